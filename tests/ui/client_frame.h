@@ -53,6 +53,21 @@ class ClientFrame : public test_support::BootedClient {
     engine::Input::InjectTap(0, screen);
     Step(2);
   }
+  // A finger on the object's centre: pressed, moved by `along` (in the
+  // object's own units) over `moves` frames and lifted; the lift is seen in
+  // the next frame stepped.
+  static void Drag(const engine::GameObject* go, engine::Vector2 along, int moves = 6) {
+    const engine::Vector2 at = ScreenOf(go);
+    const engine::Vector2 by = ScreenOf(go, along) - at;
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+    Step();
+    for (int i = 1; i <= moves; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved,
+                                 at + by * (static_cast<float>(i) / static_cast<float>(moves)));
+      Step();
+    }
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+  }
   static void Step(int frames = 1, float dt = 1.0f / 60.0f) {
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(dt);
   }

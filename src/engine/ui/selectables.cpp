@@ -281,17 +281,51 @@ RectTransform* ScrollRect::viewport() const {
   return gameObject()->rectTransform();
 }
 
+namespace {
+// Canvas units. A content this close to its bound is on it: the placement's
+// float arithmetic leaves no more than that.
+constexpr float kInBounds = 1e-3f;
+// The elastic return lands on its bound from this close.
+constexpr float kLandDistance = 0.1f;
+// Units per second: slower than this a glide has ended.
+constexpr float kStopSpeed = 1.0f;
+
+// A point of t's space in the space of its ancestor a (the world when a is null).
+Vector3 UpTo(const Transform* t, const Transform* a, Vector3 p) {
+  for (; t && t != a; t = t->parent()) p = t->localRotation() * (p * t->localScale()) + t->localPosition();
+  return p;
+}
+// A point of the space of t's ancestor a (the world when a is null) in t's space.
+Vector3 DownTo(const Transform* a, const Transform* t, Vector3 p) {
+  if (!t || t == a) return p;
+  p = DownTo(a, t->parent(), p);
+  const Vector3 s = t->localScale();
+  p = glm::inverse(t->localRotation()) * (p - t->localPosition());
+  return {s.x != 0.0f ? p.x / s.x : 0.0f, s.y != 0.0f ? p.y / s.y : 0.0f, s.z != 0.0f ? p.z / s.z : 0.0f};
+}
+const Transform* CommonAncestor(const Transform* a, const Transform* b) {
+  for (const Transform* t = a; t; t = t->parent())
+    if (b->IsChildOf(t)) return t;
+  return nullptr;
+}
+}  // namespace
+
 void ScrollRect::Bounds(Rect& view, Rect& content) const {
   RectTransform* vp = viewport();
   RectTransform* ct = this->content();
   view = vp ? vp->rect() : Rect{};
   content = Rect{};
   if (!ct || !vp) return;
+  // Through the transforms between the two alone, not through world space:
+  // a canvas far from the world's origin at a small scale (the UI camera's)
+  // would lose thousandths of a unit on the way, and the elastic and
+  // clamped steps would chase that rounding for ever.
+  const Transform* shared = CommonAncestor(ct, vp);
   Vector3 corners[4];
-  ct->GetWorldCorners(corners);
+  ct->GetLocalCorners(corners);
   Vector2 lo(1e30f), hi(-1e30f);
   for (const auto& c : corners) {
-    const Vector2 p(vp->InverseTransformPoint(c));
+    const Vector2 p(DownTo(shared, vp, UpTo(ct, shared, c)));
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
   }
@@ -452,6 +486,8 @@ Vector2 ScrollRect::Offset(const Vector2& delta) const {
     } else if (cmax < vmax) {
       off[axis] = vmax - cmax;
     }
+    // What the arithmetic of the placement leaves over is no distance.
+    if (std::abs(off[axis]) < kInBounds) off[axis] = 0.0f;
   }
   return off;
 }
@@ -490,6 +526,9 @@ void ScrollRect::OnDrag(PointerEventData& e) {
   Vector2 off = Offset(pos - cur);
   if (movementType == MovementType::Clamped) {
     pos += off;
+    // Held at its bound, the content stays where it stands.
+    for (int axis = 0; axis < 2; ++axis)
+      if (off[axis] != 0.0f && std::abs(pos[axis] - cur[axis]) < kInBounds) pos[axis] = cur[axis];
   } else if (movementType == MovementType::Elastic) {
     // Beyond the edge the content follows at a falling rate.
     Rect view, c;
@@ -521,24 +560,41 @@ void ScrollRect::LateUpdate() {
     return;
   }
   if (dt <= 0.0f) return;
-  Vector2 off = Offset(Vector2(0.0f));
+  const RectTransform* vp = viewport();
+  const Vector2 toParent(ViewToContentParent(vp, ct, 0), ViewToContentParent(vp, ct, 1));
+  const Vector2 off = Offset(Vector2(0.0f));
   Vector2 next = pos;
   for (int axis = 0; axis < 2; ++axis) {
     if (movementType == MovementType::Elastic && off[axis] != 0.0f) {
-      // Back inside the bounds over about `elasticity` seconds.
-      const float k = elasticity > 0.0f ? std::min(dt / elasticity, 1.0f) : 1.0f;
-      next[axis] += off[axis] * k;
-      if (std::abs(off[axis] * (1.0f - k)) < 0.5f) next[axis] = pos[axis] + off[axis];
-      velocity_[axis] = 0.0f;
+      // Back to the bound over about `elasticity` seconds, carrying the
+      // speed the content has, and onto it exactly once it is close: from
+      // then on the content is inside and nothing moves it.
+      const float bound = pos[axis] + off[axis] * toParent[axis];
+      float speed = velocity_[axis];
+      next[axis] = elasticity > 0.0f ? SmoothDamp(pos[axis], bound, speed, elasticity, dt) : bound;
+      if (std::abs(bound - next[axis]) < kLandDistance) {
+        next[axis] = bound;
+        speed = 0.0f;
+      }
+      velocity_[axis] = speed;
     } else if (inertia) {
       velocity_[axis] *= std::pow(decelerationRate, dt);
-      if (std::abs(velocity_[axis]) < 1.0f) velocity_[axis] = 0.0f;
+      if (std::abs(velocity_[axis]) < kStopSpeed) velocity_[axis] = 0.0f;
       next[axis] += velocity_[axis] * dt;
     } else {
       velocity_[axis] = 0.0f;
     }
   }
-  if (movementType == MovementType::Clamped) next += Offset(next - pos);
+  if (movementType == MovementType::Clamped) {
+    const Vector2 stop = Offset((next - pos) / toParent);
+    for (int axis = 0; axis < 2; ++axis) {
+      if (stop[axis] == 0.0f) continue;
+      // Held at the bound: the glide ends there.
+      next[axis] += stop[axis] * toParent[axis];
+      if (std::abs(next[axis] - pos[axis]) < kInBounds) next[axis] = pos[axis];
+      velocity_[axis] = 0.0f;
+    }
+  }
   prevPosition_ = next;
   if (next != pos) MoveContentTo(next);
   else UpdateBars();  // the content's size may have changed

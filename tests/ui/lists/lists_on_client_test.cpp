@@ -1,0 +1,99 @@
+// The recycling lists in the client's own frame (tests/ui/client_frame.h):
+// the shipped list templates (UI_WarpList, UI_GroupList: elastic views with
+// inertia) made by a script under the UI canvas as the demo makes them,
+// driven by injected touches. After every release the list comes to rest
+// (on its bound where it was pulled past one) and tells the script once:
+// a tap, a drag, a list shorter than its view, a grouped list with its
+// groups closed, a list on a panel sliding in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/objects/gameobject.h"
+#include "engine/ui/ui.h"
+#include "ui/client_frame.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+
+class ListsOnClient : public ui_test::ClientFrame {};
+
+TEST_F(ListsOnClient, EachReleaseOfAShippedListEndsInOneRest) {
+  struct Row {
+    const char* what;
+    const char* make;  // the script that makes `probe` and its list `list`
+    Vector2 touch;     // the finger's move in the list's units (up is positive); zero: a tap
+    bool slide;        // the list slides in as a panel does while it is touched
+  } rows[] = {
+      {"a tap on a long list", "MakeWarp(100)", {0, 0}, false},
+      {"a drag along a long list", "MakeWarp(100)", {0, 200}, false},
+      {"a long list pulled past its top", "MakeWarp(100)", {0, -150}, false},
+      {"a drag on a list shorter than its view", "MakeWarp(3)", {0, 150}, false},
+      {"a list shorter than its view pulled down", "MakeWarp(3)", {0, -150}, false},
+      {"a drag on a grouped list with its groups closed", "MakeGroup(false)", {0, 150}, false},
+      {"a drag on a grouped list with a group open", "MakeGroup(true)", {0, 200}, false},
+      {"a tap on a list sliding in", "MakeWarp(100)", {0, 0}, true},
+      {"a drag on a short list sliding in", "MakeWarp(3)", {0, 150}, true},
+  };
+  ASSERT_TRUE(Run(R"(
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    local function Spawn(name)
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/" .. name), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_List"
+      begins, stops = 0, 0
+      list = probe:GetComponent(name == "UI_GroupList" and "UIGroupWarpContent" or "UIWarpContent")
+      list.onBeginDragLua = function() begins = begins + 1 end
+      list.onStopLua = function() stops = stops + 1 end
+    end
+    function MakeWarp(count)
+      Spawn("UI_WarpList")
+      list:Init(count)
+    end
+    function MakeGroup(open)
+      Spawn("UI_GroupList")
+      list:Init({ 4, 6, 3 })
+      if open then list:ClickHeader(1) end
+    end
+  )"));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(r.make));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->movementType, engine::ScrollRect::MovementType::Elastic) << "the template's own";
+    EXPECT_TRUE(scroll->inertia);
+    engine::RectTransform* content = scroll->content();
+    ASSERT_NE(content, nullptr);
+    if (r.slide) {
+      // In from the left over half a second; the finger comes a few frames in.
+      ASSERT_TRUE(Run("UiTweenPosition.Begin(probe, Vector3(-700, 0, 0), Vector3(0, 0, 0), 0.5)"));
+      Step(8);
+    }
+    if (r.touch == Vector2(0.0f)) engine::Input::InjectTap(0, ScreenOf(go));
+    else Drag(go, r.touch);
+    int frames = 0;
+    for (; frames < 300 && Number("stops") == 0; ++frames) Step();
+    EXPECT_EQ(Number("stops"), 1) << "the rest is told within five seconds of the release";
+    EXPECT_EQ(Number("begins"), 1);
+    // At rest: nothing moves the content any more, and no second rest is told.
+    const Vector2 rest = content->anchoredPosition();
+    Step(120);
+    EXPECT_EQ(content->anchoredPosition(), rest) << "still moving " << frames + 120 << " frames after the release";
+    EXPECT_EQ(Number("stops"), 1);
+    EXPECT_EQ(scroll->velocity(), Vector2(0.0f));
+    // Inside its bounds: a list shorter than its view at its top.
+    const float hidden = std::max(content->rect().height - scroll->viewport()->rect().height, 0.0f);
+    EXPECT_GE(rest.y, -1e-3f);
+    EXPECT_LE(rest.y, hidden + 1e-3f);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
+}
+
+}  // namespace

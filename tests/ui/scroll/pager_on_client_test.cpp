@@ -1,0 +1,74 @@
+// The pager in the client's own frame (tests/ui/client_frame.h): a
+// PageScrollTool of three pages made by a script over the shipped list
+// template UI_WarpList (an elastic view with inertia, ten lines of which 490
+// units are hidden), as the probes make it, driven by injected touches.
+// After every release the view glides to the page of the band it was let
+// go in and rests there exactly, and the list under it tells its script
+// one rest: a drag into the middle band, a fling past the list's end, a
+// short drag from the top that stays in the top page's band.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/objects/gameobject.h"
+#include "engine/ui/ui.h"
+#include "ui/client_frame.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+
+class PagerOnClient : public ui_test::ClientFrame {};
+
+TEST_F(PagerOnClient, EachReleaseRestsOnAPageAndTheListTellsOneRest) {
+  struct Row {
+    const char* what;
+    float drag;  // the finger's move up, in the list's units
+    int page;    // where it rests: pages 0, 1, 2 at 0, 0.5 and 1 of the bar (1 is the top)
+  } rows[] = {
+      {"a drag into the middle band", 220.0f, 1},
+      {"a fling past the list's end", 700.0f, 0},
+      {"a short drag from the top", 60.0f, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(R"(
+      require("probe_bindings")
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Pages"
+      stops = 0
+      local list = probe:GetComponent("UIWarpContent")
+      list.onStopLua = function() stops = stops + 1 end
+      list:Init(30)
+      pager = probe:AddComponent("PageScrollTool")
+      pager:InitPages(3)
+    )"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_Pages");
+    ASSERT_NE(go, nullptr);
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(scroll->movementType, engine::ScrollRect::MovementType::Elastic) << "the template's own";
+    engine::Scrollbar* bar = scroll->verticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    engine::RectTransform* content = scroll->content();
+    Drag(go, {0.0f, r.drag});
+    int frames = 0;
+    for (; frames < 300 && Number("stops") == 0; ++frames) Step();
+    EXPECT_EQ(Number("stops"), 1) << "the list tells its rest within five seconds of the release";
+    const Vector2 rest = content->anchoredPosition();
+    Step(120);
+    EXPECT_EQ(content->anchoredPosition(), rest) << "still moving after its rest";
+    EXPECT_EQ(Number("stops"), 1);
+    EXPECT_EQ(bar->value(), 0.5f * static_cast<float>(r.page)) << "on its page exactly";
+    ASSERT_TRUE(Run("page = pager.currentPage"));
+    EXPECT_EQ(Number("page"), r.page);
+    EXPECT_NEAR(rest.y, 490.0f * (1.0f - 0.5f * static_cast<float>(r.page)), 1e-3f);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, pager = nil, nil"));
+    Step();
+  }
+}
+
+}  // namespace
