@@ -1,5 +1,7 @@
 #include "ui/text/shrink_text.h"
 
+#include <algorithm>
+
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 
@@ -15,8 +17,9 @@ const engine::TextLayout* ShrinkText::ShrinkToFit() {
     return last_.get();
   }
   const int min = resizeTextMinSize;
-  int size = resizeTextMaxSize;
-  if (size < min) return last_.get();
+  // A maximum below the minimum leaves no size between them: the text at
+  // hand is laid out once, at the minimum, as a text that fits no size is.
+  int size = std::max(resizeTextMaxSize, min);
   const int length = engine::TextLayout::Utf16Length(text());
   for (;; --size) {
     g.fontSize = static_cast<float>(size);

@@ -5,6 +5,7 @@
 // the box at the maximum keeps the maximum). VisibleLines is the line count
 // of the last build. A text that does not fit even at the minimum is shown
 // at the minimum with what fits, and said once (a warning) until it changes.
+// While the maximum is below the minimum every text is laid out at the minimum.
 #include <array>
 #include <string>
 

@@ -4,6 +4,7 @@
 // text's end it is appended with the player's text kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/debug.h"
@@ -25,13 +26,19 @@ std::string Repeat(const std::string& s, int n) {
 TEST_F(LabelsTest, ShrinkingLabelTakesTheLargestSizeThatFitsAndSaysOnceWhenNoneDoes) {
   struct Case {
     const char* what;
+    std::string before;  // the text the label drew first, between 10 and 40 (none when empty)
     std::string text;
     engine::Vector2 box;
+    int min, max;  // the best-fit bounds
     bool fits;
+    float size;  // the size it must take (0: the largest that fits)
   } cases[] = {
-      {"short text keeps the maximum", "公告", {200, 100}, true},
-      {"a long text shrinks", Repeat("汉", 30), {200, 100}, true},
-      {"too long even at the minimum", Repeat("汉", 600), {100, 40}, false},
+      {"short text keeps the maximum", "", "公告", {200, 100}, 10, 40, true, 40.0f},
+      {"a long text shrinks", "", Repeat("汉", 30), {200, 100}, 10, 40, true, 0.0f},
+      {"too long even at the minimum", "", Repeat("汉", 600), {100, 40}, 10, 40, false, 10.0f},
+      {"a text after another", "公告", Repeat("汉", 30), {200, 100}, 10, 40, true, 0.0f},
+      // No size lies between the bounds: the text at hand, at the minimum.
+      {"maximum below the minimum", "公告", Repeat("汉", 12), {200, 100}, 20, 12, true, 20.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -40,22 +47,32 @@ TEST_F(LabelsTest, ShrinkingLabelTakesTheLargestSizeThatFitsAndSaysOnceWhenNoneD
     label->resizeTextForBestFit = true;
     label->resizeTextMinSize = 10;
     label->resizeTextMaxSize = 40;
+    if (!c.before.empty()) {
+      label->set_text(c.before);
+      (void)label->mesh();
+    }
+    label->resizeTextMinSize = c.min;
+    label->resizeTextMaxSize = c.max;
     label->set_text(c.text);
-    (void)label->mesh();
+    const int quads = label->mesh().currentVertCount() / 4;
     const float size = label->fontSizeUsed();
-    EXPECT_GE(size, 10.0f);
-    EXPECT_LE(size, 40.0f);
+    EXPECT_GE(size, static_cast<float>(std::min(c.min, c.max)));
+    EXPECT_LE(size, static_cast<float>(std::max(c.min, c.max)));
+    if (c.size > 0.0f) {
+      EXPECT_EQ(size, c.size);
+    }
     // The size chosen shows everything, one size up does not (or it is the maximum).
     engine::TextGeneration g = label->generationSettings();
     g.bestFit = false;
     g.fontSize = size;
-    EXPECT_EQ(engine::TextLayout::Get(label->text(), g)->fits(), c.fits);
-    if (c.fits && size < 40.0f) {
+    const auto layout = engine::TextLayout::Get(label->text(), g);
+    EXPECT_EQ(layout->fits(), c.fits);
+    // It draws this text: one quad a shown unit, as the layout lays them out.
+    EXPECT_EQ(quads, layout->visibleCharacterCount());
+    EXPECT_EQ(label->VisibleLines(), layout->lineCount());
+    if (c.fits && size < static_cast<float>(c.max)) {
       g.fontSize = size + 1.0f;
       EXPECT_FALSE(engine::TextLayout::Get(label->text(), g)->fits());
-    }
-    if (!c.fits) {
-      EXPECT_EQ(size, 10.0f);
     }
     // Built again with the same text: said once, never more.
     label->SetVerticesDirty();
