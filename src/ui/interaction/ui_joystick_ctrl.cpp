@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/physics/physics.h"
@@ -57,9 +58,21 @@ void UI_Joystick_Ctrl::Awake() {
   m_UICamera = engine::Ref<engine::Camera>(script::Util::GetUICamera());
 }
 
-void UI_Joystick_Ctrl::OnEnable() { CreatePanRecognizer(); }
+void UI_Joystick_Ctrl::OnEnable() {
+  CreatePanRecognizer();
+  // A drag that a disable cut off ends when its fingers that are still down
+  // lift (the new recognizer never saw them begin, so no pan ends for them);
+  // with its fingers lifted while disabled it waits for the next drag's end.
+  cutFingers_ &= HeldFingers();
+}
 
 void UI_Joystick_Ctrl::OnDisable() {
+  const std::shared_ptr<gestures::GkPanRecognizer> carrier = dragRecognizer_.lock();
+  if (m_IsTouching && carrier && carrier == m_PanRecognizer) {
+    cutFingers_ = 0;
+    for (const auto& t : carrier->trackedTouches)
+      if (t && t->fingerId >= 0 && t->fingerId < 32) cutFingers_ |= 1u << t->fingerId;
+  }
   RemovePanRecognizer();
   // The drag's state stays (knob, images, Direction, Power): only the end of
   // a later drag resets it. But a joystick that takes no touches steers
@@ -109,7 +122,9 @@ void UI_Joystick_Ctrl::MoveBg(const engine::Vector2& by) {
 }
 
 void UI_Joystick_Ctrl::OnPanRecognized(gestures::GkPanRecognizer& r) {
+  // The drag is this recognizer's now: the end of its pan ends it.
   dragRecognizer_ = m_PanRecognizer;
+  cutFingers_ = 0;
   if (!m_IsTouching) {
     ignoring_ = BeganOverOtherUI(r);
     if (ignoring_) return;
@@ -187,12 +202,29 @@ void UI_Joystick_Ctrl::EndDrag() {
   if (engine::Image* point = Image_Point.get(this)) point->gameObject()->SetActive(false);
 }
 
+std::uint32_t UI_Joystick_Ctrl::HeldFingers() {
+  std::uint32_t held = 0;
+  for (const engine::Touch& t : engine::Input::touches())
+    if (t.fingerId >= 0 && t.fingerId < 32 && t.phase != engine::TouchPhase::Ended &&
+        t.phase != engine::TouchPhase::Canceled)
+      held |= 1u << t.fingerId;
+  return held;
+}
+
 void UI_Joystick_Ctrl::Update() {
   // A pan that the gesture kit dropped without its end (a third finger, a
   // cancelled touch) ends the drag here.
   if (!m_IsTouching) {
+    cutFingers_ = 0;
     if (ignoring_ && (!m_PanRecognizer || m_PanRecognizer->trackedTouches.empty())) ignoring_ = false;
     return;
+  }
+  if (cutFingers_ != 0) {
+    cutFingers_ &= HeldFingers();
+    if (cutFingers_ == 0) {
+      EndDrag();
+      return;
+    }
   }
   // Only the recognizer that carried the drag can drop it: a drag that a
   // disable cut off waits for the end of the next one.

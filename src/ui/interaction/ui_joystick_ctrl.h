@@ -10,8 +10,10 @@
 // beyond the radius. When the drag ends, or the gesture kit abandons it,
 // the knob goes back, the direction and the axes go to zero (the power
 // keeps its last value) and the images fade out. Disabled during a drag,
-// it keeps the drag's state (the end of the next drag resets it) and zeroes
-// only the axes. Main thread only.
+// it keeps the drag's state and zeroes only the axes; the drag ends when
+// its fingers lift after the joystick is enabled again, or, lifted while it
+// was disabled, with the end of the next drag. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -77,6 +79,8 @@ class UI_Joystick_Ctrl : public engine::Behaviour {
   static void FadeImage(engine::Image* image, float from, float to, float duration);
   // Whether the drag began over UI that is not the joystick's own.
   bool BeganOverOtherUI(const gestures::GkPanRecognizer& r) const;
+  // The fingers down now, one bit per finger id below 32.
+  static std::uint32_t HeldFingers();
 
   engine::Ref<engine::Camera> m_UICamera;
   engine::Ref<engine::Transform> m_BgTrans;
@@ -90,6 +94,8 @@ class UI_Joystick_Ctrl : public engine::Behaviour {
   std::shared_ptr<gestures::GkPanRecognizer> m_PanRecognizer;
   // The recognizer whose pan moved the knob last.
   std::weak_ptr<gestures::GkPanRecognizer> dragRecognizer_;
+  // The fingers of a drag that a disable cut off, while they stay down.
+  std::uint32_t cutFingers_ = 0;
 };
 
 }  // namespace ui

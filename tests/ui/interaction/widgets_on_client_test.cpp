@@ -76,49 +76,85 @@ TEST_F(WidgetsOnClient, RaisingTheReplaceQueuesMaxCountShowsTheWaitingRequests) 
   EXPECT_EQ(Number("shown"), 3) << "all three places taken: the fourth waits";
 }
 
-TEST_F(WidgetsOnClient, AJoystickDisabledMidDragKeepsTheDragUntilTheNextOneEnds) {
-  ASSERT_TRUE(Run(R"(
-    joystick = nil
-    ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
-  )"));
-  ASSERT_TRUE(Frames([&] { return !Global("joystick").IsNil(); }));
-  auto* joy = GameObject::Find("UI_Joystick_Panel")->GetComponentInChildren<ui::UI_Joystick_Ctrl>();
-  ASSERT_NE(joy, nullptr);
-  GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
-  const Vector2 at = ScreenOf(bg);
-  engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
-  Step();
-  for (int i = 1; i <= 5; ++i) {
-    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
+// The shipped joystick panel disabled and enabled again by a script in the
+// middle of a drag. A finger lifted while it is disabled leaves it touching
+// until the end of the next drag; one still down when it comes back ends
+// the drag when it lifts.
+TEST_F(WidgetsOnClient, AJoystickDisabledMidDragEndsTheDragWhenItsFingerLiftsAfterTheEnable) {
+  struct Row {
+    const char* what;
+    bool liftWhileDisabled;
+    bool touchingAfterLift;
+  } rows[] = {
+      {"lifted while disabled", true, true},
+      {"lifted after the enable", false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(R"(
+      joystick = nil
+      ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
+    )"));
+    ASSERT_TRUE(Frames([&] { return !Global("joystick").IsNil(); }));
+    ASSERT_TRUE(Run("stick = joystick:GetComponent('UI_Joystick_Ctrl')"));
+    auto* joy = GameObject::Find("UI_Joystick_Panel")->GetComponentInChildren<ui::UI_Joystick_Ctrl>();
+    ASSERT_NE(joy, nullptr);
+    auto touching = [&] {
+      EXPECT_TRUE(Run("touching = stick.IsTouching"));
+      return Global("touching").AsBool();
+    };
+    GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
+    const Vector2 at = ScreenOf(bg);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
     Step();
-  }
-  ASSERT_TRUE(joy->isTouching());
-  EXPECT_GT(ui::JoystickAxes::GetAxis("Horizontal"), 0.5f);
-  const Vector3 direction = joy->Direction();
-  const float power = joy->Power();
-  joy->SetEnabled(false);
-  EXPECT_TRUE(joy->isTouching());
-  EXPECT_EQ(joy->Direction(), direction);
-  EXPECT_EQ(joy->Power(), power);
-  EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f) << "a joystick that takes no touches steers nothing";
-  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + Vector2(200.0f, 0.0f));
-  Step();
-  joy->SetEnabled(true);
-  Step(3);
-  EXPECT_TRUE(joy->isTouching()) << "only the end of the next drag resets it";
-  // The next drag steers from the kept state, and its end resets it.
-  engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
-  Step();
-  for (int i = 1; i <= 5; ++i) {
-    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at - Vector2(40.0f * static_cast<float>(i), 0.0f));
+    for (int i = 1; i <= 5; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
+      Step();
+    }
+    ASSERT_TRUE(touching());
+    EXPECT_GT(ui::JoystickAxes::GetAxis("Horizontal"), 0.5f);
+    const Vector3 direction = joy->Direction();
+    const float power = joy->Power();
+    ASSERT_TRUE(Run("stick.enabled = false"));
+    EXPECT_TRUE(touching());
+    EXPECT_EQ(joy->Direction(), direction);
+    EXPECT_EQ(joy->Power(), power);
+    EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f) << "a joystick that takes no touches steers nothing";
+    const Vector2 end = at + Vector2(200.0f, 0.0f);
+    if (r.liftWhileDisabled) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, end);
+      Step();
+      ASSERT_TRUE(Run("stick.enabled = true"));
+      Step(3);
+    } else {
+      ASSERT_TRUE(Run("stick.enabled = true"));
+      Step(3);
+      EXPECT_TRUE(touching()) << "the finger is still down";
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, end);
+      Step(2);
+    }
+    EXPECT_EQ(touching(), r.touchingAfterLift);
+    if (!r.touchingAfterLift) {
+      EXPECT_EQ(joy->Direction(), Vector3(0.0f));
+      EXPECT_EQ(joy->Power(), power) << "the power keeps its last value";
+    }
+    // The next drag steers, and its end resets everything.
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
     Step();
+    for (int i = 1; i <= 5; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at - Vector2(40.0f * static_cast<float>(i), 0.0f));
+      Step();
+    }
+    EXPECT_TRUE(touching());
+    EXPECT_LT(ui::JoystickAxes::GetAxis("Horizontal"), -0.5f);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at - Vector2(200.0f, 0.0f));
+    Step(2);
+    EXPECT_FALSE(touching());
+    EXPECT_EQ(joy->Direction(), Vector3(0.0f));
+    EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f);
+    ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick, stick = nil, nil"));
+    ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
   }
-  EXPECT_LT(ui::JoystickAxes::GetAxis("Horizontal"), -0.5f);
-  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at - Vector2(200.0f, 0.0f));
-  Step(2);
-  EXPECT_FALSE(joy->isTouching());
-  EXPECT_EQ(joy->Direction(), Vector3(0.0f));
-  EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f);
 }
 
 TEST_F(WidgetsOnClient, TheSortedRowSlidesOnTheTweenFamilysLocalPositionTweens) {
