@@ -26,6 +26,12 @@ std::vector<std::string>& Push() {
   return v;
 }
 
+// Appends the line, dropping the oldest beyond the kept number.
+void Keep(std::vector<std::string>& record, std::string line) {
+  if (record.size() >= NativeSdkStandIn::kKeptCalls) record.erase(record.begin());
+  record.push_back(std::move(line));
+}
+
 std::string Line(std::string_view method, const NativeArgs& args) {
   std::string line(method);
   for (const NativeArg& a : args) line += " " + NativeArgText(a);
@@ -82,7 +88,7 @@ class ActivityStandIn : public NativeObject {
     return NativeObject::CallObject(method, args);
   }
   std::optional<std::string> Call(std::string_view method, const NativeArgs& args) override {
-    Activity().push_back(Line(method, args));
+    Keep(Activity(), Line(method, args));
     if (auto it = Counts().find(method); it != Counts().end()) ++it->second;
     else Counts().emplace(std::string(method), 1);
     if (method == "InitSDK") {
@@ -115,7 +121,7 @@ class PushBridgeStandIn : public NativeObject {
                                                     "CancelNotify",  "TogglePushSets",  "ToggleOnBootUpAuto"};
     for (std::string_view m : kMethods) {
       if (m == method) {
-        Push().push_back(Line(method, args));
+        Keep(Push(), Line(method, args));
         return std::nullopt;
       }
     }

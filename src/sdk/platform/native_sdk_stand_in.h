@@ -1,8 +1,9 @@
 #pragma once
 // The native side of the platform SDKs in this build, which runs on no
 // phone: the game's activity (the developer SDK's methods and the package
-// queries) and the push bridge. It keeps what reached it, in order, as
-// "Method arg1 arg2" lines (the wire: the JSON texts as sent), and answers
+// queries) and the push bridge. It keeps the latest calls that reached it,
+// in order, as "Method arg1 arg2" lines (the wire: the JSON texts as sent),
+// and a count of each method's calls; a long run keeps no more. It answers
 // the way a device's SDK does, with native messages to "sdk_receiver": an
 // initialisation with success, a sign-out with a reported sign-out, a
 // sign-in only when AutoLoginInfo is set. A scenario of callbacks turns the
@@ -25,11 +26,16 @@ class NativeSdkStandIn {
   // Fills the native bridge's provider with the stand-in (idempotent).
   static void Install();
 
-  // Lines that reached the activity, and the push bridge, oldest first.
+  // The most lines each record keeps: a long run (thousands of payments)
+  // keeps the latest ones only.
+  static constexpr std::size_t kKeptCalls = 64;
+  // The latest lines that reached the activity, and the push bridge, oldest
+  // first (at most kKeptCalls of each).
   static const std::vector<std::string>& ActivityCalls();
   static const std::vector<std::string>& PushCalls();
   static void ClearCalls();
-  // The JSON text of the last "SubmitGameData" / "PayItem"; "" when none.
+  // The JSON text of the last "SubmitGameData" / "PayItem" among the kept
+  // lines; "" when none.
   static std::string LastSent(std::string_view method);
   // How often the activity's method was called since the start (or a reset;
   // ClearCalls keeps the count).

@@ -4,6 +4,7 @@
 // script payments and their results, the analytics records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,31 @@ TEST_F(ScriptPay, ARequestThatNeverHearsBackIsForgotten) {
   NativeSdkStandIn::SendPayResult(100, "bill-" + std::to_string(SDKManager::kMaxOpenPayRequests + 2));
   Frame();
   EXPECT_EQ(Got(), "young=0,n" + std::to_string(SDKManager::kMaxOpenPayRequests + 2) + "=0");
+}
+
+// Thousands of payments through the script's pay call leave the native
+// side's record of calls as small as a few: it keeps the latest lines, the
+// last payment among them, and every method's count.
+TEST_F(ScriptPay, ManyPaymentsKeepTheNativeRecordOfCallsSmall) {
+  constexpr int kPayments = 3000;
+  const std::size_t before = NativeSdkStandIn::CallCount("PayItem");
+  std::size_t largest = 0;
+  for (int i = 1; i <= kPayments; ++i) {
+    ASSERT_TRUE(lua.DoString(PayOf("bill-" + std::to_string(i), "p")));
+    NativeSdkStandIn::SendPayResult(100, "bill-" + std::to_string(i));
+    Frame();
+    std::size_t bytes = 0;
+    for (const std::string& line : NativeSdkStandIn::ActivityCalls()) bytes += line.size();
+    largest = std::max(largest, bytes);
+  }
+  EXPECT_LE(NativeSdkStandIn::ActivityCalls().size(), NativeSdkStandIn::kKeptCalls);
+  // A payment's line is some 450 bytes: the record never held more than the kept lines.
+  EXPECT_LE(largest, NativeSdkStandIn::kKeptCalls * 1024);
+  EXPECT_EQ(NativeSdkStandIn::CallCount("PayItem"), before + kPayments);
+  sdk::VaskBaseData sent;
+  sent.StringToData(NativeSdkStandIn::LastSent("PayItem"));
+  EXPECT_EQ(sent.GetData("bill_number"), "bill-" + std::to_string(kPayments));
+  EXPECT_EQ(M().OpenPayRequests(), 0u);
 }
 
 TEST_F(ScriptPay, RefusedRequestsSendNothingAndKeepTheEarlierCallback) {
