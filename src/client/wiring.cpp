@@ -646,6 +646,9 @@ bool ApplySettings(const BootSettings& st, std::string& error) {
   (void)engine::PlayerPrefs::Open(fs::path(engine::Application::persistentDataPath()) / "prefs.json");
   config::CommandLineReader::SetCommandLineArgs(st.gameArgs);
   config::Client::SetFileServerOverride(st.fileServerUrl);
+  // The demo's pay callback is its publisher server's: it moves with the
+  // server the command line names, as the file server's address does.
+  config::Client::SetPayCallbackServer(st.publisherUrl);
   // Sound: the output device in a real-time run when there is one; the
   // loopback device, rendering on the frame clock, in a fixed-step run or
   // when the mix goes to a file.

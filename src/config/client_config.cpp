@@ -103,6 +103,16 @@ std::int32_t Client::SDKChannel() {
   return f ? f() : 0;
 }
 
+std::string Client::PayCallbackUrl() {
+  const std::string& configured = Config().PayCallbackUrl;
+  std::string server = PayCallbackServer();
+  while (!server.empty() && server.back() == '/') server.pop_back();
+  const std::size_t authority = configured.find("://");
+  if (server.empty() || authority == std::string::npos) return configured;
+  const std::size_t path = configured.find_first_of("/?#", authority + 3);
+  return server + (path == std::string::npos ? std::string("/") : configured.substr(path));
+}
+
 std::string Client::CheckOnlineUrl() { return FileServerUrl() + "packages/" + engine::Application::identifier(); }
 
 void Client::SetSdkChannelSource(std::function<std::int32_t()> source) { ChannelSource() = std::move(source); }
@@ -117,6 +127,7 @@ void Client::ResetForTests() {
   s_login_urls.clear();
   s_game_urls.clear();
   FileServerOverride().clear();
+  PayCallbackServer().clear();
 }
 
 namespace {

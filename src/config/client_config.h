@@ -31,7 +31,8 @@ class ClientConfig {
   // check is never posted.
   std::vector<std::string> ThirdPayHosts;
   // The address the payment service notifies of a payment through the
-  // developer's SDK; empty: none is sent.
+  // developer's SDK (the demo's: its local publisher server's notification
+  // address); empty: none, and such a payment is refused.
   std::string PayCallbackUrl;
   // The default links of the update screen's two link buttons: a page on a
   // social network, and a short link to other ways of downloading the game.
@@ -74,7 +75,14 @@ class Client {
   static const std::string& FileListPublicKey() { return Config().FileListPublicKey; }
   static const std::string& CrashReportAppID() { return Config().CrashReportAppID; }
   static const std::vector<std::string>& ThirdPayHosts() { return Config().ThirdPayHosts; }
-  static const std::string& PayCallbackUrl() { return Config().PayCallbackUrl; }
+  // The pay callback address: the configuration's, on the publisher server
+  // given on the command line when there is one (that server's scheme, host
+  // and port in place of the configured ones, the path kept), as the file
+  // server's address is.
+  static std::string PayCallbackUrl();
+  // The publisher server given on the command line ("https://host:port");
+  // empty: none.
+  static void SetPayCallbackServer(std::string base) { PayCallbackServer() = std::move(base); }
 
   static void SetClientVersionAndFileServerUrl(std::string version, std::string file_server_url,
                                                std::string analytics_app_id, std::int32_t sdk_id,
@@ -114,6 +122,10 @@ class Client {
   static std::string& FileServerOverride() {
     static std::string url;
     return url;
+  }
+  static std::string& PayCallbackServer() {
+    static std::string base;
+    return base;
   }
   static inline std::int32_t s_channel_to_locate_group = 0;
   static inline std::int32_t s_zone = 0;

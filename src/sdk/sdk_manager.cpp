@@ -20,6 +20,7 @@
 #include "state/lua_player.h"
 #include "state/player.h"
 #include "state/server_time.h"
+#include "util/http.h"
 #include "util/strings.h"
 
 namespace sdk {
@@ -53,6 +54,16 @@ SDKManager::RoleAttribute OfPlayer(std::int64_t level) {
   r.roleLevel = level;
   r.roleName = p.NickName.value_or(std::string());
   return r;
+}
+
+// Why the pay callback address cannot go with a payment; empty when it can.
+// Only its scheme is named: the address may carry the channel's secrets.
+std::string CallbackRefusal(const std::string& url) {
+  if (url.empty()) return "no pay callback address is set (\"PayCallbackUrl\" of ClientConfig.json)";
+  const auto parts = util::SplitUrl(url);
+  if (!parts) return "the pay callback address is no address";
+  if (parts->scheme != "https") return "the pay callback address is not https (its scheme is " + parts->scheme + ")";
+  return {};
 }
 
 // The text of a request's member; std::out_of_range when it is missing.
@@ -352,8 +363,13 @@ void SDKManager::PayItemAs(Build build, const std::string& json, lua::LuaFunctio
     d.SetData(AttrName::ITEM_NAME, type == 1 ? countText + name : name);
     d.SetData(AttrName::VIP_LEVEL, std::to_string(Value(kVipValueId)));
     bill = Member(map, "cp_order");
+    const std::string callback = PayCallbackUrl(build);
+    if (const std::string why = CallbackRefusal(callback); !why.empty()) {
+      Debug::LogError("[SDK] the pay request of bill " + bill + " is refused: " + why);
+      return;
+    }
     d.SetData(AttrName::BILL_NUMBER, bill);
-    d.SetData(AttrName::CP_CALLBACK_URL, PayCallbackUrl(build));
+    d.SetData(AttrName::CP_CALLBACK_URL, callback);
     d.SetData(AttrName::GIFT_ID, std::string());
   }
   // Kept only once the request is sound: a refused one changes no callback.

@@ -81,7 +81,8 @@ class SDKManager {
   // build (the CMake option ZQ_DEVELOPMENT_BUILD) its test price and its pay
   // callback address of the channel; in any other build nothing, the price
   // is the request's and the address the shipped configuration's
-  // (ClientConfig's PayCallbackUrl).
+  // (ClientConfig's PayCallbackUrl, on the publisher server the command
+  // line names).
   enum class Build { Shipped, Development };
   static constexpr Build kBuild =
 #ifdef ZQ_DEVELOPMENT_BUILD
@@ -138,8 +139,9 @@ class SDKManager {
   // ---- payments ----
   // Starts a script payment: the JSON request becomes a pay record sent with
   // "PayItem"; its results call fn with 0 (paid), 2 (cancelled) or 1. A
-  // request that does not parse (std::exception to the caller) or has no
-  // readable price (logged) sends nothing and keeps the earlier callbacks.
+  // request that does not parse (std::exception to the caller), or an item
+  // without a readable price or an https pay callback address (logged),
+  // sends nothing and keeps the earlier callbacks.
   void PayItem(const std::string& json, lua::LuaFunction fn) { PayItemAs(kBuild, json, std::move(fn)); }
   void Pay(const std::string& json, lua::LuaFunction fn) { PayItem(json, std::move(fn)); }
   // PayItem as the given build makes its record (the tests check both).

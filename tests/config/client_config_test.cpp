@@ -64,6 +64,33 @@ TEST_F(ClientTest, ValuesSetByTheUpdateReadBackUnchanged) {
   EXPECT_EQ(Client::Config().ToString(), "ver[3.0.0.0],url[http://h/],tdappid[],sdkid[0],gameid[],LoadingGroupID[0],LogoID[0]");
 }
 
+// The pay callback address moves to the publisher server the command line
+// names, as the file server's does: that server's scheme, host and port in
+// place of the configured ones, the configured path and query kept.
+TEST_F(ClientTest, ThePayCallbackMovesToThePublisherServerGivenOnTheCommandLine) {
+  struct Row {
+    const char* configured;
+    const char* server;  // what the command line names; "" for nothing
+    const char* sent;
+  } rows[] = {
+      {"https://127.0.0.1:18443/store/notify", "", "https://127.0.0.1:18443/store/notify"},
+      {"https://127.0.0.1:18443/store/notify", "https://127.0.0.1:40123", "https://127.0.0.1:40123/store/notify"},
+      {"https://127.0.0.1:18443/store/notify", "https://127.0.0.1:40123/", "https://127.0.0.1:40123/store/notify"},
+      {"https://pay.example.com/cb?ch=7", "https://127.0.0.1:5", "https://127.0.0.1:5/cb?ch=7"},
+      {"https://pay.example.com", "https://127.0.0.1:5", "https://127.0.0.1:5/"},
+      // Nothing configured stays nothing: the payment is refused, not sent to the server's root.
+      {"", "https://127.0.0.1:5", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.configured) + " on " + r.server);
+    engine::ResetWorld();
+    testing::ScopedSources sources(dir_.path());
+    Client::Config().PayCallbackUrl = r.configured;
+    Client::SetPayCallbackServer(r.server);
+    EXPECT_EQ(Client::PayCallbackUrl(), r.sent);
+  }
+}
+
 TEST_F(ClientTest, ChannelsFollowTheSdk) {
   EXPECT_EQ(Client::SDKChannel(), 0);
   EXPECT_EQ(Client::Channel(), 50000);

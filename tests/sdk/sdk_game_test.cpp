@@ -5,11 +5,19 @@
 // never reach the stand-in platform.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/wiring.h"
+#include "config/client_config.h"
 #include "core/game_manager.h"
+#include "devtools/publisher/publisher_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
 #include "engine/objects/scene.h"
@@ -61,6 +69,19 @@ class SdkOnTheClient : public test_support::BootedClient {
     return false;
   }
   static bool AtLauncher() { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }
+  // A payment of the scripts, as the demo's sdk_pay probe makes it: the pay
+  // callback address its record carried to the platform.
+  std::string PaidCallbackAddress() {
+    const std::size_t before = NativeSdkStandIn::CallCount("PayItem");
+    DoString(
+        R"(ClientFramework.LuaHelper.PayItem('{"pay_type":"1","id":"gem60","item_local_id":"60","amount":"6",)"
+        R"("desc":"60 gems","ratio":"10","type":"1","count":"60","name":"Gems","cp_order":"bill-7"}', )"
+        R"(function(code) end))");
+    if (NativeSdkStandIn::CallCount("PayItem") != before + 1) return "<not sent>";
+    sdk::VaskBaseData sent;
+    sent.StringToData(NativeSdkStandIn::LastSent("PayItem"));
+    return sent.GetData("cp_callback_url");
+  }
 
   login::LoginManager* lm = nullptr;
   nettest::SafeLog log;
@@ -237,6 +258,42 @@ TEST_F(SdkOnTheClient, ScriptsSignInThroughTheManagerAndNeverReachThePlatformsSt
       "local ok = pcall(function() SDKManager.Instance:OnRoleCreate('x', 'n', 1) end)\n"
       "Debug.Log('[SDK] bad call ' .. tostring(ok))\n");
   EXPECT_TRUE(log.Contains("[SDK] bad call false"));
+}
+
+// The shipped client pays with the demo's pay callback address, its
+// publisher server's notification address (an https address on this
+// machine); a client given the publisher server on the command line pays
+// with that server's, as its requests go to it.
+TEST_F(SdkOnTheClient, APaymentCarriesTheShippedPayCallbackAddress) {
+  const std::string shipped = config::Client::Config().PayCallbackUrl;
+  EXPECT_EQ(shipped.rfind("https://127.0.0.1:", 0), 0u) << shipped;
+  EXPECT_EQ(PaidCallbackAddress(), shipped);
+}
+
+class SdkOnTheClientWithPublisher : public SdkOnTheClient {
+ protected:
+  void Configure(client::BootSettings& st) override {
+    std::ifstream f(test_support::kShippedData + "/Resources/PublisherConfig.json");
+    const nlohmann::json cfg = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(f), {}));
+    devtools::PublisherOptions o;
+    o.appId = cfg.at("AppId").get<std::string>();
+    o.appKey = cfg.at("AppKey").get<std::string>();
+    publisher = std::make_unique<devtools::PublisherServer>(o);
+    std::string error;
+    ASSERT_TRUE(publisher->Start(&error)) << error;
+    st.publisherUrl = publisher->BaseUrl();
+    st.publisherCertificate = publisher->CertificateFile();
+  }
+  void TearDown() override {
+    SdkOnTheClient::TearDown();
+    if (publisher) publisher->Stop();
+  }
+  std::unique_ptr<devtools::PublisherServer> publisher;
+};
+
+TEST_F(SdkOnTheClientWithPublisher, APaymentCarriesThePublisherServersPayCallbackAddress) {
+  ASSERT_NE(publisher, nullptr);
+  EXPECT_EQ(PaidCallbackAddress(), publisher->BaseUrl() + "/store/notify");
 }
 
 }  // namespace

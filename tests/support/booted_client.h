@@ -47,6 +47,8 @@ class BootedClient : public ::testing::Test {
     st.persistentDir = dir.str("p");
     st.bundleDir = BundleDir();
     st.resourceUpdate = false;
+    Configure(st);
+    if (HasFatalFailure()) return;
     std::string error;
     ASSERT_TRUE(client::ApplySettings(st, error)) << error;
     client::WireLayers();
@@ -58,6 +60,8 @@ class BootedClient : public ::testing::Test {
   }
   // The packed bundles the client boots on (a suite may pack a set of its own).
   virtual std::string BundleDir() const { return kPackedBundles; }
+  // What a suite gives the boot besides (a command line's options, say).
+  virtual void Configure(client::BootSettings& /*settings*/) {}
   void TearDown() override {
     net::Net::Instance().Close();
     if (server) server->Stop();

@@ -234,12 +234,18 @@ TEST_F(Bridge, ARoleEntryWithoutARoleRecordIsALoggedRefusal) {
 class ScriptPay : public Bridge {
  protected:
   void SetUp() override {
-    Bridge::SetUp();
+    Fresh();
     core::RegisterCoreBindings(lua.L());
     sdk::BindSdk(lua);
     ASSERT_TRUE(lua.DoString("got = {}\n"
                              "function pay(json, tag) SDKManager.Instance:PayItem(json, function(code)\n"
                              "  got[#got + 1] = tag .. '=' .. code end) end"));
+  }
+  // The world reset, with the tests' pay callback address: an item goes out
+  // only with one, and a test process may have no shipped configuration.
+  void Fresh() {
+    Bridge::SetUp();
+    config::Client::Config().PayCallbackUrl = "https://pay.example.com/notify";
   }
   std::string Got() {
     lua.DoString("gotText = table.concat(got, ',')");
@@ -357,7 +363,7 @@ TEST_F(ScriptPay, EachResultGoesToTheCallbackOfItsOwnRequestOnly) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    Bridge::SetUp();
+    Fresh();
     ASSERT_TRUE(lua.DoString("got = {}"));
     ASSERT_TRUE(lua.DoString(PayOf("order-1", "A")));
     ASSERT_TRUE(lua.DoString(PayOf("order-2", "B")));
@@ -444,6 +450,46 @@ TEST_F(ScriptPay, RefusedRequestsSendNothingAndKeepTheEarlierCallback) {
   NativeSdkStandIn::SendPayResult(100, "order-1");
   Frame();
   EXPECT_EQ(Got(), "kept=0");
+}
+
+// An item goes out only with an https pay callback address: without one,
+// or with another scheme, the request is refused with a line that says why
+// (naming the scheme alone: the address may carry the channel's secrets),
+// nothing reaches the SDK and the earlier request keeps its callback. A
+// reduced pay type carries no address and goes out as before.
+TEST_F(ScriptPay, AnItemWithoutAnHttpsPayCallbackAddressIsRefusedWithItsReason) {
+  config::Client::Config().PayCallbackUrl = "https://pay.example.com/notify";
+  ASSERT_TRUE(lua.DoString(PayOf("order-1", "kept")));
+  struct Row {
+    const char* url;
+    const char* why;
+  } rows[] = {
+      {"", "no pay callback address is set (\"PayCallbackUrl\" of ClientConfig.json)"},
+      {"http://pay.example.com/notify?key=s3cret", "the pay callback address is not https (its scheme is http)"},
+      {"ftp://user:pw@pay.example.com/n", "the pay callback address is not https (its scheme is ftp)"},
+      {"pay.example.com/notify", "the pay callback address is no address"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.url);
+    config::Client::Config().PayCallbackUrl = r.url;
+    const std::size_t sent = NativeSdkStandIn::CallCount("PayItem");
+    engine::LogCapture log;
+    ASSERT_TRUE(lua.DoString(PayOf("order-2", "refused")));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[SDK] the pay request of bill order-2 is refused: ") + r.why));
+    for (const auto& l : log.lines()) {
+      EXPECT_EQ(l.text.find("s3cret"), std::string::npos) << l.text;
+      EXPECT_EQ(l.text.find("pw@"), std::string::npos) << l.text;
+    }
+    EXPECT_EQ(NativeSdkStandIn::CallCount("PayItem"), sent);
+    EXPECT_EQ(M().OpenPayRequests(), 1u);
+  }
+  ASSERT_TRUE(lua.DoString("pay([[{\"pay_type\":\"3\"}]], 'reduced')"));
+  EXPECT_EQ(M().OpenPayRequests(), 2u);
+  NativeSdkStandIn::SendPayResult(100, "order-1");
+  NativeSdkStandIn::SendPayResult(100, "order-2");
+  NativeSdkStandIn::SendPayResult(502);
+  Frame();
+  EXPECT_EQ(Got(), "kept=0,reduced=2");
 }
 
 // ---- analytics records ----
