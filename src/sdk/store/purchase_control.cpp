@@ -1,5 +1,6 @@
 #include "sdk/store/purchase_control.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/core/debug.h"
@@ -17,6 +18,24 @@
 #include "util/http.h"
 
 namespace sdk {
+
+namespace {
+
+// The scheme of an address as a log may show it: the letters before its
+// first ":" when they make a scheme, else that it has none.
+std::string SchemeOf(const std::string& url) {
+  const std::size_t colon = url.find(':');
+  const auto isSchemeChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+  };
+  const bool scheme = colon != std::string::npos && colon > 0 && colon <= 32 &&
+                      ((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z')) &&
+                      std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), isSchemeChar);
+  return scheme ? "scheme " + url.substr(0, colon) : std::string("no scheme");
+}
+
+}  // namespace
 
 void PurchaseControl::Register() {
   static const bool once = [] {
@@ -130,8 +149,14 @@ void PurchaseControl::MakeButton(std::size_t slot, const PayMethodMode& method, 
 
 engine::Routine PurchaseControl::LoadPayMethodIcon(engine::Ref<engine::GameObject> button, std::string url) {
   // The address comes from the store's reply: only the publisher's secure
-  // addresses are fetched.
-  if (url.rfind("https://", 0) != 0) co_return;
+  // addresses are fetched. The warning names the scheme alone: the rest of
+  // such an address may carry what the store put in it.
+  if (url.rfind("https://", 0) != 0) {
+    if (engine::GameObject* target = button.get())
+      engine::Debug::LogWarning("[PurchaseControl] the icon of pay method " + target->name() +
+                                " is skipped: its address is not https (" + SchemeOf(url) + ")");
+    co_return;
+  }
   PageReply reply;
   co_await FetchPage(url, reply, {}, util::kIconReplyMaxBytes);
   engine::GameObject* target = button.get();

@@ -174,6 +174,50 @@ TEST(ChooserWithServer, AnIconPastAnIconsLimitsIsRefusedWithItsReason) {
   }
 }
 
+// An icon at an address that is not https is not fetched: a warning names
+// the pay method and the address's scheme, never the rest of the address
+// (its host, user, password or query), and the button keeps the template's
+// picture while the other method's icon shows.
+TEST(ChooserWithServer, AnIconAtAnAddressThatIsNotHttpsIsSkippedWithAWarningNamingItsScheme) {
+  struct Row {
+    const char* icon;    // the second method's icon address
+    const char* scheme;  // what the warning names
+    const char* secret;  // a part of the address no line may hold
+  } rows[] = {
+      {"http://127.0.0.1:9/icons/qn.png?token=s3cret", "scheme http", "s3cret"},
+      {"ftp://user:pw4@127.0.0.1/icons/qn.png", "scheme ftp", "pw4"},
+      {"data:image/png;base64,c2VjcmV0", "scheme data", "c2VjcmV0"},
+      {"//cdn.secret-host.test/icons/qn.png", "no scheme", "secret-host"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.icon);
+    PublisherWorld w;
+    const std::string base = w.server().BaseUrl();
+    w.server().SetAnswer("/store/getGoodsPay", 200,
+                         "<ROOT><Goods Id=\"1\" Key=\"gem_60\"><Price>6 CNY</Price></Goods><List>"
+                         "<Method Name=\"store\" Icon=\"" + base + "/icons/store.png\" PaymentType=\"S\" "
+                         "PaymentCode=\"store\" PaymentCountry=\"CN\"/><Method Name=\"qn\" Icon=\"" +
+                             std::string(r.icon) +
+                             "\" PaymentType=\"W\" PaymentCode=\"qn\" PaymentCountry=\"CN\"/></List>"
+                             "<OtherPayment Id=\"\" Num=\"6\"/></ROOT>");
+    engine::LogCapture cap;
+    ASSERT_NE(w.StartSdk(), nullptr);
+    QNSDKConector::Instance()->Payment("gem_60", "store.gem60", false, 1, std::string("probe"), std::string("cb-1"));
+    PurchaseControl* pc = Chooser();
+    ASSERT_NE(pc, nullptr);
+    ASSERT_TRUE(PublisherWorld::Until([&] { return Icon(pc, "0") != nullptr; }));
+    for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+    EXPECT_TRUE(cap.Contains(engine::LogType::Warning,
+                             std::string("[PurchaseControl] the icon of pay method 1 is skipped: its address is not https (") +
+                                 r.scheme + ")"));
+    EXPECT_EQ(Icon(pc, "1"), nullptr);
+    EXPECT_EQ(Label(pc, "1"), "qn");
+    for (const auto& l : cap.lines()) EXPECT_EQ(l.text.find(r.secret), std::string::npos) << l.text;
+    // It was never asked for.
+    for (const auto& line : w.server().RequestLines()) EXPECT_EQ(line.find("qn.png"), std::string::npos) << line;
+  }
+}
+
 TEST(ChooserWithServer, AFailedLookupTellsThePlayerAndKeepsTheChooser) {
   PublisherWorld w;
   ASSERT_NE(w.StartSdk(), nullptr);
