@@ -99,6 +99,16 @@ void QNSDK::InitGame() {
     engine::Debug::Log(std::string(kTag) + "no publisher address is set: the publisher SDK stays uninitialised");
     return;
   }
+  iAppKey = appKey;
+  iAppId = appId;
+  if (!SignInitRequest()) {
+    engine::Debug::LogError(std::string(kTag) + "the init request cannot be signed (no signing key is set): not sent");
+    return;
+  }
+  StartRoutine(InitRequestRoutine());
+}
+
+bool QNSDK::SignInitRequest() {
   const std::string ticks = LocalTicksText();
   const std::pair<const char*, const std::string*> pairs[] = {
       {"viewwidth", &viewWidth},
@@ -137,40 +147,48 @@ void QNSDK::InitGame() {
   }
   const std::string initUrl = SdkApiUrlTable::InitUrl();
   sign = appKey.empty() ? std::nullopt : CreateSign::TrySign(signedText, appKey + initUrl);
-  iAppKey = appKey;
-  iAppId = appId;
-  if (!sign) {
-    engine::Debug::LogError(std::string(kTag) + "the init request cannot be signed (no signing key is set): not sent");
-    return;
-  }
+  if (!sign) return false;
   initRequestUrl = initUrl + "?" + query + "&sign=" + E(*sign);
-  StartRoutine(InitRequestRoutine());
+  return true;
 }
 
 engine::Routine QNSDK::InitRequestRoutine() {
   PageReply reply;
   for (std::size_t attempt = 0;; ++attempt) {
+    // Each try is signed afresh: a publisher that keeps the signatures it
+    // has seen takes a try again only under a new time stamp.
+    if (attempt > 0 && !SignInitRequest()) co_return;
     co_await FetchPage(initRequestUrl, reply);
-    // A reply (even a refusal) is the publisher's answer; no reply at all (no
-    // connection, a failed TLS handshake, a time-out) is tried again after a
-    // growing wait, as the game's connection is.
-    if (reply.ok || reply.status != 0 || attempt + 1 >= std::size(kInitRetryWaits)) break;
+    // A refusal (a 4xx status) is the publisher's answer and final. No reply
+    // at all (no connection, a failed TLS handshake, a time-out) and a
+    // broken one (a server error, a body cut off or over its limit, a body
+    // that is no init reply) are tried again after a growing wait, as the
+    // game's connection is.
+    std::string broken;
+    if (reply.ok) {
+      try {
+        ParseInitialize(reply.body);
+        initReply = reply.body;
+        break;
+      } catch (const std::exception& e) {
+        broken = std::string("the init reply cannot be read: ") + e.what();
+      }
+    } else if (reply.status >= 400 && reply.status <= 499) {
+      engine::Debug::LogWarning(std::string(kTag) + "the init request failed: " + reply.error);
+      co_return;
+    } else {
+      broken = reply.error;
+    }
+    if (attempt + 1 >= std::size(kInitRetryWaits)) {
+      engine::Debug::LogWarning(std::string(kTag) + "the init request failed: " + broken);
+      co_return;
+    }
     const float wait = kInitRetryWaits[attempt + 1];
-    engine::Debug::LogWarning(std::string(kTag) + "the init request had no reply (" + reply.error +
+    engine::Debug::LogWarning(std::string(kTag) + "the init request had " +
+                              (reply.status == 0 && !reply.ok ? "no reply (" : "a broken reply (") + broken +
                               "); it is sent again in " + std::to_string(static_cast<int>(wait)) + " s");
     const engine::ServerWait pause;
     co_await engine::WaitForSecondsRealtime{wait};
-  }
-  if (!reply.ok) {
-    engine::Debug::LogWarning(std::string(kTag) + "the init request failed: " + reply.error);
-    co_return;
-  }
-  initReply = reply.body;
-  try {
-    ParseInitialize(*initReply);
-  } catch (const std::exception& e) {
-    engine::Debug::LogError(std::string(kTag) + "the init reply cannot be read: " + e.what());
-    co_return;
   }
   if (QNSDKConector::qnsdkInitSuccessEvent.ListenerCount() > 0) QNSDKConector::qnsdkInitSuccessEvent.Invoke();
 }

@@ -72,6 +72,10 @@ class QNSDK : public engine::Behaviour {
   // Builds and signs the init request and starts it. Without a base address
   // or a signing key nothing is sent (one log line says which).
   void InitGame();
+  // Sends the init request, signed afresh for each try, until the publisher
+  // answers: a refusal (a 4xx status) is final; no reply and a broken one (a
+  // server error, a body over its limit, a body that is no init reply) are
+  // tried again after waits of 1, 2, 4 and 8 s, five tries in all.
   engine::Routine InitRequestRoutine();
   // Reads the store's address and the SDK token from the init reply; a reply
   // that is not such a document is an std::runtime_error (a value read
@@ -136,6 +140,10 @@ class QNSDK : public engine::Behaviour {
   // else once one is (one request of a path waits at most).
   bool SendRatingRequest(const char* path);
   static bool AccountSignedIn();
+
+  // Signs the init request with the current time stamp (initRequestUrl and
+  // sign); false when it cannot be signed.
+  bool SignInitRequest();
 
   static inline engine::Ref<QNSDK> instance_;
   std::vector<const char*> waitingRating_;

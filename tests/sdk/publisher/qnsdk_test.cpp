@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
 #include "sdk/publisher/store_purchase_order_info.h"
+#include "sdk/publisher/url_encoder.h"
 #include "support/publisher_world.h"
 
 namespace {
@@ -446,6 +448,73 @@ TEST(QNSDK, AnInitWithoutAReplyIsTriedAgainAFewTimes) {
       PublisherWorld::Frame();
     }
     EXPECT_FALSE(sdk::QNSDKConector::sdkInitSuccess);
+  }
+}
+
+// The log lines holding the text.
+int Lines(const engine::LogCapture& log, const std::string& text) {
+  int n = 0;
+  for (const auto& l : log.lines()) n += l.text.find(text) != std::string::npos;
+  return n;
+}
+
+// The value of a query's key in a request line ("GET /init?a=1&b=2").
+std::string QueryValue(const std::string& line, const std::string& key) {
+  const std::size_t q = line.find('?');
+  for (std::size_t at = q; at != std::string::npos; at = line.find('&', at + 1)) {
+    if (line.compare(at + 1, key.size() + 1, key + "=") != 0) continue;
+    const std::size_t from = at + key.size() + 2;
+    return line.substr(from, line.find('&', from) - from);
+  }
+  return {};
+}
+
+// A broken reply to the init request (a server error, a body past its
+// limit, a body that is no init reply) is tried again like no reply at all,
+// each try signed afresh under its own time stamp, and the SDK starts; a
+// refusal (a 4xx status) is final: one request, one line, the SDK down.
+TEST(QNSDK, ABrokenInitReplyIsTriedAgainAndARefusalIsNot) {
+  struct Row {
+    const char* what;
+    std::function<void(devtools::PublisherServer&)> misbehave;
+    std::size_t requests;  // init requests the server saw
+    bool starts;
+    const char* logged;    // the line of the first reply
+  } rows[] = {
+      {"a server error", [](auto& s) { s.SetRule("/init", devtools::Misbehaviour::Fail, 1); }, 2, true,
+       "the init request had a broken reply (the server answered with status 500); it is sent again in 1 s"},
+      {"a body past its limit", [](auto& s) { s.SetRule("/init", devtools::Misbehaviour::Endless, 1); }, 2, true,
+       "the init request had a broken reply (the reply is larger than 1048576 bytes, the limit of its kind)"},
+      {"no init reply", [](auto& s) { s.SetAnswer("/init", 200, "<QNSDK/>", 1); }, 2, true,
+       "the init request had a broken reply (the init reply cannot be read: the init reply has no Payment Url)"},
+      {"a refusal", [](auto& s) { s.SetRule("/init", devtools::Misbehaviour::Refuse); }, 1, false,
+       "the init request failed: the server answered with status 403"},
+      {"unauthorised", [](auto& s) { s.SetAnswer("/init", 401, "<Error Message=\"no\"/>"); }, 1, false,
+       "the init request failed: the server answered with status 401"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PublisherWorld w;
+    r.misbehave(w.server());
+    engine::LogCapture log;
+    w.StartSdk(false);
+    ASSERT_TRUE(PublisherWorld::Until([&] { return sdk::QNSDKConector::sdkInitSuccess || log.Contains("failed"); }));
+    // Long enough for a try that should not come.
+    for (int i = 0; i < 90; ++i) PublisherWorld::Frame(1.0f / 30);
+    EXPECT_EQ(sdk::QNSDKConector::sdkInitSuccess, r.starts);
+    EXPECT_EQ(QNSDK::Token.has_value(), r.starts);
+    EXPECT_EQ(Lines(log, r.logged), 1);
+    EXPECT_EQ(Lines(log, "the init request failed"), r.starts ? 0 : 1);
+    std::vector<std::string> inits;
+    for (const auto& line : w.server().RequestLines())
+      if (line.rfind("GET /init?", 0) == 0) inits.push_back(line);
+    ASSERT_EQ(inits.size(), r.requests);
+    if (inits.size() == 2) {
+      EXPECT_NE(QueryValue(inits[0], "_"), QueryValue(inits[1], "_"));
+      EXPECT_NE(QueryValue(inits[0], "sign"), QueryValue(inits[1], "sign"));
+      // The signature the SDK keeps is the one of the try that was answered.
+      EXPECT_EQ(QueryValue(inits[1], "sign"), sdk::URLEncoder::Encode(QNSDK::Instance()->sign.value_or("")));
+    }
   }
 }
 
