@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "devtools/publisher/publisher_server.h"
 #include "devtools/publisher/request_signature.h"
+#include "engine/core/clock.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "util/http.h"
@@ -76,23 +78,38 @@ struct Query {
 
 class PublisherServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartServer(Options()); }
+  static devtools::PublisherOptions Options() {
     devtools::PublisherOptions o;
     o.appId = kAppId;
     o.appKey = kAppKey;
     o.emailCode = "424242";
     o.stallSeconds = 30;
+    return o;
+  }
+  void StartServer(const devtools::PublisherOptions& o) {
+    if (server) server->Stop();
     server = std::make_unique<PublisherServer>(o);
     std::string error;
     ASSERT_TRUE(server->Start(&error)) << error;
+  }
+
+  // A time stamp as a device sends it: its local time (engine::Clock's, which
+  // a test may drive) in ticks of 100 ns since the year 1, `offset` seconds
+  // away, a tick apart from the last one so that no two requests sign alike.
+  std::string Stamp(double offset = 0) {
+    const engine::Clock& c = engine::Clock::Get();
+    const std::int64_t localMillis = c.WallMillis() + std::int64_t{c.UtcOffsetSeconds()} * 1000;
+    return std::to_string(621'355'968'000'000'000LL + localMillis * 10'000 +
+                          static_cast<std::int64_t>(offset * 1e7) + ++stamps_);
   }
 
   std::string Sign(const std::string& path, const std::string& text) {
     return devtools::HmacSha1Base64(std::string(kAppKey) + server->BaseUrl() + path, text);
   }
 
-  // A signed init request; the token of its reply.
-  std::string Init() {
+  // A signed init request under the stamp (a fresh one by default).
+  Reply InitReply(const std::string& stamp = {}) {
     Query q;
     for (const char* k : {"viewwidth", "viewheight", "scalefactor"}) q.pairs.emplace_back(k, "1");
     q.pairs.emplace_back("key", kAppId);
@@ -100,9 +117,14 @@ class PublisherServerTest : public ::testing::Test {
                           "appplatformversion", "devicename", "devicefirmwareversion", "devicehardwareversion",
                           "devicemanufacturer", "advertisingid", "tickcount", "isdebug", "region", "language"})
       q.pairs.emplace_back(k, "");
-    q.pairs.emplace_back("_", "638000000000000000");
+    q.pairs.emplace_back("_", stamp.empty() ? Stamp() : stamp);
     initSign = Sign("/init", q.Text());
-    const Reply r = Request(*server, "/init?" + q.Escaped() + "&sign=" + Escape(initSign));
+    lastInit = "/init?" + q.Escaped() + "&sign=" + Escape(initSign);
+    return Request(*server, lastInit);
+  }
+  // A signed init request; the token of its reply.
+  std::string Init() {
+    const Reply r = InitReply();
     EXPECT_EQ(r.status, 200) << r.body;
     const std::string mark = "<Token Id=\"";
     const std::size_t at = r.body.find(mark);
@@ -112,19 +134,35 @@ class PublisherServerTest : public ::testing::Test {
 
   // A sign-in or sign-up: the digest travels in the form body.
   Reply Account(const std::string& path, const std::string& token, const std::string& account,
-                const std::string& password, bool badSign = false) {
+                const std::string& password, bool badSign = false, const std::string& stamp = {}) {
     const std::string digest = devtools::Md5Base64(password);
+    const std::string ticks = stamp.empty() ? Stamp() : stamp;
     Query signedPart{{{"account", account}, {"password", digest}, {"token", token}, {"appkey", kAppId},
-                      {"_", "638000000000000001"}}};
-    Query url{{{"account", account}, {"token", token}, {"appkey", kAppId}, {"_", "638000000000000001"}}};
+                      {"_", ticks}}};
+    Query url{{{"account", account}, {"token", token}, {"appkey", kAppId}, {"_", ticks}}};
     std::string sign = Sign(path, signedPart.Text());
     if (badSign) sign[0] = sign[0] == 'A' ? 'B' : 'A';
     const std::string form = "password=" + Escape(digest);
     return Request(*server, path + "?" + url.Escaped() + "&sign=" + Escape(sign), &form);
   }
 
+  // A signed sign-out of the token under the stamp: its path and query.
+  std::string SignOutTarget(const std::string& token, const std::string& stamp) {
+    const std::string text = "token=" + token + "&appkey=" + kAppId + "&_=" + stamp;
+    return "/user/signout?" + text + "&sign=" + Escape(Sign("/user/signout", text));
+  }
+
+  std::size_t LogLines(const std::string& head, const std::string& without = {}) const {
+    std::size_t n = 0;
+    for (const auto& l : server->Log())
+      n += l.rfind(head, 0) == 0 && (without.empty() || l.find(without) == std::string::npos);
+    return n;
+  }
+
   std::unique_ptr<PublisherServer> server;
   std::string initSign;
+  std::string lastInit;  // the path and query of the last init request
+  std::int64_t stamps_ = 0;
 };
 
 TEST_F(PublisherServerTest, AnInitRequestWithAWrongSignatureIsRefused) {
@@ -132,6 +170,7 @@ TEST_F(PublisherServerTest, AnInitRequestWithAWrongSignatureIsRefused) {
   EXPECT_EQ(r.status, 403);
   EXPECT_NE(r.body.find("<Error"), std::string::npos);
   EXPECT_FALSE(Init().empty());
+  EXPECT_EQ(Request(*server, lastInit).status, 403);  // taken once only
 }
 
 TEST_F(PublisherServerTest, AccountsSignUpAndInUnderSaltedDigestsAndRefuseWhatIsWrong) {
@@ -158,7 +197,7 @@ TEST_F(PublisherServerTest, AccountsSignUpAndInUnderSaltedDigestsAndRefuseWhatIs
                               &initSign);
   EXPECT_NE(query.body.find("a password in the query"), std::string::npos) << query.body;
 
-  const std::string ticks = "638000000000000002";
+  const std::string ticks = Stamp();
   const std::string out = "token=" + token + "&appkey=test-app&_=" + ticks;
   EXPECT_EQ(Request(*server, "/user/signout?" + out + "&sign=" + Escape(Sign("/user/signout", out))).body, "<User/>");
 
@@ -178,6 +217,140 @@ TEST_F(PublisherServerTest, AccountsSignUpAndInUnderSaltedDigestsAndRefuseWhatIs
     EXPECT_EQ(l.find(Escape(devtools::Md5Base64("pw+1"))), std::string::npos) << l;
     EXPECT_EQ(l.find(devtools::Md5Base64("pw+1")), std::string::npos) << l;
   }
+}
+
+// A time-stamped signed request is taken only with a stamp within five
+// minutes of the server's clock and only once: a replay, a stamp of 2001 or
+// 2040, six minutes away or no number is refused, at the init request in
+// its 403 and at the sign-in in its error reply, as a signature that does
+// not match is.
+TEST_F(PublisherServerTest, ASignedRequestIsTakenOnlyFreshAndOnce) {
+  server->AddAccount("player", "right");
+  const std::string token = Init();
+  ASSERT_FALSE(token.empty());
+  constexpr std::int64_t k2001 = 631'139'040'000'000'000LL;  // 2001-01-01 00:00
+  constexpr std::int64_t k2040 = 643'445'856'000'000'000LL;  // 2040-01-01 00:00
+  const char* stale = "the time stamp is more than 5 minutes away from the server time";
+  struct Row {
+    const char* what;
+    std::function<std::string()> stamp;
+    const char* refusal;  // nullptr: taken
+  } rows[] = {
+      {"now", [&] { return Stamp(); }, nullptr},
+      {"four minutes ago", [&] { return Stamp(-240); }, nullptr},
+      {"four minutes ahead", [&] { return Stamp(240); }, nullptr},
+      {"six minutes ago", [&] { return Stamp(-360); }, stale},
+      {"six minutes ahead", [&] { return Stamp(360); }, stale},
+      {"2001", [&] { return std::to_string(k2001); }, stale},
+      {"2040", [&] { return std::to_string(k2040); }, stale},
+      {"no number", [] { return std::string("6380000000x0000000"); }, "the time stamp is not a count of ticks"},
+      {"negative", [] { return std::string("-5"); }, "the time stamp is not a count of ticks"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const Reply init = InitReply(r.stamp());
+    const Reply in = Account("/user/signin", token, "player", "right", false, r.stamp());
+    if (!r.refusal) {
+      EXPECT_EQ(init.status, 200) << init.body;
+      EXPECT_NE(in.body.find("<User Account=\"player\""), std::string::npos) << in.body;
+      // The same request again is a replay.
+      const Reply again = Request(*server, lastInit);
+      EXPECT_EQ(again.status, 403);
+      EXPECT_NE(again.body.find("the request was taken before (a replay)"), std::string::npos) << again.body;
+      continue;
+    }
+    EXPECT_EQ(init.status, 403);
+    EXPECT_NE(init.body.find(r.refusal), std::string::npos) << init.body;
+    EXPECT_NE(in.body.find(r.refusal), std::string::npos) << in.body;
+    EXPECT_EQ(in.body.find("<User"), std::string::npos) << in.body;
+  }
+  // A replayed sign-in, sign-up and sign-out are refused as well.
+  const std::string stamp = Stamp();
+  ASSERT_NE(Account("/user/signin", token, "player", "right", false, stamp).body.find("<User"), std::string::npos);
+  EXPECT_NE(Account("/user/signin", token, "player", "right", false, stamp).body.find("(a replay)"), std::string::npos);
+  const std::string up = Stamp();
+  ASSERT_NE(Account("/user/normalsignup", token, "newcomer", "pw", false, up).body.find("<User"), std::string::npos);
+  EXPECT_NE(Account("/user/normalsignup", token, "newcomer", "pw", false, up).body.find("(a replay)"),
+            std::string::npos);
+  const std::string out = SignOutTarget(token, Stamp());
+  EXPECT_EQ(Request(*server, out).body, "<User/>");
+  EXPECT_NE(Request(*server, out).body.find("(a replay)"), std::string::npos);
+  EXPECT_GE(LogLines("refused /user/signin: the request was taken before"), 1u);
+}
+
+// The replay record forgets what has left the window and holds a bounded
+// number of signatures: past it the oldest goes, and a stamp no newer than
+// the oldest one gone is refused, so no replay gets in for want of room.
+TEST_F(PublisherServerTest, TheReplayRecordForgetsOldRequestsAndStaysBounded) {
+  const engine::SystemClock system;
+  engine::ManualClock clock(system.Monotonic(), system.WallMillis(), system.UtcOffsetSeconds());
+  engine::ScopedClock scoped(clock);
+  auto options = Options();
+  options.keptSignatures = 8;
+  StartServer(options);
+  const std::string token = Init();
+  ASSERT_FALSE(token.empty());
+  const std::string first = lastInit;
+  // Six minutes on, the first init is refused by its stamp, and no longer kept.
+  clock.Advance(360);
+  const Reply late = Request(*server, first);
+  EXPECT_EQ(late.status, 403);
+  EXPECT_NE(late.body.find("more than 5 minutes away"), std::string::npos) << late.body;
+  ASSERT_FALSE(Init().empty());
+  EXPECT_EQ(server->KeptSignatures(), 1u);
+
+  std::vector<std::string> outs;
+  for (int i = 0; i < 30; ++i) {
+    clock.Advance(0.001);
+    outs.push_back(SignOutTarget(token, Stamp()));
+    EXPECT_EQ(Request(*server, outs.back()).body, "<User/>") << i;
+    EXPECT_LE(server->KeptSignatures(), 8u);
+  }
+  EXPECT_NE(Request(*server, outs.back()).body.find("(a replay)"), std::string::npos);
+  EXPECT_NE(Request(*server, outs.front()).body.find("older than the requests the server still tells replays of"),
+            std::string::npos);
+  EXPECT_EQ(Request(*server, SignOutTarget(token, Stamp())).body, "<User/>");
+  EXPECT_LE(server->KeptSignatures(), 8u);
+}
+
+// Five wrong passwords in a row lock the account name for five minutes:
+// of 300 wrong passwords five are checked, the rest (and the right password
+// meanwhile) are answered 429 with the lock's reason; another account signs
+// in; after the lock the right password signs in, and a sign-in forgets the
+// wrong passwords before it.
+TEST_F(PublisherServerTest, WrongPasswordsLockTheAccountForAWhile) {
+  const engine::SystemClock system;
+  engine::ManualClock clock(system.Monotonic(), system.WallMillis(), system.UtcOffsetSeconds());
+  engine::ScopedClock scoped(clock);
+  server->AddAccount("player", "right");
+  server->AddAccount("other", "theirs");
+  const std::string token = Init();
+  ASSERT_FALSE(token.empty());
+  int wrong = 0, locked = 0;
+  for (int i = 0; i < 300; ++i) {
+    const Reply r = Account("/user/signin", token, "player", "guess-" + std::to_string(i));
+    if (r.status == 200 && r.body.find("wrong account or password") != std::string::npos) ++wrong;
+    if (r.status == 429 && r.body.find("too many wrong passwords: the account is locked for 300 more seconds") !=
+                               std::string::npos)
+      ++locked;
+  }
+  EXPECT_EQ(wrong, 5);
+  EXPECT_EQ(locked, 295);
+  EXPECT_EQ(LogLines("sign-in of player refused", ": locked for"), 5u);
+  EXPECT_EQ(LogLines("sign-in of player refused: locked for 300 s more"), 295u);
+  const Reply meanwhile = Account("/user/signin", token, "player", "right");
+  EXPECT_EQ(meanwhile.status, 429);
+  EXPECT_NE(Account("/user/signin", token, "other", "theirs").body.find("<User Account=\"other\""),
+            std::string::npos);
+  clock.Advance(200);
+  EXPECT_NE(Account("/user/signin", token, "player", "right").body.find("locked for 100 more seconds"),
+            std::string::npos);
+  clock.Advance(101);
+  EXPECT_NE(Account("/user/signin", token, "player", "right").body.find("<User Account=\"player\""),
+            std::string::npos);
+  // Four wrong, a right one, four wrong: no lock.
+  for (const char* pw : {"a", "b", "c", "d", "right", "e", "f", "g", "h"}) Account("/user/signin", token, "player", pw);
+  EXPECT_NE(Account("/user/signin", token, "player", "right").body.find("<User"), std::string::npos);
 }
 
 TEST_F(PublisherServerTest, AGuestAccountIsOfferedThenSignedUpAndTheEmailCodeBindsIt) {
@@ -292,6 +465,14 @@ TEST_F(PublisherServerTest, EndpointsRefuseFailStallOrNeverEndOnRequestAsManyTim
                          }),
             log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "GET /store/notify?orderkey=x -> 200 (endless on request)"), log.end());
+  // A lost reply's request is served all the same: the account is offered,
+  // the client only never hears of it.
+  server->SetRule("/user/getNewAccount", Misbehaviour::Lose, 1);
+  const Reply lost = Request(*server, "/user/getNewAccount");
+  EXPECT_TRUE(lost.rc == CURLE_WRITE_ERROR || lost.rc == CURLE_FILESIZE_EXCEEDED) << lost.rc;
+  const auto after = server->Log();
+  EXPECT_EQ(after[after.size() - 2].rfind("new account guest_", 0), 0u) << after[after.size() - 2];
+  EXPECT_EQ(after.back(), "GET /user/getNewAccount -> 200 (reply lost on request)");
 }
 
 TEST_F(PublisherServerTest, RefusedHandshakesBreakTheConnectionAsManyTimesAsAsked) {

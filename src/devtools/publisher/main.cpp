@@ -33,6 +33,8 @@ constexpr const char* kUsage =
     "  --fail PATH[:N]      the endpoint answers status 500 with no body\n"
     "  --stall PATH[:N]     the endpoint holds each request (see --stall-seconds), then 504\n"
     "  --endless PATH[:N]   the endpoint answers 200 with a body that never ends\n"
+    "  --lose PATH[:N]      the endpoint does its work, then its reply is lost (a body that never\n"
+    "                       ends comes in its place)\n"
     "  --stall-seconds S    how long a stalled request is held (default 60)\n"
     "  --refuse-handshakes N  the first N TLS handshakes fail, before any request is read\n"
     "  --delay S            answer every request S seconds late (0 to 600; a slow server)\n"
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     const bool takesValue = a == "--port" || a == "--app-config" || a == "--cert" || a == "--key" ||
                             a == "--email-code" || a == "--accounts" || a == "--refuse" || a == "--fail" ||
-                            a == "--stall" || a == "--endless" || a == "--stall-seconds" || a == "--refuse-handshakes" ||
+                            a == "--stall" || a == "--endless" || a == "--lose" || a == "--stall-seconds" || a == "--refuse-handshakes" ||
                             a == "--delay";
     if (takesValue && i + 1 >= argc) return Usage(a + " needs a value");
     if (a == "--help" || a == "-h") {
@@ -102,12 +104,13 @@ int main(int argc, char** argv) {
         if (!pw.is_string()) return Usage("the account file " + path + " gives " + name + " no password text");
         accounts.emplace_back(name, pw.get<std::string>());
       }
-    } else if (a == "--refuse" || a == "--fail" || a == "--stall" || a == "--endless") {
+    } else if (a == "--refuse" || a == "--fail" || a == "--stall" || a == "--endless" || a == "--lose") {
       const std::string v = argv[++i];
       RuleArg r;
       const auto how = a == "--refuse"  ? devtools::Misbehaviour::Refuse
                        : a == "--fail"  ? devtools::Misbehaviour::Fail
                        : a == "--stall" ? devtools::Misbehaviour::Stall
+                       : a == "--lose"  ? devtools::Misbehaviour::Lose
                                         : devtools::Misbehaviour::Endless;
       if (!ParseRule(v, how, r)) return Usage(a + " takes PATH or PATH:N (N from 1), not '" + v + "'");
       rules.push_back(r);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,10 @@
 #include <thread>
 
 #include "devtools/publisher/local_certificate.h"
+#include "devtools/publisher/request_freshness.h"
 #include "devtools/publisher/request_signature.h"
+#include "devtools/publisher/sign_in_attempts.h"
+#include "engine/core/clock.h"
 #include "engine/render/texture2d.h"
 
 namespace devtools {
@@ -169,6 +173,8 @@ struct PublisherServer::Impl {
   std::vector<OrderEntry> orders;
   std::vector<Report> reports;
   std::map<std::string, std::string> icons;  // "/icons/<name>" -> PNG bytes
+  RequestFreshness freshness{300, 4096};
+  SignInAttempts attempts{5, 300, 4096};
   std::vector<std::string> log;
   std::vector<std::string> requestLines;
   int nextAccountId = 1;
@@ -249,33 +255,50 @@ struct PublisherServer::Impl {
     auto query = ParseQuery(queryText);
     auto body = ParseQuery(req.body);
     const auto taken = TakeRule(req.path);
-    const std::optional<Misbehaviour> rule = taken ? taken->how : std::nullopt;
+    const bool misbehave = taken && taken->how.has_value();
+    const Misbehaviour how = misbehave ? *taken->how : Misbehaviour::Refuse;
+    const char* told = nullptr;
     if (!query || !body) {
       res.status = 400;
       res.set_content("<Error Message=\"a broken escape in the request\"/>", kXml);
-    } else if (rule == Misbehaviour::Refuse) {
-      Refusal(req.path, res);
-    } else if (rule == Misbehaviour::Fail) {
-      res.status = 500;
-    } else if (rule == Misbehaviour::Stall) {
-      const std::uint64_t epoch = stallEpoch;
-      stallCv.wait_for(lock, std::chrono::duration<double>(options.stallSeconds),
-                       [&] { return stopping || stallEpoch != epoch; });
-      res.status = 504;
-    } else if (rule == Misbehaviour::Endless) {
-      Endless(res);
+    } else if (misbehave) {
+      switch (how) {
+        case Misbehaviour::Refuse:
+          Refusal(req.path, res);
+          told = " (refused on request)";
+          break;
+        case Misbehaviour::Fail:
+          res.status = 500;
+          told = " (failing on request)";
+          break;
+        case Misbehaviour::Stall: {
+          const std::uint64_t epoch = stallEpoch;
+          stallCv.wait_for(lock, std::chrono::duration<double>(options.stallSeconds),
+                           [&] { return stopping || stallEpoch != epoch; });
+          res.status = 504;
+          told = " (stalled on request)";
+          break;
+        }
+        case Misbehaviour::Endless:
+          Endless(res);
+          told = " (endless on request)";
+          break;
+        case Misbehaviour::Lose:
+          (this->*handler)(req.path, *query, *body, res);
+          res = httplib::Response();
+          Endless(res);
+          told = " (reply lost on request)";
+          break;
+      }
     } else if (taken) {
       res.status = taken->status;
       res.set_content(taken->body, taken->body.rfind("<", 0) == 0 ? kXml : "application/json");
+      told = " (answered as told)";
     } else {
       (this->*handler)(req.path, *query, *body, res);
     }
     std::string line = req.method + " " + req.target + " -> " + std::to_string(res.status == -1 ? 200 : res.status);
-    if (rule) line += rule == Misbehaviour::Refuse  ? " (refused on request)"
-                      : rule == Misbehaviour::Fail    ? " (failing on request)"
-                      : rule == Misbehaviour::Endless ? " (endless on request)"
-                                                      : " (stalled on request)";
-    else if (taken) line += " (answered as told)";
+    if (told) line += told;
     Line(line);
   }
 
@@ -301,10 +324,17 @@ struct PublisherServer::Impl {
       return Find(query, name);
     };
     if (Find(query, "password")) why = "a password in the query";
-    else if (CheckSignedRequest(path, reader, options.appKey, Base(), &why)) return true;
+    else if (CheckSignedRequest(path, reader, options.appKey, Base(), &why) && Fresh(path, query, &why)) return true;
     Line("refused " + path + ": " + why);
     res.set_content("<Error Message=\"" + XmlEscape(why) + "\"/>", kXml);
     return false;
+  }
+
+  // A signed request whose signature covers a time stamp is taken when the
+  // stamp is fresh and the signature new (recorded then).
+  bool Fresh(const std::string& path, const Params& query, std::string* why) {
+    if (!RequestFreshness::Covers(path)) return true;
+    return freshness.Admit(path, Find(query, "sign").value_or(""), Find(query, "_").value_or(""), LocalTicksNow(), why);
   }
 
   std::string UserReply(const std::string& name, Account& a) {
@@ -318,7 +348,7 @@ struct PublisherServer::Impl {
     std::string why;
     const ParamReader reader = [&](const std::string& name) { return Find(query, name); };
     if (Find(query, "key") != options.appId) why = "unknown application";
-    else CheckSignedRequest(path, reader, options.appKey, Base(), &why);
+    else if (CheckSignedRequest(path, reader, options.appKey, Base(), &why)) Fresh(path, query, &why);
     (void)body;
     if (!why.empty()) {
       Line("refused /init: " + why);
@@ -367,13 +397,28 @@ struct PublisherServer::Impl {
     Session* s = SessionOf(query, res);
     if (!s || !Signed(path, query, body, res)) return;
     const std::string name = *Find(query, "account");
+    const double now = engine::Clock::Get().Monotonic();
+    if (const double locked = attempts.LockedFor(name, now); locked > 0) {
+      // Answered before the password is looked at: a lock-out costs no digest.
+      const long long seconds = static_cast<long long>(std::ceil(locked));
+      Line("sign-in of " + name + " refused: locked for " + std::to_string(seconds) + " s more");
+      res.status = 429;
+      res.set_header("Retry-After", std::to_string(seconds));
+      res.set_content("<Error Message=\"too many wrong passwords: the account is locked for " +
+                          std::to_string(seconds) + " more seconds\"/>",
+                      kXml);
+      return;
+    }
     auto it = accounts.find(name);
     if (it == accounts.end() ||
         !SameSecret(it->second.digest, SaltedDigest(*Find(body, "password"), it->second.salt))) {
-      Line("sign-in of " + name + " refused");
+      const bool locks = attempts.Failed(name, now);
+      Line("sign-in of " + name + " refused" +
+           (locks ? "; after " + std::to_string(options.signInAttempts) + " wrong passwords the name is locked" : ""));
       res.set_content("<Error Message=\"wrong account or password\"/>", kXml);
       return;
     }
+    attempts.Succeeded(name);
     s->account = name;
     Line("sign-in " + name);
     res.set_content(UserReply(name, it->second), kXml);
@@ -548,6 +593,9 @@ struct PublisherServer::Impl {
 
 PublisherServer::PublisherServer(PublisherOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  const PublisherOptions& o = impl_->options;
+  impl_->freshness = RequestFreshness(o.freshnessSeconds, o.keptSignatures);
+  impl_->attempts = SignInAttempts(o.signInAttempts, o.lockoutSeconds, 4096);
 }
 
 PublisherServer::~PublisherServer() {
@@ -733,6 +781,11 @@ std::vector<PublisherServer::Order> PublisherServer::Orders() const {
 std::vector<PublisherServer::Report> PublisherServer::Reports() const {
   std::lock_guard lock(impl_->mu);
   return impl_->reports;
+}
+
+std::size_t PublisherServer::KeptSignatures() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->freshness.kept();
 }
 
 std::optional<std::string> PublisherServer::MailedCode(const std::string& email) const {

@@ -6,13 +6,17 @@
 // digests, hands out guest accounts, mails e-mail codes to a mailbox that
 // its /dev/mailbox page shows, serves the store's pay methods and orders,
 // and records the orders and the fulfilment reports, crediting each order
-// once. Any endpoint can be told to refuse, fail, stall, answer with a
-// body that never ends, or answer with a given status and body.
+// once. A time-stamped signed request is taken only when fresh and once
+// (request_freshness.h), and wrong passwords lock an account name for a
+// while (sign_in_attempts.h). Any endpoint can be told to refuse, fail,
+// stall, answer with a body that never ends, lose its reply, or answer with
+// a given status and body.
 //
 // Its log (Log(), printed with printLog) has one line per request, the
 // request line as it arrived ("GET /user/signin?... -> 200"; a request body,
 // where the password digest travels, is never logged) and one line per
 // event ("sign-up guest_1001", "fulfilment report: order ...").
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,9 +38,18 @@ struct PublisherOptions {
   std::string price = "6";           // the price of one unit of any goods
   std::string currency = "CNY";
   int refuseHandshakes = 0;          // the first N TLS handshakes fail (a broken connection)
+  // A time-stamped signed request (/init, sign-in, sign-up, sign-out) is
+  // taken only with a stamp this close to the server's clock, and only once.
+  double freshnessSeconds = 300;
+  std::size_t keptSignatures = 4096;  // the most signatures the replay record keeps
+  // This many wrong passwords in a row lock an account name for lockoutSeconds.
+  int signInAttempts = 5;
+  double lockoutSeconds = 300;
 };
 
-enum class Misbehaviour { Refuse, Fail, Stall, Endless };
+// Lose: the endpoint does its work, then its reply is lost on the way (the
+// client gets a body that never ends in its place).
+enum class Misbehaviour { Refuse, Fail, Stall, Endless, Lose };
 
 class PublisherServer {
  public:
@@ -74,8 +87,9 @@ class PublisherServer {
 
   // The next `times` requests to the endpoint (a path below the base, for
   // example "/store/notify"; -1: every request) refuse, fail with status
-  // 500, are held until the stall ends, or are answered with status 200 and
-  // an XML body sent in chunks without end (until the client goes).
+  // 500, are held until the stall ends, are answered with status 200 and
+  // an XML body sent in chunks without end (until the client goes), or are
+  // served and then answered so (their reply lost).
   void SetRule(const std::string& path, Misbehaviour how, int times = -1);
   // The next `times` requests to the endpoint are answered with this status
   // and body, whatever they ask (a reply the endpoint would not give itself).
@@ -103,6 +117,8 @@ class PublisherServer {
   std::vector<Report> Reports() const;
   // The last code mailed to the address.
   std::optional<std::string> MailedCode(const std::string& email) const;
+  // Signatures the replay record keeps.
+  std::size_t KeptSignatures() const;
 
  private:
   struct Impl;

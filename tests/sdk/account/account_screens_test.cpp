@@ -8,6 +8,7 @@
 // preferences.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +164,50 @@ INSTANTIATE_TEST_SUITE_P(
                       SignInRow{"StalledPastTheTimeOut", Misbehaviour::Stall, "pw1", false, "",
                                 "no reply before the time-out"}),
     [](const ::testing::TestParamInfo<SignInRow>& i) { return std::string(i.param.name); });
+
+// The sign-in screen against the publisher's attempt limit: five wrong
+// passwords show the wrong-password warning, the sixth the lock-out the
+// server answers (429 with its reason), and while the lock lasts the right
+// password is refused too; nothing is stored, and every press is a request
+// of its own that the server's replay check takes.
+TEST(AccountScreens, TheSignInScreenShowsTheLockOutAfterTooManyWrongPasswords) {
+  PublisherWorld w;
+  w.server().AddAccount("alice", "pw1");
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  auto* sign_in = SignInControl::Instance();
+  engine::LogCapture log;
+  auto locked = [&] {
+    std::size_t n = 0;
+    for (const auto& l : log.lines()) n += l.text == "[SignIn] the server answered with status 429";
+    return n;
+  };
+  // A press, and the frames until the screen has handled its reply (a wrong
+  // password's first warning, or the client's line of a refusal's status).
+  auto press = [&](const std::string& password, const std::function<bool()>& handled) {
+    PublisherWorld::Type(screen, "Panel/UserInput", "alice");
+    PublisherWorld::Type(screen, "Panel/PasswordInput", password);
+    PublisherWorld::Press(screen, "Panel/LoginBtn");
+    EXPECT_TRUE(PublisherWorld::Until(handled));
+  };
+  for (int i = 0; i < 5; ++i) {
+    std::size_t before = 0;
+    for (const auto& l : w.server().Log()) before += l.rfind("sign-in of alice refused", 0) == 0;
+    press("not-it-" + std::to_string(i), [&] {
+      std::size_t n = 0;
+      for (const auto& l : w.server().Log()) n += l.rfind("sign-in of alice refused", 0) == 0;
+      return n > before && sign_in->WarningText() == "wrong account or password";
+    });
+  }
+  press("not-it-5", [&] { return locked() == 1; });
+  EXPECT_EQ(sign_in->WarningText(), "too many wrong passwords: the account is locked for 300 more seconds");
+  press("pw1", [&] { return locked() == 2; });
+  EXPECT_EQ(sign_in->WarningText().rfind("too many wrong passwords: the account is locked for ", 0), 0u)
+      << sign_in->WarningText();
+  EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 0);
+  EXPECT_FALSE(Logged(w.server(), "(a replay)"));
+  EXPECT_FALSE(Logged(w.server(), "sign-in alice"));
+}
 
 // The screen is the sign-in screen of record from its creation, before
 // its first frame.

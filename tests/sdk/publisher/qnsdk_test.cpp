@@ -485,6 +485,10 @@ TEST(QNSDK, ABrokenInitReplyIsTriedAgainAndARefusalIsNot) {
        "the init request had a broken reply (the server answered with status 500); it is sent again in 1 s"},
       {"a body past its limit", [](auto& s) { s.SetRule("/init", devtools::Misbehaviour::Endless, 1); }, 2, true,
        "the init request had a broken reply (the reply is larger than 1048576 bytes, the limit of its kind)"},
+      // Served, then lost on the way: the next try is a new request, which a
+      // server that refuses replays takes.
+      {"a lost reply", [](auto& s) { s.SetRule("/init", devtools::Misbehaviour::Lose, 1); }, 2, true,
+       "the init request had a broken reply (the reply is larger than 1048576 bytes, the limit of its kind)"},
       {"no init reply", [](auto& s) { s.SetAnswer("/init", 200, "<QNSDK/>", 1); }, 2, true,
        "the init request had a broken reply (the init reply cannot be read: the init reply has no Payment Url)"},
       {"a refusal", [](auto& s) { s.SetRule("/init", devtools::Misbehaviour::Refuse); }, 1, false,
@@ -515,6 +519,7 @@ TEST(QNSDK, ABrokenInitReplyIsTriedAgainAndARefusalIsNot) {
       // The signature the SDK keeps is the one of the try that was answered.
       EXPECT_EQ(QueryValue(inits[1], "sign"), sdk::URLEncoder::Encode(QNSDK::Instance()->sign.value_or("")));
     }
+    for (const auto& line : w.server().Log()) EXPECT_NE(line.rfind("refused /init", 0), 0u) << line;
   }
 }
 
