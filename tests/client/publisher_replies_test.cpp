@@ -2,7 +2,9 @@
 // server answers one of its requests with a body that never ends: the demo's
 // publisher stage (tools/probes/publisher_stage.lua) refuses the reply with
 // one error each time, its memory stays bounded, and a purchase whose report
-// met such a reply is kept and lands after a restart, credited once.
+// met such a reply is kept and lands after a restart, credited once. A
+// purchase the client left while the store was buying it is settled at the
+// next start, once.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "devtools/publisher/publisher_server.h"
+#include "devtools/publisher/request_signature.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -174,6 +177,55 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
       for (std::size_t at; (at = next.fetch_add(1)) < paths.size();) check(paths[at]);
     });
   for (std::thread& t : runs) t.join();
+}
+
+// A client stopped while the store was buying an item leaves the order in
+// its journal as "purchasing" (the stand-in store answers at once, so no
+// stop of a run lands there: the record is planted as the client writes
+// it, for an order the server opened). The next start asks the store of
+// it, the store had sold it, its report lands and the order is credited
+// once, the player told once; the start after that has nothing to settle.
+TEST(PublisherReplies, APurchaseLeftWhileTheStoreWasBuyingItIsSettledOnceAtTheNextStart) {
+  TempDir tmp;
+  devtools::PublisherServer server(DemoOptions());
+  ASSERT_TRUE(server.Start());
+  const auto opened = server.OpenStoreOrder("gem_60", 2);
+  const nlohmann::json kept = {
+      {"format", 1},
+      {"orders",
+       {{{"orderKey", opened.order.key},
+         {"goodsKey", "gem_60"},
+         {"storeProductId", "store.gem60"},
+         {"count", 2},
+         {"amount", opened.order.amount},
+         {"currencyCode", opened.order.currency},
+         {"description", opened.order.description},
+         {"notifyUrl", opened.notifyUrl},
+         {"returnUrl", opened.returnUrl},
+         {"keyDigest", devtools::Md5HexLower(opened.secretKey)},
+         {"trackingId", ""},
+         {"state", "purchasing"}}}}};
+  std::filesystem::create_directories(tmp.path() / "p");
+  std::ofstream(tmp.path() / "p" / "store_orders.json") << kept.dump();
+
+  const ClientRun r = Client(server, tmp.str("p"), kKept);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.Count("[probe] kept purchases left: 0"), 1u);
+  EXPECT_EQ(r.Count("the order " + opened.order.key + " was being bought when the client stopped"), 1u);
+  EXPECT_EQ(r.Count("the order " + opened.order.key + " was bought"), 1u);
+  EXPECT_EQ(r.Count("PurchaseConsumable"), 0u);  // nothing is bought again
+  ASSERT_EQ(server.Reports().size(), 1u);
+  EXPECT_EQ(server.Reports()[0].orderKey, opened.order.key);
+  EXPECT_EQ(server.Reports()[0].count, 2);
+  EXPECT_EQ(server.Orders()[0].state, "credited");
+  EXPECT_EQ(Read(tmp.path() / "p" / "store_orders.json").find(opened.order.key), std::string::npos);
+
+  const ClientRun again = Client(server, tmp.str("p"), kKept);
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.Count("[probe] kept purchases left: 0"), 1u);
+  EXPECT_EQ(again.Count("was being bought when the client stopped"), 0u);
+  EXPECT_EQ(again.Count("was bought"), 0u);
+  EXPECT_EQ(server.Reports().size(), 1u);
 }
 
 }  // namespace

@@ -494,6 +494,24 @@ struct PublisherServer::Impl {
                     kXml);
   }
 
+  const OrderEntry& NewOrder(const std::string& goods, int count, const std::string& type, const std::string& code) {
+    OrderEntry e;
+    e.order.key = "order-" + std::to_string(nextOrder++);
+    e.order.goodsKey = goods;
+    e.order.paymentType = type;
+    e.order.paymentCode = code;
+    e.order.count = count;
+    e.order.amount = std::to_string(std::atoi(options.price.c_str()) * count);
+    e.order.currency = options.currency;
+    e.order.description = "Goods " + goods + " x" + std::to_string(count);
+    e.order.state = "open";
+    e.secret = RandomHex(16);
+    orders.push_back(e);
+    Line("order " + e.order.key + ": goods " + goods + ", count " + std::to_string(count) + ", pay " +
+         e.order.paymentCode);
+    return orders.back();
+  }
+
   void StorePage(const std::string&, const Params& query, const Params&, httplib::Response& res) {
     const auto token = Find(query, "token");
     if (!token || !sessions.count(*token)) {
@@ -507,20 +525,7 @@ struct PublisherServer::Impl {
       res.set_content("<store><xmlResult>fail</xmlResult><xmlErrorMsg>no goods</xmlErrorMsg></store>", kXml);
       return;
     }
-    OrderEntry e;
-    e.order.key = "order-" + std::to_string(nextOrder++);
-    e.order.goodsKey = goods;
-    e.order.paymentType = type;
-    e.order.paymentCode = Find(query, "paymentcode").value_or("");
-    e.order.count = count;
-    e.order.amount = std::to_string(std::atoi(options.price.c_str()) * count);
-    e.order.currency = options.currency;
-    e.order.description = "Goods " + goods + " x" + std::to_string(count);
-    e.order.state = "open";
-    e.secret = RandomHex(16);
-    orders.push_back(e);
-    Line("order " + e.order.key + ": goods " + goods + ", count " + std::to_string(count) + ", pay " +
-         e.order.paymentCode);
+    const OrderEntry e = NewOrder(goods, count, type, Find(query, "paymentcode").value_or(""));
     if (type != "S") {
       res.set_content("<html><body>Pay for " + XmlEscape(e.order.description) + "</body></html>", "text/html");
       return;
@@ -781,6 +786,13 @@ std::vector<PublisherServer::Order> PublisherServer::Orders() const {
 std::vector<PublisherServer::Report> PublisherServer::Reports() const {
   std::lock_guard lock(impl_->mu);
   return impl_->reports;
+}
+
+PublisherServer::OpenedOrder PublisherServer::OpenStoreOrder(const std::string& goodsKey, int count) {
+  std::lock_guard lock(impl_->mu);
+  const Impl::OrderEntry& e = impl_->NewOrder(goodsKey, count, "S", "store");
+  const std::string base = impl_->Base();
+  return OpenedOrder{e.order, base + "/store/notify", base + "/store/return?orderkey=" + e.order.key, e.secret};
 }
 
 std::size_t PublisherServer::KeptSignatures() const {

@@ -106,6 +106,17 @@ class PublisherServer {
   void SetIcon(const std::string& path, std::string bytes);
 
   void AddAccount(const std::string& name, const std::string& password);
+  // An app store order as the store page opens one for a client, with what
+  // its reply gives the client: the addresses of its report and its
+  // cancellation and the secret key the report signs with (tests plant the
+  // record a stopped client would have kept).
+  struct OpenedOrder {
+    Order order;
+    std::string notifyUrl;
+    std::string returnUrl;
+    std::string secretKey;
+  };
+  OpenedOrder OpenStoreOrder(const std::string& goodsKey, int count);
   bool HasAccount(const std::string& name) const;
   std::optional<std::string> EmailOf(const std::string& name) const;
 
