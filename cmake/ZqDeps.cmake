@@ -14,6 +14,9 @@ find_package(utf8cpp REQUIRED)
 # Qhull (reentrant), for comparisons only: the tests check the Voronoi
 # generator's diagram against its Delaunay facets.
 find_package(Qhull REQUIRED)
+# CGAL (header-only, over GMP and MPFR): the Voronoi read-out's exact
+# in-circle test and the Delaunay triangulation its completeness check counts.
+find_package(CGAL REQUIRED)
 
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)

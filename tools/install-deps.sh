@@ -19,7 +19,7 @@ PKGS=(
   libopenal-dev libsndfile1-dev libvorbis-dev libogg-dev
   libicu-dev libfreetype-dev libharfbuzz-dev fonts-wqy-microhei
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
-  libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev libcgal-dev
   python3 python3-pyftpdlib python3-openssl
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -1,7 +1,7 @@
 #pragma once
 // The turn of three single-precision points, decided exactly: the sweep's
-// convergence test and the diagram's hull (in its completeness check) both
-// rest on it, and a rounded answer would let nearly collinear sites flip.
+// circle and convergence tests rest on it, and a rounded answer would let
+// nearly collinear sites flip.
 #include <glm/vec2.hpp>
 
 namespace voronoi {

@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-#include "voronoi/orientation.h"
+#include "voronoi/exact/delaunay.h"
 
 namespace voronoi {
 
@@ -62,6 +62,17 @@ class SiteGrid {
   std::vector<std::vector<int>> cells_;
 };
 
+// Whether the sites of two real vertices all lie on one circle: every site
+// of w that u lacks exactly on the circle through u's three.
+bool OnOneCircle(const std::vector<glm::vec2>& sites, const DiagramVertex& u, const DiagramVertex& w) {
+  const auto at = [&sites](int s) -> const glm::vec2& { return sites[static_cast<std::size_t>(s)]; };
+  for (int s : w.sites)
+    if (std::find(u.sites.begin(), u.sites.end(), s) == u.sites.end() &&
+        !Cocircular(at(u.sites[0]), at(u.sites[1]), at(u.sites[2]), at(s)))
+      return false;
+  return true;
+}
+
 int Find(std::vector<int>& parent, int i) {
   while (parent[static_cast<std::size_t>(i)] != i) i = parent[static_cast<std::size_t>(i)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
   return i;
@@ -106,19 +117,17 @@ VoronoiDiagram::VoronoiDiagram(const VoronoiGenerator& g) {
     e.siteB = siteIndex.at(h->Twin()->GetFace());
     rawEdges.push_back(e);
   }
-  // Vertices joined by an edge of no length are one vertex: apart by no
-  // more than the rounding of their sites sets them (a hundred-thousandth
-  // of the radius: sites meant to lie on one circle, given as floats). The
-  // centres themselves are worked out and kept in double precision, so
-  // their own rounding needs no room of its own.
+  // Vertices joined by an edge are one vertex when all their sites lie
+  // exactly on one circle: the sweep meets k cocircular sites as k - 2
+  // circle events at one centre, joined by edges of no length, which are
+  // dropped. Sites only close to one circle keep their edge, however short:
+  // the test is exact on the sites, not a distance between rounded centres.
   std::vector<int> parent(raw.size());
   std::iota(parent.begin(), parent.end(), 0);
   for (const DiagramEdge& e : rawEdges) {
     if (e.a < 0 || e.b < 0) continue;
     const DiagramVertex &u = raw[static_cast<std::size_t>(e.a)], &w = raw[static_cast<std::size_t>(e.b)];
-    if (u.far || w.far) continue;
-    const double tol = 1e-5 * (u.r + w.r) * 0.5;
-    if (Dist(u.x, u.y, w.x, w.y) > tol) continue;
+    if (u.far || w.far || !OnOneCircle(sites_, u, w)) continue;
     parent[static_cast<std::size_t>(Find(parent, e.a))] = Find(parent, e.b);
   }
   std::vector<int> merged(raw.size(), -1);
@@ -221,36 +230,7 @@ int VoronoiDiagram::NeighbourPairs() const {
   return static_cast<int>(std::unique(pairs.begin(), pairs.end()) - pairs.begin());
 }
 
-int VoronoiDiagram::ExpectedNeighbourPairs() const {
-  std::vector<glm::vec2> p;
-  p.reserve(sites_.size());
-  for (const glm::vec2& s : sites_)
-    if (std::isfinite(s.x) && std::isfinite(s.y)) p.push_back(s);
-  std::sort(p.begin(), p.end(), [](const glm::vec2& a, const glm::vec2& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-  p.erase(std::unique(p.begin(), p.end()), p.end());
-  const int n = static_cast<int>(p.size());
-  if (n < 2) return 0;
-  bool collinear = true;
-  for (std::size_t i = 2; i < p.size() && collinear; ++i) collinear = Turn(p[0], p[1], p[i]) == 0;
-  if (collinear) return n - 1;
-  // The hull's boundary by the monotone chain, keeping the sites that lie
-  // on its edges (a triangulation joins them in turn).
-  std::vector<glm::vec2> chain;
-  int h = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    chain.clear();
-    for (int k = 0; k < n; ++k) {
-      const glm::vec2& q = p[static_cast<std::size_t>(pass == 0 ? k : n - 1 - k)];
-      while (chain.size() >= 2 && Turn(chain[chain.size() - 2], chain.back(), q) < 0) chain.pop_back();
-      chain.push_back(q);
-    }
-    h += static_cast<int>(chain.size()) - 1;
-  }
-  int cocircular = 0;
-  for (const DiagramVertex& v : vertices_)
-    if (!v.far && v.sites.size() > 3) cocircular += static_cast<int>(v.sites.size()) - 3;
-  return 3 * n - 3 - h - cocircular;
-}
+int VoronoiDiagram::ExpectedNeighbourPairs() const { return DelaunayNeighbourPairs(sites_); }
 
 bool VoronoiDiagram::Complete() const {
   return openEdgeCount() == 0 && MisplacedEdges() == 0 && NeighbourPairs() == ExpectedNeighbourPairs();

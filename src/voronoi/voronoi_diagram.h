@@ -2,11 +2,11 @@
 // A finished build read out as plain data: the sites, the vertices (real
 // ones with the three sites whose circle they centre, bare ones at the far
 // ends of open edges) and the edges (two vertices, the two sites they
-// separate). Vertices that only rounding sets apart are taken as one
-// (co-circular sites give such pairs, joined by an edge of no length, which
-// is dropped). It checks the diagram by the
-// distance property and for completeness, and writes it as JSON or as an SVG
-// picture.
+// separate). Vertices whose sites lie exactly on one circle are one (the
+// build gives them as circle events joined by an edge of no length, which is
+// dropped); any other edge is kept, however short. It checks the diagram by
+// the distance property and for completeness, and writes it as JSON or as an
+// SVG picture.
 #include <string>
 #include <vector>
 
@@ -48,15 +48,16 @@ class VoronoiDiagram {
   int CloserSites() const;
 
   // Completeness, checked against the sites alone (a build that leaves edges
-  // out still passes the vertex checks above).
+  // out still passes the vertex checks above, and the count of pairs due
+  // never reads the build).
   // The edges whose midpoint is not nearest their two sites, beyond rounding.
   int MisplacedEdges() const;
   // The pairs of neighbouring sites that the edges give, each pair once.
   int NeighbourPairs() const;
-  // The pairs that a Delaunay triangulation of the distinct sites has,
+  // The pairs that the Delaunay triangulation of the distinct sites joins,
   // 3n - 3 - h with h the sites on the hull's boundary (n - 1 when all lie
-  // on one line), less the k - 3 that each vertex of k cocircular sites
-  // leaves without an edge.
+  // on one line), less the k - 3 diagonals inside each face of k exactly
+  // cocircular sites, whose pairs no edge joins.
   int ExpectedNeighbourPairs() const;
   // No open edge, no misplaced edge, and as many neighbour pairs as expected.
   bool Complete() const;

@@ -1,9 +1,12 @@
 // The Voronoi generator: small diagrams worked out by hand, the degenerate
 // inputs (a top line, a site below a breakpoint, coincident sites,
 // co-circular sites), rebuilds, and whole diagrams of fixed site sets (a
-// grid, a circle, lines, random seeds) checked by the distance property and
-// against the Delaunay triangles found by brute force.
+// grid, a circle, lines, random seeds, sites just off one circle) checked by
+// the distance property and against the neighbours found by brute force in
+// exact arithmetic.
 #include <gtest/gtest.h>
+
+#include <gmpxx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -85,28 +88,40 @@ void ExpectSound(const VoronoiGenerator& g) {
   }
 }
 
-// Delaunay edges by brute force: the pairs that are sides of a triangle
-// whose circumcircle holds no other site inside.
-std::set<std::pair<int, int>> DelaunayEdges(const std::vector<glm::vec2>& s) {
+// The pairs of sites whose faces share an edge of some length, by brute
+// force in exact rational arithmetic: the points p = m + t n of the pair's
+// bisector (m their midpoint, n across them) that no third site is nearer
+// than the pair form one interval of t, a constraint a + b t >= 0 for each
+// third site; the pair are neighbours when that interval has some length.
+// Nothing is rounded, so four sites just off one circle keep their short
+// edge and four on it give none across.
+std::set<std::pair<int, int>> VoronoiNeighbours(const std::vector<glm::vec2>& s) {
   std::set<std::pair<int, int>> edges;
   const int n = static_cast<int>(s.size());
+  const auto x = [&s](int i) { return mpq_class(static_cast<double>(s[static_cast<std::size_t>(i)].x)); };
+  const auto y = [&s](int i) { return mpq_class(static_cast<double>(s[static_cast<std::size_t>(i)].y)); };
   for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      for (int k = j + 1; k < n; ++k) {
-        const double ax = s[i].x, ay = s[i].y, bx = s[j].x - ax, by = s[j].y - ay, cx = s[k].x - ax, cy = s[k].y - ay;
-        const double d = 2.0 * (bx * cy - by * cx);
-        if (d == 0.0) continue;
-        const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-        const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
-        const double r = std::hypot(ux, uy);
-        bool empty = true;
-        for (int m = 0; m < n && empty; ++m)
-          if (m != i && m != j && m != k && Dist(ax + ux, ay + uy, s[m].x, s[m].y) < r * (1.0 - 1e-9)) empty = false;
-        if (!empty) continue;
-        edges.insert({i, j});
-        edges.insert({i, k});
-        edges.insert({j, k});
+    for (int j = i + 1; j < n; ++j) {
+      if (s[static_cast<std::size_t>(i)] == s[static_cast<std::size_t>(j)]) continue;
+      const mpq_class xi = x(i), yi = y(i), xj = x(j), yj = y(j);
+      const mpq_class mx = (xi + xj) / 2, my = (yi + yj) / 2, nx = yi - yj, ny = xj - xi;
+      bool low = false, high = false, empty = false;
+      mpq_class lo, hi;
+      for (int k = 0; k < n && !empty; ++k) {
+        if (k == i || k == j) continue;
+        const mpq_class xk = x(k), yk = y(k);
+        const mpq_class a = xk * xk + yk * yk - xi * xi - yi * yi - 2 * (mx * (xk - xi) + my * (yk - yi));
+        const mpq_class b = -2 * (nx * (xk - xi) + ny * (yk - yi));
+        if (b == 0) {
+          empty = a < 0;
+          continue;
+        }
+        const mpq_class t = -a / b;
+        if (b > 0 && (!low || t > lo)) lo = t, low = true;
+        if (b < 0 && (!high || t < hi)) hi = t, high = true;
       }
+      if (!empty && (!low || !high || lo < hi)) edges.insert({i, j});
+    }
   return edges;
 }
 
@@ -284,7 +299,18 @@ NodeList Grid() {
     for (int i = 0; i < 12; ++i) s.push_back(std::make_shared<VectorNode>(static_cast<float>(i) * 3.0f, static_cast<float>(j) * 3.0f));
   return s;
 }
-NodeList Circle() {
+// The 36 points of the integer lattice on the circle of radius 65 about
+// the origin: exactly on one circle, floats as they are.
+NodeList LatticeCircle() {
+  NodeList s;
+  for (int x = -65; x <= 65; ++x)
+    for (int y = -65; y <= 65; ++y)
+      if (x * x + y * y == 65 * 65) s.push_back(std::make_shared<VectorNode>(static_cast<float>(x), static_cast<float>(y)));
+  return s;
+}
+// Sixteen points of a circle rounded to floats: close to it, not on it,
+// save where the rounding keeps a symmetry.
+NodeList RoundedCircle() {
   NodeList s;
   for (int i = 0; i < 16; ++i) {
     const double a = 2.0 * M_PI * i / 16.0;
@@ -292,6 +318,11 @@ NodeList Circle() {
   }
   return s;
 }
+// A square whose last corner is a millionth off its circle, and one a
+// hundred-thousandth off: the four are not cocircular, so the diagonal of
+// the triangles that are Delaunay's is a short edge.
+NodeList QuadAMillionthOff() { return Sites({{0, 0}, {1, 0}, {1, 1}, {0, 1.000001f}}); }
+NodeList QuadAHundredThousandthOff() { return Sites({{0, 0}, {1, 0}, {1, 1}, {0, 1.00001f}}); }
 NodeList Slanted() {
   NodeList s;
   for (int i = 0; i < 10; ++i) s.push_back(std::make_shared<VectorNode>(static_cast<float>(i), static_cast<float>(2 * i + 1)));
@@ -326,13 +357,15 @@ TEST_P(VoronoiSiteSets, TheDiagramHasTheDistancePropertyAndTheDelaunayEdges) {
   ExpectSound(g);
   const VoronoiDiagram d(g);
   for (const auto& s : sites) EXPECT_NE(s->halfEdge(), nullptr) << "every site has a face";
-  EXPECT_EQ(EdgeSites(d), DelaunayEdges(d.sites()));
+  EXPECT_EQ(EdgeSites(d), VoronoiNeighbours(d.sites()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, VoronoiSiteSets,
                          ::testing::Values(SiteSet{"Random7", &Random7},
                                            SiteSet{"Random11", &Random11}, SiteSet{"Random1234", &Random1234},
-                                           SiteSet{"Clustered", &Clustered}),
+                                           SiteSet{"Clustered", &Clustered}, SiteSet{"RoundedCircle", &RoundedCircle},
+                                           SiteSet{"QuadAMillionthOff", &QuadAMillionthOff},
+                                           SiteSet{"QuadAHundredThousandthOff", &QuadAHundredThousandthOff}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VoronoiGenerator, ACollinearSetHasParallelEdgesBetweenNeighbours) {
@@ -373,13 +406,19 @@ TEST(VoronoiGenerator, AGridHasTheSquaresCornersAsVerticesAndItsNeighboursAsEdge
 }
 
 TEST(VoronoiGenerator, SitesOnOneCircleMeetAtItsCentre) {
-  NodeList sites = Circle();
+  NodeList sites = LatticeCircle();
+  ASSERT_EQ(sites.size(), 36u);
   VoronoiGenerator g(sites);
   g.CreateDiagram();
   ExpectSound(g);
   const VoronoiDiagram d(g);
   ASSERT_EQ(d.realVertexCount(), 1);
-  EXPECT_EQ(d.edges().size(), 16u);
+  const auto centre = std::find_if(d.vertices().begin(), d.vertices().end(), [](const DiagramVertex& x) { return !x.far; });
+  EXPECT_NEAR(centre->x, 0.0, 1e-9);
+  EXPECT_NEAR(centre->y, 0.0, 1e-9);
+  EXPECT_EQ(centre->sites.size(), 36u);
+  EXPECT_EQ(d.edges().size(), 36u);
+  EXPECT_EQ(EdgeSites(d), VoronoiNeighbours(d.sites()));
 }
 
 TEST(VoronoiGenerator, ManyRandomSitesKeepTheDistanceProperty) {
@@ -430,8 +469,9 @@ TEST(VoronoiGenerator, LatticePicksWithEveryDegeneracyStaySound) {
 
 // The completeness check's count, worked out by hand for each set: a
 // triangulation of n sites with h on the hull's boundary has 3n - 3 - h
-// edges, n - 1 sites on one line have n - 1 neighbours, and four cocircular
-// sites (one vertex of four) leave their diagonal without an edge.
+// edges, n - 1 sites on one line have n - 1 neighbours, k cocircular sites
+// (one vertex of k) leave their k - 3 diagonals without an edge, and four
+// sites just off one circle have one of theirs as a short edge.
 TEST(VoronoiDiagram, TheExpectedNeighboursAreATriangulationsEdgesAndTheBuildGivesThemAll) {
   struct Row {
     const char* name;
@@ -448,6 +488,9 @@ TEST(VoronoiDiagram, TheExpectedNeighboursAreATriangulationsEdgesAndTheBuildGive
       {"a square (cocircular)", Sites({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), 4},
       {"a square and its centre", Sites({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}}), 8},
       {"a side's midpoint on the hull", Sites({{0, 0}, {1, 0}, {2, 0}, {1, 1}}), 5},
+      {"a square with a corner a millionth off", Sites({{0, 0}, {1, 0}, {1, 1}, {0, 1.000001f}}), 5},
+      {"a square with a corner a hundred-thousandth off", Sites({{0, 0}, {1, 0}, {1, 1}, {0, 1.00001f}}), 5},
+      {"36 lattice points on one circle", LatticeCircle(), 36},
       {"a coincident pair", Sites({{0, 0}, {4, 0}, {1, 3}, {4, 0}}), 3},
   };
   for (Row& row : rows) {

@@ -4,7 +4,8 @@
 // last diagram: every vertex against the sites of its circle (the largest
 // relative spread of its distances to them, the sites nearer than its own)
 // and the whole for completeness (every edge's midpoint nearest its two
-// sites, as many edges as a Delaunay triangulation of the sites has). It
+// sites, as many edges as the sites' Delaunay triangulation has outside the
+// faces of exactly cocircular sites, counted from the sites alone). It
 // fails when a check shows a fault, and writes the diagram as an SVG picture
 // and as JSON for outside checks.
 #include <algorithm>
