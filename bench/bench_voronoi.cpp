@@ -2,14 +2,15 @@
 // qh_new_qhull with "qhull v Qbb" and the Voronoi centres of its Delaunay
 // facets, as a user of the library would ask for them) on the same
 // distinct random sites, 1,000 to 1,000,000 of them, in this process.
-// Before timing each size the two are checked to agree on the vertices
-// (a vertex of ours that stands for k cocircular sites is Qhull's k - 2
-// facets); tests/voronoi/qhull_comparison_test.cpp compares them vertex by
-// vertex. Three loops a size: a rebuild of a generator that has built as
-// large a diagram (the steady state: it allocates nothing), a new
-// generator's first build (set-up and first use: its stores grow), and
-// Qhull's whole run (it starts afresh every time). "s/(n log2 n)" is the
-// time divided by n log2 n: steady while the build grows as n log n.
+// Before timing each size the two are checked to give the same diagram
+// (tests/voronoi/qhull_diagram.h): every vertex the one of the same sites at
+// the same place, every edge the one between the same two sites with its
+// ends at Qhull's places; a size where they differ is not timed. Three loops
+// a size: a rebuild of a generator that has built as large a diagram (the
+// steady state: it allocates nothing), a new generator's first build (set-up
+// and first use: its stores grow), and Qhull's whole run (it starts afresh
+// every time). "s/(n log2 n)" is the time divided by n log2 n: steady while
+// the build grows as n log n.
 #include <benchmark/benchmark.h>
 
 #include <libqhull_r/qhull_ra.h>
@@ -26,6 +27,7 @@
 
 #include "support/alloc_counter.h"
 #include "support/ratio.h"
+#include "voronoi/qhull_diagram.h"
 #include "voronoi/voronoi_diagram.h"
 #include "voronoi/voronoi_generator.h"
 
@@ -38,7 +40,8 @@ struct SiteSet {
   voronoi::NodeList nodes;
   std::vector<coordT> coordinates;  // x0, y0, x1, y1, ... for Qhull
   bool agree = false;
-  double ours = 0, theirs = 0;
+  // Real vertices and edges, each side's.
+  double ours = 0, theirs = 0, edges = 0, theirEdges = 0;
 };
 
 SiteSet MakeSites(int n) {
@@ -87,16 +90,6 @@ long QhullVoronoi(const std::vector<coordT>& coordinates) {
   return vertices;
 }
 
-// Our vertices counted as Qhull counts them: one facet a circle of three
-// sites, k - 2 for a vertex of k cocircular sites.
-long OurVertices(const voronoi::VoronoiGenerator& g) {
-  const voronoi::VoronoiDiagram d(g);
-  long count = 0;
-  for (const voronoi::DiagramVertex& v : d.vertices())
-    if (!v.far) count += static_cast<long>(v.sites.size()) - 2;
-  return count;
-}
-
 // Built and checked once a size, before its first timed loop.
 const SiteSet& Sites(int n) {
   static std::map<int, std::unique_ptr<SiteSet>> sets;
@@ -105,21 +98,32 @@ const SiteSet& Sites(int n) {
     set = std::make_unique<SiteSet>(MakeSites(n));
     voronoi::VoronoiGenerator g(set->nodes);
     g.CreateDiagram();
-    set->ours = static_cast<double>(OurVertices(g));
-    set->theirs = static_cast<double>(QhullVoronoi(set->coordinates));
-    set->agree = set->theirs > 0 && set->ours == set->theirs;
-    if (!set->agree) std::fprintf(stderr, "%d sites: %.0f vertices, Qhull %.0f\n", n, set->ours, set->theirs);
+    const voronoi::VoronoiDiagram d(g);
+    const voronoi_qhull::Comparison c = voronoi_qhull::Compare(d);
+    set->ours = static_cast<double>(c.ours);
+    set->theirs = static_cast<double>(c.theirs);
+    set->edges = static_cast<double>(c.edges);
+    set->theirEdges = static_cast<double>(c.theirEdges);
+    set->agree = c.Agree();
+    if (!set->agree)
+      std::fprintf(stderr,
+                   "%d sites: not Qhull's diagram (of its vertices %zu missing, %zu elsewhere; of its edges %zu "
+                   "missing, %zu elsewhere; %zu vertices and %zu edges not its own): %s\n",
+                   n, c.unmatchedTheirs, c.misplaced, c.missingEdges, c.misplacedEdges, c.unmatchedOurs, c.extraEdges,
+                   c.firstProblem.c_str());
   }
   return *set;
 }
 
-// Seconds per n log2 n, and the vertices both sides found.
+// Seconds per n log2 n, and the vertices and edges both sides found.
 void Report(benchmark::State& state, const SiteSet& s) {
   const double n = static_cast<double>(s.nodes.size());
   state.counters["s/(n log2 n)"] = benchmark::Counter(
       n * std::log2(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["vertices"] = s.ours;
   state.counters["qhull"] = s.theirs;
+  state.counters["edges"] = s.edges;
+  state.counters["qhull edges"] = s.theirEdges;
 }
 
 // A site list of the generator's own: the builds set the sites' half-edges.
