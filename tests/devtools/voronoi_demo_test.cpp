@@ -1,6 +1,7 @@
 // The voronoi_demo tool run as a developer runs it: seeded sites moved for
 // some frames and checked, its SVG picture, the JSON of sites read from a
-// file (four co-circular sites among them), the examples, and its refusals.
+// file (four co-circular sites among them), four sites just off one circle,
+// the examples, and its refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +103,34 @@ TEST(VoronoiDemo, SitesFromAFileComeOutAsJson) {
     EXPECT_GE(e["vertices"][1].get<int>(), 0);
   }
   EXPECT_EQ(d["edges"].size(), 6u) << "as many as the vertices and the sites less one";
+}
+
+// Four sites just off one circle are no vertex of four: the diagonal of
+// their two Delaunay triangles is a short edge, which the tool keeps and
+// counts as due; four exactly on one circle meet in one vertex with no edge
+// across. Worked out by hand: the corner (0, 1 + d) lies outside the circle
+// of the other three, so (0, 0) and (1, 1) are neighbours.
+TEST(VoronoiDemo, SitesJustOffOneCircleKeepTheirShortEdge) {
+  struct Row {
+    const char* corner;
+    const char* vertices;
+    const char* pairs;
+  };
+  const Row rows[] = {
+      {"0 1.000001", "vertices: 2, far ends of open edges: 4, edges: 5", "5 of the 5"},
+      {"0 1.00001", "vertices: 2, far ends of open edges: 4, edges: 5", "5 of the 5"},
+      {"0 1", "vertices: 1, far ends of open edges: 4, edges: 4", "4 of the 4"},
+  };
+  TempDir tmp;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.corner);
+    tmp.Write("quad.txt", std::string("0 0\n1 0\n1 1\n") + row.corner + "\n");
+    const ToolRun r = Tool({"--input", tmp.str("quad.txt")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(LineWith(r, "vertices: "), row.vertices);
+    EXPECT_EQ(LineWith(r, "neighbouring sites joined by an edge: "),
+              std::string("neighbouring sites joined by an edge: ") + row.pairs + " a Delaunay triangulation gives");
+  }
 }
 
 // Sites over a box 2e6 wide and 2 high: the hull's triples are nearly on
