@@ -33,6 +33,16 @@ struct MeshProgramGl {
   GLuint program = 0;
   GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1, texture = -1, reflection = -1,
         hasReflection = -1, lit = -1, lightDirection = -1, lightColor = -1, ambient = -1;
+  GLint view = -1, fogMode = -1, fogColor = -1, fogParams = -1;
+};
+struct EffectProgramGl {
+  GLuint program = 0;
+  GLint viewProjection = -1, texture = -1, color = -1;
+};
+struct ProjectorProgramGl {
+  GLuint program = 0;
+  GLint viewProjection = -1, view = -1, model = -1, normalMatrix = -1, projector = -1, texture = -1, color = -1,
+        mode = -1, params = -1, forward = -1, fogMode = -1, fogColor = -1, fogParams = -1;
 };
 struct CopyProgramGl {
   GLuint program = 0;
@@ -53,11 +63,14 @@ struct Device {
   bool broken = false;
   UiProgramGl ui;
   MeshProgramGl mesh;
+  EffectProgramGl effect;
+  ProjectorProgramGl projector;
   CopyProgramGl copy, quadCopy;
   BlurProgramGl blur;
   FogProgramGl fog;
   GLuint uiVao = 0, uiBuffer = 0;
   GLuint meshVao = 0;
+  GLuint effectVao = 0, effectBuffer = 0;
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadBuffer = 0;
   GLuint fogVao = 0;  // the quad buffer with each vertex's z
@@ -145,8 +158,10 @@ bool Build(Device& d) {
   d.quadCopy.program = Link(sh::kQuadVertex, sh::kCopyFragment, "quad");
   d.blur.program = Link(sh::kFullVertex, sh::kRapidBlurFragment, "blur");
   d.fog.program = Link(sh::kUnderWaterFogVertex, sh::kUnderWaterFogFragment, "underwater fog");
+  d.effect.program = Link(sh::kEffectVertex, sh::kEffectFragment, "effect");
+  d.projector.program = Link(sh::kProjectorVertex, sh::kProjectorFragment, "projector");
   if (!d.ui.program || !d.mesh.program || !d.copy.program || !d.quadCopy.program || !d.blur.program ||
-      !d.fog.program) {
+      !d.fog.program || !d.effect.program || !d.projector.program) {
     d.broken = true;
     return false;
   }
@@ -168,6 +183,28 @@ bool Build(Device& d) {
   m.lightDirection = at(m.program, "uLightDirection");
   m.lightColor = at(m.program, "uLightColor");
   m.ambient = at(m.program, "uAmbient");
+  m.view = at(m.program, "uView");
+  m.fogMode = at(m.program, "uFogMode");
+  m.fogColor = at(m.program, "uFogColor");
+  m.fogParams = at(m.program, "uFogParams");
+  EffectProgramGl& e = d.effect;
+  e.viewProjection = at(e.program, "uViewProjection");
+  e.texture = at(e.program, "uTexture");
+  e.color = at(e.program, "uColor");
+  ProjectorProgramGl& pj = d.projector;
+  pj.viewProjection = at(pj.program, "uViewProjection");
+  pj.view = at(pj.program, "uView");
+  pj.model = at(pj.program, "uModel");
+  pj.normalMatrix = at(pj.program, "uNormalMatrix");
+  pj.projector = at(pj.program, "uProjector");
+  pj.texture = at(pj.program, "uTexture");
+  pj.color = at(pj.program, "uColor");
+  pj.mode = at(pj.program, "uMode");
+  pj.params = at(pj.program, "uParams");
+  pj.forward = at(pj.program, "uProjectorForward");
+  pj.fogMode = at(pj.program, "uFogMode");
+  pj.fogColor = at(pj.program, "uFogColor");
+  pj.fogParams = at(pj.program, "uFogParams");
   d.copy.source = at(d.copy.program, "uSource");
   d.quadCopy.source = at(d.quadCopy.program, "uSource");
   d.blur.source = at(d.blur.program, "uSource");
@@ -206,6 +243,18 @@ bool Build(Device& d) {
   glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, shade)));
 
   glGenVertexArrays(1, &d.meshVao);
+  glGenVertexArrays(1, &d.effectVao);
+  glGenBuffers(1, &d.effectBuffer);
+  glBindVertexArray(d.effectVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d.effectBuffer);
+  const GLsizei effectStride = sizeof(EffectVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, effectStride, reinterpret_cast<const void*>(offsetof(EffectVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, effectStride,
+                        reinterpret_cast<const void*>(offsetof(EffectVertex, r)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, effectStride, reinterpret_cast<const void*>(offsetof(EffectVertex, u)));
   glGenVertexArrays(1, &d.emptyVao);
   glGenBuffers(1, &d.quadBuffer);
   d.quadVao = QuadArray(d.quadBuffer, false);
@@ -394,13 +443,20 @@ void EnsureMesh(MeshData& m) {
                m.indices.data(), GL_STATIC_DRAW);
 }
 
-void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
-  if (draws.empty()) return;
+// The scene's fog on a program (none for a draw that takes no fog).
+void SetFog(GLint mode, GLint color, GLint params, const Fog& fog, bool on) {
+  glUniform1i(mode, on ? fog.mode : 0);
+  glUniform4f(color, fog.color.r, fog.color.g, fog.color.b, fog.color.a);
+  glUniform3f(params, fog.density, fog.start, fog.end);
+}
+
+void UseMeshProgram(const Command& c) {
   Device& d = D();
   const MeshProgramGl& p = d.mesh;
   glUseProgram(p.program);
   glBindVertexArray(d.meshVao);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
+  glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(c.view));
   const Vector3 dir = glm::length(c.light.direction) > 0.0f ? glm::normalize(c.light.direction) : Vector3(0, 0, 1);
   glUniform3f(p.lightDirection, dir.x, dir.y, dir.z);
   const Color lc = c.light.on ? c.light.color : Color(0.0f);
@@ -408,28 +464,110 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
   glUniform4f(p.ambient, c.ambient.r, c.ambient.g, c.ambient.b, c.ambient.a);
   glUniform1i(p.texture, 0);
   glUniform1i(p.reflection, 1);
+}
+
+void UseEffectProgram(const Command& c) {
+  Device& d = D();
+  glUseProgram(d.effect.program);
+  glBindVertexArray(d.effectVao);
+  glUniformMatrix4fv(d.effect.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
+  glUniform1i(d.effect.texture, 0);
+}
+
+// Blending by adding keeps the target's alpha.
+void ApplyBlend(const MeshDraw& m) {
+  if (m.additive && m.state.blend) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+}
+
+void BindMeshArrays(const MeshData& mesh) {
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+}
+
+void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
+  if (draws.empty()) return;
+  const MeshProgramGl& p = D().mesh;
+  enum class Using { None, Mesh, Effect } using_ = Using::None;
+  const int effectVertices = static_cast<int>(c.effects.size());
   for (const MeshDraw& m : draws) {
-    if (!m.mesh || m.mesh->indices.empty()) continue;
+    if (!m.mesh) {
+      // An effect's triangles.
+      if (m.count <= 0 || m.first < 0 || m.first + m.count > effectVertices) continue;
+      if (using_ != Using::Effect) UseEffectProgram(c);
+      using_ = Using::Effect;
+      Apply(m.state, c.viewport);
+      ApplyBlend(m);
+      glUniform4f(D().effect.color, m.color.r, m.color.g, m.color.b, m.color.a);
+      Bind(0, m.texture);
+      glDrawArrays(GL_TRIANGLES, m.first, m.count);
+      continue;
+    }
+    if (m.mesh->indices.empty()) continue;
+    if (using_ != Using::Mesh) UseMeshProgram(c);
+    using_ = Using::Mesh;
     EnsureMesh(*m.mesh);
     Apply(m.state, c.viewport);
+    ApplyBlend(m);
     glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(m.model));
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
     glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
     glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
     glUniform1i(p.lit, m.lit ? 1 : 0);
     glUniform1i(p.hasReflection, m.reflection.surface ? 1 : 0);
+    SetFog(p.fogMode, p.fogColor, p.fogParams, c.sceneFog, m.fog);
     Bind(0, m.texture);
     Bind(1, m.reflection);
-    glBindBuffer(GL_ARRAY_BUFFER, m.mesh->vertexBuffer);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.mesh->indexBuffer);
+    BindMeshArrays(*m.mesh);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
   }
+}
+
+// The projectors' pictures over their receivers, nudged towards the camera
+// so that they win the depth test against the surface they lie on.
+void DrawProjected(const Command& c) {
+  if (c.projected.empty()) return;
+  Device& d = D();
+  const ProjectorProgramGl& p = d.projector;
+  glUseProgram(p.program);
+  glBindVertexArray(d.meshVao);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
+  glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(c.view));
+  glUniform1i(p.texture, 0);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -1.0f);
+  for (const ProjectedDraw& r : c.projected) {
+    if (!r.mesh || r.mesh->indices.empty()) continue;
+    EnsureMesh(*r.mesh);
+    Apply(r.state, c.viewport);
+    glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(r.model));
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(r.model)));
+    glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniformMatrix4fv(p.projector, 1, GL_FALSE, glm::value_ptr(r.projector));
+    const Vector3 forward = glm::length(r.forward) > 0.0f ? glm::normalize(r.forward) : Vector3(0, 0, 1);
+    glUniform3f(p.forward, forward.x, forward.y, forward.z);
+    glUniform1i(p.mode, r.shadow ? 1 : 0);
+    glUniform4f(p.color, r.color.r, r.color.g, r.color.b, r.color.a);
+    glUniform4f(p.params, r.params.x, r.params.y, r.params.z, r.params.w);
+    SetFog(p.fogMode, p.fogColor, p.fogParams, c.sceneFog, r.fog);
+    Bind(0, r.texture);
+    BindMeshArrays(*r.mesh);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+// The pass's effect vertices go up once, before its draws.
+void UploadEffects(const Command& c) {
+  if (c.effects.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, D().effectBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.effects.size() * sizeof(EffectVertex)), c.effects.data(),
+               GL_STREAM_DRAW);
 }
 
 void DrawUi(const Command& c) {
@@ -467,7 +605,9 @@ void RunPass(const Command& c) {
     glClearStencil(0);
     glClear((c.clearColor ? GL_COLOR_BUFFER_BIT : 0u) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
+  UploadEffects(c);
   DrawMeshes(c, c.opaque);
+  DrawProjected(c);
   DrawUi(c);
   DrawMeshes(c, c.transparent);
 }
@@ -612,10 +752,14 @@ void Command::Clear() {
   clearColor = clearDepth = false;
   clearValue = Color(0.0f);
   viewProjection = uiViewProjection = Matrix4x4(1.0f);
+  view = Matrix4x4(1.0f);
   light = Light{};
   ambient = Color(0.0f);
+  sceneFog = Fog{};
   opaque.clear();
   transparent.clear();
+  projected.clear();
+  effects.clear();
   ui.clear();
   batches.clear();
   program = BlitProgram::Copy;

@@ -119,7 +119,16 @@ struct UiBatch {
   int first = 0, count = 0;  // vertices, three a triangle
 };
 
-// A mesh renderer's draw.
+// One vertex of an effect (particles, trails, lines, sprites): world
+// position, colour and texture coordinates.
+struct EffectVertex {
+  float x, y, z;
+  std::uint8_t r, g, b, a;
+  float u, v;
+};
+
+// A mesh renderer's draw, or (without a mesh) an effect's: the pass's
+// effect vertices first .. first + count, three a triangle.
 struct MeshDraw {
   MeshRef mesh;
   Matrix4x4 model{1.0f};
@@ -127,8 +136,40 @@ struct MeshDraw {
   Sampling texture;
   Sampling reflection;  // sampled at the fragment's place on the viewing camera's picture
   bool lit = true;
+  bool fog = true;        // the scene's fog, when the pass has one
+  bool additive = false;  // blends by adding (a blending draw)
+  int first = 0, count = 0;
   DrawState state;
   float distance = 0.0f;  // from the camera, for the back-to-front order of transparent draws
+  int sortingLayer = 0, sortingOrder = 0;  // before the distance in that order
+  // Recording's own: whether projectors throw onto it, and its object's layer.
+  bool receiver = false;
+  int layer = 0;
+};
+
+// A projector's picture thrown onto a receiving mesh, drawn over the mesh
+// after the opaque draws: `projector` maps world space into the projector's
+// clip space; a shadow darkens by the picture's alpha times params.x, its
+// taps params.y texels apart; other projectors lay the picture tinted by
+// `color` over the surface.
+struct ProjectedDraw {
+  MeshRef mesh;
+  Matrix4x4 model{1.0f};
+  Matrix4x4 projector{1.0f};
+  Vector3 forward{0.0f, 0.0f, 1.0f};  // where the projector looks, world space
+  bool shadow = false;
+  bool fog = true;
+  Sampling texture;
+  Color color{1.0f};
+  Vector4 params{0.0f};
+  DrawState state;
+};
+
+// The scene's fog: mode 0 none, 1 linear, 2 exponential, 3 squared exponential.
+struct Fog {
+  int mode = 0;
+  Color color{0.0f};
+  float density = 0.0f, start = 0.0f, end = 0.0f;
 };
 
 struct Light {
@@ -151,9 +192,13 @@ struct Command {
   bool clearColor = false, clearDepth = false;
   Color clearValue{0.0f};
   Matrix4x4 viewProjection{1.0f};
+  Matrix4x4 view{1.0f};  // world to camera, for the fog's depth
   Light light;
   Color ambient{0.0f};
+  Fog sceneFog;
   std::vector<MeshDraw> opaque, transparent;
+  std::vector<ProjectedDraw> projected;
+  std::vector<EffectVertex> effects;
   Matrix4x4 uiViewProjection{1.0f};
   std::vector<UiVertex> ui;
   std::vector<UiBatch> batches;
@@ -201,6 +246,8 @@ struct Command {
       if (m.texture.surface) f(m.texture.surface);
       if (m.reflection.surface) f(m.reflection.surface);
     }
+    for (const ProjectedDraw& p : projected)
+      if (p.texture.surface) f(p.texture.surface);
     for (const UiBatch& b : batches) {
       if (b.main.surface) f(b.main.surface);
       if (b.second.surface) f(b.second.surface);

@@ -2,6 +2,19 @@
 
 namespace engine::gpu::shaders {
 
+// How much of a fragment's own colour the scene's fog leaves at view depth
+// z: linear (end - z) / (end - start), exponential e^(-d z), squared
+// exponential e^(-(d z)^2), clamped to 0..1; uFogMode 0 is no fog. uFogParams
+// holds the density, the start and the end.
+#define FOG_FUNCTION \
+  "float Clearness(float z) {\n" \
+  "  float f = 1.0;\n" \
+  "  if (uFogMode == 1) f = (uFogParams.z - z) / max(uFogParams.z - uFogParams.y, 1e-6);\n" \
+  "  else if (uFogMode == 2) f = exp(-uFogParams.x * z);\n" \
+  "  else if (uFogMode == 3) { float e = uFogParams.x * z; f = exp(-e * e); }\n" \
+  "  return clamp(f, 0.0, 1.0);\n" \
+  "}\n"
+
 const char* const kUiVertex = R"(#version 300 es
 uniform mat4 uViewProjection;
 layout(location = 0) in vec3 aPosition;
@@ -65,6 +78,7 @@ void main() {
 
 const char* const kMeshVertex = R"(#version 300 es
 uniform mat4 uViewProjection;
+uniform mat4 uView;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 layout(location = 0) in vec3 aPosition;
@@ -73,10 +87,13 @@ layout(location = 2) in vec2 aUv;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vClip;
+out float vDepth;
 void main() {
-  vec4 clip = uViewProjection * (uModel * vec4(aPosition, 1.0));
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec4 clip = uViewProjection * world;
   gl_Position = clip;
   vClip = clip;
+  vDepth = -(uView * world).z;
   vNormal = uNormalMatrix * aNormal;
   vUv = aUv;
 }
@@ -92,10 +109,15 @@ uniform int uLit;
 uniform vec3 uLightDirection;
 uniform vec4 uLightColor;
 uniform vec4 uAmbient;
+uniform int uFogMode;
+uniform vec4 uFogColor;
+uniform vec3 uFogParams;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vClip;
+in float vDepth;
 out vec4 fragColor;
+)" FOG_FUNCTION R"(
 void main() {
   vec4 c = uColor * texture(uTexture, vUv);
   if (uHasReflection == 1) c.rgb *= texture(uReflection, vClip.xy / vClip.w * 0.5 + 0.5).rgb;
@@ -104,6 +126,91 @@ void main() {
     float lambert = max(dot(n, -uLightDirection), 0.0);
     c.rgb *= uAmbient.rgb + uLightColor.rgb * lambert;
   }
+  c.rgb = mix(uFogColor.rgb, c.rgb, Clearness(vDepth));
+  fragColor = c;
+}
+)";
+
+const char* const kEffectVertex = R"(#version 300 es
+uniform mat4 uViewProjection;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+  vColor = aColor;
+  vUv = aUv;
+}
+)";
+
+const char* const kEffectFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+in vec4 vColor;
+in vec2 vUv;
+out vec4 fragColor;
+void main() { fragColor = uColor * vColor * texture(uTexture, vUv); }
+)";
+
+const char* const kProjectorVertex = R"(#version 300 es
+uniform mat4 uViewProjection;
+uniform mat4 uView;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uProjector;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+out vec4 vProjected;
+out vec3 vNormal;
+out float vDepth;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  gl_Position = uViewProjection * world;
+  vProjected = uProjector * world;
+  vNormal = uNormalMatrix * aNormal;
+  vDepth = -(uView * world).z;
+}
+)";
+
+// Inside the projector's frustum and on the faces turned to it, the
+// projected picture at the fragment's place in it: a shadow (uMode 1) darkens
+// by the picture's alpha times the strength (uParams.x), its taps spread
+// over uParams.y texels; a plain projector (uMode 0) lays the picture, tinted,
+// over the surface. The scene's fog thins it as it thins the surface.
+const char* const kProjectorFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform int uMode;
+uniform vec4 uParams;
+uniform vec3 uProjectorForward;
+uniform int uFogMode;
+uniform vec4 uFogColor;
+uniform vec3 uFogParams;
+in vec4 vProjected;
+in vec3 vNormal;
+in float vDepth;
+out vec4 fragColor;
+)" FOG_FUNCTION R"(
+void main() {
+  if (vProjected.w <= 0.0) discard;
+  vec3 p = vProjected.xyz / vProjected.w;
+  if (any(greaterThan(abs(p), vec3(1.0)))) discard;
+  if (dot(normalize(vNormal), uProjectorForward) >= 0.0) discard;
+  vec2 uv = p.xy * 0.5 + 0.5;
+  vec4 c;
+  if (uMode == 1) {
+    vec2 o = uParams.y / vec2(textureSize(uTexture, 0));
+    float a = 0.25 * (texture(uTexture, uv + vec2(-o.x, -o.y)).a + texture(uTexture, uv + vec2(o.x, -o.y)).a +
+                      texture(uTexture, uv + vec2(-o.x, o.y)).a + texture(uTexture, uv + vec2(o.x, o.y)).a);
+    c = vec4(0.0, 0.0, 0.0, clamp(a * uParams.x, 0.0, 1.0));
+  } else {
+    c = uColor * texture(uTexture, uv);
+  }
+  c.a *= Clearness(vDepth);
   fragColor = c;
 }
 )";

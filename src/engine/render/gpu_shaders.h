@@ -9,10 +9,18 @@ namespace engine::gpu::shaders {
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 // Mesh renderers: the main colour and texture, one directional light and
-// the ambient colour, and a reflection sampled at the fragment's place on
-// the viewing camera's picture.
+// the ambient colour, a reflection sampled at the fragment's place on the
+// viewing camera's picture, and the scene's fog by view depth.
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
+// Effects (particles, trails, lines, sprites): world-space vertices with
+// colours and texture coordinates, tinted by the material's colour.
+extern const char* const kEffectVertex;
+extern const char* const kEffectFragment;
+// A projector's second pass over a receiving mesh: its picture at the place
+// the projector's matrix puts each fragment, inside its frustum.
+extern const char* const kProjectorVertex;
+extern const char* const kProjectorFragment;
 // Full-target passes: a copy of the source, and the three passes of the
 // blur shader "VaskGame/Efx/RapidBlurEffect".
 extern const char* const kFullVertex;

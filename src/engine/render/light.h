@@ -1,8 +1,9 @@
 #pragma once
-// Lights and the scene's fog as data. Nothing is lit: each frame that draws
-// records every enabled light on an active object (in the order they were
-// enabled) and the fog settings in the render log (render_log.h), beside the
-// cameras' draws, so tests and tools see what the frame would be lit with.
+// Lights and the scene's fog. The scene renderer lights meshes by the first
+// directional light and fogs them by the fog settings (scene_renderer.h);
+// each frame that draws also records every enabled light on an active object
+// (in the order they were enabled) and the fog settings in the render log
+// (render_log.h), beside the cameras' draws.
 #include <vector>
 
 #include "engine/objects/component.h"

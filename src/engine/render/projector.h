@@ -1,9 +1,10 @@
 #pragma once
-// Projectors as data: a frustum (perspective or orthographic) from the
-// object's position along its forward axis that throws its material onto
-// the objects inside it, except those on the layers it ignores. Nothing is
-// drawn: each frame that draws records every enabled projector on an active
-// object (in the order they were enabled) in the render log.
+// Projectors: a frustum (perspective or orthographic) from the object's
+// position along its forward axis that throws its material onto the
+// objects inside it, except those on the layers it ignores (the scene
+// renderer draws it, scene_renderer.h). Each frame that draws also records
+// every enabled projector on an active object (in the order they were
+// enabled) in the render log.
 #include <memory>
 #include <vector>
 

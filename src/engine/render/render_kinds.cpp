@@ -16,6 +16,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/skybox.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/graphics.h"
 
 namespace engine {
 
@@ -133,6 +134,30 @@ void RegisterRenderer(const char* name) {
   ComponentRegistry::Register<T>(name, [](auto& f, auto& r) { RendererFields(f, r); });
 }
 
+// A sprite renderer's sprite by name: what the layers that hold sprites
+// give for it (a name they do not know leaves the sprite as it was).
+template <class S>
+struct SpriteField {
+  static constexpr bool kFieldAdapter = true;
+  S& sprite;
+  void Save(FieldSaver& f, const char* key) const {
+    if (sprite) f.out()[key] = sprite->name();
+  }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    std::string name;
+    if (!f.Read(key, name)) return false;
+    auto found = Image::TemplateSprite(name);
+    if (!found) return false;
+    sprite = std::move(found);
+    return true;
+  }
+};
+template <class S>
+SpriteField<S> SpriteOf(S& s) {
+  return {s};
+}
+
 // A material loaded from a resource path (empty for none), with a warning
 // when the path names nothing.
 template <class P, class M>
@@ -194,12 +219,31 @@ void RegisterRenderComponents() {
   });
   RegisterRenderer<MeshRenderer>("MeshRenderer");
   RegisterRenderer<SkinnedMeshRenderer>("SkinnedMeshRenderer");
-  RegisterRenderer<SpriteRenderer>("SpriteRenderer");
-  RegisterRenderer<LineRenderer>("LineRenderer");
+  ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer", [](auto& f, auto& s) {
+    f("sprite", SpriteOf(s.sprite));
+    f("color", s.color);
+    f("flipX", s.flipX);
+    f("flipY", s.flipY);
+    RendererFields(f, s);
+  });
+  ComponentRegistry::Register<LineRenderer>("LineRenderer", [](auto& f, auto& l) {
+    f("positions", l.positions);
+    f("startWidth", l.startWidth);
+    f("endWidth", l.endWidth);
+    f("startColor", l.startColor);
+    f("endColor", l.endColor);
+    f("useWorldSpace", l.useWorldSpace);
+    f("loop", l.loop);
+    RendererFields(f, l);
+  });
   ComponentRegistry::Register<TrailRenderer>("TrailRenderer", [](auto& f, auto& t) {
     f("time", t.time);
     f("minVertexDistance", t.minVertexDistance);
     f("emitting", t.emitting);
+    f("startWidth", t.startWidth);
+    f("endWidth", t.endWidth);
+    f("startColor", t.startColor);
+    f("endColor", t.endColor);
     RendererFields(f, t);
   });
   RegisterRenderer<ParticleSystemRenderer>("ParticleSystemRenderer");
@@ -213,6 +257,25 @@ void RegisterRenderComponents() {
     f("useUnscaledTime", p.useUnscaledTime);
     f("maxParticles", p.maxParticles);
     f("emissionRate", p.emissionRate);
+    f("bursts", p.bursts);
+    f("startSpeed", p.startSpeed);
+    f("startSize", p.startSize);
+    f("startColor", p.startColor);
+    f("startRotation", p.startRotation);
+    f("gravityModifier", p.gravityModifier);
+    f("simulationSpace", p.simulationSpace);
+    f("shapeEnabled", p.shapeEnabled);
+    f("shapeType", p.shapeType);
+    f("shapeAngle", p.shapeAngle);
+    f("shapeRadius", p.shapeRadius);
+    f("colorOverLifetimeEnabled", p.colorOverLifetimeEnabled);
+    f("colorOverLifetimeStart", p.colorOverLifetimeStart);
+    f("colorOverLifetimeEnd", p.colorOverLifetimeEnd);
+    f("sizeOverLifetimeEnabled", p.sizeOverLifetimeEnabled);
+    f("sizeOverLifetimeStart", p.sizeOverLifetimeStart);
+    f("sizeOverLifetimeEnd", p.sizeOverLifetimeEnd);
+    f("rotationOverLifetime", p.rotationOverLifetime);
+    f("randomSeed", p.randomSeed);
   });
   ComponentRegistry::Register<Skybox>("Skybox", [](auto& f, auto& s) { f("material", MaterialByName(s.material, "shader")); });
   ComponentRegistry::Register<FlareLayer>("FlareLayer", [](auto&, auto&) {});

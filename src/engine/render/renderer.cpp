@@ -179,6 +179,11 @@ Vector3 TrailRenderer::GetPosition(int index) const {
   return points_[head_ + static_cast<std::size_t>(index)].position;
 }
 
+float TrailRenderer::GetAge(int index) const {
+  if (index < 0 || index >= positionCount()) return 0.0f;
+  return clock_ - points_[head_ + static_cast<std::size_t>(index)].born;
+}
+
 void TrailRenderer::Advance(float dt) {
   if (!isVisible()) return;
   if (dt > 0.0f) clock_ += dt;
@@ -252,23 +257,88 @@ void ParticleSystem::Emit(int count) {
   if (count_ > 0) playing_ = true;
 }
 
+float ParticleSystem::Unit() {
+  if (!seeded_) {
+    // Systems without a seed of their own take one each, in the order they draw.
+    static std::uint32_t made = 0;
+    rng_.seed(randomSeed != 0 ? randomSeed : ++made);
+    seeded_ = true;
+  }
+  constexpr auto lo = std::minstd_rand::min(), hi = std::minstd_rand::max();
+  return static_cast<float>(rng_() - lo) / static_cast<float>(hi - lo);
+}
+
 void ParticleSystem::Born(int n) {
   const std::size_t cap = static_cast<std::size_t>(std::max(maxParticles, 0));
   if (births_.size() != cap) {
     // A changed maximum: the ring is made anew (the oldest are kept first).
-    std::vector<float> kept;
+    std::vector<Live> kept;
     kept.reserve(cap);
     for (std::size_t i = 0; i < count_ && i < cap; ++i) kept.push_back(births_[(head_ + i) % births_.size()]);
-    kept.resize(cap, 0.0f);
+    kept.resize(cap);
     births_.swap(kept);
     head_ = 0;
     count_ = std::min(count_, cap);
   }
+  if (n <= 0 || count_ >= cap) return;
+  const Transform* t = transform();
+  const bool world = simulationSpace == ParticleSystemSimulationSpace::World && t;
+  const Matrix4x4 toWorld = world ? t->localToWorldMatrix() : Matrix4x4(1.0f);
+  constexpr float kPi = 3.14159265358979f;
   for (int i = 0; i < n && count_ < cap; ++i) {
-    births_[(head_ + count_) % cap] = clock_;
+    Vector3 at(0.0f), dir(0.0f, 0.0f, 1.0f);
+    if (shapeEnabled) {
+      const float u = Unit(), v = Unit(), w = Unit();
+      if (shapeType == ParticleSystemShapeType::Cone) {
+        // A point of the disc, flying out from the axis by as much of the
+        // cone's angle as it lies out from the centre.
+        const float r = std::sqrt(u), a = 2.0f * kPi * v;
+        const Vector2 disc(r * std::cos(a), r * std::sin(a));
+        at = Vector3(disc * shapeRadius, 0.0f);
+        const float tilt = glm::radians(std::clamp(shapeAngle, 0.0f, 90.0f)) * r;
+        dir = Vector3(std::sin(tilt) * std::cos(a), std::sin(tilt) * std::sin(a), std::cos(tilt));
+      } else {
+        // Uniform in the ball: a direction of the sphere and a radius.
+        const float z = 1.0f - 2.0f * u, a = 2.0f * kPi * v, ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        dir = Vector3(ring * std::cos(a), ring * std::sin(a), z);
+        if (shapeType == ParticleSystemShapeType::Hemisphere) dir.z = std::abs(dir.z);
+        at = dir * (shapeRadius * std::cbrt(w));
+      }
+    }
+    Vector3 velocity = dir * startSpeed;
+    if (world) {
+      at = Vector3(toWorld * Vector4(at, 1.0f));
+      velocity = t->TransformDirection(velocity);
+    }
+    births_[(head_ + count_) % cap] = {clock_, at, velocity};
     ++count_;
   }
 }
+
+void ParticleSystem::Burst(float from, float to) {
+  for (const Vector2& b : bursts)
+    if (b.x >= from && b.x < to && b.y >= 1.0f) Born(static_cast<int>(b.y));
+}
+
+ParticleSystem::Particle ParticleSystem::GetParticle(int i) const {
+  if (i < 0 || static_cast<std::size_t>(i) >= count_ || births_.empty()) return {};
+  const Live& p = births_[(head_ + static_cast<std::size_t>(i)) % births_.size()];
+  return {p.position, p.velocity, clock_ - p.born};
+}
+
+Color ParticleSystem::ColorAt(float age) const {
+  if (!colorOverLifetimeEnabled) return startColor;
+  const float t = startLifetime > 0.0f ? std::clamp(age / startLifetime, 0.0f, 1.0f) : 0.0f;
+  return startColor * glm::mix(colorOverLifetimeStart, colorOverLifetimeEnd, t);
+}
+
+float ParticleSystem::SizeAt(float age) const {
+  if (!sizeOverLifetimeEnabled) return startSize;
+  const float t = startLifetime > 0.0f ? std::clamp(age / startLifetime, 0.0f, 1.0f) : 0.0f;
+  return startSize * (sizeOverLifetimeStart + (sizeOverLifetimeEnd - sizeOverLifetimeStart) * t);
+}
+
+float ParticleSystem::RotationAt(float age) const { return startRotation + rotationOverLifetime * age; }
 
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart) {
   ForTree(withChildren, [t, restart](ParticleSystem& p) {
@@ -295,6 +365,17 @@ void ParticleSystem::Advance(float dt) {
   if (!playing_ || paused_ || dt <= 0.0f) return;
   dt *= simulationSpeed;
   if (dt <= 0.0f) return;  // a speed of 0 holds everything where it is
+  // The particles born before this step fly through it.
+  if (count_ > 0) {
+    Vector3 pull(0.0f, -9.81f * gravityModifier, 0.0f);
+    if (simulationSpace == ParticleSystemSimulationSpace::Local && transform())
+      pull = transform()->InverseTransformDirection(pull);
+    for (std::size_t i = 0; i < count_; ++i) {
+      Live& p = births_[(head_ + i) % births_.size()];
+      p.velocity += pull * dt;
+      p.position += p.velocity * dt;
+    }
+  }
   if (emitting_ && delayLeft_ > 0.0f) {
     const float used = std::min(delayLeft_, dt);
     delayLeft_ -= used;
@@ -306,16 +387,28 @@ void ParticleSystem::Advance(float dt) {
     // Emits over the part of the step that lies within the cycle.
     float emitFor = dt;
     if (!loop && time_ + dt >= duration) emitFor = std::max(0.0f, duration - time_);
+    const float from = time_;
     time_ += dt;
+    bool wrapped = false;
     if (time_ >= duration) {
       if (loop && duration > 0.0f) {
         time_ = std::fmod(time_, duration);
+        wrapped = true;
       } else {
         time_ = duration;
         emitting_ = false;
       }
     }
     clock_ += emitFor;
+    if (!bursts.empty()) {
+      // A burst at the cycle's very end (a system that does not loop) fires too.
+      if (wrapped) {
+        Burst(from, duration);
+        Burst(0.0f, time_);
+      } else {
+        Burst(from, emitting_ ? time_ : duration + 1e-6f);
+      }
+    }
     emitCarry_ += emissionRate * emitFor;
     if (emitCarry_ >= 1.0f) {
       const int n = static_cast<int>(emitCarry_);
@@ -327,7 +420,7 @@ void ParticleSystem::Advance(float dt) {
     clock_ += dt;
   }
   // The oldest die first.
-  while (count_ > 0 && clock_ - births_[head_] >= startLifetime) {
+  while (count_ > 0 && clock_ - births_[head_].born >= startLifetime) {
     head_ = (head_ + 1) % births_.size();
     --count_;
   }

@@ -1,11 +1,13 @@
 #pragma once
 // Rendering as data: renderers with their materials and particle systems,
 // which advance with time in the engine's frame (after the Updates, before
-// the LateUpdates) but draw nothing. Tests and client code read them.
-// Animations and audio sources advance in the same step (animation.h,
-// audio.h).
+// the LateUpdates); the scene renderer (scene_renderer.h) draws what they
+// hold then. Animations and audio sources advance in the same step
+// (animation.h, audio.h).
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +89,8 @@ class SkinnedMeshRenderer : public Renderer {
   std::string sharedMesh;  // mesh name
   bool updateWhenOffscreen = false;
 };
+// A sprite in its object's x-y plane: its rect at pixelsPerUnit pixels a
+// unit around its pivot, tinted by `color`, mirrored by the flips.
 class SpriteRenderer : public Renderer {
  public:
   std::shared_ptr<Sprite> sprite;
@@ -94,10 +98,20 @@ class SpriteRenderer : public Renderer {
   bool flipX = false;
   bool flipY = false;
 };
+// A strip through its positions (world space, or the object's when not
+// useWorldSpace) that faces the camera, its width and colour running from
+// the start's to the end's along it; `loop` joins the last to the first.
 class LineRenderer : public Renderer {
  public:
   std::vector<Vector3> positions;
   float startWidth = 1.0f, endWidth = 1.0f;
+  Color startColor{1.0f}, endColor{1.0f};
+  bool useWorldSpace = true;
+  bool loop = false;
+  int positionCount() const { return static_cast<int>(positions.size()); }
+  void SetPosition(int index, const Vector3& p) {
+    if (index >= 0 && index < positionCount()) positions[static_cast<std::size_t>(index)] = p;
+  }
 };
 // A trail left by its object as it moves: a point wherever the object
 // stands minVertexDistance or more from the newest point (while emitting),
@@ -112,6 +126,10 @@ class TrailRenderer : public Renderer {
   float time = 5.0f;  // seconds a point lives
   float minVertexDistance = 0.1f;
   bool emitting = true;
+  // Drawn as a strip facing the camera from the object (start) to the
+  // oldest point (end), its width and colour running between these.
+  float startWidth = 1.0f, endWidth = 0.0f;
+  Color startColor{1.0f}, endColor{1.0f};
 
   // Drops every point.
   void Clear() {
@@ -121,6 +139,8 @@ class TrailRenderer : public Renderer {
   int positionCount() const { return static_cast<int>(points_.size() - head_); }
   // Oldest first; zero outside 0..positionCount-1.
   Vector3 GetPosition(int index) const;
+  // Seconds since the point was laid (zero outside the range).
+  float GetAge(int index) const;
 
   void Advance(float dt);
 
@@ -139,9 +159,17 @@ class TrailRenderer : public Renderer {
 // ---- particle systems ------------------------------------------------------
 
 enum class ParticleSystemStopBehavior { StopEmittingAndClear, StopEmitting };
+// Where the particles live: in the system's object's space (they follow it)
+// or in the world's (left where they were born).
+enum class ParticleSystemSimulationSpace { Local = 0, World = 1 };
+// Where particles are born and which way they fly (the shape module): a
+// sphere or half of one (+z) outward from the centre, a cone along +z from
+// a disc; with the shape off, at the centre along +z.
+enum class ParticleSystemShapeType { Sphere = 0, Hemisphere = 2, Cone = 4 };
 
-// The renderer of a particle system on the same object: where its
-// particles sort (sortingLayerName, sortingOrder) among the other renderers.
+// The renderer of a particle system on the same object: its live particles
+// drawn as quads facing the camera with its material, and where they sort
+// (sortingLayerName, sortingOrder) among the other renderers.
 class ParticleSystemRenderer : public Renderer {};
 
 class ParticleSystem : public Behaviour {
@@ -156,6 +184,32 @@ class ParticleSystem : public Behaviour {
   bool useUnscaledTime = false;
   int maxParticles = 1000;
   float emissionRate = 10.0f;  // particles per second while emitting
+  // Bursts of the emission: (time in the cycle, count), each once a cycle.
+  std::vector<Vector2> bursts;
+  // What each particle starts with: speed along its shape's direction,
+  // size (world units across), colour and rotation (degrees, about the
+  // view axis); gravity pulls at gravityModifier times 9.81 units/s^2 down.
+  float startSpeed = 5.0f;
+  float startSize = 1.0f;
+  Color startColor{1.0f};
+  float startRotation = 0.0f;
+  float gravityModifier = 0.0f;
+  ParticleSystemSimulationSpace simulationSpace = ParticleSystemSimulationSpace::Local;
+  bool shapeEnabled = true;
+  ParticleSystemShapeType shapeType = ParticleSystemShapeType::Cone;
+  float shapeAngle = 25.0f;  // degrees, the cone's
+  float shapeRadius = 1.0f;
+  // Over each particle's life (0 born .. 1 dying), linearly: its colour
+  // times start .. end, its size times start .. end; it turns
+  // rotationOverLifetime degrees a second.
+  bool colorOverLifetimeEnabled = false;
+  Color colorOverLifetimeStart{1.0f}, colorOverLifetimeEnd{1.0f};
+  bool sizeOverLifetimeEnabled = false;
+  float sizeOverLifetimeStart = 1.0f, sizeOverLifetimeEnd = 1.0f;
+  float rotationOverLifetime = 0.0f;
+  // The seed of the system's own random stream (0: one of its own, from the
+  // order systems are made in), so that the engine's stream is untouched.
+  std::uint32_t randomSeed = 0;
 
   void Play(bool withChildren = true);
   void Pause(bool withChildren = true);
@@ -185,6 +239,21 @@ class ParticleSystem : public Behaviour {
   // system's own time, which simulationSpeed scales), at most maxParticles.
   int particleCount() const { return static_cast<int>(count_); }
 
+  // A live particle: where it is and how it flies (in the simulation space)
+  // and its age in seconds.
+  struct Particle {
+    Vector3 position{0.0f};
+    Vector3 velocity{0.0f};
+    float age = 0.0f;
+  };
+  // The i-th live particle, oldest first (0 <= i < particleCount()).
+  Particle GetParticle(int i) const;
+  // What a particle of that age shows (the start values through the
+  // over-lifetime modules).
+  Color ColorAt(float age) const;
+  float SizeAt(float age) const;
+  float RotationAt(float age) const;  // degrees
+
   void Advance(float dt);
   void OnEnable() override;
   void OnDisable() override;
@@ -199,6 +268,10 @@ class ParticleSystem : public Behaviour {
     head_ = 0;
     count_ = 0;
   }
+  // The bursts whose time lies in [from, to) of the cycle.
+  void Burst(float from, float to);
+  // A number in [0, 1] from the system's own stream.
+  float Unit();
 
   bool playing_ = false;
   bool paused_ = false;
@@ -207,12 +280,19 @@ class ParticleSystem : public Behaviour {
   float delayLeft_ = 0.0f;
   float clock_ = 0.0f;       // the system's own time since it was made
   float emitCarry_ = 0.0f;   // the fraction of a particle the emission owes
-  // Birth times of the live particles, oldest first, in a ring of
-  // maxParticles entries (made at the first play, kept across plays): all
-  // share one lifetime, so they die in the order they were born.
-  std::vector<float> births_;
+  // The live particles, oldest first, in a ring of maxParticles entries
+  // (made at the first play, kept across plays): all share one lifetime, so
+  // they die in the order they were born.
+  struct Live {
+    float born = 0.0f;
+    Vector3 position{0.0f};
+    Vector3 velocity{0.0f};
+  };
+  std::vector<Live> births_;
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+  std::minstd_rand rng_;
+  bool seeded_ = false;
 };
 
 // Registers the rendering kinds: cameras, lights, projectors, the renderers,

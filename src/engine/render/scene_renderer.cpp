@@ -11,6 +11,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/projector.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture2d.h"
@@ -25,6 +26,10 @@ struct Ids {
   int stencil = Shader::PropertyToID("_Stencil");
   int stencilComp = Shader::PropertyToID("_StencilComp");
   int stencilOp = Shader::PropertyToID("_StencilOp");
+  int tintColor = Shader::PropertyToID("_TintColor");
+  int shadowTex = Shader::PropertyToID("_ShadowTex");
+  int shadowFactor = Shader::PropertyToID("_shadowfactor");
+  int blurWidth = Shader::PropertyToID("_bulerWidth");
 };
 const Ids& I() {
   static const Ids ids;
@@ -33,6 +38,9 @@ const Ids& I() {
 
 bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+
+// Screen-space shaders take no fog.
+bool Fogged(std::string_view shader) { return !StartsWith(shader, "UI/") && !StartsWith(shader, "Hidden/"); }
 
 bool Lit(std::string_view shader) {
   return !Contains(shader, "Unlit") && !Contains(shader, "Particles") && !StartsWith(shader, "UI/") &&
@@ -65,13 +73,16 @@ bool Culled(const Matrix4x4& m, const Vector3& lo, const Vector3& hi) {
   return false;
 }
 
-gpu::Sampling SamplingOf(const std::string& name) {
-  if (name.empty()) return {};
-  const Texture* t = FindTexture(name);
+gpu::Sampling SamplingOf(const Texture* t) {
   gpu::SurfaceRef s = gpu::Queue::SurfaceOf(t);
   if (!s) return {};
   const auto* rt = dynamic_cast<const RenderTexture*>(t);
   return {std::move(s), t->filterMode != FilterMode::Point, rt != nullptr && rt->clampWrap};
+}
+
+gpu::Sampling SamplingOf(const std::string& name) {
+  if (name.empty()) return {};
+  return SamplingOf(FindTexture(name));
 }
 
 std::uint8_t Code(const Renderer& r, int id, int fallback) {
@@ -80,12 +91,294 @@ std::uint8_t Code(const Renderer& r, int id, int fallback) {
   return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(r.DrawnFloat(id))), 0, 255));
 }
 
+// What an effect (particles, trails, lines, sprites) draws with: its
+// material's tint ("_TintColor", else "_Color") and texture, its queue's
+// place (a transparent one blends, by adding for "Additive" shaders, and
+// writes no depth).
+struct Look {
+  Color tint{1.0f};
+  gpu::Sampling texture;
+  bool transparent = true;
+  bool additive = false;
+  bool fog = true;
+};
+
+Look LookOf(const Renderer& r) {
+  const Ids& ids = I();
+  Look look;
+  const Material* m = r.sharedMaterial().get();
+  if (!m) return look;
+  if (m->HasProperty(ids.tintColor))
+    look.tint = Color(r.DrawnVector(ids.tintColor));
+  else if (m->HasProperty(ids.color))
+    look.tint = Color(r.DrawnVector(ids.color));
+  look.texture = SamplingOf(r.DrawnTexture(ids.mainTex));
+  look.transparent = QueueOf(m) > 2500;
+  look.additive = Contains(m->shaderName(), "Additive");
+  look.fog = Fogged(m->shaderName());
+  return look;
+}
+
+Color32 Bytes(const Color& c) { return Color32::FromColor(c); }
+
+void Put(std::vector<gpu::EffectVertex>& out, const Vector3& p, Color32 c, float u, float v) {
+  out.push_back({p.x, p.y, p.z, c.r, c.g, c.b, c.a, u, v});
+}
+
+// The corners of a quad (lower left, lower right, upper right, upper left) as two triangles.
+void PutQuad(std::vector<gpu::EffectVertex>& out, const Vector3 (&p)[4], Color32 c, const Vector2 (&uv)[4]) {
+  for (int k : {0, 1, 2, 2, 3, 0}) Put(out, p[k], c, uv[k].x, uv[k].y);
+}
+
+// The draw of an effect whose vertices the caller appends to the pass from `first` on.
+void AddEffect(gpu::Command& pass, const Renderer& r, const Look& look, std::size_t first, const Vector3& at,
+               const Vector3& eye) {
+  const std::size_t count = pass.effects.size() - first;
+  if (count == 0) return;
+  gpu::MeshDraw& d = (look.transparent ? pass.transparent : pass.opaque).emplace_back();
+  d.first = static_cast<int>(first);
+  d.count = static_cast<int>(count);
+  d.color = look.tint;
+  d.texture = look.texture;
+  d.lit = false;
+  d.fog = look.fog;
+  d.additive = look.additive;
+  d.state.depthTest = true;
+  d.state.depthWrite = !look.transparent;
+  d.state.blend = look.transparent;
+  d.distance = glm::length(at - eye);
+  d.sortingLayer = r.sortingLayerID();
+  d.sortingOrder = r.sortingOrder;
+}
+
+// Which way a camera-facing strip or quad turns at `p`: towards the eye, or
+// against the view of an orthographic camera.
+Vector3 ToEye(const Camera& camera, const Vector3& eye, const Vector3& p) {
+  if (camera.orthographic) return -camera.transform()->forward();
+  const Vector3 d = eye - p;
+  return glm::length(d) > 1e-6f ? d / glm::length(d) : -camera.transform()->forward();
+}
+
+// A strip through the points, facing the camera: each point `width` across,
+// in its colour, its u along the strip.
+struct StripPoint {
+  Vector3 p;
+  float width;
+  Color color;
+  float u;
+};
+void PutStrip(std::vector<gpu::EffectVertex>& out, const std::vector<StripPoint>& pts, const Camera& camera,
+              const Vector3& eye) {
+  if (pts.size() < 2) return;
+  const Vector3 fallback = camera.transform()->right();
+  auto sideAt = [&](std::size_t i) {
+    const Vector3 a = pts[i == 0 ? 0 : i - 1].p, b = pts[i + 1 < pts.size() ? i + 1 : i].p;
+    Vector3 side = glm::cross(b - a, ToEye(camera, eye, pts[i].p));
+    const float n = glm::length(side);
+    side = n > 1e-6f ? side / n : fallback;
+    return side * (0.5f * pts[i].width);
+  };
+  Vector3 side0 = sideAt(0);
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const Vector3 side1 = sideAt(i + 1);
+    const StripPoint &a = pts[i], &b = pts[i + 1];
+    const Color32 ca = Bytes(a.color), cb = Bytes(b.color);
+    Put(out, a.p - side0, ca, a.u, 0.0f);
+    Put(out, a.p + side0, ca, a.u, 1.0f);
+    Put(out, b.p + side1, cb, b.u, 1.0f);
+    Put(out, b.p + side1, cb, b.u, 1.0f);
+    Put(out, b.p - side1, cb, b.u, 0.0f);
+    Put(out, a.p - side0, ca, a.u, 0.0f);
+    side0 = side1;
+  }
+}
+
+// Each point's share of the way along the strip, 0 at the first, 1 at the last.
+void AlongLength(std::vector<StripPoint>& pts) {
+  float total = 0.0f;
+  for (std::size_t i = 1; i < pts.size(); ++i) total += glm::distance(pts[i - 1].p, pts[i].p);
+  float run = 0.0f;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (i > 0) run += glm::distance(pts[i - 1].p, pts[i].p);
+    pts[i].u = total > 0.0f ? run / total : (pts.size() > 1 ? static_cast<float>(i) / (pts.size() - 1) : 0.0f);
+  }
+}
+
+std::vector<StripPoint>& StripScratch() {
+  static std::vector<StripPoint> pts;
+  pts.clear();
+  return pts;
+}
+
+void RecordParticles(const Camera& camera, gpu::Command& pass, const Renderer& r, const Vector3& eye) {
+  const ParticleSystem* ps = r.gameObject()->GetComponent<ParticleSystem>();
+  // A particle renderer draws with its material; without one there is nothing to draw with.
+  if (!ps || !r.sharedMaterial() || ps->particleCount() == 0) return;
+  const Look look = LookOf(r);
+  const Transform* t = ps->transform();
+  const bool local = ps->simulationSpace == ParticleSystemSimulationSpace::Local;
+  const Matrix4x4 model = local ? t->localToWorldMatrix() : Matrix4x4(1.0f);
+  const float scale = local ? std::abs(t->lossyScale().x) : 1.0f;
+  const Vector3 right = camera.transform()->right(), up = camera.transform()->up();
+  // Farthest first within the system, so that blended particles cover the ones behind.
+  static std::vector<std::pair<float, int>> order;
+  order.clear();
+  const int n = ps->particleCount();
+  for (int i = 0; i < n; ++i) {
+    const Vector3 at = Vector3(model * Vector4(ps->GetParticle(i).position, 1.0f));
+    order.emplace_back(glm::dot(at - eye, at - eye), i);
+  }
+  if (look.transparent && !look.additive)
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  static const Vector2 kUv[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+  const std::size_t first = pass.effects.size();
+  for (const auto& [unused, i] : order) {
+    const ParticleSystem::Particle p = ps->GetParticle(i);
+    const Vector3 at = Vector3(model * Vector4(p.position, 1.0f));
+    const float half = 0.5f * ps->SizeAt(p.age) * scale;
+    if (half <= 0.0f) continue;
+    const float turn = glm::radians(ps->RotationAt(p.age));
+    const float c = std::cos(turn), s = std::sin(turn);
+    // Turned clockwise on the screen by its rotation, as the engine turns particles.
+    const Vector3 x = (right * c - up * s) * half, y = (right * s + up * c) * half;
+    const Vector3 corners[4] = {at - x - y, at + x - y, at + x + y, at - x + y};
+    PutQuad(pass.effects, corners, Bytes(ps->ColorAt(p.age)), kUv);
+  }
+  AddEffect(pass, r, look, first, t->position(), eye);
+}
+
+void RecordTrail(const Camera& camera, gpu::Command& pass, const TrailRenderer& trail, const Vector3& eye) {
+  if (!trail.sharedMaterial()) return;
+  std::vector<StripPoint>& pts = StripScratch();
+  // From the object (the trail's start) back to the oldest point.
+  const Vector3 head = trail.transform()->position();
+  const int n = trail.positionCount();
+  if (n == 0) return;
+  if (glm::distance(trail.GetPosition(n - 1), head) > 1e-5f) pts.push_back({head, 0.0f, Color(0.0f), 0.0f});
+  for (int i = n - 1; i >= 0; --i) pts.push_back({trail.GetPosition(i), 0.0f, Color(0.0f), 0.0f});
+  AlongLength(pts);
+  for (StripPoint& p : pts) {
+    p.width = trail.startWidth + (trail.endWidth - trail.startWidth) * p.u;
+    p.color = glm::mix(trail.startColor, trail.endColor, p.u);
+  }
+  const Look look = LookOf(trail);
+  const std::size_t first = pass.effects.size();
+  PutStrip(pass.effects, pts, camera, eye);
+  AddEffect(pass, trail, look, first, head, eye);
+}
+
+void RecordLine(const Camera& camera, gpu::Command& pass, const LineRenderer& line, const Vector3& eye) {
+  if (!line.sharedMaterial() || line.positions.size() < 2) return;
+  std::vector<StripPoint>& pts = StripScratch();
+  const Matrix4x4 model = line.useWorldSpace ? Matrix4x4(1.0f) : line.transform()->localToWorldMatrix();
+  for (const Vector3& p : line.positions) pts.push_back({Vector3(model * Vector4(p, 1.0f)), 0.0f, Color(0.0f), 0.0f});
+  if (line.loop) pts.push_back(pts.front());
+  AlongLength(pts);
+  Vector3 centre(0.0f);
+  for (StripPoint& p : pts) {
+    p.width = line.startWidth + (line.endWidth - line.startWidth) * p.u;
+    p.color = glm::mix(line.startColor, line.endColor, p.u);
+    centre += p.p / static_cast<float>(pts.size());
+  }
+  const Look look = LookOf(line);
+  const std::size_t first = pass.effects.size();
+  PutStrip(pass.effects, pts, camera, eye);
+  AddEffect(pass, line, look, first, centre, eye);
+}
+
+// A sprite with no material of its own draws as the engine's default
+// sprites do: blended, untinted.
+void RecordSprite(gpu::Command& pass, const SpriteRenderer& sr, const Vector3& eye) {
+  const Sprite* sprite = sr.sprite.get();
+  if (!sprite || sprite->rect.z <= 0.0f || sprite->rect.w <= 0.0f) return;
+  const Texture* texture = sprite->textureAsset ? sprite->textureAsset.get() : FindTexture(sprite->texture);
+  Look look = LookOf(sr);
+  if (!sr.sharedMaterial()) look.transparent = true;
+  look.texture = SamplingOf(texture);
+  const float tw = texture && texture->width() > 0 ? static_cast<float>(texture->width()) : sprite->rect.z;
+  const float th = texture && texture->height() > 0 ? static_cast<float>(texture->height()) : sprite->rect.w;
+  const float ppu = sprite->pixelsPerUnit > 0.0f ? sprite->pixelsPerUnit : 100.0f;
+  // Around the pivot in the object's plane; a flip mirrors it through the pivot.
+  const float x0 = -sprite->pivot.x * sprite->rect.z / ppu, x1 = (1.0f - sprite->pivot.x) * sprite->rect.z / ppu;
+  const float y0 = -sprite->pivot.y * sprite->rect.w / ppu, y1 = (1.0f - sprite->pivot.y) * sprite->rect.w / ppu;
+  const float sx = sr.flipX ? -1.0f : 1.0f, sy = sr.flipY ? -1.0f : 1.0f;
+  const float u0 = sprite->rect.x / tw, u1 = (sprite->rect.x + sprite->rect.z) / tw;
+  const float v0 = sprite->rect.y / th, v1 = (sprite->rect.y + sprite->rect.w) / th;
+  const Matrix4x4 model = sr.transform()->localToWorldMatrix();
+  auto world = [&](float x, float y) { return Vector3(model * Vector4(sx * x, sy * y, 0.0f, 1.0f)); };
+  const Vector3 corners[4] = {world(x0, y0), world(x1, y0), world(x1, y1), world(x0, y1)};
+  const Vector2 uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  const std::size_t first = pass.effects.size();
+  PutQuad(pass.effects, corners, Bytes(sr.color), uv);
+  AddEffect(pass, sr, look, first, sr.transform()->position(), eye);
+}
+
+// The projector's matrix: its object's place and turn, as a camera's view,
+// then its frustum.
+Matrix4x4 ProjectorMatrix(const Projector& p) {
+  const Transform* t = p.transform();
+  const Matrix4x4 world = glm::translate(Matrix4x4(1.0f), t->position()) * glm::mat4_cast(t->rotation());
+  const Matrix4x4 view = glm::scale(Matrix4x4(1.0f), Vector3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
+  const float a = p.aspectRatio > 0.0f ? p.aspectRatio : 1.0f;
+  const Matrix4x4 projection =
+      p.orthographic ? glm::ortho(-p.orthographicSize * a, p.orthographicSize * a, -p.orthographicSize,
+                                  p.orthographicSize, p.nearClipPlane, p.farClipPlane)
+                     : glm::perspective(glm::radians(p.fieldOfView), a, p.nearClipPlane, p.farClipPlane);
+  return projection * view;
+}
+
+// Each projector's picture over the opaque mesh renderers the camera draws
+// that lie inside its frustum and off its ignored layers: a shadow
+// projector's ("Shadow/" shaders, or a material with "_ShadowTex") darkens
+// by its picture's alpha times "_shadowfactor", blurred over "_bulerWidth"
+// texels; another lays its "_MainTex" tinted by "_Color" over them.
+void RecordProjectors(gpu::Command& pass) {
+  const Ids& ids = I();
+  for (const Projector* pr : Projector::allProjectors()) {
+    if (!pr->isActiveAndEnabled() || !pr->material) continue;
+    const Material& m = *pr->material;
+    const bool shadow = StartsWith(m.shaderName(), "Shadow/") || !m.GetTexture(ids.shadowTex).empty();
+    gpu::Sampling texture = SamplingOf(m.GetTexture(shadow && !m.GetTexture(ids.shadowTex).empty() ? ids.shadowTex : ids.mainTex));
+    if (!texture.surface || texture.surface == pass.target) continue;
+    const Matrix4x4 projector = ProjectorMatrix(*pr);
+    for (const gpu::MeshDraw& receiver : pass.opaque) {
+      if (!receiver.mesh || !receiver.receiver) continue;
+      if ((pr->ignoreLayers & (1 << receiver.layer)) != 0) continue;
+      if (Culled(projector * receiver.model, receiver.mesh->boundsMin, receiver.mesh->boundsMax)) continue;
+      gpu::ProjectedDraw& d = pass.projected.emplace_back();
+      d.mesh = receiver.mesh;
+      d.model = receiver.model;
+      d.projector = projector;
+      d.forward = pr->transform()->forward();
+      d.shadow = shadow;
+      d.fog = receiver.fog;
+      d.texture = texture;
+      d.color = m.HasProperty(ids.color) ? Color(m.GetVector(ids.color)) : Color(1.0f);
+      d.params = Vector4(m.HasProperty(ids.shadowFactor) ? m.GetFloat(ids.shadowFactor) : 1.0f,
+                         m.HasProperty(ids.blurWidth) ? m.GetFloat(ids.blurWidth) : 0.0f, 0.0f, 0.0f);
+      d.state.depthTest = true;
+      d.state.blend = true;
+      d.state.stencilComp = receiver.state.stencilComp;
+      d.state.stencilRef = receiver.state.stencilRef;
+    }
+  }
+}
+
 }  // namespace
 
 void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
   const Ids& ids = I();
-  pass.viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
+  pass.view = camera.worldToCameraMatrix();
+  pass.viewProjection = camera.projectionMatrix() * pass.view;
   pass.ambient = RenderSettings::ambientLight();
+  pass.sceneFog = {};
+  if (RenderSettings::fog()) {
+    pass.sceneFog.mode = static_cast<int>(RenderSettings::fogMode());
+    pass.sceneFog.color = RenderSettings::fogColor();
+    pass.sceneFog.density = RenderSettings::fogDensity();
+    pass.sceneFog.start = RenderSettings::fogStartDistance();
+    pass.sceneFog.end = RenderSettings::fogEndDistance();
+  }
   pass.light = {};
   for (const Light* l : Light::allLights()) {
     if (l->type != LightType::Directional || !l->isActiveAndEnabled() || (l->cullingMask & camera.cullingMask) == 0)
@@ -103,7 +396,17 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     const GameObject* go = r->gameObject();
     const int layer = go ? go->layer() : -1;
     if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
-    if (!dynamic_cast<const MeshRenderer*>(r)) continue;
+    if (!dynamic_cast<const MeshRenderer*>(r)) {
+      if (dynamic_cast<const ParticleSystemRenderer*>(r))
+        RecordParticles(camera, pass, *r, eye);
+      else if (const auto* trail = dynamic_cast<const TrailRenderer*>(r))
+        RecordTrail(camera, pass, *trail, eye);
+      else if (const auto* line = dynamic_cast<const LineRenderer*>(r))
+        RecordLine(camera, pass, *line, eye);
+      else if (const auto* sprite = dynamic_cast<const SpriteRenderer*>(r))
+        RecordSprite(pass, *sprite, eye);
+      continue;
+    }
     const MeshFilter* filter = go->GetComponent<MeshFilter>();
     const std::shared_ptr<Mesh> mesh = filter ? filter->sharedMesh() : nullptr;
     if (!mesh || mesh->triangles().empty()) continue;
@@ -130,7 +433,13 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     d.texture = std::move(texture);
     d.reflection = std::move(reflection);
     // A reflecting surface shows its reflection as the reflection was lit.
-    d.lit = !d.reflection.surface && Lit(material ? std::string_view(material->shaderName()) : std::string_view("Standard"));
+    const std::string_view shader = material ? std::string_view(material->shaderName()) : std::string_view("Standard");
+    d.lit = !d.reflection.surface && Lit(shader);
+    d.fog = Fogged(shader);
+    d.receiver = !transparent && !d.reflection.surface;
+    d.layer = layer;
+    d.sortingLayer = r->sortingLayerID();
+    d.sortingOrder = r->sortingOrder;
     d.state.depthTest = true;
     d.state.depthWrite = !transparent;
     d.state.blend = transparent;
@@ -139,10 +448,16 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     d.state.stencilOp = Code(*r, ids.stencilOp, 0);
     d.distance = glm::length(Vector3(model * Vector4(0.5f * (d.mesh->boundsMin + d.mesh->boundsMax), 1.0f)) - eye);
   }
-  // Farthest first; a frame has few of them.
+  RecordProjectors(pass);
+  // By sorting layer and order, then farthest first; a frame has few of them.
+  auto before = [](const gpu::MeshDraw& a, const gpu::MeshDraw& b) {
+    if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+    return a.distance > b.distance;
+  };
   auto& t = pass.transparent;
   for (std::size_t i = 1; i < t.size(); ++i)
-    for (std::size_t j = i; j > 0 && t[j].distance > t[j - 1].distance; --j) std::swap(t[j], t[j - 1]);
+    for (std::size_t j = i; j > 0 && before(t[j], t[j - 1]); --j) std::swap(t[j], t[j - 1]);
 }
 
 }  // namespace engine

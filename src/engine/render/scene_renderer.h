@@ -6,14 +6,26 @@
 // mesh's texture coordinates), lit by the frame's first directional light
 // that reaches the camera's layers and by the ambient colour (shaders named
 // "Unlit" or "Particles", and "UI/", "Sprites/" or "Hidden/" ones, are not
-// lit). A material that samples "_ReflectionTex" (a mirror's, the water's)
-// takes it at the fragment's place on the camera's picture, unlit (the
-// reflection was lit when it was drawn), and is left out of its own
-// reflection. Materials in queues above 2500 (or of "Transparent" and
-// particle shaders) blend, after the opaque ones and the camera's canvases,
-// farthest first; a material's stencil properties ("_Stencil",
-// "_StencilComp", "_StencilOp") apply as on the UI. Renderers without a mesh
-// (skinned meshes, particles, trails, lines, sprites) are not drawn.
+// lit), and fogged by the scene's fog (RenderSettings) at its view depth
+// ("UI/" and "Hidden/" shaders take none). A material that samples
+// "_ReflectionTex" (a mirror's, the water's) takes it at the fragment's
+// place on the camera's picture, unlit (the reflection was lit when it was
+// drawn), and is left out of its own reflection. Materials in queues above
+// 2500 (or of "Transparent" and particle shaders) blend, after the opaque
+// ones and the camera's canvases, by sorting layer and order, then farthest
+// first; a material's stencil properties ("_Stencil", "_StencilComp",
+// "_StencilOp") apply as on the UI.
+//
+// Effects draw with their renderer's material (its "_TintColor", else
+// "_Color", and "_MainTex"; "Additive" shaders blend by adding), from
+// vertices made each frame: a particle system's live particles as quads
+// facing the camera (their size, colour and rotation of their age), a
+// trail's points from its object back and a line renderer's positions as
+// strips facing the camera, a sprite renderer's sprite as a quad of its rect
+// around its pivot. Particles, trails and lines without a material draw
+// nothing. Each projector throws its picture onto the opaque meshes inside
+// its frustum and off its ignored layers, in a second pass over them.
+// Skinned meshes are not drawn.
 namespace engine {
 
 class Camera;
