@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@
 #include "core/game_manager.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
+#include "engine/render/camera.h"
+#include "engine/render/gpu_context.h"
 #include "engine/render/render_log.h"
+#include "engine/render/texture2d.h"
 #include "engine/core/resets.h"
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
@@ -108,6 +112,73 @@ TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesCallsTakeIt
   characters::ShadowProjector::AddShadowCasterList(model, true, true);
   EXPECT_EQ(model->layer(), 11);
   EXPECT_EQ(p->casterRenderers().size(), 2u);
+}
+
+// The projected shadow is the projector's own drawing: with the model
+// registered (its "Shadow" quad hidden) the receiving ground under the
+// model, where the light's ray through the body meets it, is darkened by the
+// projector's shadow factor; ground the casters' shadow does not reach, and
+// ground on another layer, keep their colour.
+TEST_F(ClientShadows, TheProjectorDarkensTheReceivingGroundWhereTheCastersShadowFalls) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
+  auto tpl = engine::Template::Parse(R"({"name": "Lights", "children": [
+    {"name": "Parkour_light_Cha", "rotation": [60, 20, 0]},
+    {"name": "ShadowProjector", "components": [
+      {"type": "Projector", "orthographic": true, "material": "ShadowProjectorMat", "shader": "Shadow/Projector"},
+      {"type": "ShadowProjector", "shadowReplaceShader": "Shadow/Replace", "boundsOffset": 0.2}]},
+    {"name": "Ground", "layer": 15, "scale": [3, 1, 3], "components": [
+      {"type": "MeshFilter", "mesh": "Plane"}, {"type": "MeshRenderer", "material": "GroundMat", "shader": "Unlit/Color"}]},
+    {"name": "Other", "layer": 12, "position": [3, 0.01, 1], "scale": [0.03, 1, 0.03], "components": [
+      {"type": "MeshFilter", "mesh": "Plane"}, {"type": "MeshRenderer", "material": "OtherMat", "shader": "Unlit/Color"}]},
+    {"name": "LookDown", "position": [3, 14, 1], "rotation": [90, 0, 0], "components": [
+      {"type": "Camera", "depth": 50, "clearFlags": 2, "cullingMask": 36864, "backgroundColor": [0, 0, 1, 1]}]}]})");
+  ASSERT_TRUE(tpl);
+  engine::Object::Instantiate(*tpl);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"(
+    added = nil
+    DollControl.CreateDollAsync("Hero", 100, "HeroDoll", nil, Vector3.New(3, 0, 1), Vector3.New(0, 0, 0),
+      DollTypeEnum.Player, false, false, false, function(d)
+        added = tostring(ShadowProjector.AddShadowCasterList(d.ModelObj, true, true))
+      end, false, 0, 0)
+  )", "test"));
+  for (int i = 0; i < 60 && s->GetGlobal("added").IsNil(); ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_EQ(s->GetGlobal("added").AsString(), "true");
+  engine::GameObject* model = engine::GameObject::Find("HeroDoll")->GetComponent<characters::DollControl>()->ModelObj();
+  ASSERT_NE(model, nullptr);
+  for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  characters::ShadowProjector* p = characters::ShadowProjector::GetInstance(false);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->shadowTexture());
+  EXPECT_FALSE(model->transform()->Find("Shadow")->gameObject()->activeSelf());
+
+  engine::Camera* cam = engine::GameObject::Find("LookDown")->GetComponent<engine::Camera>();
+  auto pixel = [&](const engine::Vector3& world) {
+    const engine::Vector3 at = cam->WorldToScreenPoint(world);
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(at.x), static_cast<int>(at.y));
+  };
+  // Where the light's ray through the body's centre meets the ground.
+  const engine::Vector3 light = p->transform()->forward();
+  const engine::Vector3 body = model->transform()->Find("Body")->position();
+  ASSERT_LT(light.y, 0.0f);
+  const engine::Vector3 onGround = body + light * (-body.y / light.y);
+  const int shaded = static_cast<int>(std::lround(255.0f * (1.0f - p->ShadowFactor())));
+  const engine::Color32 under = pixel(onGround);
+  EXPECT_NEAR(under.r, shaded, 3);
+  EXPECT_NEAR(under.g, shaded, 3);
+  EXPECT_NEAR(under.b, shaded, 3);
+  // Ground the shadow does not reach stays white; the camera's own clear shows beyond the ground.
+  EXPECT_EQ(pixel(onGround + engine::Vector3(0.0f, 0.0f, -3.5f)), (engine::Color32{255, 255, 255, 255}));
+  // The other layer's patch at the model's feet receives nothing.
+  EXPECT_EQ(pixel({3.0f, 0.01f, 1.0f}), (engine::Color32{255, 255, 255, 255}));
+  // With every caster taken away, the projector has no texture and throws nothing.
+  characters::ShadowProjector::RemoveAllShadowCasterList();
+  model->transform()->Find("Shadow")->gameObject()->SetActive(false);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(pixel(onGround), (engine::Color32{255, 255, 255, 255}));
 }
 
 // The shipped town and home each hold their "ShadowProjector" beside the

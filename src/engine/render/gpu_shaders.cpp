@@ -175,7 +175,7 @@ void main() {
 }
 )";
 
-// Inside the projector's frustum and on the faces turned to it, the
+// Inside the projector's frustum's sides and on the faces turned to it, the
 // projected picture at the fragment's place in it: a shadow (uMode 1) darkens
 // by the picture's alpha times the strength (uParams.x), its taps spread
 // over uParams.y texels; a plain projector (uMode 0) lays the picture, tinted,
@@ -196,9 +196,11 @@ in float vDepth;
 out vec4 fragColor;
 )" FOG_FUNCTION R"(
 void main() {
+  // Across the frustum's sides and beyond its near plane; past the far
+  // plane the picture goes on (a mesh the frustum reaches receives it whole).
   if (vProjected.w <= 0.0) discard;
   vec3 p = vProjected.xyz / vProjected.w;
-  if (any(greaterThan(abs(p), vec3(1.0)))) discard;
+  if (any(greaterThan(abs(p.xy), vec2(1.0))) || p.z < -1.0) discard;
   if (dot(normalize(vNormal), uProjectorForward) >= 0.0) discard;
   vec2 uv = p.xy * 0.5 + 0.5;
   vec4 c;
