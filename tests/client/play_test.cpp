@@ -75,8 +75,10 @@ TEST_F(PlayRun, ANewAccountLogsInCreatesItsRoleAndEntersTheGame) {
       "[DemoBattle] the hero casts Skill_Demo_Battle", "[DemoBattle] the hero runs to the target",
       "[DemoBattle] the camera swings in on the skill's clip", "[DemoBattle] the hero attacks",
       "[DemoBattle] the slash sounds", "[DemoBattle] the bolt leaves the hero in a flash",
-      "[DemoBattle] the bolt flies to the target", "[DemoBattle] the target is hit",
+      "[DemoBattle] the bolt flies to the target", "[DemoBattle] the bolt is halfway there",
+      "[DemoBattle] the target is hit",
       "[DemoBattle] the hit flashes on the target", "[DemoBattle] the camera shakes",
+      "[DemoBattle] the hit's sparks fly",
       "[DemoBattle] the scene is blacked out", "[DemoBattle] the scene is back",
       "[DemoBattle] the hero is back in its place", "[DemoBattle] the skill is over", "[Demo] the battle is over",
       // The adventure level: entered through the scheduler, a joystick walk

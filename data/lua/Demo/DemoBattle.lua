@@ -47,17 +47,31 @@ local function Active(name)
   return go ~= nil and go.activeInHierarchy
 end
 
--- Whether an effect of that template is out of its pool: pooled copies
--- stand under the skill and particle roots, named after their template.
-function M.EffectShown(template)
+-- The effect of that template that is out of its pool (nil when none is):
+-- pooled copies stand under the skill and particle roots, named after their
+-- template.
+function M.EffectObject(template)
   for _, root in ipairs({ KyrelBattleEngine.GetSkillRoot(), KyrelBattleEngine.GetPSRoot() }) do
     local t = root.transform
     for i = 0, t.childCount - 1 do
       local go = t:GetChild(i).gameObject
-      if go.activeInHierarchy and string.sub(go.name, 1, #template) == template then return true end
+      if go.activeInHierarchy and string.sub(go.name, 1, #template) == template then return go end
     end
   end
-  return false
+  return nil
+end
+
+function M.EffectShown(template) return M.EffectObject(template) ~= nil end
+
+-- A milestone's test: true once the effect has been out of its pool for
+-- `frames` of the frames it was asked on (it is asked each frame once the
+-- milestones before it are reached).
+function M.ShownFor(template, frames)
+  local seen = 0
+  return function()
+    seen = M.EffectShown(template) and seen + 1 or 0
+    return seen >= frames
+  end
 end
 
 -- True while one of the audio manager's pooled sources plays the clip.
@@ -128,7 +142,9 @@ local function AddSkillMilestones(hero, target)
   M.AddMilestone("the hero attacks", function() return hero:IsPlayingAnim(AnimType.ATTACK) end)
   M.AddMilestone("the slash sounds", function() return M.Sounding("se_demo_slash") end)
   M.AddMilestone("the bolt leaves the hero in a flash", function() return M.EffectShown("Effect_Demo_Cast") end)
-  M.AddMilestone("the bolt flies to the target", function() return M.EffectShown("Effect_Demo_Bolt") end, "battle")
+  M.AddMilestone("the bolt flies to the target", function() return M.EffectShown("Effect_Demo_Bolt") end)
+  -- Half the flight's 18 frames.
+  M.AddMilestone("the bolt is halfway there", M.ShownFor("Effect_Demo_Bolt", 9), "battle")
   M.AddMilestone("the target is hit", function() return target:IsPlayingAnim(AnimType.HURT) end)
   M.AddMilestone("the hit flashes on the target", function() return M.EffectShown("Effect_Demo_Hit") end)
   -- The shake moves the camera's rig sideways through the camera module.
@@ -136,6 +152,8 @@ local function AddSkillMilestones(hero, target)
     local o = cameras.ParentPosOffset
     return o.x * o.x + o.y * o.y + o.z * o.z > 1e-4
   end)
+  -- The sparks are out of the target's body an eighth of a second after the hit.
+  M.AddMilestone("the hit's sparks fly", M.ShownFor("Effect_Demo_Hit", 8), "battle_hit")
   M.AddMilestone("the scene is blacked out", function() return not Active("Arena") end)
   M.AddMilestone("the scene is back", function() return Active("Arena") end)
   M.AddMilestone("the hero is back in its place", function() return hero:IsPlayingAnim(AnimType.IDLE) end)

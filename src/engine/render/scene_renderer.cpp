@@ -80,9 +80,30 @@ gpu::Sampling SamplingOf(const Texture* t) {
   return {std::move(s), t->filterMode != FilterMode::Point, rt != nullptr && rt->clampWrap};
 }
 
+// The engine's built-in particle picture "Default-Particle", which materials
+// name as they would a texture: a white spot whose alpha falls from its
+// centre to its rim.
+const Texture2D& DefaultParticle() {
+  static const std::shared_ptr<Texture2D> spot = [] {
+    constexpr int kSide = 32;
+    auto t = std::make_shared<Texture2D>(kSide, kSide, TextureFormat::RGBA32, false, "Default-Particle");
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) / kSide * 2.0f - 1.0f;
+        const float dy = (static_cast<float>(y) + 0.5f) / kSide * 2.0f - 1.0f;
+        const float fall = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+        t->SetPixel(x, y, Color32{255, 255, 255, static_cast<std::uint8_t>(std::lround(255.0f * fall * fall))});
+      }
+    return t;
+  }();
+  return *spot;
+}
+
 gpu::Sampling SamplingOf(const std::string& name) {
   if (name.empty()) return {};
-  return SamplingOf(FindTexture(name));
+  const Texture* t = FindTexture(name);
+  if (!t && name == "Default-Particle") t = &DefaultParticle();
+  return SamplingOf(t);
 }
 
 std::uint8_t Code(const Renderer& r, int id, int fallback) {
@@ -146,6 +167,9 @@ void AddEffect(gpu::Command& pass, const Renderer& r, const Look& look, std::siz
   d.state.depthTest = true;
   d.state.depthWrite = !look.transparent;
   d.state.blend = look.transparent;
+  d.state.stencilComp = Code(r, I().stencilComp, 0);
+  d.state.stencilRef = Code(r, I().stencil, 0);
+  d.state.stencilOp = Code(r, I().stencilOp, 0);
   d.distance = glm::length(at - eye);
   d.sortingLayer = r.sortingLayerID();
   d.sortingOrder = r.sortingOrder;
