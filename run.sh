@@ -43,7 +43,7 @@
 # client reached the game without such an error.
 # The client's log, its log files and its screen captures stay in build/run/
 # (client.log, log/, captures/*.png: the login screen and its server list
-# over the blurred still, the town, the battle, the adventure level's
+# over the blurred still, the town, the battle's bolt and hit, the adventure level's
 # dialogue, the lists, the widget stage's captures and the store;
 # docs/demo.md lists them); the servers' files go with the temporary folder.
 # Arguments given are passed to the client; the default frame settings

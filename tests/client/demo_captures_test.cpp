@@ -59,9 +59,9 @@ using test_support::ReadPng;
 const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 
 // What the main job captures (docs/demo.md lists them).
-const std::vector<std::string> kCaptures = {"login",     "login_blur",     "town",          "battle", "adventure",
-                                            "lists",     "rich_text",      "labels",        "mirrored_image",
-                                            "screen_switch", "bubbles",    "mirror",        "store"};
+const std::vector<std::string> kCaptures = {"login",     "login_blur",     "town",          "battle", "battle_hit",
+                                            "adventure", "lists",          "rich_text",     "labels",
+                                            "mirrored_image", "screen_switch", "bubbles",   "mirror", "store"};
 
 // The publisher server as ./run.sh starts it: the application's id and
 // signing key from the demo's settings, a certificate made at start.
@@ -329,6 +329,64 @@ TEST_F(MainJobCaptures, EachCaptureShowsAPictureAndTheCharactersStandInTheirColo
   EXPECT_EQ(materials(battle), all);
   EXPECT_GE(ExpectBodiesInTheirColours(Capture("town"), town, "town"), 3);
   EXPECT_GE(ExpectBodiesInTheirColours(Capture("battle"), battle, "battle"), 2);
+}
+
+// ---- the battle's effects ------------------------------------------------------
+
+// The effect of the template (a pooled copy, named after it) out of its pool now.
+const engine::GameObject* ShownEffect(const std::string& templ) {
+  for (const engine::Renderer* r : engine::Renderer::all()) {
+    const engine::GameObject* go = r->gameObject();
+    if (go && go->activeInHierarchy() && go->name().rfind(templ, 0) == 0) return go;
+  }
+  return nullptr;
+}
+
+// The bolt's core, where the main camera put it as the battle capture was
+// written, shows the bolt's colour (its unlit "_Color" 1 0.95 0.5 with its
+// sparks added over it); as the hit capture was written, the hit's sparks
+// (additive, warm) show where the camera put many of them.
+TEST_F(MainJobCaptures, TheBattleCapturesShowTheBoltInFlightAndTheHitsSparks) {
+  ZQ_WAITS_FOR_THE_RENDERER();
+  Vector3 core{0.0f};
+  bool sawBolt = false;
+  std::vector<Vector3> sparks;
+  ASSERT_TRUE(Play([&](const std::string& name) {
+    if (name != "battle" && name != "battle_hit") return;
+    const engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    if (name == "battle") {
+      const engine::GameObject* bolt = ShownEffect("Effect_Demo_Bolt");
+      ASSERT_NE(bolt, nullptr);
+      const engine::Transform* c = bolt->transform()->Find("Core");
+      ASSERT_NE(c, nullptr);
+      core = cam->WorldToScreenPoint(c->position());
+      sawBolt = true;
+    } else if (name == "battle_hit") {
+      const engine::GameObject* hit = ShownEffect("Effect_Demo_Hit");
+      ASSERT_NE(hit, nullptr);
+      const auto* ps = hit->GetComponent<engine::ParticleSystem>();
+      ASSERT_NE(ps, nullptr);
+      const engine::Matrix4x4 toWorld = hit->transform()->localToWorldMatrix();
+      for (int i = 0; i < ps->particleCount(); ++i)
+        sparks.push_back(cam->WorldToScreenPoint(Vector3(toWorld * engine::Vector4(ps->GetParticle(i).position, 1.0f))));
+    }
+  }));
+  ASSERT_TRUE(sawBolt);
+  const Color32 c = Capture("battle").At(static_cast<int>(core.x), static_cast<int>(core.y));
+  EXPECT_GE(c.r, 250) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  EXPECT_GE(c.g, 235) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  EXPECT_GE(c.b, 120) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  ASSERT_GE(sparks.size(), 20u);
+  const Png hit = Capture("battle_hit");
+  std::size_t bright = 0;
+  for (const Vector3& s : sparks) {
+    const Color32 p = hit.At(static_cast<int>(s.x), static_cast<int>(s.y));
+    bright += p.r >= 235 && p.g >= 150 ? 1 : 0;
+  }
+  // Some fly inside or behind the bodies; a third of them and more show
+  // (nothing else in the battle is that bright and warm).
+  EXPECT_GE(bright * 3, sparks.size()) << bright << " of " << sparks.size() << " sparks show";
 }
 
 // ---- the widget stage ---------------------------------------------------------
