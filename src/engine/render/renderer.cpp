@@ -179,11 +179,6 @@ Vector3 TrailRenderer::GetPosition(int index) const {
   return points_[head_ + static_cast<std::size_t>(index)].position;
 }
 
-float TrailRenderer::GetAge(int index) const {
-  if (index < 0 || index >= positionCount()) return 0.0f;
-  return clock_ - points_[head_ + static_cast<std::size_t>(index)].born;
-}
-
 void TrailRenderer::Advance(float dt) {
   if (!isVisible()) return;
   if (dt > 0.0f) clock_ += dt;

@@ -139,8 +139,6 @@ class TrailRenderer : public Renderer {
   int positionCount() const { return static_cast<int>(points_.size() - head_); }
   // Oldest first; zero outside 0..positionCount-1.
   Vector3 GetPosition(int index) const;
-  // Seconds since the point was laid (zero outside the range).
-  float GetAge(int index) const;
 
   void Advance(float dt);
 

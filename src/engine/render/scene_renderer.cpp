@@ -152,6 +152,26 @@ void PutQuad(std::vector<gpu::EffectVertex>& out, const Vector3 (&p)[4], Color32
 }
 
 // The draw of an effect whose vertices the caller appends to the pass from `first` on.
+// The most effect vertices and blended draws a pass has held. A recorded
+// pass comes back from the queue to the camera that made it, but a camera
+// may have several in turn: a pass that draws effects is given twice the
+// room the largest needed (and room for some 340 particles at least), so
+// that a frame that draws what an earlier one drew allocates nothing.
+struct Peaks {
+  std::size_t effects = 0, transparent = 0;
+};
+Peaks& PeakOf() {
+  static Peaks p;
+  return p;
+}
+void MakeEffectRoom(gpu::Command& pass) {
+  const Peaks& peak = PeakOf();
+  if (pass.effects.capacity() < peak.effects || pass.effects.capacity() < 2048)
+    pass.effects.reserve(std::max<std::size_t>(2 * peak.effects, 2048));
+  if (pass.transparent.capacity() < peak.transparent || pass.transparent.capacity() < 32)
+    pass.transparent.reserve(std::max<std::size_t>(2 * peak.transparent, 32));
+}
+
 void AddEffect(gpu::Command& pass, const Renderer& r, const Look& look, std::size_t first, const Vector3& at,
                const Vector3& eye) {
   const std::size_t count = pass.effects.size() - first;
@@ -421,6 +441,7 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     const int layer = go ? go->layer() : -1;
     if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
     if (!dynamic_cast<const MeshRenderer*>(r)) {
+      MakeEffectRoom(pass);
       if (dynamic_cast<const ParticleSystemRenderer*>(r))
         RecordParticles(camera, pass, *r, eye);
       else if (const auto* trail = dynamic_cast<const TrailRenderer*>(r))
@@ -473,6 +494,9 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     d.distance = glm::length(Vector3(model * Vector4(0.5f * (d.mesh->boundsMin + d.mesh->boundsMax), 1.0f)) - eye);
   }
   RecordProjectors(pass);
+  Peaks& peak = PeakOf();
+  peak.effects = std::max(peak.effects, pass.effects.size());
+  peak.transparent = std::max(peak.transparent, pass.transparent.size());
   // By sorting layer and order, then farthest first; a frame has few of them.
   auto before = [](const gpu::MeshDraw& a, const gpu::MeshDraw& b) {
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;

@@ -1,7 +1,8 @@
 // Effects, fog and projectors drawn through the engine's frame and read
 // back from the device: a particle's quad of known size and colour where
 // the camera projects it (the size in pixels from the camera's field of
-// view), blended as its material says and hidden behind an opaque mesh; its
+// view), blended as its material says, hidden behind an opaque mesh and
+// shaped by the built-in particle picture when its material names it; its
 // colour and size over its life; a trail behind a moving object, a line
 // renderer's strip narrowing along it and a sprite with its flip; the
 // scene's fog on lit and unlit meshes against the fog formulas at the
@@ -147,6 +148,14 @@ TEST_F(SceneEffectsTest, AParticleIsAQuadOfItsSizeAndColourWhereTheCameraPutsItB
   wall->transform()->SetPosition(at * 1.2f);
   Step();
   EXPECT_EQ(At(cam, at), (Color32{0, 255, 0, 255}));
+  // The built-in "Default-Particle" picture: a spot, whole at its centre,
+  // clear towards the quad's corners.
+  wall->SetActive(false);
+  ps->GetComponent<engine::ParticleSystemRenderer>()->sharedMaterial()->SetTexture("_MainTex", "Default-Particle");
+  Step();
+  const float half = PixelsAcross(cam, 1.0f, 10.0f) * 0.5f;
+  EXPECT_TRUE(Near(At(cam, at), {0, 255, 0, 255}, 40)) << Str(At(cam, at));
+  EXPECT_TRUE(Near(At(cam, at, half - 2.0f, half - 2.0f), kBack32)) << Str(At(cam, at, half - 2.0f, half - 2.0f));
 }
 
 TEST_F(SceneEffectsTest, AParticlesColourAndSizeFollowItsAge) {
