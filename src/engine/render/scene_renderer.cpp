@@ -82,11 +82,12 @@ gpu::Sampling SamplingOf(const Texture* t) {
 
 // The engine's built-in particle picture "Default-Particle", which materials
 // name as they would a texture: a white spot whose alpha falls from its
-// centre to its rim.
+// centre to its rim. It lives as long as the process (never destroyed, so
+// that the end of the process does not find the textures' registry gone).
 const Texture2D& DefaultParticle() {
-  static const std::shared_ptr<Texture2D> spot = [] {
+  static const Texture2D* spot = [] {
     constexpr int kSide = 32;
-    auto t = std::make_shared<Texture2D>(kSide, kSide, TextureFormat::RGBA32, false, "Default-Particle");
+    auto* t = new Texture2D(kSide, kSide, TextureFormat::RGBA32, false, "Default-Particle");
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) {
         const float dx = (static_cast<float>(x) + 0.5f) / kSide * 2.0f - 1.0f;
