@@ -26,9 +26,10 @@ void BindScenes(lua::State& state) {
       .Static("SetForceGC", [](bool force) { S::SetForceGC(force); })
       .Static("NextGotoGC", [] { S::NextGotoGC(); })
       .Static("Goto",
-              [](int id, Fn loaded, Fn finished, Fn check, std::optional<float> weight) {
+              [](int id, Fn loaded, Fn finished, Fn check, std::optional<float> weight, Fn failed) {
                 S::Goto(id, loaded.value_or(lua::LuaFunction{}), finished.value_or(lua::LuaFunction{}),
-                        check.value_or(lua::LuaFunction{}), weight.value_or(0.0f));
+                        check.value_or(lua::LuaFunction{}), weight.value_or(0.0f),
+                        failed.value_or(lua::LuaFunction{}));
               })
       .Static("IsBusy", [] { return S::IsBusy(); })
       .Static("GetLoadProgress", [] { return S::GetLoadProgress(); })

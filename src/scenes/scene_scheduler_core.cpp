@@ -94,6 +94,11 @@ void SceneSchedulerCore::RegisterLuaCheckLoading(lua::LuaFunction check, float w
   checkLoadingWeight_ = weight;
 }
 
+void SceneSchedulerCore::RegisterLuaFailedCallback(lua::LuaFunction failed) {
+  failedCallback_.Release();
+  failedCallback_ = std::move(failed);
+}
+
 float SceneSchedulerCore::LoadProgress() const {
   return loadSet_->LoadProgress() * (1.0f - checkLoadingWeight_) + checkLoadingWeight_ * checkLoadingProgress_;
 }
@@ -107,6 +112,7 @@ void SceneSchedulerCore::ResetForTests() {
   loadedCallback_.Release();
   finishedCallback_.Release();
   checkLoadingFunction_.Release();
+  failedCallback_.Release();
   checkArgs_.Release();
   checkLoadingProgress_ = checkLoadingWeight_ = 0.0f;
   checkLoadingFrames_ = 0;

@@ -47,13 +47,20 @@ class SceneSchedulerCore {
   void Clear(int sceneId);
   void RegisterLuaCallback(lua::LuaFunction loaded, lua::LuaFunction finished);
   void RegisterLuaCheckLoading(lua::LuaFunction check, float weight);
+  // The function a failed switch calls with its reason (see Goto).
+  void RegisterLuaFailedCallback(lua::LuaFunction failed);
 
   // ---- the switch ----
   // Refuses while a switch runs or for the current scene id (a warning);
-  // otherwise starts the switch, whose first step runs inside this call. A
-  // switch that fails (an undefined id, a script function of the switch
-  // that raises, a target whose main scene cannot be made active) logs an
-  // error, calls no finished callback and leaves the current id as it was.
+  // otherwise starts the switch, whose first step runs inside this call.
+  // The outcome is settled before the finished callback runs. A switch
+  // fails when the target id is undefined, when the loaded callback or the
+  // check-loading function raises, when the check-loading function has not
+  // answered true within the wait limit, or when the target's main scene
+  // cannot be made active: it logs an error, calls no finished callback,
+  // leaves the current id as it was and then calls the failed callback
+  // with the reason. Otherwise the target is shown and current, and a
+  // finished callback that raises is logged with the switch standing.
   void Goto(int sceneId);
   // The load set's progress, with the wait phase weighted in.
   float LoadProgress() const;
@@ -74,6 +81,7 @@ class SceneSchedulerCore {
   const lua::LuaFunction& LoadedCallback() const noexcept { return loadedCallback_; }
   const lua::LuaFunction& FinishedCallback() const noexcept { return finishedCallback_; }
   const lua::LuaFunction& CheckLoadingFunction() const noexcept { return checkLoadingFunction_; }
+  const lua::LuaFunction& FailedCallback() const noexcept { return failedCallback_; }
   std::shared_ptr<SceneGroup> Group(int sceneId) const;
   std::shared_ptr<SceneLoader> Loader(const std::string& sceneName) const;
   std::size_t GroupCount() const noexcept { return sceneTable_.size(); }
@@ -103,6 +111,9 @@ class SceneSchedulerCore {
   // set hidden) and the scene active before the switch active again.
   static void ShowGroupLeft(const SceneGroup& loadSet, const SceneGroup& from, const std::string& active);
   void AdvanceWaitProgress();
+  // Reports a failed switch to the scripts: the failed callback, taken out
+  // of the core first (it may start the next switch), called with the reason.
+  void CallFailedCallback(const std::string& reason);
   // Whether the switch of `serial` is still the one running (Clear ends it).
   bool Current(std::uint64_t serial) const noexcept { return serial == switchSerial_ && m_bIsBusy; }
   // The flags of a switch that ends before its end (stopped, or failed).
@@ -115,6 +126,7 @@ class SceneSchedulerCore {
   lua::LuaFunction loadedCallback_;
   lua::LuaFunction finishedCallback_;
   lua::LuaFunction checkLoadingFunction_;
+  lua::LuaFunction failedCallback_;
   lua::LuaTable checkArgs_;  // the check function's argument, made once per script state
   float checkLoadingProgress_ = 0.0f;
   float checkLoadingWeight_ = 0.0f;

@@ -85,13 +85,14 @@ void SceneSchedulerNative::SetForceGC(bool force) {
 void SceneSchedulerNative::NextGotoGC() { NextGotoGCRequested = true; }
 
 void SceneSchedulerNative::Goto(int sceneId, lua::LuaFunction loaded, lua::LuaFunction finished,
-                                lua::LuaFunction checkLoading, float checkLoadingWeight) {
+                                lua::LuaFunction checkLoading, float checkLoadingWeight, lua::LuaFunction failed) {
   SceneSchedulerCore* c = CoreOrLog("Goto");
   if (!c) return;
   // Refused while a switch runs: that switch keeps its own callbacks.
   if (!c->m_bIsBusy) {
     c->RegisterLuaCallback(std::move(loaded), std::move(finished));
     c->RegisterLuaCheckLoading(std::move(checkLoading), checkLoadingWeight);
+    c->RegisterLuaFailedCallback(std::move(failed));
   }
   c->Goto(sceneId);
 }

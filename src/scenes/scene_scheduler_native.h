@@ -55,9 +55,10 @@ class SceneSchedulerNative : public core::Manager {
   static void NextGotoGC();
   // Stores the switch's callbacks and check function, then goes to the
   // scene id. A Goto refused because a switch runs leaves the running
-  // switch's callbacks in place.
+  // switch's callbacks in place. `failed` hears a switch that fails, with
+  // the reason (SceneSchedulerCore::Goto).
   static void Goto(int sceneId, lua::LuaFunction loaded, lua::LuaFunction finished, lua::LuaFunction checkLoading,
-                   float checkLoadingWeight);
+                   float checkLoadingWeight, lua::LuaFunction failed = {});
   static bool IsBusy();
   static float GetLoadProgress();
   static void ClearScene();

@@ -37,8 +37,10 @@ enum class Bound {
 };
 
 // Starts a routine on the scheduler and waits until it has finished or its
-// bound has passed.
-engine::Routine RunAndWait(engine::Routine routine, std::string what, Bound bound) {
+// bound has passed. A routine that overran is stopped, and logged unless
+// `overran` is given: then the caller hears it there and reports it itself.
+engine::Routine RunAndWait(engine::Routine routine, std::string what, Bound bound, bool* overran = nullptr) {
+  if (overran) *overran = false;
   SceneSchedulerNative* host = SceneSchedulerNative::Instance();
   if (!host) co_return;
   const engine::RoutineHandle h = host->StartSchedulerRoutine(std::move(routine));
@@ -46,7 +48,10 @@ engine::Routine RunAndWait(engine::Routine routine, std::string what, Bound boun
   auto over = [&] { return !h.running() || due.Passed(); };
   co_await engine::WaitUntil{over};
   if (!h.running()) co_return;
-  LogWaitTimedOut(what);
+  if (overran)
+    *overran = true;
+  else
+    LogWaitTimedOut(what);
   host->StopRoutine(h);
 }
 
@@ -67,6 +72,12 @@ engine::Routine WhileBundlesLoad(F each) {
 engine::RoutineHandle SceneSchedulerCore::StartRoutine(engine::Routine routine) {
   SceneSchedulerNative* host = SceneSchedulerNative::Instance();
   return host ? host->StartSchedulerRoutine(std::move(routine)) : engine::RoutineHandle{};
+}
+
+void SceneSchedulerCore::CallFailedCallback(const std::string& reason) {
+  lua::LuaFunction failed = std::move(failedCallback_);
+  if (failed) failed.Invoke<void>(reason);
+  failed.Release();
 }
 
 void SceneSchedulerCore::Goto(int sceneId) {
@@ -182,6 +193,7 @@ void SceneSchedulerCore::AbandonSwitch(std::uint64_t serial) {
   loadedCallback_.Release();
   finishedCallback_.Release();
   checkLoadingFunction_.Release();
+  failedCallback_.Release();
 }
 
 engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t serial) {
@@ -221,6 +233,8 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   std::shared_ptr<const SceneGroup> from, to;
   if (!ResolveGroups(CurrentSceneId, targetId, from, to)) {
     guard.finished = true;
+    CallFailedCallback(!to ? "to-scene(" + std::to_string(targetId) + ") is undefined"
+                           : "from-scene(" + std::to_string(CurrentSceneId) + ") is undefined");
     co_return;
   }
 
@@ -235,11 +249,13 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   const std::string activeBefore = SceneManager::GetActiveScene().name();
   LoadingManager transition;
   bool shown = false;
-  // A switch that cannot end on its target (a script function of the switch
-  // raised, or the target cannot be made the active scene) ends as a
-  // failure, as an undefined id does: the scene id that was current stays
-  // current, shown and active again, the transition comes down, the
-  // finished callback is not called and the scheduler takes the next Goto.
+  // A switch that cannot end on its target (the loaded callback or the
+  // check-loading function raised, the scripts never said ready, or the
+  // target cannot be made the active scene) ends as a failure, as an
+  // undefined id does: the scene id that was current stays current, shown
+  // and active again, the transition comes down, the finished callback is
+  // not called, the scheduler takes the next Goto, and then the scripts
+  // hear why through the failed callback.
   auto fail = [&](const std::string& reason) {
     engine::Debug::LogError("[SceneLoad] " + reason + "; the switch to " + Alias(targetId) + " ends there and " +
                             Alias(CurrentSceneId) + " stays current");
@@ -252,6 +268,7 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
     ReleaseLuaFunction(finishedCallback_);
     ReleaseLuaFunction(checkLoadingFunction_);
     guard.finished = true;
+    CallFailedCallback(reason);
   };
   const std::optional<bool> firstAnswer = checkLoadingFunction_ ? AskCheckLoading() : std::optional<bool>(true);
   if (!Current(serial)) co_return;
@@ -297,10 +314,16 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
 
   // 7. The scripts are ready (wait D).
   if (!scriptReady) {
-    co_await RunAndWait(CheckLoadingRoutine(serial), "the check-loading function", Bound::Own);
+    bool overran = false;
+    co_await RunAndWait(CheckLoadingRoutine(serial), "the check-loading function", Bound::Own, &overran);
     if (!Current(serial)) co_return;
     if (checkRaised_) {
       fail("the check-loading function raised");
+      co_return;
+    }
+    // The scripts said "not ready" to the end: the target is not theirs to enter.
+    if (overran) {
+      fail(WaitTimedOutText("the check-loading function"));
       co_return;
     }
   }
@@ -330,7 +353,9 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   // 11. Bundle loads in flight, with progress (wait H).
   co_await WhileBundlesLoad([this] { AdvanceWaitProgress(); });
 
-  // 12. The end.
+  // 12. The end. Once the target is shown and active the switch has
+  // succeeded, whatever the finished callback then does: a callback that
+  // raises is logged and the target stays shown and current.
   if (const std::string problem = ActivateTargetGroup(*loadSet, *to, targetId); !problem.empty()) {
     fail(problem);
     co_return;
@@ -344,16 +369,16 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
     guard.finished = true;
     co_return;
   }
-  if (!finishedOk) {
-    fail("the finished callback raised");
-    co_return;
-  }
   CurrentSceneId = targetId;
   m_bIsBusy = false;
   ReleaseLuaFunction(loadedCallback_);
   ReleaseLuaFunction(finishedCallback_);
   ReleaseLuaFunction(checkLoadingFunction_);
+  ReleaseLuaFunction(failedCallback_);
   guard.finished = true;
+  if (!finishedOk)
+    engine::Debug::LogError("[SceneLoad] the finished callback raised; the switch to " + Alias(targetId) +
+                            " stands and " + Alias(targetId) + " is current");
 }
 
 }  // namespace scenes

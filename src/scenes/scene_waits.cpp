@@ -24,11 +24,13 @@ Deadline Deadline::FromNow(float times) {
 
 bool Deadline::Passed() const { return engine::Time::unscaledTimeAsDouble() >= at_; }
 
-void LogWaitTimedOut(const std::string& what) {
+std::string WaitTimedOutText(const std::string& what) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, limit);
-  engine::Debug::LogError("[SceneLoad] " + what + " did not end within " + std::string(buf, r.ptr) + " s");
+  return what + " did not end within " + std::string(buf, r.ptr) + " s";
 }
+
+void LogWaitTimedOut(const std::string& what) { engine::Debug::LogError("[SceneLoad] " + WaitTimedOutText(what)); }
 
 namespace {
 [[maybe_unused]] const engine::ResetRegistration kReset{"scenes::WaitTimeLimit", engine::reset_rank::kWorld,

@@ -24,8 +24,10 @@ class Deadline {
   double at_ = 0.0;
 };
 
-// The error line of a wait that ran out: "[SceneLoad] <what> did not end
-// within <limit> s".
+// What a wait that ran out is reported as: "<what> did not end within
+// <limit> s".
+std::string WaitTimedOutText(const std::string& what);
+// Its error line: "[SceneLoad] " and that text.
 void LogWaitTimedOut(const std::string& what);
 
 }  // namespace scenes

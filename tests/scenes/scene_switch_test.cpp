@@ -211,9 +211,11 @@ TEST_F(SceneSwitchTest, PreloadGroupsAndTheGroupLeftLoadWithEverySwitchAndStayHi
 TEST_F(SceneSwitchTest, RefusedGotos) {
   Declare(3, {"Scenes_B"});
   Declare(7, {"Scenes_C"});
-  // An undefined target: an error line and the scheduler stays free.
+  // An undefined target: an error line, the scripts hear it and the
+  // scheduler stays free.
   ASSERT_TRUE(Goto(5, "undefined"));
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[SceneLoad] to-scene(5) is undefined"));
+  EXPECT_EQ(Trace(), "undefined.failed --- to-scene(5) is undefined");
   EXPECT_TRUE(Idle());
   // No scene is current: 0 is refused as the current scene.
   ASSERT_TRUE(Goto(0, "zero"));
@@ -315,59 +317,81 @@ TEST_F(SceneSwitchTest, AClearFromTheSwitchsOwnCallbackEndsItThere) {
   }
 }
 
-TEST_F(SceneSwitchTest, FailingScriptCallbacksEndTheSwitchAsAFailureAndLeaveTheSchedulerFree) {
+// The outcome of a switch is settled before its finished callback: a
+// script function of the switch that raises before then, or a check-loading
+// function that never says ready, fails the switch and the scripts hear why;
+// a finished callback that raises is logged and the switch stands.
+TEST_F(SceneSwitchTest, EachFailureEndSettlesTheSwitchAndLeavesTheSchedulerFree) {
   struct Case {
     const char* name;
     std::string gotoCall;
     const char* errorLine;
     const char* trace;
+    bool stands;  // the target is shown and current after all
   } cases[] = {
       {"the loaded callback raises",
-       "S.Goto(1, function() error('loaded boom') end, Finished('t'), nil, 0)",
+       "S.Goto(1, function() error('loaded boom') end, Finished('t'), nil, 0, Failed('t'))",
        "[SceneLoad] the loaded callback raised; the switch to scene(1) ends there and scene(2) stays current",
-       "panel.Awake|panel.Close"},
+       "panel.Awake|t.failed --- the loaded callback raised|panel.Close", false},
       {"the finished callback raises",
-       "S.Goto(1, Loaded('t'), function() error('finished boom') end, nil, 0)",
-       "[SceneLoad] the finished callback raised; the switch to scene(1) ends there and scene(2) stays current",
-       "panel.Awake|t.loaded BL-|panel.Close"},
+       "S.Goto(1, Loaded('t'), function() Note('t.finished ' .. Flags()) error('finished boom') end, nil, 0, "
+       "Failed('t'))",
+       "[SceneLoad] the finished callback raised; the switch to scene(1) stands and scene(1) is current",
+       "panel.Awake|t.loaded BL-|t.finished B--|panel.Close", true},
       {"the check-loading function raises at once",
-       "S.Goto(1, Loaded('t'), Finished('t'), function() error('check boom') end, 0.5)",
+       "S.Goto(1, Loaded('t'), Finished('t'), function() error('check boom') end, 0.5, Failed('t'))",
        "[SceneLoad] the check-loading function raised; the switch to scene(1) ends there and scene(2) stays current",
-       ""},
+       "t.failed --- the check-loading function raised", false},
       {"the check-loading function raises while the switch waits for it",
        "S.Goto(1, Loaded('t'), Finished('t'), function() CHECKS = (CHECKS or 0) + 1 "
-       "if CHECKS == 1 then return false end error('check boom') end, 0.5)",
+       "if CHECKS == 1 then return false end error('check boom') end, 0.5, Failed('t'))",
        "[SceneLoad] the check-loading function raised; the switch to scene(1) ends there and scene(2) stays current",
-       "panel.Awake|t.loaded BL-|panel.Close"},
+       "panel.Awake|t.loaded BL-|t.failed --- the check-loading function raised|panel.Close", false},
+      {"the check-loading function never answers true",
+       "S.Goto(1, Loaded('t'), Finished('t'), function() return false end, 0.5, Failed('t'))",
+       "[SceneLoad] the check-loading function did not end within 1 s; the switch to scene(1) ends there and "
+       "scene(2) stays current",
+       "panel.Awake|t.loaded BL-|t.failed --- the check-loading function did not end within 1 s|panel.Close", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    scenes::SetWaitTimeLimit(1.0f);
     Declare(2, {"Scenes_C"});
     GotoAndSettle(2, "c");
     Trace();
     Declare(1, {"Scenes_B"});
+    log_.Clear();
     ASSERT_TRUE(Run(c.gotoCall));
     ASSERT_TRUE(StepUntil([this] { return Idle(); }));
-    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "boom"));  // the script's own error, logged
+    Step(5);  // the transition comes down
+    // One error line of the switch's own, after the script's error if one raised.
+    const bool raised = std::string(c.name).find("raises") != std::string::npos;
+    EXPECT_EQ(log_.Contains(engine::LogType::Error, "boom"), raised);
     EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.errorLine));
-    EXPECT_EQ(Trace(), c.trace);  // no finished callback: the switch did not happen
+    EXPECT_EQ(log_.Count(engine::LogType::Error), raised ? 2u : 1u);
+    EXPECT_EQ(Trace(), c.trace);
     EXPECT_FALSE(S::IsGCInThisLoading());
-    // The scene left is the current one, shown and active again.
-    EXPECT_EQ(Core().CurrentSceneId, 2);
-    EXPECT_EQ(ActiveScene(), "Scenes_C");
-    EXPECT_TRUE(Shown("Scenes_C", "C_Root"));
-    EXPECT_FALSE(Shown("Scenes_B", "B_Root"));
     EXPECT_FALSE(PanelOpen());
     EXPECT_FALSE(Core().LoadedCallback());
     EXPECT_FALSE(Core().FinishedCallback());
     EXPECT_FALSE(Core().CheckLoadingFunction());
-    // Going to the same id again is a new switch, not the current scene.
-    GotoAndSettle(1, "again");
+    EXPECT_FALSE(Core().FailedCallback());
+    // Shown, active and current: the target when the switch stands, else
+    // the scene left, shown and active again.
+    const int current = c.stands ? 1 : 2;
+    EXPECT_EQ(Core().CurrentSceneId, current);
+    EXPECT_EQ(ActiveScene(), c.stands ? "Scenes_B" : "Scenes_C");
+    EXPECT_EQ(Shown("Scenes_B", "B_Root"), c.stands);
+    EXPECT_EQ(Shown("Scenes_C", "C_Root"), !c.stands);
+    // The scheduler takes the next switch; after a failure going to the same
+    // id again is a new switch, not the current scene.
+    const int next = c.stands ? 2 : 1;
+    GotoAndSettle(next, "again");
     EXPECT_NE(Trace().find("again.finished B--"), std::string::npos);
-    EXPECT_EQ(Core().CurrentSceneId, 1);
-    EXPECT_EQ(ActiveScene(), "Scenes_B");
+    EXPECT_EQ(Core().CurrentSceneId, next);
+    EXPECT_EQ(ActiveScene(), next == 1 ? "Scenes_B" : "Scenes_C");
   }
 }
 
@@ -375,14 +399,11 @@ TEST_F(SceneSwitchTest, ATargetWithoutAMainSceneOrWithAMissingSceneEndsAsAFailur
   struct Case {
     const char* name;
     std::function<void()> declare;
-    const char* errorLine;
+    const char* reason;
   } cases[] = {
-      {"no main scene", [] { S::AddScene(1, "Scenes_B"); },
-       "[SceneLoad] scene(1) has no main scene (SetMainScene); the switch to scene(1) ends there and scene(2) stays "
-       "current"},
+      {"no main scene", [] { S::AddScene(1, "Scenes_B"); }, "scene(1) has no main scene (SetMainScene)"},
       {"a scene nothing provides", [] { S::AddScene(1, "Scenes_Nowhere"); S::SetMainScene(1, "Scenes_Nowhere"); },
-       "[SceneLoad] the main scene Scenes_Nowhere of scene(1) is not loaded; the switch to scene(1) ends there and "
-       "scene(2) stays current"},
+       "the main scene Scenes_Nowhere of scene(1) is not loaded"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,8 +414,9 @@ TEST_F(SceneSwitchTest, ATargetWithoutAMainSceneOrWithAMissingSceneEndsAsAFailur
     Trace();
     c.declare();
     GotoAndSettle(1, "t", 40);
-    EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.errorLine));
-    EXPECT_EQ(Trace(), "panel.Awake|t.loaded BL-|panel.Close");  // no finished callback
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, std::string("[SceneLoad] ") + c.reason +
+                                                          "; the switch to scene(1) ends there and scene(2) stays current"));
+    EXPECT_EQ(Trace(), std::string("panel.Awake|t.loaded BL-|t.failed --- ") + c.reason + "|panel.Close");
     EXPECT_EQ(Core().CurrentSceneId, 2);
     EXPECT_EQ(ActiveScene(), "Scenes_C");
     EXPECT_TRUE(Shown("Scenes_C", "C_Root"));
@@ -420,9 +442,6 @@ TEST_F(SceneSwitchTest, EveryWaitEndsWithinTheLimit) {
        },
        "S.Goto(1, Loaded('t'), Finished('t'), nil, 0)",
        "[SceneLoad] the loading panel UI_Loading_Panel did not end within 1 s"},
-      {"a check-loading function that never answers true", [] {},
-       "S.Goto(1, Loaded('t'), Finished('t'), function() return false end, 0.5)",
-       "[SceneLoad] the check-loading function did not end within 1 s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

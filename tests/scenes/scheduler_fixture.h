@@ -84,9 +84,10 @@ S = ClientFramework.SceneSchedulerNative
 function Flags()
   return (S.IsBusy() and "B" or "-") .. (S.IsInLoading() and "L" or "-") .. (S.IsGCInThisLoading() and "G" or "-")
 end
--- The switch's loaded and finished callbacks under a tag.
+-- The switch's loaded, finished and failed callbacks under a tag.
 function Loaded(tag) return function() Note(tag .. ".loaded " .. Flags()) end end
 function Finished(tag) return function() Note(tag .. ".finished " .. Flags()) end end
+function Failed(tag) return function(reason) Note(tag .. ".failed " .. Flags() .. " " .. reason) end end
 UI_Loading_Panel = {}
 PANEL_UPDATES = 0
 function UI_Loading_Panel.Awake(go) Note("panel.Awake") end
@@ -178,7 +179,7 @@ class SchedulerFixture : public ::testing::Test {
   // weight when given, as Lua text).
   bool Goto(int id, const std::string& tag, const std::string& check = "nil", float weight = 0.0f) {
     return Run("S.Goto(" + std::to_string(id) + ", Loaded('" + tag + "'), Finished('" + tag + "'), " + check + ", " +
-               std::to_string(weight) + ")");
+               std::to_string(weight) + ", Failed('" + tag + "'))");
   }
   bool Idle() { return !S::IsBusy() && !S::IsInLoading(); }
   static std::string ActiveScene() { return engine::SceneManager::GetActiveScene().name(); }

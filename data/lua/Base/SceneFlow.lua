@@ -78,8 +78,9 @@ function M.PlayMusic(id)
   if music and audio then audio:Play(SoundType.BGM, music) end
 end
 
--- Goes to the scene id; onFinished runs once the switch is over.
-function M.Goto(id, onFinished)
+-- Goes to the scene id; onFinished runs once the switch is over, onFailed
+-- (with the reason) when it failed and the scene left is still current.
+function M.Goto(id, onFinished, onFailed)
   M.Declare()
   Scheduler().Goto(id,
     function()
@@ -99,7 +100,11 @@ function M.Goto(id, onFinished)
       M.PlayMusic(id)
       if onFinished then onFinished() end
     end,
-    function() return M.Preloaded(id) end, 0)
+    function() return M.Preloaded(id) end, 0,
+    function(reason)
+      Debug.LogError("[SceneFlow] scene " .. id .. " not entered: " .. reason)
+      if onFailed then onFailed(reason) end
+    end)
 end
 
 -- Runs fn after some seconds (a switch's finished callback may not start
