@@ -10,6 +10,7 @@
 #include "assets/script_layer.h"
 #include "core/pools/pool_module.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/resources/resources.h"
 #include "lua/bind.h"
@@ -196,12 +197,11 @@ void InstallScriptServices() {
       return std::nullopt;
     }
   });
-  // Once per process: a second binder would give every member a duplicate overload.
-  static const bool bound = [] {
+  // Once per world: a second binder would give every member a duplicate overload.
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindAssets);
-    return true;
-  }();
-  (void)bound;
+  });
   static PanelResourcesImpl panelResources;
   script::PanelManager::SetResources(&panelResources);
   script::GetUpperLayers().assets = &ScriptLayer();

@@ -9,6 +9,7 @@
 #include "core/facade.h"
 #include "core/names.h"
 #include "engine/audio/audio.h"
+#include "engine/core/resets.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/stack.h"
@@ -85,12 +86,11 @@ void BindAudio(lua::State& s) {
 }
 
 void InstallAudioBindings() {
-  // Once per process: a second binder would give every member a duplicate overload.
-  static const bool bound = [] {
+  // Once per world: a second binder would give every member a duplicate overload.
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindAudio);
-    return true;
-  }();
-  (void)bound;
+  });
 }
 
 }  // namespace audio

@@ -11,7 +11,7 @@ class State;
 namespace audio {
 
 void BindAudio(lua::State& state);
-// Adds BindAudio to the script state's binders (once per process); call
+// Adds BindAudio to the script state's binders (once per world); call
 // before the script state starts.
 void InstallAudioBindings();
 

@@ -10,6 +10,7 @@
 #include "battle/timeline/component_kinds.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "characters/upper_layers.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "script/lua_manager.h"
@@ -46,11 +47,10 @@ void InstallBattle() {
   RegisterTimelineComponents();
   RegisterCameraCommands();
   RegisterEffectCommands();
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindBattle);
-    return true;
-  }();
-  (void)bound;
+  });
   assets::ResourceManager::hooks().actorCtrl = &MakeActorCtrl;
   assets::ResourceManager::hooks().initPooledClone = &PreloadClone;
   static CharactersBattle effects;

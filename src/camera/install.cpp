@@ -14,6 +14,7 @@
 #include "camera/reset_camera_transform.h"
 #include "camera/sub_camera.h"
 #include "camera/touch_camera.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene_ref.h"
 #include "script/lua_manager.h"
@@ -131,12 +132,11 @@ void RegisterComponents() {
 }  // namespace
 
 void InstallCameras() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterComponents();
     script::LuaManager::AddBinder(&BindCamera);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace camera

@@ -3,6 +3,7 @@
 #include "characters/doll_control.h"
 #include "characters/install_shadows.h"
 #include "characters/lua_bindings.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "script/lua_manager.h"
 
@@ -10,11 +11,10 @@ namespace characters {
 
 void InstallCharacters() {
   engine::ComponentRegistry::Register<DollControl>("DollControl");
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindCharacters);
-    return true;
-  }();
-  (void)bound;
+  });
   InstallShadows();
 }
 

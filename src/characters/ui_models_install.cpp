@@ -5,19 +5,19 @@
 #include "characters/role_expression_ctrl.h"
 #include "characters/script_layer_ui_models.h"
 #include "characters/zorvik_rotate_controller.h"
+#include "engine/core/resets.h"
 #include "script/lua_manager.h"
 
 namespace characters {
 
 void InstallUIModels() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterMaterialComponents();
     RegisterExpressionComponents();
     RegisterRotateComponents();
     script::LuaManager::AddBinder(&BindUIModels);
-    return true;
-  }();
-  (void)once;
+  });
   script::GetUpperLayers().characters = &ScriptLayer();
 }
 

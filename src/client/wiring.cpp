@@ -361,9 +361,8 @@ struct DemoPlay {
 };
 
 void WireDemoPlay() {
-  static bool added = false;
-  if (added) return;
-  added = true;
+  static engine::OncePerWorld once;
+  if (!once.First()) return;
   script::LuaManager::AddBinder([](lua::State& s) {
     s.SetGlobal("DEMO_PLAY", true);
     s.BindClass<DemoPlay>("DemoPlay")
@@ -445,8 +444,9 @@ void WireLayerHooks() {
   });
 
   // Script bridge: bindings of the configuration, sound ids and the audio manager.
-  // Binders and component kinds are added once per process.
-  static const bool once = [] {
+  // Binders and component kinds are added once per world (again after each reset).
+  static engine::OncePerWorld once;
+  once([] {
     config::RegisterConfigComponents();
     // The models' voice-clip holders travel in their templates.
     audio::AudioCtrl::RegisterComponent();
@@ -464,9 +464,7 @@ void WireLayerHooks() {
     script::LuaManager::AddBinder(&sdk::BindSdk);
     // The publisher SDK: its screens' component kinds and script names.
     sdk::InstallPublisherSdk();
-    return true;
-  }();
-  (void)once;
+  });
   script::LuaManager::SetSwitchSource([] {
     const config::DebugConfig& d = config::DebugConfig::Instance();
     script::PreambleSwitches sw;
@@ -522,11 +520,10 @@ void WireLayerHooks() {
 // The UI layer: root, boxes, overlays, the scripts' helper library, widgets,
 // and what the lower layers ask of them.
 void WireUi() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     ui::InstallWidgets();
-    return true;
-  }();
-  (void)once;
+  });
   ui::InstallUiRoot();
   ui::InstallTweens();
   ui::InstallTransitions();

@@ -1,6 +1,7 @@
 #include "core/main_behaviour.h"
 
 #include "core/facade.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/scene_ref.h"
@@ -25,14 +26,13 @@ bool Main::LoggingConfigured() { return g_loggingConfigured; }
 void Main::Start() { AppFacade::Instance().StartUp(); }
 
 void LazyMain::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<LazyMain>("LazyMain", [](auto& f, auto& c) {
       f("gameManager", engine::SceneRef(c.gameManager));
       f("skillObj", engine::SceneRef(c.skillObj));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void LazyMain::Start() { StartRoutine(ActivateLater()); }

@@ -12,6 +12,7 @@
 #include "demos/harnesses/test_script2.h"
 #include "demos/water.h"
 #include "demos/world.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene_ref.h"
 #include "script/lua_manager.h"
@@ -57,12 +58,11 @@ void RegisterKinds() {
 }  // namespace
 
 void InstallDemos() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterKinds();
     script::LuaManager::AddBinder(&BindDemos);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace demos

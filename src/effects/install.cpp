@@ -18,6 +18,7 @@
 #include "effects/ui/effect_mask.h"
 #include "effects/ui/effect_player.h"
 #include "effects/under_water_fog.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "script/lua_manager.h"
 
@@ -115,13 +116,12 @@ void RegisterKinds() {
 }  // namespace
 
 void InstallEffects() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterKinds();
     script::LuaManager::AddBinder(&BindEffects);
     script::LuaManager::AddProbeBinder(&BindEffectsProbes);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace effects

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/input_manager.h"
+#include "engine/core/resets.h"
 #include "gestures/gesture_kit.h"
 #include "gestures/gk_pan_recognizer.h"
 #include "gestures/gk_tap_recognizer.h"
@@ -12,11 +13,10 @@
 namespace gestures {
 
 void InstallGestures() {
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindGestures);
-    return true;
-  }();
-  (void)bound;
+  });
   auto& g = core::GetGestureSystem();
   g.makeTap = [](float maxDuration, float maxMovementCm) -> core::GestureSystem::RecognizerPtr {
     return std::make_shared<GkTapRecognizer>(maxDuration, maxMovementCm);

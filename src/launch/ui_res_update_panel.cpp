@@ -11,6 +11,7 @@
 #include "config/string_const.h"
 #include "core/game_manager.h"
 #include "engine/core/application.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene_ref.h"
 #include "engine/resources/asset.h"
@@ -59,7 +60,8 @@ UI_ResUpdate_Panel_Update::UI_ResUpdate_Panel_Update()
     : m_JumpUrls{config::Client::Config().LoadingJumpUrl1, config::Client::Config().LoadingJumpUrl2} {}
 
 void UI_ResUpdate_Panel_Update::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     // The references and the picture interval the panel template gives.
     engine::ComponentRegistry::Register<UI_ResUpdate_Panel_Update>("UI_ResUpdate_Panel_Update", [](auto& f, auto& c) {
       f("m_RootObjs", engine::SceneRefList(c.m_RootObjs));
@@ -78,9 +80,7 @@ void UI_ResUpdate_Panel_Update::Register() {
       f("Button_Jump", engine::SceneRefList(c.Button_Jump));
       f("Text_Jump", engine::SceneRefList(c.Text_Jump));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void UI_ResUpdate_Panel_Update::Awake() {

@@ -1,6 +1,7 @@
 #include "login/install_login.h"
 
 #include "config/upper_layers.h"
+#include "engine/core/resets.h"
 #include "login/config_layer.h"
 #include "login/lua_bindings.h"
 #include "login/net_layer.h"
@@ -12,12 +13,11 @@ namespace login {
 void InstallLogin() {
   net::GetUpperLayers().login = &NetLayer();
   config::GetUpperLayers().login = &ConfigLayer();
-  // Binders are kept for the process.
-  static const bool once = [] {
+  // Binders are added once per world (again after each reset).
+  static engine::OncePerWorld once;
+  once([] {
     script::LuaManager::AddBinder(&BindLogin);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace login

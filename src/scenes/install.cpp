@@ -1,6 +1,7 @@
 #include "scenes/install.h"
 
 #include "assets/upper_layers.h"
+#include "engine/core/resets.h"
 #include "scenes/lua_bindings.h"
 #include "scenes/ui_loading_update.h"
 #include "script/lua_manager.h"
@@ -19,11 +20,10 @@ class AssetsLayer final : public assets::IScenesLayer {
 
 void InstallScenes(std::function<DeviceLevel()> memoryLevel) {
   RegisterLoadingComponents();
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindScenes);
-    return true;
-  }();
-  (void)bound;
+  });
   static AssetsLayer assetsLayer;
   assets::GetUpperLayers().scenes = &assetsLayer;
   SceneSchedulerNative::SetMemoryLevelSource(std::move(memoryLevel));

@@ -1,5 +1,6 @@
 #include "scenes/ui_loading_update.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "script/lua_manager.h"
@@ -15,11 +16,10 @@ void UI_Loading_Update::OnDisable() {
 }
 
 void RegisterLoadingComponents() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<UI_Loading_Update>("UI_Loading_Update");
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace scenes

@@ -15,7 +15,7 @@ class UI_Loading_Update : public engine::Behaviour {
   void OnDisable() override;
 };
 
-// Registers the component kind with the templates (once per process).
+// Registers the component kind with the templates (once per world).
 void RegisterLoadingComponents();
 
 }  // namespace scenes

@@ -1,5 +1,6 @@
 #include "script/components.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/ui/ui.h"
 #include "script/auto_adjust_all_screen.h"
@@ -11,9 +12,8 @@
 namespace script {
 
 void RegisterComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  static engine::OncePerWorld once;
+  if (!once.First()) return;
   engine::RegisterUiComponents();
   using engine::ComponentRegistry;
   ComponentRegistry::Register<LuaBehaviour>("LuaBehaviour");

@@ -230,7 +230,12 @@ void LuaManager::DetachProfiler() {
 namespace {
 // The preamble switches.
 [[maybe_unused]] const engine::ResetRegistration kReset{
-    "script::LuaManager", engine::reset_rank::kScript, [] { LuaManager::SetSwitchSource({}); }};
+    "script::LuaManager", engine::reset_rank::kScript, [] {
+      LuaManager::SetSwitchSource({});
+      // The binders are the installs' (OncePerWorld): they add them again.
+      Binders().clear();
+      ProbeBinders().clear();
+    }};
 }  // namespace
 
 }  // namespace script

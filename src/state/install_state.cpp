@@ -1,5 +1,6 @@
 #include "state/install_state.h"
 
+#include "engine/core/resets.h"
 #include "login/upper_layers.h"
 #include "net/upper_layers.h"
 #include "script/lua_manager.h"
@@ -15,12 +16,11 @@ void InstallState() {
   net::GetUpperLayers().state = &NetLayer();
   script::GetUpperLayers().state = &ScriptLayer();
   login::GetUpperLayers().state = &LoginLayer();
-  // Binders are kept for the process.
-  static const bool once = [] {
+  // Binders are added once per world (again after each reset).
+  static engine::OncePerWorld once;
+  once([] {
     script::LuaManager::AddBinder(&BindState);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace state

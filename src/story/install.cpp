@@ -1,5 +1,6 @@
 #include "story/install.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "lua/stack.h"
 #include "script/lua_manager.h"
@@ -23,7 +24,8 @@ class ScriptStory final : public script::IStoryLayer {
 }  // namespace
 
 void InstallStory() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<DialogueMgr>("DialogueMgr");
     engine::ComponentRegistry::Register<DialogueAction>("DialogueAction");
     engine::ComponentRegistry::Register<DramaWordPlay>("DramaWordPlay", [](auto& f, auto& d) {
@@ -32,9 +34,7 @@ void InstallStory() {
     });
     script::LuaManager::AddBinder(&BindStory);
     InstallTutorial();
-    return true;
-  }();
-  (void)once;
+  });
   static ScriptStory layer;
   script::GetUpperLayers().story = &layer;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/resets.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
@@ -29,12 +30,11 @@ void BindDialoguePreview(lua::State& s) {
 }
 
 void InstallDialoguePreview() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     scenes::PreviewScene::RegisterKind<DialogueSceneTest>("DialogueSceneTest");
     script::LuaManager::AddBinder(&BindDialoguePreview);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace story

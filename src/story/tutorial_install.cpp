@@ -1,4 +1,5 @@
 #include "engine/objects/component_registry.h"
+#include "engine/core/resets.h"
 #include "engine/ui/ui_fields.h"
 #include "script/lua_manager.h"
 #include "story/install.h"
@@ -36,7 +37,8 @@ void RegisterOverlayKinds() {
 }  // namespace
 
 void InstallTutorial() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<TutorialNav>("TutorialNav", [](auto& f, auto& n) {
       f("Distance", n.Distance);
       f("ArrowHeight", n.ArrowHeight);
@@ -44,9 +46,7 @@ void InstallTutorial() {
     engine::ComponentRegistry::Register<TutorialLookAt>("TutorialLookAt");
     RegisterOverlayKinds();
     script::LuaManager::AddBinder(&BindTutorial);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace story

@@ -1,5 +1,6 @@
 #include "util/debug_log_view.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "util/debug_log.h"
 
@@ -25,12 +26,11 @@ void DebugLogView::OnGUI() {
 }
 
 void DebugLogView::Install() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<DebugLogView>(
         "DebugLog", [](auto& f, auto& v) { f("isShowMessageOnScreen", v.isShowMessageOnScreen); });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace util

@@ -110,12 +110,8 @@ class LoginFlow : public ::testing::Test {
   static constexpr std::int32_t kZone = 7;
 
   void SetUp() override {
-    static const bool registered = [] {
-      engine::ComponentRegistry::Register<RecordingQueueView>("FlowTestQueueView");
-      return true;
-    }();
-    (void)registered;
     ResetProcess();
+    engine::ComponentRegistry::Register<RecordingQueueView>("FlowTestQueueView");
     ASSERT_TRUE(server.Start());
     client::BootSettings st;
     st.dataDir = kData;

@@ -3,6 +3,7 @@
 #include "battle/hud/battle_count_down.h"
 #include "battle/hud/battle_text_pool_ctrl.h"
 #include "battle/hud/text_hp_value_ctrl.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "script/lua_manager.h"
 #include "ui/text/ui_image_text.h"
@@ -17,11 +18,10 @@ void InstallBattleHud() {
     f("m_currentTime", engine::IntegerOnly(c.m_currentTime));
     f("m_countNumber", engine::IntegerOnly(c.m_countNumber));
   });
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindBattleHud);
-    return true;
-  }();
-  (void)bound;
+  });
 }
 
 }  // namespace battle

@@ -54,6 +54,7 @@ void ResetRegistry::ResetAll() {
     }
   }
   running_ = false;
+  ++generation_;
 }
 
 ResetRegistry& ResetRegistry::World() {

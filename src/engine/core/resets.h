@@ -11,6 +11,11 @@
 // A translation unit registers its singleton with a namespace-scope
 // `ResetRegistration`; since it sits in the same unit as the singleton's code,
 // it is linked (and registered) exactly when the singleton is.
+//
+// What an install puts into a process-wide table (component kinds, script
+// binders, scene builders) belongs to the world as well: the reset forgets it,
+// and the install makes it again through `OncePerWorld`.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +64,8 @@ class ResetRegistry {
   // Runs every reset once, in `Order()`. A reset that throws is logged and
   // the others still run; a call made from inside a reset is refused.
   void ResetAll();
+  // How many passes of ResetAll have ended.
+  std::uint64_t generation() const noexcept { return generation_; }
 
   // The process's registry, filled by the `ResetRegistration`s.
   static ResetRegistry& World();
@@ -67,10 +74,34 @@ class ResetRegistry {
   std::vector<const Entry*> Sorted() const;
   std::vector<Entry> entries_;
   bool running_ = false;
+  std::uint64_t generation_ = 0;
 };
 
 // Resets every registered singleton (see above).
 void ResetWorld();
+
+// Runs a registration once per world: the first call runs it, later calls
+// do nothing until the next ResetWorld, after which the next call runs it
+// again. Held as a function's static by the install it guards.
+class OncePerWorld {
+ public:
+  template <class F>
+  void operator()(F&& registration) {
+    if (First()) registration();
+  }
+  // True once per world: at the first call, and at the first after each reset.
+  bool First() {
+    const std::uint64_t now = ResetRegistry::World().generation();
+    if (done_ && at_ == now) return false;
+    done_ = true;
+    at_ = now;
+    return true;
+  }
+
+ private:
+  bool done_ = false;
+  std::uint64_t at_ = 0;
+};
 
 // Registers a reset with the process's registry; used at namespace scope.
 struct ResetRegistration {

@@ -84,6 +84,10 @@ class ComponentRegistry {
     Add(Describe<T>(std::move(name), std::move(read), std::move(write)));
   }
   static void Add(ComponentType type);
+  // Runs `registerAll`, keeping what it registers as the engine's own kinds:
+  // the reset (ResetWorld) puts the registry back to those, forgetting every
+  // kind the layers above added, which their installs add again.
+  static void RegisterEngineKinds(const std::function<void()>& registerAll);
   static const ComponentType* Find(std::string_view name);
   static const ComponentType* Find(std::type_index type);
   static const ComponentType* Find(const Component& c) { return Find(std::type_index(typeid(c))); }

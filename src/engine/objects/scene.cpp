@@ -86,6 +86,11 @@ void Engine::Impl::ResetScenes() {
   nextSceneHandle = 2;
   ddolExists = false;
   loadBudget = SceneManager::kDefaultLoadBudget;
+  // What the layers registered goes too: their installs register it again.
+  builders.clear();
+  descriptions.clear();
+  describer = nullptr;
+  resolver = nullptr;
 }
 
 detail::SceneData* Engine::Impl::FindScene(int handle) {

@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/kept_string.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -27,6 +28,9 @@ struct Registry {
   std::vector<std::unique_ptr<ComponentType>> types;
   std::map<std::string, ComponentType*, std::less<>> byName;
   std::map<std::type_index, ComponentType*> byType;
+  // The engine's own kinds, as registered, and whether they are being registered.
+  std::vector<ComponentType> engineKinds;
+  bool registeringEngineKinds = false;
 };
 
 Registry& Reg() {
@@ -34,10 +38,7 @@ Registry& Reg() {
   return r;
 }
 
-}  // namespace
-
-void ComponentRegistry::Add(ComponentType type) {
-  Registry& r = Reg();
+void AddToTables(Registry& r, ComponentType type) {
   auto it = r.byName.find(type.name);
   if (it != r.byName.end()) {
     // Re-registering a name replaces its description.
@@ -50,6 +51,33 @@ void ComponentRegistry::Add(ComponentType type) {
   r.byName[t->name] = t.get();
   r.byType[t->type] = t.get();
   r.types.push_back(std::move(t));
+}
+
+// Back to the engine's own kinds (each as the engine registered it).
+void ResetRegistry() {
+  Registry& r = Reg();
+  r.byName.clear();
+  r.byType.clear();
+  r.types.clear();
+  for (const ComponentType& t : r.engineKinds) AddToTables(r, t);
+}
+
+[[maybe_unused]] const ResetRegistration kReset{"engine::ComponentRegistry", reset_rank::kEngine,
+                                                [] { ResetRegistry(); }};
+
+}  // namespace
+
+void ComponentRegistry::RegisterEngineKinds(const std::function<void()>& registerAll) {
+  Registry& r = Reg();
+  r.registeringEngineKinds = true;
+  registerAll();
+  r.registeringEngineKinds = false;
+}
+
+void ComponentRegistry::Add(ComponentType type) {
+  Registry& r = Reg();
+  if (r.registeringEngineKinds) r.engineKinds.push_back(type);
+  AddToTables(r, std::move(type));
 }
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) {

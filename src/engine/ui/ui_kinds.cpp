@@ -7,6 +7,7 @@
 #include "engine/animation/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/navigation/navigation.h"
+#include "engine/objects/component_registry.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/mesh.h"
@@ -33,7 +34,7 @@ void RegisterAll() {
 
 void RegisterUiComponents() {
   static std::once_flag once;
-  std::call_once(once, RegisterAll);
+  std::call_once(once, [] { ComponentRegistry::RegisterEngineKinds(RegisterAll); });
 }
 
 }  // namespace engine

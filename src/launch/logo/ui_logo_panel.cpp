@@ -1,5 +1,6 @@
 #include "launch/logo/ui_logo_panel.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
@@ -34,11 +35,10 @@ void UI_Logo_Panel::OnDestroy() {
 void UI_Logo_Panel::CloseUI() { script::PanelManager::ClosePanelUI(gameObject(), true); }
 
 void RegisterLogoPanelComponent() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<UI_Logo_Panel>("UI_Logo_Panel");
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace launch

@@ -1,5 +1,6 @@
 #include "login/screens/install_screens.h"
 
+#include "engine/core/resets.h"
 #include "login/screens/lua_bindings.h"
 #include "login/screens/ui_login_notice_panel_update.h"
 #include "login/screens/ui_login_panel_update.h"
@@ -11,7 +12,8 @@
 namespace login {
 
 void InstallLoginScreens() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     script::RegisterComponents();
     UI_Login_Panel_Update::Register();
     UI_LoginQueue_Panel_Update::Register();
@@ -19,9 +21,7 @@ void InstallLoginScreens() {
     UI_LoginNotice_Panel_Update::Register();
     RegisterServerListViews();
     script::LuaManager::AddBinder(&BindLoginScreens);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace login

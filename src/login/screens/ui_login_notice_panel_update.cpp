@@ -8,6 +8,7 @@
 #include "config/value.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/transform.h"
 #include "ui/lists/install_lists.h"
@@ -227,7 +228,8 @@ engine::GameObject* UI_LoginNotice_Panel_Update::ButtonObject() const {
 }
 
 void UI_LoginNotice_Panel_Update::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     ui::RegisterListComponents();
     ui::RegisterRichTextComponents();
     using View = UI_LoginNotice_Panel_Update;
@@ -241,9 +243,7 @@ void UI_LoginNotice_Panel_Update::Register() {
       f("m_ButtonGoto", engine::RefPath(v.m_ButtonGoto));
       f("m_ContentWarp", engine::RefPath(v.m_ContentWarp));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace login

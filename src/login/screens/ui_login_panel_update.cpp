@@ -8,6 +8,7 @@
 #include "config/debug_config.h"
 #include "config/language_service.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/resources/prefs.h"
 #include "engine/resources/resources.h"
@@ -516,7 +517,8 @@ engine::Routine UI_Login_Panel_Update::PauseRoutine(bool paused) {
 // ---- registration ----------------------------------------------------------------------------
 
 void UI_Login_Panel_Update::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     using V = UI_Login_Panel_Update;
     // A setting of a type the JSON library cannot convert is ignored.
     engine::ComponentRegistry::Register<V, engine::ConvertingFields>("UI_Login_Panel_Update", [](auto& f, auto& v) {
@@ -570,9 +572,7 @@ void UI_Login_Panel_Update::Register() {
       f("Obj_BGImg", engine::RefPath(v.Obj_BGImg));
       f("clicks", v.m_Clicks);
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace login

@@ -1,5 +1,6 @@
 #include "login/screens/ui_login_queue_panel_update.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "script/lua_behaviour.h"
 #include "script/panel_manager.h"
@@ -36,16 +37,15 @@ std::string UI_LoginQueue_Panel_Update::ContentText() const {
 }
 
 void UI_LoginQueue_Panel_Update::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     using View = UI_LoginQueue_Panel_Update;
     engine::ComponentRegistry::Register<View>("UI_LoginQueue_Panel_Update", [](auto& f, auto& v) {
       f("m_TextContent", engine::RefPath(v.m_TextContent));
       f("m_TextBtn", engine::RefPath(v.m_TextBtn));
       f("m_Btn", engine::RefPath(v.m_Btn));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace login

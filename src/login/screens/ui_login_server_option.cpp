@@ -40,12 +40,11 @@ namespace {
 }  // namespace
 
 void RegisterServerListViews() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<UILoginServerOption>("UILoginServerOption");
     engine::ComponentRegistry::Register<UIServerItem>("UIServerItem");
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace login

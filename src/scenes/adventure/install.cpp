@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "characters/doll_control.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/physics/physics.h"
@@ -106,14 +107,13 @@ void BindAdventure(lua::State& s) {
 }
 
 void InstallAdventure() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<PlayerMoveController>("PlayerMoveController");
     script::LuaManager::AddBinder(&BindAdventure);
     InstallAreas();
     InstallMap();
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace scenes

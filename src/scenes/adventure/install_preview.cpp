@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/resets.h"
 #include "lua/bind.h"
 #include "lua/state.h"
 #include "scenes/adventure/adventure_scene_test.h"
@@ -32,12 +33,11 @@ void BindAdventurePreview(lua::State& s) {
 }
 
 void InstallAdventurePreview() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     PreviewScene::RegisterKind<AdventureSceneTest>("AdventureSceneTest");
     script::LuaManager::AddBinder(&BindAdventurePreview);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace scenes

@@ -1,5 +1,6 @@
 #include "scenes/social/home_guild_install.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "scenes/social/game_guild_scene_control.h"
 #include "scenes/social/game_home_scene_control.h"
@@ -55,12 +56,11 @@ class ScriptScenes final : public script::IScenesLayer {
 }  // namespace
 
 void InstallHomeAndGuild() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterComponents();
     script::LuaManager::AddBinder(&BindHomeAndGuild);
-    return true;
-  }();
-  (void)once;
+  });
   static ScriptScenes scenes;
   script::IScenesLayer*& slot = script::GetUpperLayers().scenes;
   if (slot != &scenes) {

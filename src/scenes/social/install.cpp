@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/ui/graphics.h"
@@ -119,13 +120,12 @@ void BindSocial(lua::State& s) {
 }
 
 void InstallSocial() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<SceneCharCtrl>("SceneCharCtrl");
     engine::ComponentRegistry::Register<ui::BubbleInfo>("BubbleInfo");
     script::LuaManager::AddBinder(&BindSocial);
-    return true;
-  }();
-  (void)once;
+  });
   // The hologram control, HP bars and highlight holder, and the effects
   // layer's underwater fog.
   InstallSceneEffects();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "effects/install.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene_ref.h"
 #include "scenes/social/game_town_shader_control.h"
@@ -32,12 +33,11 @@ void RegisterKinds() {
 }  // namespace
 
 void InstallSceneEffects() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterKinds();
     script::LuaManager::AddBinder(&BindSceneEffects);
-    return true;
-  }();
-  (void)once;
+  });
   // The underwater fog the scenes carry.
   effects::InstallEffects();
   InstallTownShaderLookup();

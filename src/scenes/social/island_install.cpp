@@ -1,5 +1,6 @@
 #include "scenes/social/island_install.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/ui/selectables.h"
 #include "scenes/social/install.h"
@@ -31,12 +32,11 @@ void RegisterComponents() {
 
 void InstallIsland() {
   InstallSocial();  // the base classes' script names the island's extend
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterComponents();
     script::LuaManager::AddBinder(&BindIsland);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace scenes

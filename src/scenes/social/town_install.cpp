@@ -1,6 +1,7 @@
 #include "scenes/social/town_install.h"
 
 #include "engine/animation/animation.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene_ref.h"
 #include "lua/bind.h"
@@ -70,13 +71,12 @@ void RegisterTownComponent() {
 }  // namespace
 
 void InstallTown() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterTownComponent();
     AreaEffectConfigObj::RegisterComponent();
     script::LuaManager::AddBinder(&BindTown);
-    return true;
-  }();
-  (void)once;
+  });
   script::IScenesLayer*& slot = script::GetUpperLayers().scenes;
   if (slot != &TheLayer()) {
     TheLayer().next = slot;

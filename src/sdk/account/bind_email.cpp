@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -17,7 +18,8 @@
 namespace sdk {
 
 void BindEmail::RegisterComponent() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<BindEmail, engine::ConvertingFields>("BindEmail", [](auto& f, auto& c) {
       f("UserEmail", engine::RefPath(c.UserEmail));
       f("CodeInput", engine::RefPath(c.CodeInput));
@@ -28,9 +30,7 @@ void BindEmail::RegisterComponent() {
       f("UserAgreementBtn", engine::RefPath(c.UserAgreementBtn));
       f("TextError", engine::RefPath(c.TextError));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void BindEmail::Start() {

@@ -1,6 +1,7 @@
 #include "sdk/account/guest_control.h"
 
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -23,7 +24,8 @@ bool IsUserWithIdAndToken(const pugi::xml_node& root) {
 }  // namespace
 
 void GuestControl::RegisterComponent() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<GuestControl, engine::ConvertingFields>(
         "GuestControl", [](auto& f, auto& c) {
           f("ExitBtn", engine::RefPath(c.ExitBtn));
@@ -34,9 +36,7 @@ void GuestControl::RegisterComponent() {
           f("PasswordInput", engine::RefPath(c.PasswordInput));
           f("Worning", engine::RefPath(c.Worning));
         });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void GuestControl::Start() {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -51,7 +52,8 @@ constexpr std::array<Caption, 26> kCaptions = {{
 }  // namespace
 
 void LauangeChange::RegisterComponent() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<LauangeChange, engine::ConvertingFields>(
         "LauangeChange", [](auto& f, auto& c) {
           f("_lauange", c._lauange);
@@ -59,9 +61,7 @@ void LauangeChange::RegisterComponent() {
           auto& self = const_cast<LauangeChange&>(static_cast<const LauangeChange&>(c));
           for (const Caption& cap : kCaptions) f(cap.group, *self.GroupByName(cap.group));
         });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 const std::vector<std::string>& LauangeChange::GroupNames() {

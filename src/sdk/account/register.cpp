@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -22,7 +23,8 @@ engine::Text* LabelOf(engine::Transform* panel) {
 }  // namespace
 
 void Register::RegisterComponent() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<Register, engine::ConvertingFields>("Register", [](auto& f, auto& c) {
       f("UserInput", engine::RefPath(c.UserInput));
       f("PasswordInput", engine::RefPath(c.PasswordInput));
@@ -31,9 +33,7 @@ void Register::RegisterComponent() {
       f("SignUpBtn", engine::RefPath(c.SignUpBtn));
       f("Worning", engine::RefPath(c.Worning));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void Register::OnEnable() {

@@ -2,6 +2,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -37,7 +38,8 @@ void SetField(engine::InputField* f, const std::string& text, bool editable) {
 }  // namespace
 
 void SignInControl::RegisterComponent() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<SignInControl, engine::ConvertingFields>(
         "SignInControl", [](auto& f, auto& c) {
           f("UserInput", engine::RefPath(c.UserInput));
@@ -57,9 +59,7 @@ void SignInControl::RegisterComponent() {
           f("Worning", engine::RefPath(c.Worning));
           f("BindHint", engine::RefPath(c.BindHint));
         });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void SignInControl::ResetForTests() {

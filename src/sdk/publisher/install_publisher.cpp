@@ -36,7 +36,8 @@ bool ApplyPublisherSettings(const std::string& dataDir, const std::string& apiBa
 }
 
 void InstallPublisherSdk() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<QNSDK, engine::ConvertingFields>("QNSDK", [](auto& f, auto& c) {
       f("osVersion", c.osVersion);
       f("appVersion", c.appVersion);
@@ -60,9 +61,7 @@ void InstallPublisherSdk() {
     BindEmail::RegisterComponent();
     LauangeChange::RegisterComponent();
     script::LuaManager::AddBinder(&BindPublisherSdk);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void StartPublisherSdk() { QNSDKConector::EnsureSdkObject(); }

@@ -12,7 +12,7 @@ namespace sdk {
 // certificate replaces the file's. False with a reason for a broken file.
 bool ApplyPublisherSettings(const std::string& dataDir, const std::string& apiBaseUrl,
                             const std::string& certificateFile, std::string* error);
-// Component kinds and script names (once per process).
+// Component kinds and script names (once per world).
 void InstallPublisherSdk();
 // Makes the SDK's object unless it stands.
 void StartPublisherSdk();

@@ -8,6 +8,7 @@
 #include "core/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -18,11 +19,10 @@
 namespace sdk {
 
 void ShareSdk::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<ShareSdk, engine::ConvertingFields>("ShareSdk", [](auto&, auto&) {});
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 int ShareSdk::ShowShareMenu(const ShareContent& content, float x, float y) {

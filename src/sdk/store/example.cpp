@@ -1,6 +1,7 @@
 #include "sdk/store/example.h"
 
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "sdk/publisher/qnsdk.h"
@@ -9,7 +10,8 @@
 namespace sdk {
 
 void Example::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<Example, engine::ConvertingFields>("Example", [](auto& f, auto& c) {
       f("SignInBtn", engine::RefPath(c.SignInBtn));
       f("PayBtn", engine::RefPath(c.PayBtn));
@@ -18,9 +20,7 @@ void Example::Register() {
       f("Text", engine::RefPath(c.Text));
       f("isMsPay", c.isMsPay);
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void Example::Start() {

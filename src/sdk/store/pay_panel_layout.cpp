@@ -1,13 +1,15 @@
 #include "sdk/store/pay_panel_layout.h"
 
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 
 namespace sdk {
 
 void PayPanelLayout::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<PayPanelLayout, engine::ConvertingFields>(
         "PayPanelLayout", [](auto& f, auto& c) {
           f("m_itemRectTran", engine::RefPathList(c.m_itemRectTran));
@@ -24,9 +26,7 @@ void PayPanelLayout::Register() {
               g("bottom", r.bottom);
             }));
         });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 engine::RectTransform* PayPanelLayout::SelfRectTran() {

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -38,7 +39,8 @@ std::string SchemeOf(const std::string& url) {
 }  // namespace
 
 void PurchaseControl::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<PurchaseControl, engine::ConvertingFields>(
         "PurchaseControl", [](auto& f, auto& c) {
           f("guide1Price", engine::RefPath(c.guide1Price));
@@ -46,9 +48,7 @@ void PurchaseControl::Register() {
           f("payMethodBtnPrefab", c.payMethodBtnPrefab);
           f("group", engine::RefPath(c.group));
         });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void PurchaseControl::Start() {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene_ref.h"
 #include "engine/ui/ui.h"
@@ -81,18 +82,17 @@ void RegisterAll() {
 }  // namespace
 
 void RegisterInteractionComponents() {
-  static std::once_flag once;
-  std::call_once(once, RegisterAll);
+  static engine::OncePerWorld once;
+  once(RegisterAll);
 }
 
 void InstallInteraction() {
   RegisterInteractionComponents();
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder([](lua::State& s) { BindInteraction(s); });
     script::LuaManager::AddProbeBinder([](lua::State& s) { BindInteractionProbes(s); });
-    return true;
-  }();
-  (void)bound;
+  });
 }
 
 }  // namespace ui

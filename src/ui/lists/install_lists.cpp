@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/core/resets.h"
 #include "script/lua_manager.h"
 #include "ui/lists/lua_bindings.h"
 #include "ui/lists/ui_diff_size_warp_content.h"
@@ -14,8 +15,8 @@
 namespace ui {
 
 void RegisterListComponents() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::RegisterUiComponents();
     ReScrollRect::Register();
     UIExport::Register();
@@ -28,12 +29,11 @@ void RegisterListComponents() {
 
 void InstallLists() {
   RegisterListComponents();
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindLists);
     script::LuaManager::AddProbeBinder(&BindListProbes);
-    return true;
-  }();
-  (void)bound;
+  });
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/resets.h"
 #include "lua/stack.h"
 #include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
@@ -432,7 +433,8 @@ void DiffSizeContentItem::SetData(const ListItemData& record) {
 // ---- registration --------------------------------------------------------------------
 
 void UIDiffSizeWarpContent::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     // A value of the wrong kind keeps the field as it is.
     engine::ComponentRegistry::Register<UIDiffSizeWarpContent>("UIDiffSizeWarpContent", [](auto& f, auto& l) {
       // Any number but 1 (Horizontal) lays the list out vertically.
@@ -449,9 +451,7 @@ void UIDiffSizeWarpContent::Register() {
     engine::ComponentRegistry::Register<DiffSizeContentItem>("DiffSizeContentItem",
                                                              [](auto& f, auto& c) { f("text", engine::RefPath(c.text)); });
     ReScrollRect::Register();
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/resets.h"
 #include "lua/stack.h"
 #include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
@@ -404,7 +405,8 @@ void UIGroupWarpContent::OnDestroy() {
 }
 
 void UIGroupWarpContent::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<UIGroupWarpContent>("UIGroupWarpContent", [](auto& f, auto& c) {
       f("CanLerp", c.CanLerp);
       f("topHover", c.topHover);
@@ -418,9 +420,7 @@ void UIGroupWarpContent::Register() {
       f("goItemPrefab", engine::RefPath(c.goItemPrefab));
       f("goHeaderPrefab", engine::RefPath(c.goHeaderPrefab));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/resets.h"
 #include "lua/stack.h"
 #include "engine/core/time.h"
 #include "engine/objects/component_registry.h"
@@ -311,7 +312,8 @@ void UIRingWrapContent::OnDestroy() {
 }
 
 void UIRingWrapContent::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<UIRingWrapContent>("UIRingWrapContent", [](auto& f, auto& c) {
       f("m_Content", engine::RefPath(c.m_Content));
       f("m_ItemPrefab", engine::RefPath(c.m_ItemPrefab));
@@ -327,9 +329,7 @@ void UIRingWrapContent::Register() {
       f("m_Inertia", c.m_Inertia);
       f("m_Viewport", engine::RefPath(c.m_Viewport));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/resets.h"
 #include "lua/stack.h"
 #include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
@@ -451,7 +452,8 @@ void UIWarpContent::OnDestroy() {
 // ---- registration --------------------------------------------------------------------
 
 void UIWarpContent::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<UIWarpContent>("UIWarpContent", [](auto& f, auto& c) {
       f("CanLerp", c.CanLerp);
       f("arrangement", c.arrangement);
@@ -471,9 +473,7 @@ void UIWarpContent::Register() {
       f("content", engine::RefPath(c.content));
       f("goItemPrefab", engine::RefPath(c.goItemPrefab));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace ui

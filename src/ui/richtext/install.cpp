@@ -1,6 +1,7 @@
 #include "ui/richtext/install.h"
 
 #include "engine/animation/curve_field.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_fields.h"
@@ -21,7 +22,8 @@ namespace {
 }  // namespace
 
 void RegisterRichTextComponents() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     using engine::ComponentRegistry;
     using engine::RefPathOrNull;
     engine::RegisterUiComponents();
@@ -61,19 +63,16 @@ void RegisterRichTextComponents() {
       f("MiniInterval", c.MiniInterval);
       f("AutoRecycleTime", c.AutoRecycleTime);
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void InstallRichText() {
   RegisterRichTextComponents();
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder([](lua::State& s) { BindRichText(s); });
     script::LuaManager::AddProbeBinder([](lua::State& s) { BindRichTextProbes(s); });
-    return true;
-  }();
-  (void)bound;
+  });
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/ui/ui_fields.h"
 #include "script/lua_manager.h"
@@ -96,19 +97,18 @@ void RegisterAll() {
 }  // namespace
 
 void RegisterScrollComponents() {
-  static std::once_flag once;
-  std::call_once(once, RegisterAll);
+  static engine::OncePerWorld once;
+  once(RegisterAll);
 }
 
 void InstallScroll() {
   RegisterScrollComponents();
   InstallLists();
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindScroll);
     script::LuaManager::AddProbeBinder(&BindScrollProbes);
-    return true;
-  }();
-  (void)bound;
+  });
 }
 
 }  // namespace ui

@@ -4,6 +4,6 @@
 namespace ui {
 // Makes the scroll widgets' kinds known to templates (idempotent).
 void RegisterScrollComponents();
-// The kinds and the script binder (the lists' too); once per process.
+// The kinds and the script binder (the lists' too); once per world (again after each reset).
 void InstallScroll();
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene_ref.h"
 #include "engine/ui/ui_fields.h"
@@ -68,18 +69,17 @@ void RegisterAll() {
 }  // namespace
 
 void RegisterTextWidgetKinds() {
-  static std::once_flag once;
-  std::call_once(once, RegisterAll);
+  static engine::OncePerWorld once;
+  once(RegisterAll);
 }
 
 void InstallTextWidgets() {
   RegisterTextWidgetKinds();
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder([](lua::State& s) { BindTextWidgets(s); });
     script::LuaManager::AddProbeBinder([](lua::State& s) { BindTextProbes(s); });
-    return true;
-  }();
-  (void)bound;
+  });
 }
 
 }  // namespace ui

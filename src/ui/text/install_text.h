@@ -6,7 +6,7 @@ namespace ui {
 // Registers the widgets' component kinds (idempotent).
 void RegisterTextWidgetKinds();
 // Registers the kinds and adds the widgets' script bindings (lua_bindings.h)
-// to every new script state, once per process.
+// to every new script state, once per world (again after each reset).
 void InstallTextWidgets();
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/text/re_scroll_rect.h"
 
+#include "engine/core/resets.h"
 #include "engine/ui/ui_fields.h"
 
 namespace ui {
@@ -32,13 +33,12 @@ void ReScrollRect::OnEndDrag(engine::PointerEventData& e) {
 void ReScrollRect::OnPointerExit(engine::PointerEventData& e) { Report(this, OnExit, OnExitWithParam, e); }
 
 void ReScrollRect::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     // The fields are the scroll view's own.
     engine::ComponentRegistry::Register<ReScrollRect>("ReScrollRect",
                                                       [](auto& f, auto& c) { engine::ScrollRectFields(f, c); });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 
 namespace ui {
@@ -38,14 +39,13 @@ struct ExportListField {
 }  // namespace
 
 void UIExport::Register() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<UIExport>("UIExport", [](auto& f, auto& c) {
       f("exportGameobject", ExportListField<std::remove_reference_t<decltype(c)>>{c});
       f("exportPath", c.exportPath);
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace ui

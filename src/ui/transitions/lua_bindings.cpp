@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/camera.h"
@@ -185,8 +186,8 @@ void BindTransitionsProbes(lua::State& s) {
 }
 
 void InstallTransitions() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterKinds();
     script::LuaManager::AddBinder([](lua::State& s) { BindTransitions(s); });
     script::LuaManager::AddProbeBinder([](lua::State& s) { BindTransitionsProbes(s); });

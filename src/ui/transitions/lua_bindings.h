@@ -9,6 +9,6 @@ namespace ui {
 void BindTransitions(lua::State& state);
 // What probes use (the capture written as a PNG file), bound only when a probe asks.
 void BindTransitionsProbes(lua::State& state);
-// Joins the transitions to the scripts (once per process).
+// Joins the transitions to the scripts (once per world).
 void InstallTransitions();
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "engine/animation/curve_field.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene_ref.h"
 #include "ui/tween/bezier_curve.h"
@@ -134,8 +135,8 @@ void RegisterAll() {
 }  // namespace
 
 void InstallTweens() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static engine::OncePerWorld once;
+  once([] {
     RegisterAll();
     script::LuaManager::AddBinder([](lua::State& s) { BindTweens(s); });
   });

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <typeindex>
 #include <string>
 #include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/ui.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
@@ -130,6 +135,49 @@ TEST(ResetWorldTest, OneCallCleansTheEngineAndASecondChangesNothing) {
   engine::ResetWorld();
   EXPECT_EQ(engine::Application::dataPath(), defaultData);
   EXPECT_EQ(engine::GameObject::Find("Leftover"), nullptr);
+}
+
+// What an install registers in a process-wide table belongs to the world:
+// the reset forgets the layers' component kinds and scene builders (the
+// engine's own kinds stay, as the engine registered them), and an install
+// guarded by OncePerWorld registers again after each reset, once.
+struct LayerKind : engine::Behaviour {};
+
+TEST(ResetWorldTest, TheLayersRegistrationsGoWithTheWorldAndTheirInstallsMakeThemAgain) {
+  engine::RegisterUiComponents();
+  engine::ResetWorld();
+  ASSERT_NE(engine::ComponentRegistry::Find("Image"), nullptr);
+  int installs = 0;
+  auto install = [&] {
+    static engine::OncePerWorld once;
+    once([&] {
+      ++installs;
+      engine::ComponentRegistry::Register<LayerKind>("LayerKind");
+      // A layer may describe an engine kind anew; the reset gives the engine's back.
+      engine::ComponentRegistry::Register<LayerKind>("Image");
+      engine::SceneManager::RegisterScene("Scenes_Layer", [] { engine::GameObject::Create("LayerRoot"); });
+    });
+  };
+  install();
+  install();
+  EXPECT_EQ(installs, 1);
+  EXPECT_NE(engine::ComponentRegistry::Find("LayerKind"), nullptr);
+  EXPECT_EQ(engine::ComponentRegistry::Find("Image")->type, std::type_index(typeid(LayerKind)));
+  EXPECT_TRUE(engine::SceneManager::IsRegistered("Scenes_Layer"));
+
+  engine::ResetWorld();
+  EXPECT_EQ(engine::ComponentRegistry::Find("LayerKind"), nullptr);
+  EXPECT_EQ(engine::ComponentRegistry::Find(std::type_index(typeid(LayerKind))), nullptr);
+  ASSERT_NE(engine::ComponentRegistry::Find("Image"), nullptr);
+  EXPECT_EQ(engine::ComponentRegistry::Find("Image")->type, std::type_index(typeid(engine::Image)));
+  EXPECT_FALSE(engine::SceneManager::IsRegistered("Scenes_Layer"));
+
+  install();
+  install();
+  EXPECT_EQ(installs, 2);
+  EXPECT_NE(engine::ComponentRegistry::Find("LayerKind"), nullptr);
+  EXPECT_TRUE(engine::SceneManager::IsRegistered("Scenes_Layer"));
+  engine::ResetWorld();
 }
 
 }  // namespace

@@ -151,13 +151,18 @@ void MixedFields(F& f, C& c) {
 
 class ComponentCopyTest : public EngineTest {
  protected:
-  static void SetUpTestSuite() {
+  // The suite's kinds, registered anew after each reset of the world.
+  static void RegisterKinds() {
     RegisterUiComponents();
     ComponentRegistry::Register<Plain>("CopyPlain", [](auto& f, auto& c) { PlainFields(f, c); });
     ComponentRegistry::Register<PlainStrict, StrictFields>("CopyPlainStrict",
                                                            [](auto& f, auto& c) { StrictFieldsOf(f, c); });
     ComponentRegistry::Register<Mixed>("CopyMixed", [](auto& f, auto& c) { MixedFields(f, c); });
     ComponentRegistry::Register<Branching>("CopyBranching", [](auto& f, auto& c) { BranchingFields(f, c); });
+  }
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterKinds();
   }
 
   static json Save(const Component& c) {

@@ -80,7 +80,8 @@ void SampleFields(F& f, C& c) {
 
 class ComponentFieldsTest : public EngineTest {
  protected:
-  static void SetUpTestSuite() {
+  // The suite's kinds, registered anew after each reset of the world.
+  static void RegisterKinds() {
     RegisterUiComponents();
     ComponentRegistry::Register<Sample>("FieldSample", [](auto& f, auto& c) { SampleFields(f, c); });
     ComponentRegistry::Register<StrictSample, StrictFields>("FieldSampleStrict",
@@ -91,6 +92,10 @@ class ComponentFieldsTest : public EngineTest {
       f("on", c.on);
       f("label", c.label);
     });
+  }
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterKinds();
   }
 
   // A fresh component of the kind on an object of its own.

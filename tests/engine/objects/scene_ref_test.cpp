@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/engine_fixture.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/scene.h"
@@ -26,14 +27,13 @@ struct Pointer : Behaviour {
 };
 
 void RegisterPointer() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     ComponentRegistry::Register<Pointer>("ScenePointer", [](auto& f, auto& c) {
       f("node", SceneRef(c.node));
       f("object", SceneRef(c.object));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 // A scene of two roots: "Holder" (with the pointer, whose node is `path`)

@@ -183,13 +183,15 @@ constexpr const char* kTown = R"({
 
 class DescribedSceneTest : public EngineTest {
  protected:
-  static void SetUpTestSuite() {
+  // The suite's kinds, registered anew after each reset of the world.
+  static void RegisterKinds() {
     ComponentRegistry::Register<Marker>("Marker", nullptr, [](Marker& m, const nlohmann::json& j) {
       m.label = j.value("label", std::string());
     });
   }
   void SetUp() override {
     EngineTest::SetUp();
+    RegisterKinds();
     town_ = SceneDescription::Parse(kTown, "town");
     ASSERT_NE(town_, nullptr);
   }

@@ -36,7 +36,8 @@ struct Counter : Behaviour {
 
 class TemplateTest : public EngineTest {
  protected:
-  static void SetUpTestSuite() {
+  // The suite's kinds, registered anew after each reset of the world.
+  static void RegisterKinds() {
     ComponentRegistry::Register<Picture>(
         "Picture",
         [](const Picture& p, nlohmann::json& j) {
@@ -48,6 +49,10 @@ class TemplateTest : public EngineTest {
           if (j.contains("alpha")) p.alpha = j.at("alpha").get<float>();
         });
     ComponentRegistry::Register<Counter>("Counter");
+  }
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterKinds();
   }
 };
 

@@ -28,7 +28,8 @@ struct Pointing : engine::Behaviour {
 };
 
 void Kinds() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     ui::InstallTweens();
     engine::ComponentRegistry::Register<Pointing>("Pointing", [](auto& f, auto& c) {
       f("node", engine::SceneRef(c.node));
@@ -36,9 +37,7 @@ void Kinds() {
       f("nodes", engine::SceneRefList(c.nodes));
       f("pair", engine::SceneRefList(c.pair));
     });
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 void Frames(int n) {
@@ -48,8 +47,8 @@ void Frames(int n) {
 }  // namespace
 
 ZQ_FUZZ_TARGET(scene) {
-  Kinds();
   engine::ResetWorld();
+  Kinds();
   auto d = engine::SceneDescription::Parse(zq_fuzz::AsText(data, size), "fuzz");
   if (!d) return 0;
   engine::SceneManager::RegisterScene("Fuzz_Scene", d);

@@ -6,6 +6,7 @@
 
 #include "characters/actor_ctrl_base.h"
 #include "characters/animation_ctrl.h"
+#include "engine/core/resets.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
@@ -202,7 +203,8 @@ void BindAdventureLevel(lua::State& s) {
 }
 
 void InstallAdventureLevel() {
-  static const bool once = [] {
+  static engine::OncePerWorld once;
+  once([] {
     engine::ComponentRegistry::Register<L>("AdventureLevelCtrl", [](auto& f, auto& c) {
       // The public fields a level scene may set, in the class's order: the
       // camera's vectors, the scene objects and the tuning values.
@@ -236,9 +238,7 @@ void InstallAdventureLevel() {
       f("CanClick", c.CanClick);
     });
     script::LuaManager::AddBinder(&BindAdventureLevel);
-    return true;
-  }();
-  (void)once;
+  });
 }
 
 }  // namespace scenes

@@ -1,5 +1,6 @@
 #include "ui/root/messagebox/ui_messagebox_update.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "script/lua_behaviour.h"
 #include "script/panel_manager.h"
@@ -74,9 +75,8 @@ void UI_MessageBox_Update::OnButtonClick(engine::GameObject* clicked) {
 }
 
 void RegisterMessageBoxComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  static engine::OncePerWorld once;
+  if (!once.First()) return;
   engine::ComponentRegistry::Register<UI_MessageBox_Update>("UI_MessageBox_Update", [](auto& f, auto& v) {
     using engine::RefPath;
     f("node_dialog", RefPath(v.node_dialog));

@@ -1,5 +1,6 @@
 #include "ui/root/overlays/install_overlays.h"
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "script/components.h"
 #include "script/lua_manager.h"
@@ -14,9 +15,8 @@
 namespace ui {
 
 void RegisterOverlayComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  static engine::OncePerWorld once;
+  if (!once.First()) return;
   // The engine's UI kinds and the panel manager's own come first: the
   // overlay templates use them too.
   script::RegisterComponents();
@@ -28,11 +28,10 @@ void RegisterOverlayComponents() {
 
 void InstallOverlays() {
   RegisterOverlayComponents();
-  static const bool bound = [] {
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder(&BindOverlays);
-    return true;
-  }();
-  (void)bound;
+  });
 
   script::GetUpperLayers().ui = &ScriptLayer();
   core::GetLayers().ui = &CoreLayer();

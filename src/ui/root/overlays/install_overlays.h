@@ -8,12 +8,12 @@ namespace ui {
 // the script helpers (ScriptLayer: the overlays scripts reach and the
 // reconnection's silent modes) and with the core (CoreLayer: the overlays,
 // screen switches and tween defaults the game manager asks for). Safe to
-// call again (the binder and the components are added once per process; the
+// call again (the binder and the components are added once per world; the
 // registrations are set anew, e.g. after the layers were reset).
 void InstallOverlays();
 
 // Makes FloatDelayCtrl and UI_FadeInOut_Update (with its m_Image_Black) known
-// by name to templates. Once per process; the overlays call it before they
+// by name to templates. Once per world; the overlays call it before they
 // ask for their panels.
 void RegisterOverlayComponents();
 

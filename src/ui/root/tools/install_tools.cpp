@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "script/lua_manager.h"
 #include "ui/root/tools/lua_bindings.h"
@@ -70,18 +71,17 @@ void RegisterAll() {
 }  // namespace
 
 void RegisterUiToolsComponents() {
-  static std::once_flag once;
-  std::call_once(once, RegisterAll);
+  static engine::OncePerWorld once;
+  once(RegisterAll);
 }
 
 void InstallUiTools() {
   RegisterUiToolsComponents();
-  // Once per process: a second binder would give every member a duplicate overload.
-  static const bool bound = [] {
+  // Once per world: a second binder would give every member a duplicate overload.
+  static engine::OncePerWorld bound;
+  bound([] {
     script::LuaManager::AddBinder([](lua::State& s) { BindUiTools(s); });
-    return true;
-  }();
-  (void)bound;
+  });
 }
 
 }  // namespace ui
