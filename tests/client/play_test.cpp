@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devtools/gameserver/game_server.h"
 #include "engine/core/application.h"
+#include "engine/core/clock.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
@@ -180,28 +182,41 @@ TEST_F(PlayRun, ALoginWhoseCreationAndItsResendAreBothDroppedStillEntersTheGame)
 }
 
 // A file server that answers every request a second late: the frames that
-// only wait for it are paced to real time by the client's frame loop (the
-// frame loop of --dt, one frame at a time), so the wait costs about 60
-// frames a second, and the demo still plays to its end within the frames
-// that a quiet run needs. Stepped flat out, each second of waiting would
-// cost thousands of frames.
-TEST_F(PlayRun, AFileServerThatAnswersLateCostsFramesOnlyAtTheRateOfRealTime) {
+// only wait for it are paced by the client's frame loop (the frame loop of
+// --dt, one frame at a time): each lasts its step on the engine's clock, so
+// the wait costs frames at the rate of that clock, and the demo still plays
+// to its end. The test drives the engine's clock: the loop's sleep moves it
+// by what the loop asks for (and sleeps as long, so that the server's real
+// second passes), and nothing else does.
+TEST_F(PlayRun, AFileServerThatAnswersLateCostsFramesOnlyAtTheRateOfTheEnginesClock) {
+  engine::ManualClock clock(engine::SystemClock().Monotonic());
+  engine::ScopedClock scoped(clock);
+  std::vector<double> sleeps;
+  engine::Engine& e = engine::Engine::Get();
+  e.SetSleeper([&](double seconds) {
+    sleeps.push_back(seconds);
+    clock.Advance(seconds);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  });
   Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
                  " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
   server->DelayAnswers(1.0);
   Boot("demo/shipped", /*play=*/true);
-  engine::Engine& e = engine::Engine::Get();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = clock.Monotonic();
+  constexpr float kStep = 1.0f / 60.0f;
   int frames = 0;
-  for (; frames < 20000 && !engine::Application::quitRequested(); ++frames) e.Run(1, 1.0f / 60.0f);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (; frames < 20000 && !engine::Application::quitRequested(); ++frames) e.Run(1, kStep);
+  e.SetSleeper(nullptr);
   ASSERT_TRUE(engine::Application::quitRequested()) << "the demo did not end within " << frames << " frames";
   EXPECT_GE(At("[Demo] in the game"), 0);
   EXPECT_GE(server->RequestCount("demo/assets/Android/lua_base"), 1u);
-  // Every request of the launch waited a second: the run took that long,
-  // and far fewer frames than it would have stepped unpaced.
-  EXPECT_GT(seconds, 5.0);
-  EXPECT_LT(frames, 12000) << seconds << " s";
+  // The frames that waited for the late server were paced, each to its
+  // whole step (no time passes on this clock within a frame), and the
+  // others ran flat out: the clock moved only by those steps.
+  ASSERT_FALSE(sleeps.empty()) << "no frame waited for the late server";
+  EXPECT_LT(sleeps.size(), static_cast<std::size_t>(frames));
+  for (double s : sleeps) EXPECT_NEAR(s, static_cast<double>(kStep), 1e-9);
+  EXPECT_NEAR(clock.Monotonic() - start, static_cast<double>(sleeps.size()) * kStep, 1e-6);
 }
 
 }  // namespace
