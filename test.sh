@@ -5,7 +5,8 @@
 # Extra arguments go to ctest (for example: ./test.sh -L net); the whole
 # runs are those of the binaries that hold the tests ctest selected.
 # CMAKE_BUILD_PARALLEL_LEVEL sets the jobs of the build, of ctest and of the
-# whole runs.
+# whole runs. The GPU tests fail where EGL cannot start; on a machine without
+# a GPU stack say so with ZQ_NO_GPU=1 and they are skipped.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/build.sh
@@ -54,6 +55,7 @@ while read -r exe; do
 done <whole/binaries.txt
 echo "test.sh: test binaries run whole: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
+if [ "${ZQ_NO_GPU:-}" = 1 ]; then echo "test.sh: ZQ_NO_GPU=1: the GPU tests were skipped"; fi
 # ctest's count closes the run.
 grep -E '^[0-9]+% tests passed|^Total Test time' ctest.log || true
 exit $status

@@ -115,7 +115,7 @@ TEST(EffectsProbes, TheAcceptanceProbesPass) {
   };
   for (const Row& r : rows) {
     // The login's blurred backdrop is made of the screen's pixels.
-    if (r.probe == "login_blur.lua" && !engine::GpuContext::Start()) continue;
+    if (r.probe == "login_blur.lua" && !test_support::GpuForPixels()) continue;
     const ProbeRun run = Probe(r.probe, r.args);
     EXPECT_EQ(run.code, 0) << r.probe << ": " << run.err;
     for (const std::string& w : r.want) EXPECT_TRUE(run.Has(w)) << r.probe << " wants " << w;

@@ -116,7 +116,7 @@ TEST(SdkSession, TheProbesOfTheSignInThePayResultTheShareAndThePushToken) {
     EXPECT_FALSE(r.Anywhere("PROBE-SECRET-PUSH-TOKEN-5f1e"));
   }
   // The share's screenshot needs pixels.
-  if (engine::GpuContext::Start()) {
+  if (test_support::GpuForPixels()) {
     TempDir tmp;
     tmp.Write("s.json", "[]");
     tmp.Write("share.lua", "os.getenv = function() return '" + tmp.str("p") + "' end\n" +
@@ -136,7 +136,7 @@ TEST(SdkSession, TheProbesOfTheSignInThePayResultTheShareAndThePushToken) {
     EXPECT_EQ(Be32(png, 20), 1080u);
   }
   // The share's screenshot needs pixels.
-  if (engine::GpuContext::Start()) {
+  if (test_support::GpuForPixels()) {
     TempDir tmp;
     tmp.Write("s.json", "[]");
     const ClientRun r = Client(tmp, tmp.str("s.json"), probes + "sdk_receiver.lua", 5);

@@ -20,6 +20,7 @@
 #include "engine/render/texture2d.h"
 #include "engine/objects/transform.h"
 #include "engine/engine_fixture.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(RenderEffects, QuadsKeepTheirMaterialValuesAndBlitsCopyPixels) {
   engine::RenderTargets::Fill(src, {0, 0, 4, 4}, engine::Color32{10, 20, 30, 255});
   engine::Graphics::Blit(src, dst);
   // Where the device can give pixels back, the copy is there.
-  if (engine::GpuContext::Start()) {
+  if (test_support::GpuForPixels()) {
     EXPECT_EQ(engine::RenderTargets::Of(*dst).GetPixel(3, 3), (engine::Color32{10, 20, 30, 255}));
   }
 
