@@ -816,7 +816,7 @@ void Shutdown() {
   net::Net::DestroyInstance();
   if (engine::AudioDevice::IsOpen()) engine::AudioDevice::Get().CloseWav();
   engine::PlayerPrefs::Save();
-  util::FTPTool::WaitForUploads();
+  util::FTPTool::WaitForUploads(kShutdownDeadline);
   util::FileLogDebug::Shutdown();
 }
 

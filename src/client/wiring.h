@@ -11,6 +11,7 @@
 // framework's start-up and the login scene); without it the framework starts
 // in the boot scene and moves on through the launcher scene to the login
 // scene. Both are safe to call again (tests).
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,13 @@ void WireLayers();
 void StartDevices();
 void StartGame();
 
+// How long the shut-down waits on what a server still holds (an upload
+// under way): past it the client ends, whatever a server does.
+inline constexpr std::chrono::milliseconds kShutdownDeadline{3000};
+
 // After the frame loop: closes the script state and the session, writes the
-// preferences and closes the log files.
+// preferences, gives the uploads under way until kShutdownDeadline and
+// closes the log files.
 void Shutdown();
 
 // Undoes WireLayers and StartGame for the next test.

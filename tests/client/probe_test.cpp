@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/wiring.h"
 #include "devtools/fileserver.h"
 #include "support/ftps_server.h"
 #include "support/offline_client.h"
+#include "support/stalled_peer.h"
 #include "support/temp_dir.h"
+#include "util/strings.h"
 
 namespace {
 
@@ -242,6 +247,39 @@ TEST(ClientProbe, UploadsToAnFtpServerWithTlsAndKeepsTheContentOutOfTheLog) {
     if (!e.is_regular_file()) continue;
     EXPECT_EQ(TempDirRead(e.path()).find("very private"), std::string::npos) << e.path();
   }
+}
+
+// A server that takes the connection and then neither reads nor answers
+// holds the client's exit no longer than the shut-down's deadline (the FTP
+// client's own time-out would hold it for 100 s): the upload is given up
+// with one line that names it.
+TEST(ClientProbe, AnUploadToAStalledServerIsGivenUpAtTheShutdownDeadline) {
+  test_support::StalledPeer peer;
+  ASSERT_GT(peer.port(), 0);
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(peer.port()) + "/stalled.txt";
+  TempDir tmp;
+  tmp.Write("p.lua", "FTPTool.SetUsrPwd('zqftp', 'probe-pass')\n"
+                     "FTPTool.UploadStr('" + url + "', 'a line')\n"
+                     "print('upload started')\n");
+  const auto start = std::chrono::steady_clock::now();
+  ProbeRun r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "10"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_GE(IndexOf(r.out, "upload started"), 0);
+  EXPECT_GE(peer.accepted(), 1);
+  // An outer bound well below the FTP client's own 100 s.
+  EXPECT_LT(took, std::chrono::seconds(60));
+  std::vector<std::string> lines = r.out;
+  std::istringstream err(r.err);
+  for (std::string l; std::getline(err, l);) lines.push_back(l);
+  const auto naming = std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.find(url) != std::string::npos; });
+  EXPECT_EQ(naming, 1) << r.err;
+  const std::string waited = util::FloatText(static_cast<float>(client::kShutdownDeadline.count()) / 1000.0f);
+  EXPECT_GE(IndexOf(lines, "[FTPTool]upload to " + url + " given up: it had not ended " + waited +
+                               " s into the client's shutdown"),
+            0)
+      << r.err;
 }
 
 // The script download service as scripts reach it: the manager the helper

@@ -101,7 +101,7 @@ TEST_F(ScriptFixture, AnUploadReportsItsOutcomeToTheScript) {
                   "NOT_FTP = tostring(ok)\n"));
   EXPECT_EQ(Str("NOT_FTP"), "false");
   engine::LogCapture log;
-  util::FTPTool::WaitForUploads();
+  util::FTPTool::WaitForUploads(std::chrono::minutes(5));
   EXPECT_TRUE(S().GetGlobal("DONE").IsNil());  // not on the worker thread
   Step(0.016f);
   EXPECT_EQ(Str("DONE").substr(0, 8), "true 226");

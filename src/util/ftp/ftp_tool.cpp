@@ -34,16 +34,25 @@ struct Account {
   std::string password;
 };
 
+// A transfer under way and its address as it may be logged.
+struct Kept {
+  std::shared_future<FTPTool::Result> done;
+  std::string shown;
+};
+
 struct ToolState {
   std::mutex mu;
   std::shared_ptr<const Account> account;  // none until set
   std::string caFile;
-  std::vector<std::shared_future<FTPTool::Result>> uploads;
-  std::vector<std::shared_future<FTPTool::Result>> downloads;
+  std::vector<Kept> uploads;
+  std::vector<Kept> downloads;
   // Raised to give up the transfers under way (downloads at shutdown,
   // everything at a reset); each transfer compares what it started with.
   std::atomic<unsigned> downloadsGivenUp{0};
   std::atomic<unsigned> allGivenUp{0};
+  // The uploads under way were given up by the shutdown's wait, which named
+  // each of them in its line.
+  std::atomic<bool> shutdownGaveUp{false};
 };
 
 ToolState& St() {
@@ -222,20 +231,23 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
 // Runs the transfer on a worker thread of its own and keeps its future in
 // `kept` (the finished ones are dropped on the way).
 std::shared_future<FTPTool::Result> Launch(Request r, std::vector<std::uint8_t> bytes, FTPTool::Done done,
-                                           bool logReply, std::vector<std::shared_future<FTPTool::Result>> ToolState::*kept) {
+                                           bool logReply, std::vector<Kept> ToolState::*kept) {
+  std::string shown = Shown(r.url);
   std::shared_future<FTPTool::Result> f =
       std::async(std::launch::async, [r = std::move(r), bytes = std::move(bytes), done = std::move(done), logReply] {
         FTPTool::Result result = Transfer(r, r.download ? nullptr : &bytes);
         const std::string what = (r.download ? "download of " : "upload to ") + Shown(r.url);
-        if (!result.ok) engine::Debug::LogError("[FTPTool]" + what + " failed: " + result.message);
+        // An upload given up at shutdown has had its line from the wait.
+        const bool saidAtShutdown = !r.download && r.allGivenUp != St().allGivenUp && St().shutdownGaveUp;
+        if (!result.ok && !saidAtShutdown) engine::Debug::LogError("[FTPTool]" + what + " failed: " + result.message);
         else if (logReply) engine::Debug::Log("[FTPTool]" + what + ": " + result.message);
         if (done) done(result);
         return result;
       }).share();
   std::lock_guard<std::mutex> lock(St().mu);
   auto& list = St().*kept;
-  std::erase_if(list, [](const auto& u) { return u.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-  list.push_back(f);
+  std::erase_if(list, [](const Kept& u) { return u.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  list.push_back({f, std::move(shown)});
   return f;
 }
 
@@ -302,21 +314,39 @@ std::shared_future<FTPTool::Result> FTPTool::Download(const std::string& url, Do
 }
 
 namespace {
-// Waits for the transfers kept in `kept`.
-void WaitFor(std::vector<std::shared_future<FTPTool::Result>> ToolState::*kept) {
-  std::vector<std::shared_future<FTPTool::Result>> list;
-  {
-    std::lock_guard<std::mutex> lock(St().mu);
-    list.swap(St().*kept);
-  }
-  for (auto& f : list) f.wait();
+// Takes the transfers kept in `kept` out of the tool's list.
+std::vector<Kept> Take(std::vector<Kept> ToolState::*kept) {
+  std::vector<Kept> list;
+  std::lock_guard<std::mutex> lock(St().mu);
+  list.swap(St().*kept);
+  return list;
+}
+
+void WaitForAll(const std::vector<Kept>& list) {
+  for (const Kept& k : list) k.done.wait();
 }
 }  // namespace
 
-void FTPTool::WaitForUploads() {
+void FTPTool::WaitForUploads(std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   ++St().downloadsGivenUp;
-  WaitFor(&ToolState::downloads);
-  WaitFor(&ToolState::uploads);
+  const std::vector<Kept> uploads = Take(&ToolState::uploads);
+  std::vector<const Kept*> late;
+  for (const Kept& k : uploads)
+    if (k.done.wait_until(deadline) != std::future_status::ready) late.push_back(&k);
+  if (!late.empty()) {
+    // A server that takes nothing (a stalled peer, a full disk on its side)
+    // would otherwise hold the exit for the request time-out.
+    St().shutdownGaveUp = true;
+    ++St().allGivenUp;
+    const std::string waited = FloatText(static_cast<float>(wait.count()) / 1000.0f);
+    for (const Kept* k : late)
+      engine::Debug::LogError("[FTPTool]upload to " + k->shown + " given up: it had not ended " + waited +
+                              " s into the client's shutdown");
+  }
+  WaitForAll(Take(&ToolState::downloads));
+  WaitForAll(uploads);
+  St().shutdownGaveUp = false;
 }
 
 namespace {
@@ -324,7 +354,8 @@ namespace {
 // rather than waited for).
 [[maybe_unused]] const engine::ResetRegistration kReset{"util::FTPTool", engine::reset_rank::kUtil, [] {
   ++St().allGivenUp;
-  FTPTool::WaitForUploads();
+  WaitForAll(Take(&ToolState::downloads));
+  WaitForAll(Take(&ToolState::uploads));
   std::lock_guard<std::mutex> lock(St().mu);
   St().account.reset();
   St().caFile.clear();

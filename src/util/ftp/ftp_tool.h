@@ -2,6 +2,7 @@
 // Moves data between the client and an FTP server: a text or bytes uploaded
 // as a remote file (in the background or before returning), a remote file
 // fetched.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -59,9 +60,11 @@ class FTPTool {
   // failure is logged.
   static std::shared_future<Result> Download(const std::string& url, Done done = {});
 
-  // Waits until every upload has ended; downloads still under way are
-  // given up (shutdown).
-  static void WaitForUploads();
+  // Shutdown: downloads still under way are given up at once; uploads get
+  // up to `wait` to end, and one still under way then is given up, with one
+  // line naming it. Returns once every transfer has ended (a given-up one
+  // ends within about a second).
+  static void WaitForUploads(std::chrono::milliseconds wait);
 };
 
 }  // namespace util

@@ -13,6 +13,7 @@
 #include "engine/core/resets.h"
 #include "util/debug_log.h"
 #include "support/ftps_server.h"
+#include "support/stalled_peer.h"
 #include "util/ftp/ftp_tool.h"
 
 namespace {
@@ -37,7 +38,7 @@ class FtpServer : public ::testing::Test {
     FTPTool::SetCaFile(server.certificate());
   }
   void TearDown() override {
-    FTPTool::WaitForUploads();
+    FTPTool::WaitForUploads(std::chrono::minutes(5));
     engine::ResetWorld();
   }
   std::string Url(const std::string& name) const { return server.Url(name); }
@@ -162,6 +163,29 @@ TEST_F(FtpServer, AnAddressThatIsNoFtpUrlOrNoAccountFailsAtOnce) {
   EXPECT_FALSE(FTPTool::HasAccount());
   EXPECT_THROW(FTPTool::UploadStr(Url("x.txt"), "x"), std::logic_error);
   EXPECT_TRUE(fs::is_empty(dir / "root"));
+}
+
+// At shutdown an upload to a server that takes the connection and then
+// says nothing is given up once the wait has passed, in one line naming it;
+// the caller hears that it failed.
+TEST(FtpTool, AnUploadStillUnderWayAtShutdownIsGivenUpAfterTheWait) {
+  engine::ResetWorld();
+  test_support::StalledPeer peer;
+  ASSERT_GT(peer.port(), 0);
+  FTPTool::SetUsrPwd("zqftp", "pw");
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(peer.port()) + "/stalled.txt";
+  engine::LogCapture log;
+  auto upload = FTPTool::UploadStr(url, "x");
+  const auto start = std::chrono::steady_clock::now();
+  FTPTool::WaitForUploads(std::chrono::milliseconds(300));
+  // Far below the FTP client's own 100 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  ASSERT_EQ(upload.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_FALSE(upload.get().ok);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+  EXPECT_TRUE(log.Contains("[FTPTool]upload to " + url + " given up: it had not ended 0.3 s into the client's shutdown"));
+  EXPECT_GE(peer.accepted(), 1);
+  engine::ResetWorld();
 }
 
 TEST(FtpTool, SettingsGiveTheAccountAndAChangeReplacesIt) {
