@@ -11,11 +11,14 @@
 
 namespace login {
 
-// A server that cannot read the client's packets says nothing and closes:
-// what a session key other than the client's looks like from here.
-constexpr const char* kLoginUnanswered =
-    "[Login] the game server closed the connection without answering; a server whose session key differs "
-    "from this client's (Resources/NetConfig.json) cannot read its packets";
+// A server that drops the connection before it says anything: what
+// happened, and no guess at why.
+constexpr const char* kLoginUnanswered = "[Login] the game server closed the connection without answering";
+// A server whose replies come in frames this client cannot read, and which
+// then closes: the reply itself shows the keys differ.
+constexpr const char* kLoginUnreadable =
+    "[Login] the game server answered in frames this client cannot read, then the connection closed; a server "
+    "whose session key differs from this client's (Resources/NetConfig.json) writes such frames";
 
 using engine::Debug;
 
@@ -95,7 +98,7 @@ engine::Routine ProcessGameVerify::VerifyAddress(std::string host, int port) {
   VerdictWait::Outcome outcome;
   co_await verdict_.Wait(VerifyTimeoutMs, {"游戏服务器验证成功", "游戏服务器验证失败",
                                           "游戏服务器验证超时", "游戏服务器验证断开",
-                                          kLoginUnanswered},
+                                          kLoginUnanswered, kLoginUnreadable},
                          outcome);
   errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
   subs.Release();

@@ -8,11 +8,14 @@
 
 namespace login {
 
-// A server that cannot read the client's packets says nothing and closes:
-// what a session key other than the client's looks like from here.
-constexpr const char* kLoginUnanswered =
-    "[Login] the login server closed the connection without answering; a server whose session key differs "
-    "from this client's (Resources/NetConfig.json) cannot read its packets";
+// A server that drops the connection before it says anything: what
+// happened, and no guess at why.
+constexpr const char* kLoginUnanswered = "[Login] the login server closed the connection without answering";
+// A server whose replies come in frames this client cannot read, and which
+// then closes: the reply itself shows the keys differ.
+constexpr const char* kLoginUnreadable =
+    "[Login] the login server answered in frames this client cannot read, then the connection closed; a server "
+    "whose session key differs from this client's (Resources/NetConfig.json) writes such frames";
 
 using engine::Debug;
 
@@ -44,7 +47,7 @@ engine::Routine ProcessLoginVerify::LoginVerifyRoutine(std::shared_ptr<ProcessLo
   VerdictWait::Outcome outcome;
   co_await verdict_.Wait(VerifyTimeoutMs, {"登录服务器验证成功", "登录服务器验证失败",
                                           "登录服务器验证超时", "登录服务器验证断开",
-                                          kLoginUnanswered},
+                                          kLoginUnanswered, kLoginUnreadable},
                          outcome);
   errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
   subs.Release();

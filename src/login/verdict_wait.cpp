@@ -10,7 +10,9 @@ namespace login {
 engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome& outcome,
                                   std::function<void()> onTimeout) {
   const std::uint64_t start = LoginTick();
-  const std::uint64_t received = net::Net::Instance().packetsReceived();
+  net::Net& n = net::Net::Instance();
+  const std::uint64_t received = n.packetsReceived();
+  const net::TcpClient* client = n.tcpClient();
   outcome = Outcome::Lost;
   const engine::ServerWait wait;
   while (!disconnected_) {
@@ -35,7 +37,14 @@ engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome&
   if (disconnected_) {
     outcome = Outcome::Lost;
     engine::Debug::Log(lines.lost);
-    if (lines.lostUnanswered && net::Net::Instance().packetsReceived() == received)
+    // What came on the connection, if anything, tells a server keyed
+    // otherwise (its replies do not read either) from one that just dropped
+    // the client.
+    net::Net& now = net::Net::Instance();
+    const bool unread = client && now.tcpClient() == client && client->UnreadableFrames() > 0;
+    if (unread && lines.lostUnreadable)
+      engine::Debug::LogError(lines.lostUnreadable);
+    else if (lines.lostUnanswered && now.packetsReceived() == received)
       engine::Debug::LogError(lines.lostUnanswered);
   }
 }

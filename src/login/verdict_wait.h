@@ -24,6 +24,9 @@ class VerdictWait {
     // Also said when the connection was lost before the server sent
     // anything at all (none: nothing more is said).
     const char* lostUnanswered = nullptr;
+    // Said instead when the connection brought frames this client's key
+    // cannot read (what a server with another session key writes).
+    const char* lostUnreadable = nullptr;
   };
 
   void OnVerdict(bool ok) { state_ = ok ? State::VERIFIED_SUCCESS : State::VERIFIED_FAILED; }

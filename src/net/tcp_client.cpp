@@ -146,6 +146,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
         return;
       }
       self->current = self->owner->recv_codec_.ReadWord(self->word);
+      if (!self->current.wellFormed) self->owner->unreadable_.fetch_add(1);
       self->body.resize(self->current.length);
       if (self->current.length == 0) {
         self->FinishFrame();
@@ -184,6 +185,8 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
       full = owner->EnqueueInbound(packet, shared_from_this());
     } else {
       owner->ReportUndecodable(error);
+      // An ill-formed word has counted its frame already.
+      if (current.wellFormed) owner->unreadable_.fetch_add(1);
     }
     // A full queue stops reading here; a dequeue that makes room resumes it.
     if (!full) ReadWord();

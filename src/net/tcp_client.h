@@ -84,6 +84,11 @@ class TcpClient {
   // second; the next line after a quiet spell tells how many went unlogged.
   static constexpr int kDropReportsPerSecond = 5;
   std::uint64_t UndecodableFrames() const { return undecodable_.load(); }
+  // Frames that came in a form no frame of this client's key takes: a frame
+  // word with bits set besides the length and the flag (what a peer keyed
+  // otherwise writes, but for one word in 32,768), or a body that did not
+  // decode. Such a word's frame is still passed on, as its length reads.
+  std::uint64_t UnreadableFrames() const { return unreadable_.load(); }
   // Puts a packet into the inbound queue as if it had been read (tools).
   void InjectReceived(std::vector<std::uint8_t> packet);
 
@@ -119,6 +124,7 @@ class TcpClient {
   std::size_t max_queued_bytes_ = kDefaultMaxQueuedBytes;
   std::shared_ptr<Link> paused_reader_;  // the connection whose reading waits for room
   std::atomic<std::uint64_t> undecodable_{0};
+  std::atomic<std::uint64_t> unreadable_{0};
   double drop_window_start_ = -1;  // monotonic seconds; the I/O thread's
   int drop_reports_in_window_ = 0;
   std::uint64_t drops_unreported_ = 0;

@@ -66,22 +66,70 @@ TEST_F(LoginFlow, EachVerificationTimesOutJustPastItsLimitOnTheLoginClock) {
   ASSERT_TRUE(Pump([&] { return server.ReceivedCount() > logins; }));
 }
 
-// A login server whose session key is not the client's cannot read the
-// login: it closes the connection, and the client says what that looks like.
-TEST_F(LoginFlow, ALoginServerWithAnotherSessionKeyEndsTheLoginWithTheLikelyCause) {
-  devtools::GameServerOptions o = nettest::QuietServer();
-  o.sessionKey = *net::NetConfig::ParseSessionKey("0102030405060708");
-  o.closeUnreadable = true;
-  devtools::GameServer other(o);
-  ASSERT_TRUE(other.Start());
-  Address(other);
-  lm->Login();
-  ASSERT_TRUE(PumpLoginEnd());
-  EXPECT_TRUE(log.Contains("登录服务器验证断开"));
-  EXPECT_TRUE(log.Contains("the login server closed the connection without answering; a server whose session key "
-                           "differs from this client's (Resources/NetConfig.json) cannot read its packets"));
-  EXPECT_EQ(other.ReceivedCount(), 0u);
-  other.Stop();
+// A verification whose connection closes before any answer says just that;
+// only a reply in frames this client cannot read names the session key as
+// the likely cause. Each case for the login server and for the game server.
+TEST_F(LoginFlow, AConnectionLostUnansweredSaysSoAndOnlyAnUnreadableReplyNamesTheKey) {
+  enum class Peer { Drops, OtherKeyCloses, OtherKeyAnswers };
+  struct Case {
+    Peer peer;
+    bool game;  // the game server's verification (the login server answers)
+    const char* line;
+  };
+  const Case cases[] = {
+      {Peer::Drops, false, "[Login] the login server closed the connection without answering"},
+      {Peer::Drops, true, "[Login] the game server closed the connection without answering"},
+      // The server closes on the client's first frame: from here, a drop.
+      {Peer::OtherKeyCloses, false, "[Login] the login server closed the connection without answering"},
+      {Peer::OtherKeyCloses, true, "[Login] the game server closed the connection without answering"},
+      {Peer::OtherKeyAnswers, false,
+       "[Login] the login server answered in frames this client cannot read, then the connection closed; a server "
+       "whose session key differs from this client's (Resources/NetConfig.json) writes such frames"},
+      {Peer::OtherKeyAnswers, true,
+       "[Login] the game server answered in frames this client cannot read, then the connection closed; a server "
+       "whose session key differs from this client's (Resources/NetConfig.json) writes such frames"},
+  };
+  // The client's own lines (the in-process server logs its view too).
+  auto clientNamesTheKey = [this] {
+    for (const auto& l : log.Lines())
+      if (l.text.starts_with("[Login]") && l.text.find("session key") != std::string::npos) return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    devtools::GameServerOptions o = nettest::QuietServer();
+    if (c.peer != Peer::Drops) o.sessionKey = *net::NetConfig::ParseSessionKey("0102030405060708");
+    o.closeUnreadable = c.peer == Peer::OtherKeyCloses;
+    devtools::GameServer peer(o);
+    ASSERT_TRUE(peer.Start());
+    Address(server);
+    if (c.game) config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(peer.port())});
+    else config::Client::SetLoginUrls({"127.0.0.1:" + std::to_string(peer.port())});
+    if (c.peer == Peer::Drops) peer.DropAfterPackets(1);
+    if (c.peer == Peer::OtherKeyAnswers) peer.SetSilent(true);
+    log.Clear();
+    lm->Login();
+    if (c.peer == Peer::OtherKeyAnswers) {
+      // The server answers under its own key once the request is out (it
+      // cannot read the request itself); the client reads the frame, then
+      // the server closes.
+      ASSERT_TRUE(Pump([&] { return log.Contains(c.game ? "游戏服务器验证中..." : "登录服务器验证中..."); }));
+      ASSERT_TRUE(peer.WaitForOpenConnections(1));
+      Packet::LoginRep rep;
+      ASSERT_TRUE(peer.Push(c.game ? Packet::TOKEN_LOGIN_REP : Packet::LOGIN_REP, rep));
+      ASSERT_TRUE(Pump([] {
+        const net::TcpClient* t = net::Net::Instance().tcpClient();
+        return t && t->UnreadableFrames() > 0;
+      }));
+      peer.DropConnections();
+    }
+    ASSERT_TRUE(PumpLoginEnd());
+    EXPECT_TRUE(log.Contains(c.game ? "游戏服务器验证断开" : "登录服务器验证断开"));
+    EXPECT_TRUE(HasLine(c.line));
+    EXPECT_EQ(clientNamesTheKey(), c.peer == Peer::OtherKeyAnswers);
+    peer.Stop();
+    if (test_support::Box()) PressCancel();
+  }
   // A login server that answers, even with a refusal, says nothing of the key.
   log.Clear();
   Address(server);
@@ -89,7 +137,8 @@ TEST_F(LoginFlow, ALoginServerWithAnotherSessionKeyEndsTheLoginWithTheLikelyCaus
   lm->Login();
   ASSERT_TRUE(PumpLoginEnd());
   EXPECT_TRUE(log.Contains("登录服务器验证失败"));
-  EXPECT_FALSE(log.Contains("session key"));
+  EXPECT_FALSE(clientNamesTheKey());
+  EXPECT_FALSE(log.Contains("without answering"));
 }
 
 TEST_F(LoginFlow, TheWaitForTheGameHasALimitToo) {

@@ -131,6 +131,9 @@ TEST_F(TcpClientTest, AnEmptyBodyIsAnEmptyPacketAndHighWordBitsAreIgnored) {
   const Bytes p = Packet(43, 4);
   ASSERT_TRUE(server.PushFrame(0x80000000u | 0x003F0000u | static_cast<std::uint32_t>(p.size()), p));
   EXPECT_EQ(Next(), p);
+  // Passed on, but counted as a frame no peer of this key writes.
+  EXPECT_EQ(client->UnreadableFrames(), 1u);
+  EXPECT_EQ(client->UndecodableFrames(), 0u);
 }
 
 TEST_F(TcpClientTest, BodiesThatDoNotInflateAreDroppedAndTheStreamStaysInStep) {
@@ -141,6 +144,7 @@ TEST_F(TcpClientTest, BodiesThatDoNotInflateAreDroppedAndTheStreamStaysInStep) {
   EXPECT_EQ(Next(), after);
   EXPECT_EQ(client->QueuedPackets(), 0u);
   EXPECT_EQ(log.Count("Frame dropped"), 2);
+  EXPECT_EQ(client->UnreadableFrames(), 2u);
   EXPECT_TRUE(log.Contains("exceeds 16777216 bytes"));
   EXPECT_TRUE(client->Connected());
 }
