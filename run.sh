@@ -40,7 +40,9 @@
 # The client stops by itself (status 0) once in the game; the last line says
 # which stage the run reached and names the first error the demo's scripts
 # raised or logged, if any; the script's status is non-zero unless the
-# client reached the game without such an error.
+# client reached the game without such an error. Ctrl-C (SIGINT) or SIGTERM
+# stops the client through its clean quit, and the last line then says the
+# run was interrupted and how far it had got (status 130 or 143).
 # The client's log, its log files and its screen captures stay in build/run/
 # (client.log, log/, captures/*.png: the login screen and its server list
 # over the blurred still, the town, the battle's bolt and hit, the adventure level's
@@ -51,17 +53,25 @@
 # example: ./run.sh --audio-wav demo.wav writes the run's sound).
 set -euo pipefail
 cd "$(dirname "$0")"
+# A signal is noted and acted on where the script stands: the client gets it
+# too and quits cleanly; the last line says the run was interrupted.
+interrupted=""
+trap 'interrupted=SIGINT' INT
+trap 'interrupted=SIGTERM' TERM
+said=""
+work=""
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  [ -z "$work" ] || rm -rf "$work"
+  if [ -n "$interrupted" ] && [ -z "$said" ]; then echo "run.sh: interrupted by $interrupted before the client ran" >&2; fi
+}
+trap cleanup EXIT
 tools/build.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/zq_run.XXXXXX")
 out="$PWD/build/run"
 rm -rf "$out/captures" "$out/client.log" "$out/log"
 mkdir -p "$out/captures"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # Waits for a server's "listening on" lines; prints the port of the given role.
 port_of() {  # file, pattern
@@ -110,11 +120,33 @@ case " $* " in
   *" --frames"* | *" --dt"*) ;;
   *) set -- --frames 36000 --dt 0.016666668 "$@" ;;
 esac
-status=0
+if [ -n "$interrupted" ]; then
+  if [ "$interrupted" = SIGTERM ]; then exit 143; else exit 130; fi
+fi
+# The client runs in the background so that a signal to this script alone
+# reaches it too (passed on as SIGTERM, which a background job does not
+# ignore, so that it also ends a client not yet listening for signals); the
+# copy of its output ignores both, so that the client's last lines are kept.
+exec 3> >(trap '' INT TERM; exec tee "$out/client.log")
+tee_pid=$!
 build/src/client/client --data "$work/demo/data" --persistent "$work/persistent" --bundles "$work/demo/shipped" \
   --file-server "http://127.0.0.1:$port/" --publisher "https://127.0.0.1:$publisher_port" \
-  --publisher-ca "$publisher_cert" --accept-patch --play --captures "$out/captures" "$@" 2>&1 |
-  tee "$out/client.log" || status=$?
+  --publisher-ca "$publisher_cert" --accept-patch --play --captures "$out/captures" "$@" >&3 2>&1 &
+client_pid=$!
+status=0
+while :; do
+  if wait "$client_pid"; then status=0; else status=$?; fi
+  kill -0 "$client_pid" 2>/dev/null || break
+  # The wait ended on a signal to this script while the client runs on.
+  [ -z "$interrupted" ] || kill -TERM "$client_pid" 2>/dev/null || true
+done
+exec 3>&-
+wait "$tee_pid" 2>/dev/null || true
+case $status in
+  130) interrupted=${interrupted:-SIGINT} ;;
+  143) interrupted=${interrupted:-SIGTERM} ;;
+esac
+said=1
 # The client's log files (each record with the wall clock's milliseconds, the
 # frame and its game time, and the layer that wrote it) stay beside its log.
 cp -r "$work/persistent/log" "$out/log" 2>/dev/null || true
@@ -161,6 +193,13 @@ echo "run.sh: the client's log is $out/client.log; its captures are in $out/capt
 # The client's own verdict on the demo's scripts: the first error they raised
 # or logged (any such error fails the run).
 script_error=$(sed -n 's/^client: the first script error (of [0-9]*): //p' "$out/client.log" | head -1)
+if [ -n "$interrupted" ]; then
+  echo "run.sh: interrupted by $interrupted; the client quit with status $status, having reached $reached" >&2
+  if [ "$status" -le 128 ]; then
+    if [ "$interrupted" = SIGTERM ]; then status=143; else status=130; fi
+  fi
+  exit "$status"
+fi
 echo "run.sh: client status $status; reached $reached${script_error:+; the first script error: $script_error}"
 # The main job succeeds only when the client reached the game.
 if [ "$status" -eq 0 ] && [ "$reached" != "the game" ]; then

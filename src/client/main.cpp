@@ -1,10 +1,12 @@
 // The client executable: parses the command line, applies it to the engine,
 // wires the layers, boots and runs the frame loop. The exit code is the
-// engine's (0 after a clean quit, SIGINT or SIGTERM included, or the last of
-// --frames), 2 for a bad command line or an unreadable --lua file, 1 when the
-// folders cannot be used, a --lua probe or a coroutine it started failed or
-// the probe never ran, or the --play demo failed, ran out of frames before
-// its end or its scripts raised or logged an error.
+// engine's (0 after a clean quit or the last of --frames); 128 plus the
+// signal's number when SIGINT or SIGTERM ended it (130, 143: an interrupted
+// run, after the same clean quit); 2 for a bad command line or an unreadable
+// --lua file; 1 when the folders cannot be used, a --lua probe or a
+// coroutine it started failed or the probe never ran, or the --play demo
+// failed, ran out of frames before its end or its scripts raised or logged
+// an error.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   const int frames = o.frames > 0x7fffffffL ? 0x7fffffff : static_cast<int>(o.frames);
   int code = o.lua_probe.empty() ? engine::Engine::Get().Run(frames, static_cast<float>(o.dt))
                                  : client::RunWithProbe(frames, static_cast<float>(o.dt));
+  code = client::InterruptedStatus(code);
   // A demo whose frames ran out before its end did not play through: that
   // is a failure, however far it got (a quit asked for keeps its status).
   if (o.play && !client::DemoEnded() && !engine::Engine::Get().quitRequested()) {

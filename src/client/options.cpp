@@ -75,8 +75,8 @@ std::string Usage() {
              ")\n"
          "  -- ARGS           passed on to the game as its own command line\n"
          "exit status:\n"
-         "  0  a clean quit: SIGINT or SIGTERM, --exit-at-login at the login screen, the player's\n"
-         "     exit box, the end of the --play demo; or the last of --frames; or --help\n"
+         "  0  a clean quit: --exit-at-login at the login screen, the player's exit box, the end\n"
+         "     of the --play demo; or the last of --frames; or --help\n"
          "  1  the folders or files the client starts from cannot be used (the data folder, its\n"
          "     Resources/ClientConfig.json, NetConfig.json or Fonts.json, the font, the persistent\n"
          "     folder, --device, the --audio-wav file, the publisher's settings or certificate, the\n"
@@ -84,7 +84,9 @@ std::string Usage() {
          "     the scripts never started so that it never ran; with --play, the demo gave up\n"
          "     (DemoPlay.Fail), its frames ran out before its end, or a script raised or logged an\n"
          "     error (the last line names the first)\n"
-         "  2  a bad command line, or a --lua file that cannot be read\n";
+         "  2  a bad command line, or a --lua file that cannot be read\n"
+         "  130, 143  interrupted by SIGINT or SIGTERM (128 + the signal's number), after the same\n"
+         "     clean quit\n";
 }
 
 namespace {

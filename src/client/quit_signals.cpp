@@ -15,8 +15,15 @@ namespace {
 // The only thing a handler touches: a lock-free atomic.
 std::atomic<int> g_pending{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// The frame loop's own: the signal it quit on.
+int g_quitSignal = 0;
 
-extern "C" void OnQuitSignal(int sig) { g_pending.store(sig, std::memory_order_relaxed); }
+// The first signal is the one the run ends on: a second one (run.sh passes
+// a Ctrl-C on as SIGTERM) changes nothing.
+extern "C" void OnQuitSignal(int sig) {
+  int none = 0;
+  g_pending.compare_exchange_strong(none, sig, std::memory_order_relaxed);
+}
 
 const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal"; }
 
@@ -25,10 +32,15 @@ const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTE
 bool QuitOnPendingSignal() {
   const int sig = g_pending.exchange(0, std::memory_order_relaxed);
   if (sig == 0) return false;
+  if (g_quitSignal == 0) g_quitSignal = sig;
   engine::Debug::Log(std::string("client: ") + SignalName(sig) + " received, quitting");
   engine::Application::Quit(0);
   return true;
 }
+
+int QuitSignal() { return g_quitSignal; }
+
+int InterruptedStatus(int code) { return g_quitSignal != 0 ? 128 + g_quitSignal : code; }
 
 void InstallQuitSignals() {
   static const bool installed = [] {
@@ -38,8 +50,9 @@ void InstallQuitSignals() {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
-    // Before the updates, so that the frame that sees the signal is the last.
-    engine::Engine::Get().AddFrameHook(engine::FramePhase::BeforeUpdate, [] { QuitOnPendingSignal(); });
+    // Between frames, so that the frame before the quit is the last and
+    // nothing of a frame comes after the quit's line.
+    engine::Engine::Get().AddFrameHook(engine::FramePhase::BetweenFrames, [] { QuitOnPendingSignal(); });
     return true;
   }();
   (void)installed;

@@ -71,6 +71,9 @@ struct ClientRun {
   }
 };
 
+// The status of a run that SIGTERM ended through the client's quit path.
+constexpr int kStopped = 128 + SIGTERM;
+
 // A run of the probe, ended (through the client's quit path) once the probe
 // has said how it went. The stage's waits on the server count real time and
 // the frames that spend them run flat out, so the frame budget is ample.
@@ -121,7 +124,7 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     devtools::PublisherServer server(DemoOptions());
     ASSERT_TRUE(server.Start());
     const ClientRun r = Client(server, tmp.str("p"));
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.code, kStopped) << r.err;
     ASSERT_EQ(r.Count("[probe] the publisher stage ended: true, kept purchases: 0"), 1u);
     EXPECT_EQ(server.Reports().size(), 1u);
     paths = Paths(server.RequestLines());
@@ -139,7 +142,7 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     ASSERT_TRUE(server.Start());
     server.SetRule(path, devtools::Misbehaviour::Endless);
     const ClientRun r = Client(server, tmp.str("p"));
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, kStopped) << r.err;
     EXPECT_LT(r.maxResidentKiB, baselineKiB + kGrowthLimitKiB);
     // Each endless reply is refused, and said so once.
     const std::size_t endless = Endless(server);
@@ -159,7 +162,7 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     EXPECT_NE(journal.find(server.Orders()[0].key), std::string::npos) << journal;
     server.ClearRules();
     const ClientRun again = Client(server, tmp.str("p"), kKept);
-    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.code, kStopped) << again.err;
     EXPECT_EQ(again.Count("[probe] kept purchases left: 0"), 1u);
     ASSERT_EQ(server.Reports().size(), 1u);
     EXPECT_EQ(server.Reports()[0].orderKey, server.Orders()[0].key);
@@ -209,7 +212,7 @@ TEST(PublisherReplies, APurchaseLeftWhileTheStoreWasBuyingItIsSettledOnceAtTheNe
   std::ofstream(tmp.path() / "p" / "store_orders.json") << kept.dump();
 
   const ClientRun r = Client(server, tmp.str("p"), kKept);
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.code, kStopped) << r.err;
   EXPECT_EQ(r.Count("[probe] kept purchases left: 0"), 1u);
   EXPECT_EQ(r.Count("the order " + opened.order.key + " was being bought when the client stopped"), 1u);
   EXPECT_EQ(r.Count("the order " + opened.order.key + " was bought"), 1u);
@@ -221,7 +224,7 @@ TEST(PublisherReplies, APurchaseLeftWhileTheStoreWasBuyingItIsSettledOnceAtTheNe
   EXPECT_EQ(Read(tmp.path() / "p" / "store_orders.json").find(opened.order.key), std::string::npos);
 
   const ClientRun again = Client(server, tmp.str("p"), kKept);
-  ASSERT_EQ(again.code, 0) << again.err;
+  ASSERT_EQ(again.code, kStopped) << again.err;
   EXPECT_EQ(again.Count("[probe] kept purchases left: 0"), 1u);
   EXPECT_EQ(again.Count("was being bought when the client stopped"), 0u);
   EXPECT_EQ(again.Count("was bought"), 0u);

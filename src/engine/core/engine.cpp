@@ -273,11 +273,14 @@ void Engine::Step(float unscaledDt) {
 
 int Engine::Run(int maxFrames, float fixedDt) {
   const auto stop = [this] {
+    impl_->RunHooks(FramePhase::BetweenFrames);
     if (!quit_ && Application::quitRequested()) RequestQuit(Application::exitCode());
     return quit_;
   };
   double last = Clock::Get().Monotonic();
-  for (int n = 0; !stop() && (maxFrames < 0 || n < maxFrames); ++n) {
+  // Each check between frames runs the between-frames hooks once.
+  bool stopped = false;
+  for (int n = 0; (maxFrames < 0 || n < maxFrames) && !(stopped = stop()); ++n) {
     const int fps = impl_->targetFps > 0 ? impl_->targetFps : 60;
     const double period = 1.0 / fps;
     const double frameStart = Clock::Get().Monotonic();
@@ -299,7 +302,7 @@ int Engine::Run(int maxFrames, float fixedDt) {
       }
     }
   }
-  if (stop()) SendApplicationQuit();
+  if (stopped || stop()) SendApplicationQuit();
   return exitCode_;
 }
 

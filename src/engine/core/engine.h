@@ -30,8 +30,10 @@ namespace engine {
 // Render comes after the AfterLateUpdate hooks (the layout pass) and before
 // the routines waiting for the end of the frame: the cameras draw there.
 // FixedUpdate hooks run in every fixed step, after the behaviours' FixedUpdate
-// (the physics simulation steps there).
-enum class FramePhase { BeforeUpdate, AfterUpdate, AfterLateUpdate, Render, EndOfFrame, FixedUpdate };
+// (the physics simulation steps there). BetweenFrames hooks run in Run only,
+// before each frame and after the last, outside any frame: a quit asked for
+// there ends the run with no frame's work after it.
+enum class FramePhase { BeforeUpdate, AfterUpdate, AfterLateUpdate, Render, EndOfFrame, FixedUpdate, BetweenFrames };
 
 class Engine {
  public:

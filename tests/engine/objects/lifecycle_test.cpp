@@ -471,6 +471,33 @@ TEST_F(LifecycleTest, RunStopsAtQuitAndDeliversOnApplicationQuit) {
   Engine::Get().ClearQuit();
 }
 
+// A quit asked for between frames ends the run before the next frame: no
+// behaviour updates after it, and Step alone never runs those hooks.
+TEST_F(LifecycleTest, AQuitBetweenFramesEndsTheRunBeforeAnotherFrame) {
+  Application::ResetForTests();
+  Engine::Get().ClearQuit();
+  auto* a = GameObject::Create("A")->AddComponent<Recorder>("a");
+  int between = 0;
+  ScopedFrameHook h(FramePhase::BetweenFrames, [&] {
+    Events().push_back("between");
+    if (++between == 3) Application::Quit(5);
+  });
+  Step();
+  EXPECT_EQ(between, 0);
+  Take();
+  EXPECT_EQ(Engine::Get().Run(100, 0.02f), 5);
+  // Before frames 1 and 2, then the quit before a third.
+  EXPECT_EQ(a->updates, 1 + 2);
+  Lines l = Take();
+  const auto quitLine = std::find(l.begin(), l.end(), "a.Quit");
+  ASSERT_NE(quitLine, l.end());
+  EXPECT_EQ(std::count(quitLine, l.end(), "a.Update"), 0);
+  EXPECT_EQ(*(quitLine - 1), "between");
+  EXPECT_EQ(between, 3) << "once between two frames";
+  Application::ResetForTests();
+  Engine::Get().ClearQuit();
+}
+
 TEST_F(LifecycleTest, RunInRealTimePacesThroughTheClock) {
   Application::ResetForTests();
   ManualClock clock(10.0);
