@@ -69,11 +69,14 @@ std::string DefaultReadPath(const std::string& name) {
 
 // The file a bundle is saved as in the download folder; "" for an unsafe name.
 std::string DefaultSavePath(const std::string& name) {
-  if (!IsSafeRelativeName(name)) {
+  const std::string folder = DownloadFolder() + AssetBundleModule::GetPlatformName();
+  const std::string path = folder + "/" + AssetBundleModule::BundleFileName(name);
+  // Neither by its text nor through a link in the folder may a name lead out.
+  if (!IsSafeRelativeName(name) || !util::IsInside(path, folder)) {
     Debug::LogError("[SaveBytesToFile]refuse unsafe bundle name:" + name);
     return {};
   }
-  return DownloadFolder() + AssetBundleModule::GetPlatformName() + "/" + AssetBundleModule::BundleFileName(name);
+  return path;
 }
 
 // The save time feeds the download speed of the update screen.

@@ -16,6 +16,7 @@
 #include "launch/config/notice_manager.h"
 #include "launch/config/server_list_config.h"
 #include "launch/resource_update_module.h"
+#include "util/files.h"
 
 namespace launch {
 
@@ -28,16 +29,6 @@ namespace {
 std::unique_ptr<LaunchManager>& Slot() {
   static std::unique_ptr<LaunchManager> m;
   return m;
-}
-
-// True when `inner` (lexically normal) lies inside the folder `root`.
-bool IsInside(fs::path root, const fs::path& inner) {
-  if (!root.has_filename()) root = root.parent_path();  // "dir/" -> "dir"
-  auto i = inner.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++i) {
-    if (i == inner.end() || *r != *i) return false;
-  }
-  return i != inner.end() && !i->empty();
 }
 
 }  // namespace
@@ -84,7 +75,8 @@ std::string LaunchManager::RequestStamp() {
 std::filesystem::path LaunchManager::WriteTarget(const std::string& dataPath, const std::string& relativePath) {
   const fs::path root = fs::path(dataPath).lexically_normal();
   fs::path target = fs::path(dataPath + relativePath).lexically_normal();
-  if (dataPath.empty() || !IsInside(root, target) || target.filename().empty())
+  // Followed through links too: a link in the data folder leads no name out.
+  if (dataPath.empty() || !util::IsInside(target, root) || target.filename().empty())
     throw LaunchFileRefused("refused to write \"" + relativePath + "\": it leads out of the data folder " + dataPath);
   return target;
 }

@@ -17,6 +17,7 @@
 #include "launch/resource_update_module.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
+#include "util/files.h"
 
 namespace launch {
 
@@ -58,8 +59,9 @@ std::string ResourceUpdateModule::SavePathOf(const std::string& name, engine::Lo
     engine::Debug::Write(failure, "[SaveBytesToFile] no download folder yet; " + name + " is not saved");
     return {};
   }
-  // Names come from file lists and servers: none may leave the platform folder.
-  if (!assets::IsSafeRelativeName(name)) {
+  // Names come from file lists and servers: none may leave the platform
+  // folder, by its text or through a link already in the folder.
+  if (!assets::IsSafeRelativeName(name) || !util::IsInside(folder + "/" + name, folder)) {
     engine::Debug::LogError("[SaveBytesToFile] refused the unsafe name \"" + name + "\"");
     return {};
   }

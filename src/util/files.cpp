@@ -20,6 +20,32 @@ bool IsFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
+namespace {
+// The path with "." and ".." resolved and every symbolic link of the part
+// that exists followed; empty when the path cannot be examined.
+fs::path Resolved(const fs::path& p) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(p, ec);
+  if (ec) return {};
+  fs::path r = fs::weakly_canonical(absolute, ec);
+  if (ec) return {};
+  return r.lexically_normal();
+}
+}  // namespace
+
+bool IsInside(const fs::path& path, const fs::path& root) {
+  if (path.empty() || root.empty()) return false;
+  const fs::path p = Resolved(path);
+  const fs::path r = Resolved(root);
+  if (p.empty() || r.empty()) return false;
+  auto pi = p.begin();
+  for (auto ri = r.begin(); ri != r.end(); ++ri, ++pi) {
+    if (ri->empty()) break;  // the trailing separator of a folder
+    if (pi == p.end() || *pi != *ri) return false;
+  }
+  return pi != p.end() && !pi->empty();
+}
+
 int WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string& why, FileAccess access) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);

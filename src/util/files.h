@@ -12,6 +12,13 @@ namespace util {
 // True when a regular file (or a link to one) stands at the path.
 bool IsFile(const std::filesystem::path& path);
 
+// True when `path` lies below the folder `root` (not at it) once "." and
+// ".." are resolved and the symbolic links of the part of each that exists
+// are followed, so that a link already in the folder cannot lead a path made
+// from a script's or a peer's name out of it. Every such path is checked
+// with this before anything is made, written or deleted there.
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& root);
+
 // Who may read a file written atomically: whoever the folder lets in, or its
 // owner alone (mode 0600 from the moment it is created).
 enum class FileAccess { Default, OwnerOnly };

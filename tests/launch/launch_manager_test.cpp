@@ -83,6 +83,12 @@ TEST(LaunchManagerCore, WriteFileNeverLeavesTheDataFolder) {
       EXPECT_THROW(LaunchManager::WriteFile(data, c.relative, "x"), std::runtime_error) << c.relative;
     }
   }
+  // Nor through a folder link already in the data folder.
+  fs::create_directories(tmp.path() / "elsewhere");
+  fs::create_symlink(tmp.path() / "elsewhere", tmp.path() / "data/g2");
+  EXPECT_THROW(LaunchManager::WriteFile(data, "g2/notice.json", "x"), std::runtime_error);
+  EXPECT_THROW(LaunchManager::WriteFile(data, "g2/deeper/notice.json", "x"), std::runtime_error);
+  EXPECT_TRUE(fs::is_empty(tmp.path() / "elsewhere"));
   EXPECT_EQ(ReadAll(tmp.path() / "outside.json"), "kept");
   EXPECT_EQ(ReadAll(tmp.path() / "data/server_list.json"), "x");
   EXPECT_EQ(ReadAll(tmp.path() / "data/b.json"), "x");

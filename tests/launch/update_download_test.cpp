@@ -74,6 +74,17 @@ TEST_F(UpdateDownload, NamesThatWouldLeaveTheFolderAreRefused) {
   }
   EXPECT_FALSE(fs::exists(tmp.path() / "persist/zqprj/assets/escape.bin"));
   EXPECT_FALSE(fs::exists(tmp.path() / "persist/zqprj/escape.bin"));
+  // A folder link already in the download folder leads no name out of it.
+  fs::create_directories(tmp.path() / "outside");
+  fs::create_directories(tmp.path() / "persist/zqprj/assets/Windows");
+  fs::create_symlink(tmp.path() / "outside", tmp.path() / "persist/zqprj/assets/Windows/out");
+  for (const std::string name : {"out/escape.bin", "out/deeper/escape.bin"}) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    EXPECT_FALSE(ResourceUpdateModule::SaveBytesToFile(name, "evil"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "[SaveBytesToFile] refused the unsafe name"));
+  }
+  EXPECT_TRUE(fs::is_empty(tmp.path() / "outside"));
 }
 
 TEST_F(UpdateDownload, AFileThatIsThereIsHandedOverOnce) {

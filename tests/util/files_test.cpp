@@ -31,4 +31,31 @@ TEST(Files, IsFileTable) {
   EXPECT_FALSE(util::IsFile(""));
 }
 
+// Inside a folder once links are followed: a link in the folder to another
+// place leads out, one to a place in the folder does not.
+TEST(Files, IsInsideFollowsLinksTable) {
+  test_support::TempDir dir;
+  dir.Write("root/a.txt", "a");
+  dir.Write("root/sub/b.txt", "b");
+  dir.Write("other/c.txt", "c");
+  std::filesystem::create_symlink(dir.path() / "other", dir.path() / "root/out");
+  std::filesystem::create_symlink(dir.path() / "root/sub", dir.path() / "root/in");
+  struct Case {
+    std::string path;
+    bool inside;
+  } cases[] = {
+      {"root/a.txt", true},          {"root/sub/b.txt", true},     {"root/new/deeper.txt", true},
+      {"root/in/b.txt", true},       {"root/sub/../a.txt", true},  {"root", false},
+      {"root/", false},              {"root/..", false},           {"root/../other/c.txt", false},
+      {"root/out", false},           {"root/out/c.txt", false},    {"root/out/new/made.txt", false},
+      {"other/c.txt", false},        {"rootx/a.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(util::IsInside(dir.path() / c.path, dir.path() / "root"), c.inside);
+  }
+  EXPECT_FALSE(util::IsInside("", dir.path() / "root"));
+  EXPECT_FALSE(util::IsInside(dir.path() / "root/a.txt", ""));
+}
+
 }  // namespace

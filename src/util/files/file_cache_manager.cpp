@@ -79,9 +79,7 @@ std::string FileCacheManager::GetFilePath(const std::string& folder, const std::
   const fs::path dir = Folder(folder);
   const fs::path file = File(dir, fileName);
   // Only the folder is made: a name with an inner "/" needs its own folder.
-  FileStore::EnsureFile(dir, file);
-  // Checked again now that both exist: what was made lies where it should.
-  FileStore::CheckInside(file, {dir});
+  FileStore::EnsureFileInside(dir, dir, file);
   Remember(dir);
   return file.string();
 }

@@ -26,18 +26,6 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
   throw std::system_error(errno, std::generic_category(), std::string(action) + " " + p.string());
 }
 
-// The path with "." and ".." resolved and every symbolic link of the part
-// that exists followed, so that a link inside a folder cannot lead a name
-// out of it; empty when the path cannot be examined.
-fs::path Resolved(const fs::path& p) {
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(p, ec);
-  if (ec) return {};
-  fs::path r = fs::weakly_canonical(absolute, ec);
-  if (ec) return {};
-  return r.lexically_normal();
-}
-
 }  // namespace
 
 void FileStore::CheckName(std::string_view name, std::string_view what) {
@@ -58,19 +46,8 @@ void FileStore::CheckName(std::string_view name, std::string_view what) {
 }
 
 void FileStore::CheckInside(const fs::path& path, const std::vector<fs::path>& roots) {
-  const fs::path p = path.empty() ? fs::path() : Resolved(path);
-  for (const fs::path& root : roots) {
-    if (p.empty() || root.empty()) break;
-    const fs::path r = Resolved(root);
-    if (r.empty()) continue;
-    auto pi = p.begin();
-    bool inside = true;
-    for (auto ri = r.begin(); ri != r.end() && inside; ++ri, ++pi) {
-      if (ri->empty()) break;  // the trailing separator of a folder
-      inside = pi != p.end() && *pi == *ri;
-    }
-    if (inside && pi != p.end()) return;
-  }
+  for (const fs::path& root : roots)
+    if (IsInside(path, root)) return;
   throw std::invalid_argument("the path \"" + path.string() + "\" lies outside the store's folder");
 }
 
@@ -84,6 +61,12 @@ void FileStore::EnsureFile(const fs::path& folder, const fs::path& file) {
     return;
   }
   if (errno != EEXIST) ThrowErrno("cannot create", file);
+}
+
+void FileStore::EnsureFileInside(const fs::path& root, const fs::path& folder, const fs::path& file) {
+  CheckInside(file, {root});
+  EnsureFile(folder, file);
+  CheckInside(file, {root});
 }
 
 std::string FileStore::ReadAll(const fs::path& file) {

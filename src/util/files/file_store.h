@@ -24,6 +24,12 @@ class FileStore {
   // Makes the folder (with its parents) when missing, then an empty file
   // when nothing stands at its name; an existing file is left as it is.
   static void EnsureFile(const std::filesystem::path& folder, const std::filesystem::path& file);
+  // EnsureFile for a path made from outside names: the file must lie inside
+  // `root` (CheckInside, links followed) before anything is made, so that a
+  // link already below the root cannot lead a folder or a file out of it,
+  // and is checked again once made.
+  static void EnsureFileInside(const std::filesystem::path& root, const std::filesystem::path& folder,
+                               const std::filesystem::path& file);
   // The whole file, a UTF-8 byte-order mark dropped; line breaks kept.
   static std::string ReadAll(const std::filesystem::path& file);
   // Replaces the file's content (made when missing; its folder must exist)

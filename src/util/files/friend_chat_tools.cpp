@@ -17,6 +17,14 @@ namespace {
 fs::path Persistent() { return fs::path(engine::Application::persistentDataPath()); }
 fs::path ChatRoot() { return Persistent() / "chatcache"; }
 
+// The chat root, itself checked to lie in the persistent folder once its
+// links are followed: every chat path lies below both.
+fs::path CheckedChatRoot() {
+  const fs::path root = ChatRoot();
+  FileStore::CheckInside(root, {Persistent()});
+  return root;
+}
+
 fs::path GmFolder() {
   if (FriendChatTools::IsEditor())
     return fs::path(engine::Application::dataPath()) / "ClientFramework" / "Config" / "client";
@@ -30,17 +38,19 @@ std::string FriendChatTools::GetChatFileName(const std::string& fileName, const 
   FileStore::CheckName(chatFolder, "chat folder");
   FileStore::CheckName(subFolder, "chat subfolder");
   FileStore::CheckName(fileName, "chat file name");
-  const fs::path folder = ChatRoot() / chatFolder / subFolder;
+  const fs::path root = CheckedChatRoot();
+  const fs::path folder = root / chatFolder / subFolder;
   const fs::path file = folder / fileName;
-  FileStore::EnsureFile(folder, file);
+  FileStore::EnsureFileInside(root, folder, file);
   return file.string();
 }
 
 std::string FriendChatTools::GetListFileName(const std::string& chatFolder) {
   FileStore::CheckName(chatFolder, "chat folder");
-  const fs::path folder = ChatRoot() / chatFolder;
+  const fs::path root = CheckedChatRoot();
+  const fs::path folder = root / chatFolder;
   const fs::path file = folder / "listcache.txt";
-  FileStore::EnsureFile(folder, file);
+  FileStore::EnsureFileInside(root, folder, file);
   return file.string();
 }
 
@@ -61,14 +71,17 @@ void FriendChatTools::WriteChatHistory(const std::string& path, const std::strin
 void FriendChatTools::DeleteFolderByName(const std::string& folderName) {
   if (folderName == "all") return FileStore::DeleteFolder(ChatRoot());
   FileStore::CheckName(folderName, "chat folder");
-  FileStore::DeleteFolder(ChatRoot() / folderName);
+  // A link in the chat root is never followed to delete what lies elsewhere.
+  const fs::path root = CheckedChatRoot();
+  FileStore::CheckInside(root / folderName, {root});
+  FileStore::DeleteFolder(root / folderName);
 }
 
 std::string FriendChatTools::GetGmFilePath(const std::string& fileName) {
   FileStore::CheckName(fileName, "GM file name");
   const fs::path folder = GmFolder();
   const fs::path file = folder / fileName;
-  FileStore::EnsureFile(folder, file);
+  FileStore::EnsureFileInside(folder, folder, file);
   return file.string();
 }
 

@@ -343,6 +343,40 @@ TEST_F(TextStores, ChatNamesOutsideTheChatRootAreRefused) {
   EXPECT_EQ(Tree(P), (std::set<std::string>{"prefs.json"}));
 }
 
+// A folder link already in the chat folder (or the chat folder itself a
+// link) leads no chat path out of the persistent folder: nothing is made,
+// listed or deleted where it points, as the text cache refuses it too.
+TEST_F(TextStores, LinksInTheChatFolderLeadNoChatPathOutside) {
+  fs::create_directories(dir / "outside" / "kept");
+  std::ofstream(dir / "outside" / "kept" / "keep.txt") << "keep";
+  fs::create_directories(P / "chatcache" / "friend");
+  fs::create_symlink(dir / "outside", P / "chatcache" / "out");
+  const auto refused = [&](const std::function<void()>& f, const char* what) {
+    EXPECT_THROW(f(), std::invalid_argument) << what;
+  };
+  refused([] { FriendChatTools::GetChatFileName("h", "s", "out"); }, "a chat folder that is a link");
+  refused([] { FriendChatTools::GetChatFileName("h", "s", "out/made"); }, "below a link");
+  refused([] { FriendChatTools::GetChatFileName("h", "kept", "out"); }, "an existing folder below a link");
+  refused([] { FriendChatTools::GetListFileName("out"); }, "a list below a link");
+  refused([] { FriendChatTools::GetListFileName("out/made"); }, "a list deeper below a link");
+  refused([] { FriendChatTools::DeleteFolderByName("out/kept"); }, "a deletion below a link");
+  EXPECT_EQ(Tree(dir / "outside"), (std::set<std::string>{"kept", "kept/keep.txt"}));
+  // The chat folder itself a link to elsewhere.
+  fs::rename(P / "chatcache", dir / "moved");
+  fs::create_symlink(dir / "outside", P / "chatcache");
+  refused([] { FriendChatTools::GetListFileName("friend"); }, "a chat root that is a link");
+  refused([] { FriendChatTools::GetChatFileName("h", "s", "friend"); }, "a chat file below a linked root");
+  refused([] { FriendChatTools::DeleteFolderByName("kept"); }, "a deletion below a linked root");
+  EXPECT_EQ(Tree(dir / "outside"), (std::set<std::string>{"kept", "kept/keep.txt"}));
+  // A link inside the GM folder likewise.
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  fs::create_directories(P / "gm" / "Config");
+  fs::create_symlink(dir / "outside", P / "gm" / "Config" / "out");
+  refused([] { FriendChatTools::GetGmFilePath("out/gm.json"); }, "a GM file below a link");
+  engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
+  EXPECT_EQ(Tree(dir / "outside"), (std::set<std::string>{"kept", "kept/keep.txt"}));
+}
+
 TEST_F(TextStores, GmFilesLieInThePersistentFolderOnADevice) {
   engine::Application::SetPlatform(engine::RuntimePlatform::Android);
   EXPECT_FALSE(FriendChatTools::IsEditor());
