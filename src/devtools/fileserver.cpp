@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/file_util.h"
+#include "devtools/listen_socket.h"
 #include "engine/core/debug.h"
 #include "util/md5.h"
 
@@ -132,12 +133,7 @@ int FileServer::Start(const std::string& host, int port) {
       requestLog_(req.method + " " + path + " " + std::to_string(res.status));
     });
   }
-  // Address reuse only: the library's default adds SO_REUSEPORT, with which a
-  // second server on a port in use would share it instead of being refused.
-  im.svr.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  im.svr.set_socket_options(&ReuseAddressOnly);
   errno = 0;
   port_ = port == 0 ? im.svr.bind_to_any_port(host) : (im.svr.bind_to_port(host, port) ? port : -1);
   if (port_ < 0) {

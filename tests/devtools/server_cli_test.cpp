@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "devtools/listen_socket.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -169,6 +172,23 @@ TEST(FileServerExecutable, APortInUseIsOneLineWithItsReason) {
   EXPECT_EQ(second.Errors(),
             "fileserver: cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use\n");
   EXPECT_EQ(first.Stop(SIGTERM), 0);
+}
+
+// The one socket-option hook of the HTTP servers: address reuse, and no
+// port sharing (with which a second server on a port in use would take half
+// its requests instead of being refused, as the tests above show it is).
+TEST(ListenSocket, ReusesTheAddressButSharesNoPort) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  devtools::ReuseAddressOnly(sock);
+  int reuseAddress = 0, reusePort = 1;
+  socklen_t len = sizeof reuseAddress;
+  ASSERT_EQ(::getsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &reuseAddress, &len), 0);
+  len = sizeof reusePort;
+  ASSERT_EQ(::getsockopt(sock, SOL_SOCKET, SO_REUSEPORT, &reusePort, &len), 0);
+  ::close(sock);
+  EXPECT_NE(reuseAddress, 0);
+  EXPECT_EQ(reusePort, 0);
 }
 
 TEST(GameServerExecutable, QuietLogsNoPacketsAndStopsOnSigint) {

@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "devtools/listen_socket.h"
 #include "devtools/publisher/local_certificate.h"
 #include "devtools/publisher/request_freshness.h"
 #include "devtools/publisher/request_signature.h"
@@ -671,13 +672,7 @@ bool PublisherServer::Start(std::string* error) {
     m.requestLines.push_back(req.method + " " + req.target);
     m.Line(req.method + " " + req.target + " -> 404");
   });
-  // Address reuse only: the library's default adds SO_REUSEPORT, with which a
-  // second server on a port in use would share it (requests then alternate
-  // between the two) instead of being refused.
-  s.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  s.set_socket_options(&ReuseAddressOnly);
   errno = 0;
   const int port = m.options.port == 0 ? s.bind_to_any_port("127.0.0.1")
                                        : (s.bind_to_port("127.0.0.1", m.options.port) ? m.options.port : -1);
