@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -502,14 +503,43 @@ void AssetBundleModule::OnDownloadRetry() {
   if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
   if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->StartLoadingImage();
   DownloadFailed = false;
+  noSpaceText_.clear();
   for (auto& [n, t] : DownloadTasks) t->Retry();
+}
+
+namespace {
+std::string Megabytes(double bytes) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f MB", bytes / 1048576.0);
+  return buf;
+}
+}  // namespace
+
+void AssetBundleModule::ReportNoSpace(const BundleDownloadTask& task, const std::string& name) {
+  const std::string folder = std::filesystem::path(task.path()).parent_path().string();
+  // The rest of the patch: its whole size less what is stored; without the
+  // update's accounting, this bundle's own size.
+  double needed = 0;
+  IResourceUpdateLayer& update = ResourceUpdate();
+  if (BundleLoadManager* b = BundleLoadManager::GetInst())
+    needed = std::max(0, update.NeedDownLoadAllSize() - b->loadedSize());
+  if (needed <= 0)
+    if (auto want = update.ExpectedFile(name)) needed = static_cast<double>(want->size);
+  std::error_code ec;
+  const std::filesystem::space_info room = std::filesystem::space(folder, ec);
+  const double free = ec ? 0.0 : static_cast<double>(room.available);
+  Debug::LogError("[UpdateDownloads]the download stopped: the disk is full; the rest of the patch needs " +
+                  Megabytes(needed) + " in " + folder + ", where " + Megabytes(free) + " is free");
+  std::string text = Config().LauncherText(111);
+  if (text.empty()) text = "Not enough storage: the update needs {1} in {0} and {2} is free.";
+  noSpaceText_ = util::DebugLog::Format(text, {folder, Megabytes(needed), Megabytes(free)});
 }
 
 void AssetBundleModule::UpdateDownloads() {
   if (DownloadTasks.empty()) return;
   if (DownloadFailed) {
     if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->PauseLoadingImage();
-    std::string text = Config().LauncherText(108);
+    std::string text = noSpaceText_.empty() ? Config().LauncherText(108) : noSpaceText_;
     if (IUiLayer* ui = UiLayer()) ui->ShowRetryBox(text, [this] { OnDownloadRetry(); });
     return;
   }
@@ -527,7 +557,9 @@ void AssetBundleModule::UpdateDownloads() {
     if (ok) {
       done.push_back(name);
     } else {
-      if (!DownloadFailed && !UiLayer()) Debug::LogError("[UpdateDownloads]download failed:" + name);
+      // A full disk is said once, with the room the patch needs.
+      if (task->NoSpace() && noSpaceText_.empty()) ReportNoSpace(*task, name);
+      else if (!DownloadFailed && !UiLayer()) Debug::LogError("[UpdateDownloads]download failed:" + name);
       DownloadFailed = true;
     }
   }

@@ -102,6 +102,8 @@ class AssetBundleModule {
   float GetDownLoadFileInfo(const std::string& name) const;
   void OnDownloadRetry();
   bool downloadFailed() const { return DownloadFailed; }
+  // The retry box's text for a download the full disk stopped ("": none did).
+  const std::string& noSpaceText() const { return noSpaceText_; }
 
   // Synchronous reads (Part of the must-preload rule).
   std::shared_ptr<LoadedAB> GetLoadedAssetBundle(const std::string& name, const std::string& holder);
@@ -190,6 +192,9 @@ class AssetBundleModule {
   void RequestBundleLoad(const std::string& name, const std::string& holder, LoadedABType type,
                          const AssetBundleLoadCallBack& cb);
   void UpdateDownloads();
+  // Logs the one line of a download a full disk stopped and keeps the retry
+  // box's text: the folder, the room the rest of the patch needs, the room free.
+  void ReportNoSpace(const BundleDownloadTask& task, const std::string& name);
   void UpdateAssetBundleLoad();
   void UpdateAssetLoads();
   void CheckLoadFinishListener();
@@ -214,6 +219,9 @@ class AssetBundleModule {
   std::vector<std::string> BundlesWithVariant;
   std::function<void()> LoadFinishListener;
   bool DownloadFailed = false;
+  // The failure is a full disk: the retry box says so (and what room the
+  // rest of the patch needs) instead of asking to retry the network.
+  std::string noSpaceText_;
   // The module's routines; they stop when the module goes.
   engine::RoutineRunner routines_{"AssetBundleModule"};
 

@@ -137,6 +137,8 @@ void BundleDownloadTask::Step(int ioWaitMs) {
 
 bool BundleDownloadTask::Waiting() const { return routine && routine->waiting(); }
 
+bool BundleDownloadTask::NoSpace() const { return !fetched_ && downloader && downloader->noSpace(); }
+
 void BundleDownloadTask::AddCallBack(const DownloadCallBack& d, const AssetBundleLoadCallBack& l) {
   downloadCallBack.Add(d);
   loadCallBack.Add(l);

@@ -82,6 +82,10 @@ class BundleDownloadTask {
   void Step(int ioWaitMs = 0);
   // True while the transfer waits before its next attempt.
   bool Waiting() const;
+  // The download stopped because the disk of its file is full.
+  bool NoSpace() const;
+  // The file the download streams to; empty while it goes into memory.
+  const std::string& path() const { return path_; }
 
  private:
   void Start();

@@ -76,6 +76,8 @@ class BundleLoadManager {
   std::int32_t m_MaxDownloadNum = 10;
   // Inspection.
   std::int32_t showLoadedSize() const { return m_ShowLoadedSize; }
+  // Bytes of the patch's bundles stored so far.
+  std::int32_t loadedSize() const { return m_LoadedSize; }
   float downloadSpeed() const { return m_DownloadSpeed; }
   const std::string& lastSpeedText() const { return lastSpeedText_; }
   const std::string& lastSizeText() const { return lastSizeText_; }

@@ -65,6 +65,7 @@ struct DownloadRoutine::Transfer {
   std::string hashError;
   bool overLimit = false;
   std::string writeError;
+  bool noSpace = false;  // a write, the creation or a flush found the disk full
   CURLcode result = CURLE_OK;
   long status = 0;
   bool flushed = false;  // the whole body reached the disk before the verdict
@@ -161,7 +162,7 @@ struct DownloadRoutine::Transfer {
     }
     if (t->fd >= 0) {
       if (!engine::WriteAllFd(t->fd, data, n)) {
-        t->writeError = "cannot write:" + t->tmpPath + " (" + std::strerror(errno) + ")";
+        t->NoteWriteError("cannot write:" + t->tmpPath);
         return 0;
       }
     } else {
@@ -177,20 +178,30 @@ struct DownloadRoutine::Transfer {
     return n;
   }
 
+  // A failed file step, with the platform's reason from errno; a full disk
+  // or a spent quota is noted as such.
+  void NoteWriteError(const std::string& what) {
+    const int e = errno;
+    noSpace = noSpace || e == ENOSPC || e == EDQUOT;
+    writeError = what + " (" + std::strerror(e) + ")";
+  }
+
   // The thread of a download to a file: the whole transfer, then the keep.
   void Run() {
     std::error_code ec;
     const fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     fd = ::open(tmpPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) writeError = "cannot create:" + tmpPath + " (" + std::strerror(errno) + ")";
+    if (fd < 0) NoteWriteError("cannot create:" + tmpPath);
     if (writeError.empty()) {
       hasher = std::thread([this] { Hash(); });
       while (!cancel.load(std::memory_order_relaxed) && run->Perform()) run->Wait(1000);
       // A whole body is flushed while the hash catches up with it; a body
       // the verdict then refuses is discarded all the same.
-      if (writeError.empty() && run->Finished() && run->result() == CURLE_OK && !cancel.load())
+      if (writeError.empty() && run->Finished() && run->result() == CURLE_OK && !cancel.load()) {
         flushed = ::fsync(fd) == 0;
+        if (!flushed) NoteWriteError("cannot flush:" + tmpPath);
+      }
     }
     StopHasher();
     if (!writeError.empty() && fd < 0) result = CURLE_WRITE_ERROR;
@@ -241,7 +252,7 @@ struct DownloadRoutine::Transfer {
           const fs::path target(path);
           SyncFolder(target.has_parent_path() ? target.parent_path() : fs::path("."));
         } else {
-          writeError = "cannot write:" + path + " (" + std::strerror(errno) + ")";
+          NoteWriteError("cannot write:" + path);
         }
       }
     }
@@ -309,6 +320,12 @@ bool DownloadRoutine::MoveNext(int ioWaitMs) {
         if (!PollTransfer(ioWaitMs)) return true;
         Evaluate();
         EndAttempt();
+        // No room: every further attempt would fail the same way.
+        if (owner_.noSpace_) {
+          owner_.isDone_ = true;
+          step_ = Step::End;
+          return false;
+        }
         if (owner_.attemptIndex_ < static_cast<int>(HttpDownloader::kRetryWaits.size()) &&
             !owner_.error_.empty()) {
           int i = owner_.attemptIndex_++;
@@ -345,6 +362,7 @@ void DownloadRoutine::StartAttempt() {
   owner_.error_.clear();
   owner_.rejected_.clear();
   owner_.unreachable_ = false;
+  owner_.noSpace_ = false;
   owner_.isDone_ = false;
   transfer_ = std::make_unique<Transfer>();
   Transfer& t = *transfer_;
@@ -423,6 +441,7 @@ void DownloadRoutine::Evaluate() {
     err = OverLimitError(t.maxBytes);
   } else if (!t.writeError.empty()) {
     err = t.writeError;
+    owner_.noSpace_ = t.noSpace;
   } else if (t.result != CURLE_OK) {
     err = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(t.result));
     owner_.unreachable_ = t.result == CURLE_COULDNT_CONNECT || t.result == CURLE_COULDNT_RESOLVE_HOST;
@@ -442,8 +461,9 @@ void DownloadRoutine::Evaluate() {
     owner_.isDone_ = true;
   } else {
     owner_.error_ = err;
-    engine::Debug::LogWarning("[HttpDownloader]" + fullUrl_ + ",error:" + err +
-                              ",retry:" + std::to_string(owner_.attemptIndex_));
+    if (!owner_.noSpace_)
+      engine::Debug::LogWarning("[HttpDownloader]" + fullUrl_ + ",error:" + err +
+                                ",retry:" + std::to_string(owner_.attemptIndex_));
   }
 }
 

@@ -15,6 +15,9 @@
 // (size and digest) decides: a kept file is flushed, renamed into place and
 // its folder flushed before the routine reports it; a refused one is removed.
 //
+// A write that fails for want of space ends the download at once (noSpace):
+// another attempt or mirror would only fail the same way.
+//
 // Waits and the stall limit are measured on engine::Clock's monotonic time:
 // real time in the client, a ManualClock in tests. An HTTP status outside
 // 2xx is a failed attempt: an error page is never handed over as the file.
@@ -77,6 +80,10 @@ class HttpDownloader {
   // The last attempt failed because nothing answered at the address (no
   // server listening, or a name that does not resolve).
   bool unreachable() const { return unreachable_; }
+  // A download to a file stopped because its folder's disk is full (or the
+  // user's quota spent): no attempt is made again and no other mirror tried,
+  // since none would find room; nothing is logged, the caller says it once.
+  bool noSpace() const { return noSpace_; }
   bool isDone() const { return isDone_; }
   // Highest fraction of the body received in the current attempt (0..1).
   float progress() const { return progress_; }
@@ -91,6 +98,7 @@ class HttpDownloader {
   double lastRise_ = 0;  // monotonic time of the last rise of received bytes
   bool isTimeout_ = false;
   bool unreachable_ = false;
+  bool noSpace_ = false;
   std::string bytes_;
   std::uint64_t fileSize_ = 0;
   std::string fileMd5_;

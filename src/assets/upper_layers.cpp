@@ -11,6 +11,7 @@ std::string NoConfigLayer::LauncherText(int id) {
   switch (id) {
     case 104: return "Connecting...";
     case 108: return "Can't update, try again please?";
+    case 111: return "Not enough storage: the update needs {1} in {0} and {2} is free. Free some space and try again.";
     case 202: return "Updating configuration file ({0})";
     case 205: return "Loading...";
     default: return "";

@@ -33,7 +33,9 @@ TEST_F(StringConstTest, TablesHoldSixLanguagesOfTheSameIds) {
   ASSERT_EQ(dict.size(), 6u);
   for (const char* lang : {"Chinese", "English", "ChineseTraditional", "Korean", "German", "Thai"}) {
     ASSERT_TRUE(dict.count(lang)) << lang;
-    EXPECT_EQ(dict.at(lang).size(), 24u) << lang;
+    // The table's 24 texts and the full disk's retry text (111).
+    EXPECT_EQ(dict.at(lang).size(), 25u) << lang;
+    EXPECT_TRUE(dict.at(lang).count(111)) << lang;
   }
   EXPECT_EQ(dict.at("English").at(301), "{0:0.00}MB file need to be updated\nplease make sure to have WIFI");
   EXPECT_EQ(dict.at("Korean").at(209), "페이스북");
