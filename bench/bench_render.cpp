@@ -210,7 +210,8 @@ GLuint BareTexture(const engine::gpu::Surface& s) {
   glBindTexture(GL_TEXTURE_2D, t);
   if (s.kind == engine::gpu::Surface::Kind::Atlas) {
     const engine::GlyphAtlas& a = engine::GlyphAtlas::Get();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width(), a.height(), 0, GL_RED, GL_UNSIGNED_BYTE, a.coverage().data());
+    const int size = engine::GlyphAtlas::kPageSize;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, a.coverage(s.page).data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   } else {

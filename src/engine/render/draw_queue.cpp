@@ -36,7 +36,7 @@ struct QueueState {
   std::string failure;
   int readBacks = 0;
   SurfaceRef screen;
-  SurfaceRef atlas;
+  std::vector<SurfaceRef> atlas;  // by page
   std::unordered_map<std::int64_t, Kept<SurfaceRef>> targets, textures;
   std::unordered_map<std::int64_t, Kept<MeshRef>> meshes;
 };
@@ -105,6 +105,7 @@ Command& Queue::Append(Command::Kind kind, SurfaceRef target, const void* site) 
   }
   c->kind = kind;
   c->site = site;
+  c->frame = Time::frameCount();
   if (target) ++target->writes;
   c->target = std::move(target);
   q.commands.push_back(std::move(c));
@@ -253,17 +254,42 @@ SurfaceRef Queue::SurfaceOf(const Texture* texture) {
   return nullptr;
 }
 
-SurfaceRef Queue::AtlasSurface() {
+const SurfaceRef& Queue::AtlasSurface(int page) {
   QueueState& q = Q();
-  if (!q.atlas) {
-    q.atlas = std::make_shared<Surface>();
-    q.atlas->kind = Surface::Kind::Atlas;
-    q.atlas->atlas = &GlyphAtlas::Get();
-    q.atlas->name = "glyph atlas";
+  while (q.atlas.size() <= static_cast<std::size_t>(page)) {
+    auto s = std::make_shared<Surface>();
+    s->kind = Surface::Kind::Atlas;
+    s->atlas = &GlyphAtlas::Get();
+    s->page = static_cast<int>(q.atlas.size());
+    s->width = s->height = GlyphAtlas::kPageSize;
+    s->name = "glyph atlas page " + std::to_string(s->page);
+    q.atlas.push_back(std::move(s));
   }
-  q.atlas->width = GlyphAtlas::Get().width();
-  q.atlas->height = GlyphAtlas::Get().height();
-  return q.atlas;
+  return q.atlas[static_cast<std::size_t>(page)];
+}
+
+void Queue::RunAtlasUsesBefore(int frame) {
+  QueueState& q = Q();
+  bool sampled = false;
+  for (const auto& c : q.commands) {
+    if (c->frame >= frame) break;
+    c->ForEachSource([&sampled](const SurfaceRef& s) { sampled = sampled || s->kind == Surface::Kind::Atlas; });
+    if (sampled) break;
+  }
+  if (!sampled) return;
+  const bool ready = Ready();
+  if (!ready) q.failure = GpuContext::available() ? "the device's shaders do not build" : GpuContext::failure();
+  // The commands of a frame follow those of the frames before: the ones
+  // that run are the front of the list.
+  std::size_t n = 0;
+  while (n < q.commands.size() && q.commands[n]->frame < frame) ++n;
+  std::vector<std::unique_ptr<Command>> run(std::make_move_iterator(q.commands.begin()),
+                                            std::make_move_iterator(q.commands.begin() + static_cast<std::ptrdiff_t>(n)));
+  q.commands.erase(q.commands.begin(), q.commands.begin() + static_cast<std::ptrdiff_t>(n));
+  for (auto& c : run) {
+    if (ready) Execute(*c);
+    Recycle(std::move(c));
+  }
 }
 
 MeshRef Queue::MeshOf(const Mesh& mesh) {

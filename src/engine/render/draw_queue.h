@@ -66,8 +66,12 @@ class Queue {
   // The surface of a texture that has pixels (a Texture2D or a render
   // texture), else null.
   static SurfaceRef SurfaceOf(const Texture* texture);
-  // The glyph atlas (engine/render/glyph_atlas.h).
-  static SurfaceRef AtlasSurface();
+  // A page of the glyph atlas (engine/render/glyph_atlas.h).
+  static const SurfaceRef& AtlasSurface(int page);
+  // Runs, in order, the commands recorded before frame `frame` when one of
+  // them samples the glyph atlas: the atlas is about to reuse the room of
+  // glyphs last drawn before that frame (without a device they are dropped).
+  static void RunAtlasUsesBefore(int frame);
   // A mesh's arrays as they are now (a new snapshot after each change).
   static MeshRef MeshOf(const Mesh& mesh);
 

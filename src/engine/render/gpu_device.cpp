@@ -318,6 +318,39 @@ void EnsureTarget(Surface& s) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+// An atlas page's texture, made whole on its first use and then given only
+// the boxes the atlas changed since.
+void UploadAtlasPage(Surface& s) {
+  GlyphAtlas* atlas = s.atlas;
+  if (!atlas || s.page >= atlas->pageCount()) return;
+  const auto version = static_cast<std::int64_t>(atlas->version(s.page));
+  if (s.texture && s.uploaded == version) return;
+  const int size = GlyphAtlas::kPageSize;
+  const std::uint8_t* data = atlas->coverage(s.page).data();
+  std::int64_t pixels = 0;
+  if (!s.texture || atlas->changedWhole(s.page)) {
+    if (!s.texture) NewTexture(s.texture);
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, data);
+    pixels = static_cast<std::int64_t>(size) * size;
+  } else {
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, size);
+    for (const PixelBox& b : atlas->changedBoxes(s.page)) {
+      glPixelStorei(GL_UNPACK_SKIP_PIXELS, b.x0);
+      glPixelStorei(GL_UNPACK_SKIP_ROWS, b.y0);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0, GL_RED, GL_UNSIGNED_BYTE, data);
+      pixels += static_cast<std::int64_t>(b.x1 - b.x0) * (b.y1 - b.y0);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  }
+  s.width = s.height = size;
+  s.uploaded = version;
+  atlas->Uploaded(s.page, pixels);
+}
+
 // The texture of a surface, its pixels uploaded when they are not yet.
 GLuint TextureOf(Surface& s) {
   switch (s.kind) {
@@ -336,15 +369,7 @@ GLuint TextureOf(Surface& s) {
       }
       return s.texture;
     case Surface::Kind::Atlas:
-      if (s.atlas && s.uploaded != s.atlas->version()) {
-        if (!s.texture) NewTexture(s.texture);
-        glBindTexture(GL_TEXTURE_2D, s.texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, s.atlas->width(), s.atlas->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     s.atlas->coverage().data());
-        s.width = s.atlas->width();
-        s.height = s.atlas->height();
-        s.uploaded = s.atlas->version();
-      }
+      UploadAtlasPage(s);
       return s.texture;
   }
   return 0;

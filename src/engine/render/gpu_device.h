@@ -22,8 +22,8 @@ class GlyphAtlas;
 namespace engine::gpu {
 
 // A picture on the device: the colour of a render target (with its depth and
-// stencil), a texture's pixels as they were when it was taken, or the glyph
-// atlas (coverage, grown in place).
+// stencil), a texture's pixels as they were when it was taken, or a page of
+// the glyph atlas (coverage, its changed boxes uploaded in place).
 struct Surface {
   enum class Kind { Target, Pixels, Atlas };
   Kind kind = Kind::Target;
@@ -31,8 +31,9 @@ struct Surface {
   std::string name;
   // Pixels: RGBA rows, bottom row first.
   std::vector<Color32> pixels;
-  // Atlas: the coverage it mirrors.
-  const GlyphAtlas* atlas = nullptr;
+  // Atlas: the atlas and the page of it it mirrors.
+  GlyphAtlas* atlas = nullptr;
+  int page = 0;
   // No texture of the engine owns it any more: what is drawn into it is
   // never seen unless a command still to run reads it.
   bool orphan = false;
@@ -45,7 +46,7 @@ struct Surface {
   // Device side (gpu_device.cpp). A target's depth and stencil are a
   // texture, so that a pass may read the depth a camera drew.
   unsigned texture = 0, framebuffer = 0, depthStencil = 0;
-  int uploaded = -1;  // the atlas version or 1 for pixels once uploaded
+  std::int64_t uploaded = -1;  // the atlas page's version, or 1 for pixels once uploaded
 
   Surface() = default;
   Surface(const Surface&) = delete;
@@ -186,6 +187,8 @@ struct Command {
   // a command dropped or run goes back to the same recorder, whose lists it
   // has the room for. Kept when the command is cleared.
   const void* site = nullptr;
+  // The frame it was recorded in (Time::frameCount).
+  int frame = 0;
   SurfaceRef target;
   // Pass: a camera's draw (or the screen's overlay UI) into its viewport.
   PixelBox viewport;

@@ -211,25 +211,52 @@ struct Emitter {
   }
 };
 
-// A text's glyph triangle: the cell the text builders give a unit (uv0 x, y
-// its corners 0..1, z the glyph + 1, w the size the text was laid out at)
-// becomes the glyph's box in the atlas, placed on the cell's pen and baseline.
-// The size a text is drawn at in target pixels. A text on a world canvas
-// takes one of a few steps, so that one moving with the camera does not fill
-// the atlas with every size it passes through.
-int PixelSizeOf(float size, float ppu, bool world) {
-  int px = std::clamp(static_cast<int>(std::lround(size * ppu)), 1, 256);
-  if (world) px = px <= 16 ? px : px <= 64 ? (px + 2) / 4 * 4 : (px + 8) / 16 * 16;
-  return px;
+// The size a text is drawn at in target pixels. A screen text takes the
+// size it shows at, so that one atlas pixel lands on one target pixel. A text
+// on a world canvas takes a step of a ladder, each step about a quarter
+// larger than the one below, the smallest at or above the size it shows at
+// (shrunk as drawn, never blown up past a tenth); it keeps the step it had
+// while it shows within a tenth above it or a step and a tenth below it, so
+// that a text scaling with the camera or a tween does not draw its glyphs
+// anew at every size it passes through, nor flickers between two steps.
+constexpr int kLargestPixelSize = 256;
+constexpr float kMargin = 1.1f;
+
+int ScreenPixelSize(float wanted) {
+  return std::clamp(static_cast<int>(std::lround(wanted)), 1, kLargestPixelSize);
 }
 
-bool EmitGlyph(Emitter& e, Font& font, float ppu, bool world, const UIVertex* v[3], int& glyphs) {
+int WorldPixelSize(float wanted, int kept) {
+  static const std::vector<int> ladder = [] {
+    std::vector<int> l;
+    for (int px = 1; px < 8; ++px) l.push_back(px);
+    for (int k = 0;; ++k) {
+      const int px = static_cast<int>(std::lround(8.0 * std::exp2(k / 3.0)));
+      l.push_back(std::min(px, kLargestPixelSize));
+      if (px >= kLargestPixelSize) break;
+    }
+    return l;
+  }();
+  const float step = 1.26f;  // between two steps of the ladder from 8 up
+  if (kept > 0 && wanted <= static_cast<float>(kept) * kMargin && wanted * step * kMargin >= static_cast<float>(kept))
+    return kept;
+  for (int px : ladder)
+    if (static_cast<float>(px) >= wanted) return px;
+  return kLargestPixelSize;
+}
+
+// A text's glyph triangle: the cell the text builders give a unit (uv0 x, y
+// its corners 0..1, z the glyph + 1, w the size the text was laid out at)
+// becomes the glyph's box in the atlas at `pixelSize`, placed on the cell's
+// pen and baseline; the batch takes the glyph's page.
+bool EmitGlyph(Emitter& e, Font& font, int pixelSize, const UIVertex* v[3], int& glyphs) {
   const std::uint32_t glyph = static_cast<std::uint32_t>(v[0]->uv0.z) - 1u;
   const float size = v[0]->uv0.w;
-  if (!(size > 0.0f) || !(ppu > 0.0f)) return false;
-  const int pixelSize = PixelSizeOf(size, ppu, world);
+  if (!(size > 0.0f) || pixelSize <= 0) return false;
   const GlyphAtlas::Entry& g = GlyphAtlas::Get().Find(font, glyph, pixelSize);
   if (g.empty()) return false;
+  const gpu::SurfaceRef& page = gpu::Queue::AtlasSurface(g.page);
+  if (e.main.surface != page) e.main.surface = page;
   // The cell's frame: p = o + u x + v y over its corners (u, v).
   const Vector3 a = v[0]->position, b = v[1]->position, c = v[2]->position;
   const float ua = v[0]->uv0.x, va = v[0]->uv0.y;
@@ -373,10 +400,13 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
   const int n = static_cast<int>(verts.size());
   Font* font = text ? text->fontFile() : nullptr;
   float ppu = 0.0f;
+  const bool world = it.root->renderMode == RenderMode::WorldSpace;
+  float laidOutAt = 0.0f;  // the size of the glyphs' layout, and the pixel size drawn for it
+  int pixelSize = 0;
   if (text) {
     // Screen-space texts land one atlas pixel on one target pixel; world
     // texts are filtered.
-    e.main = {gpu::Queue::AtlasSurface(), it.root->renderMode == RenderMode::WorldSpace, true};
+    e.main = {gpu::Queue::AtlasSurface(0), world, true};
     if (material && !material->GetTexture(ids.emojiTex).empty()) {
       const Texture* emoji = FindTexture(material->GetTexture(ids.emojiTex));
       e.second = {gpu::Queue::SurfaceOf(emoji), !emoji || emoji->filterMode != FilterMode::Point, true};
@@ -393,7 +423,21 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
                             &verts[static_cast<std::size_t>(i2)]};
     if (text) {
       if (v[0]->uv0.z > 0.0f && v[0]->uv0.z == v[1]->uv0.z && v[0]->uv0.z == v[2]->uv0.z) {
-        if (font) EmitGlyph(e, *font, ppu, e.main.linear, v, d.glyphs);
+        if (!font) continue;
+        if (v[0]->uv0.w != laidOutAt) {
+          laidOutAt = v[0]->uv0.w;
+          const float wanted = laidOutAt * ppu;
+          if (!(wanted > 0.0f)) {
+            pixelSize = 0;
+          } else if (world) {
+            auto* own = static_cast<Text*>(&g);
+            pixelSize = WorldPixelSize(wanted, own->worldPixelSize());
+            own->set_worldPixelSize(pixelSize);
+          } else {
+            pixelSize = ScreenPixelSize(wanted);
+          }
+        }
+        EmitGlyph(e, *font, pixelSize, v, d.glyphs);
         continue;
       }
       const bool emoji = v[0]->uv1.x != 0.0f || v[0]->uv1.y != 0.0f;

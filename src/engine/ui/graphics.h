@@ -229,6 +229,11 @@ class Text : public Graphic {
   // where the cell stands; the colour is `color`, or the unit's <color> tag's
   // at its alpha. Text builders of their own (shrinking, emoji) use it too.
   static void GlyphQuad(const TextLayout& layout, int unit, Color32 color, UIVertex* quad);
+  // The pixel size the renderer last drew the text's glyphs at on a world
+  // canvas (0: none yet): kept while the text's scale stays near it, so that
+  // a text scaling slowly does not draw its glyphs anew at every size.
+  int worldPixelSize() const { return worldPixelSize_; }
+  void set_worldPixelSize(int px) { worldPixelSize_ = px; }
 
  protected:
   const void* MeshSource() const override { return &layout(); }
@@ -244,6 +249,7 @@ class Text : public Graphic {
   };
   const TextLayout& Cached(CachedLayout& c, const TextGeneration& g) const;
   mutable CachedLayout drawn_, measured_;
+  int worldPixelSize_ = 0;
 
  public:
  private:
