@@ -1,6 +1,6 @@
 -- A picture text with two picture tags, one of them inside a link: each tag
 -- gets an image child of its size, showing the shipped icon table's picture
--- of that name, placed on its quad, and the text after a tag starts past
+-- of that name, centred in its quad's room, and the text after a tag starts past
 -- the picture's room; the link's box is measured; a text without tags
 -- disables the children and keeps them. The widget panel's picture text,
 -- made from its template, has one image child per tag.
@@ -49,8 +49,8 @@ coroutine.start(function()
   local tag = "<quad name=Icon_Coin size=30 width=1 />"
   local room = text:CaretX(5 + #tag) - text:CaretX(5)
   print("room", room, "picture from", xs[1] - 15, "text", text:CaretX(5))
-  check("the text after the first tag starts 30 on, past its picture",
-    math.abs(room - 30) < 1e-3 and xs[1] - 15 >= text:CaretX(5) - 1e-3)
+  check("the text after the first tag starts 30 on, past its picture, which stands centred in its room",
+    math.abs(room - 30) < 1e-3 and math.abs(xs[1] - 15 - text:CaretX(5)) < 1e-3)
   text.text = "no pictures now"
   text:SetVerticesDirty()
   coroutine.step()

@@ -183,12 +183,11 @@ void InlinePicText::OnPopulateMesh(engine::VertexHelper& vh) {
     const int at = m_QuadVertexIndices[i];
     engine::Image* img = m_QuadImages[i].image.get();
     if (!img || at >= count) continue;
-    engine::RectTransform* rt = img->rectTransform();
-    const float w = rt ? rt->sizeDelta().x : 0.0f;
-    vh.PopulateUIVertex(v, at);
-    if (rt) rt->SetAnchoredPosition({v.position.x + 0.5f * w + 0.125f * w, v.position.y + 10.0f});
-    engine::UIVertex first;
-    vh.PopulateUIVertex(first, at - 3);
+    engine::UIVertex first, across;
+    vh.PopulateUIVertex(first, at - 3);   // the quad's upper left corner
+    vh.PopulateUIVertex(across, at - 1);  // and its lower right
+    if (engine::RectTransform* rt = img->rectTransform(); rt && img->gameObject() != gameObject())
+      CentreOn(*rt, 0.5f * (first.position + across.position));
     const engine::Vector3 q = first.position;
     for (int j = at; j >= at - 2; --j) {
       vh.PopulateUIVertex(v, at);
@@ -199,6 +198,18 @@ void InlinePicText::OnPopulateMesh(engine::VertexHelper& vh) {
   vertices_.clear();
   for (const engine::UIVertex& u : vh.vertices()) vertices_.push_back(u.position);
   links::FillBoxes(m_Hrefs, vertices_);
+}
+
+void InlinePicText::CentreOn(engine::RectTransform& picture, const engine::Vector3& gapCentre) const {
+  // Moved by what parts its rect's centre from the gap's, in the world and
+  // then in its parent's space: its anchors, pivot, scale and parent (a
+  // child of a child the text found) are its own.
+  const engine::Vector3 want = transform()->TransformPoint(engine::Vector3(engine::Vector2(gapCentre), 0.0f));
+  const engine::Vector3 now = picture.TransformPoint(engine::Vector3(picture.rect().center(), 0.0f));
+  const engine::Vector3 pivot = picture.position() + (want - now);
+  const engine::Transform* parent = picture.parent();
+  const engine::Vector3 local = parent ? parent->InverseTransformPoint(pivot) : pivot;
+  picture.SetLocalPosition({local.x, local.y, picture.localPosition().z});
 }
 
 const std::string& InlinePicText::displayText() const {

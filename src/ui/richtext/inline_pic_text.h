@@ -112,6 +112,9 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // Prepares one image per picture tag of the display text.
   void UpdateQuadImages() const;
   void RequestPicture(std::size_t slot, const std::string& name) const;
+  // Moves the picture so that its rect's centre stands on the gap's centre
+  // (in the text's own space).
+  void CentreOn(engine::RectTransform& picture, const engine::Vector3& gapCentre) const;
   // The display text's layout: the mesh is rebuilt when it changes.
   const void* MeshSource() const override;
 

@@ -69,6 +69,12 @@ class InlinePictures : public assets_test::ModuleFixture {
   }
   static std::string SpriteOf(const Image* img) { return img && img->sprite() ? img->sprite()->name() : ""; }
   static Vector2 Size(const Image* img) { return img->rectTransform()->sizeDelta(); }
+  // Where the picture's rect has its centre, in the text's own space.
+  Vector2 CentreInText(const Image* img) const {
+    const engine::RectTransform* rt = img->rectTransform();
+    const engine::Vector3 world = rt->TransformPoint(engine::Vector3(rt->rect().center(), 0.0f));
+    return Vector2(text->transform()->InverseTransformPoint(world));
+  }
   void Show(const std::string& t) {
     text->set_text(t);
     text->SetVerticesDirty();
@@ -93,8 +99,8 @@ TEST_F(InlinePictures, AChildPresentServesTheTagAndIsPlacedOnItsQuad) {
   EXPECT_EQ(lookups_, std::vector<std::string>{"icon_a"});
 
   // The tag's quad takes the picture's room (30 by 30 on the baseline) and
-  // is collapsed onto its upper left corner; the picture sits 0.625 of its
-  // width right of the quad's lower left corner and 10 up.
+  // is collapsed onto its upper left corner; the picture stands centred in
+  // that room.
   const engine::VertexHelper& vh = text->mesh();
   ASSERT_GE(vh.currentVertCount(), 8);
   engine::UIVertex first, v;
@@ -105,8 +111,11 @@ TEST_F(InlinePictures, AChildPresentServesTheTagAndIsPlacedOnItsQuad) {
   }
   const float penX = -200.0f + raw.PenAt("a", 1, 20.0f);
   EXPECT_NEAR(first.position.x, penX, 1e-3f);
-  EXPECT_NEAR(child->rectTransform()->anchoredPosition().x, first.position.x + 18.75f, 1e-3f);
-  EXPECT_NEAR(child->rectTransform()->anchoredPosition().y, first.position.y - 30.0f + 10.0f, 1e-3f);
+  const float baseline = 100.0f - raw.Ascent(20.0f);
+  EXPECT_NEAR(first.position.y, baseline + 30.0f, 1e-3f);
+  const Vector2 centre = CentreInText(child);
+  EXPECT_NEAR(centre.x, penX + 15.0f, 1e-3f);
+  EXPECT_NEAR(centre.y, baseline + 15.0f, 1e-3f);
   // "b" starts past the picture's room.
   const int b = static_cast<int>(std::string("a<quad name=icon_a size=30 width=1 />").size());
   vh.PopulateUIVertex(v, 4 * b);
@@ -118,6 +127,50 @@ TEST_F(InlinePictures, AChildPresentServesTheTagAndIsPlacedOnItsQuad) {
   // Marked dirty again with the same name: not asked for again.
   text->SetVerticesDirty();
   EXPECT_EQ(lookups_, std::vector<std::string>{"icon_a"});
+}
+
+TEST_F(InlinePictures, EachPictureStandsCentredInTheGapItsTagLeaves) {
+  // The gap: from the pen HarfBuzz gives the tag, `size` high (the font
+  // size's share for a percentage) and `size` times `width` wide, on the
+  // line's baseline, one ascent below the rect's top. The picture is S by S
+  // (the font size for a percentage), whatever its anchors and pivot.
+  struct Case {
+    const char* tag;
+    float gapWidth, gapHeight, picture;
+  } cases[] = {
+      {"<quad name=icon_a size=30 width=1 />", 30.0f, 30.0f, 30.0f},
+      {"<quad name=icon_a size=24 width=2.5 />", 60.0f, 24.0f, 24.0f},
+      {"<quad name=icon_a size=50% width=1 />", 10.0f, 10.0f, 20.0f},
+  };
+  for (bool ownChild : {false, true}) {
+    // A child a template gave the text, anchored and pivoted at its lower
+    // left, on a text pivoted at its own lower left.
+    Image* child = nullptr;
+    if (ownChild) {
+      for (Image* made : text->quadImages()) engine::Object::DestroyImmediate(made->gameObject());
+      child = Child("Pic");
+      child->rectTransform()->SetAnchorMin({0.0f, 0.0f});
+      child->rectTransform()->SetAnchorMax({0.0f, 0.0f});
+      child->rectTransform()->SetPivot({0.0f, 0.0f});
+      text->rectTransform()->SetPivot({0.0f, 0.0f});
+    }
+    const engine::Rect r = text->rectTransform()->rect();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.tag) + (ownChild ? " on a template's child" : ""));
+      const std::string before = "ab ";
+      Show(before + c.tag + "cd");
+      ASSERT_EQ(text->quadImages().size(), 1u);
+      Image* img = text->quadImages()[0];
+      if (child) EXPECT_EQ(img, child);
+      text->mesh();
+      EXPECT_EQ(Size(img), Vector2(c.picture, c.picture));
+      const float left = r.x + raw.PenAt(before + c.tag + "cd", before.size(), 20.0f);
+      const float baseline = r.yMax() - raw.Ascent(20.0f);
+      const Vector2 centre = CentreInText(img);
+      EXPECT_NEAR(centre.x, left + 0.5f * c.gapWidth, 1e-3f);
+      EXPECT_NEAR(centre.y, baseline + 0.5f * c.gapHeight, 1e-3f);
+    }
+  }
 }
 
 TEST_F(InlinePictures, ChildrenAreMadeReusedAndDisabledByTagCount) {
