@@ -4,7 +4,8 @@
 // of many colours, the characters of the town and the battle in their own
 // colours where their cameras put them (read from the captures at the
 // frames that wrote them), and the widget stage's picture drawn mirrored
-// and its shrink text's lines.
+// and its shrink text's lines; after the last stage, a new line of text
+// drawn as FreeType draws it, and the glyph atlas never full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +30,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "engine/text/font.h"
 #include "scenes/social/game_town_scene_control.h"
+#include "support/glyph_reference.h"
 #include "support/png_file.h"
 #include "ui/richtext/emoji_text.h"
 #include "ui/root/ui_manager.h"
@@ -455,6 +458,52 @@ TEST_F(MainJobCaptures, TheWidgetStageDrawsItsMirroredPictureAndCountsItsShrinkT
   // read the same count through the scripts.
   EXPECT_GT(lines, 0);
   EXPECT_EQ(LoggedNumber("[DemoWidgets] the shrink text fits its box on "), lines);
+}
+
+TEST_F(MainJobCaptures, AfterTheLastStageANewTextShowsEveryGlyphAndTheAtlasNeverFilled) {
+  ZQ_WAITS_FOR_THE_RENDERER();
+  ASSERT_TRUE(Play()) << "the player scripts never finished";
+  EXPECT_EQ(engine::Application::exitCode(), 0);
+  EXPECT_FALSE(log.Contains(engine::LogType::Warning, "glyph atlas"));
+  // A stage after the store, as docs/howto.md adds one: a line of new
+  // characters on a black panel under the UI root, compared with FreeType's
+  // bitmaps at the layout's pens. The UI is drawn at the screen's height
+  // over the reference height: 50 units are 72 pixels.
+  engine::GameObject* root = ui::UIManager::GUIRoot();
+  ASSERT_NE(root, nullptr);
+  const double scale = static_cast<double>(engine::Screen::height()) / ui::UIManager::ManualHeight;
+  ASSERT_NEAR(50.0 * scale, 72.0, 1e-3) << "the demo's screen is no longer 1080 pixels high";
+  auto add = [&](const std::string& name, engine::Vector2 size) {
+    engine::GameObject* go = engine::GameObject::Create(name, true);
+    go->SetLayer(root->layer());
+    go->transform()->SetParent(root->transform(), false);
+    go->rectTransform()->SetSizeDelta(size);
+    return go;
+  };
+  add("NightPanel", {1100.0f, 160.0f})->AddComponent<engine::Image>()->color = {0.0f, 0.0f, 0.0f, 1.0f};
+  auto* text = add("NightText", {1000.0f, 80.0f})->AddComponent<engine::Text>();
+  text->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  text->fontSize = 50;
+  text->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+  text->set_text("晚安，冒险者们 Quartz Jinx Vexed 789");
+  for (int i = 0; i < 2; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+  ASSERT_GT(screen.width(), 0) << engine::RenderTargets::failure();
+  const engine::Camera* cam = ui::UIManager::GetInst()->UICamera();
+  const std::vector<test_support::Placed> glyphs = test_support::AtLayoutPens(*text, cam, 72);
+  test_support::RawGlyphs raw(text->fontFile()->path());
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ(std::count_if(glyphs.begin(), glyphs.end(),
+                          [&](const test_support::Placed& p) { return raw.Of(p.cp, p.px).width > 0; }),
+            25);
+  test_support::Reference ref(screen.width(), screen.height());
+  ref.Compose(raw, glyphs);
+  const engine::Vector2 lo = test_support::PixelOf(cam, text->gameObject(), {-540.0f, -70.0f});
+  const engine::Vector2 hi = test_support::PixelOf(cam, text->gameObject(), {540.0f, 70.0f});
+  EXPECT_EQ(ref.Wrong(screen, {static_cast<int>(lo.x), static_cast<int>(lo.y), static_cast<int>(hi.x),
+                               static_cast<int>(hi.y)}),
+            0);
+  EXPECT_GT(ref.ink(), 5000.0);
 }
 
 }  // namespace

@@ -13,15 +13,10 @@
 // text scaling with its camera is drawn at.
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/core/debug.h"
@@ -37,6 +32,7 @@
 #include "engine/text/raw_font.h"
 #include "engine/text/utf16.h"
 #include "engine/ui/ui.h"
+#include "support/glyph_reference.h"
 #include "support/gpu.h"
 #include "ui/interaction/bubble_info.h"
 #include "ui/root/ui_manager.h"
@@ -47,129 +43,11 @@ using engine::Color32;
 using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
-
-// FreeType on the text's font file, as the test's own reference: each
-// character's bitmap at a pixel size, unhinted (the client lays glyphs out
-// by their linear advances), rows top-down.
-class RawGlyphs {
- public:
-  struct Bitmap {
-    int width = 0, height = 0, left = 0, top = 0;
-    std::vector<std::uint8_t> rows;
-  };
-  explicit RawGlyphs(const std::string& path) {
-    ok_ = FT_Init_FreeType(&lib_) == 0 && FT_New_Face(lib_, path.c_str(), 0, &face_) == 0;
-  }
-  ~RawGlyphs() {
-    if (face_) FT_Done_Face(face_);
-    if (lib_) FT_Done_FreeType(lib_);
-  }
-  bool ok() const { return ok_; }
-  const Bitmap& Of(char32_t cp, int px) {
-    auto [it, fresh] = cache_.try_emplace({cp, px});
-    if (!fresh) return it->second;
-    Bitmap& b = it->second;
-    if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(px)) != 0) return b;
-    if (FT_Load_Char(face_, cp, FT_LOAD_NO_HINTING) != 0) return b;
-    if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) return b;
-    const FT_Bitmap& bm = face_->glyph->bitmap;
-    b.width = static_cast<int>(bm.width);
-    b.height = static_cast<int>(bm.rows);
-    b.left = face_->glyph->bitmap_left;
-    b.top = face_->glyph->bitmap_top;
-    for (int y = 0; y < b.height; ++y)
-      b.rows.insert(b.rows.end(), bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch,
-                    bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch + b.width);
-    return b;
-  }
-
- private:
-  FT_Library lib_ = nullptr;
-  FT_Face face_ = nullptr;
-  bool ok_ = false;
-  std::map<std::pair<char32_t, int>, Bitmap> cache_;
-};
-
-// A character's bitmap to be drawn with its pen at `pen` (target pixels, y up).
-struct Placed {
-  char32_t cp = 0;
-  int px = 0;
-  Vector2 pen{0.0f};
-};
-
-// The picture the placed glyphs make, white over black, as a texture of
-// their bitmaps sampled at the nearest texel makes it: pixel (x, y) takes
-// the texel under its centre. A pen a hair from a texel's edge may land
-// either side on the device, so the picture is made four times, the pens
-// moved a hundredth of a pixel each way, and a pixel may lie between the
-// lowest and the highest it took.
-class Reference {
- public:
-  Reference(int width, int height) : w_(width), h_(height), lo_(Size(), 1.0f), hi_(Size(), 0.0f) {}
-
-  void Compose(RawGlyphs& raw, const std::vector<Placed>& glyphs) {
-    constexpr float kHair = 0.01f;
-    for (const Vector2 jitter : {Vector2(-kHair, -kHair), Vector2(-kHair, kHair), Vector2(kHair, -kHair), Vector2(kHair, kHair)}) {
-      std::vector<float> value(Size(), 0.0f);
-      for (const Placed& p : glyphs) {
-        const RawGlyphs::Bitmap& b = raw.Of(p.cp, p.px);
-        const float left = p.pen.x + jitter.x + static_cast<float>(b.left);
-        const float top = p.pen.y + jitter.y + static_cast<float>(b.top);
-        const int x0 = std::max(0, static_cast<int>(std::floor(left)) - 1);
-        const int x1 = std::min(w_, static_cast<int>(std::ceil(left)) + b.width + 1);
-        const int y0 = std::max(0, static_cast<int>(std::floor(top)) - b.height - 1);
-        const int y1 = std::min(h_, static_cast<int>(std::ceil(top)) + 1);
-        for (int y = y0; y < y1; ++y)
-          for (int x = x0; x < x1; ++x) {
-            const int col = static_cast<int>(std::floor(static_cast<float>(x) + 0.5f - left));
-            const int row = static_cast<int>(std::floor(top - (static_cast<float>(y) + 0.5f)));
-            if (col < 0 || col >= b.width || row < 0 || row >= b.height) continue;
-            const float a = b.rows[static_cast<std::size_t>(row * b.width + col)] / 255.0f;
-            float& d = value[At(x, y)];
-            d = a + d * (1.0f - a);
-          }
-      }
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        lo_[i] = std::min(lo_[i], value[i]);
-        hi_[i] = std::max(hi_[i], value[i]);
-      }
-    }
-    for (std::size_t i = 0; i < lo_.size(); ++i) ink_ += hi_[i];
-  }
-  // The summed coverage of the picture, in pixels fully covered.
-  double ink() const { return ink_; }
-
-  // Pixels of the box whose red lies outside the picture's range by more
-  // than `tolerance` steps; the first few are reported.
-  int Wrong(const engine::PixelSurface& got, const engine::PixelBox& box, int tolerance = 3) const {
-    int wrong = 0;
-    for (int y = std::max(box.y0, 0); y < std::min(box.y1, h_); ++y)
-      for (int x = std::max(box.x0, 0); x < std::min(box.x1, w_); ++x) {
-        const int r = got.GetPixel(x, y).r;
-        const double lo = lo_[At(x, y)] * 255.0 - tolerance, hi = hi_[At(x, y)] * 255.0 + tolerance;
-        if (r >= lo && r <= hi) continue;
-        if (++wrong <= 5)
-          ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << r << ", FreeType's " << std::lround(lo + tolerance)
-                        << ".." << std::lround(hi - tolerance);
-      }
-    return wrong;
-  }
-
- private:
-  std::size_t Size() const { return static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_); }
-  std::size_t At(int x, int y) const { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x); }
-  int w_, h_;
-  std::vector<float> lo_, hi_;
-  double ink_ = 0.0;
-};
-
-// The code point that starts at UTF-16 unit `unit` of the text.
-char32_t CodePointAt(const std::u16string& s, int unit) {
-  const char16_t c = s[static_cast<std::size_t>(unit)];
-  if (engine::IsLeadSurrogate(c) && static_cast<std::size_t>(unit) + 1 < s.size())
-    return 0x10000 + ((static_cast<char32_t>(c) - 0xd800) << 10) + (s[static_cast<std::size_t>(unit) + 1] - 0xdc00);
-  return c;
-}
+using test_support::AtLayoutPens;
+using test_support::PixelOf;
+using test_support::Placed;
+using test_support::RawGlyphs;
+using test_support::Reference;
 
 class TextPixels : public ::testing::Test {
  protected:
@@ -206,19 +84,7 @@ class TextPixels : public ::testing::Test {
     t->set_text(text);
     return t;
   }
-  // A point of the object's own space in the pixels of `cam`'s target.
-  static Vector2 PixelOf(const engine::Camera* cam, const GameObject* go, Vector2 local) {
-    return engine::RectTransformUtility::WorldToScreenPoint(cam, go->transform()->TransformPoint(Vector3(local, 0.0f)));
-  }
   static const engine::Camera* UiCamera() { return ui::UIManager::GetInst()->UICamera(); }
-  // The text's glyphs at the layout's pens, in `cam`'s target.
-  static std::vector<Placed> AtLayoutPens(const engine::Text& t, const engine::Camera* cam) {
-    const std::u16string units = engine::ToUtf16(t.text());
-    std::vector<Placed> out;
-    for (const engine::TextLayout::Glyph& g : t.layout().glyphs())
-      out.push_back({CodePointAt(units, g.unit), t.fontSize, PixelOf(cam, t.gameObject(), {g.x, g.y})});
-    return out;
-  }
   // The text's rect in `cam`'s target, grown by `margin` pixels each way.
   static engine::PixelBox Around(const engine::Text& t, const engine::Camera* cam, int margin) {
     const engine::Rect r = t.rectTransform()->rect();
@@ -253,14 +119,10 @@ TEST_F(TextPixels, GlyphsAreFreeTypesBitmapsAtTheLayoutsPens) {
     std::string text;
     int size;
   } cases[] = {
-      {"Latin, small", "Quartz Jinx Vexed 789", 13},
-      {"Latin", "Quartz Jinx Vexed 789", 24},
-      {"Latin, large", "Quartz Jinx", 57},
-      {"CJK", "晚安，冒险者们", 18},
-      {"CJK, large", "晚安，冒险者们", 44},
-      {"negative left bearing", "jj j(j", 36},
-      {"negative left bearing, large", "jaj", 72},
-      {"mixed", "晚安 Quartz jinx 789", 30},
+      {"Latin, small", "Quartz Jinx Vexed 789", 13}, {"Latin", "Quartz Jinx Vexed 789", 24},
+      {"Latin, large", "Quartz Jinx", 57},           {"CJK", "晚安，冒险者们", 18},
+      {"CJK, large", "晚安，冒险者们", 44},          {"negative left bearing", "jj j(j", 36},
+      {"negative left bearing, large", "jaj", 72},   {"mixed", "晚安 Quartz jinx 789", 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,7 +149,8 @@ TEST_F(TextPixels, ATextChangedAfterItsFirstFrameShowsItsNewGlyphs) {
   t->set_text("IWMQ");
   Step(2);
   double ink = 0.0;
-  EXPECT_EQ(WrongPixels(engine::RenderTargets::Screen(), AtLayoutPens(*t, UiCamera()), Around(*t, UiCamera(), 40), &ink), 0);
+  EXPECT_EQ(
+      WrongPixels(engine::RenderTargets::Screen(), AtLayoutPens(*t, UiCamera()), Around(*t, UiCamera(), 40), &ink), 0);
   EXPECT_GT(ink, 300.0);
   // The three new glyphs went to the device as their own boxes, not as the
   // atlas's page again: well under three 64-pixel squares.
@@ -386,7 +249,8 @@ TEST_F(TextPixels, GlyphsOfMixedSizesFillAPageBeforeAnotherIsAdded) {
   for (int line = 0; line < 36; ++line) {
     std::u16string text;
     for (int i = 0; i < 40; ++i) text += static_cast<char16_t>(cjk[next++]);
-    engine::Text* t = AddText(root, "Line", {-600.0f, -300.0f}, {1200.0f, 600.0f}, engine::ToUtf8(text), sizes[line % 6]);
+    engine::Text* t =
+        AddText(root, "Line", {-600.0f, -300.0f}, {1200.0f, 600.0f}, engine::ToUtf8(text), sizes[line % 6]);
     t->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
   }
   Step();
@@ -453,7 +317,8 @@ TEST_F(TextPixels, TwentyThousandGlyphsAtTwentySizesAreEachDrawn) {
         const RawGlyphs::Bitmap& b = raw().Of(p.cp, p.px);
         if (b.width == 0) continue;
         ++glyphs;
-        const int x0 = static_cast<int>(std::floor(p.pen.x)) + b.left - 1, y1 = static_cast<int>(std::ceil(p.pen.y)) + b.top + 1;
+        const int x0 = static_cast<int>(std::floor(p.pen.x)) + b.left - 1,
+                  y1 = static_cast<int>(std::ceil(p.pen.y)) + b.top + 1;
         const engine::PixelBox box{x0, y1 - b.height - 2, x0 + b.width + 2, y1};
         if (ref.Wrong(screen, box) > 0 && ++wrongGlyphs >= 5) FAIL() << "more glyphs wrong; at size " << size;
       }
