@@ -8,14 +8,16 @@
 // sampled at the nearest texel places them. Latin, CJK and a glyph that
 // reaches left of its pen ("j"); a text that changes after its first frame;
 // a truncated row; a picture waiting to be read while the atlas lets its
-// glyphs go; glyphs of mixed sizes filling the atlas's pages; twenty
-// thousand glyphs at twenty sizes over many frames; and the sizes a world
-// text scaling with its camera is drawn at.
+// glyphs go; glyphs of many sizes and shapes filling the atlas's pages; a
+// frame asking for more than the pages hold; twenty thousand glyphs at
+// twenty sizes over many frames; and the sizes a world text scaling with
+// its camera is drawn at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,34 +236,72 @@ TEST_F(TextPixels, APictureWaitingToBeReadKeepsItsGlyphsWhileTheAtlasLetsThemGo)
   EXPECT_GT(ink, 300.0);
 }
 
-TEST_F(TextPixels, GlyphsOfMixedSizesFillAPageBeforeAnotherIsAdded) {
-  // Lines of new characters, their sizes taking turns between small and
-  // large, in one frame: taller glyphs keep coming among shorter ones.
+TEST_F(TextPixels, GlyphsOfManySizesAndShapesFillAPageBeforeAnotherIsAdded) {
+  // As a game's screens and its world labels ask for them: a few glyphs,
+  // tall, short, wide and thin (Latin letters, a figure, signs and a CJK
+  // character), at each of many sizes from 12 to 240 pixels in no order, in
+  // one frame.
   GameObject* holder = GameObject::Create("Holder", true);
   holder->SetLayer(root->layer());
   holder->transform()->SetParent(root->transform(), false);
   const engine::Text* sizer = holder->AddComponent<engine::Text>();
-  std::vector<char32_t> cjk;
-  for (char32_t cp = 0x4e00; cjk.size() < 1440; ++cp)
-    if (sizer->HasGlyph(cp)) cjk.push_back(cp);
-  const int sizes[] = {14, 64, 22, 40, 30, 52};
-  std::size_t next = 0;
-  for (int line = 0; line < 36; ++line) {
-    std::u16string text;
-    for (int i = 0; i < 40; ++i) text += static_cast<char16_t>(cjk[next++]);
-    engine::Text* t =
-        AddText(root, "Line", {-600.0f, -300.0f}, {1200.0f, 600.0f}, engine::ToUtf8(text), sizes[line % 6]);
+  std::u16string cjk;
+  for (char16_t c = 0x4e00; cjk.size() < 100; ++c)
+    if (sizer->HasGlyph(c)) cjk += c;
+  int glyphs = 0;  // each character once a size
+  for (int k = 0; k < 58; ++k) {
+    const int size = 12 + (k * 23) % 58 * 4;
+    const std::u16string text = u"Jinx, g7_" + cjk.substr(static_cast<std::size_t>(k), 1);
+    engine::Text* t = AddText(root, "Line", {-600.0f, -300.0f}, {1200.0f, 600.0f}, engine::ToUtf8(text), size);
     t->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+    t->supportRichText = false;
+    glyphs += static_cast<int>(std::set<char16_t>(text.begin(), text.end()).size());
   }
   Step();
   const engine::GlyphAtlas& atlas = engine::GlyphAtlas::Get();
-  ASSERT_GE(atlas.pageCount(), 2);
   EXPECT_EQ(atlas.evictions(), 0);
   // Every glyph of the frame is held, and the pages before the last are
-  // more than three quarters full of their pixels.
-  EXPECT_EQ(atlas.glyphCount(), 36 * 40);
+  // more than three quarters full of their glyphs' pixels.
+  EXPECT_EQ(atlas.glyphCount(), glyphs);
   const double page = static_cast<double>(engine::GlyphAtlas::kPageSize) * engine::GlyphAtlas::kPageSize;
+  ASSERT_GE(atlas.pageCount(), 2);
   EXPECT_GT(static_cast<double>(atlas.usedPixels()), 0.75 * page * (atlas.pageCount() - 1));
+}
+
+TEST_F(TextPixels, AFrameWithMoreGlyphsThanThePagesHoldKeepsThoseItDrewAndWarnsOnce) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(raw().ok());
+  engine::LogCapture log;
+  // A line drawn first, then far more large glyphs than the eight pages
+  // hold, all in one frame (the filler stands off the screen: its glyphs
+  // are asked for all the same).
+  engine::Text* shown = AddText(root, "Shown", {-600.0f, 0.0f}, {1200.0f, 120.0f}, "Quartz 晚安 Jinx", 80);
+  std::vector<char32_t> cjk;
+  for (char32_t cp = 0x4f00; cjk.size() < 200; ++cp)
+    if (shown->HasGlyph(cp)) cjk.push_back(cp);
+  std::u16string many;
+  for (char32_t cp : cjk) many += static_cast<char16_t>(cp);
+  engine::Text* filler = AddText(root, "Filler", {-600.0f, 2000.0f}, {60000.0f, 400.0f}, engine::ToUtf8(many), 250);
+  filler->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+  Step();
+  EXPECT_EQ(engine::GlyphAtlas::Get().pageCount(), engine::GlyphAtlas::kMaxPages);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "the glyph atlas is full"));
+  // The line drawn before the pages ran out keeps its glyphs: no page it
+  // was drawn from was emptied for the rest.
+  EXPECT_EQ(
+      WrongPixels(engine::RenderTargets::Screen(), AtLayoutPens(*shown, UiCamera()), Around(*shown, UiCamera(), 80)),
+      0);
+  // Once the frame asks for fewer, what it could not draw is drawn, and
+  // the warning is not given again.
+  engine::Object::Destroy(filler->gameObject());
+  shown->set_text("Vexed 789 冒险者们");
+  Step(2);
+  EXPECT_EQ(
+      WrongPixels(engine::RenderTargets::Screen(), AtLayoutPens(*shown, UiCamera()), Around(*shown, UiCamera(), 80)),
+      0);
+  std::size_t warnings = 0;
+  for (const auto& l : log.lines()) warnings += l.text.find("glyph atlas") != std::string::npos;
+  EXPECT_EQ(warnings, 1u);
 }
 
 TEST_F(TextPixels, TwentyThousandGlyphsAtTwentySizesAreEachDrawn) {

@@ -270,6 +270,8 @@ const SurfaceRef& Queue::AtlasSurface(int page) {
 
 void Queue::RunAtlasUsesBefore(int frame) {
   QueueState& q = Q();
+  // The frame under way is still being recorded: none of its commands runs here.
+  frame = std::min(frame, Time::frameCount());
   bool sampled = false;
   for (const auto& c : q.commands) {
     if (c->frame >= frame) break;

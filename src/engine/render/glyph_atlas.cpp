@@ -31,41 +31,19 @@ GlyphAtlas& GlyphAtlas::Get() {
 
 GlyphAtlas::GlyphAtlas() = default;
 
-void GlyphAtlas::AddSpan(std::vector<Span>& spans, Span s) {
-  auto it = std::lower_bound(spans.begin(), spans.end(), s.x, [](const Span& a, int x) { return a.x < x; });
-  it = spans.insert(it, s);
-  if (it + 1 != spans.end() && it->x + it->width == (it + 1)->x) {
-    it->width += (it + 1)->width;
-    spans.erase(it + 1);
-  }
-  if (it != spans.begin() && (it - 1)->x + (it - 1)->width == it->x) {
-    (it - 1)->width += it->width;
-    spans.erase(it);
-  }
-}
-
 void GlyphAtlas::Reset() {
   pages_.clear();
-  shelves_.clear();
-  spareShelves_.clear();
   entries_.clear();
   rasterizations_ = evictions_ = 0;
   uploadedPixels_ = usedPixels_ = 0;
-  idleSweptAt_ = allSweptAt_ = -1;
   fullReported_ = false;
-}
-
-int GlyphAtlas::ClassHeight(int paddedHeight) {
-  // Few classes, so that shelves fill; none wastes more than an eighth.
-  const int step = paddedHeight <= 16 ? 2 : paddedHeight <= 48 ? 4 : paddedHeight <= 128 ? 8 : 16;
-  return (paddedHeight + step - 1) / step * step;
 }
 
 bool GlyphAtlas::AddPage() {
   if (pageCount() >= kMaxPages) return false;
   Page& p = pages_.emplace_back();
   p.coverage.assign(static_cast<std::size_t>(kPageSize) * kPageSize, 0);
-  p.bands.push_back({0, kPageSize});
+  p.skyline.push_back({0, 0, kPageSize});
   p.changedWhole = true;
   p.version = ++Versions();
   return true;
@@ -74,7 +52,7 @@ bool GlyphAtlas::AddPage() {
 void GlyphAtlas::MarkChanged(Page& page, const PixelBox& box) {
   page.version = ++Versions();
   if (page.changedWhole) return;
-  // Glyphs placed side by side on a shelf go up as one box.
+  // Glyphs placed side by side at one height go up as one box.
   if (!page.changed.empty()) {
     PixelBox& last = page.changed.back();
     if (last.y0 == box.y0 && last.y1 == box.y1 && last.x1 == box.x0) {
@@ -97,177 +75,157 @@ void GlyphAtlas::Uploaded(int page, std::int64_t pixels) {
   uploadedPixels_ += pixels;
 }
 
-int GlyphAtlas::OpenShelf(int height) {
-  // The tightest free band of any page.
-  int bestPage = -1;
-  std::size_t bestBand = 0;
-  for (std::size_t pi = 0; pi < pages_.size(); ++pi) {
-    const std::vector<Span>& bands = pages_[pi].bands;
-    for (std::size_t b = 0; b < bands.size(); ++b) {
-      if (bands[b].width < height) continue;
-      if (bestPage < 0 || bands[b].width < pages_[static_cast<std::size_t>(bestPage)].bands[bestBand].width) {
-        bestPage = static_cast<int>(pi);
-        bestBand = b;
-      }
+bool GlyphAtlas::Fit(const Page& page, int w, int h, int& x, int& y) {
+  const std::vector<Segment>& sky = page.skyline;
+  int bestY = kPageSize, bestX = -1;
+  for (std::size_t i = 0; i < sky.size(); ++i) {
+    if (sky[i].x + w > kPageSize) break;
+    // The box stands on the highest segment under it.
+    int top = 0;
+    for (std::size_t j = i; j < sky.size() && sky[j].x < sky[i].x + w; ++j) top = std::max(top, sky[j].y);
+    if (top + h <= kPageSize && top < bestY) {
+      bestY = top;
+      bestX = sky[i].x;
     }
   }
-  if (bestPage < 0) return -1;
-  std::vector<Span>& bands = pages_[static_cast<std::size_t>(bestPage)].bands;
-  const int y = bands[bestBand].x;
-  bands[bestBand].x += height;
-  bands[bestBand].width -= height;
-  if (bands[bestBand].width == 0) bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(bestBand));
-  int index = 0;
-  if (!spareShelves_.empty()) {
-    index = spareShelves_.back();
-    spareShelves_.pop_back();
-  } else {
-    index = static_cast<int>(shelves_.size());
-    shelves_.emplace_back();
-  }
-  Shelf& s = shelves_[static_cast<std::size_t>(index)];
-  s.page = bestPage;
-  s.y = y;
-  s.height = height;
-  s.fill = 0;
-  s.glyphs = 0;
-  s.holes.clear();
-  s.live = true;
-  return index;
-}
-
-bool GlyphAtlas::PlaceOnShelf(int shelf, int slotWidth, Held& held) {
-  Shelf& s = shelves_[static_cast<std::size_t>(shelf)];
-  int x = -1;
-  for (std::size_t i = 0; i < s.holes.size(); ++i) {
-    Span& hole = s.holes[i];
-    if (hole.width < slotWidth) continue;
-    x = hole.x;
-    hole.x += slotWidth;
-    hole.width -= slotWidth;
-    if (hole.width == 0) s.holes.erase(s.holes.begin() + static_cast<std::ptrdiff_t>(i));
-    break;
-  }
-  if (x < 0) {
-    if (s.fill + slotWidth > kPageSize) return false;
-    x = s.fill;
-    s.fill += slotWidth;
-  }
-  ++s.glyphs;
-  held.shelf = shelf;
-  held.slotX = x;
-  held.slotWidth = slotWidth;
+  if (bestX < 0) return false;
+  x = bestX;
+  y = bestY;
   return true;
 }
 
-bool GlyphAtlas::Place(int w, int h, Held& held) {
-  // A pixel of space on every side, so that filtering never reaches a neighbour.
-  const int pw = w + 2, ph = h + 2;
-  if (pw > kPageSize || ph > kPageSize) return false;
-  const int height = ClassHeight(ph);
-  for (std::size_t i = 0; i < shelves_.size(); ++i)
-    if (shelves_[i].live && shelves_[i].height == height && PlaceOnShelf(static_cast<int>(i), pw, held)) return true;
-  const int shelf = OpenShelf(height);
-  return shelf >= 0 && PlaceOnShelf(shelf, pw, held);
-}
-
-void GlyphAtlas::Free(const Held& held) {
-  if (held.shelf < 0) return;
-  usedPixels_ -= static_cast<std::int64_t>(held.entry.width) * held.entry.height;
-  Shelf& s = shelves_[static_cast<std::size_t>(held.shelf)];
-  --s.glyphs;
-  if (s.glyphs == 0) {
-    AddSpan(pages_[static_cast<std::size_t>(s.page)].bands, {s.y, s.height});
-    s.live = false;
-    s.holes.clear();
-    spareShelves_.push_back(held.shelf);
-    return;
-  }
-  AddSpan(s.holes, {held.slotX, held.slotWidth});
-  // A hole that reaches the end of the filled part gives it back.
-  if (!s.holes.empty() && s.holes.back().x + s.holes.back().width == s.fill) {
-    s.fill = s.holes.back().x;
-    s.holes.pop_back();
-  }
-}
-
-int GlyphAtlas::Evict(int before) {
-  // What waits for the device may still read glyphs drawn in its frame: it
-  // runs now, on the pages as they are, before their room is reused.
-  gpu::Queue::RunAtlasUsesBefore(before);
-  int gone = 0;
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.lastUsed >= before) {
-      ++it;
-      continue;
+void GlyphAtlas::Fill(Page& page, int x, int y, int w, int h) {
+  std::vector<Segment>& sky = page.skyline;
+  // The box's top becomes the skyline over its columns: the segments it
+  // covers go, one it covers in part keeps its rest.
+  std::size_t i = 0;
+  while (i < sky.size() && sky[i].x + sky[i].width <= x) ++i;
+  std::size_t j = i;
+  while (j < sky.size() && sky[j].x < x + w) ++j;
+  Segment right{};
+  const bool keepRight = j > i && sky[j - 1].x + sky[j - 1].width > x + w;
+  if (keepRight) right = {x + w, sky[j - 1].y, sky[j - 1].x + sky[j - 1].width - (x + w)};
+  const bool keepLeft = i < sky.size() && sky[i].x < x;
+  Segment left{};
+  if (keepLeft) left = {sky[i].x, sky[i].y, x - sky[i].x};
+  std::vector<Segment>::iterator at =
+      sky.erase(sky.begin() + static_cast<std::ptrdiff_t>(i), sky.begin() + static_cast<std::ptrdiff_t>(j));
+  if (keepRight) at = sky.insert(at, right);
+  at = sky.insert(at, {x, y + h, w});
+  if (keepLeft) at = sky.insert(at, left);
+  // Neighbours at one height are one segment.
+  for (std::size_t k = 0; k + 1 < sky.size();) {
+    if (sky[k].y == sky[k + 1].y) {
+      sky[k].width += sky[k + 1].width;
+      sky.erase(sky.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    } else {
+      ++k;
     }
-    Free(it->second);
-    it = entries_.erase(it);
-    ++gone;
   }
-  evictions_ += gone;
-  return gone;
+}
+
+bool GlyphAtlas::Place(int w, int h, int& page, int& x, int& y) {
+  for (std::size_t p = 0; p < pages_.size(); ++p)
+    if (Fit(pages_[p], w, h, x, y)) {
+      page = static_cast<int>(p);
+      Fill(pages_[p], x, y, w, h);
+      return true;
+    }
+  return false;
+}
+
+void GlyphAtlas::Empty(int page) {
+  Page& p = pages_[static_cast<std::size_t>(page)];
+  // Drawing still waiting for the device may read the page's glyphs (the
+  // latest from the frame it was last drawn from): it runs now, on the page
+  // as it is, before the room is reused.
+  gpu::Queue::RunAtlasUsesBefore(p.lastDrawn + 1);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.page == page && !it->second.empty()) {
+      it = entries_.erase(it);
+      ++evictions_;
+    } else {
+      ++it;
+    }
+  }
+  usedPixels_ -= p.used;
+  p.used = 0;
+  p.skyline.assign(1, {0, 0, kPageSize});
 }
 
 const GlyphAtlas::Entry& GlyphAtlas::Find(Font& font, std::uint32_t glyph, int pixelSize) {
   const int frame = Time::frameCount();
   const Key key{&font, glyph, pixelSize};
   if (auto it = entries_.find(key); it != entries_.end()) {
-    it->second.lastUsed = frame;
-    return it->second.entry;
+    if (!it->second.empty()) pages_[static_cast<std::size_t>(it->second.page)].lastDrawn = frame;
+    return it->second;
   }
   GlyphBitmap& b = drawn_;
   font.DrawGlyph(glyph, pixelSize, b);
   ++rasterizations_;
-  Held held;
-  held.lastUsed = frame;
-  held.entry.left = b.left;
-  held.entry.top = b.top;
+  Entry e;
+  e.left = b.left;
+  e.top = b.top;
   if (b.width > 0 && b.height > 0) {
-    if (pages_.empty()) AddPage();
-    bool placed = Place(b.width, b.height, held);
-    // Short of room: first the glyphs idle for a while go, then a page is
-    // added, and last every glyph not drawn in this frame goes.
-    if (!placed && idleSweptAt_ != frame) {
-      idleSweptAt_ = frame;
-      if (Evict(frame - kIdleFrames) > 0) placed = Place(b.width, b.height, held);
+    // A pixel of space on every side, so that filtering never reaches a neighbour.
+    const int w = b.width + 2, h = b.height + 2;
+    int page = 0, x = 0, y = 0;
+    if (w > kPageSize || h > kPageSize) {
+      failed_ = e;
+      return failed_;
     }
-    while (!placed && AddPage()) placed = Place(b.width, b.height, held);
-    if (!placed && allSweptAt_ != frame) {
-      allSweptAt_ = frame;
-      if (Evict(frame) > 0) placed = Place(b.width, b.height, held);
+    if (pages_.empty()) AddPage();
+    bool placed = Place(w, h, page, x, y);
+    // Short of room: a page idle for a while is reused, else a page is
+    // added, else the page drawn from longest ago (not in this frame) goes.
+    while (!placed) {
+      int oldest = -1;
+      for (int i = 0; i < pageCount(); ++i) {
+        const int drawn = pages_[static_cast<std::size_t>(i)].lastDrawn;
+        if (drawn < frame && (oldest < 0 || drawn < pages_[static_cast<std::size_t>(oldest)].lastDrawn)) oldest = i;
+      }
+      if (oldest >= 0 && pages_[static_cast<std::size_t>(oldest)].lastDrawn < frame - kIdleFrames) {
+        Empty(oldest);
+      } else if (!AddPage()) {
+        if (oldest < 0) break;
+        Empty(oldest);
+      }
+      placed = Place(w, h, page, x, y);
     }
     if (!placed) {
       if (!fullReported_) {
         fullReported_ = true;
-        Debug::LogWarning("[Render] the glyph atlas is full with the glyphs of one frame; glyphs not in it are not drawn");
+        Debug::LogWarning(
+            "[Render] the glyph atlas is full with the glyphs of one frame; glyphs not in it are not drawn");
       }
       // Not kept: a later frame, with room again, draws it.
-      failed_ = held.entry;
+      failed_ = e;
       return failed_;
     }
-    const Shelf& s = shelves_[static_cast<std::size_t>(held.shelf)];
-    Page& page = pages_[static_cast<std::size_t>(s.page)];
-    Entry& e = held.entry;
-    e.page = s.page;
-    e.x = held.slotX + 1;
-    e.y = s.y + 1;
+    Page& p = pages_[static_cast<std::size_t>(page)];
+    e.page = page;
+    e.x = x + 1;
+    e.y = y + 1;
     e.width = b.width;
     e.height = b.height;
+    p.lastDrawn = frame;
+    p.used += static_cast<std::int64_t>(b.width) * b.height;
     usedPixels_ += static_cast<std::int64_t>(b.width) * b.height;
-    // The slot is cleared to its shelf's height (a glyph let go may have
-    // left pixels there), and the bitmap's rows, top-down, go in bottom-up.
-    for (int r = 0; r < s.height; ++r)
-      std::memset(page.coverage.data() + static_cast<std::size_t>(s.y + r) * kPageSize + static_cast<std::size_t>(held.slotX),
-                  0, static_cast<std::size_t>(held.slotWidth));
+    // The box is cleared with its border (a glyph let go may have left
+    // pixels there), and the bitmap's rows, top-down, go in bottom-up.
+    for (int r = 0; r < h; ++r)
+      std::memset(p.coverage.data() + static_cast<std::size_t>(y + r) * kPageSize + static_cast<std::size_t>(x), 0,
+                  static_cast<std::size_t>(w));
     for (int r = 0; r < b.height; ++r) {
-      const std::size_t to = static_cast<std::size_t>(e.y + b.height - 1 - r) * kPageSize + static_cast<std::size_t>(e.x);
-      std::memcpy(page.coverage.data() + to, b.coverage.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(b.width),
+      const std::size_t to =
+          static_cast<std::size_t>(e.y + b.height - 1 - r) * kPageSize + static_cast<std::size_t>(e.x);
+      std::memcpy(p.coverage.data() + to,
+                  b.coverage.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(b.width),
                   static_cast<std::size_t>(b.width));
     }
-    MarkChanged(page, {held.slotX, s.y, held.slotX + held.slotWidth, s.y + s.height});
+    MarkChanged(p, {x, y, x + w, y + h});
   }
-  return entries_.emplace(key, held).first->second.entry;
+  return entries_.emplace(key, e).first->second;
 }
 
 namespace {

@@ -2,13 +2,14 @@
 // The glyph atlas the UI's texts are drawn from: pages of coverage (8 bits
 // a pixel, rows bottom-up, kPageSize square) where each glyph of each font
 // and pixel size is drawn by FreeType through its font (engine/text/font.h)
-// the first time a text shows it. Glyphs are packed on shelves of a few
-// height classes with a pixel of space around each; a page is added when
-// the pages are full, up to kMaxPages, and past that the glyphs no frame has
-// drawn for a while are let go and their room reused (never one drawn in the
-// frame under way, nor one a drawing still waiting on the device may read).
-// The device takes each page's changed boxes, not the whole page. Main
-// thread only.
+// the first time a text shows it. A page packs its glyphs bottom-left on a
+// skyline, with a pixel of space around each. When no page has room, a page
+// whose glyphs no frame has drawn for a while is emptied and reused, else a
+// page is added (up to kMaxPages), else the page drawn from longest ago is
+// emptied: never one drawn from in the frame under way, and drawing still
+// waiting on the device runs before a page it may read is reused. The
+// device takes each page's changed boxes, not the whole page. Main thread
+// only.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -22,7 +23,8 @@ class GlyphAtlas {
  public:
   static constexpr int kPageSize = 1024;
   static constexpr int kMaxPages = 8;
-  // Glyphs no frame has drawn for this many frames go first when room is short.
+  // A page no frame has drawn from for this many frames is reused before
+  // another is added.
   static constexpr int kIdleFrames = 120;
 
   // Where a glyph lies in the atlas (its page; x, y of its lower-left pixel,
@@ -39,8 +41,9 @@ class GlyphAtlas {
   static GlyphAtlas& Get();
 
   // The glyph at `pixelSize` pixels per em, drawn into the atlas on its first
-  // request and marked as drawn in this frame; an empty entry when even
-  // letting glyphs go leaves no room for it (a warning says so once).
+  // request; its page is marked as drawn from in this frame. An empty entry
+  // when the pages are full of glyphs drawn in this frame (a warning says so
+  // once); a later frame asks again.
   const Entry& Find(Font& font, std::uint32_t glyph, int pixelSize);
 
   int pageCount() const { return static_cast<int>(pages_.size()); }
@@ -56,7 +59,8 @@ class GlyphAtlas {
   void Uploaded(int page, std::int64_t pixels);
 
   // Counts since the last reset: glyphs drawn into the atlas (one per glyph,
-  // font and size), glyphs let go, and pixels handed to the device.
+  // font and size), glyphs let go with their pages, and pixels handed to the
+  // device.
   int rasterizations() const { return rasterizations_; }
   int evictions() const { return evictions_; }
   std::int64_t uploadedPixels() const { return uploadedPixels_; }
@@ -70,24 +74,19 @@ class GlyphAtlas {
  private:
   GlyphAtlas();
 
-  struct Span {
-    int x = 0, width = 0;
-  };
-  // A row of a page holding glyphs of one height class, filled left to
-  // right; the room of glyphs let go is kept as spans to reuse.
-  struct Shelf {
-    int page = 0, y = 0, height = 0;
-    int fill = 0;   // x past the last glyph placed at the end
-    int glyphs = 0;  // held on it
-    std::vector<Span> holes;
-    bool live = false;
+  // A run of the skyline: the columns x .. x + width - 1 are filled up to
+  // row y (exclusive).
+  struct Segment {
+    int x = 0, y = 0, width = 0;
   };
   struct Page {
     std::vector<std::uint8_t> coverage;
     std::uint64_t version = 0;
     std::vector<PixelBox> changed;
     bool changedWhole = true;
-    std::vector<Span> bands;  // free rows (x: the first row, width: how many)
+    std::vector<Segment> skyline;
+    int lastDrawn = -1;  // the last frame a glyph of it was drawn in
+    std::int64_t used = 0;  // pixels of its glyphs
   };
   struct Key {
     const Font* font;
@@ -101,36 +100,24 @@ class GlyphAtlas {
              (static_cast<std::size_t>(k.size) << 40);
     }
   };
-  struct Held {
-    Entry entry;
-    int lastUsed = 0;
-    int shelf = -1;  // -1: no pixels
-    int slotX = 0, slotWidth = 0;
-  };
 
-  static int ClassHeight(int paddedHeight);
-  // Adds the span to spans sorted by x, merged with those it touches.
-  static void AddSpan(std::vector<Span>& spans, Span s);
   bool AddPage();
-  bool Place(int w, int h, Held& held);
-  bool PlaceOnShelf(int shelf, int slotWidth, Held& held);
-  int OpenShelf(int height);
-  void Free(const Held& held);
-  // Lets go every glyph last drawn before `before`; the number let go.
-  int Evict(int before);
+  // The lowest place of the page's skyline for a w x h box (bottom first,
+  // then left); false when none is.
+  static bool Fit(const Page& page, int w, int h, int& x, int& y);
+  static void Fill(Page& page, int x, int y, int w, int h);
+  // A box of w x h in some page, the page's index in `page`.
+  bool Place(int w, int h, int& page, int& x, int& y);
+  // Lets go of every glyph of the page and empties it.
+  void Empty(int page);
   void MarkChanged(Page& page, const PixelBox& box);
 
   std::vector<Page> pages_;
-  std::vector<Shelf> shelves_;
-  std::vector<int> spareShelves_;  // indices of shelves not live
-  std::unordered_map<Key, Held, KeyHash> entries_;
+  std::unordered_map<Key, Entry, KeyHash> entries_;
   int rasterizations_ = 0;
   int evictions_ = 0;
   std::int64_t uploadedPixels_ = 0;
   std::int64_t usedPixels_ = 0;
-  // The frame of the last sweep of idle glyphs and of the last sweep of all
-  // glyphs not drawn in the frame: each runs at most once a frame.
-  int idleSweptAt_ = -1, allSweptAt_ = -1;
   bool fullReported_ = false;
   GlyphBitmap drawn_;  // the glyph being drawn in
   Entry failed_;       // what Find gives for a glyph with no room
