@@ -211,7 +211,9 @@ TEST_F(DollControlTest, AModelAtHandWaitsForALaterFrameAndGoesBackWhenTheLoadEnd
       r.end(doll);
       Frames(3);
       EXPECT_EQ(loaded_, 0);
-      if (ref) EXPECT_EQ(doll->ModelObj(), nullptr);
+      if (ref) {
+        EXPECT_EQ(doll->ModelObj(), nullptr);
+      }
     }
     Frames(1);
     EXPECT_EQ(pool->GetActiveCount(), 0);

@@ -311,7 +311,9 @@ TEST_F(ClientVersion, AServerCopyThatIsMissingOrNoBundleLeavesTheFlagDownAndAsks
     for (const auto& l : log.lines())
       failedLines += l.type == engine::LogType::Error && l.text.rfind(failed, 0) == 0 && l.text.size() > failed.size();
     EXPECT_EQ(failedLines, present ? 0u : 1u) << present;
-    if (present) EXPECT_TRUE(log.Contains(engine::LogType::Error, "the downloaded client version is no bundle"));
+    if (present) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "the downloaded client version is no bundle"));
+    }
     // A failed attempt or bytes that are no bundle, not a wait without end:
     // the player is asked, and the retry after OK takes the copy the server now has.
     EXPECT_EQ(BoxText(), util::DebugLog::Format(Text(105), {path})) << present;

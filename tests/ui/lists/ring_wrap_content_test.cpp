@@ -253,7 +253,9 @@ TEST_F(RingScript, IndicesBelowTheFirstAreReportedToTheScriptAndChangeNothing) {
                     "err = tostring(err)\n"
                     "n = #bound"));
     EXPECT_EQ(S().GetGlobal("ok").AsBool(), !row.raises);
-    if (row.raises) EXPECT_NE(Str("err").find("is out of range"), std::string::npos) << Str("err");
+    if (row.raises) {
+      EXPECT_NE(Str("err").find("is out of range"), std::string::npos) << Str("err");
+    }
     EXPECT_EQ(ring->itemCount(), row.count);
     EXPECT_EQ(Num("n"), row.rebinds);
   }
