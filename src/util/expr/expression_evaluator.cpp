@@ -3,12 +3,20 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace util {
 
 namespace {
 
 bool IsOperandChar(char c) { return (c >= '0' && c <= '9') || c == '.' || (c >= 'a' && c <= 'z'); }
+
+// The shortest text that reads back as the number.
+std::string NumberText(double v) {
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
 
 }  // namespace
 
@@ -81,19 +89,22 @@ std::vector<std::string> ExpressionEvaluator::ToPostfix(std::string_view infix) 
 }
 
 double ExpressionEvaluator::ApplyOperator(double left, double right, char op) {
+  double v = 0.0;
   switch (op) {
-    case '+': return left + right;
-    case '-': return left - right;
-    case '*': return left * right;
-    case '/':
-      if (right == 0.0) throw std::domain_error("division by zero");
-      return left / right;
-    case '%':
-      if (right == 0.0) throw std::domain_error("remainder of a division by zero");
-      return std::fmod(left, right);
-    case '^': return std::pow(left, right);
+    case '+': v = left + right; break;
+    case '-': v = left - right; break;
+    case '*': v = left * right; break;
+    case '/': v = left / right; break;
+    case '%': v = std::fmod(left, right); break;
+    case '^': v = std::pow(left, right); break;
     default: return 0.0;
   }
+  // One rule for every operator: a zero divisor, an overflow and a power
+  // with no real value all leave the finite numbers, and a caller that
+  // takes the value as a number would carry an infinity or a NaN on.
+  if (!std::isfinite(v))
+    throw std::domain_error(NumberText(left) + " " + op + " " + NumberText(right) + " has no finite value");
+  return v;
 }
 
 namespace {

@@ -10,8 +10,9 @@ namespace util {
 
 // ToPostfix turns an infix text into postfix tokens by the shunting-yard
 // method; Evaluate gives the value of an expression whose operands are
-// numbers. An unmatched bracket, a missing operand and a division by zero
-// are errors (std::invalid_argument / std::domain_error), never a value.
+// numbers. An unmatched bracket and a missing operand are errors
+// (std::invalid_argument), and so is a step with no finite value (a
+// division by zero, an overflow: std::domain_error), never a value.
 class ExpressionEvaluator {
  public:
   static constexpr std::string_view Operators = "+-*/%^";
@@ -27,8 +28,9 @@ class ExpressionEvaluator {
   // of an expression are skipped. An empty text or an unmatched bracket
   // throws std::invalid_argument.
   static std::vector<std::string> ToPostfix(std::string_view infix);
-  // left op right; a zero divisor of / or % throws std::domain_error, an
-  // unknown operator gives 0.
+  // left op right; a result that is no finite number (1/0, 5%0, 2^1024,
+  // 0^-1) throws std::domain_error "L op R has no finite value", an unknown
+  // operator gives 0.
   static double ApplyOperator(double left, double right, char op);
   // The value of a well-formed expression (its characters of no expression
   // skipped as ToPostfix skips them) whose operands are decimal numbers:

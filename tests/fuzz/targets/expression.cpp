@@ -3,7 +3,8 @@
 // operands are decimal numbers (digits with at most one point), + and -
 // bind loosest, then * / %, then ^ (to the right), brackets group, a
 // leading minus reads as 0 - ..., and characters of no expression separate
-// tokens. Either both give the same value or both refuse the text.
+// tokens, and a step with no finite value refuses the text. Either both
+// give the same value or both refuse the text.
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -35,7 +36,8 @@ class Reference {
       }
     }
   }
-  // The value; none when the text is no expression (or divides by zero).
+  // The value; none when the text is no expression or a step of it has no
+  // finite value.
   std::optional<double> Value() {
     if (tokens_.empty()) return std::nullopt;
     const auto v = Sum();
@@ -47,6 +49,11 @@ class Reference {
   bool tooDeep() const { return tooDeep_; }
 
  private:
+  // A step with no finite value (a zero divisor, an overflow) refuses the text.
+  static std::optional<double> Finite(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+  }
   static bool Operand(char c) { return (c >= '0' && c <= '9') || c == '.' || (c >= 'a' && c <= 'z'); }
   bool Next(char op) {
     if (at_ < tokens_.size() && tokens_[at_].size() == 1 && tokens_[at_][0] == op) {
@@ -62,7 +69,7 @@ class Reference {
       if (!plus && !Next('-')) break;
       const auto right = Product();
       if (!right) return std::nullopt;
-      left = plus ? *left + *right : *left - *right;
+      left = Finite(plus ? *left + *right : *left - *right);
     }
     return left;
   }
@@ -74,8 +81,8 @@ class Reference {
         if (!op && Next(c)) op = c;
       if (!op) break;
       const auto right = Power();
-      if (!right || (op != '*' && *right == 0.0)) return std::nullopt;
-      left = op == '*' ? *left * *right : op == '/' ? *left / *right : std::fmod(*left, *right);
+      if (!right) return std::nullopt;
+      left = Finite(op == '*' ? *left * *right : op == '/' ? *left / *right : std::fmod(*left, *right));
     }
     return left;
   }
@@ -94,7 +101,7 @@ class Reference {
     if (tooDeep_) return std::nullopt;
     const auto exponent = Power();
     if (!exponent) return std::nullopt;
-    return std::pow(*base, *exponent);
+    return Finite(std::pow(*base, *exponent));
   }
   std::optional<double> Primary() {
     if (Next('(')) {

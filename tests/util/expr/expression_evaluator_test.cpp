@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "util/expr/expression_evaluator.h"
 
@@ -43,8 +44,42 @@ TEST(ExpressionEvaluator, ApplyOperatorComputesOneStep) {
   const Row rows[] = {{7, 2, '%', 1}, {-7, 2, '%', -1}, {2, 10, '^', 1024}, {1, 2, 'x', 0},
                       {1, 4, '/', 0.25}, {3, 4, '-', -1}, {3, 4, '*', 12}, {3, 4, '+', 7}};
   for (const auto& r : rows) EXPECT_DOUBLE_EQ(ExpressionEvaluator::ApplyOperator(r.a, r.b, r.op), r.result) << r.op;
-  EXPECT_THROW(ExpressionEvaluator::ApplyOperator(1, 0, '/'), std::domain_error);
-  EXPECT_THROW(ExpressionEvaluator::ApplyOperator(1, -0.0, '%'), std::domain_error);
+  EXPECT_DOUBLE_EQ(ExpressionEvaluator::ApplyOperator(2, 1023, '^'), std::ldexp(1.0, 1023));  // the largest power of 2
+}
+
+// One rule: a step whose result is no finite number is an error of one kind
+// and one text, whether it divides by zero, overflows or has no real value.
+TEST(ExpressionEvaluator, AStepWithNoFiniteValueIsAnError) {
+  struct Row {
+    double a, b;
+    char op;
+    const char* text;
+  };
+  const Row rows[] = {
+      {1, 0, '/', "1 / 0"},         {0, 0, '/', "0 / 0"},           {1, -0.0, '%', "1 % -0"},
+      {2, 1024, '^', "2 ^ 1024"},   {0, -1, '^', "0 ^ -1"},         {-8, 0.5, '^', "-8 ^ 0.5"},
+      {1e308, 10, '*', "1e+308 * 10"}, {1e308, 1e308, '+', "1e+308 + 1e+308"}, {-1e308, 1e308, '-', "-1e+308 - 1e+308"},
+  };
+  for (const Row& r : rows) {
+    try {
+      (void)ExpressionEvaluator::ApplyOperator(r.a, r.b, r.op);
+      ADD_FAILURE() << r.text << " gave a value";
+    } catch (const std::domain_error& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(r.text) + " has no finite value");
+    }
+  }
+  // A whole expression reports the step that left the finite numbers.
+  const std::pair<const char*, const char*> whole[] = {
+      {"1/0", "1 / 0"}, {"2^1024", "2 ^ 1024"}, {"5%(2-2)", "5 % 0"}, {"2^2^10", "2 ^ 1024"}, {"1/(2^1024)", "2 ^ 1024"},
+  };
+  for (const auto& [text, step] : whole) {
+    try {
+      (void)ExpressionEvaluator::Evaluate(text);
+      ADD_FAILURE() << text << " gave a value";
+    } catch (const std::domain_error& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(step) + " has no finite value") << text;
+    }
+  }
 }
 
 TEST(ExpressionEvaluator, EvaluateGivesTheValueOrAnError) {
