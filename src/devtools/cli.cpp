@@ -46,6 +46,10 @@ std::optional<std::string> FindShippedFile(std::string_view relative) {
     if (fs::is_regular_file(candidate, ec)) return candidate.string();
     if (dir == dir.parent_path()) break;
   }
+#ifdef ZQ_CONFIGURED_SOURCE_DIR
+  if (const fs::path source = fs::path(ZQ_CONFIGURED_SOURCE_DIR) / relative; fs::is_regular_file(source, ec))
+    return source.string();
+#endif
   return std::nullopt;
 }
 

@@ -17,9 +17,11 @@ bool ParsePort(std::string_view text, int& port);
 bool ParseCount(std::string_view text, int lo, int hi, int& value);
 
 // A file the servers ship with (a path such as "data/Resources/NetConfig.json"),
-// looked for beside the running executable and then in each folder above it,
-// so that a server finds the source tree's data from its build folder
-// whatever the working folder; none when no such file is there.
+// looked for beside the running executable and then in each folder above it
+// (a build inside the source tree, or an installed copy beside its data),
+// and last under the source folder this build was configured from (a build
+// folder anywhere else), whatever the working folder; none when no such
+// file is there.
 std::optional<std::string> FindShippedFile(std::string_view relative);
 
 // SIGINT and SIGTERM, the signals that stop a server. Made before the server's

@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "  --port N             port on 127.0.0.1, 0 to 65535 (0, the default: the OS picks one)\n"
     "  --app-config FILE    the application's id and signing key, shared with the client\n"
     "                       (default: the demo's data/Resources/PublisherConfig.json, looked\n"
-    "                       for from this program's folder upwards; its \"AppId\" and \"AppKey\")\n"
+    "                       for from this program's folder upwards, then in the source folder\n"
+    "                       the build was configured from; its \"AppId\" and \"AppKey\")\n"
     "  --cert FILE --key FILE  the server's certificate and key (default: made at start)\n"
     "  --email-code CODE    the code of every verification mail (default: a fresh one each)\n"
     "  --accounts FILE      accounts to start with: a JSON object of names to passwords\n"
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
   if (appConfig.empty()) {
     const auto shipped = devtools::FindShippedFile(kShippedConfig);
     if (!shipped) return Usage(std::string("no --app-config given, and the demo's ") + kShippedConfig +
-                               " is missing from this program's folder and those above it");
+                               " is missing from this program's folder, those above it and the source folder");
     appConfig = *shipped;
   }
   std::error_code ec;
