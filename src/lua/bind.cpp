@@ -1,10 +1,15 @@
 #include "lua/bind.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
 
 #include "engine/core/debug.h"
+#include "engine/objects/component.h"
+#include "engine/objects/gameobject.h"
 
 namespace lua {
 
@@ -37,15 +42,85 @@ int BoxEq(lua_State* L) {
   return 1;
 }
 
+// The readable properties of a class, its bases' first, each name once.
+void CollectFields(const ClassInfo* info, std::vector<const std::string*>& out) {
+  for (const auto& base : info->bases) CollectFields(base.base, out);
+  for (const std::string& f : info->fields) {
+    bool seen = false;
+    for (const std::string* o : out) seen = seen || *o == f;
+    if (!seen) out.push_back(&f);
+  }
+}
+
+// A number as a script would write it: the shortest text that reads back as
+// the float it came from (a vector's 0.1f shows as 0.1), else as the double.
+void AppendNumber(std::string& out, lua_Number v) {
+  char buf[40];
+  const float f = static_cast<float>(v);
+  const auto [end, ec] = static_cast<lua_Number>(f) == v ? std::to_chars(buf, buf + sizeof buf, f)
+                                                          : std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, ec == std::errc() ? end : buf);
+}
+
+// What print and tostring show of a native value: an engine object's kind
+// and name (GameObject: "UICanvas"), a value's kind and its plain fields as
+// its properties read them (Vector3: x=1, y=2, z=3), else the kind and the
+// address. The box is at 1.
 int BoxToString(lua_State* L) {
   Box* b = ToBox(L, 1);
   if (!b) {
     lua_pushstring(L, "?");
-  } else if (!b->alive()) {
-    lua_pushstring(L, "null");
-  } else {
-    lua_pushfstring(L, "%s: %p", b->cls->name.c_str(), b->identity);
+    return 1;
   }
+  if (!b->alive()) {
+    lua_pushstring(L, "null");
+    return 1;
+  }
+  const ClassInfo* cls = b->cls;
+  std::string text = cls->name + ": ";
+  if (engine::Object* o = cls->as_object ? cls->as_object(b->ptr) : nullptr) {
+    const std::string* name = nullptr;
+    if (auto* go = dynamic_cast<engine::GameObject*>(o)) name = &go->name();
+    else if (auto* c = dynamic_cast<engine::Component*>(o)) name = &c->name();
+    if (name) {
+      text += '"' + *name + '"';
+      lua_pushlstring(L, text.data(), text.size());
+      return 1;
+    }
+  }
+  std::vector<const std::string*> fields;
+  CollectFields(cls, fields);
+  std::size_t shown = 0;
+  const int top = lua_gettop(L);
+  for (const std::string* f : fields) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->getters_ref);
+    lua_getfield(L, -1, f->c_str());
+    lua_pushvalue(L, 1);
+    // A getter that raises leaves its field out.
+    if (lua_pcall(L, 1, 1, 0) == 0) {
+      const int t = lua_type(L, -1);
+      if (t == LUA_TNUMBER || t == LUA_TBOOLEAN || t == LUA_TSTRING) {
+        text += shown++ ? ", " : "";
+        text += *f + "=";
+        if (t == LUA_TNUMBER) {
+          AppendNumber(text, lua_tonumber(L, -1));
+        } else if (t == LUA_TBOOLEAN) {
+          text += lua_toboolean(L, -1) ? "true" : "false";
+        } else {
+          std::size_t n = 0;
+          const char* str = lua_tolstring(L, -1, &n);
+          text += '"' + std::string(str, std::min<std::size_t>(n, 64)) + (n > 64 ? "...\"" : "\"");
+        }
+      }
+    }
+    lua_settop(L, top);
+  }
+  if (shown == 0) {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", b->identity);
+    text += address;
+  }
+  lua_pushlstring(L, text.data(), text.size());
   return 1;
 }
 
@@ -635,6 +710,9 @@ void ClassBase::AddProperty(std::string_view name, const Overload* getter, const
     lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->getters_ref);
     AddFunction(L_, info_, qualified, name, true, *getter);
     lua_pop(L_, 1);
+    bool known = false;
+    for (const std::string& f : info_->fields) known = known || f == name;
+    if (!known) info_->fields.emplace_back(name);
   }
   if (setter) {
     lua_rawgeti(L_, LUA_REGISTRYINDEX, info_->setters_ref);

@@ -466,7 +466,10 @@ class ClassBase {
 template <class T>
 class Class : public ClassBase {
  public:
-  Class(lua_State* L, std::string_view name) : ClassBase(L, name, KeyOf<T>(), &typeid(T)) {}
+  Class(lua_State* L, std::string_view name) : ClassBase(L, name, KeyOf<T>(), &typeid(T)) {
+    if constexpr (std::is_base_of_v<engine::Object, T>)
+      info_->as_object = [](void* p) -> engine::Object* { return static_cast<T*>(p); };
+  }
   template <class S>
   Class(S& state, std::string_view name) : Class(state.L(), name) {}
 

@@ -85,6 +85,12 @@ struct ClassInfo {
   int class_ref = LUA_NOREF;           // the class table (statics, constructor, enums)
   int static_getters_ref = LUA_NOREF;
   int static_setters_ref = LUA_NOREF;
+  // The instance properties that can be read, in the order they were bound:
+  // what tostring of a value of the class shows.
+  std::vector<std::string> fields;
+  // The engine object behind a pointer to this class; null for a class that
+  // is no engine object.
+  engine::Object* (*as_object)(void*) = nullptr;
 };
 
 // Casts an object of class `from` to the class with `key`; nullptr when that

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
 #include "lua/state.h"
 
 namespace {
@@ -219,6 +221,48 @@ TEST_F(BindingTest, InheritanceIdentityAndToString) {
   EXPECT_EQ((*given)[1].AsObject<Shape>(), nullptr);
   EXPECT_EQ(square.name, "big");
   EXPECT_EQ(Eval("return sh:Area()"), std::string("[string \"return sh:Area()\"]:1: attempt to call method 'Area' (a nil value)"));
+}
+
+// print and tostring show what a script would want of a native value: a
+// value's kind and its plain fields in the order they were bound (a field
+// that is itself an object, or whose getter raises, is left out), and an
+// engine object's kind and name.
+struct Point {
+  float x = 0.1f;
+  float y = 2;
+  bool on = true;
+  std::string label = "p";
+};
+
+TEST_F(BindingTest, ToStringShowsAValuesFieldsAndAnEngineObjectsKindAndName) {
+  lua::Class<Point>(s, "Game.Point")
+      .Static("New", [] { return Point{}; })
+      .Property("x", [](const Point& p) { return p.x; })
+      .Property("y", [](const Point& p) { return p.y; })
+      .Property("on", [](const Point& p) { return p.on; })
+      .Property("label", [](const Point& p) { return p.label; })
+      .Property("copy", [](const Point& p) { return p; })
+      .Property("broken", [](const Point&) -> int { throw std::runtime_error("no value"); });
+  lua::Class<engine::GameObject>(s, "Game.Object").Property("transform", [](engine::GameObject& g) {
+    return g.transform();
+  });
+  lua::Class<engine::Transform>(s, "Game.Transform");
+  engine::GameObject* hero = engine::GameObject::Create("Hero");
+  s.SetGlobal("hero", hero);
+  const std::pair<const char*, const char*> rows[] = {
+      {"return tostring(Game.Point.New())", "Game.Point: x=0.1, y=2, on=true, label=\"p\""},
+      {"local c = Game.Counter(3) return tostring(c)", "Game.Counter: value=3, doubled=6"},
+      {"return tostring(hero)", "Game.Object: \"Hero\""},
+      {"return tostring(hero.transform)", "Game.Transform: \"Hero\""},
+  };
+  for (const auto& [code, text] : rows) EXPECT_EQ(Eval(code), text) << code;
+  // print goes through tostring.
+  ASSERT_TRUE(s.DoString("local parts = {} local old = print print = function(...) "
+                         "for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end end "
+                         "print(Game.Point.New(), hero) print = old printed = table.concat(parts, '|')"));
+  EXPECT_EQ(s.GetGlobal("printed").AsString(), "Game.Point: x=0.1, y=2, on=true, label=\"p\"|Game.Object: \"Hero\"");
+  engine::Object::DestroyImmediate(hero);
+  EXPECT_EQ(Eval("return tostring(hero)"), "null");
 }
 
 TEST_F(BindingTest, DestroyedEngineObjectReadsAbsentAndNeverCrashes) {
