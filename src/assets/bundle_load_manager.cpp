@@ -63,9 +63,9 @@ BundleLoadManager::LogSink& SysLogSink() {
   static BundleLoadManager::LogSink sink;
   return sink;
 }
-void SysLog(const std::string& s) {
-  if (SysLogSink()) SysLogSink()(s);
-  else Debug::Log(s);
+void SysLog(const std::string& s, const char* source = __builtin_FILE()) {
+  if (SysLogSink()) SysLogSink()(s, source);
+  else Debug::Log(s, source);
 }
 void SetUIText(const std::string& a, const std::string& b, const std::string& c) { RU().SetUIText(a, b, c); }
 void ChangeUIState(int s) { RU().ChangeUIState(s); }

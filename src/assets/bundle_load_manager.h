@@ -40,8 +40,9 @@ struct DownLoadABInfo {
 class BundleLoadManager {
  public:
   // The system log file (channel SysLog) the sequence writes its download
-  // accounting to; the engine's log while none is set.
-  using LogSink = std::function<void(const std::string&)>;
+  // accounting to, given each line and the file that wrote it (its layer);
+  // the engine's log while none is set.
+  using LogSink = std::function<void(const std::string& line, const char* source)>;
   static void SetSysLog(LogSink log);
   // Lets go of the system log and of the launcher's registered layers.
   static void ResetHooks();

@@ -509,8 +509,9 @@ void WireLayerHooks() {
   // Bundles: read from the download folder when it holds them, else packaged;
   // variants follow the debug configuration and the launcher's language.
   launch::ResourceUpdateModule::InstallBundleSource();
-  assets::BundleLoadManager::SetSysLog(
-      [](const std::string& line) { util::DebugLog::FileLog(util::FLTEnum::SysLog, line); });
+  assets::BundleLoadManager::SetSysLog([](const std::string& line, const char* source) {
+    util::DebugLog::FileLog(util::FLTEnum::SysLog, line, source);
+  });
   static ClientAssetsConfig assetsConfig;
   assets::GetUpperLayers().config = &assetsConfig;
   // Touch gestures for the input manager.

@@ -363,11 +363,13 @@ void DebugLog::SetEnableState(bool isEnable, bool isUseColorMode) {
   St().color = isUseColorMode;
 }
 
-void DebugLog::FileLog(FLTEnum channel, std::string_view line) {
+void DebugLog::FileLog(FLTEnum channel, std::string_view line, const char* source) {
   std::vector<std::string> reports;
   {
     Lock lock(St().mu);
-    WriteChannelLocked(channel, std::string(line));
+    std::string record = RecordHeadLocked(engine::LogType::Log, engine::Debug::LayerOf(source));
+    record += line;
+    WriteChannelLocked(channel, std::move(record));
     reports = TakeReportsLocked();
   }
   Emit(std::move(reports));

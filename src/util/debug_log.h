@@ -46,9 +46,13 @@ class DebugLog {
   static bool IsEnable();
   static bool IsUseColorMode();
   // Appends the line to "<log folder>/NetLog.log" or "SysLog.log", whatever
-  // the switches (nothing while no file logging is on).
-  static void FileLog(FLTEnum channel, std::string_view line);
-  static void FileLog(FLTEnum channel, std::string_view format, Args args) { FileLog(channel, Format(format, args)); }
+  // the switches (nothing while no file logging is on), as a record like
+  // the others: "[Normal:ms][frame N S.SSSs][layer]line", the layer being
+  // that of `source`, the file that wrote the line.
+  static void FileLog(FLTEnum channel, std::string_view line, const char* source = __builtin_FILE());
+  static void FileLog(FLTEnum channel, std::string_view format, Args args, const char* source = __builtin_FILE()) {
+    FileLog(channel, Format(format, args), source);
+  }
 
   // Composite formats: "{0}", "{1}" ... take the texts of the arguments,
   // "{{" and "}}" stand for single braces. An item that names no argument or

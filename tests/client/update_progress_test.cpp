@@ -115,9 +115,9 @@ class UpdateProgress : public client_test::UpdateFixture {
     for (const std::string& b : kChanged)
       if (b != kWhole) server->StallAfter(kAssets + b, static_cast<std::size_t>(half[b]));
     Boot();
-    assets::BundleLoadManager::SetSysLog([this](const std::string& line) {
+    assets::BundleLoadManager::SetSysLog([this](const std::string& line, const char* source) {
       sysLog.push_back(line);
-      util::DebugLog::FileLog(util::FLTEnum::SysLog, line);
+      util::DebugLog::FileLog(util::FLTEnum::SysLog, line, source);
     });
 
     // Every other bundle of the patch is under way and has got its first half.

@@ -72,8 +72,12 @@ TEST_F(FileLog, BuildLogWritesEveryTypeToItsFileUnderThePersistentFolder) {
   EXPECT_EQ(Slurp(dir / "persist/log/Error.log"), started + "[Error:1250.5][frame 0 0.000s][tests]broken\n");
   util::DebugLog::FileLog(util::FLTEnum::SysLog, "sys line");
   util::DebugLog::FileLog(util::FLTEnum::NetLog, "net line\n");  // its own line feed, not a second
-  EXPECT_EQ(Slurp(dir / "persist/log/SysLog.log"), "[Normal:0]the run started at 2026-01-01 02:02:04.706 (local time)\nsys line\n");
-  EXPECT_EQ(Slurp(dir / "persist/log/NetLog.log"), "[Normal:0]the run started at 2026-01-01 02:02:04.706 (local time)\nnet line\n");
+  // A channel's record carries the head of every other record, its layer
+  // that of the file that wrote it.
+  EXPECT_EQ(Slurp(dir / "persist/log/SysLog.log"), "[Normal:0]the run started at 2026-01-01 02:02:04.706 (local time)\n"
+                                                   "[Normal:1250.5][frame 0 0.000s][tests]sys line\n");
+  EXPECT_EQ(Slurp(dir / "persist/log/NetLog.log"), "[Normal:0]the run started at 2026-01-01 02:02:04.706 (local time)\n"
+                                                   "[Normal:1250.5][frame 0 0.000s][tests]net line\n");
   // Logging switched off: nothing more reaches the files.
   util::DebugLog::SetEnableState(false, false);
   engine::Debug::Log("muted");
@@ -326,7 +330,7 @@ TEST_F(DebugLogLib, SwitchesGateTheMessagesButNotTheChannelFiles) {
   EXPECT_EQ(Lines(dir / "persist/log/SysLog.log"),
             (std::vector<std::string>{"[Normal:0]the run started at 2026-01-01 00:00:00.125 (local time)",
                                       "[Normal:125][frame 0 0.000s][tests]first message"}));
-  EXPECT_EQ(Lines(dir / "persist/log/NetLog.log").back(), "net still");
+  EXPECT_EQ(Lines(dir / "persist/log/NetLog.log").back(), "[Normal:125][frame 0 0.000s][tests]net still");
   EXPECT_FALSE(log.Contains("hidden"));
   EXPECT_EQ(util::DebugLog::OutStr().find("hidden"), std::string::npos);
   // A level is hidden after Init only; a switch set before is turned on by it.
@@ -394,7 +398,8 @@ TEST_F(DebugLogLib, FourThreadsAtOnceWriteWholeLines) {
   }
   const auto net = Lines(dir / "persist/log/NetLog.log");
   ASSERT_EQ(net.size(), static_cast<std::size_t>(kThreads * kLines + 1));
-  for (std::size_t i = 1; i < net.size(); ++i) ASSERT_TRUE(std::regex_match(net[i], std::regex("net [0-3]-[0-9]+")));
+  const std::regex netRecord(R"(\[Normal:[0-9.e+-]+\]\[frame 0 0\.000s\]\[tests\]net [0-3]-[0-9]+)");
+  for (std::size_t i = 1; i < net.size(); ++i) ASSERT_TRUE(std::regex_match(net[i], netRecord)) << net[i];
   const std::string buffer = util::DebugLog::OutStr();
   EXPECT_EQ(std::count(buffer.begin(), buffer.end(), '\n'), 2 * ((kThreads * kLines - 1) % 10 + 1));
 }
