@@ -2,11 +2,15 @@
 
 Audio = Audio or {}
 
--- A press on a button that a script bound and that has no SoundID comes
--- here. The demo's buttons and toggles carry a PlaySoundID, which plays the
--- audio table's click itself, so this only marks the press.
+-- A press on a button or toggle that a script bound and that carries no
+-- SoundID comes here: it plays the audio table's click (201) through the
+-- audio manager, as a press bound by the client's own code does. A button
+-- bound with a SoundID plays that sound instead, and one that nothing binds
+-- through a script behaviour clicks by its PlaySoundID.
+local kClickSound = 201
 function Audio.PressButtonSound()
-  Debug.Log("[Audio] button click sound")
+  local audio = ClientFramework.LuaHelper.GetAudioManager()
+  if audio then audio:Play(SoundType.SE, kClickSound) end
 end
 
 require("UI/UI_Demo_Panel")

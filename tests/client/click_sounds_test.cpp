@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "client_test_support.h"
+#include "audio/audio_manager.h"
+#include "core/facade.h"
+#include "core/names.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -86,6 +90,53 @@ TEST_F(ClickSounds, APressOnTheDemosButtonOrToggleSoundsTheTablesClickEachTime) 
     Frames(30);
   }
   EXPECT_EQ(SoundsHeard(), 2);
+  device.SetCapture(false);
+}
+
+// Shipped buttons that carry no sound of their own click too: the hint
+// panel's button, which its script binds (the scripts' fallback plays the
+// table's click through the audio manager), and the publisher's sign-in
+// screen's exit button, which the screen's own code binds.
+TEST_F(ClickSounds, ShippedButtonsWithoutASoundOfTheirOwnClickOnceEachPress) {
+  Boot();
+  Frames(180);  // the demo panel's press, its overlay and fade are over
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  device.ClearCaptured();
+  lua::State* lua = script::LuaManager::Find()->state();
+  ASSERT_TRUE(lua->DoString(R"(
+    ClientFramework.PanelManager.CreatePanel("UI_Hint_Panel", function(self, panel) HINT_UP = true end, {})
+  )", "open"));
+  for (int i = 0; i < 120 && lua->GetGlobal("HINT_UP").IsNil(); ++i) Frames(1);
+  ASSERT_TRUE(lua->GetGlobal("HINT_UP").AsBool());
+  Frames(10);
+  (void)SoundsHeard();
+  auto* audio = core::AppFacade::Instance().FindManager<audio::AudioManager>(core::ManagerName::AudioMgr);
+  ASSERT_NE(audio, nullptr);
+  engine::GameObject* ok = Widget("UI_Hint_Panel", "Button_Ok");
+  ASSERT_NE(ok, nullptr);
+  std::uint64_t before = audio->PlaysStarted();
+  ASSERT_TRUE(engine::Input::InjectTapOn(ok));
+  Frames(30);
+  EXPECT_EQ(SoundsHeard(), 1);
+  EXPECT_EQ(audio->PlaysStarted(), before + 1);  // one play through the manager, not two at once
+  EXPECT_EQ(engine::GameObject::Find("UI_Hint_Panel"), nullptr);  // the press closed the panel
+
+  ASSERT_TRUE(lua->DoString(R"(
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    SIGN_IN = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/QNSDK/SignIn"), GameObject.Find("UICanvas").transform)
+  )", "sign in"));
+  Frames(5);
+  auto* screen = lua->GetGlobal("SIGN_IN").AsObject<engine::GameObject>();
+  ASSERT_NE(screen, nullptr);
+  engine::Transform* exit = screen->transform()->Find("Panel/ExitBtn");
+  ASSERT_NE(exit, nullptr);
+  (void)SoundsHeard();
+  before = audio->PlaysStarted();
+  ASSERT_TRUE(engine::Input::InjectTapOn(exit->gameObject()));
+  Frames(30);
+  EXPECT_EQ(SoundsHeard(), 1);
+  EXPECT_EQ(audio->PlaysStarted(), before + 1);
   device.SetCapture(false);
 }
 

@@ -69,14 +69,14 @@ TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
   for (const auto& l : log.lines()) {
     for (const char* mark : {"[Main] script layer up", "[Game] OnInitOK", "[EventManager] ready",
                              "[UI_Demo_Panel] Awake: bound Btn_Start", "[Game] panel UI_Demo_Panel is open",
-                             "[UI_Demo_Panel] Start", "[Audio] button click sound",
-                             "[UI_Demo_Panel] Btn_Start clicked (1)", "[EventManager] DemoStart #1"})
+                             "[UI_Demo_Panel] Start", "[UI_Demo_Panel] Btn_Start clicked (1)",
+                             "[EventManager] DemoStart #1"})
       if (l.text.find(mark) != std::string::npos) order.push_back(mark);
   }
   const std::vector<std::string> expected = {
       "[Main] script layer up", "[Game] OnInitOK", "[UI_Demo_Panel] Awake: bound Btn_Start",
       "[Game] panel UI_Demo_Panel is open", "[EventManager] ready", "[UI_Demo_Panel] Start",
-      "[Audio] button click sound", "[UI_Demo_Panel] Btn_Start clicked (1)", "[EventManager] DemoStart #1"};
+      "[UI_Demo_Panel] Btn_Start clicked (1)", "[EventManager] DemoStart #1"};
   EXPECT_EQ(order, expected);
   EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
   for (const auto& l : log.lines())
