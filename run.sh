@@ -38,11 +38,12 @@
 # binds an e-mail address with the mailed code and buys one item through the
 # app store path (the stand-in store plug-in says every purchase succeeds).
 # The client stops by itself (status 0) once in the game; the last line says
-# which stage the run reached and names the first error the demo's scripts
-# raised or logged, if any; the script's status is non-zero unless the
-# client reached the game without such an error. Ctrl-C (SIGINT) or SIGTERM
-# stops the client through its clean quit, and the last line then says the
-# run was interrupted and how far it had got (status 130 or 143).
+# which stage the run reached and names the first error line a script
+# caused, if any (one it raised or logged, or one the client logged for a
+# script's call); the script's status is non-zero unless the client reached
+# the game without such an error. Ctrl-C (SIGINT) or SIGTERM stops the
+# client through its clean quit, and the last line then says the run was
+# interrupted and how far it had got (status 130 or 143).
 # The client's log, its log files and its screen captures stay in build/run/
 # (client.log, log/, captures/*.png: the login screen and its server list
 # over the blurred still, the town, the battle's bolt and hit, the adventure level's

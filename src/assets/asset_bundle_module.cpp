@@ -22,6 +22,7 @@
 #include "engine/resources/asset.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "lua/script_faults.h"
 #include "engine/core/kept_string.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
@@ -884,6 +885,9 @@ void AssetBundleModule::UpdateAssetBundleLoad() {
                             [&](const auto& p) { return p.first == name; });
     if (pos == BundleLoadRequests.end()) continue;
     std::shared_ptr<AssetBundleLoadRequest> req = pos->second;
+    // What the load of a script's bundle logs from here on, and what its
+    // requesters log as it arrives or fails, is that script's.
+    const lua::ScriptFaults::OnBehalf behalf(req->forScript());
     bool fail = req->failed();
     bool wait = false;
     if (!fail)

@@ -8,6 +8,7 @@
 #include "assets/upper_layers.h"
 #include "engine/resources/asset.h"
 #include "engine/core/debug.h"
+#include "lua/script_faults.h"
 #include "util/md5.h"
 
 namespace assets {
@@ -17,9 +18,19 @@ using engine::Debug;
 // ---- AssetLoad ----
 
 AssetLoad::AssetLoad(std::string name, std::shared_ptr<Bundle> bundle, std::string kind, AssetLoadCallBack cb)
-    : name_(std::move(name)), Bundle_(std::move(bundle)), AssetType(std::move(kind)), CallBack(std::move(cb)) {}
+    : name_(std::move(name)),
+      Bundle_(std::move(bundle)),
+      AssetType(std::move(kind)),
+      CallBack(std::move(cb)),
+      forScript_(lua::ScriptFaults::OnBehalf::Active()) {}
+
+void AssetLoad::AddCallBack(const AssetLoadCallBack& cb) {
+  forScript_ = forScript_ || lua::ScriptFaults::OnBehalf::Active();
+  CallBack.Add(cb);
+}
 
 void AssetLoad::OnFinish() {
+  const lua::ScriptFaults::OnBehalf behalf(forScript_);
   AssetPtr asset = Bundle_ ? Bundle_->LoadAsset(name_, AssetType) : nullptr;
   AssetLoadCallBack cb = std::move(CallBack);
   CallBack.Clear();
@@ -35,7 +46,8 @@ AssetBundleLoadRequest::AssetBundleLoadRequest(std::string n, std::string holder
       Dependeccies(std::move(dependencies)),
       dependenciesBy(std::move(holder)),
       callBack(std::move(cb)),
-      type(t) {
+      type(t),
+      forScript_(lua::ScriptFaults::OnBehalf::Active()) {
   std::string platform = AssetBundleModule::GetPlatformName();
   std::string folder = BundleSource().DataReadPath(name);
   if (!IsSafeRelativeName(name)) {
@@ -49,6 +61,11 @@ AssetBundleLoadRequest::AssetBundleLoadRequest(std::string n, std::string holder
   if ((!m || !m->AssetBundleManifestObject()) && name != platform && name != platform + "New") {
     Debug::LogError("[AssetBundleLoad]no AssetBundleManifestObject,name:" + name);
   }
+}
+
+void AssetBundleLoadRequest::AddCallBack(const AssetBundleLoadCallBack& cb) {
+  forScript_ = forScript_ || lua::ScriptFaults::OnBehalf::Active();
+  callBack.Add(cb);
 }
 
 AssetBundleLoadCallBack AssetBundleLoadRequest::OnFinish(std::shared_ptr<LoadedAB>& record) {

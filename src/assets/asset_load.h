@@ -24,8 +24,10 @@ class AssetLoad {
   void Start() { IsStsrt = true; }
   bool IsStarted() const { return IsStsrt; }
   bool IsDone() const { return IsStsrt; }
+  // Reads the asset and hands it on; what it logs on the way is a script's
+  // when a script asked for the read.
   void OnFinish();
-  void AddCallBack(const AssetLoadCallBack& cb) { CallBack.Add(cb); }
+  void AddCallBack(const AssetLoadCallBack& cb);
   const std::string& name() const { return name_; }
 
  private:
@@ -34,6 +36,7 @@ class AssetLoad {
   std::string AssetType;
   AssetLoadCallBack CallBack;
   bool IsStsrt = false;
+  bool forScript_ = false;  // a script's call asked for it
 };
 
 // One bundle load: the file is read when the request is made; completion
@@ -44,11 +47,14 @@ class AssetBundleLoadRequest {
   AssetBundleLoadRequest(std::string name, std::string dependenciesBy, LoadedABType type,
                          AssetBundleLoadCallBack cb, std::vector<std::string> dependencies);
   bool IsDone() const { return true; }
-  void AddCallBack(const AssetBundleLoadCallBack& cb) { callBack.Add(cb); }
+  void AddCallBack(const AssetBundleLoadCallBack& cb);
   // Builds the record (nullptr when the bundle file could not be loaded) and
   // returns the combined callback.
   AssetBundleLoadCallBack OnFinish(std::shared_ptr<LoadedAB>& record);
   bool failed() const { return !bundle; }
+  // Whether a script's call asked for the bundle: what its completion logs
+  // is then the script's (see lua::ScriptFaults::OnBehalf).
+  bool forScript() const { return forScript_; }
 
   std::string name;
   std::vector<std::string> Dependeccies;
@@ -58,6 +64,7 @@ class AssetBundleLoadRequest {
   std::string dependenciesBy;
   AssetBundleLoadCallBack callBack;
   LoadedABType type;
+  bool forScript_ = false;
 };
 
 // One HTTP download of a bundle file (or of the platform manifest bundle),

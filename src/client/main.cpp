@@ -4,9 +4,9 @@
 // signal's number when SIGINT or SIGTERM ended it (130, 143: an interrupted
 // run, after the same clean quit); 2 for a bad command line or an unreadable
 // --lua file; 1 when the folders cannot be used, a --lua probe or a
-// coroutine it started failed or the probe never ran, or the --play demo
-// failed, ran out of frames before its end or its scripts raised or logged
-// an error.
+// coroutine it started failed or the probe never ran, the --play demo
+// failed or ran out of frames before its end, or in a --play or --lua run
+// a script caused an error line.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -82,9 +82,10 @@ int main(int argc, char** argv) {
     code = 1;
   }
   client::Shutdown();
-  // A played demo whose scripts raised an error or logged one did not play
-  // well, however far it got: the last line names the first such error.
-  if (o.play && lua::ScriptFaults::Count() > 0) {
+  // A played demo or a probe's run whose scripts caused an error line (one
+  // they raised or logged, or one the client logged for a call of theirs)
+  // did not go well, however far it got: the last line names the first.
+  if ((o.play || !o.lua_probe.empty()) && lua::ScriptFaults::Count() > 0) {
     std::fprintf(stderr, "client: the first script error (of %zu): %s\n", lua::ScriptFaults::Count(),
                  lua::ScriptFaults::First().c_str());
     if (code == 0) code = 1;

@@ -50,14 +50,19 @@ std::string Usage() {
          "  --exit-at-login   quit with status 0 once the launch stands at the login scene\n"
          "  --accept-patch    answer the large-patch question yes: tap its button once it shows\n"
          "  --play            the demo's scripts play the player (log in, pick or create a role,\n"
-         "                    enter the game) and the client quits with status 0 when they are done;\n"
-         "                    an error a script raised or logged makes it 1, and the last line names it\n"
-         "  --captures DIR    with --play, the demo's screen captures (the login screen, the town,\n"
-         "                    the battle) are written there as <name>.png\n"
+         "                    enter the game) and the client quits with status 0 when they are done\n"
+         "  --captures DIR    with --play, the screen captures the demo takes at its stages (from\n"
+         "                    login.png to store.png; docs/demo.md lists them all) are written there\n"
+         "                    as <name>.png\n"
          "  --lua FILE        run the script FILE once in the game's script state right after the\n"
          "                    scripts start (Game.OnInitOK), then go on (--frames counts from there);\n"
          "                    print() writes to standard output; an error in it, or in a coroutine\n"
          "                    it starts (coroutine.start), ends the client with status 1\n"
+         "  with --play or --lua, every error line a script causes fails the run (status 1) and the\n"
+         "  last line names the first (\"client: the first script error (of N): ...\"): an error a\n"
+         "  script raises (in a handler, a callback or a coroutine too) or logs (Debug.LogError), and\n"
+         "  an error line the client's own code logs for a script's call (a panel or bundle by a\n"
+         "  name none has, a bound function given what it refuses)\n"
          "  --frames N        stop after N frames\n"
          "  --dt S            fixed frame step in seconds instead of real time\n"
          "  --screen WxH      screen size in pixels (default 1920x1080)\n"
@@ -82,11 +87,11 @@ std::string Usage() {
          "     folder, --device, the --audio-wav file, the publisher's settings or certificate, the\n"
          "     --sdk-scenario file); a --lua probe, or a coroutine it started, raised an error, or\n"
          "     the scripts never started so that it never ran; with --play, the demo gave up\n"
-         "     (DemoPlay.Fail), its frames ran out before its end, or a script raised or logged an\n"
-         "     error (the last line names the first)\n"
+         "     (DemoPlay.Fail) or its frames ran out before its end; with --play or --lua, a script\n"
+         "     caused an error line (the last line names the first)\n"
          "  2  a bad command line, or a --lua file that cannot be read\n"
          "  130, 143  interrupted by SIGINT or SIGTERM (128 + the signal's number), after the same\n"
-         "     clean quit\n";
+         "     clean quit (a script's error line is still named in the last line)\n";
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "core/game_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
+#include "lua/script_faults.h"
 #include "lua/stack.h"
 #include "script/lua_manager.h"
 
@@ -33,6 +34,7 @@ ProbeState& Probe() {
 // raised: the probe failed as if its chunk had, whenever that happens.
 int ProbeCoroutineFailed(lua_State* L) {
   const char* msg = lua_tostring(L, 1);
+  lua::ScriptFaults::Record(msg ? msg : "unknown script error");
   std::fflush(stdout);
   std::fprintf(stderr, "client: a coroutine of the probe %s failed:\n%s\n", Probe().script.path.c_str(),
                msg ? msg : "unknown script error");
@@ -81,6 +83,8 @@ void RunProbe() {
   std::string error = state ? RunChunk(state->L(), s.script) : "the game has no script state";
   std::fflush(stdout);
   if (error.empty()) return;
+  // The probe is a script: its error is named in the run's last line too.
+  lua::ScriptFaults::Record(error);
   std::fprintf(stderr, "client: the probe %s failed:\n%s\n", s.script.path.c_str(), error.c_str());
   std::fflush(stderr);
   engine::Application::Quit(1);

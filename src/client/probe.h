@@ -3,8 +3,9 @@
 // applied, run once in the game's script state right after the scripts have
 // started (Game.OnInitOK), while the client goes on stepping its frames. A
 // probe's error ends the client with status 1 and its traceback on standard
-// error; so does a run whose scripts never started, since the probe then
-// never ran.
+// error, and counts as a script's error (the run's last line names it); a
+// run whose scripts never started ends with status 1 too, since the probe
+// then never ran.
 #include <string>
 
 namespace client {

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "lua/script_faults.h"
 #include "lua/stack.h"
 
 namespace lua {
@@ -151,10 +152,12 @@ int PushResult(lua_State* L, R&& r) {
 }
 
 // Catches native exceptions so that no C++ frame is left when the script
-// error is raised.
+// error is raised. The call serves the script: an error line the native
+// code logs on the way is the script's.
 template <class Body>
 [[gnu::always_inline]] inline int Guard(lua_State* L, Body&& body) {
   try {
+    const ScriptFaults::OnBehalf behalf;
     return body();
   } catch (const std::exception& e) {
     // Only native exceptions: a catch-all would also swallow the unwinding

@@ -31,7 +31,7 @@ void ScriptFaults::Record(std::string_view text) {
 }
 
 void ScriptFaults::LogError(std::string_view text) {
-  Record(text);
+  const OnBehalf behalf;
   engine::Debug::LogError(text);
 }
 
@@ -54,6 +54,15 @@ void ScriptFaults::Reset() {
 namespace {
 [[maybe_unused]] const engine::ResetRegistration kReset{"lua::ScriptFaults", engine::reset_rank::kLua,
                                                         [] { ScriptFaults::Reset(); }};
+
+// Every error line is seen here; those written for a script count.
+void WatchErrorLine(std::string_view msg) {
+  if (ScriptFaults::OnBehalf::Active()) ScriptFaults::Record(msg);
+}
+[[maybe_unused]] const bool kWatching = [] {
+  engine::Debug::SetErrorWatcher(&WatchErrorLine);
+  return true;
+}();
 }  // namespace
 
 }  // namespace lua

@@ -207,7 +207,7 @@ int LogFn(lua_State* L) {
                     name.data());
   }
   try {
-    if constexpr (Type == engine::LogType::Error) ScriptFaults::Record(std::string_view(s ? s : "", len));
+    const ScriptFaults::OnBehalf behalf;  // an error line a script writes is its own
     engine::Debug::WriteFrom(Type, std::string_view(s ? s : "", len), layer);
   } catch (const std::exception&) {
   }

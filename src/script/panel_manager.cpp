@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
+#include "lua/script_faults.h"
 #include "script/auto_adjust_all_screen.h"
 #include "script/components.h"
 #include "script/lua_behaviour.h"
@@ -269,6 +270,9 @@ void PanelManager::CreatePanel(std::string_view name, const lua::LuaFunction& fn
 }
 
 void PanelManager::Arrive(Request& r, GameObject* prefab) {
+  // A script's panel: what its opening logs (a template that did not load,
+  // a panel open already) is that script's error.
+  const lua::ScriptFaults::OnBehalf behalf(r.script);
   GameObject* panel = InstantiatePanel(prefab, r.name, !r.isLocal);
   if (!panel) return;
   if (!r.script) {

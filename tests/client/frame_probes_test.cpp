@@ -93,6 +93,9 @@ TEST(FrameProbes, TheWidgetProbesPrintTheirLines) {
     int frames;
     std::vector<std::string> options;
     std::vector<std::string> lines;  // each the start of a printed line
+    // The error a probe causes on purpose, which fails its run and is named
+    // in its last line; empty: none.
+    std::string scriptError = {};
   } cases[] = {
       {"lists_warp.lua",
        120,
@@ -129,7 +132,9 @@ TEST(FrameProbes, TheWidgetProbesPrintTheirLines) {
        200,
        {},
        {"finish order: listener,action1,action3,message", "zero-duration finishes: 1", "easeOutBounce finishes: 1",
-        "same-frame finishes: 1 1 1", "destroyed tween: finishes 0, updates after destroy 0"}},
+        "same-frame finishes: 1 1 1", "destroyed tween: finishes 0, updates after destroy 0"},
+       // Its middle action raises, to show that the others still run.
+       kProbes + "tween_finish.lua:14: middle action fails"},
       {"tween_values.lua",
        60,
        {},
@@ -139,8 +144,11 @@ TEST(FrameProbes, TheWidgetProbesPrintTheirLines) {
     SCOPED_TRACE(c.probe);
     TempDir tmp;
     const ClientRun r = RunProbe(tmp, c.probe, c.frames, c.options);
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, c.scriptError.empty() ? 0 : 1) << r.err;
     for (const std::string& l : c.lines) EXPECT_FALSE(LineStarting(r.out, l).empty()) << l;
+    if (!c.scriptError.empty()) {
+      EXPECT_NE(r.err.find("client: the first script error (of 1): " + c.scriptError + "\n"), std::string::npos) << r.err;
+    }
   }
 }
 

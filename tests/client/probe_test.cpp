@@ -167,6 +167,58 @@ TEST(ClientPlay, AScriptErrorOrAnErrorLineFailsThePlayedRunAndTheLastLineNamesIt
   EXPECT_NE(r.err.find("raises.lua:3: attempt to index"), std::string::npos) << r.err;
 }
 
+// The last line a run wrote to standard error.
+std::string LastLine(std::string err) {
+  while (!err.empty() && err.back() == '\n') err.pop_back();
+  const std::size_t nl = err.rfind('\n');
+  return nl == std::string::npos ? err : err.substr(nl + 1);
+}
+
+// A probe's run fails on every error line a script causes, as a played run
+// does, and its last line names the first: one the probe raises or logs,
+// one a handler of the probe raises when native code calls it back, and
+// the error lines the client's own code logs for the probe's call (a panel
+// whose name no bundle has: the bundle read, its load and the panel).
+TEST(ClientProbe, EveryErrorLineAScriptCausesFailsTheRunAndTheLastLineNamesTheFirst) {
+  TempDir tmp;
+  struct Case {
+    std::string name;
+    std::string script;
+    std::vector<std::string> options;
+    int code;
+    std::string lastLine;  // its start; empty: no script error is named
+  };
+  const std::string finish =
+      "coroutine.start(function() coroutine.wait(0.3) DemoPlay.Finish('the probe is done') end)\n";
+  const std::vector<Case> cases = {
+      {"raises.lua", "local t = nil\nprint(t.field)\n", {}, 1,
+       "client: the first script error (of 1): " + tmp.str("raises.lua") + ":2: attempt to index"},
+      {"logs.lua", "Debug.LogError('[Probe] logged')\n", {}, 1, "client: the first script error (of 1): [Probe] logged"},
+      {"click.lua",
+       "local go = GameObject.New('ProbeButton', 'RectTransform')\n"
+       "local button = go:AddComponent('Button')\n"
+       "go:AddComponent('LuaBehaviour'):AddClick(go, function() error('boom in the click', 0) end)\n"
+       "coroutine.start(function() coroutine.step(2) button:Press() end)\n",
+       {}, 1, "client: the first script error (of 1): boom in the click"},
+      {"misspelled.lua",
+       "ClientFramework.PanelManager.CreatePanel('UI_Demo_Pannel', function() print('opened') end, {})\n" + finish,
+       {"--play"}, 1, "client: the first script error (of 3): [AssetBundleLoad]cannot read bundle file:"},
+      {"clean.lua", "Debug.LogWarning('[Probe] only a warning')\n", {}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    tmp.Write(c.name, c.script);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--frames", "60"});
+    ProbeRun r = RunProbe(tmp, tmp.str(c.name), options);
+    EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
+    if (c.lastLine.empty()) {
+      EXPECT_EQ(r.err.find("script error"), std::string::npos) << c.name << "\n" << r.err;
+      continue;
+    }
+    EXPECT_EQ(LastLine(r.err).rfind(c.lastLine, 0), 0u) << c.name << ": " << LastLine(r.err);
+  }
+}
+
 TEST(ClientProbe, AProbeThatNeverRanIsAFailure) {
   TempDir tmp;
   tmp.Write("p.lua", "print('probe ran')\n");

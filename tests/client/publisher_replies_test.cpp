@@ -153,6 +153,14 @@ TEST(PublisherReplies, AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysS
     const bool bought = r.Count("[probe] the publisher stage ended: true, kept purchases: 0") == 1;
     EXPECT_TRUE(bought || r.Count("[probe] the publisher stage ended: false") == 1);
     EXPECT_EQ(server.Reports().size(), bought ? 1u : 0u);
+    // A stage that gave up logs why at error level (the demo's script does),
+    // which the probe's run names in its last line (its status is the
+    // stop's, which a failure does not replace).
+    if (bought) {
+      EXPECT_EQ(r.err.find("script error"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find("client: the first script error (of 1): [DemoPublisher] "), std::string::npos) << r.err;
+    }
     if (path != "/store/notify") return;
     // The purchase was paid and fulfilled, only its report met the endless
     // reply: it is kept, and lands after a restart, credited once.

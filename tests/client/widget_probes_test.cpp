@@ -21,6 +21,9 @@ struct Case {
   int frames;
   int checks;
   std::vector<std::string> options;  // beyond the offline run's
+  // The error line a probe causes on purpose, which fails its run and is
+  // named in its last line; empty: none.
+  std::string scriptError = {};
 };
 
 // Runs the probe and expects each of its checks to pass.
@@ -30,7 +33,10 @@ void ExpectEveryCheckPasses(const Case& c) {
   std::vector<std::string> args = {"--frames", std::to_string(c.frames), "--lua", kProbes + c.probe};
   args.insert(args.end(), c.options.begin(), c.options.end());
   const test_support::OfflineRun r = test_support::RunOffline(tmp, args);
-  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.code, c.scriptError.empty() ? 0 : 1) << r.err;
+  if (!c.scriptError.empty()) {
+    EXPECT_NE(r.err.find("client: the first script error (of 1): " + c.scriptError + "\n"), std::string::npos) << r.err;
+  }
   int passed = 0;
   std::string all;
   for (const std::string& l : r.out) {
@@ -45,7 +51,9 @@ TEST(WidgetProbes, EveryCheckOfEachProbePasses) {
   const Case cases[] = {
       {"interaction_widgets.lua", 200, 7, {}},
       {"rich_text_widgets.lua", 80, 9, {}},
-      {"text_widgets.lua", 120, 6, {}},
+      // It shows "é" with the digit set, which has no sprite for it: the
+      // client logs the missing row for the script's call.
+      {"text_widgets.lua", 120, 6, {}, "dic not ContainsKey type[UIOther],id[185]"},
   };
   for (const Case& c : cases) ExpectEveryCheckPasses(c);
 }

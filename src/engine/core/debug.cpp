@@ -1,5 +1,6 @@
 #include "engine/core/debug.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -19,6 +20,8 @@ Debug::Sink& CurrentSink() {
 // The layer of the line being handed to the sink on this thread.
 thread_local std::string_view g_writingLayer;
 
+std::atomic<Debug::ErrorWatcher> g_errorWatcher{nullptr};
+
 }  // namespace
 
 void Debug::WriteConsole(LogType type, std::string_view msg, std::string_view layer) {
@@ -33,6 +36,8 @@ void Debug::WriteConsole(LogType type, std::string_view msg, std::string_view la
 }
 
 void Debug::WriteFrom(LogType type, std::string_view msg, std::string_view layer) {
+  if (type == LogType::Error)
+    if (ErrorWatcher watch = g_errorWatcher.load(std::memory_order_acquire)) watch(msg);
   // Log lines may come from worker threads (downloads, the receive thread).
   std::lock_guard<std::mutex> lock(SinkMutex());
   auto& sink = CurrentSink();
@@ -69,6 +74,8 @@ std::string_view Debug::LayerOf(std::string_view file) {
   }
   return {};
 }
+
+void Debug::SetErrorWatcher(ErrorWatcher watcher) { g_errorWatcher.store(watcher, std::memory_order_release); }
 
 Debug::Sink Debug::SetSink(Sink sink) {
   std::lock_guard<std::mutex> lock(SinkMutex());

@@ -40,6 +40,12 @@ class Debug {
 
   // Replaces the sink; returns the previous one. An empty sink restores the console.
   static Sink SetSink(Sink sink);
+
+  // Sees every error line before it goes to the sink, on the thread that
+  // writes it, whatever the sink (the script layer counts the lines that
+  // its scripts caused). One watcher; null removes it.
+  using ErrorWatcher = void (*)(std::string_view msg);
+  static void SetErrorWatcher(ErrorWatcher watcher);
 };
 
 // Collects log lines while alive (and still forwards nothing to the console).
