@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!parsed.options) {
-    std::fprintf(stderr, "%s\n%s", parsed.message.c_str(), client::Usage().c_str());
+    // One line naming what is wrong and where the options are told.
+    std::fprintf(stderr, "%s; client --help lists the options\n", parsed.message.c_str());
     return 2;
   }
   const client::Options& o = *parsed.options;

@@ -462,6 +462,12 @@ TEST(ClientExecutable, CommandLineAndFolderErrors) {
     if (c.code == 1) {
       EXPECT_EQ(r.lines.size(), 1u) << c.args;  // one message, not a run
     }
+    // A bad command line is one line naming the option and where the usage
+    // is told, not the usage whole.
+    if (c.code == 2) {
+      EXPECT_EQ(r.lines.size(), 1u) << c.args;
+      EXPECT_TRUE(AnyLineHas(r, "; client --help lists the options")) << c.args;
+    }
   }
 }
 
