@@ -50,10 +50,35 @@
 # dialogue, the lists, the widget stage's captures and the store;
 # docs/demo.md lists them); the servers' files go with the temporary folder.
 # Arguments given are passed to the client; the default frame settings
-# (36000 frames of 1/60 s) apply unless they name --frames or --dt (for
-# example: ./run.sh --audio-wav demo.wav writes the run's sound).
+# (36000 frames of 1/60 s) apply unless they name --frames or --dt. For
+# example, ./run.sh --audio-wav build/run/demo.wav writes the run's sound,
+# and ./run.sh --lua FILE runs the probe FILE in the played demo's script
+# state once its scripts start (client --help tells --lua); an error the
+# probe raises or logs fails the run and the last line names it. A --lua or
+# --audio-wav path is taken from the folder run.sh was started in.
+# BUILD_DIR (default build) is the build folder, as for tools/build.sh;
+# RUN_OUT (default BUILD_DIR/run) is where the log and captures are kept.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")"
+build=${BUILD_DIR:-build}
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+# The caller's relative paths name files in the caller's folder.
+args=()
+takes_path=""
+for a in "$@"; do
+  if [ -n "$takes_path" ]; then
+    case "$a" in /*) ;; *) a="$caller/$a" ;; esac
+    takes_path=""
+  else
+    case "$a" in
+      --lua | --audio-wav) takes_path=1 ;;
+      --lua=[!/]* | --audio-wav=[!/]*) a="${a%%=*}=$caller/${a#*=}" ;;
+    esac
+  fi
+  args+=("$a")
+done
+set -- "${args[@]}"
 # A signal is noted and acted on where the script stands: the client gets it
 # too and quits cleanly; the last line says the run was interrupted.
 interrupted=""
@@ -68,9 +93,9 @@ cleanup() {
   if [ -n "$interrupted" ] && [ -z "$said" ]; then echo "run.sh: interrupted by $interrupted before the client ran" >&2; fi
 }
 trap cleanup EXIT
-tools/build.sh
+BUILD_DIR=$build tools/build.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/zq_run.XXXXXX")
-out="$PWD/build/run"
+out=${RUN_OUT:-$build/run}
 rm -rf "$out/captures" "$out/client.log" "$out/log"
 mkdir -p "$out/captures"
 
@@ -83,7 +108,7 @@ port_of() {  # file, pattern
   sed -n "s/^listening on 127\.0\.0\.1:\([0-9]*\)$2.*/\1/p" "$1" | head -1
 }
 
-build/src/devtools/gameserver --quiet >"$work/gameserver.out" 2>&1 &
+"$build/src/devtools/gameserver" --quiet >"$work/gameserver.out" 2>&1 &
 pids+=($!)
 game_port=$(port_of "$work/gameserver.out" ' (game)')
 login_port=$(port_of "$work/gameserver.out" ' (login)')
@@ -95,8 +120,8 @@ fi
 echo "run.sh: game server on 127.0.0.1:$login_port (login) and 127.0.0.1:$game_port (game)"
 
 DEMO_LOGIN_ADDR="127.0.0.1:$login_port" DEMO_GAME_ADDR="127.0.0.1:$game_port" \
-  tools/demo_patch.sh build "$work/demo" 1600000
-build/src/devtools/fileserver --quiet "$work/demo/server" >"$work/fileserver.out" 2>&1 &
+  tools/demo_patch.sh "$build" "$work/demo" 1600000
+"$build/src/devtools/fileserver" --quiet "$work/demo/server" >"$work/fileserver.out" 2>&1 &
 pids+=($!)
 port=$(port_of "$work/fileserver.out" '')
 if [ -z "$port" ]; then
@@ -107,7 +132,7 @@ fi
 echo "run.sh: file server on 127.0.0.1:$port serving the patch 1.0.0.2"
 # The publisher's account and store server (HTTPS, with a certificate it
 # makes), for the demo's guest sign-in, e-mail binding and store purchase.
-build/src/devtools/publisher --quiet >"$work/publisher.out" 2>&1 &
+"$build/src/devtools/publisher" --quiet >"$work/publisher.out" 2>&1 &
 pids+=($!)
 publisher_port=$(port_of "$work/publisher.out" ' (publisher)')
 publisher_cert=$(sed -n 's/^certificate //p' "$work/publisher.out" | head -1)
@@ -130,7 +155,7 @@ fi
 # copy of its output ignores both, so that the client's last lines are kept.
 exec 3> >(trap '' INT TERM; exec tee "$out/client.log")
 tee_pid=$!
-build/src/client/client --data "$work/demo/data" --persistent "$work/persistent" --bundles "$work/demo/shipped" \
+"$build/src/client/client" --data "$work/demo/data" --persistent "$work/persistent" --bundles "$work/demo/shipped" \
   --file-server "http://127.0.0.1:$port/" --publisher "https://127.0.0.1:$publisher_port" \
   --publisher-ca "$publisher_cert" --accept-patch --play --captures "$out/captures" "$@" >&3 2>&1 &
 client_pid=$!
