@@ -1,6 +1,5 @@
 #include "assets/table_columns.h"
 
-#include <array>
 #include <initializer_list>
 
 #include <nlohmann/json.hpp>
@@ -20,8 +19,9 @@ struct TableColumns {
 // out). Readers: the UI manager's bundle tables, the sorting layers, the
 // audio manager, the bundle module's languages, the dialogue manager, the
 // push service, the word filter, the language service's texts and the
-// launch's client version file.
-const std::array<TableColumns, 25> kTables = {{
+// launch's client version file. A new table is one more line here (the
+// list has no count to keep in step).
+const TableColumns kTables[] = {
     {"ui/abfileconfighead", {"id", "ab_name", "asset_name"}},
     {"ui/abfileconfigicon", {"id", "ab_name", "asset_name"}},
     {"ui/abfileconfigskill", {"id", "ab_name", "asset_name"}},
@@ -47,7 +47,7 @@ const std::array<TableColumns, 25> kTables = {{
     {"string/stringconfig_name", {"id", "string"}},
     {"string/stringconfig_review", {"id", "string"}},
     {"client/client", {"id", "version", "urls"}},
-}};
+};
 
 }  // namespace
 
