@@ -69,7 +69,7 @@ Rect Graphic::GetPixelAdjustedRect() const {
 const VertexHelper& Graphic::mesh() {
   const Rect r = GetPixelAdjustedRect();
   const void* source = MeshSource();
-  if (verticesDirty_ || r != meshRect_ || color != meshColor_ || source != meshSource_) {
+  if (verticesDirty_ || r != meshRect_ || color != meshColor_ || source != meshSource_ || MeshSettingsChanged()) {
     verticesDirty_ = false;
     meshRect_ = r;
     meshColor_ = color;
@@ -165,10 +165,22 @@ void Image::set_spriteName(std::string n) {
   spriteName_ = std::move(n);
 }
 void Image::set_sprite(std::shared_ptr<Sprite> s) {
+  const bool changed = s != sprite_;
   sprite_ = std::move(s);
   spriteName_ = sprite_ ? sprite_->name() : std::string();
+  if (changed) SetVerticesDirty();
 }
-void Image::set_fillAmount(float f) { fill_ = std::clamp(f, 0.0f, 1.0f); }
+void Image::set_overrideSprite(std::shared_ptr<Sprite> s) {
+  if (s == override_) return;
+  override_ = std::move(s);
+  SetVerticesDirty();
+}
+void Image::set_fillAmount(float f) {
+  const float v = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
+  if (v == fill_) return;
+  fill_ = v;
+  SetVerticesDirty();
+}
 Vector2 Image::NativeSize() const {
   auto s = overrideSprite();
   if (!s) return Vector2(-1.0f);

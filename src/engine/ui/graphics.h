@@ -81,6 +81,9 @@ class Graphic : public Behaviour {
   virtual Vector2 NativeSize() const { return Vector2(-1.0f); }
   // What else the mesh is made from: a change of it rebuilds the mesh.
   virtual const void* MeshSource() const { return nullptr; }
+  // Whether settings the mesh was built from have changed since
+  // OnPopulateMesh last ran (fields set directly, without marking).
+  virtual bool MeshSettingsChanged() const { return false; }
   // Room in the kept mesh for a mesh of this size.
   void ReserveMesh(int verts, int indices) { mesh_.Reserve(verts, indices); }
   std::shared_ptr<Material> material_;
@@ -104,6 +107,28 @@ class Graphic : public Behaviour {
   int nextCallback_ = 1;
 };
 
+// An image draws its sprite (or, without one, its material's "_MainTex" or
+// its colour) by its type:
+// - Simple: one quad over its rect (with preserveAspect, the largest of the
+//   sprite's shape inside it, placed by the rect's pivot);
+// - Sliced: nine quads from the sprite's border (left, bottom, right, top in
+//   sprite pixels): the corners at their size in the canvas's units (sprite
+//   pixels over pixelsPerUnit()), the edges stretched along them, the centre
+//   (when fillCenter) over the rest; borders wider than the rect shrink
+//   together to fit it; a sprite without a border draws as Simple;
+// - Tiled: the sprite's inner part (inside its border) repeated at that size
+//   from the lower left corner of the rect's inside, cut where the rect
+//   ends, with the border's edges repeated along them and its corners as in
+//   Sliced (fillCenter leaves the inside out);
+// - Filled: the part fillAmount says of the sprite over the rect (or the
+//   sprite's shape in it with preserveAspect): Horizontal from the left
+//   (origin 0) or right (1), Vertical from the bottom (0) or top (1), and
+//   the radial fills swept from a start ray around a centre, clockwise or
+//   not: Radial90 around the corner fillOrigin names (0 lower left, 1 upper
+//   left, 2 upper right, 3 lower right), Radial180 around the middle of an
+//   edge (0 bottom, 1 left, 2 top, 3 right), Radial360 around the middle,
+//   from the ray to an edge (0 bottom, 1 right, 2 top, 3 left). The sweep's
+//   angles are taken on the rect as a unit square.
 class Image : public Graphic {
  public:
   enum class Type { Simple, Sliced, Tiled, Filled };
@@ -126,21 +151,50 @@ class Image : public Graphic {
   static std::shared_ptr<Sprite> TemplateSprite(const std::string& name);
   void set_spriteName(std::string n);
   std::shared_ptr<Sprite> sprite() const { return sprite_; }
+  // A new sprite marks the vertices dirty.
   void set_sprite(std::shared_ptr<Sprite> s);
   std::shared_ptr<Sprite> overrideSprite() const { return override_ ? override_ : sprite_; }
-  void set_overrideSprite(std::shared_ptr<Sprite> s) { override_ = std::move(s); }
+  void set_overrideSprite(std::shared_ptr<Sprite> s);
   float fillAmount() const { return fill_; }
-  // Clamped to 0..1.
+  // Clamped to 0..1; a change marks the vertices dirty.
   void set_fillAmount(float f);
+  // Sprite pixels per unit of the canvas: the sprite's pixelsPerUnit over
+  // the referencePixelsPerUnit of the root canvas's scaler (100 without one).
+  float pixelsPerUnit() const;
+  bool hasBorder() const;
+
+  void OnPopulateMesh(VertexHelper& vh) override;
 
  protected:
   Vector2 NativeSize() const override;
+  bool MeshSettingsChanged() const override;
 
  private:
+  // What the mesh was last built from, besides the rect and the colour.
+  struct MeshSettings {
+    Type type = Type::Simple;
+    FillMethod method = FillMethod::Radial360;
+    int origin = 0;
+    bool clockwise = true, center = true, aspect = false;
+    float fill = 1.0f;
+    const Sprite* sprite = nullptr;
+    glm::vec4 spriteRect{0.0f}, border{0.0f};
+    float spritePixelsPerUnit = 0.0f;
+    friend bool operator==(const MeshSettings&, const MeshSettings&) = default;
+  };
+  MeshSettings CurrentSettings() const;
+  const Sprite* activeSprite() const { return override_ ? override_.get() : sprite_.get(); }
+  void PopulateSliced(VertexHelper& vh, const Rect& r, Color32 c) const;
+  void PopulateTiled(VertexHelper& vh, const Rect& r, Color32 c) const;
+  void PopulateFilled(VertexHelper& vh, const Rect& r, Color32 c) const;
+  // The rect cut to the sprite's shape (preserveAspect), placed by the pivot.
+  Rect AspectRect(const Rect& r) const;
+
   std::string spriteName_;
   std::shared_ptr<Sprite> sprite_;
   std::shared_ptr<Sprite> override_;
   float fill_ = 1.0f;
+  MeshSettings built_;
 };
 
 class RawImage : public Graphic {

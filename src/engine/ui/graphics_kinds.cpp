@@ -116,7 +116,8 @@ void RegisterCanvasAndGraphics() {
     GraphicFields(f, c);
     f("sprite", SpriteByName(c));
     f("fillAmount", Prop(c, &Image::fillAmount, &Image::set_fillAmount));
-    f("type", c.type);
+    // "type" names the component in a template: the image's type has a key of its own.
+    f("imageType", c.type);
     f("fillMethod", c.fillMethod);
     f("fillOrigin", c.fillOrigin);
     f("fillClockwise", c.fillClockwise);

@@ -246,7 +246,7 @@ TEST_F(ComponentFieldsTest, EngineKindsSaveWhatTheyLoadedAndCopiesSaveTheSame) {
                           "screenMatchMode": 1, "matchWidthOrHeight": 0.5})"},
       {"CanvasGroup", R"({"alpha": 0.5, "interactable": false, "blocksRaycasts": false})"},
       {"Image", R"({"color": [0.5, 0.25, 1.0, 0.75], "raycastTarget": false, "sprite": "icon", "fillAmount": 0.25,
-                   "type": 3, "fillClockwise": false, "preserveAspect": true})"},
+                   "imageType": 3, "fillClockwise": false, "preserveAspect": true})"},
       {"RawImage", R"({"uvRect": [0.0, 0.5, 0.5, 0.5], "texture": "photo"})"},
       {"Text", R"({"text": "hello", "fontSize": 22, "alignment": 4, "lineSpacing": 1.5, "supportRichText": false,
                   "resizeTextForBestFit": true})"},
