@@ -1,14 +1,18 @@
 #include "engine/render/frame_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_queue.h"
+#include "engine/render/gui.h"
 #include "engine/render/render_log.h"
 #include "engine/render/renderer.h"
 #include "engine/render/scene_renderer.h"
@@ -116,6 +120,19 @@ void DrawOverlay() {
   UiRenderer::Record(nullptr, nullptr, &pass, view);
 }
 
+// The immediate-mode GUI's pass, over all the rest (engine/render/gui.h).
+void DrawGui() {
+  if (!GUI::RunFramePass() || !gpu::Queue::Recording()) return;
+  gpu::SurfaceRef screen = gpu::Queue::ScreenSurface();
+  const PixelBox view{0, 0, screen->width, screen->height};
+  static const char gui = 0;
+  gpu::Command& pass = gpu::Queue::Append(gpu::Command::Kind::Pass, std::move(screen), &gui);
+  pass.viewport = view;
+  pass.uiViewProjection = glm::ortho(0.0f, static_cast<float>(std::max(view.x1, 1)), 0.0f,
+                                     static_cast<float>(std::max(view.y1, 1)), -1.0e5f, 1.0e5f);
+  GUI::Draw(pass);
+}
+
 // Each frame's screen starts transparent black, its depth and stencil clear.
 void StartScreen() {
   if (!gpu::Queue::Recording()) return;
@@ -142,6 +159,7 @@ void DrawFrame() {
   for (const Ref<Camera>& c : order)
     if (Camera* cam = c.get(); cam && cam->isActiveAndEnabled()) FrameDraw::DrawCamera(*cam, false);
   DrawOverlay();
+  DrawGui();
   gpu::Queue::Prune();
 }
 

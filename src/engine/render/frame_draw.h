@@ -4,7 +4,8 @@
 // graphics (Canvas::RebuildMeshes), the screen starts afresh (transparent
 // black), each enabled camera on an active object draws in depth order
 // (equal depths in the order they were enabled), the overlay canvases go
-// onto the screen, and the drawing nobody can see any more is dropped
+// onto the screen, the immediate-mode GUI's pass runs and goes over them
+// (engine/render/gui.h), and the drawing nobody can see any more is dropped
 // (engine/render/draw_queue.h).
 //
 // A camera's draw: the objects its renderers stand on hear OnWillRenderObject

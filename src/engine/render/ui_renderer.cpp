@@ -511,4 +511,31 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
   for (int i : r.order) Emit(r.items[static_cast<std::size_t>(i)], proj, r.modifiers, target, view, pass);
 }
 
+void UiRenderer::RecordScreenMesh(const VertexHelper& mesh, Font* font, const PixelBox& clip, gpu::Command& pass) {
+  if (clip.empty()) return;
+  Emitter e;
+  e.pass = &pass;
+  e.state.scissor = true;
+  e.state.scissorBox = clip;
+  const VertexHelper::Vertices& verts = mesh.vertices();
+  const VertexHelper::Indices& idx = mesh.indices();
+  const int n = static_cast<int>(verts.size());
+  int glyphs = 0;
+  for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+    const int i0 = idx[t], i1 = idx[t + 1], i2 = idx[t + 2];
+    if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) continue;
+    const UIVertex* v[3] = {&verts[static_cast<std::size_t>(i0)], &verts[static_cast<std::size_t>(i1)],
+                            &verts[static_cast<std::size_t>(i2)]};
+    if (v[0]->uv0.z > 0.0f && v[0]->uv0.z == v[1]->uv0.z && v[0]->uv0.z == v[2]->uv0.z) {
+      if (!font) continue;
+      if (!e.main.surface) e.main = {gpu::Queue::AtlasSurface(0), false, true};
+      EmitGlyph(e, *font, ScreenPixelSize(v[0]->uv0.w), v, glyphs);
+      continue;
+    }
+    e.main = {};
+    for (const UIVertex* p : v) e.Vertex(p->position, p->color, 0.0f, 0.0f, 0.0f, 0.0f, gpu::UiShade::Texture);
+    e.EndTriangle();
+  }
+}
+
 }  // namespace engine

@@ -32,7 +32,9 @@
 namespace engine {
 
 class Camera;
+class Font;
 class RenderTexture;
+class VertexHelper;
 namespace gpu {
 struct Command;
 }
@@ -43,6 +45,11 @@ class UiRenderer {
   // `pass` (null: the log alone), inside `view` (target pixels).
   static void Record(const Camera* camera, const std::shared_ptr<RenderTexture>& target, gpu::Command* pass,
                      const PixelBox& view);
+  // A mesh in the pass's pixels, drawn without a canvas and cut to `clip`:
+  // its glyph quads (Text::GlyphQuad's) of `font` from the glyph atlas, one
+  // atlas pixel on one pixel, every other triangle in its vertex colours.
+  // The immediate-mode GUI draws so (engine/render/gui.h).
+  static void RecordScreenMesh(const VertexHelper& mesh, Font* font, const PixelBox& clip, gpu::Command& pass);
 };
 
 }  // namespace engine
