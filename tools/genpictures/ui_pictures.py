@@ -13,7 +13,16 @@ from it):
     ui_emoji/ui_emoji_atlas.png          the emoji atlas, in the cells of the table
                                          ui/UIEmojiConfig (a quarter of the side each)
 
-    tools/genpictures/ui_pictures.py [DATA_DIR]     (default: the repository's data/)
+and the publisher SDK's store screen, a built-in resource:
+
+    Resources/UI/QNSDK/qnsdk_atlas.png   the pay-method button and the store panel
+                                         (nine-sliced), the close button
+
+and the pay methods' icons that the local publisher server serves (built
+into it): src/devtools/publisher/icons/store.png and qn.png (48 x 48).
+
+    tools/genpictures/ui_pictures.py [DATA_DIR]     (default: the repository's data/;
+                                                     the icons go beside it, to ../src)
 
 The sprites' rectangles (data/bundles/*/*.sprite.json) count pixels from the
 picture's lower left corner; the drawing below counts from its top left.
@@ -206,6 +215,52 @@ def emoji(path):
     c.save(path)
 
 
+# ---- the publisher SDK's store screen and its pay methods' icons ---------------------
+
+
+def qnsdk(path):
+    # 256 x 128; the sprites' rects (from the bottom left) are in Resources/UI/QNSDK/*.sprite.json.
+    c = Canvas(256, 128)
+    # Button_Method: a blue button, its corners inside a border of 20.
+    c.rounded_rect(0, 0, 128, 56, 18, (20, 45, 110))
+    c.rounded_rect(3, 3, 125, 53, 15, vertical((95, 160, 250), (35, 85, 200), 3, 53))
+    c.rounded_rect(9, 6, 119, 24, 9, (255, 255, 255, 55))
+    # Panel: a dark panel with a light rim, its corners inside a border of 20.
+    c.rounded_rect(136, 0, 200, 64, 16, (170, 180, 205))
+    c.rounded_rect(139, 3, 197, 61, 13, (45, 52, 75))
+    c.rounded_rect(143, 7, 193, 57, 10, vertical((34, 39, 58), (24, 28, 42), 7, 57))
+    # Button_Close: a round red button.
+    c.disc(232, 24, 23, (90, 20, 20))
+    c.disc(232, 24, 20.5, vertical((235, 110, 100), (175, 40, 40), 4, 44))
+    c.ellipse(232, 15, 13, 6, (255, 255, 255, 60))
+    c.save(path)
+
+
+def pay_icon(path, colour, symbol):
+    c = Canvas(48, 48)
+    c.rounded_rect(0, 0, 48, 48, 10, mix(colour, (0, 0, 0), 0.45))
+    c.rounded_rect(2, 2, 46, 46, 8, vertical(mix(colour, WHITE, 0.25), colour, 2, 46))
+    symbol(c)
+    c.save(path)
+
+
+def store_bag(c):
+    """A shopping bag with a green star on it (the app store)."""
+    c.arc(24, 18, 7, 3, math.pi, 2 * math.pi, WHITE)
+    c.polygon([(11, 17), (37, 17), (39, 40), (9, 40)], WHITE)
+    c.star(24, 27, 8.5, 3.8, (40, 160, 90))
+
+
+def qn_wallet(c):
+    """A wallet with an orange coin on it and its clasp (the publisher's own pay)."""
+    c.rounded_rect(9, 11, 35, 19, 3, (255, 236, 210))
+    c.rounded_rect(6, 15, 42, 39, 5, WHITE)
+    c.rounded_rect(30, 21, 44, 33, 4, (250, 225, 195))
+    c.disc(36.5, 27, 2.5, (215, 95, 20))
+    c.disc(21, 27, 7, (200, 90, 15))
+    c.disc(21, 27, 5.5, (245, 150, 45))
+
+
 def main(data):
     bundles = os.path.join(data, "bundles")
     server_states(os.path.join(bundles, "ui_login", "ui_login_atlas.png"))
@@ -214,6 +269,11 @@ def main(data):
     logo(os.path.join(bundles, "ui_p_logo_01", "ui_logo.png"))
     common(os.path.join(bundles, "ui_common", "ui_common_atlas.png"))
     emoji(os.path.join(bundles, "ui_emoji", "ui_emoji_atlas.png"))
+    qnsdk(os.path.join(data, "Resources", "UI", "QNSDK", "qnsdk_atlas.png"))
+    icons_dir = os.path.join(data, "..", "src", "devtools", "publisher", "icons")
+    if os.path.isdir(icons_dir):
+        pay_icon(os.path.join(icons_dir, "store.png"), (40, 160, 90), store_bag)
+        pay_icon(os.path.join(icons_dir, "qn.png"), (230, 120, 30), qn_wallet)
 
 
 if __name__ == "__main__":

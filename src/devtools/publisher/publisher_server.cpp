@@ -87,26 +87,8 @@ std::optional<std::string> Find(const Params& params, const std::string& name) {
   return std::nullopt;
 }
 
-// A pay method's icon: a square of the colour in a white frame, as PNG bytes.
-// Encoded from plain pixels, not through a texture: servers start on any
-// thread, and the engine's textures belong to the thread that runs the engine.
-std::string IconPng(engine::Color32 colour) {
-  constexpr int kSide = 48;
-  std::vector<std::uint8_t> rgba(kSide * kSide * 4);
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const bool frame = x < 3 || y < 3 || x >= kSide - 3 || y >= kSide - 3;
-      const engine::Color32 c = frame ? engine::Color32{255, 255, 255, 255} : colour;
-      std::uint8_t* p = &rgba[(y * kSide + x) * 4];
-      p[0] = c.r;
-      p[1] = c.g;
-      p[2] = c.b;
-      p[3] = c.a;
-    }
-  const std::vector<std::uint8_t> png =
-      engine::Texture2D::EncodePixelsToPNG(rgba.data(), kSide, kSide, 4, /*bottomUp=*/false);
-  return std::string(png.begin(), png.end());
-}
+// The pay methods' icons (48 x 48 PNG pictures of tools/genpictures).
+#include "pay_icons.inc"
 
 // The server's TLS hello check: it refuses while handshakes are to be refused.
 int CheckHello(SSL* /*ssl*/, int* alert, void* arg) {
@@ -662,8 +644,8 @@ bool PublisherServer::Start(std::string* error) {
   s.Get("/store/return", route(&Impl::Return));
   s.Get("/dev/mailbox", route(&Impl::Mailbox));
   // The icons the goods-pay reply names (unless set before the start).
-  m.icons.try_emplace("/icons/store.png", IconPng({40, 160, 90, 255}));
-  m.icons.try_emplace("/icons/qn.png", IconPng({230, 120, 30, 255}));
+  for (const PayIcon& icon : kPayIcons)
+    m.icons.try_emplace(icon.path, reinterpret_cast<const char*>(icon.bytes), icon.size);
   s.Get(R"(/icons/[a-z]+\.png)", route(&Impl::Icon));
   // A request the API does not know: still logged.
   s.set_error_handler([&m](const httplib::Request& req, httplib::Response& res) {
