@@ -10,6 +10,7 @@
 #include "engine/objects/template.h"
 #include "engine/render/gui.h"
 #include "engine/render/texture2d.h"
+#include "support/gpu.h"
 #include "support/preview_client.h"
 #include "util/debug_log.h"
 #include "util/debug_log_view.h"
@@ -24,6 +25,7 @@ Color32 AtGui(const engine::PixelSurface& s, int x, int y) { return s.GetPixel(x
 class GuiOverlays : public test_support::PreviewClient {};
 
 TEST_F(GuiOverlays, TheDebugLogsOverlayShowsItsGreenTextOverTheScreen) {
+  ZQ_REQUIRE_GPU();
   auto tpl = engine::Template::Parse(
       R"({"name": "Log", "components": [{"type": "DebugLog", "isShowMessageOnScreen": true}]})");
   ASSERT_TRUE(tpl);
@@ -65,6 +67,7 @@ TEST_F(GuiOverlays, TheDebugLogsOverlayShowsItsGreenTextOverTheScreen) {
 }
 
 TEST_F(GuiOverlays, TheDialoguePreviewsNextButtonIsSeenWhereItsPassPutsIt) {
+  ZQ_REQUIRE_GPU();
   DoString(test_support::ScriptRecorder("GL_DialogueCtrl", {"CustomPlayStage"}));
   LoadScene("Scenes_DialogueTest");
   Frames([] { return false; }, 2);

@@ -21,9 +21,9 @@
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
-#include "engine/render/gpu_context.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
+#include "support/gpu.h"
 #include "ui/root/ui_manager.h"
 
 namespace {
@@ -52,7 +52,7 @@ class ImagePixels : public ::testing::Test {
     engine::ResetWorld();
     // The UI's reference size: one canvas unit is one pixel.
     engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
-    ASSERT_TRUE(engine::GpuContext::Start()) << "no OpenGL ES context: " << engine::GpuContext::failure();
+    ZQ_REQUIRE_GPU();
     ASSERT_TRUE(ui::UIManager::GetInst());
     root = ui::UIManager::GUIRoot();
     ASSERT_TRUE(root);

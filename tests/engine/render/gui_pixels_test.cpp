@@ -20,12 +20,12 @@
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
-#include "engine/render/gpu_context.h"
 #include "engine/render/gui.h"
 #include "engine/render/texture2d.h"
 #include "engine/text/font_library.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/ui.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ class GuiPixels : public ::testing::Test {
   void SetUp() override {
     engine::ResetWorld();
     engine::Screen::SetResolution(kW, kH);
-    ASSERT_TRUE(engine::GpuContext::Start()) << "no OpenGL ES context: " << engine::GpuContext::failure();
+    ZQ_REQUIRE_GPU();
     controls = engine::GameObject::Create("Controls")->AddComponent<Controls>();
   }
   void TearDown() override { engine::ResetWorld(); }

@@ -23,6 +23,7 @@
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/store/purchase_control.h"
 #include "support/booted_client.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ engine::Image* ImageAt(engine::GameObject* root, const std::string& path) {
 }
 
 TEST_F(StoreScreen, ThePayMethodsShowTheServersIconsOnTheButtonsPictures) {
+  ZQ_REQUIRE_GPU();
   sdk::QNSDKConector* sdkObject = sdk::QNSDKConector::EnsureSdkObject();
   ASSERT_NE(sdkObject, nullptr);
   ASSERT_TRUE(FramesOverLoopback([] { return sdk::QNSDKConector::sdkInitSuccess; }, std::chrono::seconds(10)));
