@@ -48,9 +48,12 @@ void ShadowUtils::SetLightCamera(const engine::Bounds& box, engine::Camera& came
   camera.orthographic = true;
   // A box without height across the view gets the half-height 1; the
   // aspect is taken against the half-height actually set, so that the width
-  // is still enclosed and nothing divides by zero.
+  // is still enclosed and nothing divides by zero. An aspect of 0 (no width
+  // across the view) or past the floats (a width beyond any height) would
+  // make the projection no number: the camera gets the aspect 1 then.
   const float size = halfHeight == 0.0f ? 1.0f : halfHeight;
-  camera.set_aspect(halfWidth / size);
+  const float aspect = halfWidth / size;
+  camera.set_aspect(aspect > 0.0f && std::isfinite(aspect) ? aspect : 1.0f);
   camera.orthographicSize = size;
   camera.nearClipPlane = 0.0f;
   const float far = std::abs(farthest);

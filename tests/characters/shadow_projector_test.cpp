@@ -59,6 +59,10 @@ TEST(LightCamera, FitsTheBoxAlongTheLight) {
        4.0f / std::sqrt(6.0f), 2.0f * r3},
       {"no depth along the view", {1, 2, 3}, {1, 1, 0}, {0, 0, 1}, {0, 1, 0}, {1, 2, 3}, 1.0f, 1.0f, 0.1f},
       {"no height across the view", {0, 0, 5}, {2, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 0, 4}, 2.0f, 1.0f, 2.0f},
+      // The aspect would be 0, and past the floats: the camera takes 1.
+      {"no width across the view", {0, 0, 5}, {0, 2, 1}, {0, 0, 1}, {0, 1, 0}, {0, 0, 4}, 1.0f, 2.0f, 2.0f},
+      {"a width beyond any height", {0, 0, 0}, {1e30f, 1e-10f, 1}, {0, 0, 1}, {0, 1, 0}, {0, 0, -1}, 1.0f, 1e-10f,
+       2.0f},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,6 +84,9 @@ TEST(LightCamera, FitsTheBoxAlongTheLight) {
       EXPECT_NEAR(cam->orthographicSize, c.size, kEps);
     }
     EXPECT_TRUE(std::isfinite(cam->aspect()));
+    const engine::Matrix4x4 projection = cam->projectionMatrix();
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row < 4; ++row) EXPECT_TRUE(std::isfinite(projection[col][row])) << row << "," << col;
   }
 }
 
