@@ -51,6 +51,9 @@ void BlurShotManager::CaptureShot() {
   shotTexture_ = std::make_shared<engine::RenderTexture>(w, h, 16, engine::RenderTextureFormat::ARGB32, "BlurShot");
   shotTexture_->filterMode = engine::FilterMode::Bilinear;
   shotTexture_->useMipMap = false;
+  // Stretched over the screen, its edge texels are filtered with their
+  // neighbours: repeated, the bottom rows would bleed into the top ones.
+  shotTexture_->clampWrap = true;
   shotTexture_->Create();
   engine::RenderTargets::SetActive(shotTexture_);
   // Without a main camera (a screen of UI alone, as the login's) the UI is

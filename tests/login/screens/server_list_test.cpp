@@ -1,6 +1,9 @@
 // The login screen's server list as the player pages through it: options
 // per page, the my-servers view, the pooled items, a click on a server.
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -8,11 +11,13 @@
 #include "core/facade.h"
 #include "core/names.h"
 #include "effects/blur/blur_shot_manager.h"
+#include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "login/login_record_store.h"
 #include "login/screens/ui_login_server_option.h"
 #include "login_screen_fixture.h"
 #include "ui/root/tools/ui_tools.h"
+#include "ui/root/ui_manager.h"
 #include "support/gpu.h"
 
 namespace login_screens_test {
@@ -193,6 +198,87 @@ TEST_F(ServerList, TheListShowsABlurredStillOfTheScreenBehindIt) {
   const auto still = pixels(*blur.ShotTexture());
   EXPECT_NE(blurred, still);
   p->Node_SelectServer.get(p)->gameObject()->SetActive(true);
+  blur.Remove(false);
+}
+
+// The still stretched over the screen is sampled clamped at its edges: the
+// screen's top and bottom rows are the bilinear mix of the still's own rows
+// there, with no part of the opposite edge (a blue band at the top of the
+// screen, a yellow one at its bottom, seen by the shot only).
+TEST_F(ServerList, TheBlurredStillIsClampedAtTheScreensEdges) {
+  ZQ_REQUIRE_GPU();
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  sdk::NativeSdkStandIn::SendLoginSuccess("sdk-ticket");
+  Step();
+  auto band = [&](const char* name, float anchorY, engine::Color c) {
+    engine::GameObject* go = engine::GameObject::Create(name, true);
+    go->SetLayer(ui::UIManager::kUILayer);
+    go->transform()->SetParent(p->transform(), false);
+    engine::RectTransform* rt = go->rectTransform();
+    rt->SetAnchorMin({0.0f, anchorY});
+    rt->SetAnchorMax({1.0f, anchorY});
+    rt->SetPivot({0.5f, anchorY});
+    rt->SetSizeDelta({0.0f, 120.0f});
+    go->AddComponent<engine::Image>()->color = c;
+    return go;
+  };
+  engine::GameObject* top = band("TopBand", 1.0f, engine::Color(0.0f, 0.2f, 1.0f, 1.0f));
+  engine::GameObject* bottom = band("BottomBand", 0.0f, engine::Color(1.0f, 0.9f, 0.0f, 1.0f));
+  Step();
+  ASSERT_TRUE(Tap(p->Button_SelectServer, p));
+  auto& blur = effects::BlurShotManager::Instance();
+  ASSERT_TRUE(blur.ShotTexture());
+  top->SetActive(false);
+  bottom->SetActive(false);
+  Step();
+  const engine::UiDraw* shot = nullptr;
+  for (const engine::UiDraw& d : engine::RenderLog::uiDraws())
+    if (d.objectName == effects::BlurShotManager::kMountedName) shot = &d;
+  ASSERT_NE(shot, nullptr);
+  const engine::PixelSurface& still = engine::RenderTargets::Of(*blur.ShotTexture());
+  const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+  const int tw = still.width(), th = still.height();
+  // The still's colour at a screen pixel through bilinear filtering, its
+  // rows beyond the edges clamped or wrapped round.
+  auto sample = [&](int sx, int sy, bool clamp) {
+    const double u = (sx + 0.5 - shot->rect.x) / shot->rect.width * tw - 0.5;
+    const double v = (sy + 0.5 - shot->rect.y) / shot->rect.height * th - 0.5;
+    const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+    const double fx = u - x0, fy = v - y0;
+    auto texel = [&](int x, int y) {
+      x = clamp ? std::clamp(x, 0, tw - 1) : (x % tw + tw) % tw;
+      y = clamp ? std::clamp(y, 0, th - 1) : (y % th + th) % th;
+      return still.GetPixel(x, y);
+    };
+    std::array<double, 3> out{};
+    for (int c = 0; c < 3; ++c) {
+      auto ch = [&](engine::Color32 px) { return c == 0 ? px.r : c == 1 ? px.g : px.b; };
+      const double lo = ch(texel(x0, y0)) * (1 - fx) + ch(texel(x0 + 1, y0)) * fx;
+      const double hi = ch(texel(x0, y0 + 1)) * (1 - fx) + ch(texel(x0 + 1, y0 + 1)) * fx;
+      out[static_cast<std::size_t>(c)] = lo * (1 - fy) + hi * fy;
+    }
+    return out;
+  };
+  const int h = screen.height();
+  int compared = 0;
+  for (int sy : {0, 1, h - 2, h - 1})
+    for (int sx = screen.width() / 4; sx < screen.width() * 3 / 4; sx += 37) {
+      const engine::Color32 got = screen.GetPixel(sx, sy);
+      const auto clamped = sample(sx, sy, true), wrapped = sample(sx, sy, false);
+      const double px[3] = {static_cast<double>(got.r), static_cast<double>(got.g), static_cast<double>(got.b)};
+      double offClamped = 0, apart = 0;
+      for (int c = 0; c < 3; ++c) {
+        offClamped = std::max(offClamped, std::abs(px[c] - clamped[static_cast<std::size_t>(c)]));
+        apart = std::max(apart, std::abs(clamped[static_cast<std::size_t>(c)] - wrapped[static_cast<std::size_t>(c)]));
+      }
+      ASSERT_GT(apart, 20.0) << "the bands do not tell a clamp from a wrap at " << sx << "," << sy;
+      EXPECT_LE(offClamped, 2.5) << "at " << sx << "," << sy << ": " << int{got.r} << "," << int{got.g} << ","
+                                 << int{got.b} << " for " << clamped[0] << "," << clamped[1] << "," << clamped[2]
+                                 << " (wrapped " << wrapped[0] << "," << wrapped[1] << "," << wrapped[2] << ")";
+      ++compared;
+    }
+  EXPECT_GT(compared, 40);
   blur.Remove(false);
 }
 
