@@ -139,6 +139,11 @@ float Canvas::scaleFactor() const {
   if (root != this) return root->scaleFactor();
   if (renderMode == RenderMode::WorldSpace) return scale_;
   if (const auto* s = GetComponent<CanvasScaler>(); s && s->enabled()) {
+    // A camera canvas drawn into a texture (a capture of the screen) is
+    // scaled for that texture, so that it shows the layout the screen shows.
+    const Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? worldCamera() : nullptr;
+    if (cam && cam->targetTexture())
+      return s->ComputeScale(static_cast<float>(cam->pixelWidth()), static_cast<float>(cam->pixelHeight()));
     return s->ComputeScale(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
   }
   return scale_;

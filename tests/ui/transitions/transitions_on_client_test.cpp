@@ -1,0 +1,107 @@
+// The screen transitions in the client's own frame (tests/ui/client_frame.h):
+// the captured-screen switch started by a script as the adventure mode
+// lists its cameras (the UI camera first, the scene's after), its capture
+// read back and compared with the screen it was taken of.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "engine/render/texture2d.h"
+#include "engine/ui/ui.h"
+#include "support/gpu.h"
+#include "ui/client_frame.h"
+#include "ui/transitions/ui_switch_screen_update.h"
+
+namespace {
+
+using engine::Color32;
+using ui::UI_SwitchScreen_Update;
+
+bool Near(Color32 a, Color32 b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// The screen's colour at (x, y) when every pixel within `r` of it has it
+// (within a step); false at an edge or a gradient.
+bool Flat(const engine::PixelSurface& s, int x, int y, int r, Color32& out) {
+  if (x - r < 0 || y - r < 0 || x + r >= s.width() || y + r >= s.height()) return false;
+  const Color32 c = s.GetPixel(x, y);
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx)
+      if (!Near(s.GetPixel(x + dx, y + dy), c, 1)) return false;
+  out = c;
+  return true;
+}
+
+class TransitionsOnClient : public ui_test::ClientFrame {};
+
+// The capture is the screen made small: where the screen is of one colour
+// around a point, the capture has that colour at the point's place (the
+// view's centre stays the centre, one capture pixel spans height / 320
+// screen pixels), over the screen's several colours.
+TEST_F(TransitionsOnClient, TheCapturedSwitchsPictureIsTheScreenItCovers) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Run(R"(
+    SW = UI_SwitchScreen_Update.Instance
+  )"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  // Blocks of colour at the screen's corners and its centre, each anchored
+  // where it stands, over whatever the login screen shows.
+  const struct {
+    engine::Vector2 anchor;
+    engine::Color color;
+  } blocks[] = {{{0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}}, {{1.0f, 0.0f}, {0.0f, 0.8f, 0.0f, 1.0f}},
+                {{0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}}, {{1.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}},
+                {{0.5f, 0.5f}, {0.6f, 0.0f, 0.6f, 1.0f}}};
+  for (const auto& b : blocks) {
+    engine::GameObject* go = UiObject("Block", {0.0f, 0.0f}, {240.0f, 160.0f});
+    engine::RectTransform* rt = go->rectTransform();
+    rt->SetAnchorMin(b.anchor);
+    rt->SetAnchorMax(b.anchor);
+    rt->SetPivot(b.anchor);
+    rt->SetAnchoredPosition({0.0f, 0.0f});
+    go->AddComponent<engine::Image>()->color = b.color;
+  }
+  Step(2);
+  const engine::PixelSurface& drawn = engine::RenderTargets::Screen();
+  engine::PixelSurface screen = drawn;  // the capture below draws again
+  ASSERT_TRUE(Run(R"(
+    SW:SetSwitchScreenParam(24, 320)
+    SW:ClearCamera()
+    SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+    if Camera.main then SW:AddCamera(Camera.main) end
+    SW:DoCaptureAndPlay(0.5, 0.3, false, nil)
+  )"));
+  const auto pic = UI_SwitchScreen_Update::CapturePicture();
+  ASSERT_NE(pic, nullptr);
+  ASSERT_EQ(pic->height(), 320);
+  const int sw = screen.width(), sh = screen.height();
+  const double k = static_cast<double>(sh) / pic->height();
+  int compared = 0, wrong = 0;
+  std::set<std::tuple<int, int, int>> colours;
+  for (int cy = 4; cy < pic->height() - 4; cy += 6)
+    for (int cx = 4; cx < pic->width() - 4; cx += 6) {
+      const int sx = static_cast<int>(std::floor(sw * 0.5 + (cx + 0.5 - pic->width() * 0.5) * k));
+      const int sy = static_cast<int>(std::floor(sh * 0.5 + (cy + 0.5 - pic->height() * 0.5) * k));
+      Color32 want;
+      if (!Flat(screen, sx, sy, 6, want)) continue;
+      ++compared;
+      colours.insert({want.r / 16, want.g / 16, want.b / 16});
+      const Color32 got = pic->GetPixel(cx, cy);
+      if (!Near(got, want, 3) && ++wrong <= 5)
+        ADD_FAILURE() << "capture " << cx << "," << cy << " is " << int{got.r} << "," << int{got.g} << ","
+                      << int{got.b} << "; the screen at " << sx << "," << sy << " is " << int{want.r} << ","
+                      << int{want.g} << "," << int{want.b};
+    }
+  EXPECT_EQ(wrong, 0) << "of " << compared;
+  EXPECT_GT(compared, 500);
+  EXPECT_GE(colours.size(), 5u) << "the screen shows too few colours to tell a picture";
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
+}  // namespace
