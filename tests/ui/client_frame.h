@@ -78,6 +78,22 @@ class ClientFrame : public test_support::BootedClient {
     return ok;
   }
   lua::Value Global(const std::string& name) { return Lua()->GetGlobal(name); }
+  // A shipped panel opened as the scripts open one (the panel manager's
+  // CreatePanel), stepped until it stands and two frames more; null (and a
+  // failure) when it never came.
+  engine::GameObject* OpenPanel(const std::string& name) {
+    if (!Run("PANEL_OPENED = false ClientFramework.PanelManager.CreatePanel(\"" + name +
+             "\", function() PANEL_OPENED = true end, {})"))
+      return nullptr;
+    engine::GameObject* go = nullptr;
+    const bool came = Frames([&] {
+      go = Global("PANEL_OPENED").AsBool() ? engine::GameObject::Find(name) : nullptr;
+      return go != nullptr;
+    });
+    EXPECT_TRUE(came) << "the panel " << name << " never came";
+    if (came) Step(2);
+    return go;
+  }
   double Number(const std::string& name) { return Global(name).AsNumber(); }
   std::string String(const std::string& name) { return Global(name).AsString(); }
 };

@@ -172,7 +172,10 @@ def common(path):
     c.disc(x0 + 44, 60, 14, (40, 30, 60))
     c.disc(x0 + 44, 60, 7, (255, 240, 160))
     c.disc(x0 + 70, 190, 10, (40, 30, 60))
-    c.rect(x0 + 118, 40, x0 + 128, 220, (50, 35, 35))
+    # The body runs two pixels past the cut edge, outside the sprite's rect:
+    # filtered at the cut, the half reads its body there, not the empty
+    # atlas beside it (drawn mirrored, the cut is the picture's middle).
+    c.rect(x0 + 118, 40, x0 + 130, 220, (50, 35, 35))
     c.line(x0 + 124, 40, x0 + 96, 8, 3, (50, 35, 35))
     c.save(path)
 

@@ -8,14 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/objects/object.h"
 #include "engine/objects/template.h"
+#include "engine/render/render_log.h"
+#include "engine/render/texture2d.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/input_field.h"
+#include "support/gpu.h"
 #include "ui/client_frame.h"
 #include "ui/text/ui_image_text.h"
 
@@ -297,6 +302,49 @@ TEST_F(TextOnClient, ACountdownStartedByAScriptPadsEveryFieldAfterTheFirst) {
     shownTime = countdownText.text
   )"));
   EXPECT_EQ(String("shownTime"), "9:09:09");
+}
+
+// The widget stage's butterfly, its half drawn twice by UIImageMirror: down
+// the body at its middle the two columns of the cut are of the body's colour,
+// within a step or two of the columns beside them on either side.
+TEST_F(TextOnClient, TheMirroredButterflyHasNoSeamDownItsMiddle) {
+  ZQ_REQUIRE_GPU();
+  GameObject* panel = OpenPanel("UI_Widgets_Panel");
+  ASSERT_NE(panel, nullptr);
+  for (const char* group : {"Group_RichText", "Group_Labels", "Group_Mirror"})
+    panel->transform()->Find(group)->gameObject()->SetActive(std::string(group) == "Group_Mirror");
+  Step(3);
+  const engine::UiDraw* drawn = nullptr;
+  for (const engine::UiDraw& d : engine::RenderLog::uiDraws())
+    if (d.objectName == "Image_Mirrored") drawn = &d;
+  ASSERT_NE(drawn, nullptr);
+  const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+  // The cut lies on the rectangle's middle line: the columns mid - 1 and mid
+  // meet there. The body runs from 40 to 220 of the sprite's 256 rows, from
+  // the top: its middle rows are compared.
+  const double mid = drawn->rect.x + drawn->rect.width * 0.5;
+  const int left = static_cast<int>(std::floor(mid)) - 1;
+  auto near = [](engine::Color32 a, engine::Color32 b) {
+    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+  };
+  auto str = [](engine::Color32 c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  };
+  int rows = 0, seams = 0;
+  for (double f = 0.3; f <= 0.7; f += 0.02) {
+    const int y = static_cast<int>(drawn->rect.y + drawn->rect.height * f);
+    const engine::Color32 outerLeft = screen.GetPixel(left - 3, y), outerRight = screen.GetPixel(left + 4, y);
+    ASSERT_TRUE(near(outerLeft, outerRight)) << "the body is not mirrored at row " << y;
+    ++rows;
+    for (int x = left - 1; x <= left + 2; ++x) {
+      const engine::Color32 c = screen.GetPixel(x, y);
+      if (!near(c, outerLeft) && ++seams <= 4)
+        ADD_FAILURE() << "column " << x << " of row " << y << " is " << str(c) << " beside the body's "
+                      << str(outerLeft);
+    }
+  }
+  EXPECT_GT(rows, 15);
+  EXPECT_EQ(seams, 0);
 }
 
 }  // namespace
