@@ -40,7 +40,9 @@ void main() {
 // second picture through uv1 tinted. Programs: 0 as it is, 1 grey by
 // uParams.x, 2 the vertex alpha alone (the picture's own alpha dropped), 3
 // the screen switch: the picture gives way to a round opening that grows
-// from the centre with uParams.x (0 nothing open, 1 all open).
+// from the centre with uParams.x (0 nothing open, 1 all open, a little past
+// the corners), round on the target for a picture uParams.y times as wide
+// as high there.
 const char* const kUiFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D uMain;
@@ -68,9 +70,11 @@ void main() {
   } else if (uProgram == 2) {
     c.a = vColor.a;
   } else if (uProgram == 3) {
-    float radius = clamp(uParams.x, 0.0, 1.0) * 0.75;
-    float d = distance(vUv0, vec2(0.5));
-    c.a *= smoothstep(radius - 0.01, radius + 0.01, d);
+    float aspect = uParams.y > 0.0 ? uParams.y : 1.0;
+    vec2 p = (vUv0 - vec2(0.5)) * vec2(aspect, 1.0);
+    float corner = 0.5 * sqrt(aspect * aspect + 1.0);
+    float radius = clamp(uParams.x, 0.0, 1.0) * 1.0607 * corner;
+    c.a *= smoothstep(radius - 0.01, radius + 0.01, length(p));
   }
   fragColor = c;
 }

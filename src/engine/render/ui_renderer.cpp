@@ -390,6 +390,8 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
     } else if (shader == "UI/MaskScreenSwitch") {
       e.program = gpu::UiProgram::MaskSwitch;
       e.params.x = m.GetFloat(ids.progress);
+      // The opening is round on the target, whatever the picture's shape.
+      e.params.y = d.rect.height > 0.0f ? d.rect.width / d.rect.height : 1.0f;
     }
   }
   const bool linear = !texture || texture->filterMode != FilterMode::Point;

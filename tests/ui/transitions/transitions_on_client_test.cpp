@@ -1,7 +1,8 @@
 // The screen transitions in the client's own frame (tests/ui/client_frame.h):
 // the captured-screen switch started by a script as the adventure mode
 // lists its cameras (the UI camera first, the scene's after), its capture
-// read back and compared with the screen it was taken of.
+// read back and compared with the screen it was taken of; the widget
+// stage's masked switch opening, measured on the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
 #include "support/gpu.h"
@@ -102,6 +104,65 @@ TEST_F(TransitionsOnClient, TheCapturedSwitchsPictureIsTheScreenItCovers) {
   EXPECT_GT(compared, 500);
   EXPECT_GE(colours.size(), 5u) << "the screen shows too few colours to tell a picture";
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
+// The widget stage's masked switch: the frozen screen gives way to an
+// opening at its centre, round on the screen: its radius measured along
+// the screen's rows and along its columns (where the pixels cross halfway
+// from the frozen picture's colour to the colour shown under it) is the
+// same within a pixel, for a 16:9 screen.
+TEST_F(TransitionsOnClient, TheMaskedSwitchOpensARoundHole) {
+  ZQ_REQUIRE_GPU();
+  engine::GameObject* panel = OpenPanel("UI_Widgets_Panel");
+  ASSERT_NE(panel, nullptr);
+  for (const char* group : {"Group_RichText", "Group_Labels", "Group_Mirror"})
+    panel->transform()->Find(group)->gameObject()->SetActive(false);
+  Step(2);
+  ASSERT_TRUE(Run(R"(
+    local panel = GameObject.Find("UI_Widgets_Panel")
+    MASK = panel.transform:Find("MaskSwitch").gameObject:GetComponent("UI_MaskScreenSwitch_Update")
+    FROZEN = false
+    MASK.Step = 0
+    MASK:TryPlay(function() FROZEN = true end)
+  )"));
+  ASSERT_TRUE(Frames([this] { return Global("FROZEN").AsBool(); }, 10));
+  // Under the frozen picture the screen turns white.
+  engine::GameObject* under = UiObject("Under", {0.0f, 0.0f}, {0.0f, 0.0f}, panel);
+  under->rectTransform()->SetAnchorMin({0.0f, 0.0f});
+  under->rectTransform()->SetAnchorMax({1.0f, 1.0f});
+  under->transform()->SetAsFirstSibling();
+  under->AddComponent<engine::Image>()->color = engine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+  ASSERT_TRUE(Run("MASK.Step = 0.2"));
+  Step(2);
+  const engine::UiDraw* mask = nullptr;
+  for (const engine::UiDraw& d : engine::RenderLog::uiDraws())
+    if (d.objectName == "Image_Mask") mask = &d;
+  ASSERT_NE(mask, nullptr);
+  const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+  const int cx = static_cast<int>(std::floor(mask->rect.x + mask->rect.width * 0.5));
+  const int cy = static_cast<int>(std::floor(mask->rect.y + mask->rect.height * 0.5));
+  const Color32 open = screen.GetPixel(cx, cy);
+  ASSERT_TRUE(Near(open, Color32{255, 255, 255, 255}, 2)) << "the opening shows no colour from under it";
+  // Walks from the centre until the pixels' brightness crosses halfway to
+  // the frozen picture's; the distance of the crossing, to a fraction of a
+  // pixel.
+  auto bright = [](Color32 c) { return static_cast<double>(c.r) + c.g + c.b; };
+  auto radius = [&](int dx, int dy) {
+    const double frozen = bright(screen.GetPixel(cx + dx * 330, cy + dy * 330));  // past the edge, short of the title
+    const double half = (bright(open) + frozen) * 0.5;
+    double before = bright(open);
+    for (int i = 1; i < 1000; ++i) {
+      const double now = bright(screen.GetPixel(cx + dx * i, cy + dy * i));
+      if ((now - half) * (before - half) <= 0.0 && now != before) return i - 1 + (before - half) / (before - now);
+      before = now;
+    }
+    ADD_FAILURE() << "no edge along " << dx << "," << dy;
+    return 0.0;
+  };
+  const double across = (radius(1, 0) + radius(-1, 0)) * 0.5, up = (radius(0, 1) + radius(0, -1)) * 0.5;
+  EXPECT_GT(up, 50.0);
+  EXPECT_NEAR(across, up, 1.0) << "the opening is " << across << " px across and " << up << " px up and down";
+  ASSERT_TRUE(Run("MASK:MakeTextureTransparent()"));
 }
 
 }  // namespace
