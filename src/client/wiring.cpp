@@ -551,6 +551,10 @@ void WireUi() {
     if (!node) node = actor->GetRoot(characters::RootType::NAME_01);
     return node ? node->transform() : nullptr;
   };
+  bubbles.headMarkComing = [](engine::GameObject* go) {
+    auto* doll = go->GetComponent<characters::DollControl>();
+    return doll && doll->IsLoadingModel();
+  };
   bubbles.setGrayImage = [](engine::Image* image, bool gray) { ui::UITools::SetGrayImageType(image, gray); };
   // A template's image finds the sprite it names in a loaded bundle (its
   // own, or one it depends on), else among the built-in resources.

@@ -66,6 +66,10 @@ class BubbleInfo : public engine::Behaviour {
     // The head-mark node of the character on the object (its doll's actor's
     // ROOT_BUFF node, else NAME_01); null when it has none (yet).
     std::function<engine::Transform*(engine::GameObject*)> headMark;
+    // Whether the character on the object is still waiting for its model,
+    // where its head mark is looked for (false when there is none to wait
+    // for); a head-mark request waits while it is.
+    std::function<bool(engine::GameObject*)> headMarkComing;
     // Greys an image or takes the grey back (the UI helper library's).
     std::function<void(engine::Image*, bool)> setGrayImage;
   };

@@ -40,6 +40,9 @@ void BubbleInfo::Set3DUIShowState(bool show) {
 
 void BubbleInfo::ResolveHeadMark() {
   if (!HeadMarkPending) return;
+  // A character whose model is still on its way has no head mark yet: the
+  // request waits for the model rather than settling on the object itself.
+  if (hooks().headMarkComing && hooks().headMarkComing(gameObject())) return;
   HeadMarkPending = false;
   if (!hooks().headMark) return;
   if (engine::Transform* node = hooks().headMark(gameObject())) {

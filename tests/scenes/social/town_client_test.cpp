@@ -21,6 +21,8 @@
 #include "engine/render/renderer.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "scenes/social/game_town_shader_control.h"
+#include "scenes/adventure/player_move_controller.h"
+#include "ui/interaction/bubble_info.h"
 #include "support/booted_client.h"
 
 namespace {
@@ -185,6 +187,27 @@ TEST_F(DemoTownScene, TheScriptsLendTheHologramToTheOwnPlayersBodyAndTakeItOff) 
     EXPECT_EQ(names(body), plain);
     EXPECT_EQ(body->sharedMaterials(), bodyBefore);
   }
+}
+
+// The name plate the town gives a character as it is created stands on the
+// head mark of the character's model ("RootBuff", over the head) raised by
+// its offset, though the model comes frames after the plate's first
+// placement: the plate's request for the head mark waits for the model.
+TEST_F(DemoTownScene, ANamePlateStandsOnTheHeadMarkOfAModelThatCameLater) {
+  ASSERT_NO_FATAL_FAILURE(OwnPlayer());
+  Frames([] { return false; }, 3);
+  scenes::PlayerMoveController* own = town_->OwnMoveCtrl();
+  ASSERT_NE(own, nullptr);
+  ui::BubbleInfo* plate = own->BubblePlayerName();
+  ASSERT_NE(plate, nullptr);
+  ASSERT_NE(plate->uiObject(), nullptr);
+  engine::Transform* mark = town_->OwnPlayerDC()->ModelObj()->transform()->Find("RootBuff");
+  ASSERT_NE(mark, nullptr);
+  const engine::Vector3 want = mark->position() + plate->UIOffset;
+  const engine::Vector3 got = plate->uiObject()->transform()->position();
+  EXPECT_LT(glm::distance(got, want), 1e-4f) << "the plate stands at " << got.x << "," << got.y << "," << got.z
+                                             << ", the head mark raised at " << want.x << "," << want.y << ","
+                                             << want.z;
 }
 
 }  // namespace
