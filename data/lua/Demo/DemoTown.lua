@@ -16,6 +16,10 @@ M.kOthers = {
   {id = 101, name = "Wanderer_1", model = "Traveler", at = {-6, 0, 2}},
   {id = 102, name = "Wanderer_2", model = "Merchant", at = {6, 0, 3}},
 }
+-- How far above its head mark (the models' "RootBuff", a little over the
+-- head) a character's name plate stands, in hundredths of a unit: the plate
+-- and the words over it stand on that point.
+M.kHeadOffset = 10
 -- SceneObjEnum values of the town's named objects.
 M.PF_BORN = 1
 M.PF_ARENA = 4
@@ -172,13 +176,13 @@ function M.Run(onDone)
       Debug.LogError("[DemoTown] the town has no birth place")
       return onDone(false)
     end
-    town:CreateOwnPlayer("Hero", 100, M.kOwnId, "DemoHero", born, false, false, 180)
+    town:CreateOwnPlayer("Hero", 100, M.kOwnId, "DemoHero", born, false, false, M.kHeadOffset)
     -- The player enters the town at once (no flight, no walk out of the
     -- home): the town hands the camera to its follow camera, which stands
     -- behind the own player from then on.
     town:EnterTownWithNoAni()
     for _, o in ipairs(M.kOthers) do
-      town:CreateOtherPlayer(o.model, 100, o.id, o.name, V(o.at), false, true, 180)
+      town:CreateOtherPlayer(o.model, 100, o.id, o.name, V(o.at), false, true, M.kHeadOffset)
     end
     if not WaitFor(function() return town:GetOwnPlayerObj() ~= nil end, 5) then
       Debug.LogError("[DemoTown] the own player's model never came")

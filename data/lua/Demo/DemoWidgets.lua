@@ -102,7 +102,39 @@ local function PlayPanel(onDone)
   return ok
 end
 
--- The town's characters speak: a word bubble over each of them.
+-- How far to each side of the own player the others stand while they
+-- speak, across the camera's view (world units).
+M.kApart = 5.5
+
+-- The others stop wandering and stand beside the own player, one on each
+-- side as the camera sees it, as a game stages a talk: every name plate
+-- and word bubble, which keep their size on the screen, stands clear of
+-- the others'. True once their models are in.
+local function StandBeside(town)
+  local has, at = town:GetOwnPlayerPos()
+  if not has then return false end
+  local eye = Camera.main.transform.position
+  local fx, fz = at.x - eye.x, at.z - eye.z
+  local len = math.sqrt(fx * fx + fz * fz)
+  if len < 0.001 then return false end
+  -- The camera's right across the ground.
+  local rx, rz = fz / len, -fx / len
+  for i, o in ipairs(DemoTown.kOthers) do
+    local side = i == 1 and -1 or 1
+    local p = Vector3.New(at.x + rx * side * M.kApart, at.y, at.z + rz * side * M.kApart)
+    town:CreateOtherPlayer(o.model, 100, o.id, o.name, p, true, false, DemoTown.kHeadOffset)
+  end
+  return WaitFor(function()
+    for _, o in ipairs(DemoTown.kOthers) do
+      local there, where = town:GetOnePlayerPos(o.id)
+      if not there then return false end
+    end
+    return true
+  end, 3)
+end
+
+-- The town's characters speak: a word bubble over each of them, facing the
+-- camera over its name plate.
 local function Bubbles()
   local town = GameTownSceneControl.GetInst()
   if not town or not town:GetOwnPlayerObj() then
@@ -111,8 +143,12 @@ local function Bubbles()
   end
   -- The battle left them hidden while the town stood behind it.
   town:SetAllDollShowState(true)
-  town:SetOwnHeadWord(M.kWords.own, 8, false)
-  for _, o in ipairs(DemoTown.kOthers) do town:SetOnePlayerHeadWord(o.id, M.kWords[o.id], 8, false) end
+  if not StandBeside(town) then
+    Fail("the others did not come to stand beside the own player")
+    return false
+  end
+  town:SetOwnHeadWord(M.kWords.own, 8, true)
+  for _, o in ipairs(DemoTown.kOthers) do town:SetOnePlayerHeadWord(o.id, M.kWords[o.id], 8, true) end
   local bubble = nil
   if not WaitFor(function()
     bubble = GameObject.Find("3DGUIRoot")
