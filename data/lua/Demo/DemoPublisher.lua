@@ -121,8 +121,23 @@ local function Play(onDone)
   onDone(true)
 end
 
+-- The publisher's screens cover the town: while they are up the town's
+-- characters and the words and names over them are hidden, and taps on the
+-- town stop, as under any screen that covers the scene; they come back when
+-- the stage ends.
+local function HideTown(hide)
+  local town = GameTownSceneControl and GameTownSceneControl.GetInst()
+  if town then town:SetCanHideObjShowState(not hide, true, not hide) end
+end
+
 function M.Run(onDone)
-  coroutine.start(function() Play(onDone) end)
+  coroutine.start(function()
+    HideTown(true)
+    Play(function(ok)
+      HideTown(false)
+      onDone(ok)
+    end)
+  end)
 end
 
 if DemoPlayer and DemoPlayer.AddStage then DemoPlayer.AddStage("the publisher's account and store", M.Run) end
