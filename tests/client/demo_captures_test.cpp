@@ -3,9 +3,12 @@
 // screen it plays, each the screen's size; once the scenes are drawn, each
 // of many colours, the characters of the town and the battle in their own
 // colours where their cameras put them (read from the captures at the
-// frames that wrote them), and the widget stage's picture drawn mirrored
-// and its shrink text's lines; after the last stage, a new line of text
-// drawn as FreeType draws it, and the glyph atlas never full.
+// frames that wrote them), the widget stage's picture drawn mirrored and
+// its shrink text's lines, the town's name plates and word bubbles facing
+// the camera over the heads and clear of each other, none of them under the
+// store screen, and the adventure level's ground down to the screen's
+// bottom; after the last stage, a new line of text drawn as FreeType draws
+// it, and the glyph atlas never full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,9 +33,15 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "characters/doll_control.h"
+#include "engine/render/render_log.h"
+#include "engine/render/texture2d.h"
 #include "engine/text/font.h"
+#include "engine/ui/ui.h"
+#include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "support/glyph_reference.h"
+#include "ui/interaction/bubble_info.h"
 #include "support/png_file.h"
 #include "ui/richtext/emoji_text.h"
 #include "ui/root/ui_manager.h"
@@ -504,6 +513,221 @@ TEST_F(MainJobCaptures, AfterTheLastStageANewTextShowsEveryGlyphAndTheAtlasNever
                                static_cast<int>(hi.y)}),
             0);
   EXPECT_GT(ref.ink(), 5000.0);
+}
+
+// ---- the town's words and names, the store over them, the adventure's ground -------
+
+// A UI element's rectangle on the screen as a camera shows it: its four world
+// corners projected by the camera.
+struct ScreenRect {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double skew = 0;  // how far its top and left edges lean from the screen's axes, in pixels
+  std::string name;
+  bool Overlaps(const ScreenRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+ScreenRect OnScreen(const engine::Camera& cam, const engine::RectTransform& rt, const std::string& name) {
+  const engine::Rect r = rt.rect();
+  const Vector3 bl = cam.WorldToScreenPoint(rt.TransformPoint(Vector3(r.xMin(), r.yMin(), 0.0f)));
+  const Vector3 tl = cam.WorldToScreenPoint(rt.TransformPoint(Vector3(r.xMin(), r.yMax(), 0.0f)));
+  const Vector3 tr = cam.WorldToScreenPoint(rt.TransformPoint(Vector3(r.xMax(), r.yMax(), 0.0f)));
+  const Vector3 br = cam.WorldToScreenPoint(rt.TransformPoint(Vector3(r.xMax(), r.yMin(), 0.0f)));
+  ScreenRect s;
+  s.x0 = std::min({bl.x, tl.x, tr.x, br.x});
+  s.x1 = std::max({bl.x, tl.x, tr.x, br.x});
+  s.y0 = std::min({bl.y, tl.y, tr.y, br.y});
+  s.y1 = std::max({bl.y, tl.y, tr.y, br.y});
+  s.skew = std::max(std::abs(tl.y - tr.y), std::abs(tl.x - bl.x));
+  s.name = name;
+  return s;
+}
+
+// The blend of a colour of the given alpha over a pixel, each channel rounded
+// as the screen's eight bits keep it.
+Color32 Over(const std::vector<double>& c, Color32 under) {
+  auto ch = [&](int i, std::uint8_t u) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(c[i] * 255.0 * c[3] + u * (1.0 - c[3]), 0.0, 255.0)));
+  };
+  return {ch(0, under.r), ch(1, under.g), ch(2, under.b), 255};
+}
+int Apart(Color32 a, Color32 b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// The store screen's two layers from its template: the dimming backdrop and
+// the panel over it (colour and alpha, 0 to 1).
+std::vector<std::vector<double>> StoreLayers() {
+  std::ifstream in(kData + "/Resources/UIPrefab/QNSDK/Purchase.prefab.json");
+  const nlohmann::json screen = nlohmann::json::parse(in);
+  auto colour = [](const nlohmann::json& node) {
+    for (const auto& c : node.at("components"))
+      if (c.at("type") == "Image") return c.at("color").get<std::vector<double>>();
+    return std::vector<double>{};
+  };
+  std::vector<std::vector<double>> out{colour(screen)};
+  for (const auto& c : screen.at("children"))
+    if (c.at("name") == "Panel") out.push_back(colour(c));
+  return out;
+}
+
+// The scene camera's picture of this frame, read back (drawn again into a
+// texture of the screen's size).
+std::vector<Color32> SceneNow(engine::Camera& cam) {
+  auto rt = std::make_shared<engine::RenderTexture>(engine::Screen::width(), engine::Screen::height(), 24);
+  cam.set_targetTexture(rt);
+  engine::RenderCamera(cam);
+  cam.set_targetTexture(nullptr);
+  const engine::PixelSurface& s = engine::RenderTargets::Of(*rt);
+  std::vector<Color32> out;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) out.push_back(s.GetPixel(x, y));
+  engine::RenderTargets::Release(*rt);
+  return out;
+}
+
+// The widget stage's words in the town: each of the three characters' name
+// plate and word bubble is shown, faces the camera (its edges on the
+// screen's axes), stands in the view above the top of the head as the
+// camera shows it, and none covers another (screen rectangles from the
+// camera's projection, in the frame of the capture).
+TEST_F(MainJobCaptures, TheTownsWordsFaceTheCameraOverTheHeadsClearOfEachOther) {
+  ZQ_WAITS_FOR_THE_RENDERER();
+  std::vector<ScreenRect> words;
+  std::vector<double> heads;  // the heads' tops, screen y, one for each plate and its bubble
+  int characters = 0;
+  ASSERT_TRUE(Play([&](const std::string& name) {
+    if (name != "bubbles") return;
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    for (auto* ctrl : engine::GameObject::FindObjectsOfType<scenes::PlayerMoveController>()) {
+      ui::BubbleInfo* plate = ctrl->BubblePlayerName();
+      ui::BubbleInfo* word = ctrl->BubbleHeadWord();
+      engine::GameObject* model = ctrl->PlayerDoll() ? ctrl->PlayerDoll()->ModelObj() : nullptr;
+      if (!plate || !model) continue;
+      ++characters;
+      const std::string who = ctrl->gameObject()->name();
+      ASSERT_NE(word, nullptr) << who << " says nothing";
+      for (auto [bubble, part] :
+           {std::pair{plate, "Node_Bubble/Text_UserName"}, std::pair{word, "Node_Bubble/Image_BG"}}) {
+        ASSERT_NE(bubble->uiObject(), nullptr) << who;
+        EXPECT_TRUE(bubble->uiObject()->activeInHierarchy()) << who << "'s " << part << " is not shown";
+        engine::Transform* t = bubble->uiObject()->transform()->Find(part);
+        ASSERT_NE(t, nullptr) << part;
+        words.push_back(OnScreen(*cam, *t->gameObject()->rectTransform(), who + " " + part));
+      }
+      engine::Renderer* head = model->transform()->Find("Head")->GetComponent<engine::Renderer>();
+      ASSERT_NE(head, nullptr);
+      const engine::Bounds b = head->bounds();
+      heads.push_back(cam->WorldToScreenPoint(Vector3(b.center.x, b.max().y, b.center.z)).y);
+    }
+  }));
+  EXPECT_EQ(engine::Application::exitCode(), 0);
+  EXPECT_EQ(characters, 3);
+  ASSERT_EQ(words.size(), 2u * heads.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const ScreenRect& r = words[i];
+    EXPECT_LT(r.skew, 1.0) << r.name << " leans away from the camera";
+    EXPECT_GE(r.x0, 0.0) << r.name;
+    EXPECT_LE(r.x1, engine::Screen::width()) << r.name;
+    EXPECT_LE(r.y1, engine::Screen::height()) << r.name;
+    EXPECT_GT(r.y0, heads[i / 2]) << r.name << " comes down to " << r.y0 << ", the head's top is at " << heads[i / 2];
+    for (std::size_t k = i + 1; k < words.size(); ++k)
+      EXPECT_FALSE(r.Overlaps(words[k])) << r.name << " covers " << words[k].name;
+  }
+}
+
+// Under the store screen the town's words are not seen: where they lie
+// under its panel, the capture's pixels are the screen's two layers (the
+// dimming backdrop and the panel, from its template) blended over the
+// scene without the words, not over the scene with them (both drawn again
+// by the scene camera in the frame of the capture).
+TEST_F(MainJobCaptures, TheStoreScreenShowsNoneOfTheTownsWordsUnderIt) {
+  ZQ_WAITS_FOR_THE_RENDERER();
+  struct StorePixel {
+    int x, y;
+    Color32 unseen, seen;  // the layers over the scene without the words and with them
+  };
+  std::vector<StorePixel> store;
+  ASSERT_TRUE(Play([&](const std::string& name) {
+    if (name != "store") return;
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const std::vector<std::vector<double>> layers = StoreLayers();
+    ASSERT_EQ(layers.size(), 2u);
+    engine::GameObject* canvas = ui::BubbleInfo::UICanvas3DObj();
+    ASSERT_NE(canvas, nullptr);
+    const bool shown = canvas->activeSelf();
+    canvas->SetActive(false);
+    const std::vector<Color32> without = SceneNow(*cam);
+    canvas->SetActive(true);
+    const std::vector<Color32> with = SceneNow(*cam);
+    canvas->SetActive(shown);
+    // The panel's own pixels: inside its box, off its widgets.
+    engine::PixelBox panel{};
+    std::vector<engine::PixelBox> widgets;
+    for (const engine::UiDraw& d : engine::RenderLog::uiDraws()) {
+      if (d.objectName == "Panel") {
+        panel = d.box;
+      } else if (d.canvasName == "QNSDKCanvas" && d.objectName != "Purchase(Clone)") {
+        widgets.push_back(d.box);
+      }
+    }
+    ASSERT_FALSE(panel.empty());
+    const int w = engine::Screen::width();
+    for (int y = panel.y0; y < panel.y1; ++y)
+      for (int x = panel.x0; x < panel.x1; ++x) {
+        bool onWidget = false;
+        for (const engine::PixelBox& b : widgets)
+          onWidget = onWidget || (x >= b.x0 - 2 && x < b.x1 + 2 && y >= b.y0 - 2 && y < b.y1 + 2);
+        if (onWidget) continue;
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+        const Color32 unseen = Over(layers[1], Over(layers[0], without[i]));
+        const Color32 seen = Over(layers[1], Over(layers[0], with[i]));
+        if (Apart(unseen, seen) >= 3) store.push_back({x, y, unseen, seen});
+      }
+  }));
+  EXPECT_EQ(engine::Application::exitCode(), 0);
+  const Png shot = Capture("store");
+  ASSERT_GT(shot.width, 0);
+  EXPECT_GT(store.size(), 200u) << "the town's words lie under too little of the store's panel to tell";
+  int wrong = 0;
+  for (const StorePixel& p : store) {
+    const Color32 got = shot.At(p.x, p.y);
+    if (Apart(got, p.unseen) > 1 && ++wrong <= 5)
+      ADD_FAILURE() << "the store at " << p.x << "," << p.y << " is " << int(got.r) << "," << int(got.g) << ","
+                    << int(got.b) << "; over the scene it is " << int(p.unseen.r) << "," << int(p.unseen.g) << ","
+                    << int(p.unseen.b) << ", over the town's words " << int(p.seen.r) << "," << int(p.seen.g)
+                    << "," << int(p.seen.b);
+  }
+  EXPECT_EQ(wrong, 0) << "of " << store.size();
+}
+
+// The adventure level's ground reaches the screen's bottom row: every
+// column of that row has the grass's colour (the commonest colour of the
+// row a third of the way up, between the dialogue box and the horizon: a
+// flat lit plane is of one colour).
+TEST_F(MainJobCaptures, TheAdventureLevelsGroundReachesTheBottomOfTheScreen) {
+  ZQ_WAITS_FOR_THE_RENDERER();
+  ASSERT_TRUE(Play());
+  EXPECT_EQ(engine::Application::exitCode(), 0);
+  const Png level = Capture("adventure");
+  ASSERT_GT(level.width, 0);
+  std::map<std::uint32_t, int> count;
+  const int row = level.height / 3;
+  for (int x = 0; x < level.width; ++x) {
+    const Color32 c = level.At(x, row);
+    ++count[static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b];
+  }
+  const auto most =
+      std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  const Color32 grass{static_cast<std::uint8_t>(most->first >> 16), static_cast<std::uint8_t>(most->first >> 8 & 255),
+                      static_cast<std::uint8_t>(most->first & 255), 255};
+  int onGrass = 0, columns = 0;
+  for (int x = 0; x < level.width; x += 16) {
+    ++columns;
+    onGrass += Apart(level.At(x, 0), grass) <= 2 ? 1 : 0;
+  }
+  EXPECT_EQ(onGrass, columns) << "the ground reaches the bottom row in " << onGrass << " of " << columns
+                              << " columns";
 }
 
 }  // namespace
