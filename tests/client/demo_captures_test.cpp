@@ -639,12 +639,16 @@ TEST_F(MainJobCaptures, TheTownsWordsFaceTheCameraOverTheHeadsClearOfEachOther) 
 // under its panel, the capture's pixels are the screen's two layers (the
 // dimming backdrop and the panel, from its template) blended over the
 // scene without the words, not over the scene with them (both drawn again
-// by the scene camera in the frame of the capture).
+// by the scene camera in the frame of the capture). The panel's picture is
+// of one colour along a row inside its border, so each such pixel is
+// measured against a pixel of its own row where no word lies: the two
+// differ by what lies under them alone.
 TEST_F(MainJobCaptures, TheStoreScreenShowsNoneOfTheTownsWordsUnderIt) {
   ZQ_WAITS_FOR_THE_RENDERER();
   struct StorePixel {
-    int x, y;
-    Color32 unseen, seen;  // the layers over the scene without the words and with them
+    int x, y;     // where a word lies under the panel
+    int refX;     // a pixel of the same row where none does
+    Color32 unseen, seen, refUnder;  // the layers over the scene without and with the words; at refX
   };
   std::vector<StorePixel> store;
   ASSERT_TRUE(Play([&](const std::string& name) {
@@ -661,7 +665,7 @@ TEST_F(MainJobCaptures, TheStoreScreenShowsNoneOfTheTownsWordsUnderIt) {
     canvas->SetActive(true);
     const std::vector<Color32> with = SceneNow(*cam);
     canvas->SetActive(shown);
-    // The panel's own pixels: inside its box, off its widgets.
+    // The panel's own pixels: inside its box and its picture's border, off its widgets.
     engine::PixelBox panel{};
     std::vector<engine::PixelBox> widgets;
     for (const engine::UiDraw& d : engine::RenderLog::uiDraws()) {
@@ -672,31 +676,57 @@ TEST_F(MainJobCaptures, TheStoreScreenShowsNoneOfTheTownsWordsUnderIt) {
       }
     }
     ASSERT_FALSE(panel.empty());
+    constexpr int kRim = 40;  // past the picture's border and rounded corners on the screen
     const int w = engine::Screen::width();
-    for (int y = panel.y0; y < panel.y1; ++y)
-      for (int x = panel.x0; x < panel.x1; ++x) {
-        bool onWidget = false;
-        for (const engine::PixelBox& b : widgets)
-          onWidget = onWidget || (x >= b.x0 - 2 && x < b.x1 + 2 && y >= b.y0 - 2 && y < b.y1 + 2);
-        if (onWidget) continue;
-        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-        const Color32 unseen = Over(layers[1], Over(layers[0], without[i]));
-        const Color32 seen = Over(layers[1], Over(layers[0], with[i]));
-        if (Apart(unseen, seen) >= 3) store.push_back({x, y, unseen, seen});
+    auto onWidget = [&](int x, int y) {
+      for (const engine::PixelBox& b : widgets)
+        if (x >= b.x0 - 2 && x < b.x1 + 2 && y >= b.y0 - 2 && y < b.y1 + 2) return true;
+      return false;
+    };
+    auto at = [&](const std::vector<Color32>& v, int x, int y) {
+      return v[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+    };
+    for (int y = panel.y0 + kRim; y < panel.y1 - kRim; ++y) {
+      std::vector<int> clear;  // the row's pixels with no word under them
+      std::vector<int> words;
+      for (int x = panel.x0 + kRim; x < panel.x1 - kRim; ++x) {
+        if (onWidget(x, y)) continue;
+        const Color32 unseen = Over(layers[1], Over(layers[0], at(without, x, y)));
+        const Color32 seen = Over(layers[1], Over(layers[0], at(with, x, y)));
+        if (Apart(at(without, x, y), at(with, x, y)) == 0) clear.push_back(x);
+        else if (Apart(unseen, seen) >= 3) words.push_back(x);
       }
+      for (int x : words) {
+        int ref = -1;
+        for (int c : clear)
+          if (ref < 0 || std::abs(c - x) < std::abs(ref - x)) ref = c;
+        if (ref < 0) continue;
+        store.push_back({x, y, ref, Over(layers[1], Over(layers[0], at(without, x, y))),
+                         Over(layers[1], Over(layers[0], at(with, x, y))),
+                         Over(layers[1], Over(layers[0], at(without, ref, y)))});
+      }
+    }
   }));
   EXPECT_EQ(engine::Application::exitCode(), 0);
   const Png shot = Capture("store");
   ASSERT_GT(shot.width, 0);
   EXPECT_GT(store.size(), 200u) << "the town's words lie under too little of the store's panel to tell";
+  // Png rows count from the bottom, as the screen's do.
+  auto shift = [](Color32 ref, Color32 from, Color32 to) {
+    auto ch = [](int r, int f, int t) { return static_cast<std::uint8_t>(std::clamp(r + t - f, 0, 255)); };
+    return Color32{ch(ref.r, from.r, to.r), ch(ref.g, from.g, to.g), ch(ref.b, from.b, to.b), 255};
+  };
   int wrong = 0;
   for (const StorePixel& p : store) {
+    const Color32 ref = shot.At(p.refX, p.y);
     const Color32 got = shot.At(p.x, p.y);
-    if (Apart(got, p.unseen) > 1 && ++wrong <= 5)
+    const Color32 hidden = shift(ref, p.refUnder, p.unseen);
+    const Color32 through = shift(ref, p.refUnder, p.seen);
+    if (Apart(got, hidden) > 1 && ++wrong <= 5)
       ADD_FAILURE() << "the store at " << p.x << "," << p.y << " is " << int(got.r) << "," << int(got.g) << ","
-                    << int(got.b) << "; over the scene it is " << int(p.unseen.r) << "," << int(p.unseen.g) << ","
-                    << int(p.unseen.b) << ", over the town's words " << int(p.seen.r) << "," << int(p.seen.g)
-                    << "," << int(p.seen.b);
+                    << int(got.b) << "; over the scene it would be " << int(hidden.r) << "," << int(hidden.g) << ","
+                    << int(hidden.b) << ", over the town's words " << int(through.r) << "," << int(through.g) << ","
+                    << int(through.b);
   }
   EXPECT_EQ(wrong, 0) << "of " << store.size();
 }
