@@ -195,13 +195,18 @@ Vector3 Dimensions(const Collider& c, const Vector3& scale) {
   return Vector3(r, std::isfinite(half) ? std::max(half, 0.0f) : 0.0f, static_cast<float>(d));
 }
 
-std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const Vector3& dims) {
-  if (dynamic_cast<const BoxCollider*>(&c)) {
+// 0 box, 1 sphere, 2 capsule.
+int KindOf(const Collider& c) {
+  return dynamic_cast<const BoxCollider*>(&c) ? 0 : dynamic_cast<const SphereCollider*>(&c) ? 1 : 2;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(int kind, const Vector3& dims) {
+  if (kind == 0) {
     auto box = std::make_unique<btBoxShape>(Bt(dims));
     box->setMargin(0.0f);  // exact corners
     return box;
   }
-  if (dynamic_cast<const SphereCollider*>(&c)) return std::make_unique<btSphereShape>(dims.x);
+  if (kind == 1) return std::make_unique<btSphereShape>(dims.x);
   switch (static_cast<int>(dims.z)) {
     case 0: return std::make_unique<btCapsuleShapeX>(dims.x, dims.y * 2.0f);
     case 2: return std::make_unique<btCapsuleShapeZ>(dims.x, dims.y * 2.0f);
@@ -219,7 +224,7 @@ void SyncOne(World& w, Collider& c) {
   const Vector3 dims = Dimensions(c, scale);
   bool reshaped = false;
   if (!b.shape || dims != b.dims) {
-    b.shape = MakeShape(c, dims);
+    b.shape = MakeShape(KindOf(c), dims);
     b.dims = dims;
     b.object.setCollisionShape(b.shape.get());
     reshaped = true;
@@ -823,14 +828,11 @@ void CollectBodyColliders(const Transform* t, std::vector<Collider*>& out) {
 
 const std::vector<Collider*>& WorldColliders() { return W().colliders; }
 
-std::unique_ptr<btCollisionShape> MakeColliderShape(const Collider& c) {
-  return MakeShape(c, Dimensions(c, c.transform()->lossyScale()));
+std::unique_ptr<btCollisionShape> MakeColliderShape(const ColliderShapeKey& key) {
+  return MakeShape(key.kind, key.dims);
 }
 
-ColliderShapeKey ShapeKeyOf(const Collider& c) {
-  const int kind = dynamic_cast<const BoxCollider*>(&c) ? 0 : dynamic_cast<const SphereCollider*>(&c) ? 1 : 2;
-  return {kind, Dimensions(c, c.transform()->lossyScale())};
-}
+ColliderShapeKey ShapeKeyOf(const Collider& c) { return {KindOf(c), Dimensions(c, c.transform()->lossyScale())}; }
 
 void JoinTriggerReports(Rigidbody& body) {
   EnsureTriggerHook();

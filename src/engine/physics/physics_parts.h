@@ -19,19 +19,19 @@ Rigidbody* BodyOf(const Collider& c);
 // The colliders of the body on t's object: its own and those of the
 // children that have no Rigidbody of their own.
 void CollectBodyColliders(const Transform* t, std::vector<Collider*>& out);
-// A new Bullet shape of the collider for its object's world scale, centred
-// on the collider's centre (axes as the object's).
-std::unique_ptr<btCollisionShape> MakeColliderShape(const Collider& c);
 
-// What MakeColliderShape makes of the collider now (its kind and
-// dimensions): two equal keys stand for equal shapes, so a kept shape of an
-// equal key serves as well as a new one.
+// A collider's shape as it is now, for its object's world scale (its kind
+// and dimensions): two equal keys stand for equal shapes, so a kept shape
+// of an equal key serves as well as a new one.
 struct ColliderShapeKey {
   int kind = -1;  // box, sphere, capsule; -1 for none
   Vector3 dims{0.0f};
   bool operator==(const ColliderShapeKey&) const = default;
 };
 ColliderShapeKey ShapeKeyOf(const Collider& c);
+// A new Bullet shape of that key, centred on the collider's centre (axes as
+// the collider's object's).
+std::unique_ptr<btCollisionShape> MakeColliderShape(const ColliderShapeKey& key);
 
 // The trigger reports test the colliders of this body each frame while it
 // is enabled; a body joins once in its life (a destroyed one leaves the list

@@ -67,6 +67,19 @@ struct ColliderLink {
   std::unique_ptr<StaticMirror> mirror;
 };
 
+// One collider's shape in a body, and the key it was made for.
+struct BodyPart {
+  std::unique_ptr<btCollisionShape> shape;
+  detail::ColliderShapeKey key;
+};
+
+// A body's part while its shape is built: where it stands in the body.
+struct PlacedPart {
+  BodyPart part;
+  btTransform local;
+  bool atOrigin = false;
+};
+
 struct Dynamics {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -86,12 +99,14 @@ struct Dynamics {
   std::vector<std::unique_ptr<StaticMirror>> spare;
   static constexpr std::size_t kMaxSpare = 256;
   std::vector<Collider*> scratch;
+  std::vector<PlacedPart> placedParts;  // a body's shapes while it builds
   Vector3 gravity = kDefaultGravity;
   bool hooked = false;
   Dynamics() {
     world.setGravity(Bt(gravity));
     bodies.reserve(64);
     scratch.reserve(16);
+    placedParts.reserve(16);
     spare.reserve(kMaxSpare);
   }
 };
@@ -130,17 +145,19 @@ void EnsureStepHook() {
 
 }  // namespace
 
-// The body's Bullet side: the rigid body, its compound of collider shapes
-// (its shape for good: a body without solid colliders has an empty
-// compound, so a new shape never changes the collision object's shape),
-// the colliders it took, and the settings last handed to Bullet. The lists
-// take their room from the objects' pool: a body made after another went
-// (a level played again) takes the room the last one's lists left.
+// The body's Bullet side: the rigid body, its colliders' shapes, the
+// compound that holds them where the body has several or one away from its
+// origin, the colliders it took, and the settings last handed to Bullet.
+// A body of one solid collider at its origin hands Bullet that collider's
+// shape itself, as a plain sphere or box body would be made; one without
+// solid colliders has the empty compound. The lists take their room from
+// the objects' pool: a body made after another went (a level played again)
+// takes the room the last one's lists left.
 struct Rigidbody::Sim {
   template <class T>
   using List = std::vector<T, detail::ObjectAllocator<T>>;
   btCompoundShape compound{false};
-  List<std::unique_ptr<btCollisionShape>> parts;
+  List<BodyPart> parts;
   List<Collider*> colliders;  // taken at the last build, triggers included
   btRigidBody body;
   bool inWorld = false;  // enabled, on the dynamics world's list
@@ -182,10 +199,16 @@ btVector3 FreeTurns(const Rigidbody& rb) {
                   RigidbodyConstraints::FreezeRotationZ);
 }
 
-// The principal moments about the object's origin: the mass shared evenly
-// by the colliders, each with its own shape's moments and its offset's
-// (Bullet's compound would take the box around them all instead).
+// The principal moments about the object's origin, from the shape the body
+// has now: a single shape's own; in a compound the mass shared evenly by the
+// colliders, each with its own shape's moments and its offset's (Bullet's
+// compound would take the box around them all instead).
 btVector3 InertiaOf(const Rigidbody::Sim& s, float mass) {
+  if (const btCollisionShape* single = s.body.getCollisionShape(); single != &s.compound) {
+    btVector3 inertia(0, 0, 0);
+    single->calculateLocalInertia(mass, inertia);
+    return inertia;
+  }
   const int n = s.compound.getNumChildShapes();
   if (n == 0) return btVector3(0.1f, 0.1f, 0.1f) * mass;  // a sphere of radius 0.5
   const float share = mass / static_cast<float>(n);
@@ -267,7 +290,7 @@ void Mirror(Dynamics& d, Collider& c, ColliderLink& link) {
       Mirror(d, c, link);
       return;
     }
-    m.shape = detail::MakeColliderShape(c);
+    m.shape = detail::MakeColliderShape(key);
     m.key = key;
     m.object.setCollisionShape(m.shape.get());
   }
@@ -283,18 +306,31 @@ void Mirror(Dynamics& d, Collider& c, ColliderLink& link) {
   d.statics.push_back(&m);
 }
 
+// Whether a collider stands at its body's origin turned as the body is: no
+// centre of its own, and every transform from its object up to the body's
+// at its parent's origin, unturned.
+bool AtBodyOrigin(const Collider& c, const Transform* body) {
+  if (c.center() != Vector3(0.0f)) return false;
+  for (const Transform* t = c.transform(); t && t != body; t = t->parent())
+    if (t->localPosition() != Vector3(0.0f) || t->localRotation() != kIdentity) return false;
+  return true;
+}
+
 // The body's shape from its solid colliders, placed in its object's frame,
-// changed in place: Bullet's compound algorithms follow the compound's
-// revision, so the body stays in the world and in its pairs. The body takes
+// changed in place: the body stays in Bullet's world. A shape whose
+// collider's key is unchanged is kept. The compound is changed in place
+// (Bullet's compound algorithms follow its revision); where the body's
+// shape becomes another one, its pairs drop their algorithms, so that
+// Bullet makes new ones for the new shape at the next step. The body takes
 // its colliders (leaving the static world or the body that had them) and
 // lets go of those it no longer holds.
 void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
   Dynamics& d = D();
   while (s.compound.getNumChildShapes() > 0) s.compound.removeChildShapeByIndex(s.compound.getNumChildShapes() - 1);
-  s.parts.clear();
   for (Collider* c : s.colliders)
     if (auto it = d.links.find(c); it != d.links.end() && it->second.owner == &rb) it->second.owner = nullptr;
   d.scratch.clear();
+  d.placedParts.clear();
   const Transform* t = rb.transform();
   detail::CollectBodyColliders(t, d.scratch);
   const Quaternion inv = glm::inverse(t->rotation());
@@ -312,13 +348,39 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
     link.owner = &rb;
     DropMirror(d, link);
     if (c->isTrigger()) continue;
-    const Transform* ct = c->transform();
-    btTransform local;
-    local.setOrigin(Bt(inv * (ct->TransformPoint(c->center()) - origin)));
-    local.setRotation(Bt(inv * ct->rotation()));
-    s.parts.push_back(detail::MakeColliderShape(*c));
-    s.compound.addChildShape(local, s.parts.back().get());
+    PlacedPart p;
+    p.part.key = detail::ShapeKeyOf(*c);
+    for (BodyPart& kept : s.parts) {
+      if (kept.shape && kept.key == p.part.key) {
+        p.part.shape = std::move(kept.shape);
+        break;
+      }
+    }
+    if (!p.part.shape) p.part.shape = detail::MakeColliderShape(p.part.key);
+    p.atOrigin = AtBodyOrigin(*c, t);
+    p.local.setIdentity();
+    if (!p.atOrigin) {
+      const Transform* ct = c->transform();
+      p.local.setOrigin(Bt(inv * (ct->TransformPoint(c->center()) - origin)));
+      p.local.setRotation(Bt(inv * ct->rotation()));
+    }
+    d.placedParts.push_back(std::move(p));
   }
+  btCollisionShape* shape = &s.compound;
+  if (d.placedParts.size() == 1 && d.placedParts[0].atOrigin) {
+    shape = d.placedParts[0].part.shape.get();
+  } else {
+    for (const PlacedPart& p : d.placedParts) s.compound.addChildShape(p.local, p.part.shape.get());
+  }
+  if (shape != s.body.getCollisionShape()) {
+    s.body.setCollisionShape(shape);
+    if (btBroadphaseProxy* proxy = s.body.getBroadphaseHandle())
+      d.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &d.dispatcher);
+  }
+  // The shapes not kept go only now, after Bullet let go of them.
+  s.parts.clear();
+  for (PlacedPart& p : d.placedParts) s.parts.push_back(std::move(p.part));
+  d.placedParts.clear();
   for (Collider* c : s.colliders)
     if (auto it = d.links.find(c); it != d.links.end() && !it->second.owner) d.pending.push_back(c);
   s.colliders.clear();
@@ -596,7 +658,9 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
   if (isKinematic) return;
   btRigidBody& b = sim_->body;
   // The world inertia tensor of the body as its mass and shape give it now
-  // (Bullet's own is set at the step, once the settings are handed over).
+  // (Bullet's own is set at the step, once the settings are handed over): a
+  // collider changed since the last step gives its new shape first.
+  if (sim_->inWorld && sim_->shapeDirty) BuildShape(*this, *sim_);
   const float m = MassOf(*this);
   btMatrix3x3 basis = b.getWorldTransform().getBasis();
   const btVector3 local = InertiaOf(*sim_, m);

@@ -1,7 +1,9 @@
 // Rigid bodies simulated at the fixed step: motion under a constant force
 // against its closed form, gravity, the four force modes, drag, frozen axes,
 // torques, kinematic bodies moved by their transforms, bodies moved by code,
-// landing on a static collider, and trigger reports of a falling body.
+// landing on a static collider, trigger reports of a falling body, and a
+// body's shape and inertia as its colliders come, go, grow and pass to
+// another body.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -380,6 +382,157 @@ TEST_F(RigidbodyTest, APileMadeAgainAfterTheWorldEmptiedSettlesAsTheFirstDid) {
     ASSERT_EQ(again.size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(again[i], first[i]) << "ball " << i << ", round " << round;
     engine::ResetWorld();
+  }
+}
+
+// The shape a body hands Bullet follows its colliders as they come and go,
+// while the body lies on the floor: one sphere at its origin, a child's
+// collider added (two), one offset, one at the origin again, one turned box
+// at the origin. After each change the body settles from where it lay, and
+// once more after a drop, where its lowest collider meets the floor (its
+// turns frozen, so that it lies as its colliders stand).
+TEST_F(RigidbodyTest, ABodysShapeFollowsItsCollidersFromOneAtItsOriginToSeveralAndBack) {
+  constexpr float kTop = 0.5f;  // the floor's top
+  GameObject* floor = GameObject::Create("Floor");
+  floor->transform()->SetPosition(Vector3(0.0f, -1.5f, 0.0f));
+  floor->AddComponent<BoxCollider>()->set_size(Vector3(20.0f, 4.0f, 20.0f));
+  Rigidbody* rb = Body("Body", Vector3(1.0f, 3.0f, -2.0f));
+  rb->constraints = RigidbodyConstraints::FreezeRotation;
+  GameObject* go = rb->gameObject();
+  auto* own = go->AddComponent<SphereCollider>();
+  GameObject* foot = nullptr;
+  GameObject* turned = nullptr;
+  struct Stage {
+    const char* what;
+    std::function<void()> change;
+    float lowest;  // how far the colliders reach below the body's origin
+  };
+  const Stage stages[] = {
+      {"one sphere at the origin", [] {}, 0.5f},
+      {"a child's sphere added below",
+       [&] {
+         foot = GameObject::Create("Foot");
+         foot->transform()->SetParent(go->transform(), false);
+         foot->transform()->SetLocalPosition(Vector3(0.0f, -0.6f, 0.0f));
+         foot->AddComponent<SphereCollider>()->set_radius(0.25f);
+       },
+       0.85f},
+      {"the own sphere gone, the child's one further down",
+       [&] {
+         engine::Object::Destroy(own);
+         foot->GetComponent<SphereCollider>()->set_center(Vector3(0.0f, -0.5f, 0.0f));
+       },
+       1.35f},
+      {"one sphere at the origin again",
+       [&] {
+         GameObject::Destroy(foot);
+         own = go->AddComponent<SphereCollider>();
+         own->set_radius(0.75f);
+       },
+       0.75f},
+      {"one box at the origin, on a child turned 45 degrees about z",
+       [&] {
+         engine::Object::Destroy(own);
+         turned = GameObject::Create("Turned");
+         turned->transform()->SetParent(go->transform(), false);
+         turned->transform()->SetLocalEulerAngles(Vector3(0.0f, 0.0f, 45.0f));
+         turned->AddComponent<BoxCollider>();
+       },
+       std::sqrt(0.5f)},
+      {"the box's child unturned",
+       [&] {
+         // A turn of a child is no change of its collider: the collider goes
+         // and comes back so that the body builds again.
+         turned->transform()->SetLocalRotation(engine::kIdentity);
+         turned->GetComponent<BoxCollider>()->SetEnabled(false);
+         turned->GetComponent<BoxCollider>()->SetEnabled(true);
+       },
+       0.5f},
+  };
+  const auto liesRight = [&](float lowest) {
+    const Vector3 at = rb->transform()->position();
+    EXPECT_NEAR(at.y, kTop + lowest, 0.03f);
+    EXPECT_NEAR(at.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(at.z, -2.0f, 1e-3f);
+    EXPECT_NEAR(rb->velocity().y, 0.0f, 0.05f);
+  };
+  for (const Stage& st : stages) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    Frames(150);  // from where it lay, in touch with the floor
+    liesRight(st.lowest);
+    rb->transform()->SetPosition(Vector3(1.0f, 4.0f, -2.0f));
+    rb->set_velocity(Vector3(0.0f));
+    Frames(150);
+    liesRight(st.lowest);
+  }
+}
+
+// A collider that another body takes leaves the first body's shape: a
+// kinematic holder's sphere (on a child, at the holder's origin) is taken by
+// a body of the child's own, which is moved aside; a ball dropped where the
+// holder stands falls through to the floor.
+TEST_F(RigidbodyTest, AColliderThatAnotherBodyTakesLeavesTheFirstBodysShape) {
+  constexpr float kTop = 0.5f, kR = 0.5f, kHolderY = 3.0f;
+  GameObject* floor = GameObject::Create("Floor");
+  floor->AddComponent<BoxCollider>()->set_size(Vector3(20.0f, 1.0f, 20.0f));
+  Rigidbody* holder = Body("Holder", Vector3(0.0f, kHolderY, 0.0f));
+  holder->isKinematic = true;
+  GameObject* part = GameObject::Create("Part");
+  part->transform()->SetParent(holder->transform(), false);
+  part->AddComponent<SphereCollider>()->set_radius(kR);
+  Rigidbody* ball = Body("Ball", Vector3(0.0f, 6.0f, 0.0f));
+  ball->gameObject()->AddComponent<SphereCollider>()->set_radius(kR);
+  Frames(150);
+  ASSERT_NEAR(ball->transform()->position().y, kHolderY + 2.0f * kR, 0.03f) << "the ball rests on the holder's sphere";
+
+  auto* own = part->AddComponent<Rigidbody>();
+  own->isKinematic = true;
+  part->transform()->SetPosition(Vector3(5.0f, kHolderY, 0.0f));
+  ball->transform()->SetPosition(Vector3(0.0f, 6.0f, 0.0f));
+  ball->set_velocity(Vector3(0.0f));
+  Frames(150);
+  EXPECT_NEAR(ball->transform()->position().y, kTop + kR, 0.03f) << "nothing is left of the sphere at the holder";
+
+  // The part's own body holds the sphere where the part stands now.
+  ball->transform()->SetPosition(Vector3(5.0f, 6.0f, 0.0f));
+  ball->set_velocity(Vector3(0.0f));
+  Frames(150);
+  EXPECT_NEAR(ball->transform()->position().y, kHolderY + 2.0f * kR, 0.03f);
+  EXPECT_NEAR(ball->transform()->position().x, 5.0f, 1e-3f);
+}
+
+// A body's moments of inertia follow its shape as it is now: a sphere grown
+// from radius 0.5 to 1 turns as a solid sphere of radius 1 (I = 2/5·m·r²),
+// under a torque through the next step (ω = τ·dt/I) and under an impulse
+// given right after the growth (Δω = J/I).
+TEST_F(RigidbodyTest, ATorqueAfterAColliderGrowsTurnsTheBodyAsItsNewShapeSays) {
+  constexpr float kMass = 1.0f, kGrown = 1.0f, kDt = 0.02f, kTurn = 0.4f;
+  const float inertia = 0.4f * kMass * kGrown * kGrown;
+  struct Row {
+    ForceMode mode;
+    float now;    // ω at once
+    float after;  // ω after one fixed step
+  };
+  const Row rows[] = {
+      {ForceMode::Force, 0.0f, kTurn * kDt / inertia},
+      {ForceMode::Impulse, kTurn / inertia, kTurn / inertia},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.mode));
+    engine::ResetWorld();
+    engine::Time::SetFixedDeltaTime(kDt);
+    Rigidbody* rb = Body("Spun", Vector3(0.0f), kMass, false);
+    rb->angularDrag = 0.0f;
+    auto* sphere = rb->gameObject()->AddComponent<SphereCollider>();
+    sphere->set_radius(0.5f);
+    engine::Engine::Get().Step(kDt);  // in Bullet's world with the small sphere
+    sphere->set_radius(kGrown);
+    rb->AddTorque(Vector3(0.0f, 0.0f, kTurn), r.mode);
+    EXPECT_NEAR(rb->angularVelocity().z, r.now, 1e-5f);
+    engine::Engine::Get().Step(kDt);
+    EXPECT_NEAR(rb->angularVelocity().z, r.after, 1e-5f);
+    EXPECT_NEAR(rb->angularVelocity().x, 0.0f, 1e-6f);
   }
 }
 
