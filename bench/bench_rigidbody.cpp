@@ -1,18 +1,21 @@
 // Rigid bodies through the engine beside a bare btDiscreteDynamicsWorld doing
-// the same work in the same process, at 1,000 and 10,000 bodies (and 2,000
-// and 4,000 where set-up cost is looked at):
+// the same work in the same process, at 1,000 and 10,000 bodies:
 // - set-up and first use: N objects made with a sphere collider and a body,
 //   then the first fixed step (every body's shape built, every body placed
-//   in Bullet's world); the bare side makes N compound bodies and steps once;
+//   in Bullet's world); the bare side makes N bodies and steps once;
 // - the steady step, flying: spheres without gravity leave a grid at seeded
 //   speeds and meet now and then;
 // - the steady step, piled: spheres fall in columns on a floor (a static box
 //   collider) and lie on it and on one another;
+// - the same three with bodies of two spheres each (two colliders, each off
+//   the body's origin), against bare bodies of one compound of two spheres;
 // - one new static collider in a world of N bodies, then a step: the stall a
 //   collider made while the world runs costs.
 // The engine's frame is Engine::Step of one fixed step: bodies placed from
 // their objects, Bullet's step, the moved transforms written back and the
-// trigger reports. Every shape is a compound, as the engine builds it.
+// trigger reports. The bare side is what a user of Bullet writes: one
+// btSphereShape shared by every ball (one compound shared by every pair of
+// spheres), each body made with its shape's inertia.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -41,6 +44,11 @@ constexpr float kRadius = 0.5f;
 constexpr int kSteadySteps = 50;
 
 enum class Scene { kFlying, kPiled };
+// A ball (one sphere at the body's origin) or a pair (two smaller spheres
+// side by side along x, neither at the origin), which fits where a ball does.
+enum class Kind { kBall, kPair };
+constexpr float kPairRadius = 0.3f;
+constexpr float kPairOffset = 0.2f;
 
 struct Start {
   btVector3 at;
@@ -82,7 +90,7 @@ void MakeFloor() {
   floor->AddComponent<engine::BoxCollider>()->set_size({200.0f, 1.0f, 200.0f});
 }
 
-std::vector<engine::Rigidbody*> MakeBodies(int n, Scene scene) {
+std::vector<engine::Rigidbody*> MakeBodies(int n, Scene scene, Kind kind = Kind::kBall) {
   engine::Time::SetFixedDeltaTime(kStep);
   if (scene == Scene::kPiled) MakeFloor();
   std::vector<engine::Rigidbody*> bodies;
@@ -90,7 +98,15 @@ std::vector<engine::Rigidbody*> MakeBodies(int n, Scene scene) {
   for (const Start& s : Starts(n, scene)) {
     engine::GameObject* go = engine::GameObject::Create("Ball");
     go->transform()->SetPosition({s.at.x(), s.at.y(), s.at.z()});
-    go->AddComponent<engine::SphereCollider>()->set_radius(kRadius);
+    if (kind == Kind::kBall) {
+      go->AddComponent<engine::SphereCollider>()->set_radius(kRadius);
+    } else {
+      for (const float x : {-kPairOffset, kPairOffset}) {
+        auto* c = go->AddComponent<engine::SphereCollider>();
+        c->set_radius(kPairRadius);
+        c->set_center({x, 0.0f, 0.0f});
+      }
+    }
     auto* rb = go->AddComponent<engine::Rigidbody>();
     rb->useGravity = scene == Scene::kPiled;
     rb->angularDrag = 0.0f;
@@ -134,25 +150,29 @@ void MakeAndFirst(benchmark::State& state, Make make, First first, Clear clear) 
 }
 
 // Making N bodies and their first step; the world is cleared outside the timing.
-void BM_EngineMakeAndFirstStep(benchmark::State& state) {
+void EngineMakeAndFirst(benchmark::State& state, Kind kind) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine::Reset();
   MakeAndFirst(
-      state, [n] { MakeBodies(n, Scene::kFlying); }, [] { engine::Engine::Get().Step(kStep); },
+      state, [n, kind] { MakeBodies(n, Scene::kFlying, kind); }, [] { engine::Engine::Get().Step(kStep); },
       [] { engine::Engine::Reset(); });
 }
 
-void EngineSteady(benchmark::State& state, Scene scene, int warm) {
+void EngineSteady(benchmark::State& state, Scene scene, int warm, Kind kind = Kind::kBall) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine::Reset();
-  MakeBodies(n, scene);
+  MakeBodies(n, scene, kind);
   for (int i = 0; i < warm; ++i) engine::Engine::Get().Step(kStep);  // every list at its size
   for (auto _ : bench::Counted(state)) engine::Engine::Get().Step(kStep);
   engine::Engine::Reset();
 }
 
+void BM_EngineMakeAndFirstStep(benchmark::State& state) { EngineMakeAndFirst(state, Kind::kBall); }
 void BM_EngineStepFlying(benchmark::State& state) { EngineSteady(state, Scene::kFlying, 20); }
 void BM_EngineStepPiled(benchmark::State& state) { EngineSteady(state, Scene::kPiled, 60); }
+void BM_EnginePairsMakeAndFirstStep(benchmark::State& state) { EngineMakeAndFirst(state, Kind::kPair); }
+void BM_EnginePairsStepFlying(benchmark::State& state) { EngineSteady(state, Scene::kFlying, 20, Kind::kPair); }
+void BM_EnginePairsStepPiled(benchmark::State& state) { EngineSteady(state, Scene::kPiled, 60, Kind::kPair); }
 
 // One new static collider (a box standing apart) and the step after it; the
 // box goes again outside the timing.
@@ -182,12 +202,13 @@ struct RawWorld {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btSphereShape sphere{kRadius};
+  btSphereShape small{kPairRadius};
+  btCompoundShape pair{false};
   btBoxShape floorBox{btVector3(100.0f, 0.5f, 100.0f)};
   btCollisionObject floor;
-  std::vector<std::unique_ptr<btCompoundShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
 
-  RawWorld(int n, Scene scene) {
+  RawWorld(int n, Scene scene, Kind kind = Kind::kBall) {
     world.setGravity(scene == Scene::kPiled ? btVector3(0, -9.81f, 0) : btVector3(0, 0, 0));
     if (scene == Scene::kPiled) {
       // As the engine mirrors a static collider: a plain collision object.
@@ -201,22 +222,30 @@ struct RawWorld {
       world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
-    shapes.reserve(static_cast<std::size_t>(n));
-    bodies.reserve(static_cast<std::size_t>(n));
-    for (const Start& s : Starts(n, scene)) {
-      auto shape = std::make_unique<btCompoundShape>(false);
+    btCollisionShape* shape = &sphere;
+    btVector3 inertia;
+    sphere.calculateLocalInertia(1.0f, inertia);
+    if (kind == Kind::kPair) {
       btTransform local;
       local.setIdentity();
-      shape->addChildShape(local, &sphere);
-      btVector3 inertia;
-      sphere.calculateLocalInertia(1.0f, inertia);
-      btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape.get(), inertia);
+      for (const float x : {-kPairOffset, kPairOffset}) {
+        local.setOrigin(btVector3(x, 0, 0));
+        pair.addChildShape(local, &small);
+      }
+      // The moments of the two spheres about the body's centre (each its
+      // own and its offset's), where Bullet's compound would take its box.
+      small.calculateLocalInertia(0.5f, inertia);
+      inertia = 2.0f * inertia + btVector3(0, 1, 1) * (2.0f * 0.5f * kPairOffset * kPairOffset);
+      shape = &pair;
+    }
+    bodies.reserve(static_cast<std::size_t>(n));
+    for (const Start& s : Starts(n, scene)) {
+      btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape, inertia);
       info.m_startWorldTransform.setIdentity();
       info.m_startWorldTransform.setOrigin(s.at);
       auto body = std::make_unique<btRigidBody>(info);
       body->setLinearVelocity(s.velocity);
       world.addRigidBody(body.get());
-      shapes.push_back(std::move(shape));
       bodies.push_back(std::move(body));
     }
   }
@@ -226,22 +255,26 @@ struct RawWorld {
   }
 };
 
-void BM_RawBulletMakeAndFirstStep(benchmark::State& state) {
+void RawMakeAndFirst(benchmark::State& state, Kind kind) {
   const int n = static_cast<int>(state.range(0));
   std::unique_ptr<RawWorld> w;
   MakeAndFirst(
-      state, [&w, n] { w = std::make_unique<RawWorld>(n, Scene::kFlying); },
+      state, [&w, n, kind] { w = std::make_unique<RawWorld>(n, Scene::kFlying, kind); },
       [&w] { w->world.stepSimulation(kStep, 0); }, [&w] { w.reset(); });
 }
 
-void RawSteady(benchmark::State& state, Scene scene, int warm) {
-  RawWorld w(static_cast<int>(state.range(0)), scene);
+void RawSteady(benchmark::State& state, Scene scene, int warm, Kind kind = Kind::kBall) {
+  RawWorld w(static_cast<int>(state.range(0)), scene, kind);
   for (int i = 0; i < warm; ++i) w.world.stepSimulation(kStep, 0);
   for (auto _ : bench::Counted(state)) w.world.stepSimulation(kStep, 0);
 }
 
+void BM_RawBulletMakeAndFirstStep(benchmark::State& state) { RawMakeAndFirst(state, Kind::kBall); }
 void BM_RawBulletStepFlying(benchmark::State& state) { RawSteady(state, Scene::kFlying, 20); }
 void BM_RawBulletStepPiled(benchmark::State& state) { RawSteady(state, Scene::kPiled, 60); }
+void BM_RawBulletPairsMakeAndFirstStep(benchmark::State& state) { RawMakeAndFirst(state, Kind::kPair); }
+void BM_RawBulletPairsStepFlying(benchmark::State& state) { RawSteady(state, Scene::kFlying, 20, Kind::kPair); }
+void BM_RawBulletPairsStepPiled(benchmark::State& state) { RawSteady(state, Scene::kPiled, 60, Kind::kPair); }
 
 // The same new static box in the bare world: one collision object added,
 // the step, the object removed outside the timing.
@@ -267,22 +300,31 @@ void BM_RawBulletNewColliderStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EngineMakeAndFirstStep)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawBulletMakeAndFirstStep)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineMakeAndFirstStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletMakeAndFirstStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineStepPiled)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletStepPiled)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePairsMakeAndFirstStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletPairsMakeAndFirstStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginePairsStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBulletPairsStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnginePairsStepPiled)->Arg(1000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBulletPairsStepPiled)->Arg(1000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/1000/manual_time, BM_RawBulletMakeAndFirstStep/1000/manual_time);
-ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/2000/manual_time, BM_RawBulletMakeAndFirstStep/2000/manual_time);
-ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/4000/manual_time, BM_RawBulletMakeAndFirstStep/4000/manual_time);
 ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/10000/manual_time, BM_RawBulletMakeAndFirstStep/10000/manual_time);
 ZQ_BENCH_RATIO(BM_EngineStepFlying/1000/iterations:50, BM_RawBulletStepFlying/1000/iterations:50);
 ZQ_BENCH_RATIO(BM_EngineStepFlying/10000/iterations:50, BM_RawBulletStepFlying/10000/iterations:50);
 ZQ_BENCH_RATIO(BM_EngineStepPiled/1000/iterations:50, BM_RawBulletStepPiled/1000/iterations:50);
 ZQ_BENCH_RATIO(BM_EngineStepPiled/10000/iterations:50, BM_RawBulletStepPiled/10000/iterations:50);
+ZQ_BENCH_RATIO(BM_EnginePairsMakeAndFirstStep/1000/manual_time, BM_RawBulletPairsMakeAndFirstStep/1000/manual_time);
+ZQ_BENCH_RATIO(BM_EnginePairsMakeAndFirstStep/10000/manual_time, BM_RawBulletPairsMakeAndFirstStep/10000/manual_time);
+ZQ_BENCH_RATIO(BM_EnginePairsStepFlying/1000/iterations:50, BM_RawBulletPairsStepFlying/1000/iterations:50);
+ZQ_BENCH_RATIO(BM_EnginePairsStepFlying/10000/iterations:50, BM_RawBulletPairsStepFlying/10000/iterations:50);
+ZQ_BENCH_RATIO(BM_EnginePairsStepPiled/1000/iterations:50, BM_RawBulletPairsStepPiled/1000/iterations:50);
 ZQ_BENCH_RATIO(BM_EngineNewColliderStep/1000, BM_RawBulletNewColliderStep/1000);
 ZQ_BENCH_RATIO(BM_EngineNewColliderStep/10000, BM_RawBulletNewColliderStep/10000);
 

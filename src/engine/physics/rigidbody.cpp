@@ -67,15 +67,27 @@ struct ColliderLink {
   std::unique_ptr<StaticMirror> mirror;
 };
 
-// One collider's shape in a body, and the key it was made for.
-struct BodyPart {
+// A shape of the bodies' colliders, one for every key in use: bodies of
+// like colliders share it, as a plain Bullet world shares one sphere among
+// its balls (Bullet reads a shape, never changes it).
+struct SharedShape {
   std::unique_ptr<btCollisionShape> shape;
   detail::ColliderShapeKey key;
+  int users = 0;
 };
 
-// A body's part while its shape is built: where it stands in the body.
+struct ShapeKeyHash {
+  std::size_t operator()(const detail::ColliderShapeKey& k) const noexcept {
+    const std::hash<float> h;  // equal for 0 and -0, as == is
+    std::size_t v = static_cast<std::size_t>(k.kind);
+    for (int i = 0; i < 3; ++i) v = v * 1000003u ^ h(k.dims[i]);
+    return v;
+  }
+};
+
+// A body's collider shape while its shape is built: where it stands in the body.
 struct PlacedPart {
-  BodyPart part;
+  SharedShape* shape = nullptr;
   btTransform local;
   bool atOrigin = false;
 };
@@ -100,6 +112,11 @@ struct Dynamics {
   static constexpr std::size_t kMaxSpare = 256;
   std::vector<Collider*> scratch;
   std::vector<PlacedPart> placedParts;  // a body's shapes while it builds
+  std::unordered_map<detail::ColliderShapeKey, SharedShape, ShapeKeyHash> shapes;
+  // Shapes no body uses, kept for the next that needs one (a level played
+  // again), up to a bound.
+  std::size_t idleShapes = 0;
+  static constexpr std::size_t kMaxIdleShapes = 256;
   Vector3 gravity = kDefaultGravity;
   bool hooked = false;
   Dynamics() {
@@ -115,6 +132,29 @@ struct Dynamics {
 Dynamics& D() {
   static Dynamics* d = new Dynamics;
   return *d;
+}
+
+// The shared shape of a key, made where none is kept.
+SharedShape* AcquireShape(Dynamics& d, const detail::ColliderShapeKey& key) {
+  SharedShape& sh = d.shapes[key];
+  if (!sh.shape) {
+    sh.shape = detail::MakeColliderShape(key);
+    sh.key = key;
+  } else if (sh.users == 0) {
+    --d.idleShapes;
+  }
+  ++sh.users;
+  return &sh;
+}
+
+// Called only once Bullet holds the shape no more for this user.
+void ReleaseShape(Dynamics& d, SharedShape* sh) {
+  if (--sh->users > 0) return;
+  if (d.idleShapes < Dynamics::kMaxIdleShapes) {
+    ++d.idleShapes;
+    return;
+  }
+  d.shapes.erase(detail::ColliderShapeKey(sh->key));
 }
 
 // Once Bullet's world holds nothing, its broadphase and solver start again as
@@ -157,7 +197,7 @@ struct Rigidbody::Sim {
   template <class T>
   using List = std::vector<T, detail::ObjectAllocator<T>>;
   btCompoundShape compound{false};
-  List<BodyPart> parts;
+  List<SharedShape*> parts;  // the solid colliders' shapes, shared with like bodies
   List<Collider*> colliders;  // taken at the last build, triggers included
   btRigidBody body;
   bool inWorld = false;  // enabled, on the dynamics world's list
@@ -172,6 +212,9 @@ struct Rigidbody::Sim {
   int constraints = -1;
   Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &compound, btVector3(0.1f, 0.1f, 0.1f))) {
     placed.setIdentity();
+  }
+  ~Sim() {
+    for (SharedShape* sh : parts) ReleaseShape(D(), sh);
   }
 };
 
@@ -317,8 +360,9 @@ bool AtBodyOrigin(const Collider& c, const Transform* body) {
 }
 
 // The body's shape from its solid colliders, placed in its object's frame,
-// changed in place: the body stays in Bullet's world. A shape whose
-// collider's key is unchanged is kept. The compound is changed in place
+// changed in place: the body stays in Bullet's world. Each collider's shape
+// is the one shared by its key (so one whose key is unchanged stays the
+// same shape). The compound is changed in place
 // (Bullet's compound algorithms follow its revision); where the body's
 // shape becomes another one, its pairs drop their algorithms, so that
 // Bullet makes new ones for the new shape at the next step. The body takes
@@ -349,14 +393,7 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
     DropMirror(d, link);
     if (c->isTrigger()) continue;
     PlacedPart p;
-    p.part.key = detail::ShapeKeyOf(*c);
-    for (BodyPart& kept : s.parts) {
-      if (kept.shape && kept.key == p.part.key) {
-        p.part.shape = std::move(kept.shape);
-        break;
-      }
-    }
-    if (!p.part.shape) p.part.shape = detail::MakeColliderShape(p.part.key);
+    p.shape = AcquireShape(d, detail::ShapeKeyOf(*c));
     p.atOrigin = AtBodyOrigin(*c, t);
     p.local.setIdentity();
     if (!p.atOrigin) {
@@ -364,22 +401,24 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
       p.local.setOrigin(Bt(inv * (ct->TransformPoint(c->center()) - origin)));
       p.local.setRotation(Bt(inv * ct->rotation()));
     }
-    d.placedParts.push_back(std::move(p));
+    d.placedParts.push_back(p);
   }
   btCollisionShape* shape = &s.compound;
   if (d.placedParts.size() == 1 && d.placedParts[0].atOrigin) {
-    shape = d.placedParts[0].part.shape.get();
+    shape = d.placedParts[0].shape->shape.get();
   } else {
-    for (const PlacedPart& p : d.placedParts) s.compound.addChildShape(p.local, p.part.shape.get());
+    for (const PlacedPart& p : d.placedParts) s.compound.addChildShape(p.local, p.shape->shape.get());
   }
   if (shape != s.body.getCollisionShape()) {
     s.body.setCollisionShape(shape);
     if (btBroadphaseProxy* proxy = s.body.getBroadphaseHandle())
       d.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &d.dispatcher);
   }
-  // The shapes not kept go only now, after Bullet let go of them.
+  // The shapes of the last build are let go only now, after Bullet let go
+  // of them (those still in use were taken again above).
+  for (SharedShape* sh : s.parts) ReleaseShape(d, sh);
   s.parts.clear();
-  for (PlacedPart& p : d.placedParts) s.parts.push_back(std::move(p.part));
+  for (const PlacedPart& p : d.placedParts) s.parts.push_back(p.shape);
   d.placedParts.clear();
   for (Collider* c : s.colliders)
     if (auto it = d.links.find(c); it != d.links.end() && !it->second.owner) d.pending.push_back(c);
