@@ -167,6 +167,68 @@ void EngineSteady(benchmark::State& state, Scene scene, int warm, Kind kind = Ki
   engine::Engine::Reset();
 }
 
+// Where the engine's set-up goes: N objects made and placed (stage 0), each
+// with its sphere collider too (stage 1: the collider's component and its
+// place in the collision world that queries use), and each with its body too
+// (stage 2: the body's component and its shape built; the same as
+// BM_EngineMakeAndFirstStep's make_ms). No step; cleared outside the timing.
+void BM_EngineMakeStages(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int stage = static_cast<int>(state.range(1));
+  engine::Engine::Reset();
+  MakeAndFirst(
+      state,
+      [n, stage] {
+        if (stage == 2) {
+          MakeBodies(n, Scene::kFlying);
+          return;
+        }
+        for (const Start& s : Starts(n, Scene::kFlying)) {
+          engine::GameObject* go = engine::GameObject::Create("Ball");
+          go->transform()->SetPosition({s.at.x(), s.at.y(), s.at.z()});
+          if (stage == 1) go->AddComponent<engine::SphereCollider>()->set_radius(kRadius);
+        }
+      },
+      [] {}, [] { engine::Engine::Reset(); });
+}
+
+// The bare counterpart of stage 1's collision world: N sphere objects added
+// to a btCollisionWorld that keeps no pairs, as the engine's query world is.
+void BM_RawBulletQueryObjects(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  struct QueryWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btNullPairCache pairs;
+    btDbvtBroadphase broadphase{&pairs};
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    btSphereShape sphere{kRadius};
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    ~QueryWorld() {
+      for (auto& o : objects) world.removeCollisionObject(o.get());
+    }
+  };
+  std::unique_ptr<QueryWorld> w;
+  MakeAndFirst(
+      state,
+      [&w, n] {
+        w = std::make_unique<QueryWorld>();
+        w->broadphase.m_deferedcollide = true;
+        w->objects.reserve(static_cast<std::size_t>(n));
+        for (const Start& s : Starts(n, Scene::kFlying)) {
+          auto o = std::make_unique<btCollisionObject>();
+          o->setCollisionShape(&w->sphere);
+          btTransform at;
+          at.setIdentity();
+          at.setOrigin(s.at);
+          o->setWorldTransform(at);
+          w->world.addCollisionObject(o.get());
+          w->objects.push_back(std::move(o));
+        }
+      },
+      [] {}, [&w] { w.reset(); });
+}
+
 void BM_EngineMakeAndFirstStep(benchmark::State& state) { EngineMakeAndFirst(state, Kind::kBall); }
 void BM_EngineStepFlying(benchmark::State& state) { EngineSteady(state, Scene::kFlying, 20); }
 void BM_EngineStepPiled(benchmark::State& state) { EngineSteady(state, Scene::kPiled, 60); }
@@ -302,6 +364,11 @@ void BM_RawBulletNewColliderStep(benchmark::State& state) {
 
 BENCHMARK(BM_EngineMakeAndFirstStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawBulletMakeAndFirstStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineMakeStages)
+    ->ArgsProduct({{1000, 10000}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletQueryObjects)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineStepPiled)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
