@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
@@ -609,7 +610,21 @@ void ColliderLeft(Collider& c) {
 
 // ---- the body ---------------------------------------------------------------------
 
-Rigidbody::Rigidbody() : sim_(std::make_unique<Sim>()) { sim_->body.setUserPointer(this); }
+namespace {
+// The bodies' Bullet sides lie side by side in runs of their own, as a bare
+// world's bodies made one after another do, so that Bullet's passes over
+// the bodies at each step read them in few cache lines and pages; a body
+// made after another went takes the room it left.
+struct SimBlocks : BlockPoolOf<SimBlocks> {};
+static_assert(alignof(Rigidbody::Sim) <= alignof(std::max_align_t), "the pool's blocks are max_align_t aligned");
+}  // namespace
+
+void Rigidbody::SimDeleter::operator()(Sim* s) const noexcept {
+  s->~Sim();
+  SimBlocks::Give(s, sizeof(Sim));
+}
+
+Rigidbody::Rigidbody() : sim_(new (SimBlocks::Take(sizeof(Sim))) Sim) { sim_->body.setUserPointer(this); }
 
 Rigidbody::~Rigidbody() { Rigidbody::OnDisable(); }
 

@@ -78,10 +78,13 @@ class Rigidbody final : public Behaviour {
 
   // The engine's part (rigidbody.cpp).
   struct Sim;
+  struct SimDeleter {
+    void operator()(Sim* s) const noexcept;
+  };
 
  private:
   friend struct DynamicsAccess;
-  std::unique_ptr<Sim> sim_;
+  std::unique_ptr<Sim, SimDeleter> sim_;
 };
 
 }  // namespace engine
