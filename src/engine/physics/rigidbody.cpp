@@ -43,8 +43,10 @@ btTransform Placement(const Transform* t) {
   return xf;
 }
 
+// Compared as Bullet keeps them (its rotation is a matrix): no rotation
+// computed from one unless it is written.
 bool SamePlacement(const btTransform& a, const btTransform& b) {
-  return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+  return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
 }
 
 // A solid collider without a body, as the dynamic bodies meet it: a static
@@ -119,6 +121,7 @@ struct Dynamics {
   std::size_t idleShapes = 0;
   static constexpr std::size_t kMaxIdleShapes = 256;
   Vector3 gravity = kDefaultGravity;
+  std::uint64_t writtenAt = ~std::uint64_t{0};  // the transforms' epoch after the last step's writes
   bool hooked = false;
   Dynamics() {
     world.setGravity(Bt(gravity));
@@ -197,21 +200,25 @@ void EnsureStepHook() {
 struct Rigidbody::Sim {
   template <class T>
   using List = std::vector<T, detail::ObjectAllocator<T>>;
+  // What every step reads first, next to the start of the rigid body (which
+  // Bullet's step has just read): few cache lines a body.
+  btTransform placed;  // the placement last read or written
+  Transform* transform = nullptr;  // the object's, kept from the first enable on
+  std::uint64_t syncedAt = 0;      // transform serial last read or written
+  bool inWorld = false;            // enabled, on the dynamics world's list
+  bool added = false;              // in Bullet's world
+  bool shapeDirty = true;
+  bool reporting = false;  // on the trigger reports' list
+  bool kinematic = false;
+  int constraints = -1;
+  float mass = -1.0f;
+  float drag = -1.0f, angularDrag = -1.0f, dampedFor = -1.0f;
+  btRigidBody body;
   btCompoundShape compound{false};
   List<SharedShape*> parts;  // the solid colliders' shapes, shared with like bodies
   List<Collider*> colliders;  // taken at the last build, triggers included
-  btRigidBody body;
-  bool inWorld = false;  // enabled, on the dynamics world's list
-  bool added = false;    // in Bullet's world
-  bool shapeDirty = true;
-  bool reporting = false;  // on the trigger reports' list
-  std::uint64_t syncedAt = 0;  // transform serial last read or written
-  btTransform placed;          // the placement last read or written
-  bool kinematic = false;
-  float mass = -1.0f;
-  float drag = -1.0f, angularDrag = -1.0f, dampedFor = -1.0f;
-  int constraints = -1;
-  Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &compound, btVector3(0.1f, 0.1f, 0.1f))) {
+  Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, nullptr, btVector3(0.1f, 0.1f, 0.1f))) {
+    body.setCollisionShape(&compound);
     placed.setIdentity();
   }
   ~Sim() {
@@ -463,8 +470,9 @@ void SyncStatics(Dynamics& d) {
   }
 }
 
-// Hands the body's settings to Bullet and places it where code moved it.
-void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt) {
+// Hands the body's settings to Bullet and places it where code moved it
+// (where any transform changed since the bodies last wrote theirs).
+void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
   Dynamics& d = D();
   btRigidBody& b = s.body;
   const bool kinematic = rb.isKinematic;
@@ -526,7 +534,8 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt) {
     b.setLinearVelocity(b.getLinearVelocity() * b.getLinearFactor());
     b.setAngularVelocity(b.getAngularVelocity() * b.getAngularFactor());
   }
-  const Transform* t = rb.transform();
+  if (!moved) return;
+  const Transform* t = s.transform;
   const std::uint64_t serial = ChainSerial(t);
   if (serial > s.syncedAt) {
     s.syncedAt = serial;
@@ -540,15 +549,17 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt) {
   }
 }
 
-// Writes where the step took a dynamic body back to its transform.
-void PostStep(Rigidbody& rb, Rigidbody::Sim& s) {
-  if (s.kinematic || !s.body.isActive()) return;
+// Writes where the step took a dynamic body back to its transform; true
+// when that moved children with it (a body below it among them).
+bool PostStep(Rigidbody::Sim& s) {
+  if (s.kinematic || !s.body.isActive()) return false;
   const btTransform& xf = s.body.getWorldTransform();
-  if (SamePlacement(xf, s.placed)) return;
+  if (SamePlacement(xf, s.placed)) return false;
   s.placed = xf;
-  Transform* t = rb.transform();
+  Transform* t = s.transform;
   t->SetPositionAndRotation(Gl(xf.getOrigin()), Gl(xf.getRotation()));
   s.syncedAt = ChainSerial(t);
+  return t->childCount() > 0;
 }
 
 void Step() {
@@ -556,18 +567,22 @@ void Step() {
   if (!d.pending.empty()) PlacePending(d);
   if (d.bodies.empty()) return;
   const float dt = Time::fixedDeltaTime();
-  SyncStatics(d);
+  // Nothing moved since the last step's bodies wrote their transforms, and
+  // those writes moved no other transform (static colliders have no body
+  // above them, and no body had children): neither a static collider nor a
+  // body is placed anew.
+  const bool moved = detail::transformEpoch != d.writtenAt;
+  if (moved) SyncStatics(d);
   for (std::size_t i = 0; i < d.bodies.size(); ++i) {
     Rigidbody& rb = *d.bodies[i];
     Rigidbody::Sim& s = DynamicsAccess::sim(rb);
     if (s.shapeDirty) BuildShape(rb, s);
-    PreStep(rb, s, dt);
+    PreStep(rb, s, dt, moved);
   }
   d.world.stepSimulation(dt, 0);
-  for (std::size_t i = 0; i < d.bodies.size(); ++i) {
-    Rigidbody& rb = *d.bodies[i];
-    PostStep(rb, DynamicsAccess::sim(rb));
-  }
+  bool movedOthers = false;
+  for (Rigidbody* rb : d.bodies) movedOthers |= PostStep(DynamicsAccess::sim(*rb));
+  d.writtenAt = movedOthers ? ~std::uint64_t{0} : detail::transformEpoch;
 }
 
 }  // namespace
@@ -637,6 +652,7 @@ void Rigidbody::OnEnable() {
   Dynamics& d = D();
   EnsureStepHook();
   Sim& s = *sim_;
+  s.transform = transform();
   BuildShape(*this, s);
   s.inWorld = true;
   s.kinematic = false;

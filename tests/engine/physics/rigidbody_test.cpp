@@ -349,6 +349,30 @@ TEST_F(RigidbodyTest, ADisabledOrDestroyedBodyLeavesTheSimulation) {
   EXPECT_EQ(go->transform()->position(), at);
 }
 
+// A kinematic body below a dynamic body's object follows it as the steps
+// move the one above: its transform follows its parent's, and Bullet's body
+// follows its transform, so a ball dropped where it went lands on it.
+TEST_F(RigidbodyTest, AKinematicBodyBelowAMovingBodyIsCarriedWithIt) {
+  Rigidbody* carrier = Body("Carrier", Vector3(0.0f, 5.0f, 0.0f), 1.0f, false);
+  carrier->set_velocity(Vector3(3.0f, 0.0f, 0.0f));
+  Rigidbody* rider = Body("Rider", Vector3(0.0f), 1.0f, false);
+  rider->isKinematic = true;
+  rider->transform()->SetParent(carrier->transform(), false);
+  rider->transform()->SetLocalPosition(Vector3(0.0f, -3.0f, 0.0f));
+  rider->gameObject()->AddComponent<BoxCollider>()->set_size(Vector3(2.0f, 0.5f, 2.0f));  // top at y 2.25
+  // Falling from y 9 it reaches the box's top after about 1.1 s; by then the
+  // box, carried at 3 units a second for 1 s, stands under it and stays.
+  Rigidbody* ball = Body("Ball", Vector3(3.0f, 9.0f, 0.0f));
+  ball->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+  Frames(60);
+  carrier->set_velocity(Vector3(0.0f));
+  const float x = rider->transform()->position().x;
+  ASSERT_NEAR(x, 3.0f, 0.07f);
+  Frames(120);
+  EXPECT_NEAR(ball->transform()->position().y, 2.25f + 0.5f, 0.03f) << "the ball rests on the carried box";
+  EXPECT_NEAR(rider->transform()->position().x, x, 1e-4f);
+}
+
 // A pile made after the world has emptied settles exactly as the same pile
 // made first: Bullet's world keeps nothing of the scene before it (its
 // proxies' numbers and its tree's stages steer the order of the pairs, and
