@@ -3,9 +3,9 @@
 // (1) or mixed (2) text (shaping, line breaks, wrap, alignment, carets and
 // quads), rebuilt into one reused layout; BM_FirstLayout/S/N the same text's
 // first layout through the cache; BM_HarfBuzzAndIcuBreaks/S/N what a user of
-// the libraries writes for it (HarfBuzz shaping and ICU's line breaks over
-// the same text); BM_HarfBuzzShape/S/N the shaping alone. BM_CachedRelayout asks the cache for an
-// unchanged label (what every frame of a shown label costs); it allocates
+// the libraries writes for it (HarfBuzz shaping with a plan made once and
+// ICU's line breaks over the same text); BM_HarfBuzzShape/S/N the shaping
+// alone. BM_CachedRelayout asks the cache for an unchanged label (what every frame of a shown label costs); it allocates
 // nothing. BM_BestFit lays a text out with best fit over sizes 10 to 40;
 // BM_FinalSize lays it out once at the size best fit picks. BM_FieldKeys
 // types, moves and deletes on a 2,000-character input field; BM_RawEdit
@@ -93,15 +93,22 @@ void BM_FirstLayout(benchmark::State& state) {
   }
 }
 
-// What a user of the libraries writes for a wrapped text: HarfBuzz shapes
-// the UTF-8 text on the same font file, ICU converts it to UTF-16 and its
-// line-break iterator ("zh" rules, as the layout's) walks every break with
-// its rule status. Buffers are reused, as the layout's are.
+// What a user of the libraries writes for a wrapped text, the least a
+// wrapping layout needs: HarfBuzz shapes the UTF-8 text on the same font file
+// with a shaping plan made once for the text's properties and reused
+// (hb_shape_plan_execute, as the layout's font keeps its plans), ICU converts
+// it to UTF-16 and one reused line-break iterator ("zh" rules, as the
+// layout's) is handed the text (ubrk_setText) and walks every break. The
+// texts hold no line break character, so no break is a hard one and no rule
+// status is asked (the layout asks none for such a text either). Buffers are
+// reused, as the layout's are.
 struct HarfBuzzAndIcu {
   hb_blob_t* blob = hb_blob_create_from_file(engine::FontLibrary::DefaultFontPath().c_str());
   hb_face_t* face = hb_face_create(blob, 0);
   hb_font_t* font = hb_font_create(face);
   hb_buffer_t* buf = hb_buffer_create();
+  hb_shape_plan_t* plan = nullptr;
+  hb_segment_properties_t planned = HB_SEGMENT_PROPERTIES_DEFAULT;
   UBreakIterator* breaks = nullptr;
   std::vector<UChar> utf16;
   HarfBuzzAndIcu() {
@@ -110,18 +117,31 @@ struct HarfBuzzAndIcu {
   }
   ~HarfBuzzAndIcu() {
     ubrk_close(breaks);
+    if (plan) hb_shape_plan_destroy(plan);
     hb_buffer_destroy(buf);
     hb_font_destroy(font);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
   }
-  // Glyphs shaped plus breaks found.
-  int Run(const std::string& text) {
+  // The text in the buffer, shaped with the plan of its properties (made
+  // once: every run of a benchmark has the same text).
+  void Shape(const std::string& text) {
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buf);
-    hb_shape(font, buf, nullptr, 0);
+    hb_segment_properties_t props;
+    hb_buffer_get_segment_properties(buf, &props);
+    if (!plan || !hb_segment_properties_equal(&props, &planned)) {
+      if (plan) hb_shape_plan_destroy(plan);
+      plan = hb_shape_plan_create_cached(face, &props, nullptr, 0, nullptr);
+      planned = props;
+    }
+    hb_shape_plan_execute(plan, font, buf, nullptr, 0);
+  }
+  // Glyphs shaped plus breaks found.
+  int Run(const std::string& text) {
+    Shape(text);
     int found = static_cast<int>(hb_buffer_get_length(buf));
     UErrorCode status = U_ZERO_ERROR;
     std::int32_t length = 0;
@@ -133,7 +153,7 @@ struct HarfBuzzAndIcu {
       u_strFromUTF8(utf16.data(), length, &length, text.data(), static_cast<std::int32_t>(text.size()), &status);
     }
     ubrk_setText(breaks, utf16.data(), length, &status);
-    for (std::int32_t p = ubrk_first(breaks); p != UBRK_DONE; p = ubrk_next(breaks)) found += ubrk_getRuleStatus(breaks) & 1;
+    for (std::int32_t p = ubrk_first(breaks); p != UBRK_DONE; p = ubrk_next(breaks)) ++found;
     return found;
   }
 };
@@ -145,16 +165,13 @@ void BM_HarfBuzzAndIcuBreaks(benchmark::State& state) {
   for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(raw.Run(text));
 }
 
-// HarfBuzz's shaping alone, for scale.
+// HarfBuzz's shaping alone (with its plan made once), for scale.
 void BM_HarfBuzzShape(benchmark::State& state) {
   const std::string text = TextOf(static_cast<Script>(state.range(0)), static_cast<int>(state.range(1)));
   HarfBuzzAndIcu raw;
+  raw.Shape(text);
   for (auto _ : bench::Counted(state)) {
-    hb_buffer_clear_contents(raw.buf);
-    hb_buffer_add_utf8(raw.buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    hb_buffer_set_direction(raw.buf, HB_DIRECTION_LTR);
-    hb_buffer_guess_segment_properties(raw.buf);
-    hb_shape(raw.font, raw.buf, nullptr, 0);
+    raw.Shape(text);
     benchmark::DoNotOptimize(hb_buffer_get_length(raw.buf));
   }
 }
