@@ -67,8 +67,10 @@ Font::~Font() {
 
 bool Font::HasGlyph(char32_t cp) const { return FT_Get_Char_Index(face_, static_cast<FT_ULong>(cp)) != 0; }
 
-void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out, std::uint32_t first) const {
-  if (length == 0) return;
+Font::RunOrder Font::Shape(const char32_t* run, std::size_t length, ShapedGlyphs& out, std::uint32_t first,
+                           float* advance) const {
+  RunOrder order;
+  if (length == 0) return order;
   hb_buffer_clear_contents(buffer_);
   // The layout's code points are Unicode scalar values already (its decoder
   // turns broken bytes, surrogates and values past U+10FFFF into U+FFFD), so
@@ -93,12 +95,26 @@ void Font::Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyp
   unsigned int n = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &n);
-  // Appended one by one into the room asked for (a resize would set every
-  // new glyph to zero first).
-  out.reserve(out.size() + n);
-  for (unsigned int i = 0; i < n; ++i)
-    out.push_back({info[i].codepoint, first + info[i].cluster, static_cast<float>(pos[i].x_advance),
-                   static_cast<float>(pos[i].x_offset), static_cast<float>(pos[i].y_offset)});
+  order.oneEach = n == length;
+  // Written through a pointer into the room made for them: a push_back per
+  // glyph tests the room and stores the size each time.
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  ShapedGlyph* g = out.data() + at;
+  std::uint32_t last = first;
+  for (unsigned int i = 0; i < n; ++i, ++g) {
+    const std::uint32_t cluster = first + info[i].cluster;
+    g->glyph = info[i].codepoint;
+    g->cluster = cluster;
+    g->advance = static_cast<float>(pos[i].x_advance);
+    g->xOffset = static_cast<float>(pos[i].x_offset);
+    g->yOffset = static_cast<float>(pos[i].y_offset);
+    if (advance) advance[cluster] += g->advance;
+    order.inOrder = order.inOrder && cluster >= last;
+    order.oneEach = order.oneEach && cluster == first + i;
+    last = cluster;
+  }
+  return order;
 }
 
 void Font::DrawGlyph(std::uint32_t glyph, int pixelSize, GlyphBitmap& out) {

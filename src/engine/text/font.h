@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 struct hb_font_t;
@@ -26,12 +28,34 @@ struct GlyphBitmap {
 
 // A glyph of a shaped run, in font units: which glyph, the code point it
 // belongs to (index into the run), its advance and its offset from the pen.
+// Left unset when made without values: the shaping writes every field.
 struct ShapedGlyph {
-  std::uint32_t glyph = 0;
-  std::uint32_t cluster = 0;
-  float advance = 0.0f;
-  float xOffset = 0.0f, yOffset = 0.0f;
+  std::uint32_t glyph;
+  std::uint32_t cluster;
+  float advance;
+  float xOffset, yOffset;
 };
+
+// An allocator whose resize leaves new elements of plain types unset, for
+// lists written in place after they grow (setting them to zero first costs
+// as much again).
+template <class T>
+struct UnsetOnResize : std::allocator<T> {
+  UnsetOnResize() = default;
+  template <class U>
+  UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+// A shaping's glyphs, grown without being set first.
+using ShapedGlyphs = std::vector<ShapedGlyph, UnsetOnResize<ShapedGlyph>>;
 
 class Font {
  public:
@@ -53,11 +77,19 @@ class Font {
 
   // Whether the face has a glyph of its own for the code point.
   bool HasGlyph(char32_t cp) const;
+  // How a shaped run's glyphs follow its code points.
+  struct RunOrder {
+    bool inOrder = true;  // the clusters never go back
+    bool oneEach = true;  // glyph i is code point i's, one glyph each
+  };
   // Shapes one run (no line breaks) left to right, appending to `out` one
   // entry per glyph in visual order, clusters indexing `run` plus `first`
   // (where the run starts in a longer text). The run holds Unicode scalar
   // values (no surrogates, nothing past U+10FFFF), as the layout decodes them.
-  void Shape(const char32_t* run, std::size_t length, std::vector<ShapedGlyph>& out, std::uint32_t first = 0) const;
+  // With `advance`, each glyph's advance is added to its cluster's entry
+  // there, in glyph order (indexed as the clusters are).
+  RunOrder Shape(const char32_t* run, std::size_t length, ShapedGlyphs& out, std::uint32_t first = 0,
+                 float* advance = nullptr) const;
   // Draws the glyph at `pixelSize` pixels per em into `out` (its coverage's
   // room is kept); an empty bitmap when it has no pixels or cannot be drawn.
   // Nothing is kept here: the glyph atlas holds what has been drawn.

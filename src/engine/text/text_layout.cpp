@@ -142,23 +142,8 @@ bool ParseColor(std::string_view v, Color& out) {
 
 }  // namespace
 
-// A list whose resize leaves new elements of plain types unset: the shaping
-// writes its lists in place at the text's byte count and cuts them to what
-// the text holds, and setting them to zero first cost as much again.
-template <class T>
-struct UnsetOnResize : std::allocator<T> {
-  UnsetOnResize() = default;
-  template <class U>
-  UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
+// The shaping writes its lists in place at the text's byte count and cuts
+// them to what the text holds: they grow without being set first.
 template <class T>
 using Written = std::vector<T, UnsetOnResize<T>>;
 
@@ -186,7 +171,7 @@ struct ShapedText {
     std::int32_t cp;  // its code point; for a tag, the next visible code point
     Kind kind;
   };
-  std::string text;  // the key, with font and richText
+  std::string text;  // the key, with font and richText (of a cached one; Make leaves it)
   Font* font = nullptr;
   bool richText = true;
 
@@ -202,10 +187,15 @@ struct ShapedText {
   Written<std::uint8_t> flags;
   Written<std::uint16_t> cpColor;  // index into palette, 0: none
   std::vector<Color> palette;
-  std::vector<ShapedGlyph> glyphs;     // clusters index cps
+  ShapedGlyphs glyphs;     // clusters index cps
   // The glyphs' clusters never go back (as HarfBuzz gives them for text
   // laid left to right), so a code point's glyphs follow the previous one's.
   bool clustersInOrder = true;
+  // Glyph i is code point i's, one glyph for each code point (most texts).
+  bool oneGlyphEach = false;
+  // Whether a code point of the mandatory break classes (BK, CR, LF, NL:
+  // '\n' among them) is in the text: without one no break is a hard one.
+  bool lineBreaks = false;
   Written<char16_t> utf16;          // the visible code points, for the break rules
   std::vector<std::uint32_t> utf16Cp;   // the code point of each of those units (only with pairs)
   std::vector<char32_t> run;           // scratch
@@ -226,7 +216,7 @@ struct ShapedText {
   // A tag at `i`: a picture's place, or markup (Tag).
   Pass Tagged(std::string_view t, std::size_t i, std::size_t tag, Pass at, std::uint16_t& color, bool pairs);
   void DropPictureGlyphs();
-  void ShapeRuns();
+  Font::RunOrder ShapeRuns(float* advanceAt);
   void KeepEmojiCodesWhole();
 };
 
@@ -390,9 +380,10 @@ ShapedText::Pass ShapedText::Quad(std::string_view t, std::size_t i, std::size_t
 }
 
 // Shaped in runs between control characters (line breaks take no room); a
-// tab is shaped as a space.
-void ShapedText::ShapeRuns() {
+// tab is shaped as a space. Advances are added into `advanceAt` when given.
+Font::RunOrder ShapedText::ShapeRuns(float* advanceAt) {
   const std::size_t n = cpCount;
+  Font::RunOrder order;
   std::size_t s = 0;
   while (s < n) {
     if (IsControl(cps[s]) && cps[s] != '\t') {
@@ -411,9 +402,13 @@ void ShapedText::ShapeRuns() {
       std::replace(run.begin(), run.end(), U'\t', U' ');
       text = run.data();
     }
-    font->Shape(text, e - s, glyphs, static_cast<std::uint32_t>(s));
+    const Font::RunOrder run = font->Shape(text, e - s, glyphs, static_cast<std::uint32_t>(s), advanceAt);
+    // A later run's clusters start past the earlier runs' code points.
+    order.inOrder = order.inOrder && run.inOrder;
+    order.oneEach = order.oneEach && run.oneEach;
     s = e;
   }
+  return order;
 }
 
 // An emoji code, "[" with one to four letters or digits and "]", is one
@@ -435,7 +430,6 @@ void ShapedText::KeepEmojiCodesWhole() {
 }
 
 void ShapedText::Make(std::string_view t, Font* f, bool rich) {
-  text.assign(t);
   font = f;
   richText = rich;
   palette.assign(1, Color(0.0f));
@@ -508,29 +502,37 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   }
   unitCount = nu;
   cpCount = n;
+  lineBreaks = (seen & kMandatory) != 0;
 
   advance.assign(n, 0.0f);
   glyphs.clear();
   clustersInOrder = true;
+  oneGlyphEach = false;
   if (font && n > 0) {
-    if (!(seen & kControl)) {
-      font->Shape(cps.data(), n, glyphs, 0);
-    } else {
-      ShapeRuns();
-    }
-    // A picture's place draws nothing of the font; its room is the layout's.
-    if (!quads.empty()) DropPictureGlyphs();
+    // The shaping adds up each code point's advance as it copies the glyphs,
+    // but for a text with pictures, whose glyphs go first.
+    const bool pictures = !quads.empty();
     float* const advanceAt = advance.data();
-    std::uint32_t last = 0;
-    bool inOrder = true;
-    for (const ShapedGlyph& g : glyphs) {
-      advanceAt[g.cluster] += g.advance;
-      inOrder = inOrder && g.cluster >= last;
-      last = g.cluster;
+    const Font::RunOrder order =
+        !(seen & kControl) ? font->Shape(cps.data(), n, glyphs, 0, pictures ? nullptr : advanceAt)
+                           : ShapeRuns(pictures ? nullptr : advanceAt);
+    if (pictures) {
+      // A picture's place draws nothing of the font; its room is the layout's.
+      DropPictureGlyphs();
+      std::uint32_t last = 0;
+      bool inOrder = true;
+      for (const ShapedGlyph& g : glyphs) {
+        advanceAt[g.cluster] += g.advance;
+        inOrder = inOrder && g.cluster >= last;
+        last = g.cluster;
+      }
+      clustersInOrder = inOrder;
+    } else {
+      clustersInOrder = order.inOrder;
+      oneGlyphEach = order.oneEach && glyphs.size() == n;
     }
-    clustersInOrder = inOrder;
   }
-  LineBreaker::Find(utf16.data(), n16, pairs ? utf16Cp.data() : nullptr, n, (seen & kMandatory) != 0, breaks);
+  LineBreaker::Find(utf16.data(), n16, pairs ? utf16Cp.data() : nullptr, n, lineBreaks, breaks);
   if (brackets) KeepEmojiCodesWhole();
 }
 
@@ -600,9 +602,17 @@ struct TextLayoutBuilder {
   std::size_t overflowLine = 0;
 
   // The lines' first code points at `size`.
+  void Wrap(float size) { s.lineBreaks ? Wrap<true>(size) : Wrap<false>(size); }
+
+  // Without `lineBreaks` the text holds no line break character, so no
+  // break is a hard one and no code point follows a '\n'.
+  template <bool lineBreaks>
   void Wrap(float size) {
     SizeRooms(size);
     const float* const advanceAt = advance;
+    const std::uint8_t* const breaks = s.breaks.data();
+    const std::uint8_t* const flags = s.flags.data();
+    const char32_t* const cps = s.cps.data();
     const float scale = Scale(size);
     const float wrap = g.wrapWidth;
     const auto n = static_cast<std::int32_t>(s.cpCount);
@@ -622,17 +632,17 @@ struct TextLayoutBuilder {
     float x = 0.0f;
     while (i < n) {
       const auto ui = static_cast<std::size_t>(i);
-      if (i > start && (s.breaks[ui] == LineBreaker::kHard || s.cps[ui - 1] == '\n')) {
+      if (lineBreaks && i > start && (breaks[ui] == LineBreaker::kHard || cps[ui - 1] == '\n')) {
         endLine();
         lineStartCp.push_back(i);
         start = i;
         lastBreak = -1;
         x = 0.0f;
-      } else if (i > start && s.breaks[ui] == LineBreaker::kSoft) {
+      } else if (i > start && breaks[ui] == LineBreaker::kSoft) {
         lastBreak = i;
       }
       const float a = advanceAt[ui] * scale;
-      const bool ink = !(s.flags[ui] & ShapedText::kSpace);
+      const bool ink = !(flags[ui] & ShapedText::kSpace);
       if (wrap > 0.0f && ink && x + a > wrap + kEpsilon) {
         if (i > start && a > 0.0f) {
           const std::int32_t b = lastBreak > start ? lastBreak : ForcedBreak(start, i);
@@ -652,7 +662,7 @@ struct TextLayoutBuilder {
     }
     endLine();
     // A final line break opens an empty last line.
-    if (n > 0 && s.cps[static_cast<std::size_t>(n - 1)] == '\n') lineStartCp.push_back(n);
+    if (lineBreaks && n > 0 && cps[static_cast<std::size_t>(n - 1)] == '\n') lineStartCp.push_back(n);
   }
 
   std::int32_t LineEnd(std::size_t line) const {
@@ -898,13 +908,23 @@ struct TextLayoutBuilder {
   // last line that has units, which is `current`.
   float PlaceLineByLine(float scale, float ascent, float descent, bool plain, TextLayout::Glyph*& written,
                         std::int32_t& current) {
+    return s.oneGlyphEach ? PlaceLineByLine<true>(scale, ascent, descent, plain, written, current)
+                          : PlaceLineByLine<false>(scale, ascent, descent, plain, written, current);
+  }
+
+  // With `oneEach` (glyph i is code point i's, one each), a unit's glyph is
+  // the glyph of its index, and no cluster is compared.
+  template <bool oneEach>
+  float PlaceLineByLine(float scale, float ascent, float descent, bool plain, TextLayout::Glyph*& written,
+                        std::int32_t& current) {
     const std::size_t lineCount = lineStartCp.size();
     const float* const advanceAt = advance;
     float* const caretAt = out.caretX_.data();
     int* const lineAt = out.unitLine_.data();
     int* const unitGlyphAt = out.unitGlyph_.data();
     const TextLayout::Glyph* const glyphsAt = out.glyphs_.data();
-    const ShapedGlyph* glyph = s.glyphs.data();
+    const ShapedGlyph* const shaped = s.glyphs.data();
+    const ShapedGlyph* glyph = shaped;
     const ShapedGlyph* const glyphsEnd = glyph + s.glyphs.size();
     const int visible = out.visible_;
     TextLayout::Glyph* w = written;
@@ -922,14 +942,25 @@ struct TextLayoutBuilder {
       for (std::int32_t u = from; u < to; ++u, q += 4) {
         const auto cp = static_cast<std::size_t>(u);
         const float advance = advanceAt[cp] * scale;
+        const float x0 = lx + pen;
         int firstGlyph = -1;
-        if (glyph != glyphsEnd && glyph->cluster == cp) {
+        if constexpr (oneEach) {
+          const ShapedGlyph& sg = shaped[cp];
+          if (u < visible && sg.glyph != 0) {
+            firstGlyph = static_cast<int>(w - glyphsAt);
+            TextLayout::Glyph& gl = *w++;
+            gl.glyph = sg.glyph;
+            gl.unit = u;
+            gl.x = x0 + (0.0f + sg.xOffset) * scale;
+            gl.y = baseline + sg.yOffset * scale;
+            gl.color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
+          }
+        } else if (glyph != glyphsEnd && glyph->cluster == cp) {
           TextLayout::Glyph* const before = w;
-          glyph = PlaceGlyphs(glyph, glyphsEnd, cp, u, u < visible, lx + pen, baseline, scale, plain, w);
+          glyph = PlaceGlyphs(glyph, glyphsEnd, cp, u, u < visible, x0, baseline, scale, plain, w);
           if (w != before) firstGlyph = static_cast<int>(before - glyphsAt);
         }
         unitGlyphAt[cp] = firstGlyph;
-        const float x0 = lx + pen;
         caretAt[cp] = x0;
         lineAt[cp] = static_cast<int>(line);
         WriteQuad(q, x0, advance, upper, lower, baseline);
@@ -1030,6 +1061,7 @@ const ShapedText& Shaped(std::string_view text, Font* font, bool rich) {
     for (const auto& s : it->second)
       if (s->font == font && s->richText == rich && s->text == text) return *s;
   auto s = std::make_shared<ShapedText>();
+  s->text.assign(text);
   s->Make(text, font, rich);
   const std::size_t bytes = s->HeldBytes();
   if (c.shapedCount >= kMaxShaped || c.shapedBytes + bytes > kMaxShapedBytes) {
