@@ -7,9 +7,12 @@
 //    look methods up first and then compare the key;
 //  - a Lua function called from native code through LuaFunction: Invoke with
 //    one result and with none vs lua_pcall, and Call (every result as a
-//    value) vs the bare lua_pcall that reads its three results, and vs the
-//    least a C API call with Call's promises costs (the traceback handler,
-//    the results counted, each one's type asked), and the bare call with
+//    value) vs the bare lua_pcall that reads its three results and vs its
+//    reference, the cheapest C API call that keeps Call's promises (the
+//    traceback handler in a fixed slot of the caller's stack, the results
+//    counted, each one's type asked, the top set back); beside them the
+//    same promises with the handler read from the registry at each call,
+//    the handler in a slot of a stack the loop owns, and the bare call with
 //    the type asks alone.
 // ns/call is per call inside the Lua loops.
 #include <benchmark/benchmark.h>
@@ -362,6 +365,42 @@ void BM_LuaFunctionAllResults_RawPcallHandlerInSlot(benchmark::State& state) {
   benchmark::DoNotOptimize(x);
 }
 
+// The reference of Call: the cheapest C API call that keeps its promises as
+// a caller makes it on its own stack. The caller holds two values of its own
+// there and has pushed the traceback handler once, into a fixed slot above
+// them; each call asks the stack's top (the results are counted from it),
+// runs the function under that handler, asks each result's type before its
+// number is read (a text that reads as a number stays a text) and sets the
+// top back, as any caller that shares its stack must.
+void BM_LuaFunctionAllResults_RawPcallCallersStack(benchmark::State& state) {
+  lua::State s;
+  Adder a, b;
+  SetUp(s, &a, &b);
+  lua_State* L = s.L();
+  const int ref = RawRef(s, "three");
+  lua_pushnumber(L, 1);
+  lua_pushnumber(L, 2);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, TracebackRef(s));
+  const int handler = lua_gettop(L);
+  double x = 0;
+  double r[8];
+  for (auto _ : bench::Counted(state)) {
+    const int base = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, x);
+    if (lua_pcall(L, 1, LUA_MULTRET, handler) == 0) {
+      const int top = lua_gettop(L);
+      int n = 0;
+      for (int i = base + 1; i <= top && n < 8; ++i)
+        r[n++] = lua_type(L, i) == LUA_TNUMBER ? lua_tonumber(L, i) : 0.0;
+      benchmark::DoNotOptimize(r[0] + r[1]);
+      x = r[2] - 3;
+    }
+    lua_settop(L, base);
+  }
+  benchmark::DoNotOptimize(x);
+}
+
 void BM_LooperFrame(benchmark::State& state) {
   lua::State s;
   s.DoString(R"(
@@ -398,6 +437,7 @@ BENCHMARK(BM_LuaFunctionAllResults_RawPcall);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcallTyped);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcallChecked);
 BENCHMARK(BM_LuaFunctionAllResults_RawPcallHandlerInSlot);
+BENCHMARK(BM_LuaFunctionAllResults_RawPcallCallersStack);
 BENCHMARK(BM_LooperFrame);
 ZQ_BENCH_RATIO(BM_StaticFunction3_Binding, BM_StaticFunction3_RawCFunction);
 ZQ_BENCH_RATIO(BM_StaticFunction3_BindingLambda, BM_StaticFunction3_RawCFunction);
@@ -412,4 +452,6 @@ ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcall)
 ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_RawPcallTyped, BM_LuaFunctionAllResults_RawPcall);
 ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcallChecked);
 ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_RawPcallHandlerInSlot, BM_LuaFunctionAllResults_RawPcall);
+ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_RawPcallCallersStack, BM_LuaFunctionAllResults_RawPcall);
+ZQ_BENCH_RATIO(BM_LuaFunctionAllResults_Call, BM_LuaFunctionAllResults_RawPcallCallersStack);
 ZQ_BENCH_MAIN();
