@@ -68,6 +68,7 @@ void Engine::Impl::DetachFromParent(Transform* t) {
     ch.erase(std::remove(ch.begin(), ch.end(), t), ch.end());
     t->parent_ = nullptr;
     t->Changed();
+    ++detail::hierarchyEpoch;
   }
 }
 

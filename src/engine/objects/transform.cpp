@@ -161,6 +161,12 @@ const Transform::ChildList& Transform::siblings() const {
   return parent_ ? parent_->children_ : none;
 }
 
+std::uint64_t Transform::placementSerial() const noexcept {
+  std::uint64_t serial = changed_;
+  for (const Transform* t = parent_; t; t = t->parent_) serial = std::max(serial, t->changed_);
+  return serial;
+}
+
 int Transform::GetSiblingIndex() const noexcept {
   if (!parent_) {
     // Roots are ordered by creation among the roots of their scene.
@@ -185,6 +191,7 @@ void Transform::SetSiblingIndex(int index) {
   s.erase(it);
   index = std::clamp(index, 0, static_cast<int>(s.size()));
   s.insert(s.begin() + index, this);
+  ++detail::hierarchyEpoch;
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -225,6 +232,7 @@ void Transform::TakePlaceOf(Transform& old) {
       if (c == &old) c = this;
   children_ = std::move(old.children_);
   old.children_.clear();
+  ++detail::hierarchyEpoch;
   for (Transform* c : children_) {
     c->parent_ = this;
     c->Changed();
@@ -267,18 +275,21 @@ void RectTransform::SetOffsetMin(const Vector2& v) {
   const Vector2 delta = v - offsetMin();
   sizeDelta_ -= delta;
   anchoredPosition_ += delta * (Vector2(1.0f) - pivot_);
+  Changed();
 }
 
 void RectTransform::SetOffsetMax(const Vector2& v) {
   const Vector2 delta = v - offsetMax();
   sizeDelta_ += delta;
   anchoredPosition_ += delta * pivot_;
+  Changed();
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
   const int a = static_cast<int>(axis);
   const Vector2 parentSize = ParentRect().size();
   sizeDelta_[a] = size - parentSize[a] * (anchorMax_[a] - anchorMin_[a]);
+  Changed();
 }
 
 void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
@@ -289,6 +300,7 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
   anchorMax_[a] = anchor;
   sizeDelta_[a] = size;
   anchoredPosition_[a] = fromEnd ? -inset - size * (1.0f - pivot_[a]) : inset + size * pivot_[a];
+  Changed();
 }
 
 void RectTransform::GetLocalCorners(Vector3 out[4]) const {
@@ -344,6 +356,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   I.DetachFromParent(this);
   parent_ = parent;
   Changed();
+  ++detail::hierarchyEpoch;
   if (parent) parent->children_.push_back(this);
   if (worldPositionStays) {
     Quaternion pr = parent ? parent->rotation() : kIdentity;

@@ -15,6 +15,10 @@ namespace detail {
 // Counts every change of any transform's placement or parent; the physics
 // world compares it to know whether a collider may have moved.
 inline std::uint64_t transformEpoch = 0;
+// Counts every change of the hierarchy: a parent set or lost, a sibling
+// moved; the UI renderer compares it to know whether its drawing order may
+// have changed.
+inline std::uint64_t hierarchyEpoch = 0;
 }  // namespace detail
 
 class Transform : public Component {
@@ -98,6 +102,9 @@ class Transform : public Component {
   // The value of detail::transformEpoch at this transform's last change of
   // placement or parent (a move of an ancestor shows on the ancestor).
   std::uint64_t changeSerial() const noexcept { return changed_; }
+  // The latest change serial of this transform and its ancestors: the world
+  // placement is as it was while this stays the same.
+  std::uint64_t placementSerial() const noexcept;
 
  protected:
   void Changed() noexcept { changed_ = ++detail::transformEpoch; }

@@ -158,10 +158,6 @@ void Canvas::UpdateRootPlacement() {
   const Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? worldCamera() : nullptr;
   const float w = cam ? static_cast<float>(cam->pixelWidth()) : static_cast<float>(Screen::width());
   const float h = cam ? static_cast<float>(cam->pixelHeight()) : static_cast<float>(Screen::height());
-  rt->SetAnchorMin({0.0f, 0.0f});
-  rt->SetAnchorMax({0.0f, 0.0f});
-  rt->SetPivot({0.5f, 0.5f});
-  rt->SetSizeDelta({w / s, h / s});
   // World placement, whatever the parents: the parent's scale is divided out.
   Vector3 parentScale(1.0f);
   if (const Transform* p = rt->parent()) parentScale = p->lossyScale();
@@ -170,6 +166,8 @@ void Canvas::UpdateRootPlacement() {
                    parentScale.y != 0.0f ? worldScale / parentScale.y : worldScale,
                    parentScale.z != 0.0f ? worldScale / parentScale.z : worldScale);
   };
+  Placement want;
+  want.size = {w / s, h / s};
   if (cam && h > 0.0f) {
     // In front of the camera at planeDistance, filling its view: one canvas
     // pixel is one screen pixel through the camera.
@@ -177,31 +175,54 @@ void Canvas::UpdateRootPlacement() {
     const float d = std::clamp(planeDistance, cam->nearClipPlane, cam->farClipPlane);
     const float worldHeight = cam->orthographic ? 2.0f * cam->orthographicSize
                                                 : 2.0f * d * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
-    rt->SetLocalScale(localFor(worldHeight * s / h));
+    want.scale = localFor(worldHeight * s / h);
     // A camera below the canvas moves with it: placing the canvas in front
     // of it would carry the camera along, and every placement would move
     // both again. That canvas stays where it stands and takes the scale only.
-    if (ct->IsChildOf(rt)) return;
-    rt->SetRotation(ct->rotation());
-    rt->SetPosition(ct->position() + ct->forward() * d);
-    return;
+    want.carried = ct->IsChildOf(rt);
+    if (!want.carried) {
+      want.rotation = ct->rotation();
+      want.position = ct->position() + ct->forward() * d;
+    }
+  } else {
+    // Overlay: world space under the canvas is screen pixels.
+    want.scale = localFor(s);
+    want.rotation = kIdentity;
+    want.position = {w * 0.5f, h * 0.5f, 0.0f};
   }
-  // Overlay: world space under the canvas is screen pixels.
-  rt->SetLocalScale(localFor(s));
-  rt->SetRotation(kIdentity);
-  rt->SetPosition({w * 0.5f, h * 0.5f, 0.0f});
+  // Placed every frame and before every hit test: a placement that would
+  // write what the last one wrote, on a transform nothing else moved since,
+  // leaves it (and its change serial) alone, so that what is drawn from it
+  // is known unchanged.
+  if (placed_ && *placed_ == want && rt->placementSerial() == placedAt_) return;
+  rt->SetAnchorMin({0.0f, 0.0f});
+  rt->SetAnchorMax({0.0f, 0.0f});
+  rt->SetPivot({0.5f, 0.5f});
+  rt->SetSizeDelta(want.size);
+  rt->SetLocalScale(want.scale);
+  if (!want.carried) {
+    rt->SetRotation(want.rotation);
+    rt->SetPosition(want.position);
+  }
+  placed_ = want;
+  placedAt_ = rt->placementSerial();
 }
 
 void Canvas::OnEnable() {
   LiveCanvases().push_back(this);
+  ++detail::uiLiveEpoch;
   Input::EnsureFrameHook();
   // The frame's render phase paints the canvases, with or without a camera.
   RenderLog::EnsureFrameHook();
   UpdateRootPlacement();
 }
-void Canvas::OnDisable() { std::erase(LiveCanvases(), this); }
+void Canvas::OnDisable() {
+  std::erase(LiveCanvases(), this);
+  ++detail::uiLiveEpoch;
+}
 // The engine's reset deletes objects without OnDisable.
 Canvas::~Canvas() {
+  ++detail::uiLiveEpoch;
   std::erase(LiveCanvases(), this);
   std::erase(AllCanvases(), this);
 }
@@ -223,10 +244,19 @@ Canvas* Canvas::NearestTo(const GameObject* go) {
   return nullptr;
 }
 
-void CanvasGroup::OnEnable() { LiveGroups().push_back(this); }
-void CanvasGroup::OnDisable() { std::erase(LiveGroups(), this); }
+void CanvasGroup::OnEnable() {
+  LiveGroups().push_back(this);
+  ++detail::uiLiveEpoch;
+}
+void CanvasGroup::OnDisable() {
+  std::erase(LiveGroups(), this);
+  ++detail::uiLiveEpoch;
+}
 // The engine's reset deletes objects without OnDisable.
-CanvasGroup::~CanvasGroup() { std::erase(LiveGroups(), this); }
+CanvasGroup::~CanvasGroup() {
+  std::erase(LiveGroups(), this);
+  ++detail::uiLiveEpoch;
+}
 const std::vector<CanvasGroup*>& CanvasGroup::liveGroups() { return LiveGroups(); }
 void Canvas::UpdateAllRoots() {
   for (Canvas* c : LiveCanvases()) c->UpdateRootPlacement();

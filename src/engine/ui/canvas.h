@@ -30,6 +30,13 @@ namespace engine {
 class Camera;
 class Canvas;
 
+namespace detail {
+// Counts every change of the live canvases, graphics, canvas groups and
+// masks (one enabled, disabled or gone); the UI renderer compares it to know
+// whether the set it draws from may have changed.
+inline std::uint64_t uiLiveEpoch = 0;
+}  // namespace detail
+
 // Sorting layers by name, in drawing order ("Default" first, value 0).
 class SortingLayer {
  public:
@@ -182,6 +189,17 @@ class Canvas : public Behaviour {
   friend struct UiAccess;
   UiRef<Camera> camera_;
   float scale_ = 1.0f;
+  // What the last root placement wrote, and the placement serial it left.
+  struct Placement {
+    Vector2 size{0.0f};
+    Vector3 scale{1.0f};
+    Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vector3 position{0.0f};
+    bool carried = false;  // a camera below the canvas: the scale only
+    friend bool operator==(const Placement&, const Placement&) = default;
+  };
+  std::optional<Placement> placed_;
+  std::uint64_t placedAt_ = 0;
 };
 
 class CanvasScaler : public Behaviour {

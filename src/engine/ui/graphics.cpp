@@ -67,7 +67,12 @@ Rect Graphic::GetPixelAdjustedRect() const {
 }
 
 const VertexHelper& Graphic::mesh() {
-  const Rect r = GetPixelAdjustedRect();
+  // The rect changes only with a change of the transform's placement or an
+  // ancestor's: while the serial stays, the rect it was taken at holds.
+  const RectTransform* rt = rectTransform();
+  const std::uint64_t placed = rt ? rt->placementSerial() : 0;
+  const Rect r = placed == meshPlacedAt_ ? meshRect_ : (rt ? rt->rect() : Rect{});
+  meshPlacedAt_ = placed;
   const void* source = MeshSource();
   if (verticesDirty_ || r != meshRect_ || color != meshColor_ || source != meshSource_ || MeshSettingsChanged()) {
     verticesDirty_ = false;
@@ -126,9 +131,18 @@ void Graphic::UnregisterDirtyCallback(int id) {
   std::erase_if(callbacks_, [id](const Callback& c) { return c.id == id; });
 }
 
-void Graphic::OnEnable() { LiveGraphics().push_back(this); }
-void Graphic::OnDisable() { std::erase(LiveGraphics(), this); }
-Graphic::~Graphic() { std::erase(LiveGraphics(), this); }
+void Graphic::OnEnable() {
+  LiveGraphics().push_back(this);
+  ++detail::uiLiveEpoch;
+}
+void Graphic::OnDisable() {
+  std::erase(LiveGraphics(), this);
+  ++detail::uiLiveEpoch;
+}
+Graphic::~Graphic() {
+  std::erase(LiveGraphics(), this);
+  ++detail::uiLiveEpoch;
+}
 const std::vector<Graphic*>& Graphic::liveGraphics() { return LiveGraphics(); }
 
 void Graphic::CopyFrom(const Component& other) {
@@ -194,14 +208,32 @@ Vector2 RawImage::NativeSize() const {
 
 // ---- masks -----------------------------------------------------------------
 
-void Mask::OnEnable() { LiveMasks().push_back(this); }
-void Mask::OnDisable() { std::erase(LiveMasks(), this); }
+void Mask::OnEnable() {
+  LiveMasks().push_back(this);
+  ++detail::uiLiveEpoch;
+}
+void Mask::OnDisable() {
+  std::erase(LiveMasks(), this);
+  ++detail::uiLiveEpoch;
+}
 // The engine's reset deletes objects without OnDisable.
-Mask::~Mask() { std::erase(LiveMasks(), this); }
+Mask::~Mask() {
+  std::erase(LiveMasks(), this);
+  ++detail::uiLiveEpoch;
+}
 const std::vector<Mask*>& Mask::liveMasks() { return LiveMasks(); }
-void RectMask2D::OnEnable() { LiveRectMasks().push_back(this); }
-void RectMask2D::OnDisable() { std::erase(LiveRectMasks(), this); }
-RectMask2D::~RectMask2D() { std::erase(LiveRectMasks(), this); }
+void RectMask2D::OnEnable() {
+  LiveRectMasks().push_back(this);
+  ++detail::uiLiveEpoch;
+}
+void RectMask2D::OnDisable() {
+  std::erase(LiveRectMasks(), this);
+  ++detail::uiLiveEpoch;
+}
+RectMask2D::~RectMask2D() {
+  std::erase(LiveRectMasks(), this);
+  ++detail::uiLiveEpoch;
+}
 const std::vector<RectMask2D*>& RectMask2D::liveMasks() { return LiveRectMasks(); }
 
 // ---- texts -------------------------------------------------------------------

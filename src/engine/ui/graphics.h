@@ -100,6 +100,7 @@ class Graphic : public Behaviour {
   VertexHelper mesh_;
   bool verticesDirty_ = true;
   Rect meshRect_;
+  std::uint64_t meshPlacedAt_ = ~std::uint64_t{0};  // the placement serial meshRect_ was taken at
   Color meshColor_{-1.0f};
   const void* meshSource_ = nullptr;
   int meshBuilds_ = 0;
