@@ -153,6 +153,12 @@ void GlyphAtlas::Empty(int page) {
   p.skyline.assign(1, {0, 0, kPageSize});
 }
 
+void GlyphAtlas::MarkDrawn(std::uint32_t pages) {
+  const int frame = Time::frameCount();
+  for (std::size_t i = 0; i < pages_.size() && i < 32; ++i)
+    if (pages & (1u << i)) pages_[i].lastDrawn = frame;
+}
+
 const GlyphAtlas::Entry& GlyphAtlas::Find(Font& font, std::uint32_t glyph, int pixelSize) {
   const int frame = Time::frameCount();
   const Key key{&font, glyph, pixelSize};

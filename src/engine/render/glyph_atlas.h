@@ -45,6 +45,9 @@ class GlyphAtlas {
   // when the pages are full of glyphs drawn in this frame (a warning says so
   // once); a later frame asks again.
   const Entry& Find(Font& font, std::uint32_t glyph, int pixelSize);
+  // Marks the pages (a bit each) as drawn from in this frame, as Find does:
+  // drawing kept from an earlier frame samples them without asking again.
+  void MarkDrawn(std::uint32_t pages);
 
   int pageCount() const { return static_cast<int>(pages_.size()); }
   // kPageSize * kPageSize coverage values of a page, bottom row first.

@@ -27,7 +27,7 @@ bool& Alive() {
 
 struct UiProgramGl {
   GLuint program = 0;
-  GLint viewProjection = -1, main = -1, second = -1, program_ = -1, params = -1;
+  GLint viewProjection = -1, main = -1, second = -1, program_ = -1, params = -1, shapeBelow = -1;
 };
 struct MeshProgramGl {
   GLuint program = 0;
@@ -148,6 +148,21 @@ GLuint QuadArray(GLuint buffer, bool withZ) {
   return vao;
 }
 
+// Points the UI's vertex attributes at the buffer bound to GL_ARRAY_BUFFER.
+void UiAttributes() {
+  const GLsizei stride = sizeof(UiVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, r)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, u0)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, u1)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, shade)));
+}
+
 bool Build(Device& d) {
   if (d.built) return !d.broken;
   d.built = true;
@@ -171,6 +186,7 @@ bool Build(Device& d) {
   d.ui.second = at(d.ui.program, "uSecond");
   d.ui.program_ = at(d.ui.program, "uProgram");
   d.ui.params = at(d.ui.program, "uParams");
+  d.ui.shapeBelow = at(d.ui.program, "uShapeBelow");
   MeshProgramGl& m = d.mesh;
   m.viewProjection = at(m.program, "uViewProjection");
   m.model = at(m.program, "uModel");
@@ -230,17 +246,7 @@ bool Build(Device& d) {
   glGenBuffers(1, &d.uiBuffer);
   glBindVertexArray(d.uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, d.uiBuffer);
-  const GLsizei stride = sizeof(UiVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, r)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, u0)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, u1)));
-  glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, shade)));
+  UiAttributes();
 
   glGenVertexArrays(1, &d.meshVao);
   glGenVertexArrays(1, &d.effectVao);
@@ -595,24 +601,88 @@ void UploadEffects(const Command& c) {
                GL_STREAM_DRAW);
 }
 
+// The geometry's buffers, given the vertices edited since they last took
+// them (all of them when they have no room for them yet) and the indices
+// when they changed.
+void UploadUi(UiGeometry& g) {
+  const int n = static_cast<int>(g.vertices.size());
+  if (!g.buffer) {
+    glGenVertexArrays(1, &g.vertexArray);
+    glGenBuffers(1, &g.buffer);
+    glGenBuffers(1, &g.indexBuffer);
+    glBindVertexArray(g.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, g.buffer);
+    UiAttributes();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
+  } else {
+    glBindVertexArray(g.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, g.buffer);
+  }
+  // Room to grow into, so that a canvas whose texts lengthen does not take
+  // new buffers every frame.
+  auto roomFor = [](int count) { return std::max(count + count / 2, 64); };
+  if (n > g.room) {
+    g.room = roomFor(n);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.room) * static_cast<GLsizeiptr>(sizeof(UiVertex)), nullptr,
+                 GL_DYNAMIC_DRAW);
+    g.editedFirst = 0;
+    g.editedEnd = n;
+  }
+  const int first = std::clamp(g.editedFirst, 0, n), end = std::clamp(g.editedEnd, 0, n);
+  if (first < end)
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first) * static_cast<GLintptr>(sizeof(UiVertex)),
+                    static_cast<GLsizeiptr>(end - first) * static_cast<GLsizeiptr>(sizeof(UiVertex)),
+                    g.vertices.data() + first);
+  g.editedFirst = g.editedEnd = 0;
+  const int m = static_cast<int>(g.indices.size());
+  if (m > g.indexRoom) {
+    g.indexRoom = roomFor(m);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indexRoom) * 4, nullptr, GL_DYNAMIC_DRAW);
+    g.indicesEdited = true;
+  }
+  if (g.indicesEdited && m > 0)
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m) * 4, g.indices.data());
+  g.indicesEdited = false;
+}
+
+// The batch's state, program values and pictures, for the draw that follows.
+void UseUiBatch(const Command& c, const UiBatch& b) {
+  const UiProgramGl& p = D().ui;
+  Apply(b.state, c.viewport);
+  glUniform1i(p.program_, static_cast<int>(b.program));
+  glUniform4f(p.params, b.params.x, b.params.y, b.params.z, b.params.w);
+  glUniform1f(p.shapeBelow, b.shapeBelow);
+  Bind(0, b.main);
+  Bind(1, b.second);
+}
+
 void DrawUi(const Command& c) {
-  if (c.batches.empty() || c.ui.empty()) return;
+  if (c.canvases.empty() && (c.batches.empty() || c.ui.empty())) return;
   Device& d = D();
   const UiProgramGl& p = d.ui;
   glUseProgram(p.program);
-  glBindVertexArray(d.uiVao);
-  glBindBuffer(GL_ARRAY_BUFFER, d.uiBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.ui.size() * sizeof(UiVertex)), c.ui.data(), GL_STREAM_DRAW);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.uiViewProjection));
   glUniform1i(p.main, 0);
   glUniform1i(p.second, 1);
+  for (const UiGeometryRef& g : c.canvases) {
+    if (!g || g->batches.empty() || g->vertices.empty()) continue;
+    UploadUi(*g);
+    const int n = static_cast<int>(g->indices.size());
+    for (const UiBatch& b : g->batches) {
+      if (b.count <= 0 || b.first < 0 || b.first + b.count > n) continue;
+      UseUiBatch(c, b);
+      glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(b.first) * 4));
+    }
+  }
+  if (c.batches.empty() || c.ui.empty()) return;
+  glBindVertexArray(d.uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, d.uiBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.ui.size() * sizeof(UiVertex)), c.ui.data(), GL_STREAM_DRAW);
+  const int n = static_cast<int>(c.ui.size());
   for (const UiBatch& b : c.batches) {
-    if (b.count <= 0) continue;
-    Apply(b.state, c.viewport);
-    glUniform1i(p.program_, static_cast<int>(b.program));
-    glUniform4f(p.params, b.params.x, b.params.y, b.params.z, b.params.w);
-    Bind(0, b.main);
-    Bind(1, b.second);
+    if (b.count <= 0 || b.first < 0 || b.first + b.count > n) continue;
+    UseUiBatch(c, b);
     glDrawArrays(GL_TRIANGLES, b.first, b.count);
   }
 }
@@ -735,6 +805,13 @@ Surface::~Surface() {
   if (texture) glDeleteTextures(1, &texture);
 }
 
+UiGeometry::~UiGeometry() {
+  if (!Alive() || !D().built) return;
+  if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
+  if (buffer) glDeleteBuffers(1, &buffer);
+  if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
+}
+
 MeshData::~MeshData() {
   if (!Alive() || !D().built) return;
   if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
@@ -785,6 +862,7 @@ void Command::Clear() {
   transparent.clear();
   projected.clear();
   effects.clear();
+  canvases.clear();
   ui.clear();
   batches.clear();
   program = BlitProgram::Copy;

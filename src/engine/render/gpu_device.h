@@ -7,6 +7,7 @@
 // a command executes, so recording costs no device work; the GL objects of an
 // image or a mesh are made on their first use and go with the last command or
 // owner holding them.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,8 +118,55 @@ struct UiBatch {
   DrawState state;
   UiProgram program = UiProgram::Default;
   Vector4 params{0.0f};
+  // Fragments whose picture is less opaque than this are dropped (the
+  // picture's own alpha, a glyph's coverage; 0 keeps all): the shape a mask
+  // writes into the stencil.
+  float shapeBelow = 0.0f;
   int first = 0, count = 0;  // vertices, three a triangle
+  // The same look: two such batches over adjacent vertices draw as one.
+  bool SameLook(const UiBatch& o) const {
+    return main == o.main && second == o.second && state == o.state && program == o.program && params == o.params &&
+           shapeBelow == o.shapeBelow;
+  }
 };
+
+// A canvas's UI kept from frame to frame: its vertices in drawing order,
+// three a triangle, and the batches that draw them, each a range of
+// `indices` (the vertices of its triangles, in the order they are drawn:
+// a batch may gather graphics that do not stand next to each other in the
+// vertices). Its recorder edits it where graphics changed and marks the
+// vertices it edited and whether the indices changed; the device keeps a
+// vertex buffer and an index buffer of it and uploads only what was marked
+// since it last took it. A command draws it as it is when the command runs,
+// so a recorder edits only one that no waiting command holds (it keeps a
+// few and takes a free one).
+struct UiGeometry {
+  std::vector<UiVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  std::vector<UiBatch> batches;  // first, count: a range of `indices`
+  // Marks vertices [first, end) edited.
+  void Edited(int first, int end) {
+    if (first >= end) return;
+    if (editedFirst >= editedEnd) {
+      editedFirst = first;
+      editedEnd = end;
+    } else {
+      editedFirst = std::min(editedFirst, first);
+      editedEnd = std::max(editedEnd, end);
+    }
+  }
+  // Edited since the device last took them (first >= end: none).
+  int editedFirst = 0, editedEnd = 0;
+  bool indicesEdited = true;
+  // Device side: the buffers, their vertex array and the room they have.
+  unsigned buffer = 0, indexBuffer = 0, vertexArray = 0;
+  int room = 0, indexRoom = 0;
+  UiGeometry() = default;
+  UiGeometry(const UiGeometry&) = delete;
+  UiGeometry& operator=(const UiGeometry&) = delete;
+  ~UiGeometry();
+};
+using UiGeometryRef = std::shared_ptr<UiGeometry>;
 
 // One vertex of an effect (particles, trails, lines, sprites): world
 // position, colour and texture coordinates.
@@ -202,7 +250,11 @@ struct Command {
   std::vector<MeshDraw> opaque, transparent;
   std::vector<ProjectedDraw> projected;
   std::vector<EffectVertex> effects;
+  // The UI over the scene's opaque draws: the canvases' kept geometry in
+  // drawing order, then triangles made afresh for this command (`ui`,
+  // `batches` over them), all through uiViewProjection.
   Matrix4x4 uiViewProjection{1.0f};
+  std::vector<UiGeometryRef> canvases;
   std::vector<UiVertex> ui;
   std::vector<UiBatch> batches;
   // Blit: the source drawn over the whole target through a program;
@@ -251,6 +303,11 @@ struct Command {
     }
     for (const ProjectedDraw& p : projected)
       if (p.texture.surface) f(p.texture.surface);
+    for (const UiGeometryRef& g : canvases)
+      for (const UiBatch& b : g->batches) {
+        if (b.main.surface) f(b.main.surface);
+        if (b.second.surface) f(b.second.surface);
+      }
     for (const UiBatch& b : batches) {
       if (b.main.surface) f(b.main.surface);
       if (b.second.surface) f(b.second.surface);

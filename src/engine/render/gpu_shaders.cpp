@@ -42,13 +42,16 @@ void main() {
 // the screen switch: the picture gives way to a round opening that grows
 // from the centre with uParams.x (0 nothing open, 1 all open, a little past
 // the corners), round on the target for a picture uParams.y times as wide
-// as high there.
+// as high there. A fragment whose picture is less opaque than uShapeBelow
+// (its own alpha, a glyph's coverage, before any tint) is dropped: a mask
+// writes its shape so.
 const char* const kUiFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D uMain;
 uniform sampler2D uSecond;
 uniform int uProgram;
 uniform vec4 uParams;
+uniform float uShapeBelow;
 in vec4 vColor;
 in vec2 vUv0;
 in vec2 vUv1;
@@ -56,14 +59,20 @@ flat in int vShade;
 out vec4 fragColor;
 void main() {
   vec4 c;
+  float shape;
   if (vShade == 1) {
-    float coverage = texture(uMain, vUv0 / vec2(textureSize(uMain, 0))).r;
-    c = vec4(vColor.rgb, vColor.a * coverage);
+    shape = texture(uMain, vUv0 / vec2(textureSize(uMain, 0))).r;
+    c = vec4(vColor.rgb, vColor.a * shape);
   } else if (vShade == 2) {
-    c = texture(uSecond, vUv1) * vColor;
+    vec4 t = texture(uSecond, vUv1);
+    shape = t.a;
+    c = t * vColor;
   } else {
-    c = texture(uMain, vUv0) * vColor;
+    vec4 t = texture(uMain, vUv0);
+    shape = t.a;
+    c = t * vColor;
   }
+  if (shape < uShapeBelow) discard;
   if (uProgram == 1) {
     float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
     c.rgb = mix(c.rgb, vec3(grey), clamp(uParams.x, 0.0, 1.0));

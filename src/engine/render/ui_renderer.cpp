@@ -1,12 +1,14 @@
 #include "engine/render/ui_renderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
@@ -21,33 +23,6 @@
 
 namespace engine {
 namespace {
-
-struct Item {
-  Graphic* graphic;
-  const Canvas* canvas;  // its nearest canvas
-  const Canvas* root;
-};
-
-// What stands on the objects above the graphics of a draw: the enabled
-// canvas groups and masks, gathered once per draw from their live lists.
-struct Modifier {
-  const GameObject* object;
-  const CanvasGroup* group = nullptr;
-  const Mask* mask = nullptr;
-  const RectMask2D* rectMask = nullptr;
-};
-
-struct RendererState {
-  std::vector<Item> items;
-  std::vector<DrawOrderKey> keys;  // one per item
-  std::vector<int> order;          // item indices in drawing order
-  std::vector<Modifier> modifiers;
-};
-
-RendererState& R() {
-  static RendererState r;
-  return r;
-}
 
 struct Ids {
   int stencil = Shader::PropertyToID("_Stencil");
@@ -66,6 +41,11 @@ const Ids& I() {
   static const Ids ids;
   return ids;
 }
+
+// The stencil codes a mask draws with (engine/render/gpu_device.h).
+constexpr std::uint8_t kEqual = 3, kIncrement = 3, kDecrement = 4;
+// A mask's shape: the fragments of its graphic whose picture is at least this opaque.
+constexpr float kShapeBelow = 0.001f;
 
 // Whether the draw for `camera` (null: the screen's overlay) takes the root canvas.
 bool DrawnBy(const Canvas& root, const Camera* camera) {
@@ -93,6 +73,8 @@ struct Projection {
   bool camera = false;
   Matrix4x4 viewProjection{1.0f};
   Vector4 pixelRect{0.0f};
+  PixelBox view;
+  friend bool operator==(const Projection&, const Projection&) = default;
 
   Vector2 ToPixels(const Vector3& world) const {
     if (!camera) return Vector2(world);
@@ -102,10 +84,9 @@ struct Projection {
     return {pixelRect.x + (nx + 1.0f) * 0.5f * pixelRect.z, pixelRect.y + (ny + 1.0f) * 0.5f * pixelRect.w};
   }
 
-  // The rectangle, in the transform's own space, as a box of target pixels
+  // The rectangle, in the space of the matrix, as a box of target pixels
   // (xMin, yMin, xMax, yMax).
-  Vector4 Bounds(const RectTransform& rt, const Rect& local) const {
-    const Matrix4x4 m = rt.localToWorldMatrix();
+  Vector4 Bounds(const Matrix4x4& m, const Rect& local) const {
     Vector2 lo(0.0f), hi(0.0f);
     const Vector2 corners[4] = {local.min(), {local.xMin(), local.yMax()}, local.max(), {local.xMax(), local.yMin()}};
     for (int i = 0; i < 4; ++i) {
@@ -115,6 +96,7 @@ struct Projection {
     }
     return {lo.x, lo.y, hi.x, hi.y};
   }
+  Vector4 Bounds(const RectTransform& rt, const Rect& local) const { return Bounds(rt.localToWorldMatrix(), local); }
 
   // Target pixels per unit of the graphic's own space, around a point of it
   // (0 when the point is behind the camera).
@@ -130,84 +112,444 @@ struct Projection {
 
 PixelBox BoxOf(const Vector4& b) { return PixelBox::Covering(b.x, b.y, b.z, b.w); }
 
-// The canvas groups' alpha over a graphic and the box its masks leave it
-// (inside `view`); false when a mask that hides its graphic holds it.
-bool GroupsAndMasks(const Item& it, const Projection& proj, const std::vector<Modifier>& mods, float& alpha,
-                    PixelBox& box) {
-  if (mods.empty()) return true;
-  const GameObject* self = it.graphic->gameObject();
-  const GameObject* rootObject = it.root->gameObject();
-  bool groups = true, masks = true;
-  for (const GameObject* go = self; go && (groups || masks);) {
-    bool lastGroup = false;
-    for (const Modifier& m : mods) {
-      if (m.object != go) continue;
-      if (m.group && groups) {
-        alpha *= m.group->alpha;
-        lastGroup = lastGroup || m.group->ignoreParentGroups;
-      }
-      const RectTransform* rt = go->rectTransform();
-      if (!masks || !rt) continue;
-      if (m.mask) {
-        if (go == self && !m.mask->showMaskGraphic) return false;
-        box = box.Intersect(BoxOf(proj.Bounds(*rt, rt->rect())));
-      } else if (m.rectMask) {
-        const Vector4& pad = m.rectMask->padding;
-        Rect r = rt->rect();
-        r.x += pad.x;
-        r.y += pad.y;
-        r.width -= pad.x + pad.z;
-        r.height -= pad.y + pad.w;
-        box = box.Intersect(BoxOf(proj.Bounds(*rt, r)));
-      }
-    }
-    groups = groups && !lastGroup;
-    masks = masks && go != rootObject;  // masks above the root canvas do not reach into it
-    const Transform* p = go->transform()->parent();
-    go = p ? p->gameObject() : nullptr;
-  }
-  return true;
-}
-
 std::uint8_t Code(const Material& m, int id, int fallback) {
   if (!m.HasProperty(id)) return static_cast<std::uint8_t>(fallback);
   return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(m.GetFloat(id))), 0, 255));
 }
 
-bool SameLook(const gpu::UiBatch& b, const gpu::Sampling& main, const gpu::Sampling& second,
-              const gpu::DrawState& state, gpu::UiProgram program, const Vector4& params) {
-  return b.main == main && b.second == second && b.state == state && b.program == program && b.params == params;
+// A canvas group or a mask on an object above (or on) the graphics, with the
+// values that decide what it does to them, and the box of target pixels a
+// mask's rect covers.
+struct Modifier {
+  const GameObject* object = nullptr;
+  const CanvasGroup* group = nullptr;
+  const Mask* mask = nullptr;
+  const RectMask2D* rectMask = nullptr;
+  float alpha = 1.0f;
+  bool ignoreParentGroups = false;
+  bool showMaskGraphic = true;
+  Vector4 padding{0.0f};
+  PixelBox box;
+  friend bool operator==(const Modifier&, const Modifier&) = default;
+};
+
+// A live canvas as a draw sorts and takes it.
+struct CanvasState {
+  const Canvas* canvas = nullptr;
+  bool root = false;
+  bool drawn = false;  // a root this draw takes
+  RenderMode mode = RenderMode::ScreenSpaceOverlay;
+  int layer = 0, order = 0;
+  bool overrideSorting = false;
+  friend bool operator==(const CanvasState&, const CanvasState&) = default;
+};
+
+// What a graphic's look is made of besides its mesh: its material and the
+// picture it samples, each as it is now.
+struct Source {
+  const Material* material = nullptr;
+  std::uint64_t materialWrites = 0;
+  const void* sprite = nullptr;
+  Vector4 window{0.0f};  // the sprite's rect, a raw image's uvRect
+  std::int64_t texture = 0;  // instance id, 0 for none
+  std::uint64_t version = 0;
+  const gpu::Surface* target = nullptr;  // a render texture's surface
+  FilterMode filter = FilterMode::Bilinear;
+  bool clamp = true;
+  std::int64_t emoji = 0;
+  std::uint64_t emojiVersion = 0;
+  bool clipping = false;
+  Rect clipRect;
+  Color color{0.0f};
+};
+
+bool operator==(const Source& a, const Source& b) {
+  return a.material == b.material && a.materialWrites == b.materialWrites && a.sprite == b.sprite &&
+         a.window == b.window && a.texture == b.texture && a.version == b.version && a.target == b.target &&
+         a.filter == b.filter && a.clamp == b.clamp && a.emoji == b.emoji && a.emojiVersion == b.emojiVersion &&
+         a.clipping == b.clipping && a.clipRect == b.clipRect && a.color == b.color;
 }
 
-// Appends triangles to the pass, one batch for as long as the look stays.
+// What kind of texture it is: known from `known` (what it was when last
+// seen) when it is the same one, found out otherwise.
+enum class TextureKind : std::uint8_t { None, Pixels, Target, Other };
+
+void Identify(const Texture* t, TextureKind& kind, const Texture* knownTexture, std::int64_t knownId, TextureKind known,
+              Source& s) {
+  s.texture = t ? t->GetInstanceID() : 0;
+  if (!t) {
+    kind = TextureKind::None;
+  } else if (t == knownTexture && s.texture == knownId && known != TextureKind::None) {
+    kind = known;
+  } else {
+    kind = dynamic_cast<const Texture2D*>(t) ? TextureKind::Pixels
+           : dynamic_cast<const RenderTexture*>(t) ? TextureKind::Target
+                                                   : TextureKind::Other;
+  }
+  s.version = kind == TextureKind::Pixels ? static_cast<const Texture2D*>(t)->version() : 0;
+  s.filter = t ? t->filterMode : FilterMode::Bilinear;
+}
+
+// The graphic's kind, for the log and for what it samples.
+UiDrawKind KindOf(const Graphic& g) {
+  if (dynamic_cast<const Image*>(&g)) return UiDrawKind::Image;
+  if (dynamic_cast<const RawImage*>(&g)) return UiDrawKind::RawImage;
+  if (dynamic_cast<const Text*>(&g)) return UiDrawKind::Text;
+  return UiDrawKind::Other;
+}
+
+// The pictures a graphic samples, as they are now: an image's sprite's
+// texture (else its material's "_MainTex"), a raw image's texture (and,
+// for a render texture, its surface), a text's emoji texture.
+struct Pictures {
+  const Texture* main = nullptr;
+  std::int64_t mainId = 0;
+  TextureKind mainKind = TextureKind::None;
+  const Texture* emoji = nullptr;
+  std::int64_t emojiId = 0;
+  TextureKind emojiKind = TextureKind::None;
+};
+
+Source SourceOf(const Graphic& g, UiDrawKind kind, const Material* material, const Pictures& known, Pictures& now) {
+  const Ids& ids = I();
+  Source s;
+  s.material = material;
+  if (material) s.materialWrites = material->writeCount();
+  const Texture* texture = nullptr;
+  if (kind == UiDrawKind::Image) {
+    const std::shared_ptr<Sprite> held = static_cast<const Image&>(g).overrideSprite();
+    const Sprite* sprite = held.get();
+    s.sprite = sprite;
+    if (sprite) {
+      s.window = sprite->rect;
+      texture = sprite->textureAsset ? sprite->textureAsset.get() : FindTexture(sprite->texture);
+    } else if (material && !material->GetTexture(ids.mainTex).empty()) {
+      texture = FindTexture(material->GetTexture(ids.mainTex));
+    }
+  } else if (kind == UiDrawKind::RawImage) {
+    const auto& raw = static_cast<const RawImage&>(g);
+    texture = raw.texture.get();
+    s.window = raw.uvRect;
+  }
+  now.main = texture;
+  Identify(texture, now.mainKind, known.main, known.mainId, known.mainKind, s);
+  now.mainId = s.texture;
+  if (now.mainKind == TextureKind::Target) {
+    const auto* rt = static_cast<const RenderTexture*>(texture);
+    s.target = gpu::Queue::TargetSurface(*rt).get();
+    s.clamp = rt->clampWrap;
+  } else if (kind == UiDrawKind::RawImage) {
+    s.clamp = false;
+  }
+  now.emoji = nullptr;
+  now.emojiId = 0;
+  now.emojiKind = TextureKind::None;
+  if (kind == UiDrawKind::Text && material && !material->GetTexture(ids.emojiTex).empty()) {
+    Source e;
+    now.emoji = FindTexture(material->GetTexture(ids.emojiTex));
+    Identify(now.emoji, now.emojiKind, known.emoji, known.emojiId, known.emojiKind, e);
+    now.emojiId = e.texture;
+    s.emoji = e.texture;
+    s.emojiVersion = e.version;
+  }
+  s.clipping = g.clipping();
+  s.clipRect = g.clipRect();
+  s.color = g.color;
+  return s;
+}
+
+// The canvas groups' alpha over a graphic and the box its masks leave it.
+struct Placement {
+  float alpha = 1.0f;
+  PixelBox box;
+  bool shown = true;  // false: its own mask does not show it
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// One modifier on the way from a graphic up to its root canvas: its index
+// among the draw's modifiers and how far up it stands (0: on the graphic's
+// own object).
+struct Link {
+  int modifier = 0;
+  int up = 0;
+};
+
+// A graphic's part of its canvas's drawing: what it was built from, the
+// vertices and batches it makes (kept while nothing they come from changes),
+// and its entry in the render log.
+struct Slice {
+  Ref<Graphic> ref;
+  Graphic* graphic = nullptr;
+  const Canvas* canvas = nullptr;  // its nearest canvas
+  const Canvas* root = nullptr;
+  UiDrawKind kind = UiDrawKind::Other;
+  // The canvas groups and masks over it (Group::links), the stencil level
+  // its masks leave it at, and the mask whose shape it writes (its own
+  // object's, when that mask clips through the stencil).
+  int linkFirst = 0, linkCount = 0;
+  int level = 0;
+  int writes = -1;  // a modifier index, or -1
+  // What it was built from.
+  bool built = false;
+  int meshBuilds = -1;
+  std::uint64_t placedAt = 0;
+  Matrix4x4 toWorld{1.0f};
+  Placement placement;
+  Source source;
+  Pictures pictures;
+  std::string shader;  // the material's shader name when built
+  // What it draws: vertices in world space, and batches over them (`first`
+  // within `vertices`); `first` below places them in the canvas's geometry.
+  std::vector<gpu::UiVertex> vertices;
+  std::vector<gpu::UiBatch> runs;
+  std::vector<Vector4> boxes;  // each run's box of target pixels (xMin, yMin, xMax, yMax)
+  std::uint32_t pages = 0;     // the glyph atlas's pages its glyphs are on, a bit each
+  int first = 0;
+  // The render log's entry (none when `logged` is false).
+  bool logged = false;
+  Rect rect;
+  PixelBox box;
+  Color color{0.0f};
+  std::string textureName;
+  bool sampled = false;
+  int glyphs = 0;
+};
+
+// A kept geometry of a group and what it lacks of the group's drawing: the
+// vertices edited since it was last brought up to date, and whether its
+// batches are out of date.
+struct Member {
+  gpu::UiGeometryRef geometry;
+  int staleFirst = 0, staleEnd = 0;
+  bool batchesStale = true;
+};
+
+// A run of the drawing order that one canvas's batches cover: the graphics
+// of a canvas that sorts on its own (a root canvas, or a nested one that
+// overrides the sorting), with those of the canvases under it that do not.
+struct Group {
+  Ref<Canvas> sorting;
+  const Canvas* key = nullptr;
+  std::vector<Slice> slices;
+  std::vector<Link> links;
+  bool relayout = true;  // the slices' set or order changed: every batch anew
+  bool allDirty = true;  // every slice anew
+  std::vector<Member> members;
+  int current = -1;
+  std::uint32_t pages = 0;  // the glyph atlas's pages its texts draw from
+};
+
+// Groups may hold this many geometries waiting to be drawn; past it a
+// frame's geometry is made for that frame alone.
+constexpr std::size_t kMostMembers = 8;
+
+// What one recorder (a camera, or the screen's overlay) drew last: the set
+// and order it took the graphics in and what decided them, and its groups.
+struct Site {
+  const void* key = nullptr;
+  Ref<Camera> camera;
+  bool gathered = false;
+  std::uint64_t liveEpoch = 0, hierarchyEpoch = 0, transformEpoch = 0;
+  std::vector<CanvasState> canvases;
+  std::vector<Canvas*> roots;  // the root canvases it draws
+  std::vector<Modifier> modifiers;
+  bool projected = false;
+  Projection projection;
+  int atlasEvictions = 0;  // the glyph atlas's count of glyphs let go, as last seen
+  std::vector<std::unique_ptr<Group>> groups;  // in drawing order
+};
+
+struct Item {
+  Graphic* graphic;
+  const Canvas* canvas;
+  const Canvas* root;
+};
+
+// A piece of a group's drawing for the batch builder: a run of a slice, or
+// a mask's shape taken out of the stencil again (`look` with its vertices
+// in the geometry), the box of target pixels it covers, and whether nothing
+// may be drawn across it (a mask's shape going in or out).
+struct Piece {
+  const gpu::UiBatch* look = nullptr;
+  int first = 0, count = 0;  // its vertices in the geometry
+  Vector4 box{0.0f};
+  bool barrier = false;
+  int depth = 0, lookId = 0;
+};
+
+// Pieces by the cells of target pixels their boxes reach, for finding the
+// pieces a piece overlaps.
+struct Grid {
+  static constexpr int kCell = 64;
+  PixelBox view;
+  int columns = 0, rows = 0;
+  std::vector<std::vector<int>> cells;
+  std::vector<int> touched;
+
+  void Cover(const PixelBox& v) {
+    view = v;
+    columns = std::max(1, (v.x1 - v.x0 + kCell - 1) / kCell);
+    rows = std::max(1, (v.y1 - v.y0 + kCell - 1) / kCell);
+    if (cells.size() < static_cast<std::size_t>(columns * rows)) cells.resize(static_cast<std::size_t>(columns * rows));
+  }
+  // The cells the box reaches: x0..x1, y0..y1 inclusive.
+  void Span(const Vector4& b, int& x0, int& y0, int& x1, int& y1) const {
+    auto cell = [](float v, int origin, int n) {
+      return std::clamp(static_cast<int>(std::floor((v - static_cast<float>(origin)) / kCell)), 0, n - 1);
+    };
+    x0 = cell(b.x, view.x0, columns);
+    x1 = cell(b.z, view.x0, columns);
+    y0 = cell(b.y, view.y0, rows);
+    y1 = cell(b.w, view.y0, rows);
+  }
+  std::vector<int>& At(int x, int y) { return cells[static_cast<std::size_t>(y * columns + x)]; }
+  void Clear() {
+    for (int c : touched) cells[static_cast<std::size_t>(c)].clear();
+    touched.clear();
+  }
+};
+
+struct RendererState {
+  std::vector<std::unique_ptr<Site>> sites;
+  // Scratch of the gathering and of a frame's checks (their room kept).
+  std::vector<Item> items;
+  std::vector<DrawOrderKey> keys;
+  std::vector<int> itemOrder;
+  std::vector<CanvasState> canvases;
+  std::vector<Modifier> modifiers;
+  std::vector<std::pair<const GameObject*, int>> modifiersByObject;
+  std::vector<std::pair<const GameObject*, int>> slicesByObject;
+  std::vector<std::pair<const Graphic*, int>> oldSlices;
+  std::vector<std::unique_ptr<Group>> oldGroups;
+  std::vector<Slice> slices;
+  std::vector<gpu::UiBatch> runs;
+  std::vector<Vector4> boxes;
+  std::vector<int> open;  // masks open in a batch list, innermost last
+  std::vector<Piece> pieces;
+  std::vector<gpu::UiBatch> closings;  // the looks of masks' shapes taken out again
+  std::vector<int> order;  // pieces in the order they are drawn
+  std::vector<int> looks;  // the first piece of each look seen
+  Grid grid;
+};
+
+RendererState& R() {
+  static RendererState r;
+  return r;
+}
+
+[[maybe_unused]] const ResetRegistration kReset{"engine::UiRenderer", reset_rank::kEngine,
+                                                [] { R().sites.clear(); }};
+
+// ---- the draw's canvases and modifiers ---------------------------------------
+
+void CanvasStates(const Camera* camera, std::vector<CanvasState>& out, const std::vector<CanvasState>* known) {
+  out.clear();
+  for (const Canvas* c : Canvas::liveCanvases()) {
+    CanvasState s;
+    s.canvas = c;
+    s.mode = c->renderMode;
+    s.layer = SortingLayer::GetLayerValueFromName(c->sortingLayerName);
+    s.order = c->sortingOrder;
+    s.overrideSorting = c->overrideSorting;
+    // Whether a canvas is a root changes with the hierarchy only: a known
+    // list (gathered since the last change) says it without a walk.
+    if (known && out.size() < known->size() && (*known)[out.size()].canvas == c)
+      s.root = (*known)[out.size()].root;
+    else
+      s.root = c->isRootCanvas();
+    s.drawn = s.root && DrawnBy(*c, camera);
+    out.push_back(s);
+  }
+}
+
+void Modifiers(const Projection& proj, std::vector<Modifier>& out) {
+  out.clear();
+  for (const CanvasGroup* g : CanvasGroup::liveGroups()) {
+    Modifier m;
+    m.object = g->gameObject();
+    m.group = g;
+    m.alpha = g->alpha;
+    m.ignoreParentGroups = g->ignoreParentGroups;
+    out.push_back(m);
+  }
+  for (const Mask* k : Mask::liveMasks()) {
+    Modifier m;
+    m.object = k->gameObject();
+    m.mask = k;
+    m.showMaskGraphic = k->showMaskGraphic;
+    if (const RectTransform* rt = m.object->rectTransform()) m.box = BoxOf(proj.Bounds(*rt, rt->rect()));
+    out.push_back(m);
+  }
+  for (const RectMask2D* k : RectMask2D::liveMasks()) {
+    Modifier m;
+    m.object = k->gameObject();
+    m.rectMask = k;
+    m.padding = k->padding;
+    if (const RectTransform* rt = m.object->rectTransform()) {
+      Rect r = rt->rect();
+      r.x += m.padding.x;
+      r.y += m.padding.y;
+      r.width -= m.padding.x + m.padding.z;
+      r.height -= m.padding.y + m.padding.w;
+      m.box = BoxOf(proj.Bounds(*rt, r));
+    }
+    out.push_back(m);
+  }
+}
+
+// The alpha and box the links leave the slice's graphic (inside the view).
+Placement Place(const Slice& s, const Group& group, const std::vector<Modifier>& mods, const Projection& proj) {
+  Placement p;
+  p.alpha = s.graphic->color.a;
+  p.box = proj.view;
+  bool groups = true, lastGroup = false;
+  int up = 0;
+  for (int i = 0; i < s.linkCount; ++i) {
+    const Link& l = group.links[static_cast<std::size_t>(s.linkFirst + i)];
+    if (l.up != up) {
+      groups = groups && !lastGroup;
+      lastGroup = false;
+      up = l.up;
+    }
+    const Modifier& m = mods[static_cast<std::size_t>(l.modifier)];
+    if (m.group) {
+      if (groups) {
+        p.alpha *= m.alpha;
+        lastGroup = lastGroup || m.ignoreParentGroups;
+      }
+    } else {
+      if (m.mask && l.up == 0 && !m.showMaskGraphic) p.shown = false;
+      p.box = p.box.Intersect(m.box);
+    }
+  }
+  return p;
+}
+
+// ---- building a slice ----------------------------------------------------------
+
+// Appends triangles (to a slice, or to a pass's own), one run for as long
+// as the look stays; a glyph's page goes into `pages`.
 struct Emitter {
-  gpu::Command* pass = nullptr;
-  gpu::Sampling main, second;
-  gpu::DrawState state;
-  gpu::UiProgram program = gpu::UiProgram::Default;
-  Vector4 params{0.0f};
+  std::vector<gpu::UiVertex>* vertices = nullptr;
+  std::vector<gpu::UiBatch>* runs = nullptr;
+  gpu::UiBatch look;
   Matrix4x4 toWorld{1.0f};
   float alpha = 1.0f;  // the canvas groups'
+  std::uint32_t pages = 0;
 
   void Vertex(const Vector3& local, Color32 c, float u0, float v0, float u1, float v1, gpu::UiShade shade) {
     const Vector4 w = toWorld * Vector4(local, 1.0f);
     const auto a = static_cast<std::uint8_t>(std::lround(static_cast<float>(c.a) * alpha));
-    pass->ui.push_back({w.x, w.y, w.z, c.r, c.g, c.b, a, u0, v0, u1, v1, static_cast<float>(shade)});
+    vertices->push_back({w.x, w.y, w.z, c.r, c.g, c.b, a, u0, v0, u1, v1, static_cast<float>(shade)});
   }
   void EndTriangle() {
-    auto& batches = pass->batches;
-    if (batches.empty() || !SameLook(batches.back(), main, second, state, program, params)) {
-      gpu::UiBatch b;
-      b.main = main;
-      b.second = second;
-      b.state = state;
-      b.program = program;
-      b.params = params;
-      b.first = static_cast<int>(pass->ui.size()) - 3;
+    if (runs->empty() || !runs->back().SameLook(look)) {
+      gpu::UiBatch b = look;
+      b.first = static_cast<int>(vertices->size()) - 3;
       b.count = 0;
-      batches.push_back(std::move(b));
+      runs->push_back(std::move(b));
     }
-    batches.back().count += 3;
+    runs->back().count += 3;
   }
 };
 
@@ -256,7 +598,8 @@ bool EmitGlyph(Emitter& e, Font& font, int pixelSize, const UIVertex* v[3], int&
   const GlyphAtlas::Entry& g = GlyphAtlas::Get().Find(font, glyph, pixelSize);
   if (g.empty()) return false;
   const gpu::SurfaceRef& page = gpu::Queue::AtlasSurface(g.page);
-  if (e.main.surface != page) e.main.surface = page;
+  if (e.look.main.surface != page) e.look.main.surface = page;
+  if (g.page >= 0 && g.page < 32) e.pages |= 1u << g.page;
   // The cell's frame: p = o + u x + v y over its corners (u, v).
   const Vector3 a = v[0]->position, b = v[1]->position, c = v[2]->position;
   const float ua = v[0]->uv0.x, va = v[0]->uv0.y;
@@ -286,112 +629,131 @@ bool EmitGlyph(Emitter& e, Font& font, int pixelSize, const UIVertex* v[3], int&
   return true;
 }
 
-struct Window {
-  Vector4 rect{0.0f, 0.0f, 1.0f, 1.0f};  // x, y, width, height in 0..1 of the texture
-};
+// The state a material asks for, on the draw's defaults, for a graphic
+// `aspect` times as wide as high on the target.
+void MaterialState(const Material& m, float aspect, gpu::UiBatch& look) {
+  const Ids& ids = I();
+  look.state.stencilComp = Code(m, ids.stencilComp, 0);
+  look.state.stencilRef = Code(m, ids.stencil, 0);
+  look.state.stencilOp = Code(m, ids.stencilOp, 0);
+  look.state.stencilReadMask = Code(m, ids.stencilRead, 255);
+  look.state.stencilWriteMask = Code(m, ids.stencilWrite, 255);
+  look.state.colorMask = Code(m, ids.colorMask, 15);
+  if (m.HasProperty(ids.zTest) && Code(m, ids.zTest, 4) == 8) look.state.depthTest = false;
+  const std::string& shader = m.shaderName();
+  if (shader == "UI/DefaultGray") {
+    look.program = gpu::UiProgram::Gray;
+    look.params.x = m.HasProperty(ids.grayAmount) ? m.GetFloat(ids.grayAmount) : 1.0f;
+  } else if (shader == "UI/NoAlpha") {
+    look.program = gpu::UiProgram::NoAlpha;
+  } else if (shader == "UI/MaskScreenSwitch") {
+    look.program = gpu::UiProgram::MaskSwitch;
+    look.params.x = m.GetFloat(ids.progress);
+    // The opening is round on the target, whatever the picture's shape.
+    look.params.y = aspect;
+  }
+}
 
-void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& mods,
-          const std::shared_ptr<RenderTexture>& target, const PixelBox& view, gpu::Command* pass) {
-  Graphic& g = *it.graphic;
+// Builds the slice's vertices, batches and log entry from its graphic as it
+// is now.
+void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, const Projection& proj) {
+  Graphic& g = *s.graphic;
+  s.built = true;
+  s.vertices.clear();
+  s.runs.clear();
+  s.boxes.clear();
+  s.pages = 0;
+  s.logged = false;
+  s.glyphs = 0;
+  s.textureName.clear();
+  s.sampled = false;
+  s.meshBuilds = g.meshBuilds();
   const RectTransform* rt = g.rectTransform();
+  s.placedAt = rt ? rt->placementSerial() : 0;
+  s.toWorld = rt ? rt->localToWorldMatrix() : Matrix4x4(1.0f);
+  s.placement = Place(s, group, mods, proj);
+  const std::shared_ptr<Material> material = g.material();
+  const Pictures known = s.pictures;
+  s.source = SourceOf(g, s.kind, material.get(), known, s.pictures);
+  s.shader.assign(material ? std::string_view(material->shaderName()) : std::string_view());
   if (!rt) return;
-  float alpha = g.color.a;
-  PixelBox box = view;
-  if (!GroupsAndMasks(it, proj, mods, alpha, box)) return;
+
+  const bool writer = s.writes >= 0;
+  float alpha = s.placement.alpha;
+  PixelBox box = s.placement.box;
   const float groups = g.color.a > 0.0f ? alpha / g.color.a : 0.0f;
   if (g.clipping())
-    if (const RectTransform* canvasRt = it.root->gameObject()->rectTransform())
+    if (const RectTransform* canvasRt = s.root->gameObject()->rectTransform())
       box = box.Intersect(BoxOf(proj.Bounds(*canvasRt, g.clipRect())));
   const Color color(g.color.r, g.color.g, g.color.b, alpha);
-  if (Color32::FromColor(color).a == 0) return;
+  // Drawn in colour when it shows; a mask's graphic draws its shape all the same.
+  const bool shows = s.placement.shown && Color32::FromColor(color).a != 0;
+  if (!shows && !writer) return;
   const Rect local = rt->rect();
-  const Vector4 bounds = proj.Bounds(*rt, local);
+  const Vector4 bounds = proj.Bounds(s.toWorld, local);
   // The mesh may reach past the rect (a shadow, an outline): the masks and
   // the view clip it, the rect does not.
   const PixelBox clip = box;
   box = box.Intersect(BoxOf(bounds));
 
-  UiDraw& d = RenderLog::AddUiDraw();
-  d.canvas = Ref<Canvas>(const_cast<Canvas*>(it.canvas));
-  d.canvasName.assign(it.canvas->gameObject()->name());
-  d.graphic = Ref<Graphic>(&g);
-  d.objectName.assign(g.gameObject()->name());
-  d.target = target;
-  d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());
-  d.rect = {bounds.x, bounds.y, bounds.z - bounds.x, bounds.w - bounds.y};
-  d.box = box.empty() ? PixelBox{} : box;
-  d.color = color;
-  d.textureName.clear();
-  d.sampled = false;
-  d.glyphs = 0;
-
   const Ids& ids = I();
-  const std::shared_ptr<Material> material = g.material();
   gpu::SurfaceRef picture;
-  Window window;
+  Vector4 window{0.0f, 0.0f, 1.0f, 1.0f};  // x, y, width, height in 0..1 of the texture
   bool clampUv = true;
-  const Texture* texture = nullptr;
+  const Texture* texture = s.pictures.main;
   const Text* text = nullptr;
-  if (const auto* image = dynamic_cast<const Image*>(&g)) {
-    d.kind = UiDrawKind::Image;
-    if (const std::shared_ptr<Sprite> sprite = image->overrideSprite()) {
-      d.textureName.assign(sprite->name());
-      texture = sprite->textureAsset ? sprite->textureAsset.get() : FindTexture(sprite->texture);
+  if (s.kind == UiDrawKind::Image) {
+    if (const std::shared_ptr<Sprite> sprite = static_cast<const Image&>(g).overrideSprite()) {
+      s.textureName.assign(sprite->name());
       picture = gpu::Queue::SurfaceOf(texture);
       if (picture && sprite->rect.z > 0.0f && sprite->rect.w > 0.0f && picture->width > 0 && picture->height > 0) {
         const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
-        window.rect = {sprite->rect.x / w, sprite->rect.y / h, sprite->rect.z / w, sprite->rect.w / h};
+        window = {sprite->rect.x / w, sprite->rect.y / h, sprite->rect.z / w, sprite->rect.w / h};
       }
-    } else if (material && !material->GetTexture(ids.mainTex).empty()) {
-      texture = FindTexture(material->GetTexture(ids.mainTex));
+    } else if (texture) {
       picture = gpu::Queue::SurfaceOf(texture);
     }
-  } else if (const auto* raw = dynamic_cast<const RawImage*>(&g)) {
-    d.kind = UiDrawKind::RawImage;
-    if (raw->texture) {
-      d.textureName.assign(raw->texture->name());
-      texture = raw->texture.get();
+  } else if (s.kind == UiDrawKind::RawImage) {
+    if (texture) {
+      s.textureName.assign(texture->name());
       picture = gpu::Queue::SurfaceOf(texture);
-      window.rect = raw->uvRect;
-      const auto* rtex = dynamic_cast<const RenderTexture*>(texture);
-      clampUv = rtex && rtex->clampWrap;
+      window = s.source.window;
+      clampUv = s.pictures.mainKind == TextureKind::Target && s.source.clamp;
     }
-  } else if ((text = dynamic_cast<const Text*>(&g))) {
-    d.kind = UiDrawKind::Text;
-  } else {
-    d.kind = UiDrawKind::Other;
+  } else if (s.kind == UiDrawKind::Text) {
+    text = static_cast<const Text*>(&g);
   }
-  d.sampled = picture != nullptr;
-  if (clip.empty() || !pass) return;
+  if (shows) {
+    s.logged = true;
+    s.rect = {bounds.x, bounds.y, bounds.z - bounds.x, bounds.w - bounds.y};
+    s.box = box.empty() ? PixelBox{} : box;
+    s.color = color;
+    s.sampled = picture != nullptr;
+  }
+  if (clip.empty() || !gpu::Queue::Recording()) return;
 
   Emitter e;
-  e.pass = pass;
-  e.toWorld = rt->localToWorldMatrix();
+  e.vertices = &s.vertices;
+  e.runs = &s.runs;
+  e.toWorld = s.toWorld;
   e.alpha = groups;
-  e.state.scissor = true;
-  e.state.scissorBox = clip;
-  e.state.blend = true;
-  e.state.depthTest = proj.camera;
-  if (material) {
-    const Material& m = *material;
-    e.state.stencilComp = Code(m, ids.stencilComp, 0);
-    e.state.stencilRef = Code(m, ids.stencil, 0);
-    e.state.stencilOp = Code(m, ids.stencilOp, 0);
-    e.state.stencilReadMask = Code(m, ids.stencilRead, 255);
-    e.state.stencilWriteMask = Code(m, ids.stencilWrite, 255);
-    e.state.colorMask = Code(m, ids.colorMask, 15);
-    if (m.HasProperty(ids.zTest) && Code(m, ids.zTest, 4) == 8) e.state.depthTest = false;
-    const std::string& shader = m.shaderName();
-    if (shader == "UI/DefaultGray") {
-      e.program = gpu::UiProgram::Gray;
-      e.params.x = m.HasProperty(ids.grayAmount) ? m.GetFloat(ids.grayAmount) : 1.0f;
-    } else if (shader == "UI/NoAlpha") {
-      e.program = gpu::UiProgram::NoAlpha;
-    } else if (shader == "UI/MaskScreenSwitch") {
-      e.program = gpu::UiProgram::MaskSwitch;
-      e.params.x = m.GetFloat(ids.progress);
-      // The opening is round on the target, whatever the picture's shape.
-      e.params.y = d.rect.height > 0.0f ? d.rect.width / d.rect.height : 1.0f;
+  gpu::UiBatch& look = e.look;
+  look.state.scissor = true;
+  look.state.scissorBox = clip;
+  look.state.blend = true;
+  look.state.depthTest = proj.camera;
+  if (material) MaterialState(*material, bounds.w > bounds.y ? (bounds.z - bounds.x) / (bounds.w - bounds.y) : 1.0f, look);
+  // Under masks that clip through the stencil, their level decides where it
+  // draws; a mask's own graphic raises the level inside its shape.
+  if (s.level > 0 || writer) {
+    look.state.stencilComp = kEqual;
+    look.state.stencilRef = static_cast<std::uint8_t>(s.level);
+    look.state.stencilReadMask = 255;
+    look.state.stencilWriteMask = 255;
+    look.state.stencilOp = writer ? kIncrement : 0;
+    if (writer) {
+      look.shapeBelow = kShapeBelow;
+      if (!shows) look.state.colorMask = 0;
     }
   }
   const bool linear = !texture || texture->filterMode != FilterMode::Point;
@@ -402,22 +764,23 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
   const int n = static_cast<int>(verts.size());
   Font* font = text ? text->fontFile() : nullptr;
   float ppu = 0.0f;
-  const bool world = it.root->renderMode == RenderMode::WorldSpace;
+  const bool world = s.root->renderMode == RenderMode::WorldSpace;
   float laidOutAt = 0.0f;  // the size of the glyphs' layout, and the pixel size drawn for it
   int pixelSize = 0;
   if (text) {
     // Screen-space texts land one atlas pixel on one target pixel; world
     // texts are filtered.
-    e.main = {gpu::Queue::AtlasSurface(0), world, true};
+    look.main = {gpu::Queue::AtlasSurface(0), world, true};
     if (material && !material->GetTexture(ids.emojiTex).empty()) {
-      const Texture* emoji = FindTexture(material->GetTexture(ids.emojiTex));
-      e.second = {gpu::Queue::SurfaceOf(emoji), !emoji || emoji->filterMode != FilterMode::Point, true};
+      const Texture* emoji = s.pictures.emoji;
+      look.second = {gpu::Queue::SurfaceOf(emoji), !emoji || emoji->filterMode != FilterMode::Point, true};
     }
     ppu = proj.PixelsPerUnit(e.toWorld, local.center());
   } else {
-    e.main = {picture, linear, clampUv};
+    look.main = {picture, linear, clampUv};
   }
-  const Vector4& wr = window.rect;
+  const Vector4& wr = window;
+  int glyphs = 0;
   for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
     const int i0 = idx[t], i1 = idx[t + 1], i2 = idx[t + 2];
     if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) continue;
@@ -439,11 +802,11 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
             pixelSize = ScreenPixelSize(wanted);
           }
         }
-        EmitGlyph(e, *font, pixelSize, v, d.glyphs);
+        EmitGlyph(e, *font, pixelSize, v, glyphs);
         continue;
       }
       const bool emoji = v[0]->uv1.x != 0.0f || v[0]->uv1.y != 0.0f;
-      if (!emoji || !e.second.surface) continue;
+      if (!emoji || !look.second.surface) continue;
       for (const UIVertex* p : v)
         e.Vertex(p->position, p->color, 0.0f, 0.0f, p->uv1.x, p->uv1.y, gpu::UiShade::Second);
       e.EndTriangle();
@@ -455,26 +818,373 @@ void Emit(const Item& it, const Projection& proj, const std::vector<Modifier>& m
     e.EndTriangle();
   }
   // Two triangles a glyph quad.
-  d.glyphs /= 2;
+  s.glyphs = glyphs / 2;
+  s.pages = e.pages;
+  // Each run's box on the target, a little wide: the batches may draw
+  // what does not overlap in any order.
+  for (const gpu::UiBatch& run : s.runs) {
+    Vector2 lo(0.0f), hi(0.0f);
+    for (int k = run.first; k < run.first + run.count; ++k) {
+      const gpu::UiVertex& v = s.vertices[static_cast<std::size_t>(k)];
+      const Vector2 p = proj.ToPixels({v.x, v.y, v.z});
+      lo = k == run.first ? p : glm::min(lo, p);
+      hi = k == run.first ? p : glm::max(hi, p);
+    }
+    s.boxes.push_back({lo.x - 0.5f, lo.y - 0.5f, hi.x + 0.5f, hi.y + 0.5f});
+  }
 }
 
-}  // namespace
+// Whether anything the slice was built from has changed since.
+bool Changed(Slice& s, const Group& group, const std::vector<Modifier>& mods, const Projection& proj,
+             bool moved, bool replaced) {
+  Graphic& g = *s.graphic;
+  (void)g.mesh();
+  if (g.meshBuilds() != s.meshBuilds) return true;
+  const std::shared_ptr<Material> material = g.material();
+  Pictures now;
+  if (!(SourceOf(g, s.kind, material.get(), s.pictures, now) == s.source)) return true;
+  if ((material ? std::string_view(material->shaderName()) : std::string_view()) != s.shader) return true;
+  if (moved) {
+    const RectTransform* rt = g.rectTransform();
+    const std::uint64_t placed = rt ? rt->placementSerial() : 0;
+    if (placed != s.placedAt) {
+      s.placedAt = placed;
+      if (rt && rt->localToWorldMatrix() != s.toWorld) return true;
+    }
+  }
+  // The canvas groups and masks over it, or their values, changed.
+  if (replaced && !(Place(s, group, mods, proj) == s.placement)) return true;
+  return false;
+}
 
-void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTexture>& target, gpu::Command* pass,
-                        const PixelBox& view) {
+// ---- a group's geometry -----------------------------------------------------------
+
+bool Overlap(const Vector4& a, const Vector4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; }
+
+// Orders the pieces [from, to), none a barrier, as toolkits batch: a piece
+// stands one level above every earlier piece it overlaps that looks
+// otherwise (at the level of one that looks the same), and the pieces go
+// level by level, those of one look together, each look's in drawing
+// order. What overlaps is drawn in the order it was; what does not may be
+// drawn in any, so that pieces of one look far apart become one batch.
+void Order(std::vector<Piece>& pieces, int from, int to, std::vector<int>& order) {
   RendererState& r = R();
-  // The roots are placed for this draw: a camera may have moved, or draw
-  // into another target than at the frame's start.
-  for (Canvas* c : Canvas::liveCanvases())
-    if (c->isRootCanvas() && DrawnBy(*c, camera)) c->UpdateRootPlacement();
+  Grid& grid = r.grid;
+  std::vector<int>& looks = r.looks;
+  looks.clear();
+  // Looks beyond this many are not told apart from the rest: each takes a
+  // level of its own.
+  constexpr std::size_t kMostLooks = 64;
+  for (int i = from; i < to; ++i) {
+    Piece& p = pieces[static_cast<std::size_t>(i)];
+    int x0, y0, x1, y1;
+    grid.Span(p.box, x0, y0, x1, y1);
+    int depth = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        for (int j : grid.At(x, y)) {
+          const Piece& q = pieces[static_cast<std::size_t>(j)];
+          if (!Overlap(p.box, q.box)) continue;
+          depth = std::max(depth, q.depth + (q.look == p.look || q.look->SameLook(*p.look) ? 0 : 1));
+        }
+    p.depth = depth;
+    p.lookId = -1;
+    for (std::size_t k = 0; k < looks.size(); ++k)
+      if (const gpu::UiBatch* l = pieces[static_cast<std::size_t>(looks[k])].look; l == p.look || l->SameLook(*p.look)) {
+        p.lookId = static_cast<int>(k);
+        break;
+      }
+    if (p.lookId < 0) {
+      p.lookId = static_cast<int>(looks.size());
+      if (looks.size() < kMostLooks) looks.push_back(i);
+    }
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        std::vector<int>& cell = grid.At(x, y);
+        if (cell.empty()) grid.touched.push_back(y * grid.columns + x);
+        cell.push_back(i);
+      }
+  }
+  grid.Clear();
+  const std::size_t at = order.size();
+  for (int i = from; i < to; ++i) order.push_back(i);
+  std::sort(order.begin() + static_cast<std::ptrdiff_t>(at), order.end(), [&pieces](int a, int b) {
+    const Piece& pa = pieces[static_cast<std::size_t>(a)];
+    const Piece& pb = pieces[static_cast<std::size_t>(b)];
+    if (pa.depth != pb.depth) return pa.depth < pb.depth;
+    if (pa.lookId != pb.lookId) return pa.lookId < pb.lookId;
+    return a < b;
+  });
+}
 
-  r.modifiers.clear();
-  for (const CanvasGroup* g : CanvasGroup::liveGroups()) r.modifiers.push_back({g->gameObject(), g, nullptr, nullptr});
-  for (const Mask* m : Mask::liveMasks()) r.modifiers.push_back({m->gameObject(), nullptr, m, nullptr});
-  for (const RectMask2D* m : RectMask2D::liveMasks()) r.modifiers.push_back({m->gameObject(), nullptr, nullptr, m});
+// The batches of the group's drawing and the indices they draw: each
+// slice's runs, a mask's shape taken out of the stencil again after the
+// last graphic inside it, ordered as Order says between the masks' shapes,
+// and merged where the look stays.
+void BuildBatches(Group& group, const PixelBox& view, gpu::UiGeometry& out) {
+  RendererState& r = R();
+  std::vector<Piece>& pieces = r.pieces;
+  std::size_t count = 0;
+  auto piece = [&pieces, &count]() -> Piece& {
+    if (count == pieces.size()) pieces.emplace_back();
+    return pieces[count++];
+  };
+  std::vector<int>& open = r.open;
+  open.clear();
+  // Room for every closing look first: the pieces point at them.
+  std::vector<gpu::UiBatch>& closings = r.closings;
+  closings.clear();
+  std::size_t closing = 0;
+  for (const Slice& s : group.slices)
+    if (s.writes >= 0) closing += s.runs.size();
+  closings.reserve(closing);
+  auto close = [&](int writer) {
+    const Slice& w = group.slices[static_cast<std::size_t>(writer)];
+    for (std::size_t k = 0; k < w.runs.size(); ++k) {
+      closings.push_back(w.runs[k]);
+      gpu::UiBatch& look = closings.back();
+      look.state.stencilRef = static_cast<std::uint8_t>(w.level + 1);
+      look.state.stencilOp = kDecrement;
+      look.state.colorMask = 0;
+      Piece& p = piece();
+      p.look = &look;
+      p.first = w.first + w.runs[k].first;
+      p.count = w.runs[k].count;
+      p.box = w.boxes[k];
+      p.barrier = true;
+    }
+  };
+  auto inside = [&group](const Slice& s, int mask) {
+    for (int i = 0; i < s.linkCount; ++i)
+      if (group.links[static_cast<std::size_t>(s.linkFirst + i)].modifier == mask) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < group.slices.size(); ++i) {
+    const Slice& s = group.slices[i];
+    while (!open.empty()) {
+      const Slice& w = group.slices[static_cast<std::size_t>(open.back())];
+      if (inside(s, w.writes)) break;
+      close(open.back());
+      open.pop_back();
+    }
+    for (std::size_t k = 0; k < s.runs.size(); ++k) {
+      Piece& p = piece();
+      p.look = &s.runs[k];
+      p.first = s.first + s.runs[k].first;
+      p.count = s.runs[k].count;
+      p.box = s.boxes[k];
+      p.barrier = s.writes >= 0;
+    }
+    if (s.writes >= 0) open.push_back(static_cast<int>(i));
+  }
+  while (!open.empty()) {
+    close(open.back());
+    open.pop_back();
+  }
 
+  std::vector<int>& order = r.order;
+  order.clear();
+  r.grid.Cover(view);
+  for (int i = 0; i < static_cast<int>(count);) {
+    if (pieces[static_cast<std::size_t>(i)].barrier) {
+      order.push_back(i++);
+      continue;
+    }
+    int to = i + 1;
+    while (to < static_cast<int>(count) && !pieces[static_cast<std::size_t>(to)].barrier) ++to;
+    Order(pieces, i, to, order);
+    i = to;
+  }
+
+  out.batches.clear();
+  out.indices.clear();
+  const gpu::UiBatch* last = nullptr;
+  for (int i : order) {
+    const Piece& p = pieces[static_cast<std::size_t>(i)];
+    if (p.count <= 0) continue;
+    if (!last || (last != p.look && !last->SameLook(*p.look))) {
+      out.batches.push_back(*p.look);
+      out.batches.back().first = static_cast<int>(out.indices.size());
+      out.batches.back().count = 0;
+      last = p.look;
+    }
+    for (int v = p.first; v < p.first + p.count; ++v) out.indices.push_back(static_cast<std::uint32_t>(v));
+    out.batches.back().count += p.count;
+  }
+  out.indicesEdited = true;
+  // The closing looks' pictures are let go: the geometry holds them through its batches.
+  closings.clear();
+}
+
+void CopyVertices(const Group& group, gpu::UiGeometry& g, int first, int end) {
+  end = std::min(end, static_cast<int>(g.vertices.size()));
+  if (first >= end) return;
+  for (const Slice& s : group.slices) {
+    const int n = static_cast<int>(s.vertices.size());
+    const int lo = std::max(first, s.first), hi = std::min(end, s.first + n);
+    if (lo < hi)
+      std::copy(s.vertices.begin() + (lo - s.first), s.vertices.begin() + (hi - s.first),
+                g.vertices.begin() + lo);
+  }
+  g.Edited(first, end);
+}
+
+void Widen(int& first, int& end, int lo, int hi) {
+  if (lo >= hi) return;
+  if (first >= end) {
+    first = lo;
+    end = hi;
+    return;
+  }
+  first = std::min(first, lo);
+  end = std::max(end, hi);
+}
+
+// The group's geometry as its slices are now: the edits of this frame
+// (vertices [first, end), and whether the batches changed) go into a kept
+// geometry no waiting command holds, with what that one missed before.
+const gpu::UiGeometryRef& Geometry(Group& group, const PixelBox& view, int first, int end, bool relayout) {
+  int total = 0;
+  for (const Slice& s : group.slices) total += static_cast<int>(s.vertices.size());
+  const bool edited = first < end || relayout;
+  if (!edited && group.current >= 0) return group.members[static_cast<std::size_t>(group.current)].geometry;
+  for (Member& m : group.members) {
+    Widen(m.staleFirst, m.staleEnd, first, end);
+    m.batchesStale = m.batchesStale || relayout;
+  }
+  Member* pick = nullptr;
+  if (group.current >= 0 && group.members[static_cast<std::size_t>(group.current)].geometry.use_count() == 1)
+    pick = &group.members[static_cast<std::size_t>(group.current)];
+  for (std::size_t i = 0; !pick && i < group.members.size(); ++i)
+    if (group.members[i].geometry.use_count() == 1) pick = &group.members[i];
+  if (!pick) {
+    if (group.members.size() >= kMostMembers) {
+      // Every kept one waits to be drawn: this frame's is its own.
+      group.members.erase(group.members.begin());
+      if (group.current >= 0) --group.current;
+    }
+    group.members.push_back({std::make_shared<gpu::UiGeometry>(), 0, 0, true});
+    pick = &group.members.back();
+  }
+  // What it lacks: what was edited since it was last brought up to date,
+  // and everything when its size changed.
+  gpu::UiGeometry& g = *pick->geometry;
+  if (static_cast<int>(g.vertices.size()) != total) {
+    g.vertices.resize(static_cast<std::size_t>(total));
+    pick->staleFirst = 0;
+    pick->staleEnd = total;
+  }
+  CopyVertices(group, g, pick->staleFirst, pick->staleEnd);
+  pick->staleFirst = pick->staleEnd = 0;
+  if (pick->batchesStale) {
+    BuildBatches(group, view, g);
+    pick->batchesStale = false;
+  }
+  group.current = static_cast<int>(pick - group.members.data());
+  return pick->geometry;
+}
+
+// ---- gathering -------------------------------------------------------------------
+
+Site& SiteFor(const Camera* camera) {
+  RendererState& r = R();
+  std::erase_if(r.sites, [](const std::unique_ptr<Site>& s) { return s->key && !s->camera; });
+  for (auto& s : r.sites)
+    if (s->key == camera) return *s;
+  r.sites.push_back(std::make_unique<Site>());
+  Site& s = *r.sites.back();
+  s.key = camera;
+  s.camera = Ref<Camera>(const_cast<Camera*>(camera));
+  return s;
+}
+
+// The slices of a group's graphics in drawing order; a graphic it held
+// before keeps its slice (and what it built), and the rest are new.
+void Fill(Group& group, const std::vector<Item>& items, const std::vector<int>& order, std::size_t from,
+          std::size_t to) {
+  RendererState& r = R();
+  r.oldSlices.clear();
+  for (std::size_t i = 0; i < group.slices.size(); ++i)
+    if (group.slices[i].ref) r.oldSlices.emplace_back(group.slices[i].graphic, static_cast<int>(i));
+  std::sort(r.oldSlices.begin(), r.oldSlices.end());
+  r.slices.clear();
+  for (std::size_t k = from; k < to; ++k) {
+    const Item& it = items[static_cast<std::size_t>(order[k])];
+    auto found = std::lower_bound(r.oldSlices.begin(), r.oldSlices.end(), it.graphic,
+                                  [](const std::pair<const Graphic*, int>& e, const Graphic* g) { return e.first < g; });
+    if (found != r.oldSlices.end() && found->first == it.graphic && found->second >= 0) {
+      r.slices.push_back(std::move(group.slices[static_cast<std::size_t>(found->second)]));
+      found->second = -1;
+    } else {
+      r.slices.emplace_back();
+      r.slices.back().ref = Ref<Graphic>(it.graphic);
+      r.slices.back().graphic = it.graphic;
+      r.slices.back().kind = KindOf(*it.graphic);
+    }
+    Slice& s = r.slices.back();
+    s.canvas = it.canvas;
+    s.root = it.root;
+  }
+  group.slices.swap(r.slices);
+  r.slices.clear();
+}
+
+// The modifiers over each slice, its stencil level, and the masks whose
+// shape a slice writes: a mask clips through the stencil when its own
+// object's graphic is drawn in the same group (before what it holds); a
+// mask without one there clips by its rect alone.
+void Link(Group& group, const std::vector<Modifier>& mods) {
+  RendererState& r = R();
+  r.slicesByObject.clear();
+  for (std::size_t i = 0; i < group.slices.size(); ++i)
+    r.slicesByObject.emplace_back(group.slices[i].graphic->gameObject(), static_cast<int>(i));
+  std::sort(r.slicesByObject.begin(), r.slicesByObject.end());
+  auto sliceOf = [&r](const GameObject* go) {
+    auto it = std::lower_bound(r.slicesByObject.begin(), r.slicesByObject.end(), std::make_pair(go, INT_MIN));
+    return it != r.slicesByObject.end() && it->first == go ? it->second : -1;
+  };
+  group.links.clear();
+  for (std::size_t i = 0; i < group.slices.size(); ++i) {
+    Slice& s = group.slices[i];
+    s.linkFirst = static_cast<int>(group.links.size());
+    const int level = s.level;
+    s.level = 0;
+    int writes = -1;
+    const GameObject* self = s.graphic->gameObject();
+    const GameObject* rootObject = s.root->gameObject();
+    bool masks = true;
+    int up = 0;
+    for (const GameObject* go = self; go; ++up) {
+      auto it = std::lower_bound(r.modifiersByObject.begin(), r.modifiersByObject.end(), std::make_pair(go, INT_MIN));
+      for (; it != r.modifiersByObject.end() && it->first == go; ++it) {
+        const Modifier& m = mods[static_cast<std::size_t>(it->second)];
+        if (!m.group && (!masks || !go->rectTransform())) continue;
+        group.links.push_back({it->second, up});
+        if (!m.mask) continue;
+        const int owner = sliceOf(go);
+        if (owner < 0 || owner > static_cast<int>(i)) continue;
+        if (go == self) {
+          if (writes < 0) writes = it->second;
+        } else {
+          ++s.level;
+        }
+      }
+      masks = masks && go != rootObject;  // masks above the root canvas do not reach into it
+      const Transform* p = go->transform()->parent();
+      go = p ? p->gameObject() : nullptr;
+    }
+    s.linkCount = static_cast<int>(group.links.size()) - s.linkFirst;
+    // Drawn at another stencil level, or writing another mask, it is built
+    // anew; so is one whose modifiers changed (its placement may have).
+    if (writes != s.writes || level != s.level) s.built = false;
+    s.writes = writes;
+  }
+}
+
+void Gather(Site& site, const Camera* camera, const std::vector<Modifier>& mods) {
+  RendererState& r = R();
   r.items.clear();
-  r.order.clear();
+  r.itemOrder.clear();
   for (Graphic* g : Graphic::liveGraphics()) {
     const Canvas* canvas = g->canvas();
     if (!canvas || !canvas->isActiveAndEnabled()) continue;
@@ -484,23 +1194,113 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
     r.items.push_back({g, canvas, root});
     if (r.keys.size() <= static_cast<std::size_t>(index)) r.keys.emplace_back();
     DrawOrderKey::Make(*g, *canvas, r.keys[static_cast<std::size_t>(index)]);
-    r.order.push_back(index);
+    r.itemOrder.push_back(index);
   }
-  if (r.order.empty()) return;
-  std::sort(r.order.begin(), r.order.end(), [&r](int a, int b) {
+  std::sort(r.itemOrder.begin(), r.itemOrder.end(), [&r](int a, int b) {
     const DrawOrderKey& ka = r.keys[static_cast<std::size_t>(a)];
     const DrawOrderKey& kb = r.keys[static_cast<std::size_t>(b)];
     if (DrawOrderKey::Above(kb, ka)) return true;
     if (DrawOrderKey::Above(ka, kb)) return false;
     return a < b;
   });
+  r.modifiersByObject.clear();
+  for (std::size_t i = 0; i < mods.size(); ++i) r.modifiersByObject.emplace_back(mods[i].object, static_cast<int>(i));
+  std::sort(r.modifiersByObject.begin(), r.modifiersByObject.end());
+
+  // Runs of one sorting position under one top object are the groups: the
+  // drawing order never puts another graphic between them.
+  r.oldGroups.clear();
+  for (auto& g : site.groups) r.oldGroups.push_back(std::move(g));
+  site.groups.clear();
+  auto same = [&r](int a, int b) {
+    const DrawOrderKey& ka = r.keys[static_cast<std::size_t>(a)];
+    const DrawOrderKey& kb = r.keys[static_cast<std::size_t>(b)];
+    return ka.mode == kb.mode && ka.layer == kb.layer && ka.order == kb.order && ka.path[1] == kb.path[1];
+  };
+  for (std::size_t from = 0; from < r.itemOrder.size();) {
+    std::size_t to = from + 1;
+    while (to < r.itemOrder.size() && same(r.itemOrder[from], r.itemOrder[to])) ++to;
+    const Canvas* key = r.items[static_cast<std::size_t>(r.itemOrder[from])].canvas->sortingCanvas();
+    std::unique_ptr<Group> group;
+    for (auto& old : r.oldGroups)
+      if (old && old->key == key && old->sorting) {
+        group = std::move(old);
+        break;
+      }
+    if (!group) {
+      group = std::make_unique<Group>();
+      group->key = key;
+      group->sorting = Ref<Canvas>(const_cast<Canvas*>(key));
+    }
+    Fill(*group, r.items, r.itemOrder, from, to);
+    Link(*group, mods);
+    group->relayout = true;
+    site.groups.push_back(std::move(group));
+    from = to;
+  }
+  r.oldGroups.clear();
+  site.gathered = true;
+  site.liveEpoch = detail::uiLiveEpoch;
+  site.hierarchyEpoch = detail::hierarchyEpoch;
+}
+
+void Log(const Slice& s, const std::shared_ptr<RenderTexture>& target) {
+  UiDraw& d = RenderLog::AddUiDraw();
+  d.canvas = Ref<Canvas>(const_cast<Canvas*>(s.canvas));
+  d.canvasName.assign(s.canvas->gameObject()->name());
+  d.graphic = s.ref;
+  d.objectName.assign(s.graphic->gameObject()->name());
+  d.kind = s.kind;
+  d.target = target;
+  d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());
+  d.rect = s.rect;
+  d.box = s.box;
+  d.color = s.color;
+  d.textureName.assign(s.textureName);
+  d.sampled = s.sampled;
+  d.glyphs = s.glyphs;
+}
+
+}  // namespace
+
+void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTexture>& target, gpu::Command* pass,
+                        const PixelBox& view) {
+  RendererState& r = R();
+  Site& site = SiteFor(camera);
+
+  // What decides the set and the order of the graphics: the live lists, the
+  // hierarchy, and each canvas's sorting and whether this draw takes it.
+  CanvasStates(camera, r.canvases, site.gathered ? &site.canvases : nullptr);
+  const bool regather = !site.gathered || site.liveEpoch != detail::uiLiveEpoch ||
+                        site.hierarchyEpoch != detail::hierarchyEpoch || r.canvases != site.canvases;
+  if (regather) site.canvases.swap(r.canvases);
+  if (regather) {
+    site.roots.clear();
+    for (const CanvasState& c : site.canvases)
+      if (c.drawn) site.roots.push_back(const_cast<Canvas*>(c.canvas));
+  }
+  // The roots are placed for this draw: a camera may have moved, or draw
+  // into another target than at the frame's start.
+  for (Canvas* c : site.roots) c->UpdateRootPlacement();
 
   Projection proj;
+  proj.view = view;
   if (camera) {
     proj.camera = true;
     proj.viewProjection = camera->projectionMatrix() * camera->worldToCameraMatrix();
     proj.pixelRect = camera->pixelRect();
   }
+  const bool reprojected = !site.projected || !(site.projection == proj);
+  site.projected = true;
+  site.projection = proj;
+  Modifiers(proj, r.modifiers);
+  const bool modifiersChanged = r.modifiers != site.modifiers;
+  if (modifiersChanged) site.modifiers.swap(r.modifiers);
+  const std::vector<Modifier>& mods = site.modifiers;
+  if (regather) Gather(site, camera, mods);
+  const bool moved = site.transformEpoch != detail::transformEpoch;
+  site.transformEpoch = detail::transformEpoch;
+
   if (pass) {
     if (camera) {
       pass->uiViewProjection = proj.viewProjection;
@@ -510,15 +1310,68 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
                                           static_cast<float>(std::max(view.y1, 1)), -1.0e5f, 1.0e5f);
     }
   }
-  for (int i : r.order) Emit(r.items[static_cast<std::size_t>(i)], proj, r.modifiers, target, view, pass);
+  // The kept texts' pages are drawn from in this frame, as if their glyphs
+  // were asked for again: the atlas never lets them go while they show. A
+  // glyph it let go since the texts were built (their page went while no
+  // draw showed them) is asked for again: the texts are built anew.
+  GlyphAtlas& atlas = GlyphAtlas::Get();
+  for (const auto& gp : site.groups) atlas.MarkDrawn(gp->pages);
+  const bool glyphsLost = site.atlasEvictions != atlas.evictions();
+  for (auto& gp : site.groups) {
+    Group& group = *gp;
+    bool relayout = group.relayout || group.allDirty || reprojected;
+    int first = 0, end = 0;
+    int offset = 0;
+    std::uint32_t pages = 0;
+    for (Slice& s : group.slices) {
+      const int before = static_cast<int>(s.vertices.size());
+      const int at = s.first;
+      if (!s.ref) {
+        // Gone in the middle of a frame (a mesh build dropped it): nothing to draw.
+        if (before > 0 || !s.runs.empty()) relayout = true;
+        s.vertices.clear();
+        s.runs.clear();
+        s.logged = false;
+      } else if (!s.built || group.allDirty || reprojected || (glyphsLost && s.pages != 0) ||
+                 Changed(s, group, mods, proj, moved, modifiersChanged || regather)) {
+        r.runs.assign(s.runs.begin(), s.runs.end());
+        r.boxes.assign(s.boxes.begin(), s.boxes.end());
+        Build(s, group, mods, proj);
+        if (static_cast<int>(s.vertices.size()) != before || r.runs.size() != s.runs.size() || r.boxes != s.boxes) {
+          relayout = true;
+        } else {
+          for (std::size_t k = 0; k < r.runs.size() && !relayout; ++k)
+            relayout = r.runs[k].first != s.runs[k].first || r.runs[k].count != s.runs[k].count ||
+                       !r.runs[k].SameLook(s.runs[k]);
+        }
+        Widen(first, end, offset, offset + static_cast<int>(s.vertices.size()));
+      }
+      s.first = offset;
+      if (at != offset) Widen(first, end, offset, offset + static_cast<int>(s.vertices.size()));
+      offset += static_cast<int>(s.vertices.size());
+      pages |= s.pages;
+    }
+    group.pages = pages;
+    group.relayout = false;
+    group.allDirty = false;
+    if (pass) {
+      const gpu::UiGeometryRef& geometry = Geometry(group, view, first, end, relayout);
+      if (offset > 0) pass->canvases.push_back(geometry);
+    }
+    for (const Slice& s : group.slices)
+      if (s.logged && s.ref) Log(s, target);
+  }
+  // What this draw's builds let go is never on a page it draws from.
+  site.atlasEvictions = atlas.evictions();
 }
 
 void UiRenderer::RecordScreenMesh(const VertexHelper& mesh, Font* font, const PixelBox& clip, gpu::Command& pass) {
   if (clip.empty()) return;
   Emitter e;
-  e.pass = &pass;
-  e.state.scissor = true;
-  e.state.scissorBox = clip;
+  e.vertices = &pass.ui;
+  e.runs = &pass.batches;
+  e.look.state.scissor = true;
+  e.look.state.scissorBox = clip;
   const VertexHelper::Vertices& verts = mesh.vertices();
   const VertexHelper::Indices& idx = mesh.indices();
   const int n = static_cast<int>(verts.size());
@@ -530,11 +1383,11 @@ void UiRenderer::RecordScreenMesh(const VertexHelper& mesh, Font* font, const Pi
                             &verts[static_cast<std::size_t>(i2)]};
     if (v[0]->uv0.z > 0.0f && v[0]->uv0.z == v[1]->uv0.z && v[0]->uv0.z == v[2]->uv0.z) {
       if (!font) continue;
-      if (!e.main.surface) e.main = {gpu::Queue::AtlasSurface(0), false, true};
+      if (!e.look.main.surface) e.look.main = {gpu::Queue::AtlasSurface(0), false, true};
       EmitGlyph(e, *font, ScreenPixelSize(v[0]->uv0.w), v, glyphs);
       continue;
     }
-    e.main = {};
+    e.look.main = {};
     for (const UIVertex* p : v) e.Vertex(p->position, p->color, 0.0f, 0.0f, 0.0f, 0.0f, gpu::UiShade::Texture);
     e.EndTriangle();
   }

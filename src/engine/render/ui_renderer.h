@@ -13,15 +13,36 @@
 // through its uvRect; a text's glyph quads from the glyph atlas
 // (engine/render/glyph_atlas.h) at the text's size in target pixels, and its
 // emoji quads from its material's "_EmojiTex" through uv1; any other graphic
-// in its vertex colours. Masks and RectMask2D clip their children to the
-// pixels of their rect (scissor; a Mask that does not show its graphic leaves
-// it out), as does a graphic's own clip rectangle; a material's "_Stencil",
-// "_StencilComp", "_StencilOp", "_StencilReadMask", "_StencilWriteMask" and
-// "_ColorMask" set the stencil test and the colour writes. Camera and world
+// in its vertex colours. RectMask2D clips its children to the pixels of its
+// rect (scissor), as does a graphic's own clip rectangle. A Mask clips them
+// to its graphic's shape through the stencil: the graphic's triangles, where
+// its picture is not transparent, raise the stencil's level on the way in
+// (drawn in colour only when the mask shows its graphic), what the mask holds
+// draws where the level is its own, and the same triangles lower the level
+// on the way out, so that masks nest; a Mask whose own graphic is not drawn
+// with what it holds (none, or under another canvas's sorting) clips by its
+// rect alone. A material's "_Stencil", "_StencilComp", "_StencilOp",
+// "_StencilReadMask", "_StencilWriteMask" and "_ColorMask" set the stencil
+// test and the colour writes of a graphic no Mask holds. Camera and world
 // canvases are depth-tested against the camera's scene ("_ZTest" 8 turns
 // that off); overlay canvases are not. Materials of the shaders
 // "UI/DefaultGray" ("_GrayAmount"), "UI/NoAlpha" and "UI/MaskScreenSwitch"
 // ("_Progress") shade their graphics their way.
+//
+// Drawing is kept between frames. The graphics of each canvas that sorts on
+// its own (a root canvas, or a nested one that overrides the sorting, with
+// the canvases under it that do not) keep their vertices in world space and
+// their batches; a graphic is built again only when what it is drawn from
+// changed (its mesh, material, picture or the picture's pixels, placement,
+// canvas groups or masks, its camera's view), and the canvas's batch list
+// only when a graphic's triangles, look or place on the target changed, or
+// the set, the order, the masks or the sorting of its graphics did. Batches
+// are ordered as UI toolkits order them: a graphic stands one level above
+// the earlier ones it overlaps that look otherwise, the levels are drawn in
+// turn, and within a level each look's graphics are one batch, so that what
+// overlaps keeps its order and what does not shares draws. The device
+// uploads only the vertices that changed (engine/render/gpu_device.h,
+// UiGeometry).
 //
 // Every graphic drawn is recorded in the render log (RenderLog::uiDraws),
 // in drawing order, whether or not anyone reads the pixels.

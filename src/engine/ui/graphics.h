@@ -311,7 +311,8 @@ class Text : public Graphic {
   std::string text_;
 };
 
-// Clips hit tests and painting to its rect.
+// Clips hit tests to its rect, and painting to its graphic's shape (through
+// the stencil; engine/render/ui_renderer.h).
 class Mask : public Behaviour {
  public:
   bool showMaskGraphic = true;

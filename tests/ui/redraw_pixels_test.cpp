@@ -1,0 +1,334 @@
+// A UI graphic changed after the frame that first drew it, as the client's
+// frame draws it: under the real UI root (its camera canvas and UI camera,
+// the black safe camera behind), a few graphics are drawn and read back
+// once, then one of them is moved, recoloured, re-texted, given another
+// sprite of the same texture, faded by its canvas group or moved into one,
+// or its texture's pixels are edited (SetPixel and Apply), and the next
+// frame read back must show the new state where the test computes it, and
+// the others unchanged. The renderer keeps each canvas's vertices and
+// batches between frames and uploads only what changed, so each of these is
+// a change it must see. Also: changes made over frames nobody read all show
+// in the frame that is read at last, and a text left as it is keeps its
+// glyphs while other texts fill the glyph atlas and make it reuse pages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/glyph_atlas.h"
+#include "engine/render/gpu_context.h"
+#include "engine/render/texture2d.h"
+#include "engine/ui/ui.h"
+#include "ui/root/ui_manager.h"
+
+namespace {
+
+using engine::Color;
+using engine::Color32;
+using engine::GameObject;
+using engine::Vector2;
+using engine::Vector3;
+
+bool Near(Color32 a, Color32 b, int tolerance = 2) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Str(Color32 c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+}
+
+constexpr Color32 kBlack{0, 0, 0, 255};
+constexpr Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+constexpr Color32 kYellow{255, 255, 0, 255}, kMagenta{255, 0, 255, 255}, kCyan{0, 255, 255, 255};
+
+class RedrawPixels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Pixel tests fail where the device cannot start: they have nothing to read.
+    ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
+    engine::ResetWorld();
+    // The UI's reference size: one canvas unit is one pixel.
+    engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
+    ASSERT_TRUE(ui::UIManager::GetInst());
+    root = ui::UIManager::GUIRoot();
+    ASSERT_TRUE(root);
+    Step();
+  }
+  void TearDown() override { engine::ResetWorld(); }
+
+  static void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  }
+  // A UI object under `parent`, centred `centre` canvas units from its parent's centre.
+  static GameObject* Add(GameObject* parent, const std::string& name, Vector2 centre, Vector2 size) {
+    GameObject* go = GameObject::Create(name, true);
+    go->SetLayer(ui::UIManager::kUILayer);
+    go->transform()->SetParent(parent->transform(), false);
+    engine::RectTransform* rt = go->rectTransform();
+    rt->SetAnchorMin({0.5f, 0.5f});
+    rt->SetAnchorMax({0.5f, 0.5f});
+    rt->SetAnchoredPosition(centre);
+    rt->SetSizeDelta(size);
+    return go;
+  }
+  static engine::Image* AddImage(GameObject* parent, const std::string& name, Vector2 centre, Vector2 size, Color c) {
+    auto* img = Add(parent, name, centre, size)->AddComponent<engine::Image>();
+    img->color = c;
+    return img;
+  }
+  // A texture of one colour, sampled at the nearest texel.
+  static std::shared_ptr<engine::Texture2D> Plain(Color32 c, const std::string& name) {
+    auto tex = std::make_shared<engine::Texture2D>(2, 2, engine::TextureFormat::RGBA32, false, name);
+    tex->filterMode = engine::FilterMode::Point;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) tex->SetPixel(x, y, c);
+    tex->Apply();
+    return tex;
+  }
+  // A sprite of the texture's pixels x, y, width, height.
+  static std::shared_ptr<engine::Sprite> SpriteOf(const std::shared_ptr<engine::Texture2D>& tex, engine::Vector4 rect) {
+    auto s = std::make_shared<engine::Sprite>(tex->name());
+    s->texture = tex->name();
+    s->textureAsset = tex;
+    s->rect = rect;
+    return s;
+  }
+  // The screen point of a point in the object's own space, through the UI camera.
+  static Vector2 ScreenOf(const GameObject* go, Vector2 local) {
+    const Vector3 world = go->transform()->TransformPoint(Vector3(local, 0.0f));
+    return engine::RectTransformUtility::WorldToScreenPoint(ui::UIManager::GetInst()->UICamera(), world);
+  }
+  // The screen as a capture reads it, at the pixel under the point.
+  static Color32 At(Vector2 screen) {
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(std::floor(screen.x)),
+                                                    static_cast<int>(std::floor(screen.y)));
+  }
+  static Color32 AtCentre(const GameObject* go) { return At(ScreenOf(go, {0.0f, 0.0f})); }
+  // Whether any pixel of the object's local box [x0, x1] x [y0, y1] shows light.
+  static bool Lit(const GameObject* go, float x0, float y0, float x1, float y1) {
+    const Vector2 a = ScreenOf(go, {x0, y0}), b = ScreenOf(go, {x1, y1});
+    const auto& screen = engine::RenderTargets::Screen();
+    for (int y = static_cast<int>(std::min(a.y, b.y)); y <= static_cast<int>(std::max(a.y, b.y)); ++y)
+      for (int x = static_cast<int>(std::min(a.x, b.x)); x <= static_cast<int>(std::max(a.x, b.x)); ++x) {
+        const Color32 c = screen.GetPixel(x, y);
+        if (std::max({c.r, c.g, c.b}) > 128) return true;
+      }
+    return false;
+  }
+
+  GameObject* root = nullptr;
+};
+
+// The graphics each case starts from, side by side.
+struct Scene {
+  GameObject* holder = nullptr;
+  engine::Image* square = nullptr;    // red, to be moved
+  engine::Image* paint = nullptr;     // blue, to be recoloured
+  engine::RawImage* picture = nullptr;  // a green texture, to be edited
+  std::shared_ptr<engine::Texture2D> pictureTexture;
+  engine::Image* icon = nullptr;      // a yellow sprite, to be given a cyan one
+  std::shared_ptr<engine::Sprite> cyanSprite;
+  engine::Image* faded = nullptr;     // white in a canvas group, to be faded
+  engine::CanvasGroup* group = nullptr;
+  GameObject* dim = nullptr;          // a canvas group at half alpha, holding nothing yet
+  engine::Text* label = nullptr;      // "M", to be re-texted
+};
+
+TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
+  struct Case {
+    const char* name;
+    const char* changes;  // the object it changes
+    std::function<void(Scene&)> change;
+    // What the frame after the change must show.
+    std::function<void(const Scene&)> check;
+  } cases[] = {
+      {"moved", "Square",
+       [](Scene& s) { s.square->rectTransform()->SetAnchoredPosition({-300.0f, -120.0f}); },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.square->gameObject()), kRed)) << Str(AtCentre(s.square->gameObject()));
+         // Where it stood: the screen behind.
+         const Vector2 was = ScreenOf(s.holder, {-300.0f, 100.0f});
+         EXPECT_TRUE(Near(At(was), kBlack)) << Str(At(was));
+       }},
+      {"recoloured", "Paint", [](Scene& s) { s.paint->color = {0.0f, 1.0f, 0.0f, 1.0f}; },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kGreen)) << Str(AtCentre(s.paint->gameObject()));
+       }},
+      {"its texture's pixels edited", "Picture",
+       [](Scene& s) {
+         for (int y = 0; y < 2; ++y)
+           for (int x = 0; x < 2; ++x) s.pictureTexture->SetPixel(x, y, kMagenta);
+         s.pictureTexture->Apply();
+       },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.picture->gameObject()), kMagenta)) << Str(AtCentre(s.picture->gameObject()));
+       }},
+      {"given another sprite of its texture", "Icon", [](Scene& s) { s.icon->set_sprite(s.cyanSprite); },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.icon->gameObject()), kCyan)) << Str(AtCentre(s.icon->gameObject()));
+       }},
+      {"faded by its canvas group", "Faded", [](Scene& s) { s.group->alpha = 0.4f; },
+       [](const Scene& s) {
+         // White at 0.4 over black.
+         const Color32 want{102, 102, 102, 255};
+         EXPECT_TRUE(Near(AtCentre(s.faded->gameObject()), want)) << Str(AtCentre(s.faded->gameObject()));
+       }},
+      {"moved into a canvas group", "Paint",
+       [](Scene& s) { s.paint->transform()->SetParent(s.dim->transform(), true); },
+       [](const Scene& s) {
+         // Where it stood, at the group's half alpha over black.
+         const Color32 want{0, 0, 128, 255};
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), want)) << Str(AtCentre(s.paint->gameObject()));
+       }},
+      {"re-texted longer", "Label", [](Scene& s) { s.label->set_text("MM"); },
+       [](const Scene& s) {
+         // The second letter stands past the first's advance.
+         const float w = s.label->preferredWidth() / 2.0f;
+         EXPECT_TRUE(Lit(s.label->gameObject(), -100.0f + w + 3.0f, -10.0f, -100.0f + 2.0f * w - 3.0f, 20.0f));
+       }},
+      {"re-texted empty", "Label", [](Scene& s) { s.label->set_text(""); },
+       [](const Scene& s) { EXPECT_FALSE(Lit(s.label->gameObject(), -100.0f, -30.0f, 100.0f, 30.0f)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    s.holder = Add(root, "Holder", {0.0f, 0.0f}, {1000.0f, 600.0f});
+    s.square = AddImage(s.holder, "Square", {-300.0f, 100.0f}, {40.0f, 40.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    s.paint = AddImage(s.holder, "Paint", {-200.0f, 100.0f}, {40.0f, 40.0f}, {0.0f, 0.0f, 1.0f, 1.0f});
+    s.pictureTexture = Plain(kGreen, "RedrawPicture");
+    s.picture = Add(s.holder, "Picture", {-100.0f, 100.0f}, {40.0f, 40.0f})->AddComponent<engine::RawImage>();
+    s.picture->texture = s.pictureTexture;
+    // Two sprites of one texture: its yellow left half and its cyan right half.
+    auto icons = Plain(kYellow, "RedrawIcons");
+    icons->SetPixel(1, 0, kCyan);
+    icons->SetPixel(1, 1, kCyan);
+    s.icon = AddImage(s.holder, "Icon", {0.0f, 100.0f}, {40.0f, 40.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    s.icon->set_sprite(SpriteOf(icons, {0.0f, 0.0f, 1.0f, 2.0f}));
+    s.cyanSprite = SpriteOf(icons, {1.0f, 0.0f, 1.0f, 2.0f});
+    GameObject* group = Add(s.holder, "Group", {100.0f, 100.0f}, {40.0f, 40.0f});
+    s.group = group->AddComponent<engine::CanvasGroup>();
+    s.faded = AddImage(group, "Faded", {0.0f, 0.0f}, {40.0f, 40.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+    s.dim = Add(s.holder, "Dim", {200.0f, 100.0f}, {40.0f, 40.0f});
+    s.dim->AddComponent<engine::CanvasGroup>()->alpha = 0.5f;
+    s.label = Add(s.holder, "Label", {0.0f, -100.0f}, {200.0f, 60.0f})->AddComponent<engine::Text>();
+    s.label->fontSize = 40;
+    s.label->alignment = engine::TextAnchor::MiddleLeft;
+    s.label->set_text("M");
+
+    // The first drawn frame, read: the device has taken its vertices and pictures.
+    Step(2);
+    ASSERT_TRUE(Near(AtCentre(s.square->gameObject()), kRed)) << Str(AtCentre(s.square->gameObject()));
+    ASSERT_TRUE(Near(AtCentre(s.paint->gameObject()), kBlue));
+    ASSERT_TRUE(Near(AtCentre(s.picture->gameObject()), kGreen));
+    ASSERT_TRUE(Near(AtCentre(s.icon->gameObject()), kYellow));
+    ASSERT_TRUE(Near(AtCentre(s.faded->gameObject()), {255, 255, 255, 255}));
+    const float w = s.label->preferredWidth();
+    ASSERT_GT(w, 10.0f);
+    ASSERT_TRUE(Lit(s.label->gameObject(), -100.0f, -15.0f, -100.0f + w, 15.0f));
+    ASSERT_FALSE(Lit(s.label->gameObject(), -100.0f + w + 3.0f, -30.0f, 100.0f, 30.0f));
+    const Color32 before[] = {AtCentre(s.square->gameObject()), AtCentre(s.paint->gameObject()),
+                              AtCentre(s.picture->gameObject()), AtCentre(s.icon->gameObject()),
+                              AtCentre(s.faded->gameObject())};
+
+    c.change(s);
+    Step();
+    c.check(s);
+    // What the case did not change shows as it did.
+    const GameObject* others[] = {s.square->gameObject(), s.paint->gameObject(), s.picture->gameObject(),
+                                  s.icon->gameObject(), s.faded->gameObject()};
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+      if (others[i]->name() == c.changes) continue;
+      EXPECT_TRUE(Near(AtCentre(others[i]), before[i])) << others[i]->name() << ": " << Str(AtCentre(others[i]));
+    }
+    engine::Object::Destroy(s.holder);
+    Step();
+  }
+}
+
+TEST_F(RedrawPixels, ChangesOverFramesNobodyReadAllShowInTheFrameReadAtLast) {
+  GameObject* holder = Add(root, "Holder", {0.0f, 0.0f}, {1000.0f, 600.0f});
+  std::vector<engine::Image*> images;
+  for (int i = 0; i < 6; ++i)
+    images.push_back(AddImage(holder, "Image" + std::to_string(i), {-250.0f + 100.0f * static_cast<float>(i), 0.0f},
+                              {40.0f, 40.0f}, {1.0f, 0.0f, 0.0f, 1.0f}));
+  Step(2);
+  for (engine::Image* img : images) ASSERT_TRUE(Near(AtCentre(img->gameObject()), kRed));
+  // One change a frame, no frame read, each frame's drawing left waiting
+  // or dropped; then one frame read.
+  images[0]->color = {0.0f, 1.0f, 0.0f, 1.0f};
+  Step();
+  images[2]->rectTransform()->SetAnchoredPosition({-50.0f, 150.0f});
+  Step();
+  images[4]->color = {0.0f, 0.0f, 1.0f, 1.0f};
+  Step();
+  images[5]->gameObject()->SetActive(false);
+  Step();
+  EXPECT_TRUE(Near(AtCentre(images[0]->gameObject()), kGreen)) << Str(AtCentre(images[0]->gameObject()));
+  EXPECT_TRUE(Near(AtCentre(images[1]->gameObject()), kRed));
+  EXPECT_TRUE(Near(AtCentre(images[2]->gameObject()), kRed));
+  EXPECT_TRUE(Near(At(ScreenOf(holder, {-50.0f, 0.0f})), kBlack)) << Str(At(ScreenOf(holder, {-50.0f, 0.0f})));
+  EXPECT_TRUE(Near(AtCentre(images[3]->gameObject()), kRed));
+  EXPECT_TRUE(Near(AtCentre(images[4]->gameObject()), kBlue)) << Str(AtCentre(images[4]->gameObject()));
+  EXPECT_TRUE(Near(At(ScreenOf(holder, {250.0f, 0.0f})), kBlack));
+  // And back, read every frame.
+  images[5]->gameObject()->SetActive(true);
+  images[0]->color = {1.0f, 0.0f, 0.0f, 1.0f};
+  Step();
+  EXPECT_TRUE(Near(AtCentre(images[0]->gameObject()), kRed));
+  EXPECT_TRUE(Near(AtCentre(images[5]->gameObject()), kRed));
+  images[2]->rectTransform()->SetAnchoredPosition({-50.0f, 0.0f});
+  Step();
+  EXPECT_TRUE(Near(AtCentre(images[2]->gameObject()), kRed));
+  EXPECT_TRUE(Near(At(ScreenOf(holder, {-50.0f, 150.0f})), kBlack));
+}
+
+TEST_F(RedrawPixels, AStillTextKeepsItsGlyphsWhileOtherTextsFillTheAtlasPastItsPage) {
+  // A text that does not change, drawn from its kept batches for longer than
+  // the atlas waits before it reuses a page no frame has drawn from.
+  GameObject* holder = Add(root, "Holder", {0.0f, 0.0f}, {1334.0f, 750.0f});
+  auto* still = Add(holder, "Still", {-400.0f, 300.0f}, {400.0f, 80.0f})->AddComponent<engine::Text>();
+  still->fontSize = 40;
+  still->set_text("Still words");
+  Step(engine::GlyphAtlas::kIdleFrames + 10);
+  const auto& first = engine::RenderTargets::Screen();
+  const Vector2 a = ScreenOf(still->gameObject(), {-200.0f, -40.0f}), b = ScreenOf(still->gameObject(), {200.0f, 40.0f});
+  std::vector<Color32> before;
+  for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+    for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) before.push_back(first.GetPixel(x, y));
+  ASSERT_TRUE(Lit(still->gameObject(), -200.0f, -40.0f, 200.0f, 40.0f));
+
+  // Then another text draws new glyphs every frame, at a new size each,
+  // until the atlas has filled pages past the still text's and reused some.
+  auto* filler = Add(holder, "Filler", {0.0f, -250.0f}, {1300.0f, 200.0f})->AddComponent<engine::Text>();
+  filler->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+  filler->verticalOverflow = engine::VerticalWrapMode::Overflow;
+  filler->set_text("ABCDEFGHKMW");
+  const int evictions = engine::GlyphAtlas::Get().evictions();
+  for (int size = 100; size < 256 && engine::GlyphAtlas::Get().evictions() == evictions; ++size) {
+    filler->fontSize = size;
+    Step();
+  }
+  ASSERT_GT(engine::GlyphAtlas::Get().evictions(), evictions) << "the atlas never reused a page";
+  filler->gameObject()->SetActive(false);
+  Step();
+  const auto& after = engine::RenderTargets::Screen();
+  int wrong = 0;
+  std::size_t i = 0;
+  for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+    for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x, ++i)
+      if (!Near(after.GetPixel(x, y), before[i]) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << Str(after.GetPixel(x, y)) << ", was "
+                      << Str(before[i]);
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
