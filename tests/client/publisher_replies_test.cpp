@@ -76,11 +76,13 @@ constexpr int kStopped = 128 + SIGTERM;
 
 // A run of the probe, ended (through the client's quit path) once the probe
 // has said how it went. The stage's waits on the server count real time and
-// the frames that spend them run flat out, so the frame budget is ample.
+// the frames that spend them run flat out (an unchanged UI frame costs tens
+// of microseconds), so the frame budget is far beyond what the stage's
+// minute of waiting takes at any speed.
 ClientRun Client(const devtools::PublisherServer& server, const std::string& persistent,
                  const std::string& probe = kStage) {
   Process p({kClient, "--offline", "--data", kData, "--persistent", persistent, "--dt", "0.016666668", "--frames",
-             "1000000", "--publisher", server.BaseUrl(), "--publisher-ca", server.CertificateFile(), "--lua", probe});
+             "1000000000", "--publisher", server.BaseUrl(), "--publisher-ca", server.CertificateFile(), "--lua", probe});
   ClientRun r;
   r.out = p.LinesUntil("[probe] ", 240);
   r.code = p.Stop(SIGTERM);
