@@ -161,7 +161,9 @@ TEST_F(InlinePictures, EachPictureStandsCentredInTheGapItsTagLeaves) {
       Show(before + c.tag + "cd");
       ASSERT_EQ(text->quadImages().size(), 1u);
       Image* img = text->quadImages()[0];
-      if (child) EXPECT_EQ(img, child);
+      if (child) {
+        EXPECT_EQ(img, child);
+      }
       text->mesh();
       EXPECT_EQ(Size(img), Vector2(c.picture, c.picture));
       const float left = r.x + raw.PenAt(before + c.tag + "cd", before.size(), 20.0f);
