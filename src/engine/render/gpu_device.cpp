@@ -77,6 +77,7 @@ struct Device {
   GLuint white = 0;
   GLuint samplers[2][2] = {};  // [linear][clamp]
   std::vector<float> quadScratch;
+  std::vector<float> meshScratch;  // a mesh's vertices on their way up
 };
 
 Device& D() {
@@ -284,6 +285,8 @@ bool Build(Device& d) {
     }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // The engine's meshes wind their fronts clockwise on the picture.
+  glFrontFace(GL_CW);
   // The process's end leaves the device objects to the driver.
   std::atexit([] { Alive() = false; });
   return true;
@@ -405,6 +408,15 @@ GLenum StencilOpOf(int code) {
   return code >= 0 && code <= 7 ? kOps[code] : GL_KEEP;
 }
 
+void ApplyCull(std::uint8_t cull) {
+  if (cull == 0) {
+    glDisable(GL_CULL_FACE);
+    return;
+  }
+  glEnable(GL_CULL_FACE);
+  glCullFace(cull == 2 ? GL_FRONT : GL_BACK);
+}
+
 void Apply(const DrawState& s, const PixelBox& viewport) {
   const PixelBox box = s.scissor ? s.scissorBox.Intersect(viewport) : viewport;
   glEnable(GL_SCISSOR_TEST);
@@ -432,6 +444,7 @@ void Apply(const DrawState& s, const PixelBox& viewport) {
   } else {
     glDisable(GL_BLEND);
   }
+  ApplyCull(s.cull);
 }
 
 void ResetState() {
@@ -444,12 +457,140 @@ void ResetState() {
   glStencilMask(0xFF);
 }
 
+// What a run of draws (a pass's opaque or transparent draws, its projected
+// pictures) has bound and set so far, so that each draw changes only what
+// differs from the draw before it. A run starts knowing nothing (what ran
+// before it binds and sets as it likes) and leaves behind what it set; what
+// runs after it sets all it needs (Apply, its program, its arrays).
+struct Bound {
+  GLuint program = 0, vertexArray = 0;
+  bool programKnown = false, vertexArrayKnown = false;
+  // Textures and samplers by unit, and the active unit (-1: not known).
+  GLuint texture[2] = {}, sampler[2] = {};
+  bool textureKnown[2] = {};
+  int unit = -1;
+  // Fixed-function state: known once the first draw set it all.
+  bool fixed = false;
+  PixelBox scissor;
+  bool stencil = false, depth = false, depthWrite = false, blend = false, cullOn = false;
+  std::uint8_t colorMask = 15;
+  // Set only while on: known from the first time they were set.
+  bool stencilKnown = false, depthFuncKnown = false, blendFuncKnown = false, cullFaceKnown = false;
+  GLenum stencilFunc = 0, stencilOp = 0, depthFunc = 0, cullFace = 0;
+  GLint stencilRef = 0;
+  GLuint stencilReadMask = 0, stencilWriteMask = 0;
+  bool additive = false;
+  // The pass's values on the mesh and effect programs, and their per-draw
+  // uniforms as last set (programs keep their uniforms while others draw).
+  bool meshPass = false, effectPass = false;
+  bool meshKnown = false, effectKnown = false;
+  Color meshColor{0.0f}, effectColor{0.0f};
+  bool lit = false, reflection = false, fog = false;
+};
+
+void UseTracked(Bound& b, GLuint program) {
+  if (b.programKnown && b.program == program) return;
+  glUseProgram(program);
+  b.program = program;
+  b.programKnown = true;
+}
+
+void BindArrayTracked(Bound& b, GLuint vertexArray) {
+  if (b.vertexArrayKnown && b.vertexArray == vertexArray) return;
+  glBindVertexArray(vertexArray);
+  b.vertexArray = vertexArray;
+  b.vertexArrayKnown = true;
+}
+
+// As Bind; the surface's texture is on the device already (Prepare).
+void BindTracked(Bound& b, int unit, const Sampling& sampling) {
+  Device& d = D();
+  const GLuint texture = sampling.surface ? TextureOf(*sampling.surface) : d.white;
+  const GLuint sampler = d.samplers[sampling.linear ? 1 : 0][sampling.clamp ? 1 : 0];
+  if (b.textureKnown[unit] && b.texture[unit] == texture && b.sampler[unit] == sampler) return;
+  if (b.unit != unit) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    b.unit = unit;
+  }
+  if (!b.textureKnown[unit] || b.texture[unit] != texture) glBindTexture(GL_TEXTURE_2D, texture);
+  if (!b.textureKnown[unit] || b.sampler[unit] != sampler) glBindSampler(static_cast<GLuint>(unit), sampler);
+  b.texture[unit] = texture;
+  b.sampler[unit] = sampler;
+  b.textureKnown[unit] = true;
+}
+
+// As Apply, with a blend that adds for `additive`, changing only what differs.
+void ApplyTracked(Bound& b, const DrawState& s, const PixelBox& viewport, bool additive) {
+  const bool all = !b.fixed;
+  const PixelBox box = s.scissor ? s.scissorBox.Intersect(viewport) : viewport;
+  if (all) glEnable(GL_SCISSOR_TEST);
+  if (all || !(box == b.scissor))
+    glScissor(box.x0, box.y0, std::max(box.x1 - box.x0, 0), std::max(box.y1 - box.y0, 0));
+  b.scissor = box;
+  const bool stencil = s.stencilComp != 0;
+  if (all || stencil != b.stencil) stencil ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+  b.stencil = stencil;
+  if (stencil) {
+    const GLenum func = CompareOf(s.stencilComp), op = StencilOpOf(s.stencilOp);
+    if (!b.stencilKnown || func != b.stencilFunc || s.stencilRef != b.stencilRef ||
+        s.stencilReadMask != b.stencilReadMask)
+      glStencilFunc(func, s.stencilRef, s.stencilReadMask);
+    if (!b.stencilKnown || op != b.stencilOp) glStencilOp(GL_KEEP, GL_KEEP, op);
+    if (!b.stencilKnown || s.stencilWriteMask != b.stencilWriteMask) glStencilMask(s.stencilWriteMask);
+    b.stencilFunc = func;
+    b.stencilOp = op;
+    b.stencilRef = s.stencilRef;
+    b.stencilReadMask = s.stencilReadMask;
+    b.stencilWriteMask = s.stencilWriteMask;
+    b.stencilKnown = true;
+  }
+  if (all || s.colorMask != b.colorMask)
+    glColorMask((s.colorMask & 8) != 0, (s.colorMask & 4) != 0, (s.colorMask & 2) != 0, (s.colorMask & 1) != 0);
+  b.colorMask = s.colorMask;
+  const bool depth = s.depthTest || s.depthWrite;
+  if (all || depth != b.depth) depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+  b.depth = depth;
+  if (depth) {
+    const GLenum func = s.depthTest ? GL_LEQUAL : GL_ALWAYS;
+    if (!b.depthFuncKnown || func != b.depthFunc) glDepthFunc(func);
+    b.depthFunc = func;
+    b.depthFuncKnown = true;
+  }
+  if (all || s.depthWrite != b.depthWrite) glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+  b.depthWrite = s.depthWrite;
+  if (all || s.blend != b.blend) s.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+  b.blend = s.blend;
+  if (s.blend) {
+    // Blending by adding keeps the target's alpha.
+    if (!b.blendFuncKnown || additive != b.additive) {
+      if (additive)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    b.additive = additive;
+    b.blendFuncKnown = true;
+  }
+  const bool cull = s.cull != 0;
+  if (all || cull != b.cullOn) cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+  b.cullOn = cull;
+  if (cull) {
+    const GLenum face = s.cull == 2 ? GL_FRONT : GL_BACK;
+    if (!b.cullFaceKnown || face != b.cullFace) glCullFace(face);
+    b.cullFace = face;
+    b.cullFaceKnown = true;
+  }
+  b.fixed = true;
+}
+
 // ---- commands ----------------------------------------------------------------
 
+// The mesh's buffers and its vertex array over them, made on its first draw.
 void EnsureMesh(MeshData& m) {
-  if (m.vertexBuffer) return;
+  if (m.vertexArray) return;
   const std::size_t n = m.positions.size();
-  std::vector<float> data(n * 8, 0.0f);
+  std::vector<float>& data = D().meshScratch;
+  data.assign(n * 8, 0.0f);
   for (std::size_t i = 0; i < n; ++i) {
     float* v = &data[i * 8];
     v[0] = m.positions[i].x;
@@ -465,27 +606,42 @@ void EnsureMesh(MeshData& m) {
       v[7] = m.uvs[i].y;
     }
   }
+  glGenVertexArrays(1, &m.vertexArray);
+  glBindVertexArray(m.vertexArray);
   glGenBuffers(1, &m.vertexBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
   glGenBuffers(1, &m.indexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
                m.indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
 }
 
-// The scene's fog on a program (none for a draw that takes no fog).
-void SetFog(GLint mode, GLint color, GLint params, const Fog& fog, bool on) {
-  glUniform1i(mode, on ? fog.mode : 0);
-  glUniform4f(color, fog.color.r, fog.color.g, fog.color.b, fog.color.a);
-  glUniform3f(params, fog.density, fog.start, fog.end);
+// Everything the pass reads made and uploaded before its target is bound:
+// making a target's framebuffer binds it, and uploading a picture binds it
+// to the active unit, neither of which may happen between a pass's draws.
+void Prepare(const Command& c) {
+  c.ForEachSource([](const SurfaceRef& s) { TextureOf(*s); });
+  for (const std::vector<MeshDraw>* draws : {&c.opaque, &c.transparent})
+    for (const MeshDraw& m : *draws)
+      if (m.mesh && !m.mesh->indices.empty()) EnsureMesh(*m.mesh);
+  for (const ProjectedDraw& p : c.projected)
+    if (p.mesh && !p.mesh->indices.empty()) EnsureMesh(*p.mesh);
 }
 
-void UseMeshProgram(const Command& c) {
-  Device& d = D();
-  const MeshProgramGl& p = d.mesh;
-  glUseProgram(p.program);
-  glBindVertexArray(d.meshVao);
+// The pass's values on the mesh program, once a run.
+void UseMeshProgram(const Command& c, Bound& b) {
+  const MeshProgramGl& p = D().mesh;
+  UseTracked(b, p.program);
+  if (b.meshPass) return;
+  b.meshPass = true;
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
   glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(c.view));
   const Vector3 dir = glm::length(c.light.direction) > 0.0f ? glm::normalize(c.light.direction) : Vector3(0, 0, 1);
@@ -493,68 +649,64 @@ void UseMeshProgram(const Command& c) {
   const Color lc = c.light.on ? c.light.color : Color(0.0f);
   glUniform4f(p.lightColor, lc.r, lc.g, lc.b, lc.a);
   glUniform4f(p.ambient, c.ambient.r, c.ambient.g, c.ambient.b, c.ambient.a);
+  glUniform4f(p.fogColor, c.sceneFog.color.r, c.sceneFog.color.g, c.sceneFog.color.b, c.sceneFog.color.a);
+  glUniform3f(p.fogParams, c.sceneFog.density, c.sceneFog.start, c.sceneFog.end);
   glUniform1i(p.texture, 0);
   glUniform1i(p.reflection, 1);
 }
 
-void UseEffectProgram(const Command& c) {
-  Device& d = D();
-  glUseProgram(d.effect.program);
-  glBindVertexArray(d.effectVao);
-  glUniformMatrix4fv(d.effect.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
-  glUniform1i(d.effect.texture, 0);
-}
-
-// Blending by adding keeps the target's alpha.
-void ApplyBlend(const MeshDraw& m) {
-  if (m.additive && m.state.blend) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-}
-
-void BindMeshArrays(const MeshData& mesh) {
-  glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+void UseEffectProgram(const Command& c, Bound& b) {
+  const EffectProgramGl& e = D().effect;
+  UseTracked(b, e.program);
+  if (b.effectPass) return;
+  b.effectPass = true;
+  glUniformMatrix4fv(e.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
+  glUniform1i(e.texture, 0);
 }
 
 void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
   if (draws.empty()) return;
-  const MeshProgramGl& p = D().mesh;
-  enum class Using { None, Mesh, Effect } using_ = Using::None;
+  Device& d = D();
+  const MeshProgramGl& p = d.mesh;
+  Bound b;
   const int effectVertices = static_cast<int>(c.effects.size());
   for (const MeshDraw& m : draws) {
     if (!m.mesh) {
       // An effect's triangles.
       if (m.count <= 0 || m.first < 0 || m.first + m.count > effectVertices) continue;
-      if (using_ != Using::Effect) UseEffectProgram(c);
-      using_ = Using::Effect;
-      Apply(m.state, c.viewport);
-      ApplyBlend(m);
-      glUniform4f(D().effect.color, m.color.r, m.color.g, m.color.b, m.color.a);
-      Bind(0, m.texture);
+      UseEffectProgram(c, b);
+      BindArrayTracked(b, d.effectVao);
+      ApplyTracked(b, m.state, c.viewport, m.additive);
+      if (!b.effectKnown || m.color != b.effectColor) glUniform4f(d.effect.color, m.color.r, m.color.g, m.color.b, m.color.a);
+      b.effectColor = m.color;
+      b.effectKnown = true;
+      BindTracked(b, 0, m.texture);
       glDrawArrays(GL_TRIANGLES, m.first, m.count);
       continue;
     }
-    if (m.mesh->indices.empty()) continue;
-    if (using_ != Using::Mesh) UseMeshProgram(c);
-    using_ = Using::Mesh;
-    EnsureMesh(*m.mesh);
-    Apply(m.state, c.viewport);
-    ApplyBlend(m);
+    if (m.mesh->indices.empty() || !m.mesh->vertexArray) continue;
+    UseMeshProgram(c, b);
+    BindArrayTracked(b, m.mesh->vertexArray);
+    ApplyTracked(b, m.state, c.viewport, m.additive);
     glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(m.model));
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
-    glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
-    glUniform1i(p.lit, m.lit ? 1 : 0);
-    glUniform1i(p.hasReflection, m.reflection.surface ? 1 : 0);
-    SetFog(p.fogMode, p.fogColor, p.fogParams, c.sceneFog, m.fog);
-    Bind(0, m.texture);
-    Bind(1, m.reflection);
-    BindMeshArrays(*m.mesh);
+    // Normals turn with the model (by its inverse transpose, for a stretched one).
+    if (m.lit) {
+      const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
+      glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
+    }
+    const bool reflection = m.reflection.surface != nullptr;
+    const bool fog = m.fog && c.sceneFog.mode != 0;
+    if (!b.meshKnown || m.color != b.meshColor) glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    if (!b.meshKnown || m.lit != b.lit) glUniform1i(p.lit, m.lit ? 1 : 0);
+    if (!b.meshKnown || reflection != b.reflection) glUniform1i(p.hasReflection, reflection ? 1 : 0);
+    if (!b.meshKnown || fog != b.fog) glUniform1i(p.fogMode, fog ? c.sceneFog.mode : 0);
+    b.meshColor = m.color;
+    b.lit = m.lit;
+    b.reflection = reflection;
+    b.fog = fog;
+    b.meshKnown = true;
+    BindTracked(b, 0, m.texture);
+    if (reflection) BindTracked(b, 1, m.reflection);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
   }
 }
@@ -565,17 +717,19 @@ void DrawProjected(const Command& c) {
   if (c.projected.empty()) return;
   Device& d = D();
   const ProjectorProgramGl& p = d.projector;
-  glUseProgram(p.program);
-  glBindVertexArray(d.meshVao);
+  Bound b;
+  UseTracked(b, p.program);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
   glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(c.view));
+  glUniform4f(p.fogColor, c.sceneFog.color.r, c.sceneFog.color.g, c.sceneFog.color.b, c.sceneFog.color.a);
+  glUniform3f(p.fogParams, c.sceneFog.density, c.sceneFog.start, c.sceneFog.end);
   glUniform1i(p.texture, 0);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -1.0f);
   for (const ProjectedDraw& r : c.projected) {
-    if (!r.mesh || r.mesh->indices.empty()) continue;
-    EnsureMesh(*r.mesh);
-    Apply(r.state, c.viewport);
+    if (!r.mesh || r.mesh->indices.empty() || !r.mesh->vertexArray) continue;
+    BindArrayTracked(b, r.mesh->vertexArray);
+    ApplyTracked(b, r.state, c.viewport, false);
     glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(r.model));
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(r.model)));
     glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
@@ -585,9 +739,8 @@ void DrawProjected(const Command& c) {
     glUniform1i(p.mode, r.shadow ? 1 : 0);
     glUniform4f(p.color, r.color.r, r.color.g, r.color.b, r.color.a);
     glUniform4f(p.params, r.params.x, r.params.y, r.params.z, r.params.w);
-    SetFog(p.fogMode, p.fogColor, p.fogParams, c.sceneFog, r.fog);
-    Bind(0, r.texture);
-    BindMeshArrays(*r.mesh);
+    glUniform1i(p.fogMode, r.fog ? c.sceneFog.mode : 0);
+    BindTracked(b, 0, r.texture);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -688,6 +841,7 @@ void DrawUi(const Command& c) {
 }
 
 void RunPass(const Command& c) {
+  Prepare(c);
   BindTarget(*c.target);
   const PixelBox& v = c.viewport;
   glViewport(v.x0, v.y0, std::max(v.x1 - v.x0, 0), std::max(v.y1 - v.y0, 0));
@@ -814,6 +968,7 @@ UiGeometry::~UiGeometry() {
 
 MeshData::~MeshData() {
   if (!Alive() || !D().built) return;
+  if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
   if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
   if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
 }

@@ -70,8 +70,8 @@ struct MeshData {
   std::vector<Vector2> uvs;
   std::vector<std::uint32_t> indices;
   Vector3 boundsMin{0.0f}, boundsMax{0.0f};
-  // Device side.
-  unsigned vertexBuffer = 0, indexBuffer = 0;
+  // Device side: the buffers and the vertex array over them.
+  unsigned vertexBuffer = 0, indexBuffer = 0, vertexArray = 0;
   MeshData() = default;
   MeshData(const MeshData&) = delete;
   MeshData& operator=(const MeshData&) = delete;
@@ -83,7 +83,9 @@ using MeshRef = std::shared_ptr<MeshData>;
 // engine's codes: comparisons 1 never .. 8 always (0: no test), operations 0
 // keep, 1 zero, 2 replace, 3/4 increment/decrement saturating, 5 invert,
 // 6/7 increment/decrement wrapping; the colour mask's bits are red 8, green
-// 4, blue 2, alpha 1.
+// 4, blue 2, alpha 1. Culling leaves out the triangles that turn their back
+// (1) or their front (2) to the camera: a triangle faces the camera when its
+// corners run clockwise on the picture, as the engine's meshes wind.
 struct DrawState {
   bool scissor = false;
   PixelBox scissorBox;
@@ -96,6 +98,7 @@ struct DrawState {
   bool depthTest = false;
   bool depthWrite = false;
   bool blend = true;
+  std::uint8_t cull = 0;  // 0 none, 1 back faces, 2 front faces
   friend bool operator==(const DrawState&, const DrawState&) = default;
 };
 
@@ -191,9 +194,11 @@ struct MeshDraw {
   DrawState state;
   float distance = 0.0f;  // from the camera, for the back-to-front order of transparent draws
   int sortingLayer = 0, sortingOrder = 0;  // before the distance in that order
-  // Recording's own: whether projectors throw onto it, and its object's layer.
+  // Recording's own: whether projectors throw onto it, its object's layer
+  // and its material's queue.
   bool receiver = false;
   int layer = 0;
+  int queue = 2000;
 };
 
 // A projector's picture thrown onto a receiving mesh, drawn over the mesh
@@ -247,6 +252,8 @@ struct Command {
   Light light;
   Color ambient{0.0f};
   Fog sceneFog;
+  // Drawn in the order they stand (the recorder sorts them: the opaque ones
+  // by queue and look, near first, the transparent ones far first).
   std::vector<MeshDraw> opaque, transparent;
   std::vector<ProjectedDraw> projected;
   std::vector<EffectVertex> effects;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -30,6 +34,7 @@ struct Ids {
   int shadowTex = Shader::PropertyToID("_ShadowTex");
   int shadowFactor = Shader::PropertyToID("_shadowfactor");
   int blurWidth = Shader::PropertyToID("_bulerWidth");
+  int cull = Shader::PropertyToID("_Cull");
 };
 const Ids& I() {
   static const Ids ids;
@@ -45,6 +50,11 @@ bool Fogged(std::string_view shader) { return !StartsWith(shader, "UI/") && !Sta
 bool Lit(std::string_view shader) {
   return !Contains(shader, "Unlit") && !Contains(shader, "Particles") && !StartsWith(shader, "UI/") &&
          !StartsWith(shader, "Sprites/") && !StartsWith(shader, "Hidden/");
+}
+
+// Shaders that draw both faces of a triangle.
+bool TwoSided(std::string_view shader) {
+  return Contains(shader, "Particles") || StartsWith(shader, "UI/") || StartsWith(shader, "Sprites/");
 }
 
 int QueueOf(const Material* m) {
@@ -120,6 +130,7 @@ std::uint8_t Code(const Renderer& r, int id, int fallback) {
 struct Look {
   Color tint{1.0f};
   gpu::Sampling texture;
+  int queue = 3000;
   bool transparent = true;
   bool additive = false;
   bool fog = true;
@@ -135,7 +146,8 @@ Look LookOf(const Renderer& r) {
   else if (m->HasProperty(ids.color))
     look.tint = Color(r.DrawnVector(ids.color));
   look.texture = SamplingOf(r.DrawnTexture(ids.mainTex));
-  look.transparent = QueueOf(m) > 2500;
+  look.queue = QueueOf(m);
+  look.transparent = look.queue > 2500;
   look.additive = Contains(m->shaderName(), "Additive");
   look.fog = Fogged(m->shaderName());
   return look;
@@ -150,6 +162,93 @@ void Put(std::vector<gpu::EffectVertex>& out, const Vector3& p, Color32 c, float
 // The corners of a quad (lower left, lower right, upper right, upper left) as two triangles.
 void PutQuad(std::vector<gpu::EffectVertex>& out, const Vector3 (&p)[4], Color32 c, const Vector2 (&uv)[4]) {
   for (int k : {0, 1, 2, 2, 3, 0}) Put(out, p[k], c, uv[k].x, uv[k].y);
+}
+
+// Which faces of a mesh stay undrawn: its material's "_Cull" (0 none, 1
+// front, 2 back) where it has one, else the back faces, or none for the
+// shaders that draw both. What a mirror draws (the inverted culling) and a
+// mesh its model mirrors (a negative scale) wind the other way round, so
+// there the faces swap.
+std::uint8_t CullOf(const Renderer& r, const Material* m, const MaterialPropertyBlock& block, std::string_view shader,
+                    const Matrix4x4& model) {
+  const int id = I().cull;
+  int mode = TwoSided(shader) ? 0 : 2;
+  if ((m && m->HasProperty(id)) || block.Has(id, MaterialPropertyBlock::Kind::Float))
+    mode = std::clamp(static_cast<int>(std::lround(r.DrawnFloat(id))), 0, 2);
+  if (mode == 0) return 0;
+  const bool swap = GL::invertCulling() != (glm::determinant(glm::mat3(model)) < 0.0f);
+  return ((mode == 2) != swap) ? 1 : 2;
+}
+
+// The hash `h` with the bits of `v` mixed in, every bit of both reaching
+// every bit of the result (the sort keys below keep a few of them).
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+std::uint64_t Bits(float f) {
+  std::uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// The place of an opaque draw in the order that changes the least from
+// one draw to the next: by queue, then program (meshes before effects),
+// then look (its fixed-function state, colour, lighting, fog, reflection),
+// then texture, nearest first within (the depth test then spares the
+// fragments behind). Looks and textures are told apart by a few bits of a
+// hash: two that share them may come interleaved, which costs state changes
+// and nothing else.
+std::uint64_t OpaqueKey(const gpu::MeshDraw& d, float far) {
+  const gpu::DrawState& s = d.state;
+  std::uint64_t look = Mix(0, (std::uint64_t{s.stencilComp} << 8) | s.stencilOp);
+  look = Mix(look, (std::uint64_t{s.stencilRef} << 16) | (std::uint64_t{s.stencilReadMask} << 8) | s.stencilWriteMask);
+  look = Mix(look, (std::uint64_t{s.colorMask} << 8) | (std::uint64_t{s.cull} << 4) |
+                       (std::uint64_t{s.depthTest} << 3) | (std::uint64_t{s.depthWrite} << 2) |
+                       (std::uint64_t{s.blend} << 1) | std::uint64_t{d.additive});
+  look = Mix(look, s.scissor ? (std::uint64_t(s.scissorBox.x0) << 32) ^ std::uint64_t(s.scissorBox.y1) : 0);
+  look = Mix(look, (Bits(d.color.r) << 32) | Bits(d.color.g));
+  look = Mix(look, (Bits(d.color.b) << 32) | Bits(d.color.a));
+  look = Mix(look, (std::uint64_t{d.lit} << 1) | std::uint64_t{d.fog});
+  look = Mix(look, reinterpret_cast<std::uintptr_t>(d.reflection.surface.get()));
+  std::uint64_t texture = Mix(0, reinterpret_cast<std::uintptr_t>(d.texture.surface.get()));
+  texture = Mix(texture, (std::uint64_t{d.texture.linear} << 1) | std::uint64_t{d.texture.clamp});
+  const auto queue = static_cast<std::uint64_t>(std::clamp(d.queue, 0, 4095));
+  const double near = std::clamp(static_cast<double>(d.distance) / far, 0.0, 1.0);
+  const auto depth = static_cast<std::uint64_t>(near * double((1u << 24) - 1));
+  return (queue << 52) | (std::uint64_t{!d.mesh} << 51) | ((look & 0xFFFF) << 35) | ((texture & 0x7FF) << 24) | depth;
+}
+
+// The pass's opaque draws sorted by their keys (ties in the order they
+// were made), moved into place along the permutation's cycles.
+void SortOpaque(gpu::Command& pass, float far) {
+  std::vector<gpu::MeshDraw>& draws = pass.opaque;
+  if (draws.size() < 2) return;
+  static std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+  keys.clear();
+  for (std::size_t i = 0; i < draws.size(); ++i) keys.emplace_back(OpaqueKey(draws[i], far), static_cast<std::uint32_t>(i));
+  std::sort(keys.begin(), keys.end());
+  // keys[i].second: the draw that goes to place i; a place filled points at itself.
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].second == i) continue;
+    gpu::MeshDraw held = std::move(draws[i]);
+    std::size_t at = i;
+    for (;;) {
+      const std::size_t from = keys[at].second;
+      keys[at].second = static_cast<std::uint32_t>(at);
+      if (from == i) {
+        draws[at] = std::move(held);
+        break;
+      }
+      draws[at] = std::move(draws[from]);
+      at = from;
+    }
+  }
 }
 
 // The draw of an effect whose vertices the caller appends to the pass from `first` on.
@@ -194,6 +293,7 @@ void AddEffect(gpu::Command& pass, const Renderer& r, const Look& look, std::siz
   d.distance = glm::length(at - eye);
   d.sortingLayer = r.sortingLayerID();
   d.sortingOrder = r.sortingOrder;
+  d.queue = look.queue;
 }
 
 // Which way a camera-facing strip or quad turns at `p`: towards the eye, or
@@ -405,6 +505,7 @@ void RecordProjectors(gpu::Command& pass) {
       d.state.blend = true;
       d.state.stencilComp = receiver.state.stencilComp;
       d.state.stencilRef = receiver.state.stencilRef;
+      d.state.cull = receiver.state.cull;
     }
   }
 }
@@ -492,8 +593,11 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     d.state.stencilComp = Code(*r, ids.stencilComp, 0);
     d.state.stencilRef = Code(*r, ids.stencil, 0);
     d.state.stencilOp = Code(*r, ids.stencilOp, 0);
+    d.state.cull = CullOf(*r, material, block, shader, model);
+    d.queue = queue;
     d.distance = glm::length(Vector3(model * Vector4(0.5f * (d.mesh->boundsMin + d.mesh->boundsMax), 1.0f)) - eye);
   }
+  SortOpaque(pass, std::max(camera.farClipPlane, 1e-3f));
   RecordProjectors(pass);
   Peaks& peak = PeakOf();
   peak.effects = std::max(peak.effects, pass.effects.size());

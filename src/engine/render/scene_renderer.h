@@ -10,11 +10,17 @@
 // ("UI/" and "Hidden/" shaders take none). A material that samples
 // "_ReflectionTex" (a mirror's, the water's) takes it at the fragment's
 // place on the camera's picture, unlit (the reflection was lit when it was
-// drawn), and is left out of its own reflection. Materials in queues above
-// 2500 (or of "Transparent" and particle shaders) blend, after the opaque
-// ones and the camera's canvases, by sorting layer and order, then farthest
-// first; a material's stencil properties ("_Stencil", "_StencilComp",
-// "_StencilOp") apply as on the UI.
+// drawn), and is left out of its own reflection. The opaque draws go to the
+// device in the order that changes the least between them: by queue, then
+// by look (state, colour, lighting) and texture, nearest first within.
+// Materials in queues above 2500 (or of "Transparent" and particle shaders)
+// blend, after the opaque ones and the camera's canvases, by sorting layer
+// and order, then farthest first; a material's stencil properties
+// ("_Stencil", "_StencilComp", "_StencilOp") apply as on the UI. A mesh's
+// back faces (wound anticlockwise on the picture) stay undrawn, unless its
+// material's "_Cull" says otherwise (0 none, 1 front, 2 back) or its shader
+// draws both ("UI/", "Sprites/", particles); a camera drawing with
+// GL.invertCulling (a mirror's) and a mesh whose model mirrors it swap them.
 //
 // Effects draw with their renderer's material (its "_TintColor", else
 // "_Color", and "_MainTex"; "Additive" shaders blend by adding), from

@@ -230,6 +230,36 @@ TEST_F(ReflectionTest, AMirrorShowsTheSceneReflectedInItsPlane) {
   scene.ExpectReflection({0, 0, 255, 255});  // the viewer's sky
 }
 
+// One-sided quads over the mirror: the one facing up shows to the eye above
+// and not in the mirror, which sees its back; the one facing down the other
+// way round (the mirror's camera draws with the culling inverted).
+TEST_F(ReflectionTest, AMirrorShowsTheFacesTurnedToItAndNotThoseTurnedAway) {
+  // A pixel test needs the device: without it it fails.
+  ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
+  ReflectingScene scene(0);
+  scene.surface->AddComponent<effects::Mirror>();
+  auto quad = [](const char* name, float x, float degrees, engine::Color c) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition({x, 1.0f, 1.0f});
+    // The quad faces -z; a turn about x by +90 degrees faces it up, by -90 down.
+    go->transform()->SetRotation(glm::angleAxis(glm::radians(degrees), Vector3(1.0f, 0.0f, 0.0f)));
+    go->transform()->SetLocalScale(Vector3(0.8f));
+    go->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::Mesh::BuiltIn("Quad"));
+    auto m = std::make_shared<engine::Material>(name, "Unlit/Color");
+    m->SetColor("_Color", c);
+    go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(m);
+  };
+  const engine::Color32 green{0, 255, 0, 255}, yellow{255, 255, 0, 255};
+  quad("Up", -1.2f, 90.0f, {0.0f, 1.0f, 0.0f, 1.0f});
+  quad("Down", 1.2f, -90.0f, {1.0f, 1.0f, 0.0f, 1.0f});
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_EQ(scene.At({-1.2f, 1.0f, 1.0f}), green);
+  EXPECT_NE(scene.At({1.2f, 1.0f, 1.0f}), yellow);
+  EXPECT_NE(scene.At({-1.2f, -1.0f, 1.0f}), green);  // where the mirror shows its back
+  EXPECT_EQ(scene.At({1.2f, -1.0f, 1.0f}), yellow);
+  scene.ExpectReflection({0, 0, 255, 255});
+}
+
 TEST_F(ReflectionTest, WaterShowsTheSceneReflectedInItsSurface) {
   ZQ_REQUIRE_GPU();
   ReflectingScene scene(4);

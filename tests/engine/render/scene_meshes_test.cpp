@@ -1,0 +1,364 @@
+// How the scene's meshes are drawn, through the engine's frame and read back
+// from the device: a cube turned about two axes takes the lit colours of
+// ambient + light * max(0, n . -l) from its turned normals, worked out here;
+// two overlapping translucent quads mix farther first, whatever order they
+// were made in; a mesh edited after its first draw shows its new shape;
+// back faces stay undrawn unless the material or the shader draws both, and
+// a camera drawing with inverted culling (as a mirror does) or a mirrored
+// mesh swaps them; the opaque draws go to the device grouped by look and
+// near first within, and each still shows its own colour and texture; a
+// texture no camera has drawn yet leaves the rest of the pass on its target.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/draw_queue.h"
+#include "engine/render/gpu_context.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
+#include "engine/render/texture2d.h"
+
+namespace {
+
+using engine::Color;
+using engine::Color32;
+using engine::GameObject;
+using engine::Quaternion;
+using engine::Vector3;
+
+constexpr int kW = 320, kH = 240;
+const Color kBack{0.2f, 0.2f, 0.2f, 1.0f};
+
+class SceneMeshesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetWorld();
+    engine::Screen::SetResolution(kW, kH);
+    // Pixel tests need the device: without it they fail.
+    ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
+  }
+  void TearDown() override {
+    engine::GL::set_invertCulling(false);
+    engine::ResetWorld();
+  }
+  static void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  }
+  // A camera at `at` looking along +z (60 degrees of view).
+  static engine::Camera* MainCamera(Vector3 at) {
+    GameObject* go = GameObject::Create("Main");
+    go->transform()->SetPosition(at);
+    auto* cam = go->AddComponent<engine::Camera>();
+    cam->clearFlags = engine::CameraClearFlags::SolidColor;
+    cam->backgroundColor = kBack;
+    return cam;
+  }
+  static std::shared_ptr<engine::Material> Mat(const std::string& name, const std::string& shader, Color color) {
+    auto m = std::make_shared<engine::Material>(name, shader);
+    m->SetColor("_Color", color);
+    return m;
+  }
+  static GameObject* Shape(std::shared_ptr<engine::Mesh> mesh, Vector3 at, Vector3 scale,
+                           std::shared_ptr<engine::Material> m) {
+    GameObject* go = GameObject::Create(mesh ? mesh->name() : "Shape");
+    go->transform()->SetPosition(at);
+    go->transform()->SetLocalScale(scale);
+    go->AddComponent<engine::MeshFilter>()->set_sharedMesh(std::move(mesh));
+    go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(std::move(m));
+    return go;
+  }
+  // A texture of one colour, sampled at its nearest texel.
+  static std::shared_ptr<engine::Texture2D> Plain(const std::string& name, Color32 c) {
+    auto t = std::make_shared<engine::Texture2D>(2, 2, engine::TextureFormat::RGBA32, false, name);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) t->SetPixel(x, y, c);
+    t->filterMode = engine::FilterMode::Point;
+    return t;
+  }
+  static Color32 At(const engine::Camera* cam, Vector3 world, const engine::PixelSurface& from) {
+    const Vector3 s = cam->WorldToScreenPoint(world);
+    return from.GetPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  }
+  static Color32 At(const engine::Camera* cam, Vector3 world) {
+    return At(cam, world, engine::RenderTargets::Screen());
+  }
+  // The colour's bytes as the device writes a value of 0..1.
+  static Color32 Bytes(Color c) {
+    auto b = [](float v) { return static_cast<std::uint8_t>(std::lround(255.0f * std::clamp(v, 0.0f, 1.0f))); };
+    return {b(c.r), b(c.g), b(c.b), 255};
+  }
+  static bool Near(Color32 a, Color32 b, int t = 2) {
+    return std::abs(a.r - b.r) <= t && std::abs(a.g - b.g) <= t && std::abs(a.b - b.b) <= t;
+  }
+  static std::string Str(Color32 c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  }
+};
+
+const Color32 kBack32{51, 51, 51, 255};
+
+TEST_F(SceneMeshesTest, ACubeTurnedAboutTwoAxesTakesTheLightByItsTurnedNormals) {
+  engine::Camera* cam = MainCamera({0.0f, 2.5f, -6.0f});
+  cam->transform()->LookAt(Vector3(0.0f));
+  // The light shines down, to the right and away from the camera.
+  const Vector3 l = glm::normalize(Vector3(0.4f, -0.6f, 0.7f));
+  GameObject* sun = GameObject::Create("Sun");
+  const Vector3 z{0.0f, 0.0f, 1.0f};
+  sun->transform()->SetRotation(glm::angleAxis(std::acos(glm::dot(z, l)), glm::normalize(glm::cross(z, l))));
+  auto* light = sun->AddComponent<engine::Light>();
+  light->type = engine::LightType::Directional;
+  light->color = {1.0f, 0.9f, 0.8f, 1.0f};
+  light->intensity = 0.9f;
+  const Color ambient{0.15f, 0.2f, 0.25f, 1.0f};
+  engine::RenderSettings::set_ambientLight(ambient);
+  const Color albedo{0.9f, 0.7f, 0.5f, 1.0f};
+  // Turned 30 degrees back about x, then 40 about y.
+  const Quaternion turn = glm::angleAxis(glm::radians(40.0f), Vector3(0, 1, 0)) *
+                          glm::angleAxis(glm::radians(-30.0f), Vector3(1, 0, 0));
+  GameObject* cube = Shape(engine::Mesh::BuiltIn("Cube"), {0.0f, 0.0f, 0.0f}, Vector3(2.0f),
+                           Mat("Lit", "Standard", albedo));
+  cube->transform()->SetRotation(turn);
+  Step();
+
+  int faces = 0;
+  for (const Vector3 face : {Vector3(1, 0, 0), Vector3(-1, 0, 0), Vector3(0, 1, 0), Vector3(0, -1, 0),
+                             Vector3(0, 0, 1), Vector3(0, 0, -1)}) {
+    const Vector3 n = turn * face;
+    const Vector3 centre = n;  // the face's centre: half the cube's side of 2 out along it
+    const Vector3 toEye = glm::normalize(cam->transform()->position() - centre);
+    if (glm::dot(n, toEye) < 0.25f) continue;  // turned away, or seen too edge-on to hit its centre
+    ++faces;
+    const float lambert = std::max(0.0f, glm::dot(n, -l));
+    const Color lit{albedo.r * (ambient.r + light->color.r * light->intensity * lambert),
+                    albedo.g * (ambient.g + light->color.g * light->intensity * lambert),
+                    albedo.b * (ambient.b + light->color.b * light->intensity * lambert), 1.0f};
+    const Color32 seen = At(cam, centre);
+    EXPECT_TRUE(Near(seen, Bytes(lit))) << "face " << face.x << "," << face.y << "," << face.z << ": "
+                                        << Str(seen) << " against " << Str(Bytes(lit));
+  }
+  EXPECT_EQ(faces, 3);
+}
+
+TEST_F(SceneMeshesTest, OverlappingTranslucentQuadsMixFartherFirstInEitherOrderOfMaking) {
+  const Color farColour{1.0f, 0.1f, 0.0f, 0.6f}, nearColour{0.0f, 0.8f, 0.3f, 0.5f};
+  for (const bool nearMadeFirst : {true, false}) {
+    SCOPED_TRACE(nearMadeFirst ? "the near quad made first" : "the far quad made first");
+    engine::ResetWorld();
+    engine::Camera* cam = MainCamera({0.0f, 0.0f, 0.0f});
+    auto quad = [&](bool isNear) {
+      return Shape(engine::Mesh::BuiltIn("Quad"), {0.0f, 0.0f, isNear ? 3.0f : 6.0f}, Vector3(isNear ? 1.0f : 4.0f),
+                   Mat(isNear ? "Near" : "Far", "Unlit/Transparent", isNear ? nearColour : farColour));
+    };
+    quad(nearMadeFirst);
+    quad(!nearMadeFirst);
+    Step();
+    // Over the background the far quad, then over that the near one, each
+    // by its alpha: c = a * colour + (1 - a) * what is behind.
+    auto over = [](Color front, Color behind) {
+      return Color(front.a * front.r + (1.0f - front.a) * behind.r, front.a * front.g + (1.0f - front.a) * behind.g,
+                   front.a * front.b + (1.0f - front.a) * behind.b, 1.0f);
+    };
+    const Color farOnly = over(farColour, kBack);
+    const Color both = over(nearColour, farOnly);
+    EXPECT_TRUE(Near(At(cam, {0.0f, 0.0f, 3.0f}), Bytes(both))) << Str(At(cam, {0.0f, 0.0f, 3.0f})) << " against "
+                                                                  << Str(Bytes(both));
+    EXPECT_TRUE(Near(At(cam, {1.5f, 1.5f, 6.0f}), Bytes(farOnly))) << Str(At(cam, {1.5f, 1.5f, 6.0f}));
+  }
+}
+
+TEST_F(SceneMeshesTest, AMeshEditedAfterItsFirstDrawShowsItsNewShape) {
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -5.0f});
+  auto mesh = std::make_shared<engine::Mesh>("Edited");
+  std::vector<Vector3> corners{{-2.0f, -0.5f, 0.0f}, {-2.0f, 0.5f, 0.0f}, {-1.0f, -0.5f, 0.0f}, {-1.0f, 0.5f, 0.0f}};
+  mesh->SetVertices(corners);
+  mesh->SetTriangles(std::vector<int>{0, 1, 2, 2, 1, 3});
+  mesh->RecalculateBounds();
+  Shape(mesh, {0.0f, 0.0f, 0.0f}, Vector3(1.0f), Mat("Red", "Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f}));
+  Step();
+  const Color32 red{255, 0, 0, 255};
+  EXPECT_EQ(At(cam, {-1.5f, 0.0f, 0.0f}), red);
+  EXPECT_EQ(At(cam, {1.5f, 0.0f, 0.0f}), kBack32);
+  // Moved 3 units to the right, same vertex count.
+  for (Vector3& c : corners) c.x += 3.0f;
+  mesh->SetVertices(corners);
+  mesh->RecalculateBounds();
+  Step();
+  EXPECT_EQ(At(cam, {-1.5f, 0.0f, 0.0f}), kBack32);
+  EXPECT_EQ(At(cam, {1.5f, 0.0f, 0.0f}), red);
+  // Grown to twice its height.
+  for (Vector3& c : corners) c.y *= 2.0f;
+  mesh->SetVertices(corners);
+  Step();
+  EXPECT_EQ(At(cam, {1.5f, 0.8f, 0.0f}), red);
+}
+
+TEST_F(SceneMeshesTest, BackFacesStayUndrawnUnlessTheMaterialOrShaderDrawsBothAndInvertedCullingSwapsThem) {
+  struct Row {
+    const char* what;
+    bool turned;     // its back to the camera (turned half round y)
+    bool mirrored;   // scaled by -1 along x
+    const char* shader;
+    int cull;        // the material's "_Cull" (-1: none)
+    bool shows;      // to a camera drawing as usual
+    bool showsInverted;  // to one drawing with inverted culling
+  };
+  const Row rows[] = {
+      {"facing", false, false, "Unlit/Color", -1, true, false},
+      {"turned away", true, false, "Unlit/Color", -1, false, true},
+      {"turned away, culling off", true, false, "Unlit/Color", 0, true, true},
+      {"facing, culling fronts", false, false, "Unlit/Color", 1, false, true},
+      {"turned away, culling fronts", true, false, "Unlit/Color", 1, true, false},
+      {"facing, culling backs", false, false, "Unlit/Color", 2, true, false},
+      {"facing, mirrored", false, true, "Unlit/Color", -1, true, false},
+      {"turned away, a sprite shader", true, false, "Sprites/Default", -1, true, true},
+  };
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -8.0f});
+  // The same view into a texture, drawn on demand with inverted culling.
+  auto rt = std::make_shared<engine::RenderTexture>(kW, kH, 24, engine::RenderTextureFormat::ARGB32, "RT_Inverted");
+  engine::Camera* inverted = MainCamera({0.0f, 0.0f, -8.0f});
+  inverted->set_targetTexture(rt);
+  inverted->SetEnabled(false);
+  const int n = static_cast<int>(std::size(rows));
+  auto xOf = [&](int i) { return -3.5f + static_cast<float>(i); };
+  for (int i = 0; i < n; ++i) {
+    const Row& r = rows[i];
+    auto m = Mat(r.what, r.shader, {1.0f, 1.0f, 0.0f, 1.0f});
+    if (r.cull >= 0) m->SetFloat("_Cull", static_cast<float>(r.cull));
+    GameObject* go = Shape(engine::Mesh::BuiltIn("Quad"), {xOf(i), 0.0f, 0.0f},
+                           {r.mirrored ? -0.8f : 0.8f, 0.8f, 0.8f}, m);
+    if (r.turned) go->transform()->SetEulerAngles({0.0f, 180.0f, 0.0f});
+  }
+  Step();
+  engine::GL::set_invertCulling(true);
+  inverted->Render();
+  engine::GL::set_invertCulling(false);
+  const Color32 yellow{255, 255, 0, 255};
+  for (int i = 0; i < n; ++i) {
+    const Row& r = rows[i];
+    const Vector3 at{xOf(i), 0.0f, 0.0f};
+    EXPECT_EQ(At(cam, at), r.shows ? yellow : kBack32) << r.what;
+    EXPECT_EQ(At(cam, at, engine::RenderTargets::Of(*rt)), r.showsInverted ? yellow : kBack32)
+        << r.what << ", culling inverted";
+  }
+}
+
+TEST_F(SceneMeshesTest, OpaqueDrawsGoGroupedByLookNearFirstWithinAndEachKeepsItsOwnColourAndTexture) {
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -10.0f});
+  GameObject* sun = GameObject::Create("Sun");  // shining along the camera's view
+  auto* light = sun->AddComponent<engine::Light>();
+  light->type = engine::LightType::Directional;
+  light->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  light->intensity = 0.5f;
+  engine::RenderSettings::set_ambientLight({0.2f, 0.2f, 0.2f, 1.0f});
+  const auto green = Plain("Green", {0, 255, 0, 255});
+  const auto violet = Plain("Violet", {128, 0, 255, 255});
+  // Looks that differ in one thing each from another: colour, texture,
+  // lighting, queue.
+  struct Look {
+    std::shared_ptr<engine::Material> material;
+    Color32 expected;
+  };
+  std::vector<Look> looks;
+  auto look = [&](const char* name, const char* shader, Color c, const char* texture, Color32 expected, int queue = -1) {
+    auto m = Mat(name, shader, c);
+    if (texture) m->SetTexture("_MainTex", texture);
+    if (queue >= 0) m->set_renderQueue(queue);
+    looks.push_back({m, expected});
+  };
+  look("Red", "Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f}, nullptr, {255, 0, 0, 255});
+  look("Orange", "Unlit/Color", {1.0f, 0.5f, 0.25f, 1.0f}, nullptr, {255, 128, 64, 255});
+  look("OrangeOnGreen", "Unlit/Texture", {1.0f, 0.5f, 0.25f, 1.0f}, "Green", {0, 128, 0, 255});
+  look("WhiteOnGreen", "Unlit/Texture", {1.0f, 1.0f, 1.0f, 1.0f}, "Green", {0, 255, 0, 255});
+  look("WhiteOnViolet", "Unlit/Texture", {1.0f, 1.0f, 1.0f, 1.0f}, "Violet", {128, 0, 255, 255});
+  look("LitWhite", "Standard", {1.0f, 1.0f, 1.0f, 1.0f}, nullptr, {179, 179, 179, 255});  // 0.2 + 0.5
+  look("LateRed", "Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f}, nullptr, {255, 0, 0, 255}, 2450);
+  // Three of each, made in turn, at depths that do not follow the order of making.
+  struct Placed {
+    std::size_t look;
+    Vector3 at;
+  };
+  std::vector<Placed> placed;
+  const int kRows = 3;
+  for (int row = 0; row < kRows; ++row)
+    for (std::size_t k = 0; k < looks.size(); ++k) {
+      const float depth = 0.3f * static_cast<float>((row * 5 + static_cast<int>(k) * 3) % 7);
+      const Vector3 at{-5.4f + 1.8f * static_cast<float>(k), -2.0f + 2.0f * static_cast<float>(row), depth};
+      Shape(engine::Mesh::BuiltIn("Cube"), at, Vector3(0.8f), looks[k].material);
+      placed.push_back({k, at});
+    }
+  Step();
+
+  // The camera's pass as it goes to the device.
+  const engine::gpu::Command* pass = nullptr;
+  for (std::size_t i = 0; i < engine::gpu::Queue::pending(); ++i)
+    if (engine::gpu::Queue::PendingAt(i).site == cam) pass = &engine::gpu::Queue::PendingAt(i);
+  ASSERT_TRUE(pass);
+  ASSERT_EQ(pass->opaque.size(), placed.size());
+  // Which look each draw is, by its colour and texture.
+  auto lookOf = [&](const engine::gpu::MeshDraw& d) {
+    for (std::size_t k = 0; k < looks.size(); ++k) {
+      const engine::Material& m = *looks[k].material;
+      const bool textured = !m.mainTexture().empty();
+      if (Color(m.GetColor("_Color")) == d.color && textured == (d.texture.surface != nullptr) &&
+          (!textured || d.texture.surface->name == m.mainTexture()) && d.lit == (m.shaderName() == "Standard") &&
+          (m.renderQueue() == 2450) == (d.queue == 2450))
+        return k;
+    }
+    return looks.size();
+  };
+  std::vector<bool> done(looks.size(), false);
+  std::size_t previous = looks.size();
+  float lastDistance = 0.0f;
+  for (std::size_t i = 0; i < pass->opaque.size(); ++i) {
+    const engine::gpu::MeshDraw& d = pass->opaque[i];
+    const std::size_t k = lookOf(d);
+    ASSERT_LT(k, looks.size()) << "draw " << i;
+    if (k != previous) {
+      EXPECT_FALSE(done[k]) << looks[k].material->name() << " comes back at draw " << i;
+      if (previous < looks.size()) done[previous] = true;
+      lastDistance = 0.0f;
+    }
+    EXPECT_GE(d.distance, lastDistance) << looks[k].material->name() << " at draw " << i;
+    lastDistance = d.distance;
+    previous = k;
+  }
+  // The later queue after all the others.
+  EXPECT_EQ(lookOf(pass->opaque[pass->opaque.size() - kRows]), looks.size() - 1);
+
+  // And on the screen each cube's face towards the camera in its own look.
+  for (const Placed& p : placed) {
+    const Color32 seen = At(cam, p.at + Vector3(0.0f, 0.0f, -0.4f));
+    EXPECT_TRUE(Near(seen, looks[p.look].expected)) << looks[p.look].material->name() << " at " << p.at.x << ","
+                                                     << p.at.y << ": " << Str(seen);
+  }
+}
+
+TEST_F(SceneMeshesTest, ATextureNoCameraDrewYetLeavesTheRestOfThePassOnItsTarget) {
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -10.0f});
+  auto rt = std::make_shared<engine::RenderTexture>(16, 16, 24, engine::RenderTextureFormat::ARGB32, "RT_Undrawn");
+  auto screenOfNobody = Mat("Screen", "Unlit/Texture", {1.0f, 1.0f, 1.0f, 1.0f});
+  screenOfNobody->SetTexture("_MainTex", "RT_Undrawn");
+  // Made first, so that it draws first where the opaque draws keep their order of making.
+  Shape(engine::Mesh::BuiltIn("Cube"), {-2.0f, 0.0f, 0.0f}, Vector3(1.0f), screenOfNobody);
+  Shape(engine::Mesh::BuiltIn("Cube"), {2.0f, 0.0f, 0.0f}, Vector3(1.0f),
+        Mat("Blue", "Unlit/Color", {0.0f, 0.0f, 1.0f, 1.0f}));
+  Step();
+  EXPECT_EQ(At(cam, {2.0f, 0.0f, -0.5f}), (Color32{0, 0, 255, 255}));
+  // The texture's fresh start, transparent black, on the first cube.
+  EXPECT_EQ(At(cam, {-2.0f, 0.0f, -0.5f}), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(engine::RenderTargets::Of(*rt).GetPixel(8, 8), (Color32{0, 0, 0, 0}));
+}
+
+}  // namespace
