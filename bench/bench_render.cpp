@@ -39,6 +39,10 @@
 #include "engine/render/draw_queue.h"
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/gpu_context.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
@@ -550,6 +554,461 @@ ZQ_BENCH_RATIO(BM_PanelSetUp/50/iterations:20/real_time, BM_BareSetUp/50/iterati
 ZQ_BENCH_RATIO(BM_PanelSetUp/200/iterations:20/real_time, BM_BareSetUp/200/iterations:20/real_time);
 ZQ_BENCH_RATIO(BM_PanelSetUp/1000/iterations:20/real_time, BM_BareSetUp/1000/iterations:20/real_time);
 
+}  // namespace
+
+// ---- the scene's meshes ------------------------------------------------------
+// A scene of N cubes (100, 1,000, 5,000) of 10 lit materials (five colours,
+// and five colours over one of five textures) in a block before a camera at
+// 1280x720, made in an order that mixes the materials and turned each its
+// own way, under a sun and an ambient colour; against a bare OpenGL ES
+// program written here that draws the same cubes (its own shader, cube
+// buffers and textures, the cubes' model matrices copied out) sorted by
+// material, into a framebuffer of its own. Each frame of either waits for the
+// device. Also: the engine's frame split into its recording (a frame nobody
+// reads) and its drawing (the flush of a recorded frame), and the set-up and
+// first frame of each.
+namespace {
+namespace scene_rows {
+
+constexpr int kSceneW = 1280, kSceneH = 720, kMaterials = 10, kTextures = 5;
+
+engine::Color MaterialColour(int m) {
+  return {0.35f + 0.06f * static_cast<float>(m), 0.9f - 0.07f * static_cast<float>(m),
+          0.3f + 0.05f * static_cast<float>(m % 4), 1.0f};
+}
+
+// A 32 x 32 texture of stripes, its own per index.
+std::vector<engine::Color32> StripePixels(int t) {
+  std::vector<engine::Color32> px(32 * 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const bool on = ((x + y * (t + 1)) / 4) % 2 == 0;
+      const auto v = static_cast<std::uint8_t>(on ? 255 : 120 + 20 * t);
+      px[static_cast<std::size_t>(y * 32 + x)] = {v, static_cast<std::uint8_t>(255 - 30 * t), v, 255};
+    }
+  return px;
+}
+
+struct SceneInfo {
+  engine::Matrix4x4 viewProjection{1.0f};
+  engine::Color ambient{0.0f}, background{0.0f};
+  engine::Vector3 lightDirection{0.0f, 0.0f, 1.0f};
+  engine::Color lightColour{1.0f};
+  std::vector<engine::Matrix4x4> models;  // a cube's each
+  std::vector<int> materials;             // its material
+};
+
+// The cube's place among n: a block 25 wide, 14 high and as deep as it takes.
+engine::Vector3 CubeAt(int i) {
+  const int col = i % 25, row = (i / 25) % 14, layer = i / 350;
+  return {-8.0f + 0.66f * static_cast<float>(col), -4.3f + 0.66f * static_cast<float>(row),
+          0.9f * static_cast<float>(layer)};
+}
+
+// Builds the scene in the engine and steps it once; what the bare program needs to draw it too.
+SceneInfo BuildScene(int n) {
+  engine::ResetWorld();
+  engine::Screen::SetResolution(kSceneW, kSceneH);
+  SceneInfo info;
+  GameObject* camObj = GameObject::Create("Main");
+  camObj->transform()->SetPosition({0.0f, 0.0f, -12.0f});
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  cam->clearFlags = engine::CameraClearFlags::SolidColor;
+  cam->backgroundColor = info.background = {0.3f, 0.45f, 0.65f, 1.0f};
+  GameObject* sun = GameObject::Create("Sun");
+  sun->transform()->SetEulerAngles({40.0f, 30.0f, 0.0f});
+  auto* light = sun->AddComponent<engine::Light>();
+  light->type = engine::LightType::Directional;
+  light->color = {1.0f, 0.95f, 0.9f, 1.0f};
+  light->intensity = 0.8f;
+  info.ambient = {0.25f, 0.25f, 0.3f, 1.0f};
+  engine::RenderSettings::set_ambientLight(info.ambient);
+  static std::vector<std::shared_ptr<engine::Texture2D>> textures;
+  textures.clear();
+  for (int t = 0; t < kTextures; ++t) {
+    auto tex = std::make_shared<engine::Texture2D>(32, 32, engine::TextureFormat::RGBA32, false,
+                                                   "BenchStripes" + std::to_string(t));
+    const std::vector<engine::Color32> px = StripePixels(t);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) tex->SetPixel(x, y, px[static_cast<std::size_t>(y * 32 + x)]);
+    textures.push_back(tex);
+  }
+  std::vector<std::shared_ptr<engine::Material>> materials;
+  for (int m = 0; m < kMaterials; ++m) {
+    auto mat = std::make_shared<engine::Material>("BenchMaterial" + std::to_string(m), "Standard");
+    mat->SetColor("_Color", MaterialColour(m));
+    if (m >= kMaterials - kTextures) mat->SetTexture("_MainTex", "BenchStripes" + std::to_string(m - kTextures));
+    materials.push_back(mat);
+  }
+  const std::shared_ptr<engine::Mesh> cube = engine::Mesh::BuiltIn("Cube");
+  for (int i = 0; i < n; ++i) {
+    GameObject* go = GameObject::Create("Cube");
+    go->transform()->SetPosition(CubeAt(i));
+    go->transform()->SetEulerAngles({static_cast<float>((i * 37) % 90), static_cast<float>((i * 53) % 180), 0.0f});
+    go->transform()->SetLocalScale(engine::Vector3(0.4f));
+    go->AddComponent<engine::MeshFilter>()->set_sharedMesh(cube);
+    const int m = (i * 7 + i / 10) % kMaterials;
+    go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(materials[static_cast<std::size_t>(m)]);
+    info.models.push_back(go->transform()->localToWorldMatrix());
+    info.materials.push_back(m);
+  }
+  info.viewProjection = cam->projectionMatrix() * cam->worldToCameraMatrix();
+  info.lightDirection = sun->transform()->forward();
+  info.lightColour = light->color * light->intensity;
+  Frame();
+  engine::gpu::Queue::Flush();
+  engine::gpu::Finish();
+  return info;
+}
+
+// The engine's frame: the step records the camera's pass, the flush runs it,
+// the device finishes.
+void BM_SceneFrame(benchmark::State& state) {
+  if (!engine::GpuContext::Start()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  BuildScene(n);
+  for (int i = 0; i < 5; ++i) {
+    Frame();
+    engine::gpu::Queue::Flush();
+  }
+  for (auto _ : bench::Counted(state)) {
+    Frame();
+    engine::gpu::Queue::Flush();
+    engine::gpu::Finish();
+  }
+  state.counters["meshes"] = n;
+}
+BENCHMARK(BM_SceneFrame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same frame's drawing alone: the step untimed, then the flush that
+// runs the recorded pass and the wait for the device.
+void BM_SceneFrameRun(benchmark::State& state) {
+  if (!engine::GpuContext::Start()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  BuildScene(n);
+  for (int i = 0; i < 5; ++i) {
+    Frame();
+    engine::gpu::Queue::Flush();
+  }
+  bench::AllocationCounts counted;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Frame();
+    state.ResumeTiming();
+    const bench::AllocationCounts before = bench::Allocations();
+    engine::gpu::Queue::Flush();
+    engine::gpu::Finish();
+    const bench::AllocationCounts after = bench::Allocations();
+    counted.allocs += after.allocs - before.allocs;
+    counted.own += after.own - before.own;
+  }
+  bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
+  state.counters["meshes"] = n;
+}
+BENCHMARK(BM_SceneFrameRun)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same frame nobody reads: the recording alone (the next frame drops it).
+void BM_SceneFrameUnread(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BuildScene(n);
+  for (int i = 0; i < 5; ++i) Frame();
+  for (auto _ : bench::Counted(state)) Frame();
+  state.counters["meshes"] = n;
+}
+BENCHMARK(BM_SceneFrameUnread)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+const char* kSceneBareVertex = R"(#version 300 es
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+}
+)";
+const char* kSceneBareFragment = R"(#version 300 es
+precision highp float;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform vec3 uLightDirection;
+uniform vec4 uLightColor;
+uniform vec4 uAmbient;
+in vec3 vNormal;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+  vec4 c = uColor * texture(uTexture, vUv);
+  c.rgb *= uAmbient.rgb + uLightColor.rgb * max(dot(normalize(vNormal), -uLightDirection), 0.0);
+  fragColor = c;
+}
+)";
+
+// The bare program's own cube: 24 vertices (position, normal, uv), each
+// face's two triangles clockwise seen from outside in the engine's
+// left-handed world.
+void CubeArrays(std::vector<float>& vertices, std::vector<std::uint16_t>& indices) {
+  const engine::Vector3 axes[6][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+  for (const auto& [n, u, v] : axes) {
+    const auto base = static_cast<std::uint16_t>(vertices.size() / 8);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const auto& c : corners) {
+      const engine::Vector3 p = 0.5f * (n + c[0] * u + c[1] * v);
+      vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, 0.5f * (c[0] + 1), 0.5f * (c[1] + 1)});
+    }
+    for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(static_cast<std::uint16_t>(base + k));
+  }
+}
+
+struct SceneBare {
+  GLuint program = 0, vao = 0, vertexBuffer = 0, indexBuffer = 0, framebuffer = 0, colour = 0, depth = 0, white = 0;
+  GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1, sampler = -1, lightDirection = -1,
+        lightColor = -1, ambient = -1;
+  GLsizei indexCount = 0;
+  GLuint textures[kTextures] = {};
+  SceneInfo info;
+  // The cubes by material: their model and normal matrices.
+  struct Draw {
+    engine::Matrix4x4 model;
+    glm::mat3 normal;
+  };
+  std::vector<Draw> byMaterial[kMaterials];
+};
+
+GLuint SceneBareShader(GLenum kind, const char* src) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  return s;
+}
+
+bool SetUpSceneBare(SceneBare& b) {
+  GLuint v = SceneBareShader(GL_VERTEX_SHADER, kSceneBareVertex), f = SceneBareShader(GL_FRAGMENT_SHADER, kSceneBareFragment);
+  b.program = glCreateProgram();
+  glAttachShader(b.program, v);
+  glAttachShader(b.program, f);
+  glLinkProgram(b.program);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint linked = 0;
+  glGetProgramiv(b.program, GL_LINK_STATUS, &linked);
+  if (!linked) return false;
+  auto at = [&](const char* name) { return glGetUniformLocation(b.program, name); };
+  b.viewProjection = at("uViewProjection");
+  b.model = at("uModel");
+  b.normalMatrix = at("uNormalMatrix");
+  b.color = at("uColor");
+  b.sampler = at("uTexture");
+  b.lightDirection = at("uLightDirection");
+  b.lightColor = at("uLightColor");
+  b.ambient = at("uAmbient");
+  std::vector<float> vertices;
+  std::vector<std::uint16_t> indices;
+  CubeArrays(vertices, indices);
+  b.indexCount = static_cast<GLsizei>(indices.size());
+  glGenVertexArrays(1, &b.vao);
+  glBindVertexArray(b.vao);
+  glGenBuffers(1, &b.vertexBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, b.vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
+  glGenBuffers(1, &b.indexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  glGenTextures(1, &b.white);
+  glBindTexture(GL_TEXTURE_2D, b.white);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glGenTextures(kTextures, b.textures);
+  for (int t = 0; t < kTextures; ++t) {
+    glBindTexture(GL_TEXTURE_2D, b.textures[t]);
+    const std::vector<engine::Color32> px = StripePixels(t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  for (auto& list : b.byMaterial) list.clear();
+  for (std::size_t i = 0; i < b.info.models.size(); ++i)
+    b.byMaterial[b.info.materials[i]].push_back(
+        {b.info.models[i], glm::transpose(glm::inverse(glm::mat3(b.info.models[i])))});
+  glGenTextures(1, &b.colour);
+  glBindTexture(GL_TEXTURE_2D, b.colour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSceneW, kSceneH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenRenderbuffers(1, &b.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, b.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSceneW, kSceneH);
+  glGenFramebuffers(1, &b.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, b.colour, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, b.depth);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void TearDownSceneBare(SceneBare& b) {
+  glDeleteFramebuffers(1, &b.framebuffer);
+  glDeleteRenderbuffers(1, &b.depth);
+  glDeleteTextures(1, &b.colour);
+  glDeleteTextures(kTextures, b.textures);
+  glDeleteTextures(1, &b.white);
+  glDeleteBuffers(1, &b.vertexBuffer);
+  glDeleteBuffers(1, &b.indexBuffer);
+  glDeleteVertexArrays(1, &b.vao);
+  glDeleteProgram(b.program);
+}
+
+// One frame: the clear, then material by material its colour and texture
+// and cube by cube its matrices and the draw; the device waited for.
+void DrawSceneBare(const SceneBare& b) {
+  glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
+  glViewport(0, 0, kSceneW, kSceneH);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_BLEND);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClearColor(b.info.background.r, b.info.background.g, b.info.background.b, b.info.background.a);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  glUseProgram(b.program);
+  glBindVertexArray(b.vao);
+  glUniformMatrix4fv(b.viewProjection, 1, GL_FALSE, &b.info.viewProjection[0][0]);
+  const engine::Vector3& l = b.info.lightDirection;
+  glUniform3f(b.lightDirection, l.x, l.y, l.z);
+  glUniform4f(b.lightColor, b.info.lightColour.r, b.info.lightColour.g, b.info.lightColour.b, 1.0f);
+  glUniform4f(b.ambient, b.info.ambient.r, b.info.ambient.g, b.info.ambient.b, 1.0f);
+  glUniform1i(b.sampler, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindSampler(0, 0);
+  for (int m = 0; m < kMaterials; ++m) {
+    const engine::Color c = MaterialColour(m);
+    glUniform4f(b.color, c.r, c.g, c.b, c.a);
+    glBindTexture(GL_TEXTURE_2D, m >= kMaterials - kTextures ? b.textures[m - (kMaterials - kTextures)] : b.white);
+    for (const SceneBare::Draw& d : b.byMaterial[m]) {
+      glUniformMatrix4fv(b.model, 1, GL_FALSE, &d.model[0][0]);
+      glUniformMatrix3fv(b.normalMatrix, 1, GL_FALSE, &d.normal[0][0]);
+      glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_SHORT, nullptr);
+    }
+  }
+  glDisable(GL_CULL_FACE);
+  glFinish();
+}
+
+void BM_SceneBare(benchmark::State& state) {
+  if (!engine::GpuContext::Start()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  SceneBare b;
+  b.info = BuildScene(n);
+  if (!SetUpSceneBare(b)) {
+    state.SkipWithError("the bare program could not be set up");
+    return;
+  }
+  for (int i = 0; i < 5; ++i) DrawSceneBare(b);
+  for (auto _ : bench::Counted(state)) DrawSceneBare(b);
+  TearDownSceneBare(b);
+  state.counters["meshes"] = n;
+}
+BENCHMARK(BM_SceneBare)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The set-up and the first frame: the engine's objects made and the first
+// frame drawn (which uploads the cube and the textures), the last
+// iteration's world gone before, untimed.
+void BM_SceneSetUp(benchmark::State& state) {
+  if (!engine::GpuContext::Start()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  bench::AllocationCounts counted;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::ResetWorld();
+    engine::gpu::Queue::Flush();
+    state.ResumeTiming();
+    const bench::AllocationCounts before = bench::Allocations();
+    BuildScene(n);
+    const bench::AllocationCounts after = bench::Allocations();
+    counted.allocs += after.allocs - before.allocs;
+    counted.own += after.own - before.own;
+  }
+  bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
+  state.counters["meshes"] = n;
+}
+BENCHMARK(BM_SceneSetUp)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The bare program's: its program, buffers, textures and framebuffer made
+// and its first frame drawn, from the cubes' matrices (copied out of the
+// engine's scene beforehand); all of it deleted again, untimed.
+void BM_SceneBareSetUp(benchmark::State& state) {
+  if (!engine::GpuContext::Start()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  const SceneInfo info = BuildScene(n);
+  bench::AllocationCounts counted;
+  for (auto _ : state) {
+    const bench::AllocationCounts before = bench::Allocations();
+    SceneBare b;
+    b.info = info;
+    if (!SetUpSceneBare(b)) {
+      state.SkipWithError("the bare program could not be set up");
+      return;
+    }
+    DrawSceneBare(b);
+    const bench::AllocationCounts after = bench::Allocations();
+    counted.allocs += after.allocs - before.allocs;
+    counted.own += after.own - before.own;
+    state.PauseTiming();
+    TearDownSceneBare(b);
+    glFinish();
+    state.ResumeTiming();
+  }
+  bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
+  state.counters["meshes"] = n;
+}
+BENCHMARK(BM_SceneBareSetUp)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+ZQ_BENCH_RATIO(BM_SceneFrame/100/real_time, BM_SceneBare/100/real_time);
+ZQ_BENCH_RATIO(BM_SceneFrame/1000/real_time, BM_SceneBare/1000/real_time);
+ZQ_BENCH_RATIO(BM_SceneFrame/5000/real_time, BM_SceneBare/5000/real_time);
+ZQ_BENCH_RATIO(BM_SceneFrameRun/100/real_time, BM_SceneBare/100/real_time);
+ZQ_BENCH_RATIO(BM_SceneFrameRun/1000/real_time, BM_SceneBare/1000/real_time);
+ZQ_BENCH_RATIO(BM_SceneFrameRun/5000/real_time, BM_SceneBare/5000/real_time);
+ZQ_BENCH_RATIO(BM_SceneSetUp/100/real_time, BM_SceneBareSetUp/100/real_time);
+ZQ_BENCH_RATIO(BM_SceneSetUp/1000/real_time, BM_SceneBareSetUp/1000/real_time);
+ZQ_BENCH_RATIO(BM_SceneSetUp/5000/real_time, BM_SceneBareSetUp/5000/real_time);
+
+}  // namespace scene_rows
 }  // namespace
 
 ZQ_BENCH_MAIN();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -45,17 +46,27 @@ constexpr int kMaxDrawDepth = 8;
 void NotifyWillRender(const Camera& camera, int depth) {
   static std::vector<Ref<GameObject>> objects[kMaxDrawDepth];
   static std::vector<Behaviour*> behaviours[kMaxDrawDepth];
-  std::vector<Ref<GameObject>>& list = objects[depth];
-  list.clear();
-  for (const Renderer* r : Renderer::all()) {
+  static std::vector<std::pair<GameObject*, std::size_t>> firsts[kMaxDrawDepth];
+  // Each object once, at its first renderer's place: sorted by object to
+  // drop the later ones, then back into the renderers' order.
+  std::vector<std::pair<GameObject*, std::size_t>>& seen = firsts[depth];
+  seen.clear();
+  const std::vector<Renderer*>& renderers = Renderer::all();
+  for (std::size_t i = 0; i < renderers.size(); ++i) {
+    const Renderer* r = renderers[i];
     GameObject* go = r->gameObject();
     if (!r->isVisible() || !go) continue;
     const int layer = go->layer();
     if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
-    bool seen = false;
-    for (const Ref<GameObject>& o : list) seen = seen || o.raw() == go;
-    if (!seen) list.emplace_back(go);
+    seen.emplace_back(go, i);
   }
+  std::sort(seen.begin(), seen.end());
+  seen.erase(std::unique(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+             seen.end());
+  std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::vector<Ref<GameObject>>& list = objects[depth];
+  list.clear();
+  for (const auto& [go, first] : seen) list.emplace_back(go);
   for (std::size_t i = 0; i < list.size(); ++i) {
     GameObject* go = list[i].get();
     if (!go) continue;

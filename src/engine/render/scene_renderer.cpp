@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,22 +67,17 @@ int QueueOf(const Material* m) {
 }
 
 // Whether the box (in the object's space) lies wholly outside one plane of
-// the clip volume that `m` (culling x model) maps it into.
+// the clip volume that `m` (culling x model) maps it into: a plane's
+// function (x + w, w - x, ...) is linear, so over the box it peaks at the
+// centre's value plus the sizes of the half-axes' values.
 bool Culled(const Matrix4x4& m, const Vector3& lo, const Vector3& hi) {
-  int outside[6] = {};
-  for (int i = 0; i < 8; ++i) {
-    const Vector3 p((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-    const Vector4 c = m * Vector4(p, 1.0f);
-    outside[0] += c.x < -c.w;
-    outside[1] += c.x > c.w;
-    outside[2] += c.y < -c.w;
-    outside[3] += c.y > c.w;
-    outside[4] += c.z < -c.w;
-    outside[5] += c.z > c.w;
-  }
-  for (int n : outside)
-    if (n == 8) return true;
-  return false;
+  const Vector4 c = m * Vector4(0.5f * (lo + hi), 1.0f);
+  const Vector3 half = 0.5f * (hi - lo);
+  const Vector4 ax = m[0] * half.x, ay = m[1] * half.y, az = m[2] * half.z;
+  auto outside = [&](auto f) { return f(c) + std::abs(f(ax)) + std::abs(f(ay)) + std::abs(f(az)) < 0.0f; };
+  return outside([](const Vector4& v) { return v.w + v.x; }) || outside([](const Vector4& v) { return v.w - v.x; }) ||
+         outside([](const Vector4& v) { return v.w + v.y; }) || outside([](const Vector4& v) { return v.w - v.y; }) ||
+         outside([](const Vector4& v) { return v.w + v.z; }) || outside([](const Vector4& v) { return v.w - v.z; });
 }
 
 gpu::Sampling SamplingOf(const Texture* t) {
@@ -164,17 +161,80 @@ void PutQuad(std::vector<gpu::EffectVertex>& out, const Vector3 (&p)[4], Color32
   for (int k : {0, 1, 2, 2, 3, 0}) Put(out, p[k], c, uv[k].x, uv[k].y);
 }
 
-// Which faces of a mesh stay undrawn: its material's "_Cull" (0 none, 1
-// front, 2 back) where it has one, else the back faces, or none for the
-// shaders that draw both. What a mirror draws (the inverted culling) and a
-// mesh its model mirrors (a negative scale) wind the other way round, so
-// there the faces swap.
-std::uint8_t CullOf(const Renderer& r, const Material* m, const MaterialPropertyBlock& block, std::string_view shader,
-                    const Matrix4x4& model) {
-  const int id = I().cull;
-  int mode = TwoSided(shader) ? 0 : 2;
-  if ((m && m->HasProperty(id)) || block.Has(id, MaterialPropertyBlock::Kind::Float))
-    mode = std::clamp(static_cast<int>(std::lround(r.DrawnFloat(id))), 0, 2);
+// What a mesh renderer's material (and property block) make of its draw.
+struct MeshLook {
+  Color color{1.0f};                        // "_Color", else white
+  const std::string* texture = nullptr;     // "_MainTex"'s name
+  const std::string* reflection = nullptr;  // "_ReflectionTex"'s
+  int queue = 2000;
+  std::uint8_t stencilComp = 0, stencilRef = 0, stencilOp = 0;
+  // Which faces stay undrawn: "_Cull" (0 none, 1 front, 2 back) where the
+  // material has one, else the back faces, or none for the shaders that
+  // draw both.
+  int cull = 2;
+  bool lit = true, fog = true;
+};
+
+MeshLook Describe(const Renderer& r, const Material* m) {
+  const Ids& ids = I();
+  static MaterialPropertyBlock block;
+  r.GetPropertyBlock(block);
+  MeshLook look;
+  const bool hasColor = (m && m->HasProperty(ids.color)) || block.Has(ids.color, MaterialPropertyBlock::Kind::Vector);
+  if (hasColor) look.color = Color(r.DrawnVector(ids.color));
+  look.texture = &r.DrawnTexture(ids.mainTex);
+  look.reflection = &r.DrawnTexture(ids.reflection);
+  look.queue = QueueOf(m);
+  const std::string_view shader = m ? std::string_view(m->shaderName()) : std::string_view("Standard");
+  look.lit = Lit(shader);
+  look.fog = Fogged(shader);
+  look.stencilComp = Code(r, ids.stencilComp, 0);
+  look.stencilRef = Code(r, ids.stencil, 0);
+  look.stencilOp = Code(r, ids.stencilOp, 0);
+  look.cull = TwoSided(shader) ? 0 : 2;
+  if ((m && m->HasProperty(ids.cull)) || block.Has(ids.cull, MaterialPropertyBlock::Kind::Float))
+    look.cull = std::clamp(static_cast<int>(std::lround(r.DrawnFloat(ids.cull))), 0, 2);
+  return look;
+}
+
+// The look of a renderer's draw. A material's is worked out once and kept
+// until the material changes (its values, shader or queue); a renderer
+// with a property block has its own worked out at each draw.
+const MeshLook& MeshLookOf(const Renderer& r, const Material* m) {
+  struct Kept {
+    std::shared_ptr<Lifetime> life;  // the material's, while it is kept
+    std::uint64_t writes = 0;
+    int queue = 0;
+    std::string shader;
+    MeshLook look;
+  };
+  static MeshLook own;
+  static std::unordered_map<const Material*, Kept> kept;
+  static std::size_t sweepAt = 64;
+  if (!m || r.HasPropertyBlock()) {
+    own = Describe(r, m);
+    return own;
+  }
+  if (kept.size() >= sweepAt) {
+    // Materials that are gone make room (another may come at their address).
+    std::erase_if(kept, [](const auto& entry) { return !entry.second.life->alive; });
+    sweepAt = std::max<std::size_t>(64, 2 * kept.size());
+  }
+  Kept& k = kept[m];
+  if (k.life != m->lifetime() || k.writes != m->writeCount() || k.queue != m->renderQueue() || k.shader != m->shaderName()) {
+    k.life = m->lifetime();
+    k.writes = m->writeCount();
+    k.queue = m->renderQueue();
+    k.shader = m->shaderName();
+    k.look = Describe(r, m);
+  }
+  return k.look;
+}
+
+// The faces a mesh leaves out, as the device takes them (1 back, 2 front):
+// what a mirror draws (the inverted culling) and a mesh its model mirrors
+// (a negative scale) wind the other way round, so there the faces swap.
+std::uint8_t CullOf(int mode, const Matrix4x4& model) {
   if (mode == 0) return 0;
   const bool swap = GL::invertCulling() != (glm::determinant(glm::mat3(model)) < 0.0f);
   return ((mode == 2) != swap) ? 1 : 2;
@@ -513,7 +573,6 @@ void RecordProjectors(gpu::Command& pass) {
 }  // namespace
 
 void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
-  const Ids& ids = I();
   pass.view = camera.worldToCameraMatrix();
   pass.viewProjection = camera.projectionMatrix() * pass.view;
   pass.ambient = RenderSettings::ambientLight();
@@ -536,7 +595,6 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
   }
   const Matrix4x4 culling = camera.cullingMatrix();
   const Vector3 eye = camera.transform()->position();
-  static MaterialPropertyBlock block;
   for (const Renderer* r : Renderer::all()) {
     if (!r->isVisible()) continue;
     const GameObject* go = r->gameObject();
@@ -562,39 +620,36 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     if (Culled(culling * model, data->boundsMin, data->boundsMax)) continue;
 
     const Material* material = r->sharedMaterial().get();
-    r->GetPropertyBlock(block);
-    gpu::Sampling texture = SamplingOf(r->DrawnTexture(ids.mainTex));
-    gpu::Sampling reflection = SamplingOf(r->DrawnTexture(ids.reflection));
+    const MeshLook& look = MeshLookOf(*r, material);
+    gpu::Sampling texture = SamplingOf(*look.texture);
+    gpu::Sampling reflection = SamplingOf(*look.reflection);
     // A surface never samples the picture being drawn: a mirror inside its own
     // reflection (cut away by the reflection's near plane anyway) is left out.
     if ((texture.surface && texture.surface == pass.target) || (reflection.surface && reflection.surface == pass.target))
       continue;
-    const int queue = QueueOf(material);
-    const bool transparent = queue > 2500;
+    const bool transparent = look.queue > 2500;
     gpu::MeshDraw& d = (transparent ? pass.transparent : pass.opaque).emplace_back();
     d.mesh = std::move(data);
     d.model = model;
-    const bool hasColor = (material && material->HasProperty(ids.color)) ||
-                          block.Has(ids.color, MaterialPropertyBlock::Kind::Vector);
-    d.color = hasColor ? Color(r->DrawnVector(ids.color)) : Color(1.0f);
+    d.color = look.color;
     d.texture = std::move(texture);
     d.reflection = std::move(reflection);
     // A reflecting surface shows its reflection as the reflection was lit.
-    const std::string_view shader = material ? std::string_view(material->shaderName()) : std::string_view("Standard");
-    d.lit = !d.reflection.surface && Lit(shader);
-    d.fog = Fogged(shader);
+    d.lit = !d.reflection.surface && look.lit;
+    d.fog = look.fog;
     d.receiver = !transparent && !d.reflection.surface;
     d.layer = layer;
-    d.sortingLayer = r->sortingLayerID();
+    // Only the blended draws' order reads the sorting layer.
+    d.sortingLayer = transparent ? r->sortingLayerID() : 0;
     d.sortingOrder = r->sortingOrder;
     d.state.depthTest = true;
     d.state.depthWrite = !transparent;
     d.state.blend = transparent;
-    d.state.stencilComp = Code(*r, ids.stencilComp, 0);
-    d.state.stencilRef = Code(*r, ids.stencil, 0);
-    d.state.stencilOp = Code(*r, ids.stencilOp, 0);
-    d.state.cull = CullOf(*r, material, block, shader, model);
-    d.queue = queue;
+    d.state.stencilComp = look.stencilComp;
+    d.state.stencilRef = look.stencilRef;
+    d.state.stencilOp = look.stencilOp;
+    d.state.cull = CullOf(look.cull, model);
+    d.queue = look.queue;
     d.distance = glm::length(Vector3(model * Vector4(0.5f * (d.mesh->boundsMin + d.mesh->boundsMax), 1.0f)) - eye);
   }
   SortOpaque(pass, std::max(camera.farClipPlane, 1e-3f));

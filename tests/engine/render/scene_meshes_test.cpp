@@ -204,6 +204,42 @@ TEST_F(SceneMeshesTest, AMeshEditedAfterItsFirstDrawShowsItsNewShape) {
   EXPECT_EQ(At(cam, {1.5f, 0.8f, 0.0f}), red);
 }
 
+TEST_F(SceneMeshesTest, AMaterialChangedAfterItsFirstDrawShowsTheChangeAndABlockOverridesItForOneRenderer) {
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -5.0f});
+  auto shared = Mat("Shared", "Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f});
+  Shape(engine::Mesh::BuiltIn("Quad"), {-1.0f, 0.0f, 0.0f}, Vector3(1.0f), shared);
+  GameObject* other = Shape(engine::Mesh::BuiltIn("Quad"), {1.0f, 0.0f, 0.0f}, Vector3(1.0f), shared);
+  Step();
+  EXPECT_EQ(At(cam, {-1.0f, 0.0f, 0.0f}), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(At(cam, {1.0f, 0.0f, 0.0f}), (Color32{255, 0, 0, 255}));
+  // A new colour for both; a block's colour for the second alone.
+  shared->SetColor("_Color", {0.0f, 0.0f, 1.0f, 1.0f});
+  engine::MaterialPropertyBlock block;
+  block.SetColor("_Color", {0.0f, 1.0f, 0.0f, 1.0f});
+  other->GetComponent<engine::MeshRenderer>()->SetPropertyBlock(block);
+  Step();
+  EXPECT_EQ(At(cam, {-1.0f, 0.0f, 0.0f}), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(At(cam, {1.0f, 0.0f, 0.0f}), (Color32{0, 255, 0, 255}));
+  // Half transparent: opaque in its queue, blended in a later one; then
+  // drawn both sides by its shader.
+  shared->SetColor("_Color", {0.0f, 0.0f, 1.0f, 0.5f});
+  other->GetComponent<engine::MeshRenderer>()->SetPropertyBlock(engine::MaterialPropertyBlock());
+  Step();
+  EXPECT_EQ(At(cam, {-1.0f, 0.0f, 0.0f}).b, 255);
+  shared->set_renderQueue(3000);
+  Step();
+  EXPECT_TRUE(Near(At(cam, {-1.0f, 0.0f, 0.0f}), Bytes({0.1f, 0.1f, 0.6f, 1.0f})))
+      << Str(At(cam, {-1.0f, 0.0f, 0.0f}));
+  shared->set_renderQueue(-1);
+  shared->SetColor("_Color", {1.0f, 1.0f, 0.0f, 1.0f});
+  other->transform()->SetEulerAngles({0.0f, 180.0f, 0.0f});
+  Step();
+  EXPECT_EQ(At(cam, {1.0f, 0.0f, 0.0f}), kBack32);  // its back to the camera
+  shared->set_shaderName("Sprites/Default");
+  Step();
+  EXPECT_EQ(At(cam, {1.0f, 0.0f, 0.0f}), (Color32{255, 255, 0, 255}));
+}
+
 TEST_F(SceneMeshesTest, BackFacesStayUndrawnUnlessTheMaterialOrShaderDrawsBothAndInvertedCullingSwapsThem) {
   struct Row {
     const char* what;
