@@ -624,9 +624,9 @@ void EnsureMesh(MeshData& m) {
   glBindVertexArray(0);
 }
 
-// Everything the pass reads made and uploaded before its target is bound:
+// Everything a command reads made and uploaded before its target is bound:
 // making a target's framebuffer binds it, and uploading a picture binds it
-// to the active unit, neither of which may happen between a pass's draws.
+// to the active unit, neither of which may happen between its draws.
 void Prepare(const Command& c) {
   c.ForEachSource([](const SurfaceRef& s) { TextureOf(*s); });
   for (const std::vector<MeshDraw>* draws : {&c.opaque, &c.transparent})
@@ -863,6 +863,7 @@ void RunPass(const Command& c) {
 
 void RunBlit(const Command& c) {
   Device& d = D();
+  Prepare(c);
   BindTarget(*c.target);
   glViewport(0, 0, std::max(c.target->width, 1), std::max(c.target->height, 1));
   ResetState();
@@ -911,6 +912,7 @@ void UseFog(const Command& c) {
 void RunQuads(const Command& c) {
   Device& d = D();
   if (c.quads.size() < 4) return;
+  Prepare(c);
   BindTarget(*c.target);
   glViewport(0, 0, std::max(c.target->width, 1), std::max(c.target->height, 1));
   ResetState();

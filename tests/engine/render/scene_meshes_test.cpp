@@ -7,7 +7,8 @@
 // a camera drawing with inverted culling (as a mirror does) or a mirrored
 // mesh swaps them; the opaque draws go to the device grouped by look and
 // near first within, and each still shows its own colour and texture; a
-// texture no camera has drawn yet leaves the rest of the pass on its target.
+// texture nothing has drawn into yet leaves the rest of the pass on its
+// target and, blitted, copies its fresh start.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/draw_queue.h"
 #include "engine/render/gpu_context.h"
+#include "engine/render/graphics.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -395,6 +397,16 @@ TEST_F(SceneMeshesTest, ATextureNoCameraDrewYetLeavesTheRestOfThePassOnItsTarget
   // The texture's fresh start, transparent black, on the first cube.
   EXPECT_EQ(At(cam, {-2.0f, 0.0f, -0.5f}), (Color32{0, 0, 0, 0}));
   EXPECT_EQ(engine::RenderTargets::Of(*rt).GetPixel(8, 8), (Color32{0, 0, 0, 0}));
+}
+
+TEST_F(SceneMeshesTest, ABlitFromATextureNothingDrewIntoCopiesItsFreshStart) {
+  auto source = std::make_shared<engine::RenderTexture>(16, 16, 24, engine::RenderTextureFormat::ARGB32, "RT_Source");
+  auto destination = std::make_shared<engine::RenderTexture>(16, 16, 24, engine::RenderTextureFormat::ARGB32, "RT_Copy");
+  engine::RenderTargets::Fill(destination, {0, 0, 16, 16}, {255, 0, 0, 255});
+  ASSERT_EQ(engine::RenderTargets::Of(*destination).GetPixel(8, 8), (Color32{255, 0, 0, 255}));
+  engine::Graphics::Blit(source, destination);
+  EXPECT_EQ(engine::RenderTargets::Of(*destination).GetPixel(8, 8), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(engine::RenderTargets::Of(*source).GetPixel(8, 8), (Color32{0, 0, 0, 0}));
 }
 
 }  // namespace
