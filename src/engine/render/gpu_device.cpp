@@ -62,7 +62,8 @@ struct Device {
   bool built = false;
   bool broken = false;
   UiProgramGl ui;
-  MeshProgramGl mesh;
+  // The mesh program, and its plain twin for draws without fog or reflection.
+  MeshProgramGl mesh, meshPlain;
   EffectProgramGl effect;
   ProjectorProgramGl projector;
   CopyProgramGl copy, quadCopy;
@@ -170,13 +171,14 @@ bool Build(Device& d) {
   namespace sh = shaders;
   d.ui.program = Link(sh::kUiVertex, sh::kUiFragment, "UI");
   d.mesh.program = Link(sh::kMeshVertex, sh::kMeshFragment, "mesh");
+  d.meshPlain.program = Link(sh::kMeshPlainVertex, sh::kMeshPlainFragment, "plain mesh");
   d.copy.program = Link(sh::kFullVertex, sh::kCopyFragment, "copy");
   d.quadCopy.program = Link(sh::kQuadVertex, sh::kCopyFragment, "quad");
   d.blur.program = Link(sh::kFullVertex, sh::kRapidBlurFragment, "blur");
   d.fog.program = Link(sh::kUnderWaterFogVertex, sh::kUnderWaterFogFragment, "underwater fog");
   d.effect.program = Link(sh::kEffectVertex, sh::kEffectFragment, "effect");
   d.projector.program = Link(sh::kProjectorVertex, sh::kProjectorFragment, "projector");
-  if (!d.ui.program || !d.mesh.program || !d.copy.program || !d.quadCopy.program || !d.blur.program ||
+  if (!d.ui.program || !d.mesh.program || !d.meshPlain.program || !d.copy.program || !d.quadCopy.program || !d.blur.program ||
       !d.fog.program || !d.effect.program || !d.projector.program) {
     d.broken = true;
     return false;
@@ -188,22 +190,25 @@ bool Build(Device& d) {
   d.ui.program_ = at(d.ui.program, "uProgram");
   d.ui.params = at(d.ui.program, "uParams");
   d.ui.shapeBelow = at(d.ui.program, "uShapeBelow");
-  MeshProgramGl& m = d.mesh;
-  m.viewProjection = at(m.program, "uViewProjection");
-  m.model = at(m.program, "uModel");
-  m.normalMatrix = at(m.program, "uNormalMatrix");
-  m.color = at(m.program, "uColor");
-  m.texture = at(m.program, "uTexture");
-  m.reflection = at(m.program, "uReflection");
-  m.hasReflection = at(m.program, "uHasReflection");
-  m.lit = at(m.program, "uLit");
-  m.lightDirection = at(m.program, "uLightDirection");
-  m.lightColor = at(m.program, "uLightColor");
-  m.ambient = at(m.program, "uAmbient");
-  m.view = at(m.program, "uView");
-  m.fogMode = at(m.program, "uFogMode");
-  m.fogColor = at(m.program, "uFogColor");
-  m.fogParams = at(m.program, "uFogParams");
+  // The plain program lacks the fog's and the reflection's (-1: setting them does nothing).
+  for (MeshProgramGl* program : {&d.mesh, &d.meshPlain}) {
+    MeshProgramGl& m = *program;
+    m.viewProjection = at(m.program, "uViewProjection");
+    m.model = at(m.program, "uModel");
+    m.normalMatrix = at(m.program, "uNormalMatrix");
+    m.color = at(m.program, "uColor");
+    m.texture = at(m.program, "uTexture");
+    m.reflection = at(m.program, "uReflection");
+    m.hasReflection = at(m.program, "uHasReflection");
+    m.lit = at(m.program, "uLit");
+    m.lightDirection = at(m.program, "uLightDirection");
+    m.lightColor = at(m.program, "uLightColor");
+    m.ambient = at(m.program, "uAmbient");
+    m.view = at(m.program, "uView");
+    m.fogMode = at(m.program, "uFogMode");
+    m.fogColor = at(m.program, "uFogColor");
+    m.fogParams = at(m.program, "uFogParams");
+  }
   EffectProgramGl& e = d.effect;
   e.viewProjection = at(e.program, "uViewProjection");
   e.texture = at(e.program, "uTexture");
@@ -480,12 +485,16 @@ struct Bound {
   GLint stencilRef = 0;
   GLuint stencilReadMask = 0, stencilWriteMask = 0;
   bool additive = false;
-  // The pass's values on the mesh and effect programs, and their per-draw
-  // uniforms as last set (programs keep their uniforms while others draw).
-  bool meshPass = false, effectPass = false;
-  bool meshKnown = false, effectKnown = false;
-  Color meshColor{0.0f}, effectColor{0.0f};
-  bool lit = false, reflection = false, fog = false;
+  // Whether the pass's values are on each mesh program (full, plain) and
+  // the effect program, and their per-draw uniforms as last set (programs
+  // keep their uniforms while others draw).
+  struct MeshUniforms {
+    bool pass = false, known = false;
+    Color color{0.0f};
+    bool lit = false, reflection = false, fog = false;
+  } mesh[2];
+  bool effectPass = false, effectKnown = false;
+  Color effectColor{0.0f};
 };
 
 void UseTracked(Bound& b, GLuint program) {
@@ -636,12 +645,12 @@ void Prepare(const Command& c) {
     if (p.mesh && !p.mesh->indices.empty()) EnsureMesh(*p.mesh);
 }
 
-// The pass's values on the mesh program, once a run.
-void UseMeshProgram(const Command& c, Bound& b) {
-  const MeshProgramGl& p = D().mesh;
+// The pass's values on a mesh program (0 full, 1 plain), once a run.
+void UseMeshProgram(const Command& c, Bound& b, int which) {
+  const MeshProgramGl& p = which ? D().meshPlain : D().mesh;
   UseTracked(b, p.program);
-  if (b.meshPass) return;
-  b.meshPass = true;
+  if (b.mesh[which].pass) return;
+  b.mesh[which].pass = true;
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
   glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(c.view));
   const Vector3 dir = glm::length(c.light.direction) > 0.0f ? glm::normalize(c.light.direction) : Vector3(0, 0, 1);
@@ -667,7 +676,6 @@ void UseEffectProgram(const Command& c, Bound& b) {
 void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
   if (draws.empty()) return;
   Device& d = D();
-  const MeshProgramGl& p = d.mesh;
   Bound b;
   const int effectVertices = static_cast<int>(c.effects.size());
   for (const MeshDraw& m : draws) {
@@ -685,7 +693,11 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
       continue;
     }
     if (m.mesh->indices.empty() || !m.mesh->vertexArray) continue;
-    UseMeshProgram(c, b);
+    const bool reflection = m.reflection.surface != nullptr;
+    const bool fog = m.fog && c.sceneFog.mode != 0;
+    const int which = reflection || fog ? 0 : 1;
+    const MeshProgramGl& p = which ? d.meshPlain : d.mesh;
+    UseMeshProgram(c, b, which);
     BindArrayTracked(b, m.mesh->vertexArray);
     ApplyTracked(b, m.state, c.viewport, m.additive);
     glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(m.model));
@@ -694,17 +706,16 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
       const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
       glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
     }
-    const bool reflection = m.reflection.surface != nullptr;
-    const bool fog = m.fog && c.sceneFog.mode != 0;
-    if (!b.meshKnown || m.color != b.meshColor) glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
-    if (!b.meshKnown || m.lit != b.lit) glUniform1i(p.lit, m.lit ? 1 : 0);
-    if (!b.meshKnown || reflection != b.reflection) glUniform1i(p.hasReflection, reflection ? 1 : 0);
-    if (!b.meshKnown || fog != b.fog) glUniform1i(p.fogMode, fog ? c.sceneFog.mode : 0);
-    b.meshColor = m.color;
-    b.lit = m.lit;
-    b.reflection = reflection;
-    b.fog = fog;
-    b.meshKnown = true;
+    Bound::MeshUniforms& u = b.mesh[which];
+    if (!u.known || m.color != u.color) glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    if (!u.known || m.lit != u.lit) glUniform1i(p.lit, m.lit ? 1 : 0);
+    if (!u.known || reflection != u.reflection) glUniform1i(p.hasReflection, reflection ? 1 : 0);
+    if (!u.known || fog != u.fog) glUniform1i(p.fogMode, fog ? c.sceneFog.mode : 0);
+    u.color = m.color;
+    u.lit = m.lit;
+    u.reflection = reflection;
+    u.fog = fog;
+    u.known = true;
     BindTracked(b, 0, m.texture);
     if (reflection) BindTracked(b, 1, m.reflection);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);

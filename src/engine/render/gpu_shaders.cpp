@@ -144,6 +144,44 @@ void main() {
 }
 )";
 
+const char* const kMeshPlainVertex = R"(#version 300 es
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+}
+)";
+
+const char* const kMeshPlainFragment = R"(#version 300 es
+precision highp float;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform int uLit;
+uniform vec3 uLightDirection;
+uniform vec4 uLightColor;
+uniform vec4 uAmbient;
+in vec3 vNormal;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+  vec4 c = uColor * texture(uTexture, vUv);
+  if (uLit == 1) {
+    vec3 n = normalize(vNormal);
+    float lambert = max(dot(n, -uLightDirection), 0.0);
+    c.rgb *= uAmbient.rgb + uLightColor.rgb * lambert;
+  }
+  fragColor = c;
+}
+)";
+
 const char* const kEffectVertex = R"(#version 300 es
 uniform mat4 uViewProjection;
 layout(location = 0) in vec3 aPosition;

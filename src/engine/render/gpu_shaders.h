@@ -13,6 +13,10 @@ extern const char* const kUiFragment;
 // viewing camera's picture, and the scene's fog by view depth.
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
+// The same for the draws that take neither the fog nor a reflection: the
+// pixels the first pair gives them, for less work a pixel.
+extern const char* const kMeshPlainVertex;
+extern const char* const kMeshPlainFragment;
 // Effects (particles, trails, lines, sprites): world-space vertices with
 // colours and texture coordinates, tinted by the material's colour.
 extern const char* const kEffectVertex;

@@ -2,13 +2,14 @@
 // from the device: a cube turned about two axes takes the lit colours of
 // ambient + light * max(0, n . -l) from its turned normals, worked out here;
 // two overlapping translucent quads mix farther first, whatever order they
-// were made in; a mesh edited after its first draw shows its new shape;
-// back faces stay undrawn unless the material or the shader draws both, and
-// a camera drawing with inverted culling (as a mirror does) or a mirrored
-// mesh swaps them; the opaque draws go to the device grouped by look and
-// near first within, and each still shows its own colour and texture; a
-// texture nothing has drawn into yet leaves the rest of the pass on its
-// target and, blitted, copies its fresh start.
+// were made in; a mesh edited and a material changed after their first draw
+// show the change; back faces stay undrawn unless the material or the shader
+// draws both, and a camera drawing with inverted culling (as a mirror does)
+// or a mirrored mesh swaps them; the opaque draws go to the device grouped
+// by look and near first within, each in its own colour and texture, and in
+// a fogged pass those that take no fog keep their colours beside those that
+// take it; a texture nothing has drawn into yet leaves the rest of the pass
+// on its target and, blitted, copies its fresh start.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -381,6 +382,43 @@ TEST_F(SceneMeshesTest, OpaqueDrawsGoGroupedByLookNearFirstWithinAndEachKeepsIts
     EXPECT_TRUE(Near(seen, looks[p.look].expected)) << looks[p.look].material->name() << " at " << p.at.x << ","
                                                      << p.at.y << ": " << Str(seen);
   }
+}
+
+TEST_F(SceneMeshesTest, InAFoggedPassTheMeshesThatTakeNoFogKeepTheirColoursAndTheOthersTakeIt) {
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, 0.0f});
+  const Color fog{1.0f, 1.0f, 1.0f, 1.0f};
+  engine::RenderSettings::set_fog(true);
+  engine::RenderSettings::set_fogMode(engine::FogMode::Linear);
+  engine::RenderSettings::set_fogColor(fog);
+  engine::RenderSettings::set_fogStartDistance(4.0f);
+  engine::RenderSettings::set_fogEndDistance(20.0f);
+  // At view depth 12, halfway from the fog's start to its end: half fog.
+  struct Row {
+    const char* shader;
+    Color colour;
+    bool fogged;
+  };
+  // One colour for all: what tells them apart is the fog alone.
+  const Row rows[] = {{"Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f}, true},
+                      {"UI/Default", {1.0f, 0.0f, 0.0f, 1.0f}, false},
+                      {"Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f}, true},
+                      {"UI/Default", {1.0f, 0.0f, 0.0f, 1.0f}, false}};
+  // All opaque (a UI shader's queue is a blending one unless the material says otherwise).
+  for (int i = 0; i < 4; ++i) {
+    auto m = Mat(std::to_string(i), rows[i].shader, rows[i].colour);
+    m->set_renderQueue(2000);
+    Shape(engine::Mesh::BuiltIn("Quad"), {-4.5f + 3.0f * static_cast<float>(i), 0.0f, 12.0f}, Vector3(2.0f), m);
+  }
+  Step();
+  for (int i = 0; i < 4; ++i) {
+    const Row& r = rows[i];
+    const Color expected = r.fogged ? Color(0.5f * (fog.r + r.colour.r), 0.5f * (fog.g + r.colour.g),
+                                            0.5f * (fog.b + r.colour.b), 1.0f)
+                                    : r.colour;
+    const Color32 seen = At(cam, {-4.5f + 3.0f * static_cast<float>(i), 0.0f, 12.0f});
+    EXPECT_TRUE(Near(seen, Bytes(expected))) << i << " " << r.shader << ": " << Str(seen);
+  }
+  engine::RenderSettings::set_fog(false);
 }
 
 TEST_F(SceneMeshesTest, ATextureNoCameraDrewYetLeavesTheRestOfThePassOnItsTarget) {
