@@ -796,7 +796,8 @@ GLuint SceneBareShader(GLenum kind, const char* src) {
 }
 
 bool SetUpSceneBare(SceneBare& b) {
-  GLuint v = SceneBareShader(GL_VERTEX_SHADER, kSceneBareVertex), f = SceneBareShader(GL_FRAGMENT_SHADER, kSceneBareFragment);
+  GLuint v = SceneBareShader(GL_VERTEX_SHADER, kSceneBareVertex);
+  GLuint f = SceneBareShader(GL_FRAGMENT_SHADER, kSceneBareFragment);
   b.program = glCreateProgram();
   glAttachShader(b.program, v);
   glAttachShader(b.program, f);
@@ -823,7 +824,8 @@ bool SetUpSceneBare(SceneBare& b) {
   glBindVertexArray(b.vao);
   glGenBuffers(1, &b.vertexBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, b.vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+               GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);

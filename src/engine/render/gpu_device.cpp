@@ -70,7 +70,6 @@ struct Device {
   BlurProgramGl blur;
   FogProgramGl fog;
   GLuint uiVao = 0, uiBuffer = 0;
-  GLuint meshVao = 0;
   GLuint effectVao = 0, effectBuffer = 0;
   GLuint emptyVao = 0;
   GLuint quadVao = 0, quadBuffer = 0;
@@ -178,8 +177,8 @@ bool Build(Device& d) {
   d.fog.program = Link(sh::kUnderWaterFogVertex, sh::kUnderWaterFogFragment, "underwater fog");
   d.effect.program = Link(sh::kEffectVertex, sh::kEffectFragment, "effect");
   d.projector.program = Link(sh::kProjectorVertex, sh::kProjectorFragment, "projector");
-  if (!d.ui.program || !d.mesh.program || !d.meshPlain.program || !d.copy.program || !d.quadCopy.program || !d.blur.program ||
-      !d.fog.program || !d.effect.program || !d.projector.program) {
+  if (!d.ui.program || !d.mesh.program || !d.meshPlain.program || !d.copy.program || !d.quadCopy.program ||
+      !d.blur.program || !d.fog.program || !d.effect.program || !d.projector.program) {
     d.broken = true;
     return false;
   }
@@ -254,7 +253,6 @@ bool Build(Device& d) {
   glBindBuffer(GL_ARRAY_BUFFER, d.uiBuffer);
   UiAttributes();
 
-  glGenVertexArrays(1, &d.meshVao);
   glGenVertexArrays(1, &d.effectVao);
   glGenBuffers(1, &d.effectBuffer);
   glBindVertexArray(d.effectVao);
@@ -685,7 +683,8 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
       UseEffectProgram(c, b);
       BindArrayTracked(b, d.effectVao);
       ApplyTracked(b, m.state, c.viewport, m.additive);
-      if (!b.effectKnown || m.color != b.effectColor) glUniform4f(d.effect.color, m.color.r, m.color.g, m.color.b, m.color.a);
+      if (!b.effectKnown || m.color != b.effectColor)
+        glUniform4f(d.effect.color, m.color.r, m.color.g, m.color.b, m.color.a);
       b.effectColor = m.color;
       b.effectKnown = true;
       BindTracked(b, 0, m.texture);

@@ -221,7 +221,8 @@ const MeshLook& MeshLookOf(const Renderer& r, const Material* m) {
     sweepAt = std::max<std::size_t>(64, 2 * kept.size());
   }
   Kept& k = kept[m];
-  if (k.life != m->lifetime() || k.writes != m->writeCount() || k.queue != m->renderQueue() || k.shader != m->shaderName()) {
+  if (k.life != m->lifetime() || k.writes != m->writeCount() || k.queue != m->renderQueue() ||
+      k.shader != m->shaderName()) {
     k.life = m->lifetime();
     k.writes = m->writeCount();
     k.queue = m->renderQueue();
@@ -291,7 +292,8 @@ void SortOpaque(gpu::Command& pass, float far) {
   if (draws.size() < 2) return;
   static std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
   keys.clear();
-  for (std::size_t i = 0; i < draws.size(); ++i) keys.emplace_back(OpaqueKey(draws[i], far), static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < draws.size(); ++i)
+    keys.emplace_back(OpaqueKey(draws[i], far), static_cast<std::uint32_t>(i));
   std::sort(keys.begin(), keys.end());
   // keys[i].second: the draw that goes to place i; a place filled points at itself.
   for (std::size_t i = 0; i < keys.size(); ++i) {

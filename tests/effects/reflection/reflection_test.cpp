@@ -234,8 +234,7 @@ TEST_F(ReflectionTest, AMirrorShowsTheSceneReflectedInItsPlane) {
 // and not in the mirror, which sees its back; the one facing down the other
 // way round (the mirror's camera draws with the culling inverted).
 TEST_F(ReflectionTest, AMirrorShowsTheFacesTurnedToItAndNotThoseTurnedAway) {
-  // A pixel test needs the device: without it it fails.
-  ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
+  ZQ_REQUIRE_GPU();
   ReflectingScene scene(0);
   scene.surface->AddComponent<effects::Mirror>();
   auto quad = [](const char* name, float x, float degrees, engine::Color c) {

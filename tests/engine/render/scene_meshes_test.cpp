@@ -12,7 +12,9 @@
 // on its target and, blitted, copies its fresh start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +26,6 @@
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_queue.h"
-#include "engine/render/gpu_context.h"
 #include "engine/render/graphics.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -32,6 +33,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture2d.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -49,8 +51,7 @@ class SceneMeshesTest : public ::testing::Test {
   void SetUp() override {
     engine::ResetWorld();
     engine::Screen::SetResolution(kW, kH);
-    // Pixel tests need the device: without it they fail.
-    ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
+    ZQ_REQUIRE_GPU();
   }
   void TearDown() override {
     engine::GL::set_invertCulling(false);
@@ -310,7 +311,8 @@ TEST_F(SceneMeshesTest, OpaqueDrawsGoGroupedByLookNearFirstWithinAndEachKeepsIts
     Color32 expected;
   };
   std::vector<Look> looks;
-  auto look = [&](const char* name, const char* shader, Color c, const char* texture, Color32 expected, int queue = -1) {
+  auto look = [&](const char* name, const char* shader, Color c, const char* texture, Color32 expected,
+                  int queue = -1) {
     auto m = Mat(name, shader, c);
     if (texture) m->SetTexture("_MainTex", texture);
     if (queue >= 0) m->set_renderQueue(queue);
@@ -439,7 +441,8 @@ TEST_F(SceneMeshesTest, ATextureNoCameraDrewYetLeavesTheRestOfThePassOnItsTarget
 
 TEST_F(SceneMeshesTest, ABlitFromATextureNothingDrewIntoCopiesItsFreshStart) {
   auto source = std::make_shared<engine::RenderTexture>(16, 16, 24, engine::RenderTextureFormat::ARGB32, "RT_Source");
-  auto destination = std::make_shared<engine::RenderTexture>(16, 16, 24, engine::RenderTextureFormat::ARGB32, "RT_Copy");
+  auto destination =
+      std::make_shared<engine::RenderTexture>(16, 16, 24, engine::RenderTextureFormat::ARGB32, "RT_Copy");
   engine::RenderTargets::Fill(destination, {0, 0, 16, 16}, {255, 0, 0, 255});
   ASSERT_EQ(engine::RenderTargets::Of(*destination).GetPixel(8, 8), (Color32{255, 0, 0, 255}));
   engine::Graphics::Blit(source, destination);
