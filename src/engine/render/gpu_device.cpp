@@ -857,8 +857,14 @@ void RunPass(const Command& c) {
   glViewport(v.x0, v.y0, std::max(v.x1 - v.x0, 0), std::max(v.y1 - v.y0, 0));
   if (c.clearColor || c.clearDepth) {
     ResetState();
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(v.x0, v.y0, std::max(v.x1 - v.x0, 0), std::max(v.y1 - v.y0, 0));
+    // A clear of the whole target goes without the scissor: the device then
+    // marks it cleared instead of filling it pixel by pixel.
+    if (v == PixelBox{0, 0, c.target->width, c.target->height}) {
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(v.x0, v.y0, std::max(v.x1 - v.x0, 0), std::max(v.y1 - v.y0, 0));
+    }
     glClearColor(c.clearValue.r, c.clearValue.g, c.clearValue.b, c.clearValue.a);
     glClearDepthf(1.0f);
     glClearStencil(0);
