@@ -1,5 +1,6 @@
 #include "engine/physics/physics.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
@@ -125,6 +126,7 @@ struct Collider::Body {
   Vector3 position{0.0f};
   Quaternion rotation = kIdentity;
   std::uint64_t queryMark = 0;
+  std::size_t index = 0;  // in the world's list of colliders while in the world
 };
 
 struct PhysicsAccess {
@@ -134,14 +136,48 @@ struct PhysicsAccess {
 
 namespace {
 
+// The collision world of the queries, which puts a new collider into its
+// tree once, with the box it would have after Bullet's own insertion and
+// first update of it (`addCollisionObject`, then `updateSingleAabb`, which
+// widens the box by the contact threshold, so that Bullet takes the new
+// leaf out of the tree and puts it back, widened again by the tree's
+// margin): the same leaf, found by the same path from the root, and the
+// same proxy box, so that queries meet the tree they met before.
+class QueryWorld final : public btCollisionWorld {
+ public:
+  using btCollisionWorld::btCollisionWorld;
+
+  void AddPlaced(btCollisionObject& o) {
+    o.setWorldArrayIndex(m_collisionObjects.size());
+    m_collisionObjects.push_back(&o);
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    const btVector3 boxLo = lo - threshold, boxHi = hi + threshold;
+    btDbvtVolume leaf = btDbvtVolume::FromMM(boxLo, boxHi);
+    // The update widens a leaf only where the new box is not inside it.
+    if (!btDbvtVolume::FromMM(lo, hi).Contain(leaf)) leaf.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+    btBroadphaseProxy* proxy =
+        m_broadphasePairCache->createProxy(leaf.Mins(), leaf.Maxs(), o.getCollisionShape()->getShapeType(), &o,
+                                           btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter, m_dispatcher1);
+    proxy->m_aabbMin = boxLo;
+    proxy->m_aabbMax = boxHi;
+    o.setBroadphaseHandle(proxy);
+  }
+};
+
 struct World {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   // Only queries run: no pairs are ever needed, so none are kept.
   btNullPairCache pairs;
   btDbvtBroadphase broadphase{&pairs};
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  QueryWorld world{&dispatcher, &broadphase, &config};
+  // In the order they joined (the order in which they are synced, which
+  // shapes Bullet's tree); a collider that left is a hole until the list
+  // is next walked whole, so that leaving costs the same in any world.
   std::vector<Collider*> colliders;
+  std::size_t holes = 0;
   int triggers = 0;  // of the colliders
   std::uint64_t syncedEpoch = ~std::uint64_t{0};
   bool dirty = true;
@@ -244,12 +280,33 @@ void SyncOne(World& w, Collider& c) {
   const bool placed = b.object.getBroadphaseHandle() != nullptr;
   if (placed && (!finite || reshaped)) w.world.removeCollisionObject(&b.object);  // a new shape needs a new proxy
   if (!finite) return;
-  if (!placed || reshaped) w.world.addCollisionObject(&b.object);
-  w.world.updateSingleAabb(&b.object);
+  if (!placed || reshaped) {
+    w.world.AddPlaced(b.object);
+  } else {
+    w.world.updateSingleAabb(&b.object);
+  }
 }
 
+// Closes the holes of the list, its order kept.
+void Compact(World& w) {
+  std::size_t n = 0;
+  for (Collider* c : w.colliders) {
+    if (!c) continue;
+    PhysicsAccess::body(*c).index = n;
+    w.colliders[n++] = c;
+  }
+  w.colliders.resize(n);
+  w.holes = 0;
+}
+
+std::size_t ColliderCount(const World& w) { return w.colliders.size() - w.holes; }
+
 void Sync(World& w) {
-  if (!w.dirty && w.syncedEpoch == detail::transformEpoch) return;
+  if (!w.dirty && w.syncedEpoch == detail::transformEpoch) {
+    if (2 * w.holes > w.colliders.size()) Compact(w);
+    return;
+  }
+  if (w.holes > 0) Compact(w);
   for (Collider* c : w.colliders) SyncOne(w, *c);
   w.syncedEpoch = detail::transformEpoch;
   w.dirty = false;
@@ -372,7 +429,7 @@ bool WithCast(const Ray& in, float maxDistance, Fn&& fn) {
   World& w = W();
   Sync(w);
   const Ray ray = Normalised(in);
-  if (ray.direction == Vector3(0.0f) || w.colliders.empty() || !Finite(ray.origin) || !Finite(ray.direction))
+  if (ray.direction == Vector3(0.0f) || ColliderCount(w) == 0 || !Finite(ray.origin) || !Finite(ray.direction))
     return false;
   float t0 = 0.0f, t1 = 0.0f;
   if (!ClipRay(w, ray, maxDistance, t0, t1)) return false;
@@ -410,7 +467,7 @@ bool Overlap(btCollisionShape& shape, const Vector3& center, const Quaternion& o
   World& w = W();
   Sync(w);
   if (out) out->clear();
-  if (w.colliders.empty() || !Finite(center) || !std::isfinite(glm::dot(orientation, orientation))) return false;
+  if (ColliderCount(w) == 0 || !Finite(center) || !std::isfinite(glm::dot(orientation, orientation))) return false;
   btTransform xf;
   xf.setOrigin(Bt(center));
   xf.setRotation(Bt(orientation));
@@ -455,6 +512,7 @@ void Collider::OnEnable() {
   inWorld_ = true;
   body_->shapeDirty = true;
   SyncOne(w, *this);  // puts it into Bullet's world
+  body_->index = w.colliders.size();
   w.colliders.push_back(this);
   if (isTrigger_) ++w.triggers;
   detail::ColliderJoined(*this);
@@ -464,7 +522,8 @@ void Collider::OnDisable() {
   if (!inWorld_) return;
   World& w = W();
   if (body_->object.getBroadphaseHandle()) w.world.removeCollisionObject(&body_->object);
-  std::erase(w.colliders, this);
+  w.colliders[body_->index] = nullptr;
+  ++w.holes;
   if (isTrigger_) --w.triggers;
   inWorld_ = false;
   detail::ColliderLeft(*this);
@@ -644,7 +703,7 @@ bool Physics::CheckBox(const Vector3& center, const Vector3& halfExtents, const 
 
 void Physics::SyncTransforms() { Sync(W()); }
 
-int Physics::colliderCount() { return static_cast<int>(W().colliders.size()); }
+int Physics::colliderCount() { return static_cast<int>(ColliderCount(W())); }
 
 void Physics::Reset() {
   Config() = Settings{};
@@ -826,7 +885,11 @@ void CollectBodyColliders(const Transform* t, std::vector<Collider*>& out) {
   }
 }
 
-const std::vector<Collider*>& WorldColliders() { return W().colliders; }
+const std::vector<Collider*>& WorldColliders() {
+  World& w = W();
+  if (w.holes > 0) Compact(w);
+  return w.colliders;
+}
 
 std::unique_ptr<btCollisionShape> MakeColliderShape(const ColliderShapeKey& key) {
   return MakeShape(key.kind, key.dims);
