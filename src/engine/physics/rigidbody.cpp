@@ -101,7 +101,13 @@ struct Dynamics {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  std::vector<Rigidbody*> bodies;  // enabled, in the order they were enabled
+  // Enabled, in the order they were enabled (the order of Bullet's world
+  // and of each step's passes); a body that left is a hole until the next
+  // step closes the holes, so that leaving costs the same in any world.
+  std::vector<Rigidbody*> bodies;
+  std::size_t bodyHoles = 0;
+  // Bodies with children, written back after the others (see Step).
+  std::vector<std::pair<int, Rigidbody::Sim*>> carriers;
   // Every collider in the world, once a body has been: a change of one
   // touches its own body or its own mirror only.
   std::unordered_map<const Collider*, ColliderLink> links;
@@ -126,6 +132,7 @@ struct Dynamics {
   Dynamics() {
     world.setGravity(Bt(gravity));
     bodies.reserve(64);
+    carriers.reserve(16);
     scratch.reserve(16);
     placedParts.reserve(16);
     spare.reserve(kMaxSpare);
@@ -206,6 +213,8 @@ struct Rigidbody::Sim {
   Transform* transform = nullptr;  // the object's, kept from the first enable on
   std::uint64_t syncedAt = 0;      // transform serial last read or written
   bool inWorld = false;            // enabled, on the dynamics world's list
+  std::size_t index = 0;           // on that list, while on it
+  int moving = -1;                 // in Bullet's list of bodies that move, while in Bullet's world
   bool added = false;              // in Bullet's world
   bool shapeDirty = true;
   bool reporting = false;  // on the trigger reports' list
@@ -275,6 +284,34 @@ btVector3 InertiaOf(const Rigidbody::Sim& s, float mass) {
 }
 
 Rigidbody::Sim& SimOf(Rigidbody& rb) { return DynamicsAccess::sim(rb); }
+
+// Into Bullet's world, the body's place in Bullet's list of bodies that move
+// noted (a static body is not on it).
+void AddBody(Dynamics& d, Rigidbody::Sim& s) {
+  d.world.addRigidBody(&s.body);
+  const btAlignedObjectArray<btRigidBody*>& moving = d.world.getNonStaticRigidBodies();
+  const int last = moving.size() - 1;
+  s.moving = last >= 0 && moving[last] == &s.body ? last : -1;
+}
+
+// Out of Bullet's world as `removeRigidBody` takes it out (the body swapped
+// with the last of the bodies that move, then out of the collision world),
+// without its search of that list for the body: a scene of N bodies
+// unloaded would search it N times.
+void RemoveBody(Dynamics& d, Rigidbody::Sim& s) {
+  btAlignedObjectArray<btRigidBody*>& moving = d.world.getNonStaticRigidBodies();
+  const int i = s.moving;
+  s.moving = -1;
+  if (i < 0 || i >= moving.size() || moving[i] != &s.body) {
+    d.world.removeRigidBody(&s.body);
+    return;
+  }
+  const int last = moving.size() - 1;
+  moving.swap(i, last);
+  moving.pop_back();
+  if (i != last) SimOf(*static_cast<Rigidbody*>(moving[i]->getUserPointer())).moving = i;
+  d.world.btCollisionWorld::removeCollisionObject(&s.body);
+}
 
 void DropMirror(Dynamics& d, ColliderLink& link) {
   if (!link.mirror) return;
@@ -482,7 +519,7 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
     // stands then (objects are often made at the origin and moved after:
     // bodies put in all at one place would pair each with every other).
     if (s.added) {
-      d.world.removeRigidBody(&b);
+      RemoveBody(d, s);
     } else {
       const Transform* t = rb.transform();
       s.placed = Placement(t);
@@ -495,12 +532,15 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
       b.setLinearVelocity(btVector3(0, 0, 0));
       b.setAngularVelocity(btVector3(0, 0, 0));
     } else {
-      b.setCollisionFlags(b.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+      // A kinematic body's mass of 0 marked it static too: Bullet's world
+      // would take it in as a static body, never to move again.
+      b.setCollisionFlags(b.getCollisionFlags() &
+                          ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
       b.forceActivationState(ACTIVE_TAG);
     }
     s.kinematic = kinematic;
     s.mass = -1.0f;
-    d.world.addRigidBody(&b);
+    AddBody(d, s);
     s.added = true;
   }
   if (mass != s.mass) {
@@ -562,8 +602,27 @@ bool PostStep(Rigidbody::Sim& s) {
   return t->childCount() > 0;
 }
 
+// Closes the holes of the bodies' list, its order kept.
+void CompactBodies(Dynamics& d) {
+  std::size_t n = 0;
+  for (Rigidbody* rb : d.bodies) {
+    if (!rb) continue;
+    SimOf(*rb).index = n;
+    d.bodies[n++] = rb;
+  }
+  d.bodies.resize(n);
+  d.bodyHoles = 0;
+}
+
+int Depth(const Transform* t) {
+  int n = 0;
+  for (t = t->parent(); t; t = t->parent()) ++n;
+  return n;
+}
+
 void Step() {
   Dynamics& d = D();
+  if (d.bodyHoles > 0) CompactBodies(d);
   if (!d.pending.empty()) PlacePending(d);
   if (d.bodies.empty()) return;
   const float dt = Time::fixedDeltaTime();
@@ -574,14 +633,33 @@ void Step() {
   const bool moved = detail::transformEpoch != d.writtenAt;
   if (moved) SyncStatics(d);
   for (std::size_t i = 0; i < d.bodies.size(); ++i) {
+    if (!d.bodies[i]) continue;
     Rigidbody& rb = *d.bodies[i];
     Rigidbody::Sim& s = DynamicsAccess::sim(rb);
     if (s.shapeDirty) BuildShape(rb, s);
     PreStep(rb, s, dt, moved);
   }
   d.world.stepSimulation(dt, 0);
+  // A body writes its place back before any body above it writes its own,
+  // which carries the one below with it (as its object's children go): the
+  // bodies whose objects have children write last, the deepest first, so
+  // that a body's place is the same whatever order the bodies came in.
+  d.carriers.clear();
+  for (Rigidbody* rb : d.bodies) {
+    if (!rb) continue;
+    Rigidbody::Sim& s = DynamicsAccess::sim(*rb);
+    if (s.transform->childCount() > 0) {
+      d.carriers.emplace_back(Depth(s.transform), &s);
+      continue;
+    }
+    PostStep(s);
+  }
   bool movedOthers = false;
-  for (Rigidbody* rb : d.bodies) movedOthers |= PostStep(DynamicsAccess::sim(*rb));
+  if (!d.carriers.empty()) {
+    std::stable_sort(d.carriers.begin(), d.carriers.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, s] : d.carriers) movedOthers |= PostStep(*s);
+  }
   d.writtenAt = movedOthers ? ~std::uint64_t{0} : detail::transformEpoch;
 }
 
@@ -663,6 +741,7 @@ void Rigidbody::OnEnable() {
   s.placed = Placement(transform());
   s.body.setCenterOfMassTransform(s.placed);
   s.syncedAt = 0;
+  s.index = d.bodies.size();
   d.bodies.push_back(this);
 }
 
@@ -671,13 +750,14 @@ void Rigidbody::OnDisable() {
   Dynamics& d = D();
   Sim& s = *sim_;
   if (s.added) {
-    d.world.removeRigidBody(&s.body);
+    RemoveBody(d, s);
     ForgetHistoryIfEmpty(d);
   }
   s.added = false;
   s.body.clearForces();
   s.inWorld = false;
-  std::erase(d.bodies, this);
+  d.bodies[s.index] = nullptr;
+  ++d.bodyHoles;
   // Its colliders go back to the static world (or to a body above it).
   for (Collider* c : s.colliders) {
     if (auto it = d.links.find(c); it != d.links.end() && it->second.owner == this) {

@@ -373,6 +373,63 @@ TEST_F(RigidbodyTest, AKinematicBodyBelowAMovingBodyIsCarriedWithIt) {
   EXPECT_NEAR(rider->transform()->position().x, x, 1e-4f);
 }
 
+// A body below another body's object, moving on its own, is carried by the
+// one above as its steps move it, in whichever order the two were enabled:
+// each step moves the child by its own velocity and then by what the
+// parent's step moved the parent (no gravity, no contact: the two have no
+// colliders), so after n steps of dt the child has gone n·dt·(v_child +
+// v_parent) and the parent n·dt·v_parent.
+TEST_F(RigidbodyTest, ABodyBelowAMovingBodyIsCarriedWhicheverWasEnabledFirst) {
+  constexpr float kDt = 0.02f;
+  const Vector3 vParent(3.0f, 0.0f, 0.0f), vChild(0.0f, 0.0f, -2.0f);
+  const Vector3 parentAt(1.0f, 2.0f, 3.0f), childLocal(0.0f, -1.0f, 0.0f);
+  for (const bool childFirst : {true, false}) {
+    SCOPED_TRACE(childFirst ? "the child's body enabled first" : "the parent's body enabled first");
+    engine::ResetWorld();
+    engine::Time::SetFixedDeltaTime(kDt);
+    GameObject* parent = GameObject::Create("Parent");
+    parent->transform()->SetPosition(parentAt);
+    GameObject* child = GameObject::Create("Child");
+    child->transform()->SetParent(parent->transform(), false);
+    child->transform()->SetLocalPosition(childLocal);
+    const auto addBody = [](GameObject* go, Vector3 v) {
+      auto* rb = go->AddComponent<Rigidbody>();
+      rb->useGravity = false;
+      rb->set_velocity(v);
+      return rb;
+    };
+    Rigidbody* childBody = childFirst ? addBody(child, vChild) : nullptr;
+    Rigidbody* parentBody = addBody(parent, vParent);
+    if (!childFirst) childBody = addBody(child, vChild);
+    constexpr int kSteps = 10;
+    for (int i = 0; i < kSteps; ++i) engine::Engine::Get().Step(kDt);
+    const float t = kSteps * kDt;
+    const Vector3 parentNow = parentAt + t * vParent;
+    EXPECT_NEAR(glm::distance(parent->transform()->position(), parentNow), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(child->transform()->position(), parentAt + childLocal + t * (vChild + vParent)), 0.0f,
+                1e-4f);
+    EXPECT_NEAR(glm::distance(childBody->velocity(), vChild), 0.0f, 1e-5f) << "carrying keeps the child's own velocity";
+    EXPECT_NEAR(glm::distance(parentBody->velocity(), vParent), 0.0f, 1e-5f);
+  }
+}
+
+// A body made kinematic and then dynamic again is simulated again: it
+// falls under gravity from where it was left (y = h − g·dt²·n(n+1)/2).
+TEST_F(RigidbodyTest, ABodyMadeKinematicAndDynamicAgainFallsAgain) {
+  constexpr float kDt = 0.02f;
+  engine::Time::SetFixedDeltaTime(kDt);
+  Rigidbody* rb = Body("Body", Vector3(0.0f, 10.0f, 0.0f));
+  rb->isKinematic = true;
+  engine::Engine::Get().Step(kDt);
+  engine::Engine::Get().Step(kDt);
+  ASSERT_EQ(rb->transform()->position(), Vector3(0.0f, 10.0f, 0.0f));
+  rb->isKinematic = false;
+  constexpr int kSteps = 10;
+  for (int i = 0; i < kSteps; ++i) engine::Engine::Get().Step(kDt);
+  EXPECT_NEAR(rb->transform()->position().y, 10.0 - 9.81 * kDt * kDt * kSteps * (kSteps + 1) / 2.0, 1e-4);
+  EXPECT_NEAR(rb->velocity().y, -9.81f * kDt * kSteps, 1e-4f);
+}
+
 // A pile made after the world has emptied settles exactly as the same pile
 // made first: Bullet's world keeps nothing of the scene before it (its
 // proxies' numbers and its tree's stages steer the order of the pairs, and
