@@ -127,6 +127,7 @@ struct Collider::Body {
   Quaternion rotation = kIdentity;
   std::uint64_t queryMark = 0;
   std::size_t index = 0;  // in the world's list of colliders while in the world
+  bool joining = false;   // waiting to enter Bullet's tree
 };
 
 struct PhysicsAccess {
@@ -178,6 +179,9 @@ struct World {
   // is next walked whole, so that leaving costs the same in any world.
   std::vector<Collider*> colliders;
   std::size_t holes = 0;
+  // New colliders, in the order they joined, whose leaves enter Bullet's
+  // tree at the next query (see Collider::OnEnable).
+  std::vector<Collider*> joining;
   int triggers = 0;  // of the colliders
   std::uint64_t syncedEpoch = ~std::uint64_t{0};
   bool dirty = true;
@@ -250,8 +254,10 @@ std::unique_ptr<btCollisionShape> MakeShape(int kind, const Vector3& dims) {
   }
 }
 
-// Brings one collider to its transform (and its shape to its settings).
-void SyncOne(World& w, Collider& c) {
+// Brings one collider to its transform (and its shape to its settings);
+// a collider new to Bullet's tree waits for the next query to enter it
+// when `later`.
+void SyncOne(World& w, Collider& c, bool later = false) {
   Collider::Body& b = PhysicsAccess::body(c);
   const Transform* t = c.transform();
   const std::uint64_t serial = ChainSerial(t);
@@ -280,7 +286,10 @@ void SyncOne(World& w, Collider& c) {
   const bool placed = b.object.getBroadphaseHandle() != nullptr;
   if (placed && (!finite || reshaped)) w.world.removeCollisionObject(&b.object);  // a new shape needs a new proxy
   if (!finite) return;
-  if (!placed || reshaped) {
+  if (!placed && later) {
+    b.joining = true;
+    w.joining.push_back(&c);
+  } else if (!placed || reshaped) {
     w.world.AddPlaced(b.object);
   } else {
     w.world.updateSingleAabb(&b.object);
@@ -301,7 +310,20 @@ void Compact(World& w) {
 
 std::size_t ColliderCount(const World& w) { return w.colliders.size() - w.holes; }
 
+// The new colliders enter Bullet's tree as each would have when it joined:
+// nothing has changed their placement or shapes since (a sync comes only
+// after this), nor Bullet's tree (a collider leaves it only after this).
+void Join(World& w) {
+  for (Collider* c : w.joining) {
+    Collider::Body& b = PhysicsAccess::body(*c);
+    b.joining = false;
+    w.world.AddPlaced(b.object);
+  }
+  w.joining.clear();
+}
+
 void Sync(World& w) {
+  if (!w.joining.empty()) Join(w);
   if (!w.dirty && w.syncedEpoch == detail::transformEpoch) {
     if (2 * w.holes > w.colliders.size()) Compact(w);
     return;
@@ -511,7 +533,11 @@ void Collider::OnEnable() {
   World& w = W();
   inWorld_ = true;
   body_->shapeDirty = true;
-  SyncOne(w, *this);  // puts it into Bullet's world
+  // Its leaf enters Bullet's tree at the next query, where it stands now:
+  // a scene made and stepped before anything asks the world for queries
+  // pays nothing here (a bare Bullet world, whose users cast their rays
+  // into the world of the bodies, has no such tree).
+  SyncOne(w, *this, true);
   body_->index = w.colliders.size();
   w.colliders.push_back(this);
   if (isTrigger_) ++w.triggers;
@@ -521,6 +547,18 @@ void Collider::OnEnable() {
 void Collider::OnDisable() {
   if (!inWorld_) return;
   World& w = W();
+  if (body_->joining) {
+    // The newest to join goes as if it had entered and left Bullet's tree,
+    // which leaves the tree as it was; any other first lets those before it in.
+    if (w.joining.back() == this) {
+      w.joining.pop_back();
+      body_->joining = false;
+    } else {
+      Join(w);
+    }
+  } else if (!w.joining.empty() && body_->object.getBroadphaseHandle()) {
+    Join(w);  // they joined before it left
+  }
   if (body_->object.getBroadphaseHandle()) w.world.removeCollisionObject(&body_->object);
   w.colliders[body_->index] = nullptr;
   ++w.holes;

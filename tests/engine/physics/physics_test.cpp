@@ -115,6 +115,47 @@ TEST_F(PhysicsTest, ARayThroughThreeCollidersHitsEachOnceNearestFirst) {
   EXPECT_FALSE(Physics::Raycast(Ray{{0, 0, 0}, {0, 0, -1}}));
 }
 
+// Colliders that come and go before the world is first asked: the ones
+// that left are met nowhere, the others each once where they stand, nearest
+// first (the spheres of radius 0.5 stand at z 2, 4, 6 and 8; one that went
+// and came back stands where it is now).
+TEST_F(PhysicsTest, CollidersThatComeAndGoBeforeAnyQueryAreMetAsTheyAreNow) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> leave;  // disabled in this order
+    std::vector<std::string> back;   // then enabled again, moved to z 10
+    std::vector<std::string> hits;
+  };
+  const Row rows[] = {
+      {"none leaves", {}, {}, {"A", "B", "C", "D"}},
+      {"the newest leaves", {"D"}, {}, {"A", "B", "C"}},
+      {"the first leaves", {"A"}, {}, {"B", "C", "D"}},
+      {"one in the middle, then the newest", {"B", "D"}, {}, {"A", "C"}},
+      {"all, newest first", {"D", "C", "B", "A"}, {}, {}},
+      {"all, oldest first", {"A", "B", "C", "D"}, {}, {}},
+      {"one leaves and comes back further on", {"B"}, {"B"}, {"A", "C", "D", "B"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    engine::ResetWorld();
+    std::vector<GameObject*> made;
+    for (const char* name : {"A", "B", "C", "D"})
+      made.push_back(Sphere(name, {0, 0, 2.0f * static_cast<float>(made.size() + 1)}, 0.5f));
+    const auto find = [&](const std::string& name) {
+      return *std::find_if(made.begin(), made.end(), [&](GameObject* g) { return g->name() == name; });
+    };
+    for (const std::string& name : row.leave) find(name)->GetComponent<SphereCollider>()->SetEnabled(false);
+    for (const std::string& name : row.back) {
+      find(name)->transform()->SetPosition({0, 0, 10});
+      find(name)->GetComponent<SphereCollider>()->SetEnabled(true);
+    }
+    EXPECT_EQ(Physics::colliderCount(), static_cast<int>(row.hits.size()));
+    const auto hits = Physics::RaycastAll(kForward);
+    EXPECT_EQ(Names(hits), row.hits);
+    for (const RaycastHit& h : hits) EXPECT_NEAR(h.distance, h.transform()->position().z - 0.5f, kTol);
+  }
+}
+
 TEST_F(PhysicsTest, MasksLayersDistancesAndTriggers) {
   Sphere("Default", {0, 0, 5}, 0.5f, 0);
   Sphere("Ignored", {0, 0, 10}, 0.5f, LayerMask::NameToLayer("Ignore Raycast"));
