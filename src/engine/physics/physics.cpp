@@ -133,6 +133,7 @@ struct Collider::Body {
 struct PhysicsAccess {
   static Collider::Body& body(Collider& c) { return *c.body_; }
   static const Collider::Body& body(const Collider& c) { return *c.body_; }
+  static int kind(const Collider& c) { return c.kind_; }
 };
 
 namespace {
@@ -220,12 +221,14 @@ bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 // cylinder's length in y (axis kept by the shape's kind).
 Vector3 Dimensions(const Collider& c, const Vector3& scale) {
   const Vector3 s = glm::abs(scale);
-  if (const auto* b = dynamic_cast<const BoxCollider*>(&c)) {
-    const Vector3 h = glm::abs(b->size()) * s * 0.5f;
+  const int kind = PhysicsAccess::kind(c);
+  if (kind == 0) {
+    const Vector3 h = glm::abs(static_cast<const BoxCollider&>(c).size()) * s * 0.5f;
     return {Extent(h.x), Extent(h.y), Extent(h.z)};
   }
-  if (const auto* sp = dynamic_cast<const SphereCollider*>(&c))
-    return Vector3(Extent(std::abs(sp->radius()) * std::max({s.x, s.y, s.z})), 0.0f, 0.0f);
+  if (kind == 1)
+    return Vector3(Extent(std::abs(static_cast<const SphereCollider&>(c).radius()) * std::max({s.x, s.y, s.z})),
+                   0.0f, 0.0f);
   const auto& cap = static_cast<const CapsuleCollider&>(c);
   const int d = std::clamp(cap.direction(), 0, 2);
   const float along = s[d];
@@ -236,9 +239,7 @@ Vector3 Dimensions(const Collider& c, const Vector3& scale) {
 }
 
 // 0 box, 1 sphere, 2 capsule.
-int KindOf(const Collider& c) {
-  return dynamic_cast<const BoxCollider*>(&c) ? 0 : dynamic_cast<const SphereCollider*>(&c) ? 1 : 2;
-}
+int KindOf(const Collider& c) { return PhysicsAccess::kind(c); }
 
 std::unique_ptr<btCollisionShape> MakeShape(int kind, const Vector3& dims) {
   if (kind == 0) {
@@ -384,9 +385,9 @@ bool Inside(const Collider& c, const Vector3& world) {
   const Vector3 p = glm::inverse(b.rotation) * (world - b.position);
   const Vector3& d = b.dims;
   constexpr float kSlack = 1e-5f;
-  if (dynamic_cast<const BoxCollider*>(&c))
+  if (KindOf(c) == 0)
     return std::abs(p.x) <= d.x + kSlack && std::abs(p.y) <= d.y + kSlack && std::abs(p.z) <= d.z + kSlack;
-  if (dynamic_cast<const SphereCollider*>(&c)) return glm::dot(p, p) <= (d.x + kSlack) * (d.x + kSlack);
+  if (KindOf(c) == 1) return glm::dot(p, p) <= (d.x + kSlack) * (d.x + kSlack);
   const int axis = static_cast<int>(d.z);
   Vector3 q = p;
   q[axis] = std::max(std::abs(p[axis]) - d.y, 0.0f);
@@ -522,7 +523,7 @@ btBoxShape& ProbeBox(const Vector3& halfExtents) {
 
 // ---- colliders ----------------------------------------------------------------------
 
-Collider::Collider() : body_(std::make_unique<Body>()) { body_->object.setUserPointer(this); }
+Collider::Collider(int kind) : kind_(kind), body_(std::make_unique<Body>()) { body_->object.setUserPointer(this); }
 
 Collider::~Collider() {
   if (inWorld_) Collider::OnDisable();

@@ -112,12 +112,14 @@ class Collider : public Behaviour {
   struct Body;
 
  protected:
-  Collider();
+  // Its kind: 0 box, 1 sphere, 2 capsule (read at every shape build).
+  explicit Collider(int kind);
   // Marks the shape for rebuilding at the next query.
   void ShapeChanged();
 
  private:
   friend struct PhysicsAccess;
+  int kind_;
   bool isTrigger_ = false;
   Vector3 center_{0.0f};
   bool inWorld_ = false;
@@ -126,6 +128,7 @@ class Collider : public Behaviour {
 
 class BoxCollider final : public Collider {
  public:
+  BoxCollider() : Collider(0) {}
   Vector3 size() const { return size_; }
   void set_size(const Vector3& s);
 
@@ -135,6 +138,7 @@ class BoxCollider final : public Collider {
 
 class SphereCollider final : public Collider {
  public:
+  SphereCollider() : Collider(1) {}
   float radius() const { return radius_; }
   void set_radius(float r);
 
@@ -144,6 +148,7 @@ class SphereCollider final : public Collider {
 
 class CapsuleCollider final : public Collider {
  public:
+  CapsuleCollider() : Collider(2) {}
   float radius() const { return radius_; }
   void set_radius(float r);
   // Whole length along the axis, the two caps included.
