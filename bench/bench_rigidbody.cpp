@@ -10,7 +10,13 @@
 // - the same three with bodies of two spheres each (two colliders, each off
 //   the body's origin), against bare bodies of one compound of two spheres;
 // - one new static collider in a world of N bodies, then a step: the stall a
-//   collider made while the world runs costs.
+//   collider made while the world runs costs;
+// - a scene of N bodies unloaded (every object destroyed, the frame that
+//   destroys them), flying and piled, against the bare world's removal of
+//   its bodies;
+// - the set-up, the first step and then the first ray cast, which puts the
+//   new colliders into the engine's tree for queries; the bare side casts
+//   its ray into its dynamics world.
 // The engine's frame is Engine::Step of one fixed step: bodies placed from
 // their objects, Bullet's step, the moved transforms written back and the
 // trigger reports. The bare side is what a user of Bullet writes: one
@@ -21,6 +27,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -149,13 +156,53 @@ void MakeAndFirst(benchmark::State& state, Make make, First first, Clear clear) 
   bench::ReportAllocations(state, {}, total, it);
 }
 
-// Making N bodies and their first step; the world is cleared outside the timing.
-void EngineMakeAndFirst(benchmark::State& state, Kind kind) {
+// A ray along the flying cube's first row (it meets the first ball).
+const engine::Ray kRowRay{{-10.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+
+// Making N bodies and their first step (and a ray cast after it, with
+// `query`); the world is cleared outside the timing.
+void EngineMakeAndFirst(benchmark::State& state, Kind kind, bool query = false) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine::Reset();
   MakeAndFirst(
-      state, [n, kind] { MakeBodies(n, Scene::kFlying, kind); }, [] { engine::Engine::Get().Step(kStep); },
+      state, [n, kind] { MakeBodies(n, Scene::kFlying, kind); },
+      [query] {
+        engine::Engine::Get().Step(kStep);
+        if (query && !engine::Physics::Raycast(kRowRay)) std::abort();
+      },
       [] { engine::Engine::Reset(); });
+}
+
+// A scene of N bodies, stepped and queried (as a scene played for a while
+// is), then every object destroyed: the frame that destroys them (Destroy,
+// then the frame's destruction) is timed; the next scene is made outside it.
+void EngineUnload(benchmark::State& state, Scene scene) {
+  const int n = static_cast<int>(state.range(0));
+  engine::Engine::Reset();
+  bench::AllocationCounts total{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::Engine::Reset();
+    std::vector<engine::Rigidbody*> bodies = MakeBodies(n, scene);
+    for (int i = 0; i < 20; ++i) engine::Engine::Get().Step(kStep);
+    engine::Physics::Raycast(kRowRay);
+    std::vector<engine::GameObject*> objects;
+    objects.reserve(bodies.size() + 1);
+    for (engine::Rigidbody* rb : bodies) objects.push_back(rb->gameObject());
+    if (engine::GameObject* floor = engine::GameObject::Find("Floor")) objects.push_back(floor);
+    const bench::AllocationCounts a0 = bench::Allocations();
+    state.ResumeTiming();
+    for (engine::GameObject* go : objects) engine::GameObject::Destroy(go);
+    engine::Engine::Get().Step(kStep);
+    state.PauseTiming();
+    const bench::AllocationCounts a1 = bench::Allocations();
+    total.allocs += a1.allocs - a0.allocs;
+    total.own += a1.own - a0.own;
+    if (engine::Physics::colliderCount() != 0) std::abort();
+    state.ResumeTiming();
+  }
+  bench::ReportAllocations(state, {}, total, static_cast<double>(state.iterations()));
+  engine::Engine::Reset();
 }
 
 void EngineSteady(benchmark::State& state, Scene scene, int warm, Kind kind = Kind::kBall) {
@@ -230,6 +277,9 @@ void BM_RawBulletQueryObjects(benchmark::State& state) {
 }
 
 void BM_EngineMakeAndFirstStep(benchmark::State& state) { EngineMakeAndFirst(state, Kind::kBall); }
+void BM_EngineMakeFirstStepAndQuery(benchmark::State& state) { EngineMakeAndFirst(state, Kind::kBall, true); }
+void BM_EngineUnloadFlying(benchmark::State& state) { EngineUnload(state, Scene::kFlying); }
+void BM_EngineUnloadPiled(benchmark::State& state) { EngineUnload(state, Scene::kPiled); }
 void BM_EngineStepFlying(benchmark::State& state) { EngineSteady(state, Scene::kFlying, 20); }
 void BM_EngineStepPiled(benchmark::State& state) { EngineSteady(state, Scene::kPiled, 60); }
 void BM_EnginePairsMakeAndFirstStep(benchmark::State& state) { EngineMakeAndFirst(state, Kind::kPair); }
@@ -317,12 +367,44 @@ struct RawWorld {
   }
 };
 
-void RawMakeAndFirst(benchmark::State& state, Kind kind) {
+void RawMakeAndFirst(benchmark::State& state, Kind kind, bool query = false) {
   const int n = static_cast<int>(state.range(0));
   std::unique_ptr<RawWorld> w;
   MakeAndFirst(
       state, [&w, n, kind] { w = std::make_unique<RawWorld>(n, Scene::kFlying, kind); },
-      [&w] { w->world.stepSimulation(kStep, 0); }, [&w] { w.reset(); });
+      [&w, query] {
+        w->world.stepSimulation(kStep, 0);
+        if (!query) return;
+        const btVector3 from(kRowRay.origin.x, kRowRay.origin.y, kRowRay.origin.z);
+        btCollisionWorld::ClosestRayResultCallback hit(from, from + btVector3(1.0e6f, 0, 0));
+        w->world.rayTest(hit.m_rayFromWorld, hit.m_rayToWorld, hit);
+        if (!hit.hasHit()) std::abort();
+      },
+      [&w] { w.reset(); });
+}
+
+// The bare world's bodies removed as Bullet's own examples take a world
+// down: the last collision object first, each deleted after.
+void RawUnload(benchmark::State& state, Scene scene) {
+  const int n = static_cast<int>(state.range(0));
+  bench::AllocationCounts total{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = std::make_unique<RawWorld>(n, scene);
+    for (int i = 0; i < 20; ++i) w->world.stepSimulation(kStep, 0);
+    const bench::AllocationCounts a0 = bench::Allocations();
+    state.ResumeTiming();
+    btCollisionObjectArray& objects = w->world.getCollisionObjectArray();
+    for (int i = objects.size() - 1; i >= 0; --i) w->world.removeCollisionObject(objects[i]);
+    w->bodies.clear();
+    state.PauseTiming();
+    const bench::AllocationCounts a1 = bench::Allocations();
+    total.allocs += a1.allocs - a0.allocs;
+    total.own += a1.own - a0.own;
+    w.reset();
+    state.ResumeTiming();
+  }
+  bench::ReportAllocations(state, {}, total, static_cast<double>(state.iterations()));
 }
 
 void RawSteady(benchmark::State& state, Scene scene, int warm, Kind kind = Kind::kBall) {
@@ -332,6 +414,9 @@ void RawSteady(benchmark::State& state, Scene scene, int warm, Kind kind = Kind:
 }
 
 void BM_RawBulletMakeAndFirstStep(benchmark::State& state) { RawMakeAndFirst(state, Kind::kBall); }
+void BM_RawBulletMakeFirstStepAndQuery(benchmark::State& state) { RawMakeAndFirst(state, Kind::kBall, true); }
+void BM_RawBulletUnloadFlying(benchmark::State& state) { RawUnload(state, Scene::kFlying); }
+void BM_RawBulletUnloadPiled(benchmark::State& state) { RawUnload(state, Scene::kPiled); }
 void BM_RawBulletStepFlying(benchmark::State& state) { RawSteady(state, Scene::kFlying, 20); }
 void BM_RawBulletStepPiled(benchmark::State& state) { RawSteady(state, Scene::kPiled, 60); }
 void BM_RawBulletPairsMakeAndFirstStep(benchmark::State& state) { RawMakeAndFirst(state, Kind::kPair); }
@@ -362,8 +447,14 @@ void BM_RawBulletNewColliderStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EngineMakeAndFirstStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawBulletMakeAndFirstStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineMakeAndFirstStep)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletMakeAndFirstStep)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineMakeFirstStepAndQuery)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletMakeFirstStepAndQuery)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineUnloadFlying)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletUnloadFlying)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineUnloadPiled)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBulletUnloadPiled)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineMakeStages)
     ->ArgsProduct({{1000, 10000}, {0, 1, 2}})
     ->UseManualTime()
@@ -382,7 +473,15 @@ BENCHMARK(BM_RawBulletPairsStepPiled)->Arg(1000)->Iterations(kSteadySteps)->Unit
 BENCHMARK(BM_EngineNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/1000/manual_time, BM_RawBulletMakeAndFirstStep/1000/manual_time);
+ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/2000/manual_time, BM_RawBulletMakeAndFirstStep/2000/manual_time);
+ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/4000/manual_time, BM_RawBulletMakeAndFirstStep/4000/manual_time);
 ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/10000/manual_time, BM_RawBulletMakeAndFirstStep/10000/manual_time);
+ZQ_BENCH_RATIO(BM_EngineMakeFirstStepAndQuery/1000/manual_time, BM_RawBulletMakeFirstStepAndQuery/1000/manual_time);
+ZQ_BENCH_RATIO(BM_EngineMakeFirstStepAndQuery/10000/manual_time, BM_RawBulletMakeFirstStepAndQuery/10000/manual_time);
+ZQ_BENCH_RATIO(BM_EngineUnloadFlying/1000, BM_RawBulletUnloadFlying/1000);
+ZQ_BENCH_RATIO(BM_EngineUnloadFlying/10000, BM_RawBulletUnloadFlying/10000);
+ZQ_BENCH_RATIO(BM_EngineUnloadPiled/1000, BM_RawBulletUnloadPiled/1000);
+ZQ_BENCH_RATIO(BM_EngineUnloadPiled/10000, BM_RawBulletUnloadPiled/10000);
 ZQ_BENCH_RATIO(BM_EngineStepFlying/1000/iterations:50, BM_RawBulletStepFlying/1000/iterations:50);
 ZQ_BENCH_RATIO(BM_EngineStepFlying/10000/iterations:50, BM_RawBulletStepFlying/10000/iterations:50);
 ZQ_BENCH_RATIO(BM_EngineStepPiled/1000/iterations:50, BM_RawBulletStepPiled/1000/iterations:50);
