@@ -589,17 +589,18 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
   }
 }
 
-// Writes where the step took a dynamic body back to its transform; true
-// when that moved children with it (a body below it among them).
-bool PostStep(Rigidbody::Sim& s) {
-  if (s.kinematic || !s.body.isActive()) return false;
+// Whether the step moved a dynamic body from where its transform has it.
+bool MovedByStep(const Rigidbody::Sim& s) {
+  return !s.kinematic && s.body.isActive() && !SamePlacement(s.body.getWorldTransform(), s.placed);
+}
+
+// Writes where the step took a dynamic body back to its transform.
+void PostStep(Rigidbody::Sim& s) {
   const btTransform& xf = s.body.getWorldTransform();
-  if (SamePlacement(xf, s.placed)) return false;
   s.placed = xf;
   Transform* t = s.transform;
   t->SetPositionAndRotation(Gl(xf.getOrigin()), Gl(xf.getRotation()));
   s.syncedAt = ChainSerial(t);
-  return t->childCount() > 0;
 }
 
 // Closes the holes of the bodies' list, its order kept.
@@ -644,23 +645,25 @@ void Step() {
   // which carries the one below with it (as its object's children go): the
   // bodies whose objects have children write last, the deepest first, so
   // that a body's place is the same whatever order the bodies came in.
+  // A write that moves children (a body below among them) leaves the
+  // transforms' epoch unkept, so that the next step places them anew.
   d.carriers.clear();
   for (Rigidbody* rb : d.bodies) {
     if (!rb) continue;
     Rigidbody::Sim& s = DynamicsAccess::sim(*rb);
+    if (!MovedByStep(s)) continue;
     if (s.transform->childCount() > 0) {
       d.carriers.emplace_back(Depth(s.transform), &s);
       continue;
     }
     PostStep(s);
   }
-  bool movedOthers = false;
   if (!d.carriers.empty()) {
     std::stable_sort(d.carriers.begin(), d.carriers.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [depth, s] : d.carriers) movedOthers |= PostStep(*s);
+    for (const auto& [depth, s] : d.carriers) PostStep(*s);
   }
-  d.writtenAt = movedOthers ? ~std::uint64_t{0} : detail::transformEpoch;
+  d.writtenAt = d.carriers.empty() ? detail::transformEpoch : ~std::uint64_t{0};
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 // Before each step a body whose transform was moved by code since the last
 // step is placed there (its velocity kept); a kinematic body only follows its
 // transform and pushes the dynamic ones it meets. After each step every
-// dynamic body that moved writes its world position and rotation back.
+// dynamic body that moved writes its world position and rotation back, a
+// body below another body's object before the one above, which carries it.
 // Settings (mass, drag, gravity, constraints, kinematic) are read at every
 // step. A body also makes its colliders report the triggers they touch
 // (physics.h). Steady-state steps allocate nothing.
