@@ -214,7 +214,6 @@ struct Rigidbody::Sim {
   std::uint64_t syncedAt = 0;      // transform serial last read or written
   bool inWorld = false;            // enabled, on the dynamics world's list
   std::size_t index = 0;           // on that list, while on it
-  int moving = -1;                 // in Bullet's list of bodies that move, while in Bullet's world
   bool added = false;              // in Bullet's world
   bool shapeDirty = true;
   bool reporting = false;  // on the trigger reports' list
@@ -285,33 +284,10 @@ btVector3 InertiaOf(const Rigidbody::Sim& s, float mass) {
 
 Rigidbody::Sim& SimOf(Rigidbody& rb) { return DynamicsAccess::sim(rb); }
 
-// Into Bullet's world, the body's place in Bullet's list of bodies that move
-// noted (a static body is not on it).
-void AddBody(Dynamics& d, Rigidbody::Sim& s) {
-  d.world.addRigidBody(&s.body);
-  const btAlignedObjectArray<btRigidBody*>& moving = d.world.getNonStaticRigidBodies();
-  const int last = moving.size() - 1;
-  s.moving = last >= 0 && moving[last] == &s.body ? last : -1;
-}
-
-// Out of Bullet's world as `removeRigidBody` takes it out (the body swapped
-// with the last of the bodies that move, then out of the collision world),
-// without its search of that list for the body: a scene of N bodies
-// unloaded would search it N times.
-void RemoveBody(Dynamics& d, Rigidbody::Sim& s) {
-  btAlignedObjectArray<btRigidBody*>& moving = d.world.getNonStaticRigidBodies();
-  const int i = s.moving;
-  s.moving = -1;
-  if (i < 0 || i >= moving.size() || moving[i] != &s.body) {
-    d.world.removeRigidBody(&s.body);
-    return;
-  }
-  const int last = moving.size() - 1;
-  moving.swap(i, last);
-  moving.pop_back();
-  if (i != last) SimOf(*static_cast<Rigidbody*>(moving[i]->getUserPointer())).moving = i;
-  d.world.btCollisionWorld::removeCollisionObject(&s.body);
-}
+// Into and out of Bullet's world through its own calls (its removal
+// searches its list of bodies that move, as a bare world's does).
+void AddBody(Dynamics& d, Rigidbody::Sim& s) { d.world.addRigidBody(&s.body); }
+void RemoveBody(Dynamics& d, Rigidbody::Sim& s) { d.world.removeRigidBody(&s.body); }
 
 void DropMirror(Dynamics& d, ColliderLink& link) {
   if (!link.mirror) return;
