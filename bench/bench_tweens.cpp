@@ -31,8 +31,8 @@ void MakeTweens(int n) {
   for (int i = 0; i < n; ++i) {
     auto* t = ui::UiTweenFloat::Begin(engine::GameObject::Create("T"), 0.0f, static_cast<float>(i),
                                       1.0f + 0.001f * static_cast<float>(i % 1000), 0.0f);
-    t->method = ui::EaseType::easeInOutQuad;
-    t->style = ui::UiTweener::Style::Loop;
+    t->set_method(ui::EaseType::easeInOutQuad);
+    t->set_style(ui::UiTweener::Style::Loop);
   }
 }
 

@@ -30,11 +30,13 @@ void Engine::Impl::Collect() {
       if (!behaviours[i]) continue;
       behaviours[kept] = behaviours[i];
       phases[kept] = phases[i];
+      slotSteps[kept] = slotSteps[i];
       behaviours[kept]->index_ = kept;
       ++kept;
     }
     behaviours.resize(kept);
     phases.resize(kept);
+    slotSteps.resize(kept);
     behavioursDirty = false;
   }
   if (objectsDirty) {
@@ -74,6 +76,8 @@ void Engine::Impl::Collect() {
   constexpr std::size_t kAhead = 16;
   const std::size_t j = i + kAhead;
   if (j >= behaviours.size() || !(phases[j] & phase)) return;
+  // A slot-stepped update reads its table, not the behaviour.
+  if (phase == detail::kHasUpdate && slotSteps[j]) return;
   if (const Behaviour* b = behaviours[j]) {
     // Its first lines (the engine's part and the base classes' state) and
     // its last two (what a class's step reads, kept at its end, and the most
@@ -128,6 +132,7 @@ void Engine::Impl::ResetAll() {
   tombstoned.clear();
   behaviours.clear();
   phases.clear();
+  slotSteps.clear();
   pendingStarts.clear();
   destroyQueue.clear();
   delayed.clear();
@@ -239,6 +244,7 @@ void Engine::Step(float unscaledDt) {
     b->startQueued_ = false;
     if (b->live_ && !b->started_) {
       b->started_ = true;
+      I.SyncRunning(b);
       I.Call(b, "Start", [b] { b->Start(); });
     }
   }
@@ -246,7 +252,12 @@ void Engine::Step(float unscaledDt) {
 
   for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
     I.FetchAhead(i, detail::kHasUpdate);
-    if (!(I.phases[i] & detail::kHasUpdate)) continue;
+    const std::uint8_t phase = I.phases[i];
+    if (!(phase & detail::kHasUpdate)) continue;
+    if (const std::uint32_t slot = I.slotSteps[i]) {
+      if (phase & detail::kRunning) I.CallSlot(i, slot);
+      continue;
+    }
     Behaviour* b = I.behaviours[i];
     if (b && b->live_ && b->started_) I.Call(b, "Update", [b] { b->Update(); });
   }

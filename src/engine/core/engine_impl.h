@@ -36,6 +36,33 @@ struct Engine::Impl : detail::FrameState, detail::ObjectState, detail::SceneStat
   void Call(Behaviour* b, const char* what, F&& f) {
     Guard(what, b->gameObject() ? &b->gameObject()->name() : nullptr, std::forward<F>(f));
   }
+  // The step of the slot-stepped behaviour at i, reported as its Update is;
+  // the behaviour is read only when the step throws.
+  void CallSlot(std::size_t i, std::uint32_t word) {
+    const detail::SlotStepFn step = detail::SlotStepperAt(static_cast<std::uint8_t>(word >> detail::kSlotStepperShift));
+    Behaviour* b = behaviours[i];
+    ++depth;
+    try {
+      step(word & detail::kSlotMask);
+    } catch (const std::exception& e) {
+      ReportThrow(b, e.what());
+    } catch (...) {
+      ReportThrow(b, nullptr);
+    }
+    --depth;
+  }
+  void ReportThrow(Behaviour* b, const char* what) {
+    std::string text = "Exception in Update";
+    if (b && b->gameObject()) text += " of '" + b->gameObject()->name() + "'";
+    if (what) text += std::string(": ") + what;
+    Debug::LogError(text);
+  }
+  // The kRunning bit of a behaviour's phases, from its state now.
+  void SyncRunning(Behaviour* b) {
+    if (b->index_ >= behaviours.size() || behaviours[b->index_] != b) return;
+    std::uint8_t& p = phases[b->index_];
+    p = static_cast<std::uint8_t>(b->live_ && b->started_ ? p | detail::kRunning : p & ~detail::kRunning);
+  }
 
   // ---- lifecycle (component.cpp) -----------------------------------------
   static bool Dead(const Component* c) { return !c->IsAlive() || c->dying_; }

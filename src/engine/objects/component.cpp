@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -29,6 +30,26 @@ bool Component::CompareTag(std::string_view tag) const { return go_ && go_->Comp
 
 Behaviour::~Behaviour() = default;
 
+namespace detail {
+namespace {
+SlotStepFn g_slotSteppers[8] = {};
+}  // namespace
+
+std::uint8_t RegisterSlotStepper(SlotStepFn step) {
+  for (std::uint8_t n = 1; n < 8; ++n) {
+    if (g_slotSteppers[n] == step) return n;
+    if (!g_slotSteppers[n]) {
+      g_slotSteppers[n] = step;
+      return n;
+    }
+  }
+  Debug::LogError("RegisterSlotStepper: no room for another stepper");
+  return 0;
+}
+
+SlotStepFn SlotStepperAt(std::uint8_t n) { return g_slotSteppers[n & 7]; }
+}  // namespace detail
+
 void Behaviour::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
@@ -45,10 +66,12 @@ void Engine::Impl::SyncBehaviour(Behaviour* b) {
   const bool want = !Dead(b) && !go->destroying_ && go->activeInHierarchy_ && b->enabled_ && b->awoken_;
   if (want && !b->live_) {
     b->live_ = true;
+    SyncRunning(b);
     QueueStart(b);
     Call(b, "OnEnable", [b] { b->OnEnable(); });
   } else if (!want && b->live_) {
     b->live_ = false;
+    SyncRunning(b);
     Call(b, "OnDisable", [b] { b->OnDisable(); });
   }
   if (!go->activeInHierarchy_ && b->routines_.count_ > 0) StopAll(b);

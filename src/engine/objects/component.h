@@ -16,6 +16,7 @@
 //              enabled behaviours of both objects of a touching pair in which
 //              one collider is a trigger and one has a Rigidbody (physics.h).
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -138,8 +139,29 @@ namespace detail {
 // so one out of reach rules the specialisation out. The high bits hold the
 // cache lines the object spans (up to eight), which the frame fetches ahead
 // of its call.
-enum BehaviourPhase : std::uint8_t { kHasUpdate = 1, kHasLateUpdate = 2, kHasFixedUpdate = 4 };
+enum BehaviourPhase : std::uint8_t { kHasUpdate = 1, kHasLateUpdate = 2, kHasFixedUpdate = 4, kRunning = 8 };
 constexpr int kPhaseLinesShift = 4;
+
+// A behaviour class may keep what its per-frame step reads in a table of its
+// own and have the update pass call a step of that table in the behaviour's
+// place (creation order, as for any Update), without reading the behaviour
+// itself: a frame of many small behaviours (tweens) then reads one dense
+// array instead of an object each. The class names its table slot
+// (`std::uint32_t stepSlot() const`) and its stepper (`static std::uint8_t
+// SlotStepper()`, from RegisterSlotStepper, called once); the engine keeps
+// the pair beside the behaviour, and the kRunning bit of its phases (active,
+// enabled and started) says whether the step runs.
+using SlotStepFn = void (*)(std::uint32_t slot);
+constexpr int kSlotStepperShift = 29;  // the stepper's number in a slot word's top bits
+constexpr std::uint32_t kSlotMask = (1u << kSlotStepperShift) - 1;
+// A stepper's number (1 to 7); the eighth registration is refused (0).
+std::uint8_t RegisterSlotStepper(SlotStepFn step);
+SlotStepFn SlotStepperAt(std::uint8_t n);
+template <class T>
+concept SlotStepped = requires(const T& t) {
+  { t.stepSlot() } -> std::same_as<std::uint32_t>;
+  { T::SlotStepper() } -> std::same_as<std::uint8_t>;
+};
 
 template <class T, class = void>
 struct OwnsUpdate : std::true_type {};

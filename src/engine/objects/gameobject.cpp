@@ -47,7 +47,8 @@ GameObject* GameObject::Create(std::string name, bool rect) {
   return raw;
 }
 
-Component* GameObject::Attach(std::unique_ptr<Component> c, detail::CloneFn clone, std::uint8_t phases) {
+Component* GameObject::Attach(std::unique_ptr<Component> c, detail::CloneFn clone, std::uint8_t phases,
+                              std::uint32_t slotStep) {
   auto& I = Engine::Get().impl();
   Component* raw = c.get();
   raw->go_ = this;
@@ -58,6 +59,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, detail::CloneFn clon
     b->index_ = I.behaviours.size();
     I.behaviours.push_back(b);
     I.phases.push_back(phases);
+    I.slotSteps.push_back(slotStep);
   }
   if (!IsAlive() || destroying_) {
     Debug::LogError("AddComponent on '" + name_ + "', which is destroyed or being destroyed");

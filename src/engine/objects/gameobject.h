@@ -116,7 +116,8 @@ class GameObject final : public Object {
   explicit GameObject(std::string name);
   void MarkDestroyedByEngine() noexcept;
 
-  Component* Attach(std::unique_ptr<Component> c, detail::CloneFn clone, std::uint8_t phases);
+  Component* Attach(std::unique_ptr<Component> c, detail::CloneFn clone, std::uint8_t phases,
+                    std::uint32_t slotStep = 0);
   RectTransform* ConvertToRect();
   static void BeginConstruct(GameObject* owner);
   static void EndConstruct(GameObject* previous);
@@ -185,6 +186,15 @@ T* GameObject::AddComponent(A&&... args) {
     T* raw = static_cast<T*>(c.get());
     detail::CloneFn clone = nullptr;
     if constexpr (std::is_default_constructible_v<T>) clone = &GameObject::CloneAs<T>;
+    if constexpr (detail::SlotStepped<T>) {
+      const std::uint32_t slot = raw->stepSlot() & detail::kSlotMask;
+      const std::uint8_t stepper = T::SlotStepper();
+      if (stepper) {
+        Attach(std::move(c), clone, static_cast<std::uint8_t>(detail::FramePhasesOf<T>() | detail::kHasUpdate),
+               slot | (static_cast<std::uint32_t>(stepper) << detail::kSlotStepperShift));
+        return raw;
+      }
+    }
     Attach(std::move(c), clone, detail::FramePhasesOf<T>());
     return raw;
   }

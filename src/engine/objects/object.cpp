@@ -33,6 +33,7 @@ Object::~Object() { life_->alive = false; }
 
 void Engine::Impl::DropBehaviour(Behaviour* b) {
   if (b->index_ < behaviours.size() && behaviours[b->index_] == b) {
+    phases[b->index_] &= static_cast<std::uint8_t>(~detail::kRunning);
     behaviours[b->index_] = nullptr;
     behavioursDirty = true;
   }
@@ -84,6 +85,7 @@ void Engine::Impl::DestroyObjectNow(GameObject* go) {
       if (!b) continue;
       if (b->live_) {
         b->live_ = false;
+        SyncRunning(b);
         Call(b, "OnDisable", [b] { b->OnDisable(); });
       }
       StopAll(b);
@@ -129,6 +131,7 @@ void Engine::Impl::DestroyComponentNow(Component* c) {
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
     if (b->live_) {
       b->live_ = false;
+      SyncRunning(b);
       Call(b, "OnDisable", [b] { b->OnDisable(); });
     }
     StopAll(b);

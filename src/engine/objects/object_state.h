@@ -30,6 +30,9 @@ struct ObjectState {
   // (detail::FramePhasesOf): the frame passes over the others without
   // touching the behaviour.
   std::vector<std::uint8_t> phases;
+  // Beside each behaviour, its table slot and stepper when its class steps
+  // from a table of its own (detail::SlotStepped), else 0.
+  std::vector<std::uint32_t> slotSteps;
   std::vector<Behaviour*> pendingStarts;
   bool objectsDirty = false, behavioursDirty = false;
 

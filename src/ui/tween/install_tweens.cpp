@@ -38,13 +38,15 @@ namespace {
 // curve, the style, and the object told by name when a run finishes.
 template <class F, class C>
 void TweenerFields(F& f, C& c) {
-  f("delay", c.delay);
-  f("duration", c.duration);
-  f("ignoreTimeScale", c.ignoreTimeScale);
+  f("delay", engine::PropIfGiven(c, &UiTweener::delay, &UiTweener::set_delay));
+  f("duration", engine::PropIfGiven(c, &UiTweener::duration, &UiTweener::set_duration));
+  f("ignoreTimeScale", engine::PropIfGiven(c, &UiTweener::ignoreTimeScale, &UiTweener::set_ignoreTimeScale));
   f("steeperCurves", c.steeperCurves);
   f("tweenGroup", c.tweenGroup);
-  f("method", engine::InRange(c.method, EaseType::punch));
-  f("style", engine::InRange(c.style, UiTweener::Style::PingPong));
+  f("method", engine::PropIfGiven(c, &UiTweener::method, &UiTweener::set_method,
+                                  [](EaseType& m) { return engine::InRange(m, EaseType::punch); }));
+  f("style", engine::PropIfGiven(c, &UiTweener::style, &UiTweener::set_style,
+                                 [](UiTweener::Style& s) { return engine::InRange(s, UiTweener::Style::PingPong); }));
   f("animationCurve", engine::CurveKeys(c.animationCurve));
   f("eventReceiver", engine::SceneRef(c.eventReceiver));
   f("callWhenFinished", c.callWhenFinished);
@@ -53,9 +55,17 @@ void TweenerFields(F& f, C& c) {
 // The start and the end of a tween of a value (an object's by its path).
 template <class F, class C>
 void FromTo(F& f, C& c) {
-  if constexpr (requires { c.from.get(); }) {
-    f("from", engine::SceneRef(c.from));
-    f("to", engine::SceneRef(c.to));
+  if constexpr (requires { c.from().get(); }) {
+    f("from", engine::SceneRefVia<engine::GameObject>(
+                  c, [](auto& t) { return t.from().get(); },
+                  [](auto& t, engine::GameObject* go) { t.set_from(engine::Ref<engine::GameObject>(go)); }));
+    f("to", engine::SceneRefVia<engine::GameObject>(
+                c, [](auto& t) { return t.to().get(); },
+                [](auto& t, engine::GameObject* go) { t.set_to(engine::Ref<engine::GameObject>(go)); }));
+  } else if constexpr (requires { c.from(); }) {
+    using Tween = std::remove_cvref_t<C>;
+    f("from", engine::PropIfGiven(c, &Tween::from, &Tween::set_from));
+    f("to", engine::PropIfGiven(c, &Tween::to, &Tween::set_to));
   } else {
     f("from", c.from);
     f("to", c.to);
@@ -66,7 +76,7 @@ template <class T>
 void RegisterTween() {
   engine::ComponentRegistry::Register<T>(T::kTypeName, [](auto& f, auto& c) {
     TweenerFields(f, c);
-    if constexpr (requires { c.from; c.to; }) FromTo(f, c);
+    if constexpr (requires { c.from; c.to; } || requires { c.from(); c.to(); }) FromTo(f, c);
     if constexpr (std::is_same_v<T, UiTweenAlpha>) {
       f("includeChildren", c.includeChildren);
     } else if constexpr (std::is_same_v<T, UiTweenColor>) {

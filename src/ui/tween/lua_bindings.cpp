@@ -180,15 +180,15 @@ void BindBase(lua::State& s) {
       .Method("SetCurrentValueToStart", [](UiTweener& t) { t.SetCurrentValueToStart(); })
       .Method("SetCurrentValueToEnd", [](UiTweener& t) { t.SetCurrentValueToEnd(); })
       .StaticProperty("current", [] { return UiTweener::current(); })
-      .Property("method", [](UiTweener& t) { return static_cast<int>(t.method); },
-                [](UiTweener& t, int m) { t.method = static_cast<EaseType>(m); })
-      .Property("style", [](UiTweener& t) { return static_cast<int>(t.style); },
-                [](UiTweener& t, int v) { t.style = static_cast<UiTweener::Style>(v); })
+      .Property("method", [](UiTweener& t) { return static_cast<int>(t.method()); },
+                [](UiTweener& t, int m) { t.set_method(static_cast<EaseType>(m)); })
+      .Property("style", [](UiTweener& t) { return static_cast<int>(t.style()); },
+                [](UiTweener& t, int v) { t.set_style(static_cast<UiTweener::Style>(v)); })
       .Property("animationCurve", [](UiTweener& t) { return t.animationCurve; },
                 [](UiTweener& t, const engine::AnimationCurve& c) { t.animationCurve = c; })
-      .Property("ignoreTimeScale", &UiTweener::ignoreTimeScale)
-      .Property("delay", &UiTweener::delay)
-      .Property("duration", &UiTweener::duration)
+      .Property("ignoreTimeScale", &UiTweener::ignoreTimeScale, &UiTweener::set_ignoreTimeScale)
+      .Property("delay", &UiTweener::delay, &UiTweener::set_delay)
+      .Property("duration", &UiTweener::duration, &UiTweener::set_duration)
       .Property("steeperCurves", &UiTweener::steeperCurves)
       .Property("tweenGroup", &UiTweener::tweenGroup)
       // Reads as the tween's listener list (nil when it has none); written
@@ -198,9 +198,9 @@ void BindBase(lua::State& s) {
                   return lua::Owned<FinishedHandle>{t.onFinished ? new FinishedHandle{t.onFinished} : nullptr};
                 },
                 [](UiTweener& t, const lua::LuaRef& v) { SetFinished(t, v); })
-      .Property("onUpdate", [](UiTweener& t) { return lua::ScriptOf(t.onUpdate); },
+      .Property("onUpdate", [](UiTweener& t) { return lua::ScriptOf(t.onUpdate()); },
                 [](UiTweener& t, std::optional<lua::LuaFunction> fn) {
-                  t.onUpdate = fn ? ActionOf(*fn) : UiTweener::Action{};
+                  t.set_onUpdate(fn ? ActionOf(*fn) : UiTweener::Action{});
                 })
       .Property("eventReceiver", [](UiTweener& t) { return t.eventReceiver.get(); },
                 [](UiTweener& t, GameObject* go) { t.eventReceiver = GoRef(go); })
@@ -227,8 +227,8 @@ template <class T>
 void BindGeneric(lua::State& s, const char* name) {
   s.BindClass<UiTween<T>>(name)
       .template Base<UiTweener>()
-      .Property("from", &UiTween<T>::from)
-      .Property("to", &UiTween<T>::to)
+      .Property("from", [](UiTween<T>& t) { return t.from(); }, [](UiTween<T>& t, T v) { t.set_from(v); })
+      .Property("to", [](UiTween<T>& t) { return t.to(); }, [](UiTween<T>& t, T v) { t.set_to(v); })
       .Property("value", [](UiTween<T>& t) { return t.value(); }, [](UiTween<T>& t, T v) { t.set_value(v); });
 }
 

@@ -14,8 +14,8 @@ UiTweenBezier* UiTweenBezier::Begin(engine::GameObject* go, bool isUIRT, float d
   c->set_value(0.0f);  // a reused tween goes to its curve's start with its old target and mode
   c->pathFrom_ = 0.0f;
   c->pathTo_ = 1.0f;
-  c->duration = duration;
-  c->delay = delay;
+  c->set_duration(duration);
+  c->set_delay(delay);
   c->target = engine::Ref<engine::Transform>(go->transform());
   c->isUIRT = isUIRT;
   c->ArmEnd(duration);

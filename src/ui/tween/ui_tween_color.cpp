@@ -40,7 +40,7 @@ void UiTweenColor::set_value(const engine::Color& c) {
 }
 
 void UiTweenColor::ApplyFactor(float factor, bool) {
-  set_value(glm::mix(from, to, std::clamp(factor, 0.0f, 1.0f)));
+  set_value(glm::mix(from(), to(), std::clamp(factor, 0.0f, 1.0f)));
 }
 
 }  // namespace ui

@@ -21,7 +21,10 @@ class UiTweenColor : public UiTween<engine::Color> {
   engine::Ref<engine::GameObject> target;
   bool includeChildren = false;
 
-  UiTweenColor() { from = to = engine::Color(1.0f); }
+  UiTweenColor() {
+    set_from(engine::Color(1.0f));
+    set_to(engine::Color(1.0f));
+  }
 
   static UiTweenColor* Begin(engine::GameObject* go, const engine::Color& from, const engine::Color& to,
                              float duration = 1.0f, float delay = 0.0f);

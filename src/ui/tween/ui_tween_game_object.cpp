@@ -21,16 +21,16 @@ bool ScreenAimedPosition(const engine::GameObject* from, const engine::GameObjec
 
 void UiTweenScreenAimed::Aim(engine::GameObject* from, engine::GameObject* to, float duration, float delay) {
   if (from) set_position(from->transform()->position());
-  this->from = engine::Ref<engine::GameObject>(from);
-  this->to = engine::Ref<engine::GameObject>(to);
-  this->duration = duration;
-  this->delay = delay;
+  set_from(engine::Ref<engine::GameObject>(from));
+  set_to(engine::Ref<engine::GameObject>(to));
+  set_duration(duration);
+  set_delay(delay);
   ArmEnd(duration);
 }
 
 void UiTweenScreenAimed::ApplyFactor(float f, bool) {
   engine::Vector3 p;
-  if (ScreenAimedPosition(from.get(), to.get(), f, p)) set_position(p);
+  if (ScreenAimedPosition(from().get(), to().get(), f, p)) set_position(p);
 }
 
 }  // namespace ui

@@ -14,10 +14,10 @@ UiTweenGameObjectTranslate* UiTweenGameObjectTranslate::Begin(engine::GameObject
     t->startPosition_ = from->transform()->position();
     t->hasStart_ = true;
   }
-  t->from = engine::Ref<engine::GameObject>(from);
-  t->to = engine::Ref<engine::GameObject>(to);
-  t->duration = duration;
-  t->delay = delay;
+  t->set_from(engine::Ref<engine::GameObject>(from));
+  t->set_to(engine::Ref<engine::GameObject>(to));
+  t->set_duration(duration);
+  t->set_delay(delay);
   t->ArmEnd(duration);
   return t;
 }
@@ -27,8 +27,8 @@ void UiTweenGameObjectTranslate::ApplyFactor(float f, bool) {
     startPosition_ = position();
     hasStart_ = true;
   }
-  if (!to) return;
-  const engine::Vector3 target = to->transform()->position();
+  if (!to()) return;
+  const engine::Vector3 target = to()->transform()->position();
   set_position(startPosition_ + (target - startPosition_) * f);
 }
 

@@ -20,7 +20,7 @@ class UiTweenImage : public UiTweener {
     t->value_ = from;
     t->from = from;
     t->to = to;
-    t->delay = delay;
+    t->set_delay(delay);
     t->ArmEnd(duration);
     return t;
   }

@@ -8,7 +8,10 @@ namespace ui {
 class UiTweenScale : public UiTween<engine::Vector3> {
  public:
   static constexpr const char* kTypeName = "UiTweenScale";
-  UiTweenScale() { from = to = engine::Vector3(1.0f); }
+  UiTweenScale() {
+    set_from(engine::Vector3(1.0f));
+    set_to(engine::Vector3(1.0f));
+  }
   static UiTweenScale* Begin(engine::GameObject* go, const engine::Vector3& from, const engine::Vector3& to,
                              float duration = 1.0f, float delay = 0.0f) {
     UiTweenScale* t = UiTweener::Begin<UiTweenScale>(go, duration);
@@ -25,7 +28,7 @@ class UiTweenScale : public UiTween<engine::Vector3> {
   }
 
  protected:
-  void ApplyFactor(float f, bool) override { set_value(from + (to - from) * f); }
+  void ApplyFactor(float f, bool) override { set_value(from() + (to() - from()) * f); }
 
  private:
   engine::Ref<engine::RectTransform> rect_;

@@ -15,8 +15,8 @@ UiTweenShake* UiTweenShake::Begin(engine::GameObject* go, const engine::Vector3&
   if (t->target_ && t->offset_ == engine::Vector3(0.0f)) t->target_.reset();
   t->target();
   t->limit = limit;
-  t->duration = duration;
-  t->delay = delay;
+  t->set_duration(duration);
+  t->set_delay(delay);
   t->ArmEnd(duration);
   return t;
 }

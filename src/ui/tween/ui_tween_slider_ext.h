@@ -1,6 +1,6 @@
 #pragma once
 // Drives a slider's value from the eased factor itself: with `transpose`,
-// from - (f - to) clamped to 0..1; without, f (its fractional part above 1).
+// from() - (f - to()) clamped to 0..1; without, f (its fractional part above 1).
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +31,7 @@ class UiTweenSliderExt : public UiTween<float> {
  protected:
   void ApplyFactor(float f, bool) override {
     float v;
-    if (transpose) v = std::clamp(from - (f - to), 0.0f, 1.0f);
+    if (transpose) v = std::clamp(from() - (f - to()), 0.0f, 1.0f);
     else v = f > 1.0f ? f - std::floor(f) : f;
     set_sliderValue(v);
   }

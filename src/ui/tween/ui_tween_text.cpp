@@ -27,7 +27,7 @@ std::string UiTweenText::Format(double v, int digits) {
 void UiTweenText::ApplyFactor(float f, bool) {
   if (!text_) text_ = engine::Ref<engine::Text>(gameObject()->GetComponent<engine::Text>());
   if (!text_) return;
-  const double v = static_cast<double>(from) * (1.0 - f) + static_cast<double>(to) * f;
+  const double v = static_cast<double>(from()) * (1.0 - f) + static_cast<double>(to()) * f;
   text_->set_text(Format(v, digits));
 }
 

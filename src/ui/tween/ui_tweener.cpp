@@ -18,20 +18,38 @@ engine::Ref<UiTweener>& Current() {
 
 UiTweener* UiTweener::current() { return Current().get(); }
 
-float UiTweener::amountPerDelta() {
-  if (duration != cachedDuration_) {
-    cachedDuration_ = duration;
-    const float m = duration > 0.0f ? 1.0f / duration : 1000.0f;
-    amountPerDelta_ = m * (amountPerDelta_ < 0.0f ? -1.0f : 1.0f);
-  }
-  return amountPerDelta_;
+UiTweener::UiTweener() : slot_(TweenTable::Get().Acquire(this)) {}
+UiTweener::~UiTweener() { TweenTable::Get().Release(slot_); }
+
+std::uint8_t UiTweener::SlotStepper() {
+  static const std::uint8_t n = engine::detail::RegisterSlotStepper(&UiTweener::StepSlot);
+  return n;
 }
 
-void UiTweener::set_tweenFactor(float f) { factor_ = std::clamp(f, 0.0f, 1.0f); }
+void UiTweener::set_onUpdate(Action a) {
+  onUpdate_ = std::move(a);
+  state().hasOnUpdate = static_cast<bool>(onUpdate_);
+}
+
+namespace {
+float AmountPerDelta(TweenState& s) {
+  if (s.duration != s.cachedDuration) {
+    s.cachedDuration = s.duration;
+    const float m = s.duration > 0.0f ? 1.0f / s.duration : 1000.0f;
+    s.stepSize = m * (s.stepSize < 0.0f ? -1.0f : 1.0f);
+  }
+  return s.stepSize;
+}
+}  // namespace
+
+float UiTweener::amountPerDelta() { return AmountPerDelta(state()); }
+
+void UiTweener::set_tweenFactor(float f) { state().factor = std::clamp(f, 0.0f, 1.0f); }
 
 void UiTweener::Play(bool forward) {
-  amountPerDelta_ = std::abs(amountPerDelta());
-  if (!forward) amountPerDelta_ = -amountPerDelta_;
+  TweenState& s = state();
+  s.stepSize = std::abs(AmountPerDelta(s));
+  if (!forward) s.stepSize = -s.stepSize;
   SetEnabled(true);
   Step();
 }
@@ -42,31 +60,48 @@ void UiTweener::Play(bool forward, bool reset) {
 }
 
 void UiTweener::Toggle() {
-  if (factor_ > 0.0f) {
-    amountPerDelta_ = -amountPerDelta();
+  TweenState& s = state();
+  if (s.factor > 0.0f) {
+    s.stepSize = -AmountPerDelta(s);
   } else {
-    amountPerDelta_ = std::abs(amountPerDelta());
+    s.stepSize = std::abs(AmountPerDelta(s));
   }
   SetEnabled(true);
 }
 
 void UiTweener::ResetToBeginning() {
-  started_ = false;
-  factor_ = amountPerDelta() < 0.0f ? 1.0f : 0.0f;
-  Sample(factor_, false);
+  TweenState& s = state();
+  s.started = false;
+  s.factor = AmountPerDelta(s) < 0.0f ? 1.0f : 0.0f;
+  Sample(s.factor, false);
 }
 
-void UiTweener::Sample(float factor, bool isFinished) {
+void UiTweener::Sample(float factor, bool isFinished) { SampleSlot(slot_, factor, isFinished); }
+
+void UiTweener::SampleSlot(std::uint32_t slot, float factor, bool isFinished) {
+  TweenTable& table = TweenTable::Get();
+  TweenState* s = &table.at(slot);
   const float t = std::clamp(factor, 0.0f, 1.0f);
   float v;
-  if (method != EaseType::none) {
-    v = EaseManager::EasingFromType(0.0f, 1.0f, t, method);
+  if (s->method != EaseType::none) {
+    v = EaseManager::EasingFromType(0.0f, 1.0f, t, s->method);
   } else {
-    v = animationCurve.Evaluate(animationCurve.Evaluate(t));
+    const engine::AnimationCurve& curve = s->owner->animationCurve;
+    v = curve.Evaluate(curve.Evaluate(t));
   }
-  ApplyFactor(v, isFinished);
-  if (onUpdate && IsAlive()) {
-    Action update = onUpdate;  // the callback may replace itself
+  if (s->plainValue) {
+    s->value = s->from + (s->to - s->from) * v;
+  } else {
+    const TweenHandle h = table.handle(slot);
+    s->owner->ApplyFactor(v, isFinished);
+    if (!(s = table.Find(h))) return;
+  }
+  if (s->hasOnUpdate) s->owner->RunOnUpdate();
+}
+
+void UiTweener::RunOnUpdate() {
+  if (onUpdate_ && IsAlive()) {
+    Action update = onUpdate_;  // the callback may replace itself
     update();
   }
 }
@@ -112,45 +147,51 @@ void UiTweener::SetActionsOnFinished(std::vector<Action> actions) {
 void UiTweener::ArmEnd(float duration) {
   if (duration > 0.0f) return;
   Sample(1.0f, true);
-  factor_ = 1.0f;
+  state().factor = 1.0f;
 }
 
 void UiTweener::Start() { Step(); }
 void UiTweener::Update() { Step(); }
-void UiTweener::OnDisable() { started_ = false; }
+void UiTweener::OnDisable() { state().started = false; }
 
-void UiTweener::Step() {
-  const float delta = ignoreTimeScale ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
-  const float time = ignoreTimeScale ? engine::Time::unscaledTime() : engine::Time::time();
-  if (!started_) {
-    started_ = true;
-    startTime_ = time + delay;
+void UiTweener::StepSlot(std::uint32_t slot) {
+  TweenState& s = TweenTable::Get().at(slot);
+  const float delta = s.ignoreTimeScale ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
+  const float time = s.ignoreTimeScale ? engine::Time::unscaledTime() : engine::Time::time();
+  if (!s.started) {
+    s.started = true;
+    s.startTime = time + s.delay;
   }
-  if (time < startTime_) return;
-  factor_ += delta * amountPerDelta();
+  if (time < s.startTime) return;
+  float& factor = s.factor;
+  factor += delta * AmountPerDelta(s);
+  const auto style = static_cast<Style>(s.style);
   if (style == Style::Loop) {
-    if (factor_ > 1.0f) factor_ -= std::floor(factor_);
+    if (factor > 1.0f) factor -= std::floor(factor);
   } else if (style == Style::PingPong) {
-    if (factor_ > 1.0f) {
-      factor_ = 1.0f - (factor_ - std::floor(factor_));
-      amountPerDelta_ = -amountPerDelta_;
-    } else if (factor_ < 0.0f) {
-      factor_ = -factor_;
-      factor_ -= std::floor(factor_);
-      amountPerDelta_ = -amountPerDelta_;
+    if (factor > 1.0f) {
+      factor = 1.0f - (factor - std::floor(factor));
+      s.stepSize = -s.stepSize;
+    } else if (factor < 0.0f) {
+      factor = -factor;
+      factor -= std::floor(factor);
+      s.stepSize = -s.stepSize;
     }
   }
   // A duration not above 0 finishes at the first step, whatever the frame's length.
-  if (style == Style::Once && (!(duration > 0.0f) || factor_ > 1.0f || factor_ < 0.0f)) {
-    Finish();
+  if (style == Style::Once && (!(s.duration > 0.0f) || factor > 1.0f || factor < 0.0f)) {
+    s.owner->Finish();
   } else {
-    Sample(factor_, false);
+    SampleSlot(slot, factor, false);
   }
 }
 
 void UiTweener::Finish() {
-  factor_ = std::clamp(factor_, 0.0f, 1.0f);
-  Sample(factor_, true);
+  const TweenHandle h = handle();
+  TweenState& s = state();
+  s.factor = std::clamp(s.factor, 0.0f, 1.0f);
+  Sample(s.factor, true);
+  if (!TweenTable::Get().Find(h)) return;
   SetEnabled(false);
   if (Current().get() == this) return;
   // Nothing runs for a tween whose object went while a callback ran.

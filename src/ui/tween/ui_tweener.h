@@ -5,6 +5,9 @@
 // listeners, then each finish action, then the by-name message to
 // `eventReceiver`). The engine steps it every frame while it is enabled (and
 // once more in its start routine); a `Once` run disables it when it ends.
+// What the step reads (the settings behind `method` ... `duration`, the
+// run's state, a float tween's ends and value) lives in the tweens' table
+// (tween_table.h), which the update pass walks in update order.
 //
 // Concrete tweens derive from UiTween<T> (ui_tween.h), supply ApplyFactor and
 // start through a static Begin that calls Begin<T> below.
@@ -24,6 +27,7 @@
 #include "engine/objects/object.h"
 #include "engine/ui/event.h"
 #include "ui/tween/ease_manager.h"
+#include "ui/tween/tween_table.h"
 
 namespace ui {
 
@@ -63,13 +67,39 @@ class UiTweener : public engine::Behaviour {
   template <class T>
   static T* Begin(engine::GameObject* go, float duration);
 
+  UiTweener();
+  ~UiTweener() override;
+  UiTweener(const UiTweener&) = delete;
+  UiTweener& operator=(const UiTweener&) = delete;
+
+  // The settings the step reads, kept in the tweens' table.
+  EaseType method() const { return state().method; }
+  void set_method(EaseType m) { state().method = m; }
+  Style style() const { return static_cast<Style>(state().style); }
+  void set_style(Style s) { state().style = static_cast<std::uint8_t>(s); }
+  bool ignoreTimeScale() const { return state().ignoreTimeScale; }  // advance on unscaled time
+  void set_ignoreTimeScale(bool on) { state().ignoreTimeScale = on; }
+  float delay() const { return state().delay; }
+  void set_delay(float d) { state().delay = d; }
+  float duration() const { return state().duration; }
+  void set_duration(float d) { state().duration = d; }
+  // After every sample.
+  const Action& onUpdate() const { return onUpdate_; }
+  void set_onUpdate(Action a);
+
   // Signed factor change per second (1 / duration, 1000 for none).
   float amountPerDelta();
-  float tweenFactor() const { return factor_; }
+  float tweenFactor() const { return state().factor; }
   void set_tweenFactor(float f);
   Direction direction() { return amountPerDelta() < 0.0f ? Direction::Reverse : Direction::Forward; }
-  bool started() const { return started_; }
-  float startTime() const { return startTime_; }
+  bool started() const { return state().started; }
+  float startTime() const { return state().startTime; }
+
+  // This tween in the table, for as long as the component lives.
+  TweenHandle handle() const { return TweenTable::Get().handle(slot_); }
+  // The engine's update steps the tween through these (detail::SlotStepped).
+  std::uint32_t stepSlot() const { return slot_; }
+  static std::uint8_t SlotStepper();
 
   void Play(bool forward);
   void Play(bool forward, bool reset);
@@ -95,6 +125,8 @@ class UiTweener : public engine::Behaviour {
   virtual void SetCurrentValueToEnd() {}
 
   void Start() override;
+  // The per-frame step when called directly (the engine's update steps the
+  // table's slot instead, the same step).
   void Update() override;
   void OnDisable() override;
 
@@ -102,8 +134,13 @@ class UiTweener : public engine::Behaviour {
   // Applies the eased factor (it may leave 0..1) to the driven property.
   virtual void ApplyFactor(float factor, bool isFinished) = 0;
   // One step of the run (the per-frame step).
-  void Step();
-  void set_amountPerDelta(float v) { amountPerDelta_ = v; }
+  void Step() { StepSlot(slot_); }
+  void set_amountPerDelta(float v) { state().stepSize = v; }
+  // A float tween whose ApplyFactor only sets its stored value to
+  // from + (to - from) * factor: the step does that in the table.
+  void MarkPlainValue() { state().plainValue = true; }
+  TweenState& state() { return TweenTable::Get().at(slot_); }
+  const TweenState& state() const { return TweenTable::Get().at(slot_); }
   // The end of every concrete Begin: a duration not above 0 applies the end
   // value at once and leaves the tween to finish (listeners and all) at its
   // first step, so that what the caller adds after Begin still runs.
@@ -119,32 +156,20 @@ class UiTweener : public engine::Behaviour {
   void KeepFinishingList();
 
   void Finish();
+  // The step and the sample of the tween in `slot`. Both re-read its state
+  // after any call out (an ApplyFactor or a callback may make tweens, which
+  // moves the table), and stop once the tween has gone.
+  static void StepSlot(std::uint32_t slot);
+  static void SampleSlot(std::uint32_t slot, float factor, bool isFinished);
+  void RunOnUpdate();
 
   struct Tagged {
     engine::ListenerId id;
     std::uintptr_t tag;
   };
   std::vector<Tagged> tagged_;
-
-  // What every step reads comes last, next to the derived tweens' own
-  // values, with the run's state, so that a frame of many tweens reads the
-  // engine's line of each and its last two.
- public:
-  EaseType method = EaseType::linear;
-  Style style = Style::Once;
-  bool ignoreTimeScale = true;  // advance on unscaled time
-  float delay = 0.0f;
-  float duration = 1.0f;
-
- private:
-  bool started_ = false;
-  float startTime_ = 0.0f;
-  float cachedDuration_ = 0.0f;
-  float amountPerDelta_ = 1000.0f;
-  float factor_ = 0.0f;
-
- public:
-  Action onUpdate;  // after every sample
+  Action onUpdate_;
+  std::uint32_t slot_;
 };
 
 template <class T>
@@ -170,11 +195,12 @@ T* UiTweener::Begin(engine::GameObject* go, float duration) {
       return nullptr;
     }
   }
-  comp->started_ = false;
-  comp->duration = duration;
-  comp->factor_ = 0.0f;
-  comp->amountPerDelta_ = std::abs(comp->amountPerDelta());
-  comp->style = Style::Once;
+  TweenState& st = comp->state();
+  st.started = false;
+  st.duration = duration;
+  st.factor = 0.0f;
+  st.stepSize = std::abs(comp->amountPerDelta());
+  st.style = static_cast<std::uint8_t>(Style::Once);
   comp->animationCurve.AssignIdentity01();
   comp->eventReceiver.reset();
   comp->callWhenFinished.clear();

@@ -169,8 +169,8 @@ TEST_F(WidgetsOnClient, TheSortedRowSlidesOnTheTweenFamilysLocalPositionTweens) 
   auto* slide = b->GetComponent<ui::UiTweenLocalPosition>();
   ASSERT_NE(slide, nullptr) << "the slide is the card's local-position tween";
   EXPECT_TRUE(slide->enabled());
-  EXPECT_EQ(slide->to, Vector3(-492, 0, 0));
-  EXPECT_FLOAT_EQ(slide->duration, 0.1f);
+  EXPECT_EQ(slide->to(), Vector3(-492, 0, 0));
+  EXPECT_FLOAT_EQ(slide->duration(), 0.1f);
   Step(12);
   EXPECT_EQ(a->transform()->localPosition(), Vector3(-640, 0, 0));
   EXPECT_EQ(b->transform()->localPosition(), Vector3(-492, 0, 0));

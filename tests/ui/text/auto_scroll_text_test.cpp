@@ -44,7 +44,7 @@ TEST_F(AutoScrollTest, LinesComeInOneByOneAndEachLeavesOnce) {
   auto* move = first->GetComponent<ui::UiTweenWorldPosition>();
   ASSERT_NE(move, nullptr);
   EXPECT_TRUE(move->enabled());
-  EXPECT_FLOAT_EQ(move->duration, 1.0f);
+  EXPECT_FLOAT_EQ(move->duration(), 1.0f);
   Step(1.1f);
   EXPECT_FALSE(move->enabled());
   EXPECT_EQ(Shown(), "one");

@@ -70,10 +70,10 @@ TEST_F(PathTweensTest, ARunEndsOnTheLastPointAndClampsOvershoots) {
   b->SetPath({0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0});
   int done = 0;
   b->AddOnFinished([&] { ++done; });
-  b->method = EaseType::easeOutBack;
+  b->set_method(EaseType::easeOutBack);
   b->Sample(0.9f, false);
   EXPECT_TRUE(Near(go->transform()->localPosition(), {1, 0, 0}));  // clamped at the end
-  b->method = EaseType::linear;
+  b->set_method(EaseType::linear);
   Step(0.25f);  // a Bezier tween takes one step in its first frame
   EXPECT_FLOAT_EQ(b->tweenFactor(), 0.25f);
   Step(0.25f, 4);
@@ -118,7 +118,7 @@ TEST_F(PathTweensTest, TranslateFollowsItsTargetAndStartsWhereTheObjectIsWithout
   GameObject* loose = GameObject::Create("Loose", true);
   loose->transform()->SetPosition({4, 0, 0});
   auto* u = loose->AddComponent<ui::UiTweenGameObjectTranslate>();
-  u->to = engine::Ref<GameObject>(to);
+  u->set_to(engine::Ref<GameObject>(to));
   u->Sample(0.5f, false);
   EXPECT_TRUE(Near(loose->transform()->position(), {12, 0, 0}));  // from where it stood, not the origin
 }

@@ -67,7 +67,7 @@ TEST_F(TweenColorTest, ProgressOnRealOrGameTime) {
     int finished = 0;
     auto* tween = ui::UiTweenColor::Begin(go_, kClear, kBlack, c.duration, c.delay);
     ASSERT_NE(tween, nullptr);
-    tween->ignoreTimeScale = c.ignoreTimeScale;
+    tween->set_ignoreTimeScale(c.ignoreTimeScale);
     tween->SetActionOnFinished([&] { ++finished; });
     EXPECT_FLOAT_EQ(image_->color.a, 0.0f);  // the start colour shows at once
     Step(c.dt, c.frames);

@@ -40,10 +40,10 @@ TEST_F(TweenTemplates, ATemplateGivesTheEasingTheStyleTheEndsAndTheReceiverAndAC
     SCOPED_TRACE(g->name());
     auto* tw = g->GetComponent<ui::UiTweenPosition>();
     ASSERT_NE(tw, nullptr);
-    EXPECT_EQ(tw->method, ui::EaseType::easeInQuad);
-    EXPECT_EQ(tw->style, ui::UiTweener::Style::PingPong);
-    EXPECT_EQ(tw->from, Vector3(0, 0, 0));
-    EXPECT_EQ(tw->to, Vector3(8, 0, 0));
+    EXPECT_EQ(tw->method(), ui::EaseType::easeInQuad);
+    EXPECT_EQ(tw->style(), ui::UiTweener::Style::PingPong);
+    EXPECT_EQ(tw->from(), Vector3(0, 0, 0));
+    EXPECT_EQ(tw->to(), Vector3(8, 0, 0));
     EXPECT_EQ(tw->animationCurve.keys().size(), 2u);
     ASSERT_TRUE(tw->eventReceiver);
     EXPECT_EQ(tw->eventReceiver->name(), "Receiver");
@@ -68,7 +68,7 @@ TEST_F(TweenTemplates, AShakeTakesItsLimitSpaceAndKindAndAnEaseOutOfRangeIsIgnor
   EXPECT_EQ(s->limit, Vector3(1, 2, 3));
   EXPECT_EQ(s->space, 0);
   EXPECT_EQ(s->shakeType, ui::UiTweenShake::eShake::Rotation);
-  EXPECT_EQ(s->method, ui::EaseType::linear);
+  EXPECT_EQ(s->method(), ui::EaseType::linear);
 }
 
 }  // namespace

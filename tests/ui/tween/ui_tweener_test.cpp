@@ -83,7 +83,7 @@ TEST_F(TweenerTest, PerFrameTraceWithTheStartRoutinesExtraStep) {
     SCOPED_TRACE(c.name);
     SetUp();
     auto* t = UiTweener::Begin<Recorder>(go_, 1.0f);
-    t->delay = c.delay;
+    t->set_delay(c.delay);
     int finished = 0;
     int finishedFrame = 0;
     t->AddOnFinished([&] {
@@ -110,7 +110,7 @@ TEST_F(TweenerTest, IgnoreTimeScaleChoosesTheClock) {
   auto* real = UiTweener::Begin<Recorder>(go_, 1.0f);
   GameObject* other = GameObject::Create("Scaled", true);
   auto* scaled = UiTweener::Begin<Recorder>(other, 1.0f);
-  scaled->ignoreTimeScale = false;
+  scaled->set_ignoreTimeScale(false);
   Step(0.25f);
   EXPECT_FLOAT_EQ(real->tweenFactor(), 0.5f);  // unscaled by default
   EXPECT_FLOAT_EQ(scaled->tweenFactor(), 0.0f);
@@ -135,7 +135,7 @@ TEST_F(TweenerTest, LoopAndPingPongWrapAndNeverFinish) {
   for (const Case& c : cases) {
     SetUp();
     auto* t = UiTweener::Begin<Recorder>(go_, 1.0f);
-    t->style = c.style;
+    t->set_style(c.style);
     int finished = 0;
     t->AddOnFinished([&] { ++finished; });
     Step(0.0f);  // the start routine runs; a step of 0 moves nothing
@@ -152,16 +152,16 @@ TEST_F(TweenerTest, LoopAndPingPongWrapAndNeverFinish) {
 
 TEST_F(TweenerTest, SampleUsesTheEasingOrTheCurveTwice) {
   auto* t = UiTweener::Begin<Recorder>(go_, 1.0f);
-  t->method = EaseType::easeOutBack;
+  t->set_method(EaseType::easeOutBack);
   t->Sample(0.5f, false);
   EXPECT_NEAR(t->calls.back().factor, 1.0877f, 1e-4f);
-  t->method = EaseType::easeOutQuad;
+  t->set_method(EaseType::easeOutQuad);
   t->Sample(0.5f, false);
   EXPECT_FLOAT_EQ(t->calls.back().factor, 0.75f);
   t->Sample(1.7f, false);  // the factor is clamped before easing
   EXPECT_FLOAT_EQ(t->calls.back().factor, 1.0f);
   // `none` applies the curve to its own result: a squaring curve gives 0.5^4.
-  t->method = EaseType::none;
+  t->set_method(EaseType::none);
   t->animationCurve = engine::AnimationCurve({{0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 2.0f, 0.0f}});
   t->Sample(0.5f, false);
   EXPECT_NEAR(t->calls.back().factor, 0.0625f, 1e-6f);
@@ -177,9 +177,9 @@ TEST_F(TweenerTest, BeginReusesGroupZeroAndArmsIt) {
   EXPECT_EQ(UiTweener::Begin<Recorder>(go_, 2.0f), t);  // the group-0 one again
   EXPECT_FLOAT_EQ(t->amountPerDelta(), 0.5f);
   // Begin keeps the easing, delay and listeners, and resets the style and receiver.
-  t->method = EaseType::easeInQuad;
-  t->style = UiTweener::Style::Loop;
-  t->delay = 0.3f;
+  t->set_method(EaseType::easeInQuad);
+  t->set_style(UiTweener::Style::Loop);
+  t->set_delay(0.3f);
   t->callWhenFinished = "X";
   t->animationCurve = engine::AnimationCurve({{0.0f, 0.0f, 0.0f, 0.0f}, {0.5f, 0.1f, 0.0f, 0.0f}, {1.0f, 1.0f, 2.0f, 0.0f}});
   t->PlayReverse();
@@ -188,9 +188,9 @@ TEST_F(TweenerTest, BeginReusesGroupZeroAndArmsIt) {
   EXPECT_EQ(t->animationCurve.length(), 2);
   for (float x : {0.0f, 0.25f, 0.5f, 0.8f, 1.0f})
     EXPECT_FLOAT_EQ(t->animationCurve.Evaluate(x), engine::AnimationCurve::Identity01().Evaluate(x));
-  EXPECT_EQ(t->method, EaseType::easeInQuad);
-  EXPECT_EQ(t->style, UiTweener::Style::Once);
-  EXPECT_FLOAT_EQ(t->delay, 0.3f);
+  EXPECT_EQ(t->method(), EaseType::easeInQuad);
+  EXPECT_EQ(t->style(), UiTweener::Style::Once);
+  EXPECT_FLOAT_EQ(t->delay(), 0.3f);
   EXPECT_TRUE(t->callWhenFinished.empty());
   EXPECT_FLOAT_EQ(t->amountPerDelta(), 0.25f);  // forward again
   EXPECT_FLOAT_EQ(t->tweenFactor(), 0.0f);
@@ -296,7 +296,7 @@ TEST_F(TweenerTest, OvershootingAndBouncingEasingsFinishOnce) {
     SCOPED_TRACE(ui::EaseTypeName(e));
     SetUp();
     auto* t = UiTweenFloat::Begin(go_, 0.0f, 1.0f, 1.0f, 0.0f);
-    t->method = e;
+    t->set_method(e);
     int finished = 0;
     t->AddOnFinished([&] { ++finished; });
     Step(0.016666668f, 120);
@@ -361,7 +361,7 @@ TEST_F(TweenerTest, NothingRunsForATweenWhoseObjectIsDestroyed) {
   GameObject* g = GameObject::Create("Doomed", true);
   auto* u = UiTweenFloat::Begin(g, 0.0f, 1.0f, 1.0f, 0.0f);
   int updates = 0, done = 0;
-  u->onUpdate = [&] { ++updates; };
+  u->set_onUpdate([&] { ++updates; });
   u->AddOnFinished([&] { ++done; });
   Step(0.1f);
   const int before = updates;

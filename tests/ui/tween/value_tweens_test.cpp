@@ -57,7 +57,7 @@ TEST_F(ValueTweensTest, AlphaOnGraphicsOrOnTheCanvasGroupFromTheFirstValue) {
   auto* t = ui::UiTweenAlpha::Begin(go, 0.0f, 1.0f, 1.0f, 0.0f);
   EXPECT_FLOAT_EQ(img->color.a, 0.0f);  // the start shows at once
   EXPECT_FLOAT_EQ(img->color.r, 0.2f);  // the colour stays
-  t->method = EaseType::easeOutBack;
+  t->set_method(EaseType::easeOutBack);
   t->Sample(0.9f, false);
   EXPECT_GT(img->color.a, 1.0f);  // not clamped
 
@@ -100,10 +100,10 @@ TEST_F(ValueTweensTest, ColourStopsAtItsEndsAndTakesItsOwnObjectWithoutATarget) 
   const Color a(0, 0, 0, 0), b(1, 0.5f, 0.25f, 1);
   auto* t = ui::UiTweenColor::Begin(go, a, b, 1.0f, 0.0f);
   EXPECT_EQ(t->target.get(), go);
-  t->method = EaseType::easeOutBack;
+  t->set_method(EaseType::easeOutBack);
   t->Sample(0.9f, false);
   EXPECT_EQ(img->color, b);  // the overshoot stops at the end
-  t->method = EaseType::linear;
+  t->set_method(EaseType::linear);
   t->Sample(0.5f, false);
   EXPECT_EQ(img->color, Color(0.5f, 0.25f, 0.125f, 0.5f));
   EXPECT_EQ(t->value(), img->color);
@@ -153,14 +153,14 @@ TEST_F(ValueTweensTest, FloatAndVectorLiveInValueOnly) {
   GameObject* go = GameObject::Create("Numbers", true);
   auto* f = ui::UiTweenFloat::Begin(go, 10.0f, 20.0f, 1.0f, 0.0f);
   EXPECT_FLOAT_EQ(f->value(), 10.0f);
-  f->method = EaseType::easeOutBack;
+  f->set_method(EaseType::easeOutBack);
   f->Sample(0.5f, false);
   EXPECT_NEAR(f->value(), 10.0f + 10.0f * 1.0877f, 1e-3f);
   auto* v = ui::UiTweenVector3::Begin(go, {0, 0, 0}, {2, 4, 6}, 1.0f, 0.0f);
   v->Sample(0.5f, false);
   EXPECT_TRUE(Near(v->value(), {1, 2, 3}));
   v->SetEndToCurrentValue();
-  EXPECT_TRUE(Near(v->to, {1, 2, 3}));
+  EXPECT_TRUE(Near(v->to(), {1, 2, 3}));
 }
 
 TEST_F(ValueTweensTest, TheTableOfOtherTweens) {
@@ -177,7 +177,7 @@ TEST_F(ValueTweensTest, TheTableOfOtherTweens) {
   EXPECT_EQ(rect->localScale(), Vector3(2, 2, 1));
 
   auto* rot = ui::UiTweenRotation::Begin(go, {0, 0, 0}, {0, 0, 90}, 1.0f, 0.0f);
-  rot->method = EaseType::easeOutBack;
+  rot->set_method(EaseType::easeOutBack);
   rot->Sample(0.9f, false);  // the angles are clamped at the end
   EXPECT_NEAR(rect->localEulerAngles().z, 90.0f, 1e-3f);
 
@@ -207,8 +207,8 @@ TEST_F(ValueTweensTest, TheTableOfOtherTweens) {
   s->Sample(0.3f, false);
   EXPECT_FLOAT_EQ(slider->value(), 0.3f);
   s->transpose = true;
-  s->from = 1.0f;
-  s->to = 0.0f;
+  s->set_from(1.0f);
+  s->set_to(0.0f);
   s->Sample(0.3f, false);
   EXPECT_FLOAT_EQ(slider->value(), 0.7f);
 }
@@ -262,20 +262,20 @@ TEST_F(ValueTweensTest, PositionsWorldAndLocal) {
     Vector3 local;
   };
   for (const Row& r : {Row{0.25f, {25, 0, 0}}, Row{-0.1f, {-10, 0, 0}}}) {
-    l->method = EaseType::none;  // the identity curve: the factor as it is (clamped)
+    l->set_method(EaseType::none);  // the identity curve: the factor as it is (clamped)
     l->Sample(r.f, false);
     if (r.f >= 0.0f) {
       EXPECT_TRUE(Near(go->transform()->localPosition(), r.local));
     }
   }
   // An overshooting factor goes past the end unclamped.
-  l->method = EaseType::easeOutBack;
+  l->set_method(EaseType::easeOutBack);
   l->Sample(0.9f, false);
   EXPECT_GT(go->transform()->localPosition().x, 100.0f);
   parent->transform()->SetPosition({0, 0, 0});
   go->transform()->SetLocalPosition({7, 0, 0});
   l->SetStartToCurrentValue();
-  EXPECT_TRUE(Near(l->from, {7, 0, 0}));
+  EXPECT_TRUE(Near(l->from(), {7, 0, 0}));
   auto* z = ui::UiTweenLocalPosition::Begin(go, {0, 0, 0}, {5, 5, 5}, 0.0f, 0.0f);
   EXPECT_TRUE(Near(go->transform()->localPosition(), {5, 5, 5}));
   EXPECT_TRUE(z->enabled());  // it finishes, callbacks and all, at its first step
