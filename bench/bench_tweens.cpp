@@ -4,10 +4,19 @@
 // (begun on new objects, then the first frame); and the whole-array Bezier evaluator
 // for 4 to 40 control points against a plain de Casteljau loop. Reported per
 // tween or per evaluation; the measured loops must allocate nothing after
-// warm-up.
+// warm-up. After the run, the cost a tween at 100,000 over its cost at 1,000
+// in each repetition of the frame (the n-th run of one size against the n-th
+// of the other, in real and in CPU time), so that a shared machine's
+// passing load shows as what it is.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -36,15 +45,53 @@ void MakeTweens(int n) {
   }
 }
 
+// Each run's cost a tween a frame, in ns of real and of CPU time, by tween
+// count in the order the runs came.
+struct RunCost {
+  double real, cpu;
+};
+std::map<int, std::vector<RunCost>>& FrameRuns() {
+  static std::map<int, std::vector<RunCost>> runs;
+  return runs;
+}
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // N tweens stepped by one engine frame.
 void BM_TweensFrame(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::ResetWorld();
   MakeTweens(n);
   for (int i = 0; i < 10; ++i) engine::Engine::Get().Step(kDt);  // starts run; buffers settle
+  const auto real0 = std::chrono::steady_clock::now();
+  const double cpu0 = ThreadCpuSeconds();
   for (auto _ : bench::Counted(state)) engine::Engine::Get().Step(kDt);
+  const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - real0).count();
+  const double cpu = ThreadCpuSeconds() - cpu0;
+  const double per = 1e9 / (static_cast<double>(state.iterations()) * n);
+  FrameRuns()[n].push_back({real * per, cpu * per});
   PerTween(state, n);
   engine::ResetWorld();
+}
+
+// The n-th run at 100,000 against the n-th at 1,000.
+void PrintRunRatios() {
+  const std::vector<RunCost>& small = FrameRuns()[1000];
+  const std::vector<RunCost>& large = FrameRuns()[100000];
+  const std::size_t runs = std::min(small.size(), large.size());
+  if (runs == 0) return;
+  std::printf("\nBM_TweensFrame, a tween at 100,000 over a tween at 1,000, run by run (ns real/cpu):\n");
+  double worst = 0;
+  for (std::size_t i = 0; i < runs; ++i) {
+    const double r = large[i].real / small[i].real, c = large[i].cpu / small[i].cpu;
+    worst = std::max({worst, r, c});
+    std::printf("  run %2zu: %6.2f / %6.2f at 1,000, %6.2f / %6.2f at 100,000: %5.2fx real, %5.2fx cpu\n", i + 1,
+                small[i].real, small[i].cpu, large[i].real, large[i].cpu, r, c);
+  }
+  std::printf("  highest: %.2fx\n", worst);
 }
 
 // Set-up and first use: N tweens begun on new objects and their first
@@ -121,16 +168,24 @@ void BM_PlainDeCasteljau(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TweensFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// A fixed number of frames (about a fifth of a second's work), so that each
+// repetition is one call and the run-by-run ratios pair the reported runs.
+BENCHMARK(BM_TweensFrame)->Arg(1000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweensFrame)->Arg(10000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweensFrame)->Arg(100000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TweensBeginAndFirstFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTweenLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BezierGetPoint)->Arg(4)->Arg(10)->Arg(20)->Arg(40);
 BENCHMARK(BM_PlainDeCasteljau)->Arg(4)->Arg(10)->Arg(20)->Arg(40);
-ZQ_BENCH_RATIO(BM_TweensFrame/1000, BM_PlainTweenLoop/1000);
-ZQ_BENCH_RATIO(BM_TweensFrame/10000, BM_PlainTweenLoop/10000);
-ZQ_BENCH_RATIO(BM_TweensFrame/100000, BM_PlainTweenLoop/100000);
+ZQ_BENCH_RATIO(BM_TweensFrame/1000/iterations:20000, BM_PlainTweenLoop/1000);
+ZQ_BENCH_RATIO(BM_TweensFrame/10000/iterations:2000, BM_PlainTweenLoop/10000);
+ZQ_BENCH_RATIO(BM_TweensFrame/100000/iterations:200, BM_PlainTweenLoop/100000);
 ZQ_BENCH_RATIO(BM_BezierGetPoint/4, BM_PlainDeCasteljau/4);
 ZQ_BENCH_RATIO(BM_BezierGetPoint/10, BM_PlainDeCasteljau/10);
 ZQ_BENCH_RATIO(BM_BezierGetPoint/20, BM_PlainDeCasteljau/20);
 ZQ_BENCH_RATIO(BM_BezierGetPoint/40, BM_PlainDeCasteljau/40);
-ZQ_BENCH_MAIN();
+int main(int argc, char** argv) {
+  const int code = bench::RunWithRatios(argc, argv);
+  PrintRunRatios();
+  return code;
+}

@@ -3,9 +3,15 @@
 // BM_UpdateToLoginScreen/MB: the client booted in-process on the demo's
 // package (tools/demo_patch.sh, with a filler script of that many MB in the
 // patch's script bundle), updated from the local file server and run to the
-// login screen, frames paced at 60 a second as the client paces them. Each
-// run is a child process of its own, so that it starts from nothing and its
-// peak resident set (`peak_rss_mib`, VmHWM) is the client's alone. Every
+// login screen, frames paced at 60 a second as the client paces them, with
+// the devices the client opens at boot (client::StartDevices: the GPU
+// context every frame draws through, and the audio device). Each run is a
+// child process of its own, so that it starts from nothing and its peak
+// resident set (`peak_rss_mib`, VmHWM) is the client's alone. The update's
+// own share is told apart: `update_rss_mib` is the peak less the resident
+// set of the frame that shows "Connecting" (booted, devices open, the update
+// screen drawn), `update_heap_mib` the same for the bytes in use on the C
+// heap (mallinfo2, read after every frame). Every
 // frame is timed on the client's own clock (engine::Clock) from the update
 // screen's "Connecting" to "[Login] the login screen is up": the slowest
 // (`worst_ms`), how many took over 16 ms (`over_16ms`), the frame that shows
@@ -22,6 +28,7 @@
 // real and in process CPU time.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +72,17 @@ double PeakRssMiB() {
   return 0;
 }
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double RssMiB() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+// The C heap's bytes in use (its arenas' and its own mappings').
+double HeapMiB() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
 
 double ThreadCpuSeconds() {
   timespec t{};
@@ -92,6 +110,9 @@ struct UpdateFigures {
   int loadFrames = 0;
   double loadWorstMs = 0;
   double peakRssMiB = 0;
+  double connectingRssMiB = 0;  // the frame that shows "Connecting"
+  double connectingHeapMiB = 0;
+  double peakHeapMiB = 0;  // after any frame from then on
   double seconds = 0;
   double cpuSeconds = 0;
   double patchMB = 0;
@@ -167,6 +188,7 @@ UpdateFigures UpdateOnce(const fs::path& demo) {
   }
   engine::Debug::SetSink(OnLine);
   client::WireLayers();
+  client::StartDevices();
   client::StartGame();
   const engine::Clock& clock = engine::Clock::Get();
   constexpr double kFrame = 1.0 / 60.0;
@@ -184,6 +206,12 @@ UpdateFigures UpdateOnce(const fs::path& demo) {
       continue;
     }
     ++f.frames;
+    const double heap = HeapMiB();
+    if (f.frames == 1) {
+      f.connectingRssMiB = RssMiB();
+      f.connectingHeapMiB = heap;
+    }
+    f.peakHeapMiB = std::max(f.peakHeapMiB, heap);
     if (ms > 4.0 && std::getenv("ZQ_SLOW_FRAMES"))
       std::fprintf(stderr, "  frame %d: %.1f ms (%.1f ms CPU) [%.6f %.6f], last line: %s\n", f.frames, ms, cpuMs,
                    t0, t1,
@@ -258,6 +286,8 @@ void BM_UpdateToLoginScreen(benchmark::State& state) {
   state.counters["load_frames"] = f.loadFrames;
   state.counters["load_worst_ms"] = f.loadWorstMs;
   state.counters["peak_rss_mib"] = f.peakRssMiB;
+  state.counters["update_rss_mib"] = f.peakRssMiB - f.connectingRssMiB;
+  state.counters["update_heap_mib"] = f.peakHeapMiB - f.connectingHeapMiB;
   state.counters["cpu_s"] = f.cpuSeconds;
 }
 BENCHMARK(BM_UpdateToLoginScreen)->Arg(0)->Arg(48)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
