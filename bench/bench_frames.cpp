@@ -28,8 +28,12 @@
 // them. Three kinds of frames are kept apart from a stage's figures and
 // reported on their own: the patch load (from the last bundle verified to
 // the login screen), scene loads (a frame in which a scene was built or an
-// asynchronous load of one was under way) and frames that read pixels back
-// (a capture: the recorded drawing runs on the device and comes back).
+// asynchronous load of one was under way) and the main job's captures (the
+// recorded drawing runs on the device, comes back and is written as a PNG
+// file). A read-back that a script asks for (the masked screen switch's) is
+// one of its stage's frames. BM_SlowestFrames lists the slowest frames
+// outside those kinds, by the main thread's CPU time and by real time, each
+// named by its stage and the last line logged before it.
 //
 // ZQ_ALLOC_TRACE=1 prints a backtrace of every allocation of the client's own
 // counted after the warm-up of a window, to find its source (ZQ_ALLOC_TRACE=all:
@@ -123,6 +127,8 @@ struct FrameTime {
   float cpuMs = 0;  // the main thread's CPU time in it
   signed char stage = -1;
   FrameKind kind = kPlain;
+  int index = 0;
+  char lastLine[96] = {};  // the last line logged before the frame ended
 };
 
 // What the log sink saw: which window the demo stands in. The sink itself
@@ -133,6 +139,7 @@ std::atomic<int> g_plays[kWindows]{};  // how many times each window opened
 std::atomic<bool> g_trace{false};
 std::atomic<int> g_verified{0};     // bundles verified by the update
 std::atomic<bool> g_atLogin{false};  // the login screen is up
+std::atomic<int> g_captures{0};      // the main job's captures written
 // The last line logged, for the list of slow frames (copied into room kept
 // beside it, so that logging allocates nothing here).
 char g_lastLine[161];
@@ -154,6 +161,7 @@ void OnLine(engine::LogType, std::string_view text) {
   }
   if (has("size and MD5 verified")) ++g_verified;
   if (has("[Login] the login screen is up")) g_atLogin = true;
+  if (has("[Capture] the screen is in") || has("[Capture] no pixels for")) ++g_captures;
   const std::size_t n = std::min(text.size(), sizeof g_lastLine - 1);
   std::copy_n(text.data(), n, g_lastLine);
   g_lastLine[n] = 0;
@@ -260,7 +268,7 @@ void PlayDemo() {
     std::this_thread::sleep_until(next);
     if (std::chrono::steady_clock::now() > next) next = std::chrono::steady_clock::now();
     const int stage = StageIndex(client::DemoStage());
-    const int readBacks = engine::RenderTargets::readBacks();
+    const int captures = g_captures.load();
     sceneBuilt = false;
     const int window = g_window.load();
     const int since = g_sinceStart.load();
@@ -293,13 +301,15 @@ void PlayDemo() {
     f.ms = static_cast<float>(ms);
     f.cpuMs = static_cast<float>(cpuMs);
     f.stage = static_cast<signed char>(stage);
-    f.kind = engine::RenderTargets::readBacks() != readBacks ? kReadBack
+    f.index = i;
+    std::snprintf(f.lastLine, sizeof f.lastLine, "%s", g_lastLine);
+    f.kind = g_captures.load() != captures ? kReadBack
              : sceneBuilt.load()                              ? kSceneLoad
              : loading                                         ? kPatchLoad
                                                                : kPlain;
     if (g_played.frames.size() < g_played.frames.capacity()) g_played.frames.push_back(f);
     if (listSlow && ms > 16.0) {
-      static const char* const kinds[] = {"", " (patch load)", " (scene load)", " (read-back)"};
+      static const char* const kinds[] = {"", " (patch load)", " (scene load)", " (capture)"};
       // With the monotonic clock's time of its start (for perf record -k CLOCK_MONOTONIC).
       std::fprintf(stderr, "  frame %d, %s%s: %.1f ms, %.1f ms CPU (from %.6f s); last line: %s\n", i,
                    stage >= 0 ? kStages[stage] : client::DemoStage().c_str(), kinds[f.kind], ms, cpuMs,
@@ -368,7 +378,7 @@ Spread SpreadOf(std::vector<double>& v) {
   return s;
 }
 
-// The frames of one stage: its own (neither load nor read-back), then each
+// The frames of one stage: its own (neither load nor capture), then each
 // kind kept apart.
 void BM_StageFrames(benchmark::State& state) {
   PlayDemo();
@@ -400,7 +410,7 @@ void BM_StageFrames(benchmark::State& state) {
   state.counters["cpu_p99_ms"] = c.p99;
   state.counters["cpu_max_ms"] = c.max;
   state.counters["over_16ms"] = over16;
-  static const char* const names[] = {"", "patch_load", "scene_load", "read_back"};
+  static const char* const names[] = {"", "patch_load", "scene_load", "capture"};
   for (int k = kPatchLoad; k <= kReadBack; ++k) {
     if (kept[k].empty()) continue;
     const double n = static_cast<double>(kept[k].size());
@@ -408,6 +418,41 @@ void BM_StageFrames(benchmark::State& state) {
     state.counters[std::string(names[k]) + "_frames"] = n;
     state.counters[std::string(names[k]) + "_max_ms"] = s.max;
   }
+}
+
+// The slowest frames of the run outside the loads and the captures: the ten
+// with the most CPU time of the main thread and the ten longest in real
+// time, printed with their stage and the last line logged before them.
+void BM_SlowestFrames(benchmark::State& state) {
+  PlayDemo();
+  for (auto _ : state) benchmark::DoNotOptimize(g_played.frames.size());
+  if (!g_played.ok) {
+    state.SkipWithError("the demo did not play through");
+    return;
+  }
+  std::vector<const FrameTime*> plain;
+  for (const FrameTime& f : g_played.frames)
+    if (f.kind == kPlain) plain.push_back(&f);
+  auto list = [&](const char* what, auto key) {
+    std::sort(plain.begin(), plain.end(), [&](const FrameTime* a, const FrameTime* b) { return key(*a) > key(*b); });
+    std::fprintf(stderr, "slowest frames by %s (outside loads and captures):\n", what);
+    for (std::size_t i = 0; i < plain.size() && i < 10; ++i) {
+      const FrameTime& f = *plain[i];
+      std::fprintf(stderr, "  frame %d, %s: %.1f ms real, %.1f ms CPU; last line: %s\n", f.index,
+                   f.stage >= 0 ? kStages[f.stage] : "?", f.ms, f.cpuMs, f.lastLine);
+    }
+  };
+  list("CPU time", [](const FrameTime& f) { return f.cpuMs; });
+  state.counters["cpu_max_ms"] = plain.empty() ? 0.0 : plain.front()->cpuMs;
+  list("real time", [](const FrameTime& f) { return f.ms; });
+  state.counters["max_ms"] = plain.empty() ? 0.0 : plain.front()->ms;
+  int over8 = 0, over16 = 0;
+  for (const FrameTime* f : plain) {
+    over8 += f->cpuMs > 8.0f;
+    over16 += f->ms > 16.0f;
+  }
+  state.counters["over_8ms_cpu"] = over8;
+  state.counters["over_16ms"] = over16;
 }
 
 void BM_BattleSkillFrames(benchmark::State& state) { Report(state, kSkill); }
@@ -434,5 +479,6 @@ void BM_RawEngineFrames(benchmark::State& state) {
 BENCHMARK(BM_BattleSkillFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdventureLevelFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFrames)->DenseRange(0, kStageCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlowestFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawEngineFrames)->Iterations(600)->Unit(benchmark::kMicrosecond);
 ZQ_BENCH_MAIN();

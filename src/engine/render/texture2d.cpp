@@ -1,5 +1,6 @@
 #include "engine/render/texture2d.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 
 namespace engine {
 namespace {
+
+static_assert(sizeof(Color32) == 4, "a surface's row is RGBA bytes");
 
 std::uint8_t Channel(float v) {
   if (!(v > 0.0f)) return 0;  // also NaN
@@ -247,45 +250,127 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
 }
 
 void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int destX, int destY) {
-  const int sx = static_cast<int>(source.x), sy = static_cast<int>(source.y);
-  const int w = static_cast<int>(source.width), h = static_cast<int>(source.height);
-  for (int row = 0; row < h; ++row) {
-    const int fy = sy + row, ty = destY + row;
-    if (fy < 0 || fy >= from.height() || ty < 0 || ty >= height()) continue;
-    for (int col = 0; col < w; ++col) {
-      const int fx = sx + col, tx = destX + col;
-      if (fx < 0 || fx >= from.width() || tx < 0 || tx >= width()) continue;
-      SetPixel(tx, ty, from.GetPixel(fx, fy));
+  const long sx = static_cast<long>(source.x), sy = static_cast<long>(source.y);
+  const long w = static_cast<long>(source.width), h = static_cast<long>(source.height);
+  // The columns and rows that lie inside both the source and this texture.
+  const long col0 = std::max({0L, -sx, -static_cast<long>(destX)});
+  const long col1 = std::min({w, static_cast<long>(from.width()) - sx, static_cast<long>(width()) - destX});
+  const long row0 = std::max({0L, -sy, -static_cast<long>(destY)});
+  const long row1 = std::min({h, static_cast<long>(from.height()) - sy, static_cast<long>(height()) - destY});
+  if (col1 <= col0 || row1 <= row0) return;
+  const std::size_t channels = static_cast<std::size_t>(Channels());
+  for (long row = row0; row < row1; ++row) {
+    const Color32* in = from.Row(static_cast<int>(sy + row)) + sx + col0;
+    std::uint8_t* out = bytes_.data() + (static_cast<std::size_t>(destY + row) * static_cast<std::size_t>(width()) +
+                                         static_cast<std::size_t>(destX + col0)) *
+                                            channels;
+    const long n = col1 - col0;
+    if (channels == 4) {
+      std::copy_n(reinterpret_cast<const std::uint8_t*>(in), static_cast<std::size_t>(n) * 4, out);
+    } else {
+      for (long i = 0; i < n; ++i, out += 3) {
+        out[0] = in[i].r;
+        out[1] = in[i].g;
+        out[2] = in[i].b;
+      }
     }
   }
+  ++version_;
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
   return EncodePixelsToPNG(bytes_.data(), width(), height(), Channels(), /*bottomUp=*/true);
 }
 
+namespace {
+
+void PutBigEndian(std::uint8_t* at, std::uint32_t v) {
+  at[0] = static_cast<std::uint8_t>(v >> 24);
+  at[1] = static_cast<std::uint8_t>(v >> 16);
+  at[2] = static_cast<std::uint8_t>(v >> 8);
+  at[3] = static_cast<std::uint8_t>(v);
+}
+
+// A chunk at the end of `out`: its length, its type and data, and the CRC
+// of type and data. `data` may already stand at the chunk's place in `out`
+// (the IDAT is compressed there), else it is copied in.
+void PutChunk(std::vector<std::uint8_t>& out, std::size_t at, const char type[4], const std::uint8_t* data,
+              std::size_t size) {
+  out.resize(at + 12 + size);
+  std::uint8_t* c = out.data() + at;
+  PutBigEndian(c, static_cast<std::uint32_t>(size));
+  std::copy_n(reinterpret_cast<const std::uint8_t*>(type), 4, c + 4);
+  if (data && data != c + 8) std::copy_n(data, size, c + 8);
+  PutBigEndian(c + 8 + size, libdeflate_crc32(0, c + 4, 4 + size));
+}
+
+// One row with PNG's filter 1 (Sub: each byte less the byte of the pixel to
+// its left) or 2 (Up: less the byte above), whichever leaves the smaller sum
+// of the bytes read as signed values: a fast stand-in for the best filter
+// that keeps flat screens and gradients small.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, int channels,
+               std::uint8_t* out) {
+  std::uint64_t sub = 0, up = 0;
+  auto cost = [](std::uint8_t v) { return static_cast<std::uint64_t>(v < 128 ? v : 256 - v); };
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const std::uint8_t left = i >= static_cast<std::size_t>(channels) ? row[i - channels] : 0;
+    sub += cost(static_cast<std::uint8_t>(row[i] - left));
+    if (above) up += cost(static_cast<std::uint8_t>(row[i] - above[i]));
+  }
+  if (above && up < sub) {
+    out[0] = 2;
+    for (std::size_t i = 0; i < bytes; ++i) out[1 + i] = static_cast<std::uint8_t>(row[i] - above[i]);
+    return;
+  }
+  out[0] = 1;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const std::uint8_t left = i >= static_cast<std::size_t>(channels) ? row[i - channels] : 0;
+    out[1 + i] = static_cast<std::uint8_t>(row[i] - left);
+  }
+}
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
 std::vector<std::uint8_t> Texture2D::EncodePixelsToPNG(const std::uint8_t* pixels, int width, int height,
                                                        int channels, bool bottomUp) {
-  if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return {};
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-  // A negative stride tells the encoder that the rows are stored bottom-up.
-  const png_int_32 row = static_cast<png_int_32>(width * channels);
-  const png_int_32 stride = bottomUp ? -row : row;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, stride, nullptr)) {
-    png_image_free(&image);
-    return {};
-  }
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, stride, nullptr)) {
-    png_image_free(&image);
-    return {};
-  }
-  out.resize(size);
+  if (!pixels || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return {};
+  // PNG's own limit on a side, and a filtered picture that fits in memory.
+  constexpr int kMaxSide = 1 << 16;
+  if (width > kMaxSide || height > kMaxSide) return {};
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+  const std::size_t h = static_cast<std::size_t>(height);
+  auto rowAt = [&](std::size_t y) { return pixels + (bottomUp ? h - 1 - y : y) * rowBytes; };
+  // The rows top-down, each after its filter byte.
+  std::vector<std::uint8_t> filtered(h * (rowBytes + 1));
+  for (std::size_t y = 0; y < h; ++y)
+    FilterRow(rowAt(y), y > 0 ? rowAt(y - 1) : nullptr, rowBytes, channels, filtered.data() + y * (rowBytes + 1));
+  // Level 2 keeps a 1920 x 1080 screen within a few tens of milliseconds,
+  // its file about the size zlib's default level makes.
+  constexpr int kLevel = 2;
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(kLevel));
+  if (!compressor) return {};
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::uint8_t header[13] = {};
+  PutBigEndian(header, static_cast<std::uint32_t>(width));
+  PutBigEndian(header + 4, static_cast<std::uint32_t>(height));
+  header[8] = 8;                          // bits a channel
+  header[9] = channels == 3 ? 2 : 6;      // colour type: RGB or RGBA
+  // Compression, filter method and interlace are 0: deflate, adaptive, none.
+  std::vector<std::uint8_t> out(kSignature, kSignature + 8);
+  PutChunk(out, out.size(), "IHDR", header, sizeof header);
+  const std::size_t idat = out.size();
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered.size());
+  out.resize(idat + 12 + bound);
+  const std::size_t packed =
+      libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), out.data() + idat + 8, bound);
+  // A chunk's length is 31 bits at most.
+  if (packed == 0 || packed > 0x7fffffffu) return {};
+  PutChunk(out, idat, "IDAT", out.data() + idat + 8, packed);
+  PutChunk(out, out.size(), "IEND", nullptr, 0);
   return out;
 }
 

@@ -89,6 +89,47 @@ TEST_F(Pixels, PngKeepsSizeOrientationAndFormat) {
   EXPECT_TRUE(Texture2D(0, 4).EncodeToPNG().empty());
 }
 
+// A screen-sized picture, its pixels from a formula (flat boxes, gradients in
+// both directions, noise): every row filter the encoder may pick and a
+// stream past deflate's window. libpng reads the file back (CRCs and the
+// zlib stream checked) with every pixel as it was, bottom-up rows and
+// top-down alike.
+TEST(PngEncoding, AScreenSizedPictureReadsBackWithEveryPixelEqual) {
+  constexpr int kW = 1920, kH = 1080;
+  for (const int channels : {3, 4}) {
+    for (const bool bottomUp : {true, false}) {
+      std::vector<std::uint8_t> px(static_cast<std::size_t>(kW) * kH * static_cast<std::size_t>(channels));
+      std::uint32_t noise = 12345;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          noise = noise * 1664525u + 1013904223u;
+          std::uint8_t* p = &px[(static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)) * channels];
+          const bool box = (x / 200 + y / 150) % 3 == 0;
+          p[0] = box ? 40 : static_cast<std::uint8_t>(x * 255 / kW);
+          p[1] = box ? 200 : static_cast<std::uint8_t>(y * 255 / kH);
+          p[2] = y > 900 ? static_cast<std::uint8_t>(noise >> 24) : static_cast<std::uint8_t>((x + y) & 255);
+          if (channels == 4) p[3] = static_cast<std::uint8_t>(x < 100 ? 0 : 255 - (y & 127));
+        }
+      const std::vector<std::uint8_t> png = Texture2D::EncodePixelsToPNG(px.data(), kW, kH, channels, bottomUp);
+      const Decoded d = Decode(png);
+      ASSERT_EQ(d.width, kW) << channels << " channels";
+      ASSERT_EQ(d.height, kH);
+      std::size_t differing = 0;
+      for (int y = 0; y < kH; ++y) {
+        const int row = bottomUp ? kH - 1 - y : y;
+        for (int x = 0; x < kW; ++x) {
+          const std::uint8_t* p = &px[(static_cast<std::size_t>(row) * kW + static_cast<std::size_t>(x)) * channels];
+          const Color32 want{p[0], p[1], p[2], channels == 4 ? p[3] : std::uint8_t{255}};
+          differing += !(d.At(x, y) == want);
+        }
+      }
+      EXPECT_EQ(differing, 0u) << channels << " channels, bottom-up " << bottomUp;
+      // Smaller than the pixels: the rows were compressed.
+      EXPECT_LT(png.size(), px.size() / 2);
+    }
+  }
+}
+
 // The bytes of a PNG whose header gives the size and whose one data chunk
 // is one row's worth of zeros: what a hostile picture of a few bytes says.
 std::vector<std::uint8_t> PngOfHeader(std::uint32_t width, std::uint32_t height) {
