@@ -302,7 +302,7 @@ void PlayDemo() {
     f.cpuMs = static_cast<float>(cpuMs);
     f.stage = static_cast<signed char>(stage);
     f.index = i;
-    std::snprintf(f.lastLine, sizeof f.lastLine, "%s", g_lastLine);
+    std::snprintf(f.lastLine, sizeof f.lastLine, "%.95s", g_lastLine);
     f.kind = g_captures.load() != captures ? kReadBack
              : sceneBuilt.load()                              ? kSceneLoad
              : loading                                         ? kPatchLoad

@@ -35,6 +35,7 @@ struct QueueState {
   std::vector<Unseen> unseen;                  // Prune's scratch
   std::string failure;
   int readBacks = 0;
+  std::vector<AsyncRead*> reads;  // started, their pixels not yet taken
   SurfaceRef screen;
   std::vector<SurfaceRef> atlas;  // by page
   std::unordered_map<std::int64_t, Kept<SurfaceRef>> targets, textures;
@@ -162,6 +163,9 @@ bool Queue::Flush() {
     return false;
   }
   DropUnseen();
+  // Reads still waiting take their pixels before anything draws over them.
+  if (!q.commands.empty())
+    for (AsyncRead* r : q.reads) TakeReadBack(*r, true);
   // Taken out first: a command's surfaces may be the last hold on GL objects.
   std::vector<std::unique_ptr<Command>> run;
   run.swap(q.commands);
@@ -189,6 +193,29 @@ const PixelSurface* Queue::Read(Surface& surface) {
   q.failure.clear();
   return &surface.readBack;
 }
+
+bool Queue::StartRead(SurfaceRef surface, AsyncRead& read) {
+  QueueState& q = Q();
+  const std::string name = surface ? surface->name : std::string();
+  if (!Flush()) return false;
+  if (!StartReadBack(std::move(surface), read)) {
+    q.failure = "the device did not give the pixels of '" + name + "' back";
+    return false;
+  }
+  if (!read.taken) q.reads.push_back(&read);
+  return true;
+}
+
+bool Queue::FinishRead(AsyncRead& read) {
+  QueueState& q = Q();
+  if (!TakeReadBack(read, false)) return false;
+  DropRead(read);
+  if (read.taken) ++q.readBacks;
+  if (read.failed) q.failure = "the device did not give the pixels of '" + read.surface->name + "' back";
+  return true;
+}
+
+void Queue::DropRead(AsyncRead& read) { std::erase(Q().reads, &read); }
 
 const std::string& Queue::failure() { return Q().failure; }
 int Queue::readBacks() { return Q().readBacks; }

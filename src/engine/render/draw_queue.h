@@ -46,6 +46,17 @@ class Queue {
   // The surface's pixels, read back after a flush unless nothing drew into
   // it since the last read; null when the device cannot give them.
   static const PixelSurface* Read(Surface& surface);
+  // A read of the surface's pixels that does not wait for the device
+  // (gpu::StartReadBack), started after everything waiting has run; false
+  // (failure() says why) when the device cannot. Until its pixels are taken
+  // the read is kept here: a flush that would draw over them takes them
+  // first (waiting for the device then).
+  static bool StartRead(SurfaceRef surface, AsyncRead& read);
+  // Whether the read has ended (read.taken or read.failed), without waiting;
+  // a read that is taken counts as a read-back.
+  static bool FinishRead(AsyncRead& read);
+  // The read goes (its owner is done with it or gives it up).
+  static void DropRead(AsyncRead& read);
   static const std::string& failure();
   // Pixels read back from the device since the last reset.
   static int readBacks();

@@ -1090,6 +1090,44 @@ bool ReadBack(Surface& surface, PixelSurface& out) {
   return true;
 }
 
+AsyncRead::~AsyncRead() {
+  if (fence && Alive() && D().built) glDeleteSync(static_cast<GLsync>(fence));
+}
+
+bool StartReadBack(SurfaceRef surface, AsyncRead& read) {
+  if (!Ready() || !surface) return false;
+  read.surface = std::move(surface);
+  if (read.surface->width <= 0 || read.surface->height <= 0) {
+    read.taken = true;
+    return true;
+  }
+  EnsureTarget(*read.surface);
+  read.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  // Sent to the device now, so that the drawing runs while the frames go on.
+  glFlush();
+  if (!read.fence) {
+    Debug::LogError("[Render] reading back '" + read.surface->name + "' failed (no fence)");
+    return false;
+  }
+  return true;
+}
+
+bool TakeReadBack(AsyncRead& read, bool wait) {
+  if (read.taken || read.failed) return true;
+  if (!read.fence || !Ready()) {
+    read.failed = true;
+    return true;
+  }
+  const GLenum state = glClientWaitSync(static_cast<GLsync>(read.fence), wait ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
+                                        wait ? GL_TIMEOUT_IGNORED : 0);
+  if (state == GL_TIMEOUT_EXPIRED) return false;
+  glDeleteSync(static_cast<GLsync>(read.fence));
+  read.fence = nullptr;
+  read.failed = !ReadBack(*read.surface, read.pixels) || state == GL_WAIT_FAILED;
+  read.taken = !read.failed;
+  return true;
+}
+
 void Finish() {
   if (GpuContext::available()) glFinish();
 }

@@ -331,6 +331,28 @@ bool Ready();
 void Execute(const Command& c);
 // Reads an image's pixels into `out` (its size); false when the device cannot.
 bool ReadBack(Surface& surface, PixelSurface& out);
+// A read-back that does not wait for the device: the drawing of the image
+// sent to the device with a fence after it, and the pixels taken once the
+// fence has passed (the device has drawn them by then, so taking them waits
+// for nothing). The image must not be drawn into before they are taken
+// (engine/render/draw_queue.h takes them first).
+struct AsyncRead {
+  SurfaceRef surface;
+  void* fence = nullptr;
+  bool taken = false;  // the pixels are in `pixels`
+  bool failed = false;
+  PixelSurface pixels;
+  AsyncRead() = default;
+  AsyncRead(const AsyncRead&) = delete;
+  AsyncRead& operator=(const AsyncRead&) = delete;
+  ~AsyncRead();
+};
+// Starts reading the surface's pixels (its drawing already executed);
+// false when the device cannot.
+bool StartReadBack(SurfaceRef surface, AsyncRead& read);
+// Takes the pixels when the device has finished them, or (wait) waits for
+// it; true once they are taken or the read failed.
+bool TakeReadBack(AsyncRead& read, bool wait);
 // Waits for the device to finish (benchmarks).
 void Finish();
 

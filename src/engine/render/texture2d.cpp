@@ -167,6 +167,35 @@ void RenderTargets::SetActive(std::shared_ptr<RenderTexture> rt) { T().active = 
 
 const PixelSurface& RenderTargets::Screen() { return Read(gpu::Queue::ScreenSurface()); }
 
+ScreenRead::ScreenRead() : read_(std::make_unique<gpu::AsyncRead>()) {}
+ScreenRead::~ScreenRead() {
+  if (read_) gpu::Queue::DropRead(*read_);
+}
+
+bool ScreenRead::Poll() {
+  if (done_) return true;
+  if (!gpu::Queue::FinishRead(*read_)) return false;
+  if (read_->taken) {
+    pixels_ = std::move(read_->pixels);
+  } else {
+    failure_ = gpu::Queue::failure();
+    pixels_.Resize(0, 0);
+  }
+  read_.reset();
+  done_ = true;
+  return true;
+}
+
+std::unique_ptr<ScreenRead> RenderTargets::ReadScreenLater() {
+  std::unique_ptr<ScreenRead> r(new ScreenRead());
+  if (!gpu::Queue::StartRead(gpu::Queue::ScreenSurface(), *r->read_)) {
+    r->failure_ = gpu::Queue::failure();
+    r->read_.reset();
+    r->done_ = true;
+  }
+  return r;
+}
+
 const PixelSurface& RenderTargets::Of(const RenderTexture& rt) { return Read(gpu::Queue::TargetSurface(rt)); }
 
 const PixelSurface& RenderTargets::Active() {

@@ -81,6 +81,37 @@ class PixelSurface {
   std::vector<Color32> px_;
 };
 
+namespace gpu {
+struct AsyncRead;
+}
+
+// A read of the screen's pixels that does not stall the frame on the device
+// (RenderTargets::ReadScreenLater): the drawing still waiting runs when it
+// starts, and the pixels come back once the device has finished them, in a
+// later frame.
+class ScreenRead {
+ public:
+  ~ScreenRead();
+  ScreenRead(const ScreenRead&) = delete;
+  ScreenRead& operator=(const ScreenRead&) = delete;
+  // Whether the read has ended (its pixels came, or it failed); looks at the
+  // device without waiting.
+  bool Poll();
+  bool done() const { return done_; }
+  // The pixels once done, at the screen's size when it started; empty (0 x 0)
+  // when the read failed (failure() says why).
+  const PixelSurface& pixels() const { return pixels_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  friend class RenderTargets;
+  ScreenRead();
+  std::unique_ptr<gpu::AsyncRead> read_;
+  PixelSurface pixels_;
+  std::string failure_;
+  bool done_ = false;
+};
+
 class RenderTargets {
  public:
   // The render texture that reads and renders go to; null means the screen.
@@ -92,6 +123,8 @@ class RenderTargets {
   // the last read. Empty (0 x 0) when the device cannot give pixels
   // (failure() says why).
   static const PixelSurface& Screen();
+  // The same without waiting for the device (ScreenRead above); never null.
+  static std::unique_ptr<ScreenRead> ReadScreenLater();
   // The same for a render texture (made at its size on first use).
   static const PixelSurface& Of(const RenderTexture& rt);
   // The same for the active target.

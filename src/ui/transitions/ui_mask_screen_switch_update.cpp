@@ -1,5 +1,6 @@
 #include "ui/transitions/ui_mask_screen_switch_update.h"
 
+#include <memory>
 #include <utility>
 
 #include "engine/core/debug.h"
@@ -40,11 +41,20 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
   // holds the mask itself.
   if (engine::Image* mask = imageMask()) mask->gameObject()->SetActive(false);
   co_await engine::EndOfFrame{};
+  // The frame just drawn is read without stalling on the device: its pixels
+  // come back at the end of this frame or of a later one, and the capture,
+  // the mask and the callback wait for them (the mask stays hidden, so the
+  // screen shows what the capture will).
+  std::unique_ptr<engine::ScreenRead> read;
+  if (imageMask()) {
+    read = engine::RenderTargets::ReadScreenLater();
+    while (!read->Poll()) co_await engine::EndOfFrame{};
+  }
   engine::Image* mask = imageMask();
   if (mask) {
     EnsureMaterial();
     m_Material = mask->material();
-    m_tex = CaptureScreen();
+    m_tex = CaptureScreen(*read);
     if (m_Material) m_Material->set_mainTexture(m_tex->name());
     mask->gameObject()->SetActive(true);
   } else {
@@ -53,12 +63,14 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
   if (callback) callback();
 }
 
-std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen() const {
-  const int w = engine::Screen::width(), h = engine::Screen::height();
+std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen(const engine::ScreenRead& read) const {
+  const engine::PixelSurface& screen = read.pixels();
+  // The screen's size when the frame was read (a read that failed leaves a
+  // black picture of the screen's size).
+  const int w = read.failure().empty() ? screen.width() : engine::Screen::width();
+  const int h = read.failure().empty() ? screen.height() : engine::Screen::height();
   auto tex = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGB24, false, kCaptureName);
-  // The screen's own pixels, whatever render target a camera left active.
-  tex->ReadPixels(engine::RenderTargets::Screen(),
-                  engine::Rect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, 0, 0);
+  tex->ReadPixels(screen, engine::Rect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, 0, 0);
   tex->Apply();
   return tex;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Freezes the picture on the screen into a full-screen mask image: on
 // TryPlay the mask is hidden, one frame renders without it, that frame is
-// read from the screen into a texture at the end of the frame, the texture
-// goes on the mask's material, the mask shows again and the script is called
-// back. Scripts then animate the freeze through the material's "_Progress"
+// read from the screen into a texture without stalling on the device (at the
+// end of that frame or of a later one, when its pixels are back), the
+// texture goes on the mask's material, the mask shows again and the script
+// is called back. Scripts then animate the freeze through the material's "_Progress"
 // (Step); what that value does is the mask shader's.
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 namespace engine {
 class Image;
 class Material;
+class ScreenRead;
 class Texture2D;
 }  // namespace engine
 
@@ -54,7 +56,8 @@ class UI_MaskScreenSwitch_Update : public engine::Behaviour {
  private:
   engine::Routine SwitchRoutine(Callback callback);
   void EnsureMaterial();
-  std::shared_ptr<engine::Texture2D> CaptureScreen() const;
+  // The frame's pixels read by `read` as a new RGB texture.
+  std::shared_ptr<engine::Texture2D> CaptureScreen(const engine::ScreenRead& read) const;
 };
 
 }  // namespace ui

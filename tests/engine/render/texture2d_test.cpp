@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 
@@ -334,6 +336,48 @@ TEST_F(Pixels, PixelsComeBackOncePerChangeAndNotAtAllWhenNobodyReads) {
   EXPECT_LE(engine::gpu::Queue::pending(), 3u);
   EXPECT_EQ(RenderTargets::Screen().GetPixel(1, 1), (Color32{0, 0, 255, 255}));
   EXPECT_EQ(RenderTargets::readBacks(), 2);
+}
+
+// A read that does not wait: started at the end of a frame, it gives that
+// frame's pixels once the device has them, whatever later frames draw, and
+// counts as one read-back; without a device it ends at once and says why.
+TEST_F(Pixels, AReadThatDoesNotWaitGivesItsFramesPixelsLater) {
+  ZQ_REQUIRE_GPU();
+  auto* cam = MakeCamera({0.0f, 1.0f, 0.0f, 1.0f});
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  std::unique_ptr<engine::ScreenRead> read = RenderTargets::ReadScreenLater();
+  ASSERT_NE(read, nullptr);
+  cam->backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!read->Poll() && std::chrono::steady_clock::now() < give_up) engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_TRUE(read->done());
+  EXPECT_EQ(read->failure(), "");
+  ASSERT_EQ(read->pixels().width(), 8);
+  ASSERT_EQ(read->pixels().height(), 6);
+  EXPECT_EQ(read->pixels().GetPixel(0, 0), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(read->pixels().GetPixel(7, 5), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(RenderTargets::readBacks(), 1);
+  EXPECT_TRUE(read->Poll());  // done stays done
+  // A frame after it is the screen's now.
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(RenderTargets::Screen().GetPixel(1, 1), (Color32{0, 0, 255, 255}));
+
+  // A read still waiting when later drawing runs (a capture's read of the
+  // next frame) keeps its own frame's pixels.
+  std::unique_ptr<engine::ScreenRead> before = RenderTargets::ReadScreenLater();
+  cam->backgroundColor = {1.0f, 0.0f, 0.0f, 1.0f};
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(RenderTargets::Screen().GetPixel(1, 1), (Color32{255, 0, 0, 255}));
+  while (!before->Poll() && std::chrono::steady_clock::now() < give_up) engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(before->pixels().GetPixel(1, 1), (Color32{0, 0, 255, 255}));
+
+  engine::GpuContext::SimulateFailureForTests(true);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  std::unique_ptr<engine::ScreenRead> failed = RenderTargets::ReadScreenLater();
+  EXPECT_TRUE(failed->done());
+  EXPECT_EQ(failed->pixels().width(), 0);
+  EXPECT_NE(failed->failure().find("EGL"), std::string::npos) << failed->failure();
+  engine::GpuContext::SimulateFailureForTests(false);
 }
 
 TEST_F(Pixels, FramesNobodyReadsLeaveNoDrawingWaiting) {

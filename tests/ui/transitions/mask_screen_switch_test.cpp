@@ -1,9 +1,13 @@
 // The masked screen switch on the engine's frame loop and its screen pixels:
-// the mask hidden for the captured frame and shown again with the capture,
-// the callback's moment, two switches in one frame, the transparent picture,
+// the mask hidden for the captured frame and shown again with the capture
+// (the captured frame's pixels, read without stalling the frame, whatever
+// the frames after it draw), the callback's moment, two switches in one
+// frame, the transparent picture,
 // the material's "_Progress", and the texture as scripts read and write it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "engine/core/engine.h"
@@ -44,6 +48,17 @@ class MaskSwitchTest : public ::testing::Test {
   }
   void TearDown() override { engine::ResetWorld(); }
   void Frame() { engine::Engine::Get().Step(0.016666668f); }
+  // Frames until `done` holds (the read-back's pixels come back when the
+  // device has finished them); the bound in real time only keeps a broken
+  // device from hanging the test. Checks `meanwhile` after each frame before
+  // that.
+  void FramesUntil(const std::function<bool()>& done, const std::function<void()>& meanwhile = {}) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < give_up) {
+      Frame();
+      if (!done() && meanwhile) meanwhile();
+    }
+  }
 
   engine::Image* mask_ = nullptr;
   std::shared_ptr<engine::Material> material_;
@@ -76,6 +91,11 @@ TEST_F(MaskSwitchTest, TheMaskIsHiddenForTheFrameThenShowsItsCaptureAndTheCallba
   EXPECT_FALSE(mask_->gameObject()->activeSelf());  // the first step runs inside TryPlay
   EXPECT_EQ(calls, 0);
   Frame();
+  // The frames after the captured one draw another picture; the capture is
+  // still of the captured frame, and the mask stays hidden until it is in.
+  cam->backgroundColor = {90 / 255.0f, 90 / 255.0f, 90 / 255.0f, 1.0f};
+  dot->GetComponent<engine::Image>()->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  FramesUntil([&] { return calls > 0; }, [&] { EXPECT_FALSE(mask_->gameObject()->activeSelf()); });
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(maskActiveAtCall);
   ASSERT_NE(sw_->m_tex, nullptr);
@@ -97,6 +117,7 @@ TEST_F(MaskSwitchTest, TwoSwitchesInOneFrameEachCallBackOnceAndTheLastCaptureSta
   sw_->TryPlay([&] { ++second; });
   sw_->TryPlay(nullptr);  // no callback: the capture and the showing still happen
   Frame();
+  FramesUntil([&] { return first > 0 && second > 0 && mask_->gameObject()->activeSelf(); });
   Frame();
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
