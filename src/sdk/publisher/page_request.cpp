@@ -2,12 +2,19 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/core/clock.h"
 #include "sdk/publisher/publisher_settings.h"
 #include "util/http.h"
 
 namespace sdk {
 
+// The transfer runs on a thread of its own from start to end (the TLS
+// handshake's key exchange and the certificate's check cost a few
+// milliseconds each step, and a peer may be slow); the frame only looks
+// whether it has ended.
 struct PageRequest::Transfer {
   explicit Transfer(std::size_t maxBodyBytes) : body(maxBodyBytes) {}
   util::HttpBody body;
@@ -15,7 +22,23 @@ struct PageRequest::Transfer {
   std::string form;
   curl_slist* headers = nullptr;
   std::unique_ptr<util::MultiTransfer> run;
+  std::thread worker;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> ended{false};  // the worker is done with the transfer
+
+  void Start() {
+    worker = std::thread([this] {
+      while (!cancel.load(std::memory_order_relaxed) && run->Perform()) run->Wait(1000);
+      run->Finished();
+      ended.store(true, std::memory_order_release);
+    });
+  }
   ~Transfer() {
+    if (worker.joinable()) {
+      cancel.store(true, std::memory_order_relaxed);
+      run->Wakeup();
+      worker.join();
+    }
     run.reset();
     if (headers) curl_slist_free_all(headers);
   }
@@ -57,6 +80,7 @@ std::unique_ptr<PageRequest> PageRequest::Start(const std::string& url, std::opt
     curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(t.form.size()));
   }
   t.run = std::make_unique<util::MultiTransfer>(std::move(easy));
+  t.Start();
   return r;
 }
 
@@ -65,8 +89,7 @@ PageRequest::~PageRequest() = default;
 bool PageRequest::Poll() {
   if (done_) return true;
   Transfer& t = *transfer_;
-  t.run->Perform();
-  if (t.run->Finished()) {
+  if (t.ended.load(std::memory_order_acquire) && t.run->Finished()) {
     const CURLcode rc = t.run->result();
     long status = 0;
     curl_easy_getinfo(t.run->easy(), CURLINFO_RESPONSE_CODE, &status);

@@ -1,8 +1,9 @@
 #pragma once
 // One request of the publisher SDK to the publisher's server: an HTTP GET
 // (or a POST of a form body, where a request carries a password digest)
-// on a libcurl transfer that a routine advances once per frame, so that no
-// frame ever waits for the network. Each request has a fresh handle (no
+// on a libcurl transfer that runs on a thread of its own and that a routine
+// looks at once per frame, so that no frame ever waits for the network or
+// spends its time on the TLS handshake. Each request has a fresh handle (no
 // cookies from an earlier one), the content type
 // "application/x-www-form-urlencoded", the server certificate checked
 // against the settings' certificate (else the system's authorities) with
@@ -39,7 +40,9 @@ class PageRequest {
   PageRequest(const PageRequest&) = delete;
   PageRequest& operator=(const PageRequest&) = delete;
 
-  // Advances the transfer; true once it has ended (reply() is then final).
+  // Whether the transfer has ended, without waiting for it (reply() is then
+  // final); the reply comes in the frame after the transfer ends at the
+  // earliest.
   bool Poll();
   bool done() const { return done_; }
   const PageReply& reply() const { return reply_; }
