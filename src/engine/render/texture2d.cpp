@@ -403,20 +403,20 @@ std::vector<std::uint8_t> Texture2D::EncodePixelsToPNG(const std::uint8_t* pixel
   return out;
 }
 
-std::shared_ptr<Texture2D> Texture2D::DecodePNG(const std::vector<std::uint8_t>& png, std::string name,
-                                                std::string* error, std::size_t maxPixels) {
+std::optional<DecodedPicture> Texture2D::DecodePNGPixels(const std::uint8_t* png, std::size_t size,
+                                                         std::string* error, std::size_t maxPixels) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  auto refuse = [&](const std::string& why) -> std::shared_ptr<Texture2D> {
+  auto refuse = [&](const std::string& why) -> std::optional<DecodedPicture> {
     if (error) *error = why;
     png_image_free(&image);
-    return nullptr;
+    return std::nullopt;
   };
   auto notPng = [&] {
     const std::string detail = image.message;
     return refuse("it is not a PNG picture" + (detail.empty() ? std::string() : " (" + detail + ")"));
   };
-  if (png.empty() || !png_image_begin_read_from_memory(&image, png.data(), png.size())) return notPng();
+  if (!png || size == 0 || !png_image_begin_read_from_memory(&image, png, size)) return notPng();
   image.format = PNG_FORMAT_RGBA;
   // Both sides are below 2^31 (libpng's own limit), so their product fits;
   // a side past kMaxSide is no texture of ours whatever the limit.
@@ -427,13 +427,34 @@ std::shared_ptr<Texture2D> Texture2D::DecodePNG(const std::vector<std::uint8_t>&
     return refuse("it has " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                   " pixels, more than it may have (" + std::to_string(maxPixels) + ", at most " +
                   std::to_string(kMaxSide) + " a side)");
-  auto tex = std::make_shared<Texture2D>(static_cast<int>(image.width), static_cast<int>(image.height),
-                                         TextureFormat::RGBA32, false, std::move(name));
+  DecodedPicture out;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgba.assign(static_cast<std::size_t>(pixels) * 4, 0);
   // Rows are kept bottom-up: a negative stride has the decoder write them so.
   const png_int_32 stride = -static_cast<png_int_32>(image.width * 4);
-  if (!png_image_finish_read(&image, nullptr, tex->bytes_.data(), stride, nullptr)) return notPng();
-  ++tex->version_;
-  return tex;
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), stride, nullptr)) return notPng();
+  return out;
+}
+
+Texture2D::Texture2D(DecodedPicture&& picture, std::string name)
+    : Texture(std::move(name), std::max(picture.width, 0), std::max(picture.height, 0)),
+      format_(TextureFormat::RGBA32),
+      mipChain_(false) {
+  const std::size_t want = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()) * 4;
+  if (picture.rgba.size() == want)
+    bytes_ = std::move(picture.rgba);
+  else
+    bytes_.assign(want, 0);
+  ++version_;
+  Names().Add(this);
+}
+
+std::shared_ptr<Texture2D> Texture2D::DecodePNG(const std::vector<std::uint8_t>& png, std::string name,
+                                                std::string* error, std::size_t maxPixels) {
+  std::optional<DecodedPicture> picture = DecodePNGPixels(png.data(), png.size(), error, maxPixels);
+  if (!picture) return nullptr;
+  return std::make_shared<Texture2D>(std::move(*picture), std::move(name));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,13 @@ class RenderTargets {
 // an entry in the render log.
 void RenderCamera(const Camera& camera);
 
+// A PNG's pixels decoded, before any texture holds them: RGBA rows, bottom
+// row first.
+struct DecodedPicture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 // A texture that holds its pixels. Pixels start transparent black (black
 // for RGB24). Draws take its pixels as they are when the draw is made:
 // SetPixel needs no Apply to show.
@@ -154,6 +162,9 @@ class Texture2D : public Texture {
  public:
   Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = true,
             std::string name = "Texture2D");
+  // A texture of a decoded picture's pixels (RGBA32, no mip chain; pixels of
+  // the wrong count read transparent black).
+  Texture2D(DecodedPicture&& picture, std::string name);
   ~Texture2D() override;
 
   TextureFormat format() const { return format_; }
@@ -195,6 +206,11 @@ class Texture2D : public Texture {
   static std::shared_ptr<Texture2D> DecodePNG(const std::vector<std::uint8_t>& png, std::string name,
                                               std::string* error = nullptr,
                                               std::size_t maxPixels = kMaxDecodedPixels);
+  // The same pixels without a texture: touches nothing but its arguments, so
+  // any thread may call it (pictures decoded off the frame).
+  static std::optional<DecodedPicture> DecodePNGPixels(const std::uint8_t* png, std::size_t size,
+                                                       std::string* error = nullptr,
+                                                       std::size_t maxPixels = kMaxDecodedPixels);
 
  private:
   int Channels() const { return format_ == TextureFormat::RGB24 ? 3 : 4; }

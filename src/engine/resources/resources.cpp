@@ -1,5 +1,6 @@
 #include "engine/resources/resources.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include "engine/render/material.h"
 #include "engine/render/texture2d.h"
 #include "engine/core/resets.h"
+#include "engine/resources/picture_decoder.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -61,7 +63,9 @@ std::shared_ptr<Texture2D> DecodeImage(const fs::path& file, const std::string& 
   return tex;
 }
 
-std::shared_ptr<Asset> LoadSprite(const fs::path& file, const std::string& name) {
+// The sprite's descriptor; its picture (a file beside it) decoded here, or,
+// given `pictureFile`, only found and named there for a decode elsewhere.
+std::shared_ptr<Sprite> ReadSprite(const fs::path& file, const std::string& name, fs::path* pictureFile) {
   auto text = ReadFile(file);
   if (!text) return nullptr;
   auto j = nlohmann::json::parse(*text, nullptr, false);
@@ -91,9 +95,18 @@ std::shared_ptr<Asset> LoadSprite(const fs::path& file, const std::string& name)
       !t.empty() && t != "." && t != ".." && t.find_first_of("/\\") == std::string::npos && t.find('\0') == std::string::npos) {
     std::error_code ec;
     const fs::path picture = file.parent_path() / (t + ".png");
-    if (fs::is_regular_file(picture, ec)) sprite->textureAsset = DecodeImage(picture, t);
+    if (fs::is_regular_file(picture, ec)) {
+      if (pictureFile)
+        *pictureFile = picture;
+      else
+        sprite->textureAsset = DecodeImage(picture, t);
+    }
   }
   return sprite;
+}
+
+std::shared_ptr<Asset> LoadSprite(const fs::path& file, const std::string& name) {
+  return ReadSprite(file, name, nullptr);
 }
 
 std::shared_ptr<Asset> LoadMaterial(const fs::path& file, const std::string& name) {
@@ -182,6 +195,51 @@ bool Resources::IsSafePath(std::string_view path) {
 }
 
 fs::path Resources::Root() { return fs::path(Application::dataPath()) / "Resources"; }
+
+void Resources::LoadSpriteOffFrame(std::string_view path, std::function<void(std::shared_ptr<Sprite>)> done) {
+  auto later = [&done](std::shared_ptr<Sprite> sprite) {
+    PictureDecoder::Later([done = std::move(done), sprite = std::move(sprite)](PictureDecoder::Result&) {
+      if (done) done(sprite);
+    });
+  };
+  if (!IsSafePath(path)) {
+    Debug::LogError("Resources: refused path \"" + std::string(path) + "\"");
+    return later(nullptr);
+  }
+  fs::path file = Root() / std::string(path);
+  file += ".sprite.json";
+  const std::string key = file.string();
+  auto& cache = S().cache;
+  if (auto it = cache.find(key); it != cache.end()) return later(std::dynamic_pointer_cast<Sprite>(it->second));
+  std::error_code ec;
+  const bool ownLoader = std::any_of(S().loaders.begin(), S().loaders.end(),
+                                     [](const LoaderEntry& l) { return l.suffix == ".sprite.json"; });
+  // A loader of the game's own for sprites, or no descriptor (another kind
+  // may still give a sprite): the load on the frame decides.
+  if (ownLoader || !fs::is_regular_file(file, ec)) return later(Load<Sprite>(path));
+  RegisterUiComponents();
+  fs::path picture;
+  std::shared_ptr<Sprite> sprite = ReadSprite(file, LeafName(path), &picture);
+  if (!sprite || picture.empty()) {
+    if (sprite) cache[key] = sprite;
+    return later(std::move(sprite));
+  }
+  PictureDecoder::DecodeFile(picture, sprite->texture,
+                             [sprite, key, picture, done = std::move(done)](PictureDecoder::Result& r) {
+                               if (!r.texture && !r.error.empty())
+                                 Debug::LogError("Resources: " + picture.string() + " is refused: " + r.error);
+                               sprite->textureAsset = std::move(r.texture);
+                               // A load on the frame may have come first: its sprite stays the one.
+                               auto& c = S().cache;
+                               std::shared_ptr<Sprite> kept = sprite;
+                               if (auto it = c.find(key); it != c.end()) {
+                                 if (auto s = std::dynamic_pointer_cast<Sprite>(it->second)) kept = s;
+                               } else {
+                                 c[key] = sprite;
+                               }
+                               if (done) done(kept);
+                             });
+}
 
 std::shared_ptr<Asset> Resources::LoadMatching(std::string_view path,
                                                const std::function<bool(const Asset&)>& accept) {

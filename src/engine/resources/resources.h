@@ -59,6 +59,12 @@ class Resources {
       out.push_back(std::dynamic_pointer_cast<T>(a));
     return out;
   }
+  // The sprite at the path (P.sprite.json) with its picture decoded off the
+  // frame (engine/resources/picture_decoder.h): `done` gets it, or null when
+  // there is none, on the main thread at the start of a later frame, and the
+  // sprite is cached as Load<Sprite> caches it (one cached already is given
+  // as it is).
+  static void LoadSpriteOffFrame(std::string_view path, std::function<void(std::shared_ptr<Sprite>)> done);
   // Drops the asset from the cache (its holders keep it); the next load of
   // its path reads the file again.
   static void UnloadAsset(const std::shared_ptr<Asset>& asset);

@@ -245,11 +245,21 @@ void UI_Login_Panel_Update::OnLogoLoaded(const engine::Asset* loaded) {
 }
 
 void UI_Login_Panel_Update::RefreshLoginState() {
-  if (engine::Image* bg = Image_LoginBG.get(this); bg && !bg->sprite()) {
-    if (auto sprite = engine::Resources::Load<engine::Sprite>(m_sBgPath)) {
-      m_BgSprite = sprite;
-      bg->set_sprite(std::move(sprite));
-    }
+  // The background's picture (a whole screen's) is decoded off the frame
+  // and goes on in the frame it is ready, unless the panel has closed or
+  // the image has a sprite by then.
+  if (engine::Image* bg = Image_LoginBG.get(this); bg && !bg->sprite() && !m_BgLoading) {
+    m_BgLoading = true;
+    engine::Resources::LoadSpriteOffFrame(
+        m_sBgPath, [self = engine::Ref<UI_Login_Panel_Update>(this)](std::shared_ptr<engine::Sprite> sprite) {
+          UI_Login_Panel_Update* panel = self.get();
+          if (!panel) return;
+          panel->m_BgLoading = false;
+          engine::Image* image = panel->Image_LoginBG.get(panel);
+          if (!sprite || panel->m_Closed || !image || image->sprite()) return;
+          panel->m_BgSprite = sprite;
+          image->set_sprite(std::move(sprite));
+        });
   }
   IEffectsLayer* effects = GetUpperLayers().effects;
   switch (m_LoginState) {

@@ -213,6 +213,7 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   bool m_Closed = false;
   bool m_LogoRequested = false;
   std::shared_ptr<engine::Sprite> m_BgSprite;
+  bool m_BgLoading = false;  // the background's picture is being decoded
   std::map<std::int32_t, std::string> m_Labels;
   // The state mark each image of the list shows (by image), so that a page
   // that shows the same mark again asks for no sprite.

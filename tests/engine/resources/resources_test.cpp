@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include <unistd.h>
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/render/texture2d.h"
+#include "engine/resources/picture_decoder.h"
 #include "engine/resources/resources.h"
 
 namespace {
@@ -103,6 +108,89 @@ TEST_F(ResourcesTest, ASpritesPictureBesideItBringsItsPixels) {
   ASSERT_TRUE(tooWide);
   EXPECT_EQ(tooWide->textureAsset, nullptr);
   EXPECT_TRUE(cap.Contains(engine::LogType::Error, "atlas3.png is refused: it has 2049 x 2048 pixels"));
+}
+
+// Steps frames until `done` holds; the real-time bound only keeps a broken
+// worker from hanging the test.
+bool FramesUntil(const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < give_up) {
+    engine::Engine::Get().Step(1.0f / 60.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+// A sprite loaded off the frame: the call returns before anything is
+// decoded, the picture is decoded on another thread than the frame's, and
+// the sprite comes at the start of a later frame with the picture's pixels,
+// cached as a load on the frame caches it. A picture that does not decode
+// is logged as on the frame; a path with no sprite gives null; what a world
+// asked for goes with it at a reset.
+TEST_F(ResourcesTest, ASpritesPictureIsDecodedOffTheFrame) {
+  engine::Texture2D picture(5, 3, engine::TextureFormat::RGBA32, false, "atlas1");
+  picture.SetPixel(0, 0, {255, 0, 0, 255});
+  picture.SetPixel(4, 2, {0, 0, 255, 128});
+  const std::vector<std::uint8_t> png = picture.EncodeToPNG();
+  Put("UI/atlas1.png", std::string(png.begin(), png.end()));
+  Put("UI/Gem.sprite.json", R"({"texture":"atlas1","rect":[0,0,5,3]})");
+  std::shared_ptr<engine::Sprite> got;
+  int calls = 0;
+  Resources::LoadSpriteOffFrame("UI/Gem", [&](std::shared_ptr<engine::Sprite> s) {
+    ++calls;
+    got = std::move(s);
+  });
+  EXPECT_EQ(calls, 0);
+  ASSERT_TRUE(FramesUntil([&] { return calls > 0; }));
+  EXPECT_EQ(calls, 1);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->texture, "atlas1");
+  auto tex = std::dynamic_pointer_cast<engine::Texture2D>(got->textureAsset);
+  ASSERT_TRUE(tex);
+  ASSERT_EQ(tex->width(), 5);
+  ASSERT_EQ(tex->height(), 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(tex->GetPixel(x, y), picture.GetPixel(x, y)) << x << "," << y;
+  EXPECT_EQ(Resources::Load<engine::Sprite>("UI/Gem"), got);
+
+  // Which thread decoded it.
+  std::thread::id decodedOn;
+  std::shared_ptr<engine::Texture2D> direct;
+  engine::PictureDecoder::DecodeFile(dir_ / "Resources" / "UI" / "atlas1.png", "atlas1",
+                                     [&](engine::PictureDecoder::Result& r) {
+                                       decodedOn = r.decodedOn;
+                                       direct = r.texture;
+                                     });
+  ASSERT_TRUE(FramesUntil([&] { return direct != nullptr; }));
+  EXPECT_NE(decodedOn, std::thread::id());
+  EXPECT_NE(decodedOn, std::this_thread::get_id());
+  EXPECT_EQ(direct->GetPixel(4, 2), picture.GetPixel(4, 2));
+
+  Put("UI/atlas2.png", "not a picture");
+  Put("UI/Bad.sprite.json", R"({"texture":"atlas2"})");
+  engine::LogCapture cap;
+  std::shared_ptr<engine::Sprite> bad;
+  Resources::LoadSpriteOffFrame("UI/Bad", [&](std::shared_ptr<engine::Sprite> s) { bad = std::move(s); });
+  ASSERT_TRUE(FramesUntil([&] { return bad != nullptr; }));
+  EXPECT_EQ(bad->textureAsset, nullptr);
+  EXPECT_TRUE(cap.Contains(engine::LogType::Error, "atlas2.png is refused: it is not a PNG picture"));
+
+  bool none = false;
+  Resources::LoadSpriteOffFrame("UI/Nothing", [&](std::shared_ptr<engine::Sprite> s) { none = s == nullptr; });
+  EXPECT_FALSE(none);
+  ASSERT_TRUE(FramesUntil([&] { return none; }));
+
+  Put("UI/Late.sprite.json", R"({"texture":"atlas1"})");
+  bool late = false;
+  Resources::LoadSpriteOffFrame("UI/Late", [&](std::shared_ptr<engine::Sprite>) { late = true; });
+  engine::ResetWorld();
+  engine::Application::SetDataPath(dir_.string());
+  EXPECT_EQ(engine::PictureDecoder::pending(), 0);
+  for (int i = 0; i < 20; ++i) {
+    engine::Engine::Get().Step(1.0f / 60.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(late);
 }
 
 TEST_F(ResourcesTest, MissingBadAndEscapingPathsGiveNull) {
