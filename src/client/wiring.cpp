@@ -59,6 +59,7 @@
 #include "effects/install.h"
 #include "engine/audio/audio_device.h"
 #include "engine/render/gpu_context.h"
+#include "engine/render/gpu_device.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -808,7 +809,8 @@ void StartGame() {
 }
 
 void StartDevices() {
-  engine::GpuContext::Start();
+  // The context and the device's programs: the first capture does not build them.
+  engine::gpu::Ready();
   engine::AudioDevice::Get();
 }
 

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -333,28 +336,46 @@ void PutChunk(std::vector<std::uint8_t>& out, std::size_t at, const char type[4]
   PutBigEndian(c + 8 + size, libdeflate_crc32(0, c + 4, 4 + size));
 }
 
+// out[i] = a[i] - b[i] (mod 256) for n bytes, eight at a time in a 64-bit
+// word (no byte borrows from its neighbour).
+void SubtractBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t n) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    const std::uint64_t d = ((x | kHigh) - (y & ~kHigh)) ^ ((x ^ ~y) & kHigh);
+    std::memcpy(out + i, &d, 8);
+  }
+  for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(a[i] - b[i]);
+}
+
+// The filtered bytes' size as signed values, from every fourth byte: what
+// the choice of filter needs.
+std::uint32_t FilteredCost(const std::uint8_t* bytes, std::size_t n) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < n; i += 4) sum += static_cast<std::uint32_t>(std::abs(static_cast<std::int8_t>(bytes[i])));
+  return sum;
+}
+
 // One row with PNG's filter 1 (Sub: each byte less the byte of the pixel to
 // its left) or 2 (Up: less the byte above), whichever leaves the smaller sum
 // of the bytes read as signed values: a fast stand-in for the best filter
-// that keeps flat screens and gradients small.
+// that keeps flat screens and gradients small. The Up row is made in
+// `scratch`.
 void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, int channels,
-               std::uint8_t* out) {
-  std::uint64_t sub = 0, up = 0;
-  auto cost = [](std::uint8_t v) { return static_cast<std::uint64_t>(v < 128 ? v : 256 - v); };
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const std::uint8_t left = i >= static_cast<std::size_t>(channels) ? row[i - channels] : 0;
-    sub += cost(static_cast<std::uint8_t>(row[i] - left));
-    if (above) up += cost(static_cast<std::uint8_t>(row[i] - above[i]));
-  }
-  if (above && up < sub) {
-    out[0] = 2;
-    for (std::size_t i = 0; i < bytes; ++i) out[1 + i] = static_cast<std::uint8_t>(row[i] - above[i]);
-    return;
-  }
+               std::uint8_t* out, std::uint8_t* scratch) {
+  const std::size_t c = std::min(static_cast<std::size_t>(channels), bytes);
+  std::uint8_t* s = out + 1;
+  std::copy_n(row, c, s);
+  SubtractBytes(row + c, row, s + c, bytes - c);
   out[0] = 1;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    const std::uint8_t left = i >= static_cast<std::size_t>(channels) ? row[i - channels] : 0;
-    out[1 + i] = static_cast<std::uint8_t>(row[i] - left);
+  if (!above) return;
+  SubtractBytes(row, above, scratch, bytes);
+  if (FilteredCost(scratch, bytes) < FilteredCost(s, bytes)) {
+    out[0] = 2;
+    std::copy_n(scratch, bytes, s);
   }
 }
 
@@ -374,31 +395,38 @@ std::vector<std::uint8_t> Texture2D::EncodePixelsToPNG(const std::uint8_t* pixel
   const std::size_t h = static_cast<std::size_t>(height);
   auto rowAt = [&](std::size_t y) { return pixels + (bottomUp ? h - 1 - y : y) * rowBytes; };
   // The rows top-down, each after its filter byte.
-  std::vector<std::uint8_t> filtered(h * (rowBytes + 1));
+  // Room the encoder writes whole before reading it, left uninitialised.
+  const std::size_t filteredSize = h * (rowBytes + 1);
+  std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filteredSize]);
+  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[rowBytes]);
+  if (!filtered || !scratch) return {};
   for (std::size_t y = 0; y < h; ++y)
-    FilterRow(rowAt(y), y > 0 ? rowAt(y - 1) : nullptr, rowBytes, channels, filtered.data() + y * (rowBytes + 1));
+    FilterRow(rowAt(y), y > 0 ? rowAt(y - 1) : nullptr, rowBytes, channels, filtered.get() + y * (rowBytes + 1),
+              scratch.get());
   // Level 2 keeps a 1920 x 1080 screen within a few tens of milliseconds,
   // its file about the size zlib's default level makes.
   constexpr int kLevel = 2;
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(kLevel));
   if (!compressor) return {};
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
+  std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[bound]);
+  if (!packed) return {};
+  const std::size_t packedSize =
+      libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize, packed.get(), bound);
+  // A chunk's length is 31 bits at most.
+  if (packedSize == 0 || packedSize > 0x7fffffffu) return {};
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::uint8_t header[13] = {};
   PutBigEndian(header, static_cast<std::uint32_t>(width));
   PutBigEndian(header + 4, static_cast<std::uint32_t>(height));
-  header[8] = 8;                          // bits a channel
-  header[9] = channels == 3 ? 2 : 6;      // colour type: RGB or RGBA
+  header[8] = 8;                      // bits a channel
+  header[9] = channels == 3 ? 2 : 6;  // colour type: RGB or RGBA
   // Compression, filter method and interlace are 0: deflate, adaptive, none.
-  std::vector<std::uint8_t> out(kSignature, kSignature + 8);
+  std::vector<std::uint8_t> out;
+  out.reserve(8 + 25 + 12 + packedSize + 12);
+  out.assign(kSignature, kSignature + 8);
   PutChunk(out, out.size(), "IHDR", header, sizeof header);
-  const std::size_t idat = out.size();
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered.size());
-  out.resize(idat + 12 + bound);
-  const std::size_t packed =
-      libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), out.data() + idat + 8, bound);
-  // A chunk's length is 31 bits at most.
-  if (packed == 0 || packed > 0x7fffffffu) return {};
-  PutChunk(out, idat, "IDAT", out.data() + idat + 8, packed);
+  PutChunk(out, out.size(), "IDAT", packed.get(), packedSize);
   PutChunk(out, out.size(), "IEND", nullptr, 0);
   return out;
 }
