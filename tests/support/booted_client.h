@@ -90,6 +90,13 @@ class BootedClient : public ::testing::Test {
     return true;
   }
 
+  // The same while the device draws on its own threads (a read of the
+  // screen that does not wait comes back once the device has drawn it); the
+  // real-time bound only keeps a broken device from hanging the test.
+  static bool FramesWhileTheDeviceDraws(const std::function<bool()>& pred) {
+    return FramesOverLoopback(pred, std::chrono::seconds(30));
+  }
+
   lua::State* Lua() {
     auto* lm = script::LuaManager::Find();
     return lm ? lm->state() : nullptr;

@@ -125,7 +125,7 @@ TEST_F(TransitionsOnClient, TheMaskedSwitchOpensARoundHole) {
     MASK.Step = 0
     MASK:TryPlay(function() FROZEN = true end)
   )"));
-  ASSERT_TRUE(Frames([this] { return Global("FROZEN").AsBool(); }, 10));
+  ASSERT_TRUE(FramesWhileTheDeviceDraws([this] { return Global("FROZEN").AsBool(); }));
   // Under the frozen picture the screen turns white.
   engine::GameObject* under = UiObject("Under", {0.0f, 0.0f}, {0.0f, 0.0f}, panel);
   under->rectTransform()->SetAnchorMin({0.0f, 0.0f});
