@@ -72,7 +72,9 @@ local function ScreenSwitch(panel)
   local frozen = false
   switch.Step = 0
   switch:TryPlay(function() frozen = true end)
-  if not WaitFor(function() return frozen end, 2) then return false end
+  -- The capture comes once the device has drawn the frame, in real time:
+  -- frames of a fixed step may run faster than that.
+  if not DemoTown.WaitForServer(function() return frozen end, 2) then return false end
   ShowOnly(panel, "Group_Mirror")
   for i = 1, 6 do
     switch.Step = i * 0.05
