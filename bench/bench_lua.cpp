@@ -346,6 +346,7 @@ void BM_LuaFunctionAllResults_RawPcallHandlerInSlot(benchmark::State& state) {
   SetUp(s, &a, &b);
   lua_State* L = s.L();
   const int ref = RawRef(s, "three");
+  // The loop's own handler takes the state's slot (kHandlerSlot).
   lua_settop(L, 0);
   lua_rawgeti(L, LUA_REGISTRYINDEX, TracebackRef(s));
   double x = 0;

@@ -33,6 +33,7 @@ ProbeState& Probe() {
 // A coroutine that the probe started (or one of those started in turn)
 // raised: the probe failed as if its chunk had, whenever that happens.
 int ProbeCoroutineFailed(lua_State* L) {
+  const lua::NativeFrame frame;
   const char* msg = lua_tostring(L, 1);
   lua::ScriptFaults::Record(msg ? msg : "unknown script error");
   std::fflush(stdout);

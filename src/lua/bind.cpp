@@ -20,7 +20,13 @@ namespace {
 // __eq on both sides).
 const char kGcKey = 0, kEqKey = 0, kToStringKey = 0, kIndexFactoryKey = 0;
 
+// The C functions here that run native code count themselves while they run
+// (NativeFrame): a finaliser runs at any allocation, and an object's
+// destructor may call back into the scripts. A bound call is counted by the
+// ScriptFaults::OnBehalf its wrapper opens; __eq and IsNull read boxes and
+// nothing else.
 int BoxGc(lua_State* L) {
+  const NativeFrame frame;  // an object's destructor is native code
   if (Box* b = ToBox(L, 1)) {
     if (b->deleter && b->ptr) b->deleter(b->ptr);
     b->~Box();
@@ -67,6 +73,7 @@ void AppendNumber(std::string& out, lua_Number v) {
 // its properties read them (Vector3: x=1, y=2, z=3), else the kind and the
 // address. The box is at 1.
 int BoxToString(lua_State* L) {
+  const NativeFrame frame;
   Box* b = ToBox(L, 1);
   if (!b) {
     lua_pushstring(L, "?");

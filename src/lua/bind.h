@@ -153,7 +153,8 @@ int PushResult(lua_State* L, R&& r) {
 
 // Catches native exceptions so that no C++ frame is left when the script
 // error is raised. The call serves the script: an error line the native
-// code logs on the way is the script's.
+// code logs on the way is the script's, and a call into the scripts that it
+// makes pushes its own message handler (see AtOutermostFrame).
 template <class Body>
 [[gnu::always_inline]] inline int Guard(lua_State* L, Body&& body) {
   try {

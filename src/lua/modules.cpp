@@ -61,6 +61,7 @@ int OpenSprotoCore(lua_State* L) { return OpenStandIn(L, "sproto.core"); }
 int OpenProtobufC(lua_State* L) { return OpenStandIn(L, "protobuf.c"); }
 
 void OpenNativeModules(lua_State* L) {
+  const int base = lua_gettop(L);
   Open(L, &OpenPb, "pb");
   Open(L, &OpenSprotoCore, "sproto.core");
   Open(L, &OpenProtobufC, "protobuf.c");
@@ -75,7 +76,7 @@ void OpenNativeModules(lua_State* L) {
   lua_pop(L, 1);
   Open(L, &luaopen_cjson, "cjson");
   Open(L, &luaopen_cjson_safe, "cjson.safe");
-  lua_settop(L, 0);
+  lua_settop(L, base);
 }
 
 }  // namespace lua

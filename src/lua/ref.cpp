@@ -226,6 +226,7 @@ std::uint64_t ReadBoxedInt64(lua_State* L, int idx) {
 
 namespace {
 int Traceback(lua_State* L) {
+  const NativeFrame frame;
   const char* msg = lua_tostring(L, 1);
   if (!msg) {
     if (luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1)) {
@@ -259,7 +260,9 @@ void ReportError(lua_State* L, int base) {
 }
 
 bool ProtectedCall(lua_State* L, int base, int nargs, int nres) {
+  const int frames = detail::native_frames;
   if (lua_pcall(L, nargs, nres, base + 1) != 0) {
+    detail::native_frames = frames;  // every C function the error left has ended
     ReportError(L, base);
     return false;
   }

@@ -14,8 +14,10 @@ class ScriptFaults {
  public:
   // While one is alive (and on), the error lines logged on its thread are
   // a script's. The binding layer opens one around every call of a bound
-  // function; a layer that serves a script's request later (a template
-  // loaded for a script's panel) opens one where it reports on it.
+  // function (which also tells a call into the scripts from native code
+  // that it runs inside a C function: lua::AtOutermostFrame); a layer that
+  // serves a script's request later (a template loaded for a script's
+  // panel) opens one where it reports on it.
   class OnBehalf {
    public:
     explicit OnBehalf(bool on = true) noexcept : on_(on) {
@@ -28,6 +30,8 @@ class ScriptFaults {
     OnBehalf& operator=(const OnBehalf&) = delete;
     // Whether the code running now serves a script.
     static bool Active() noexcept { return depth_ > 0; }
+    // How many are alive on this thread (on ones only).
+    static int Depth() noexcept { return depth_; }
 
    private:
     bool on_;

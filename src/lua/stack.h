@@ -14,6 +14,10 @@
 //
 // Numbers within +-2^53 travel as Lua numbers; 64-bit integers beyond that
 // travel as boxed integers (LuaJIT cdata int64_t / uint64_t), in both directions.
+//
+// Score, Get and Read only read the value: a bound call reads its arguments
+// before it counts as running native code (see AtOutermostFrame), so they
+// never call into the scripts.
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -29,6 +33,7 @@
 #include "engine/core/pool_function.h"
 #include "engine/objects/object.h"
 #include "lua/ref.h"
+#include "lua/script_faults.h"
 
 namespace lua {
 
@@ -623,6 +628,17 @@ void PushTraceback(lua_State* L);
 // Logs the error message at the top of the stack and restores the stack to base.
 void ReportError(lua_State* L, int base);
 
+// True while no C function that the scripts called runs native code on this
+// thread: a state's main thread is then at its outermost frame, whose first
+// slot is the handler (kHandlerSlot). A bound call counts from its wrapper's
+// ScriptFaults::OnBehalf, around the callable and the push of its result,
+// at no cost of its own; the layer's other C functions with NativeFrame.
+// Native code that serves a script later (an asset load's report) counts as
+// well, which only costs its calls the handler's push.
+inline bool AtOutermostFrame() noexcept {
+  return (detail::native_frames | ScriptFaults::OnBehalf::Depth()) == 0;
+}
+
 template <class R>
 R ReadResults(lua_State* L, int first) {
   if constexpr (ResultCount<R>::value > 1 || requires { std::tuple_size<R>::value; }) {
@@ -654,17 +670,26 @@ std::optional<Values> LuaFunction::Call(A&&... args) const {
     }
   }
   const int base = lua_gettop(L);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
+  // At the outermost frame the handler waits in its slot; inside a C
+  // function's frame it goes under the function.
+  const int frames = detail::native_frames;
+  int pushed = 0;
+  if (!AtOutermostFrame()) [[unlikely]] {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
+    pushed = 1;
+  }
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
-  if (lua_pcall(L, static_cast<int>(sizeof...(A)), LUA_MULTRET, base + 1) != 0) {
+  if (lua_pcall(L, static_cast<int>(sizeof...(A)), LUA_MULTRET, pushed ? base + 1 : kHandlerSlot) != 0) {
+    detail::native_frames = frames;  // every C function the error left has ended
     ReportError(L, base);
     out.reset();
     return out;
   }
   const int top = lua_gettop(L);
-  out->reserve(static_cast<std::size_t>(top - base - 1));
-  for (int i = base + 2; i <= top; ++i) {
+  const int first = base + 1 + pushed;
+  out->reserve(static_cast<std::size_t>(top - first + 1));
+  for (int i = first; i <= top; ++i) {
     // Numbers, the common result, without the general conversion.
     if (lua_type(L, i) == LUA_TNUMBER) out->emplace_back(static_cast<double>(lua_tonumber(L, i)));
     else out->push_back(Value::FromStack(L, i));
@@ -673,8 +698,9 @@ std::optional<Values> LuaFunction::Call(A&&... args) const {
   return out;
 }
 
-// The stack is addressed from the top (no lua_gettop): the handler sits
-// below the function, and after the call below the results.
+// The stack is addressed from the top (no lua_gettop): a pushed handler
+// sits below the function, and after the call below the results; at the
+// outermost frame the handler waits in its slot and nothing is pushed.
 template <class R, class... A>
 InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
   const StateCore* core = core_.get();
@@ -685,16 +711,22 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
   }
   constexpr int nargs = static_cast<int>(sizeof...(A));
   constexpr int nres = ResultCount<R>::value;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
+  const int frames = detail::native_frames;
+  int pushed = 0;
+  if (!AtOutermostFrame()) [[unlikely]] {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
+    pushed = 1;
+  }
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
-  if (lua_pcall(L, nargs, nres, -(nargs + 2)) != 0) {
-    // Error message on top of the handler.
-    ReportError(L, lua_gettop(L) - 2);
+  if (lua_pcall(L, nargs, nres, pushed ? -(nargs + 2) : kHandlerSlot) != 0) {
+    detail::native_frames = frames;  // every C function the error left has ended
+    // Error message on top of the pushed handler, if any.
+    ReportError(L, lua_gettop(L) - 1 - pushed);
     return InvokeResult<R>{};
   }
   if constexpr (std::is_void_v<R>) {
-    lua_pop(L, 1);
+    if (pushed) lua_pop(L, 1);
     return true;
   } else {
     std::optional<R> r;
@@ -708,7 +740,7 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
       if constexpr (requires { Convert<R>::Score; }) ok = Convert<R>::Score(L, first) > 0;
       if (ok) r.emplace(ReadResults<R>(L, first));
     }
-    lua_pop(L, nres + 1);
+    lua_pop(L, nres + pushed);
     return r;
   }
 }

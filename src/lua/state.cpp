@@ -182,6 +182,7 @@ end
 
 template <engine::LogType Type>
 int LogFn(lua_State* L) {
+  const NativeFrame frame;  // the log's listeners are native code
   const int n = lua_gettop(L);
   luaL_Buffer b;
   luaL_buffinit(L, &b);
@@ -216,6 +217,7 @@ int LogFn(lua_State* L) {
 
 // Resolves a dotted name inside a protected call (metamethods may raise).
 int Resolve(lua_State* L) {
+  const NativeFrame frame;
   size_t n = 0;
   const char* s = lua_tolstring(L, 1, &n);
   const std::string_view path(s ? s : "", n);
@@ -261,7 +263,11 @@ int Loader(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
   State* s = State::From(L);
   if (!s || !s->file_loader()) return 0;
-  const int r = LoaderBody(L, s, name);
+  int r = 0;
+  {
+    const NativeFrame frame;  // the file loader is native code
+    r = LoaderBody(L, s, name);
+  }
   if (r < 0) return lua_error(L);
   return r;
 }
@@ -271,6 +277,7 @@ int Loader(lua_State* L) {
 // it: a file left in a folder on the search path (the writable data folder
 // among them) is never run, whatever package.path or package.cpath say.
 int DiskSearcher(lua_State* L) {
+  const NativeFrame frame;
   State* s = State::From(L);
   if (s && s->file_loader()) return 0;
   lua_pushvalue(L, lua_upvalueindex(1));
@@ -344,6 +351,10 @@ State::State() {
 
   InstallLoader();
   lua_settop(L, 0);
+  // The handler's slot (kHandlerSlot): everything that calls into the state
+  // from native code sets the top back to where it found it, so the slot
+  // stays.
+  PushTraceback(L);
 }
 
 State::~State() { Close(); }

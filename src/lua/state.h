@@ -7,6 +7,10 @@
 // Every script error met by the state (chunks, files, calls, references,
 // bound callbacks) is caught and logged through engine::Debug::LogError with
 // its message and a traceback; the state stays usable.
+//
+// The first slot of the main thread's stack (kHandlerSlot) holds the
+// traceback handler for the state's whole life: native code that uses the
+// stack sets the top back to where it found it, never below that slot.
 #include <functional>
 #include <optional>
 #include <string>

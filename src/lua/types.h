@@ -45,6 +45,36 @@ struct StateCore {
   ~StateCore();
 };
 
+// A state keeps the traceback handler in the first slot of its main thread's
+// outermost frame, pushed at start-up and never popped: a call from native
+// code while no script runs names it as its message handler instead of
+// pushing one.
+inline constexpr int kHandlerSlot = 1;
+
+namespace detail {
+// The C functions that scripts called and that run on this thread now,
+// bound calls aside (their ScriptFaults::OnBehalf counts them; see
+// AtOutermostFrame). Per thread, not per state: a state's frames run on the
+// thread that drives it, and reaching a state's core from a C function
+// would cost a library call.
+inline constinit thread_local int native_frames = 0;
+}  // namespace detail
+
+// Counts a C function that scripts called (a metamethod, a finaliser, the
+// loader, Debug.Log), for the whole of its run: while one runs, the main
+// thread is inside a frame that is not its outermost one (that function's,
+// or the one that resumed the coroutine it runs in), whose first slot is
+// not the handler; on a script error LuaJIT would call whatever is there.
+// The count falls on every way out, a script error among them: LuaJIT raises
+// errors as exceptions that unwind native frames.
+class NativeFrame {
+ public:
+  NativeFrame() noexcept { ++detail::native_frames; }
+  ~NativeFrame() { --detail::native_frames; }
+  NativeFrame(const NativeFrame&) = delete;
+  NativeFrame& operator=(const NativeFrame&) = delete;
+};
+
 // The core of the state that owns L (the allocator's user data is the core).
 inline StateCore* CoreOf(lua_State* L) {
   void* ud = nullptr;

@@ -32,6 +32,7 @@ int OpenProbeBindings(lua_State* L) {
   if (!s) return luaL_error(L, "%s: not a state of the client", LuaManager::kProbeModule);
   bool failed = false;
   {
+    const lua::NativeFrame frame;  // the binders are native code
     std::string error;
     try {
       for (const LuaManager::Binder& b : ProbeBinders()) b(*s);
@@ -110,7 +111,6 @@ bool LuaManager::StartSequence() {
   // the two JSON modules, and starts its script-side routines.
   state_ = std::make_unique<lua::State>();
   lua::State& s = *state_;
-  lua_settop(s.L(), 0);
   LuaLoader* loader = loader_.get();
   s.SetFileLoader([loader](const std::string& name) { return loader->ReadFile(name); });
   BindScriptBridge(s);

@@ -596,7 +596,7 @@ TEST_F(BindingTest, SingleOverloadsCheckAndReadOnce) {
   EXPECT_EQ(give.Invoke<double>(0.0), 0.0);
   EXPECT_EQ(give.Invoke<std::string>(3), "3");
   EXPECT_EQ(give.Invoke<bool>(1), std::nullopt);
-  EXPECT_EQ(s.L() ? lua_gettop(s.L()) : -1, 0);  // nothing left on the stack
+  EXPECT_EQ(s.L() ? lua_gettop(s.L()) : -1, lua::kHandlerSlot);  // nothing left above the state's handler
 }
 
 }  // namespace

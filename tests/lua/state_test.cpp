@@ -40,7 +40,7 @@ TEST(LuaState, ScriptErrorsAreLoggedWithTracebackAndTheStateRunsOn) {
   EXPECT_FALSE(s.DoFile("no/such/file"));
   EXPECT_EQ(log.Count(LogType::Error), 4u);
   EXPECT_EQ(s.Call("Add", 2, 3)->at(0).AsNumber(), 5);
-  EXPECT_EQ(lua_gettop(s.L()), 0);
+  EXPECT_EQ(lua_gettop(s.L()), lua::kHandlerSlot);  // nothing left above the state's handler
 }
 
 TEST(LuaState, ErrorInsideCallbackCalledFromNativeCodeCalledFromLua) {
@@ -55,6 +55,136 @@ TEST(LuaState, ErrorInsideCallbackCalledFromNativeCodeCalledFromLua) {
   EXPECT_EQ(s.GetGlobal("b").AsNumber(), -1);
   EXPECT_TRUE(log.Contains(LogType::Error, "callback failed"));
   EXPECT_TRUE(log.Contains(LogType::Error, "stack traceback:"));
+}
+
+// Native objects whose work calls back into the scripts: a holder's method,
+// and a destructor, as an engine object's teardown calls a script's callback.
+struct Runner {
+  void Run(lua::LuaFunction f) { f.Invoke<void>(); }
+};
+struct CallsWhenDropped {
+  explicit CallsWhenDropped(lua::LuaFunction f) : fn(std::move(f)) {}
+  ~CallsWhenDropped() { fn.Call(); }
+  lua::LuaFunction fn;
+};
+
+void BindCallers(lua::State& s) {
+  lua::Function(s.L(), "Native.Call", [](lua::LuaFunction f) { return f.Call(1).has_value(); });
+  lua::Function(s.L(), "Native.Invoke", [](lua::LuaFunction f) { return f.Invoke<double>(1).has_value(); });
+  lua::Function(s.L(), "Native.Callback", [](std::function<void()> f) { f(); });
+  lua::Class<Runner>(s, "Native.Runner").Constructor<>().Method("Run", &Runner::Run);
+  lua::Class<CallsWhenDropped>(s, "Native.CallsWhenDropped").Constructor<lua::LuaFunction>();
+}
+
+// A call from native code names its message handler by a stack slot; inside a
+// C function that the scripts called (a binding, a method, a finaliser, in a
+// coroutine or not) the slot must still be the handler's, not one of the C
+// function's arguments, which LuaJIT would call in its place.
+TEST(LuaState, ErrorInACallMadeInsideAScriptCallIsLoggedWithItsTraceback) {
+  lua::State s;
+  BindCallers(s);
+  ASSERT_TRUE(s.DoString(R"(
+    function broke() runs = runs + 1 error("callback broke") end
+    function drop() Native.CallsWhenDropped.New(broke) end
+  )"));
+  const struct {
+    const char* script;  // runs broke once, from inside a C function
+    bool native_collect;  // the finaliser runs when native code collects
+  } cases[] = {
+      {"Native.Call(broke)", false},
+      {"Native.Invoke(broke)", false},
+      {"Native.Callback(broke)", false},
+      {"Native.Runner.New():Run(broke)", false},
+      {"coroutine.wrap(function() Native.Call(broke) end)()", false},
+      {"coroutine.wrap(function() Native.Runner.New():Run(broke) end)()", false},
+      {"drop() collectgarbage() collectgarbage()", false},
+      {"drop()", true},
+  };
+  for (const auto& c : cases) {
+    engine::LogCapture log;
+    ASSERT_TRUE(s.DoString(std::string("runs = 0 ") + c.script)) << c.script;
+    if (c.native_collect) {
+      s.Collect();
+      s.Collect();
+    }
+    EXPECT_EQ(s.GetGlobal("runs").AsNumber(), 1) << c.script;  // never run again as the handler
+    ASSERT_EQ(log.Count(LogType::Error), 1u) << c.script;
+    const std::string& line = log.lines().back().text;
+    EXPECT_NE(line.find("callback broke"), std::string::npos) << c.script << ": " << line;
+    EXPECT_NE(line.find("stack traceback:"), std::string::npos) << c.script << ": " << line;
+    EXPECT_NE(line.find("in function 'error'"), std::string::npos) << c.script << ": " << line;
+  }
+  EXPECT_TRUE(lua::AtOutermostFrame());
+  EXPECT_EQ(lua_gettop(s.L()), lua::kHandlerSlot);
+}
+
+// Results read the same from every frame: the outermost one (the handler in
+// its slot), a bound call with arguments and one without (its frame holds
+// nothing: the handler pushed there lands in the first slot).
+TEST(LuaState, CallReturnsTheSameResultsInsideAScriptCall) {
+  lua::State s;
+  ASSERT_TRUE(s.DoString("function three(x) return x, 'two', nil end"));
+  lua::LuaFunction three = s.GetFunction("three");
+  auto text = [](const std::optional<lua::Values>& r) {
+    if (!r) return std::string("failed");
+    std::string t = std::to_string(r->size()) + ":";
+    for (const lua::Value& v : *r) t += v.IsNil() ? "nil," : v.AsString() + ",";
+    return t;
+  };
+  lua::Function(s.L(), "Native.Plain", [&]() { return text(three.Call(1)); });
+  lua::Function(s.L(), "Native.WithArgs", [&](int x, std::string) { return text(three.Call(x)); });
+  lua::Function(s.L(), "Native.Typed", [&]() { return three.Invoke<std::tuple<int, std::string>>(4) ==
+                                                      std::make_tuple(4, std::string("two")); });
+  EXPECT_EQ(text(three.Call(1)), "3:1,two,nil,");
+  ASSERT_TRUE(s.DoString("plain, with, typed = Native.Plain(), Native.WithArgs(1, 'a'), Native.Typed()"));
+  EXPECT_EQ(s.GetGlobal("plain").AsString(), "3:1,two,nil,");
+  EXPECT_EQ(s.GetGlobal("with").AsString(), "3:1,two,nil,");
+  EXPECT_TRUE(s.GetGlobal("typed").AsBool());
+  EXPECT_EQ(lua_gettop(s.L()), lua::kHandlerSlot);
+}
+
+// A script error that leaves a C function early (raised by the binding after
+// its native code, raised through that native code, raised inside Debug.Log,
+// the file loader's refusal) ends that function's count: calls from native
+// code made afterwards, at the outermost frame and inside a binding, log
+// their tracebacks.
+TEST(LuaState, ScriptErrorsLeavingCFunctionsEndTheirCount) {
+  lua::State s;
+  BindCallers(s);
+  lua_State* L = s.L();
+  lua::Function(L, "Native.Throws", []() { throw std::runtime_error("native refusal"); });
+  lua::Function(L, "Native.RaisesThrough", [L](std::string name) {
+    lua_getglobal(L, name.c_str());
+    lua_call(L, 0, 0);  // unprotected: the error unwinds this native frame
+  });
+  lua::Function(L, "Native.Outermost", []() { return lua::AtOutermostFrame(); });
+  s.SetFileLoader([](const std::string& name) -> std::optional<std::string> {
+    throw std::runtime_error("refused " + name);
+  });
+  ASSERT_TRUE(s.DoString(R"(
+    function raw_broke() error("raw broke") end
+    local texts = setmetatable({}, { __tostring = function() error("no text") end })
+    caught = 0
+    for i = 1, 3 do
+      if not pcall(Native.Throws) then caught = caught + 1 end
+      if not pcall(Native.RaisesThrough, "raw_broke") then caught = caught + 1 end
+      if not pcall(Debug.Log, texts) then caught = caught + 1 end
+      if not pcall(require, "some.module") then caught = caught + 1 end
+      if not pcall(Native.Call, 5) then caught = caught + 1 end
+    end
+    inside = Native.Outermost()
+  )"));
+  EXPECT_EQ(s.GetGlobal("caught").AsNumber(), 15);
+  EXPECT_FALSE(s.GetGlobal("inside").AsBool());
+  EXPECT_TRUE(lua::AtOutermostFrame());
+
+  engine::LogCapture log;
+  ASSERT_TRUE(s.DoString("function broke() runs = runs + 1 error('callback broke') end runs = 0"));
+  EXPECT_FALSE(s.GetFunction("broke").Call().has_value());
+  ASSERT_TRUE(s.DoString("Native.Callback(broke)"));
+  EXPECT_EQ(s.GetGlobal("runs").AsNumber(), 2);
+  ASSERT_EQ(log.Count(LogType::Error), 2u);
+  for (const auto& line : log.lines()) EXPECT_NE(line.text.find("stack traceback:"), std::string::npos) << line.text;
 }
 
 TEST(LuaState, CallOfDottedFunctionReturnsAllResults) {
