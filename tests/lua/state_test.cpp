@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -185,6 +188,126 @@ TEST(LuaState, ScriptErrorsLeavingCFunctionsEndTheirCount) {
   EXPECT_EQ(s.GetGlobal("runs").AsNumber(), 2);
   ASSERT_EQ(log.Count(LogType::Error), 2u);
   for (const auto& line : log.lines()) EXPECT_NE(line.text.find("stack traceback:"), std::string::npos) << line.text;
+}
+
+// The handler's own path: an error value whose text is made by native code
+// that calls a failing script (a call made during a call's error), and one
+// whose text cannot be made at all (an error inside the handler). Both from
+// the outermost frame and inside a bound call.
+TEST(LuaState, ErrorsOnTheHandlersPathAreLoggedAndTheStateRunsOn) {
+  lua::State s;
+  BindCallers(s);
+  ASSERT_TRUE(s.DoString(R"(
+    function second() seconds = seconds + 1 error("second broke") end
+    local loud = setmetatable({}, { __tostring = function() Native.Call(second) return "loud broke" end })
+    local mute = setmetatable({}, { __tostring = function() error("no text") end })
+    function throws_loud() error(loud) end
+    function throws_mute() error(mute) end
+  )"));
+  lua::LuaFunction loud = s.GetFunction("throws_loud");
+  lua::LuaFunction mute = s.GetFunction("throws_mute");
+  const struct {
+    const char* name;
+    std::function<bool()> run;  // false: the outer call failed, as it must
+    bool loud;
+  } cases[] = {
+      {"Call at the outermost frame", [&] { return loud.Call().has_value(); }, true},
+      {"Invoke at the outermost frame", [&] { return loud.Invoke<void>(); }, true},
+      {"Call inside a bound call", [&] { return !s.DoString("assert(not Native.Call(throws_loud))"); }, true},
+      {"Invoke inside a bound call", [&] { return !s.DoString("assert(not Native.Invoke(throws_loud))"); }, true},
+      {"Call in a coroutine", [&] { return !s.DoString("coroutine.wrap(function() assert(not Native.Call(throws_loud)) end)()"); }, true},
+      {"mute Call at the outermost frame", [&] { return mute.Call().has_value(); }, false},
+      {"mute Invoke at the outermost frame", [&] { return mute.Invoke<double>().has_value(); }, false},
+      {"mute Call inside a bound call", [&] { return !s.DoString("assert(not Native.Call(throws_mute))"); }, false},
+  };
+  for (const auto& c : cases) {
+    engine::LogCapture log;
+    ASSERT_TRUE(s.DoString("seconds = 0")) << c.name;
+    EXPECT_FALSE(c.run()) << c.name;
+    if (c.loud) {
+      // The inner call's error first, then the outer one's. LuaJIT takes
+      // any error raised while a handler runs, even one that a protected
+      // call inside it catches, for an error in error handling; the inner
+      // function runs once all the same (never again as a handler).
+      EXPECT_EQ(s.GetGlobal("seconds").AsNumber(), 1) << c.name;
+      ASSERT_EQ(log.Count(LogType::Error), 2u) << c.name;
+      const std::string& inner = log.lines()[0].text;
+      const std::string& outer = log.lines()[1].text;
+      EXPECT_NE(inner.find("error in error handling"), std::string::npos) << c.name << ": " << inner;
+      EXPECT_NE(outer.find("loud broke"), std::string::npos) << c.name << ": " << outer;
+      EXPECT_NE(outer.find("stack traceback:"), std::string::npos) << c.name << ": " << outer;
+    } else {
+      EXPECT_EQ(s.GetGlobal("seconds").AsNumber(), 0) << c.name;
+      ASSERT_EQ(log.Count(LogType::Error), 1u) << c.name;
+      EXPECT_NE(log.lines()[0].text.find("error in error handling"), std::string::npos)
+          << c.name << ": " << log.lines()[0].text;
+    }
+    EXPECT_TRUE(lua::AtOutermostFrame()) << c.name;
+    EXPECT_EQ(lua_gettop(s.L()), lua::kHandlerSlot) << c.name;
+  }
+}
+
+// Calls that fail in every way, many times over, from every frame: the
+// stack neither grows nor loses the handler in its slot, and a call made
+// afterwards still logs its traceback.
+TEST(LuaState, ManyFailingCallsLeaveTheStackAndItsHandlerAsTheyWere) {
+  lua::State s;
+  BindCallers(s);
+  lua_State* L = s.L();
+  lua::Function(L, "Native.RaisesThrough", [L](std::string name) {
+    lua_getglobal(L, name.c_str());
+    lua_call(L, 0, 0);  // unprotected: the error unwinds this native frame
+  });
+  ASSERT_TRUE(s.DoString(R"(
+    function fail() error("failed on purpose") end
+    function mute() error(setmetatable({}, { __tostring = function() error("no text") end })) end
+    function pair(x) return x, "two" end
+  )"));
+  lua::LuaFunction fail = s.GetFunction("fail");
+  lua::LuaFunction mute = s.GetFunction("mute");
+  lua::LuaFunction pair = s.GetFunction("pair");
+  auto handler_in_slot = [L] {
+    lua::PushTraceback(L);
+    const bool same = lua_rawequal(L, -1, lua::kHandlerSlot) != 0;
+    lua_pop(L, 1);
+    return same;
+  };
+  ASSERT_EQ(lua_gettop(L), lua::kHandlerSlot);
+  ASSERT_TRUE(handler_in_slot());
+  engine::LogCapture log;
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_FALSE(fail.Call(i).has_value());
+    EXPECT_FALSE(fail.Invoke<void>(i));
+    EXPECT_FALSE(fail.Invoke<double>().has_value());
+    EXPECT_FALSE((fail.Invoke<std::tuple<int, std::string>>(i).has_value()));
+    EXPECT_FALSE(mute.Call().has_value());
+    EXPECT_FALSE(mute.Invoke<void>());
+    EXPECT_TRUE(s.DoString("assert(not Native.Call(fail)) assert(not Native.Invoke(mute))"));
+    EXPECT_TRUE(s.DoString("assert(not pcall(coroutine.wrap(function() Native.RaisesThrough('fail') end)))"));
+    EXPECT_TRUE(s.DoString("assert(not pcall(Native.RaisesThrough, 'mute'))"));
+    EXPECT_EQ((pair.Invoke<std::tuple<int, std::string>>(i)), std::make_tuple(i, std::string("two")));
+    EXPECT_EQ(pair.Call(i)->size(), 2u);
+    ASSERT_EQ(lua_gettop(L), lua::kHandlerSlot) << "after round " << i;
+    ASSERT_TRUE(handler_in_slot()) << "after round " << i;
+    ASSERT_TRUE(lua::AtOutermostFrame()) << "after round " << i;
+  }
+  // Per round: four failed calls and one inside a bound call with their
+  // tracebacks, three with an error inside the handler.
+  std::size_t traced = 0, unhandled = 0;
+  for (const auto& line : log.lines()) {
+    if (line.text.find("failed on purpose") != std::string::npos &&
+        line.text.find("stack traceback:") != std::string::npos)
+      ++traced;
+    if (line.text.find("error in error handling") != std::string::npos) ++unhandled;
+  }
+  EXPECT_EQ(traced, 5u * 200);
+  EXPECT_EQ(unhandled, 3u * 200);
+  EXPECT_EQ(log.Count(LogType::Error), 8u * 200);
+
+  log.Clear();
+  EXPECT_FALSE(fail.Call().has_value());
+  ASSERT_EQ(log.Count(LogType::Error), 1u);
+  EXPECT_NE(log.lines()[0].text.find("in function 'error'"), std::string::npos) << log.lines()[0].text;
 }
 
 TEST(LuaState, CallOfDottedFunctionReturnsAllResults) {
