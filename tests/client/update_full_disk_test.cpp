@@ -5,17 +5,42 @@
 // stops the download at once with one line naming the folder and the room
 // the rest of the patch needs; the next start, once the tmpfs has room,
 // finishes the update.
+//
+// The same in-process, in a child with a user and mount namespace of its
+// own: the update screen's retry box says the disk is full, with the same
+// folder and room, and its OK, once there is room, finishes the update.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "client_test_support.h"
+#include "assets/asset_bundle_module.h"
+#include "assets/asset_load.h"
+#include "config/string_const.h"
 #include "devtools/fileserver.h"
+#include "support/message_box.h"
 #include "support/process.h"
+#include "update_fixture.h"
 
 namespace {
 
@@ -79,6 +104,199 @@ TEST(UpdateFullDisk, AWriteWithoutRoomStopsTheDownloadInOneLineAndTheNextStartWi
   EXPECT_EQ(Count(after, "[ResUpdate] Loading"), 1u) << errors;
   EXPECT_EQ(Count(after, "the disk is full"), 0u);
   EXPECT_EQ(Count(after, "second run: 0"), 1u);
+}
+
+// ---- the retry box of the update screen ----
+
+// The child's report: "key=value" lines, a value's line breaks as "\n".
+using Report = std::map<std::string, std::string>;
+
+void Put(int fd, const std::string& key, std::string value) {
+  for (std::size_t i = 0; (i = value.find('\n', i)) != std::string::npos; i += 2) value.replace(i, 1, "\\n");
+  const std::string line = key + "=" + value + "\n";
+  (void)!::write(fd, line.data(), line.size());
+}
+
+bool WriteFile(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// Makes this (single-threaded) process the root of a user namespace of its
+// own with a private mount namespace (a privileged process where user
+// namespaces are refused: a mount namespace alone), and mounts a tmpfs of
+// `size` at `at`; the reason when it cannot.
+std::string MountSmallTmpfs(const std::string& at, const std::string& size) {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+    if (!WriteFile("/proc/self/setgroups", "deny") ||
+        !WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return std::string("the user namespace's id maps: ") + std::strerror(errno);
+  } else {
+    const std::string refused = std::strerror(errno);
+    if (::unshare(CLONE_NEWNS) != 0)
+      return "unshare: a user namespace: " + refused + "; a mount namespace: " + std::strerror(errno);
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("private mounts: ") + std::strerror(errno);
+  std::error_code ec;
+  std::filesystem::create_directories(at, ec);
+  if (::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+    return std::string("tmpfs: ") + std::strerror(errno);
+  return {};
+}
+
+class UpdateFullDiskScreen : public client_test::UpdateFixture {
+ protected:
+  // Runs `body` in a forked child on a tmpfs of 400 KiB at the persistent
+  // folder and returns what it reported; "namespace" holds the reason when
+  // the child could not have the tmpfs.
+  Report OnAFullDisk(const std::function<void(int)>& body) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {{"child", "no pipe"}};
+    // What is buffered is printed once, by this process; the child's own
+    // output (its failed checks, say) is flushed before it ends.
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return {{"child", "no fork"}};
+    if (pid == 0) {
+      ::close(fds[0]);
+      const std::string why = MountSmallTmpfs(tmp.str("p"), "400k");
+      if (!why.empty()) {
+        Put(fds[1], "namespace", why);
+        ::_exit(0);
+      }
+      body(fds[1]);
+      Put(fds[1], "end", "");
+      std::fflush(nullptr);
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    // Real time bounds only a hung child; nothing is measured by it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    char buf[4096];
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()).count();
+      pollfd p{fds[0], POLLIN, 0};
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) {
+        ::kill(pid, SIGKILL);
+        out += "child=hung\n";
+        break;
+      }
+      const ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Report report;
+    std::size_t at = 0;
+    for (std::size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) {
+      const std::string line = out.substr(at, nl - at);
+      const auto eq = line.find('=');
+      if (eq != std::string::npos) report[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      report["child"] += " ended abnormally (status " + std::to_string(status) + ")";
+    return report;
+  }
+
+  bool AtLogin() const { return log.Contains("[Login] the login screen is up") && core::GameManager::initialize; }
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The patch's download stops on the full tmpfs: the update screen's retry box
+// says the disk is full, naming the download folder, the room the rest of the
+// patch needs and the room free (the values of the log line), where a network
+// failure would ask to try again. With the tmpfs grown, its OK downloads again
+// and the update reaches the login scene on the new patch.
+TEST_F(UpdateFullDiskScreen, TheRetryBoxSaysTheDiskIsFullAndItsOkWithRoomFinishesTheUpdate) {
+  const std::string persistent = tmp.str("p");
+  const Report report = OnAFullDisk([&](int out) {
+    Prepare(1600000);
+    if (HasFatalFailure()) return Put(out, "prepare", "the demo patch was not packed and served");
+    acceptPatch = true;
+    Boot();
+    if (HasFatalFailure()) return Put(out, "prepare", "the client did not boot");
+    // The box up and, as a player would find it some time later, no download
+    // still under way: each has ended on the full disk or finished.
+    FramesUntil([&] {
+      const std::string t = test_support::BoxText();
+      if (t == "<no box>" || t == "<no text>" || !log.Contains("[UpdateDownloads]")) return false;
+      const auto* module = assets::AssetBundleModule::GetInst();
+      if (!module) return false;
+      for (const auto& [name, task] : module->downloadTaskTable())
+        if (!task->IsDone()) return false;
+      return true;
+    });
+    Put(out, "box", test_support::BoxText());
+    // The launcher texts of the client's language: the full disk's, the network's.
+    for (const int id : {111, 108}) {
+      const std::string* text = config::StringConst::GetText(id);
+      Put(out, "text " + std::to_string(id), text ? *text : "<none>");
+    }
+    for (const auto& l : log.lines())
+      if (l.text.find("[UpdateDownloads]") != std::string::npos) Put(out, "line", l.text);
+    Put(out, "login before room", AtLogin() ? "yes" : "no");
+    if (::mount(nullptr, persistent.c_str(), nullptr, MS_REMOUNT, "size=16m") != 0)
+      return Put(out, "remount", std::strerror(errno));
+    test_support::PressOk();
+    Put(out, "login", FramesUntil([&] { return AtLogin(); }) ? "yes" : "no");
+    Put(out, "box after", test_support::BoxText());
+    Put(out, "patch", log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)") ? "1.0.0.2" : "not run");
+    Put(out, "full lines", std::to_string(std::count_if(log.lines().begin(), log.lines().end(), [](const auto& l) {
+          return l.text.find("the disk is full") != std::string::npos;
+        })));
+  });
+  auto at = [&](const std::string& key) {
+    const auto it = report.find(key);
+    return it == report.end() ? std::string("<not reported>") : it->second;
+  };
+  ASSERT_EQ(report.count("namespace"), 0u)
+      << "no tmpfs in a user and mount namespace of its own here: " << at("namespace");
+  ASSERT_EQ(report.count("child"), 0u) << at("child");
+  ASSERT_EQ(report.count("prepare"), 0u) << at("prepare");
+  ASSERT_EQ(at("end"), "");
+
+  // The one line of the log gives the room needed and free.
+  const std::string folder = persistent + "/zqprj/assets/Android";
+  std::smatch m;
+  const std::string line = at("line");
+  ASSERT_TRUE(std::regex_search(line, m,
+                                std::regex("the download stopped: the disk is full; the rest of the patch needs "
+                                           "([0-9]+\\.[0-9]{2} MB) in (.*), where ([0-9]+\\.[0-9]{2} MB) is free$")))
+      << line;
+  const std::string needed = m[1], freeRoom = m[3];
+  EXPECT_EQ(m[2].str(), folder);
+  // The tmpfs holds 400 KiB (0.39 MB); the patch's script bundle alone is larger.
+  EXPECT_LE(std::stod(freeRoom), 0.39) << line;
+  EXPECT_GT(std::stod(needed), 1.0) << line;
+  // The box: the full disk's text, in the client's language, with the folder
+  // and the two amounts in place.
+  const std::string expected = Replaced(Replaced(Replaced(at("text 111"), "{0}", folder), "{1}", needed), "{2}", freeRoom);
+  EXPECT_NE(at("text 111"), "<none>");
+  EXPECT_EQ(at("box"), expected);
+  EXPECT_NE(at("box"), at("text 108"));
+  EXPECT_EQ(at("login before room"), "no");
+
+  // OK with room: the download again, through to the login scene on the patch.
+  ASSERT_EQ(report.count("remount"), 0u) << at("remount");
+  EXPECT_EQ(at("login"), "yes");
+  EXPECT_EQ(at("box after"), "<no box>");
+  EXPECT_EQ(at("patch"), "1.0.0.2");
+  EXPECT_EQ(at("full lines"), "1");
 }
 
 }  // namespace
