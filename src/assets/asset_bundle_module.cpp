@@ -538,7 +538,14 @@ void AssetBundleModule::ReportNoSpace(const BundleDownloadTask& task, const std:
 
 void AssetBundleModule::UpdateDownloads() {
   if (DownloadTasks.empty()) return;
+  // A full disk fails the other downloads' writes too; the box waits until
+  // they have ended, so that its OK starts every one of them again. A box
+  // shown while one still ran left that one out of the retry: it failed on
+  // the disk after the OK and brought the box back.
   if (DownloadFailed) {
+    if (!noSpaceText_.empty())
+      for (const auto& entry : DownloadTasks)
+        if (!entry.second->IsDone()) return;
     if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->PauseLoadingImage();
     std::string text = noSpaceText_.empty() ? Config().LauncherText(108) : noSpaceText_;
     if (IUiLayer* ui = UiLayer()) ui->ShowRetryBox(text, [this] { OnDownloadRetry(); });

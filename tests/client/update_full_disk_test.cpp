@@ -230,17 +230,17 @@ TEST_F(UpdateFullDiskScreen, TheRetryBoxSaysTheDiskIsFullAndItsOkWithRoomFinishe
     acceptPatch = true;
     Boot();
     if (HasFatalFailure()) return Put(out, "prepare", "the client did not boot");
-    // The box up and, as a player would find it some time later, no download
-    // still under way: each has ended on the full disk or finished.
+    // The box up; the player presses its OK the moment it shows. Every
+    // download has ended by then (on the full disk or finished), so that the
+    // OK starts all of them again.
     FramesUntil([&] {
       const std::string t = test_support::BoxText();
-      if (t == "<no box>" || t == "<no text>" || !log.Contains("[UpdateDownloads]")) return false;
-      const auto* module = assets::AssetBundleModule::GetInst();
-      if (!module) return false;
-      for (const auto& [name, task] : module->downloadTaskTable())
-        if (!task->IsDone()) return false;
-      return true;
+      return t != "<no box>" && t != "<no text>" && log.Contains("[UpdateDownloads]");
     });
+    int running = 0;
+    if (const auto* module = assets::AssetBundleModule::GetInst())
+      for (const auto& [name, task] : module->downloadTaskTable()) running += task->IsDone() ? 0 : 1;
+    Put(out, "running at the box", std::to_string(running));
     Put(out, "box", test_support::BoxText());
     // The launcher texts of the client's language: the full disk's, the network's.
     for (const int id : {111, 108}) {
@@ -290,6 +290,7 @@ TEST_F(UpdateFullDiskScreen, TheRetryBoxSaysTheDiskIsFullAndItsOkWithRoomFinishe
   EXPECT_EQ(at("box"), expected);
   EXPECT_NE(at("box"), at("text 108"));
   EXPECT_EQ(at("login before room"), "no");
+  EXPECT_EQ(at("running at the box"), "0");
 
   // OK with room: the download again, through to the login scene on the patch.
   ASSERT_EQ(report.count("remount"), 0u) << at("remount");
