@@ -154,8 +154,9 @@ struct ShapedText {
   // kControl: a control character (no ink; any but a tab ends a shaped run).
   // kMandatory: a line ends after it (line break classes BK, CR, LF, NL).
   // kQuad: the place of a picture (a <quad> tag's object code point).
+  // kBracket: '[', which may open an emoji code.
   enum Flag : std::uint8_t {
-    kSpace = 1, kNoStart = 2, kNoEnd = 4, kInCode = 8, kControl = 16, kMandatory = 32, kQuad = 64
+    kSpace = 1, kNoStart = 2, kNoEnd = 4, kInCode = 8, kControl = 16, kMandatory = 32, kQuad = 64, kBracket = 128
   };
   // The room a <quad> tag takes, in units of the layout or in shares of the
   // font size: `size` high and `size` times `width` wide.
@@ -179,6 +180,10 @@ struct ShapedText {
   // longest text made into them (they are written at its byte count): the
   // text's own are the first unitCount and cpCount entries.
   std::size_t unitCount = 0, cpCount = 0;
+  // Each unit is the code point of its index (no tags, no pairs: most
+  // texts). Then units, cpUnit and cpColor are left unwritten, but for a
+  // shaping whose clusters go back (whose units are placed one by one).
+  bool unitsAreCps = false;
   Written<Unit> units;
   Written<char32_t> cps;      // visible code points (tags left out)
   Written<std::int32_t> cpUnit;
@@ -216,6 +221,7 @@ struct ShapedText {
   // A tag at `i`: a picture's place, or markup (Tag).
   Pass Tagged(std::string_view t, std::size_t i, std::size_t tag, Pass at, std::uint16_t& color, bool pairs);
   void DropPictureGlyphs();
+  void WriteUnitsOfCps(std::size_t count);
   Font::RunOrder ShapeRuns(float* advanceAt);
   void KeepEmojiCodesWhole();
 };
@@ -238,6 +244,7 @@ std::uint8_t FlagsFromIcu(char32_t cp) {
   if (lb == U_LB_MANDATORY_BREAK || lb == U_LB_CARRIAGE_RETURN || lb == U_LB_LINE_FEED || lb == U_LB_NEXT_LINE)
     f |= ShapedText::kMandatory;
   if (IsControl(cp)) f |= ShapedText::kControl;
+  if (cp == '[') f |= ShapedText::kBracket;
   return f;
 }
 
@@ -247,25 +254,32 @@ std::uint8_t FlagsFromIcu(char32_t cp) {
 // the same flags (the blocks of Chinese characters) keeps them in one byte
 // of a small table that stays in the cache; the others a byte each, in a
 // table of the whole plane whose pages are touched only for such blocks.
-std::uint8_t BreakFlags(char32_t cp) {
-  if (cp >= 0x10000) return FlagsFromIcu(cp);
-  // 0: not read yet; kMixed: see the block's own bytes; else the flags plus kUniform.
-  constexpr std::uint8_t kMixed = 1, kUniform = 2;
-  static std::uint8_t kinds[256];
-  static std::uint8_t mixed[256][256];
+// 0: not read yet; kMixed: see the block's own bytes; else the flags plus kUniform.
+constexpr std::uint8_t kMixed = 1, kUniform = 2;
+std::uint8_t blockKinds[256];
+std::uint8_t mixedBlocks[256][256];
+
+// A block of the basic plane first met: its flags read from ICU.
+[[gnu::noinline]] std::uint8_t ReadBlock(char32_t cp) {
   const std::size_t block = cp >> 8;
-  const std::uint8_t kind = kinds[block];
-  if (kind >= kUniform) return static_cast<std::uint8_t>(kind - kUniform);
-  std::uint8_t* const b = mixed[block];
-  if (kind == kMixed) return b[cp & 0xff];
+  std::uint8_t* const b = mixedBlocks[block];
   const char32_t first = cp & ~char32_t{0xff};
   bool uniform = true;
   for (char32_t k = 0; k < 256; ++k) {
     b[k] = FlagsFromIcu(first + k);
     uniform = uniform && b[k] == b[0];
   }
-  kinds[block] = uniform ? static_cast<std::uint8_t>(b[0] + kUniform) : kMixed;
+  blockKinds[block] = uniform ? static_cast<std::uint8_t>(b[0] + kUniform) : kMixed;
   return b[cp & 0xff];
+}
+
+[[gnu::always_inline]] inline std::uint8_t BreakFlags(char32_t cp) {
+  if (cp >= 0x10000) return FlagsFromIcu(cp);
+  const std::size_t block = cp >> 8;
+  const std::uint8_t kind = blockKinds[block];
+  if (kind >= kUniform) return static_cast<std::uint8_t>(kind - kUniform);
+  if (kind == kMixed) return mixedBlocks[block][cp & 0xff];
+  return ReadBlock(cp);
 }
 
 }  // namespace
@@ -455,11 +469,29 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   std::uint16_t* const colorAt = cpColor.data();
   std::uint8_t* const flagsAt = flags.data();
   char16_t* const utf16At = utf16.data();
-  std::size_t n = 0, n16 = 0, nu = 0;
-  std::uint16_t color = 0;
+  const std::size_t size = t.size();
+  std::size_t i = 0, n = 0;
   std::uint8_t seen = 0;  // the flags of every code point, or'ed
-  bool brackets = false, pairs = false;
-  for (std::size_t i = 0; i < t.size();) {
+  // Up to the first tag or pair, each code point is one unit, uncoloured:
+  // only the code points, their flags and UTF-16 are written.
+  while (i < size) {
+    std::size_t bytes = 0;
+    const char32_t cp = NextCodePoint(t, i, bytes);
+    if ((cp == '<' && rich) || cp >= 0x10000) break;
+    i += bytes;
+    const std::uint8_t fl = BreakFlags(cp);
+    seen |= fl;
+    cpAt[n] = cp;
+    flagsAt[n] = fl;
+    utf16At[n] = static_cast<char16_t>(cp);
+    ++n;
+  }
+  unitsAreCps = i == size;
+  std::size_t n16 = n, nu = n;
+  if (!unitsAreCps) WriteUnitsOfCps(n);
+  std::uint16_t color = 0;
+  bool pairs = false;
+  while (i < size) {
     if (rich && t[i] == '<') {
       if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
         const Pass at = Tagged(t, i, tag, {n, nu, n16}, color, pairs);
@@ -475,7 +507,6 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
     i += bytes;
     const std::uint8_t fl = BreakFlags(cp);
     seen |= fl;
-    brackets = brackets || cp == '[';
     cpUnitAt[n] = static_cast<std::int32_t>(nu);
     cpAt[n] = cp;
     colorAt[n] = color;
@@ -532,8 +563,18 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
       oneGlyphEach = order.oneEach && glyphs.size() == n;
     }
   }
+  if (unitsAreCps && !clustersInOrder) WriteUnitsOfCps(n);
   LineBreaker::Find(utf16.data(), n16, pairs ? utf16Cp.data() : nullptr, n, lineBreaks, breaks);
-  if (brackets) KeepEmojiCodesWhole();
+  if (seen & kBracket) KeepEmojiCodesWhole();
+}
+
+// The first `count` units as the code points of their indices, uncoloured.
+void ShapedText::WriteUnitsOfCps(std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    units[k] = {static_cast<std::int32_t>(k), kGlyph};
+    cpUnit[k] = static_cast<std::int32_t>(k);
+    cpColor[k] = 0;
+  }
 }
 
 // The builder's working lists, kept from layout to layout with their room.
@@ -690,7 +731,7 @@ struct TextLayoutBuilder {
   // units are on lines up to `shownLines`.
   int FirstHiddenUnit(std::int32_t cp) const {
     if (cp >= static_cast<std::int32_t>(s.cpCount)) return static_cast<int>(s.unitCount);
-    return s.cpUnit[static_cast<std::size_t>(cp)];
+    return s.unitsAreCps ? cp : s.cpUnit[static_cast<std::size_t>(cp)];
   }
 
   void Run() {
@@ -784,7 +825,8 @@ struct TextLayoutBuilder {
     const float pitch = s.font ? s.font->lineHeight() * scale * g.lineSpacing : 0.0f;
     const std::size_t lineCount = lineStartCp.size();
     const auto n = static_cast<std::int32_t>(s.cpCount);
-    PlaceLines(scale, ascent, pitch, shownLines);
+    const bool byLines = OneUnitEach();
+    if (!byLines) PlaceLines(scale, ascent, pitch, shownLines);
 
     // One pass over the units: each unit's line, caret and quad, and the
     // glyphs of each code point as its unit comes. A glyph's unit goes with
@@ -812,8 +854,8 @@ struct TextLayoutBuilder {
     const float* const advanceAt = advance;
     bool opened = false;
     float pen = 0.0f;
-    if (OneUnitEach()) {
-      pen = PlaceLineByLine(scale, ascent, descent, plain, written, current);
+    if (byLines) {
+      pen = PlaceLineByLine(scale, ascent, descent, pitch, shownLines, plain, written, current);
     } else {
       for (std::size_t u = 0; u < units; ++u) {
         const ShapedText::Unit& unit = s.units[u];
@@ -903,22 +945,42 @@ struct TextLayoutBuilder {
   // are placed line by line without their kinds or their code points' lines.
   bool OneUnitEach() const { return s.unitCount == s.cpCount && s.clustersInOrder; }
 
-  // Place's pass for such a text: the same carets, quads and glyphs, from
-  // each line's first unit to its last. Returns the pen at the end of the
-  // last line that has units, which is `current`.
-  float PlaceLineByLine(float scale, float ascent, float descent, bool plain, TextLayout::Glyph*& written,
-                        std::int32_t& current) {
-    return s.oneGlyphEach ? PlaceLineByLine<true>(scale, ascent, descent, plain, written, current)
-                          : PlaceLineByLine<false>(scale, ascent, descent, plain, written, current);
+  // Place's pass for such a text: the lines' places and widths and the
+  // widest paragraph, as PlaceLines gives them (it is not called), and the
+  // same carets, quads and glyphs, from each line's first unit to its last.
+  // Returns the pen at the end of the last line that has units, which is
+  // `current`.
+  float PlaceLineByLine(float scale, float ascent, float descent, float pitch, std::size_t shownLines, bool plain,
+                        TextLayout::Glyph*& written, std::int32_t& current) {
+    // A left-aligned line is measured as its units are placed.
+    if (g.horizontal == 0)
+      return s.oneGlyphEach ? PlaceLineByLine<true, true>(scale, ascent, descent, pitch, shownLines, plain, written, current)
+                            : PlaceLineByLine<false, true>(scale, ascent, descent, pitch, shownLines, plain, written, current);
+    return s.oneGlyphEach ? PlaceLineByLine<true, false>(scale, ascent, descent, pitch, shownLines, plain, written, current)
+                          : PlaceLineByLine<false, false>(scale, ascent, descent, pitch, shownLines, plain, written, current);
   }
 
   // With `oneEach` (glyph i is code point i's, one each), a unit's glyph is
-  // the glyph of its index, and no cluster is compared.
-  template <bool oneEach>
-  float PlaceLineByLine(float scale, float ascent, float descent, bool plain, TextLayout::Glyph*& written,
-                        std::int32_t& current) {
+  // the glyph of its index, and no cluster is compared. With `left`, a
+  // line's width is summed in its placing pass, else in a pass before it.
+  // Either sum runs as PlaceLines' does, so that the widths are the same.
+  template <bool oneEach, bool left>
+  float PlaceLineByLine(float scale, float ascent, float descent, float pitch, std::size_t shownLines, bool plain,
+                        TextLayout::Glyph*& written, std::int32_t& current) {
     const std::size_t lineCount = lineStartCp.size();
+    const auto n = static_cast<std::int32_t>(s.cpCount);
+    const std::size_t aligned = g.truncate ? std::max<std::size_t>(std::min(shownLines, lineCount), 1) : lineCount;
+    const float spare = g.rect.height - static_cast<float>(aligned) * pitch;
+    const float down = g.vertical == 1 ? spare * 0.5f : g.vertical == 2 ? spare : 0.0f;
+    const float top = g.rect.yMax() - down;
+    const float rectX = g.rect.x, rectWidth = g.rect.width;
+    const int horizontal = g.horizontal;
+    out.lines_.resize(lineCount);
+    TextLayout::Line* const lines = out.lines_.data();
+    const std::int32_t* const lineStart = lineStartCp.data();
     const float* const advanceAt = advance;
+    const std::uint8_t* const flags = s.flags.data();
+    constexpr std::uint8_t kNoInk = ShapedText::kSpace | ShapedText::kControl;
     float* const caretAt = out.caretX_.data();
     int* const lineAt = out.unitLine_.data();
     int* const unitGlyphAt = out.unitGlyph_.data();
@@ -926,47 +988,100 @@ struct TextLayoutBuilder {
     const ShapedGlyph* const shaped = s.glyphs.data();
     const ShapedGlyph* glyph = shaped;
     const ShapedGlyph* const glyphsEnd = glyph + s.glyphs.size();
-    const int visible = out.visible_;
+    const std::int32_t visible = out.visible_;
+    TextLayout::Glyph* const glyphsOut = written;
     TextLayout::Glyph* w = written;
     float pen = 0.0f;
+    float widest = 0.0f, para = 0.0f, paraInk = 0.0f;
     for (std::size_t line = 0; line < lineCount; ++line) {
-      const std::int32_t from = lineStartCp[line], to = LineEnd(line);
-      if (from >= to) continue;
-      TextLayout::Line& l = out.lines_[line];
+      const std::int32_t from = lineStart[line], to = line + 1 < lineCount ? lineStart[line + 1] : n;
+      if (line > 0 && from < n &&
+          (s.breaks[static_cast<std::size_t>(from)] == LineBreaker::kHard ||
+           s.cps[static_cast<std::size_t>(from - 1)] == '\n')) {
+        widest = std::max(widest, paraInk);
+        para = paraInk = 0.0f;
+      }
+      TextLayout::Line& l = lines[line];
+      l.top = top - static_cast<float>(line) * pitch;
+      l.baseline = l.top - ascent;
+      l.height = pitch;
+      float ink = 0.0f;
+      if constexpr (left) {
+        l.x = rectX + 0.0f;
+      } else {
+        float x = 0.0f;
+        for (std::int32_t i = from; i < to; ++i) {
+          const float a = advanceAt[i] * scale;
+          x += a;
+          para += a;
+          if (!(flags[i] & kNoInk)) {
+            ink = x;
+            paraInk = para;
+          }
+        }
+        l.width = ink;
+        const float slack = rectWidth - ink;
+        l.x = rectX + (horizontal == 1 ? slack * 0.5f : horizontal == 2 ? slack : 0.0f);
+      }
+      if (from >= to) {
+        if constexpr (left) l.width = 0.0f;
+        l.startCharIdx = -1;
+        continue;
+      }
       l.startCharIdx = from;
       current = static_cast<std::int32_t>(line);
       pen = 0.0f;
       const float lx = l.x, baseline = l.baseline;
       const float upper = baseline + ascent, lower = baseline + descent;
       Vector3* q = out.vertices_.data() + static_cast<std::size_t>(from) * 4;
-      for (std::int32_t u = from; u < to; ++u, q += 4) {
+      // The units shown draw their glyphs; those past them only their quads.
+      const std::int32_t shownTo = std::min(to, std::max(visible, from));
+      const auto unit = [&](std::int32_t u, bool shown) __attribute__((always_inline)) {
         const auto cp = static_cast<std::size_t>(u);
         const float advance = advanceAt[cp] * scale;
         const float x0 = lx + pen;
         int firstGlyph = -1;
         if constexpr (oneEach) {
           const ShapedGlyph& sg = shaped[cp];
-          if (u < visible && sg.glyph != 0) {
+          if (shown && sg.glyph != 0) {
             firstGlyph = static_cast<int>(w - glyphsAt);
             TextLayout::Glyph& gl = *w++;
             gl.glyph = sg.glyph;
             gl.unit = u;
             gl.x = x0 + (0.0f + sg.xOffset) * scale;
             gl.y = baseline + sg.yOffset * scale;
-            gl.color = plain ? Color(0.0f) : s.palette[s.cpColor[cp]];
+            gl.color = Color(0.0f);
           }
         } else if (glyph != glyphsEnd && glyph->cluster == cp) {
           TextLayout::Glyph* const before = w;
-          glyph = PlaceGlyphs(glyph, glyphsEnd, cp, u, u < visible, x0, baseline, scale, plain, w);
+          glyph = PlaceGlyphs(glyph, glyphsEnd, cp, u, shown, x0, baseline, scale, true, w);
           if (w != before) firstGlyph = static_cast<int>(before - glyphsAt);
         }
         unitGlyphAt[cp] = firstGlyph;
         caretAt[cp] = x0;
-        lineAt[cp] = static_cast<int>(line);
         WriteQuad(q, x0, advance, upper, lower, baseline);
+        q += 4;
         pen += advance;
-      }
+        if constexpr (left) {
+          para += advance;
+          if (!(flags[cp] & kNoInk)) {
+            ink = pen;
+            paraInk = para;
+          }
+        }
+      };
+      for (std::int32_t u = from; u < shownTo; ++u) unit(u, true);
+      for (std::int32_t u = shownTo; u < to; ++u) unit(u, false);
+      std::fill(lineAt + from, lineAt + to, static_cast<int>(line));
+      if constexpr (left) l.width = ink;
     }
+    // Colours are the tags' (such a text has none but through a cache's
+    // shaped text of another kind, never): each glyph's is its unit's.
+    if (!plain)
+      for (TextLayout::Glyph* gl = glyphsOut; gl != w; ++gl)
+        gl->color = s.palette[s.cpColor[static_cast<std::size_t>(gl->unit)]];
+    out.preferredWidth_ = std::max(widest, paraInk);
+    out.preferredHeight_ = static_cast<float>(lineCount) * pitch;
     written = w;
     return pen;
   }

@@ -5,6 +5,7 @@
 #include <hb.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/text/font_library.h"
 
@@ -58,6 +59,24 @@ class RawFont {
     for (unsigned int i = 0; i < n; ++i) sum += static_cast<float>(pos[i].x_advance);
     return sum * size / upem_;
   }
+
+  // One glyph of a shaping: its cluster is the byte offset in the string.
+  struct Glyph {
+    unsigned int glyph, cluster;
+    float advance, xOffset, yOffset;  // font units
+  };
+  std::vector<Glyph> Glyphs(const std::string& utf8) {
+    Shape(utf8);
+    unsigned int n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &n);
+    std::vector<Glyph> out;
+    for (unsigned int i = 0; i < n; ++i)
+      out.push_back({info[i].codepoint, info[i].cluster, static_cast<float>(pos[i].x_advance),
+                     static_cast<float>(pos[i].x_offset), static_cast<float>(pos[i].y_offset)});
+    return out;
+  }
+  float UnitsPerEm() const { return upem_; }
 
  private:
   void Shape(const std::string& utf8) {

@@ -6,7 +6,10 @@
 // version of the font: the numbers come from HarfBuzz shaping the same
 // strings on the same file here.
 #include <gtest/gtest.h>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 
+#include <cmath>
 #include <limits>
 
 #include <algorithm>
@@ -388,6 +391,225 @@ TEST_F(TextLayoutTest, LayoutsAreCachedByTextAndSettings) {
   TextLayout fresh;
   TextLayout::Build("cached", g, fresh);
   EXPECT_EQ(fresh.vertices(), a->vertices());
+}
+
+// A text of code points of the basic plane without tags, laid out from the
+// libraries alone: each code point's advance summed from HarfBuzz's glyphs
+// of its paragraph (the text between line feeds), ICU's line breaks ("zh"
+// rules, a hard break where the rule status says so), a greedy wrap at the
+// box's width (a line ends at the last break before the first ink past the
+// wrap, or at that ink when the line has no break), spaces past the wrap
+// kept on their line and out of its width.
+struct Expected {
+  std::vector<int> lineStart, unitLine;
+  std::vector<float> caret, advance, lineX, lineWidth;
+  struct Glyph {
+    unsigned int glyph;
+    int unit;
+    float x, y;
+  };
+  std::vector<Glyph> glyphs;
+  float preferredWidth = 0.0f;
+  int visible = 0;
+};
+
+Expected Independent(const std::string& utf8, const TextGeneration& g, RawFont& raw) {
+  std::vector<char32_t> cps;
+  std::vector<std::size_t> byteOf;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : 3;
+    char32_t cp = n == 1 ? c : c & (0x7f >> n);
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3f);
+    cps.push_back(cp);
+    byteOf.push_back(i);
+    i += static_cast<std::size_t>(n);
+  }
+  const int n = static_cast<int>(cps.size());
+  const float scale = g.fontSize / raw.UnitsPerEm();
+  Expected e;
+  e.advance.assign(cps.size(), 0.0f);
+  struct Placed {
+    RawFont::Glyph g;
+    int unit;
+    float within;
+  };
+  std::vector<Placed> shaped;
+  for (int s = 0; s < n;) {
+    int end = s;
+    while (end < n && cps[static_cast<std::size_t>(end)] != '\n') ++end;
+    const std::size_t from = byteOf[static_cast<std::size_t>(s)];
+    const std::size_t to = end < n ? byteOf[static_cast<std::size_t>(end)] : utf8.size();
+    int unit = s;
+    float within = 0.0f;
+    for (const RawFont::Glyph& gl : raw.Glyphs(utf8.substr(from, to - from))) {
+      const int u = static_cast<int>(std::upper_bound(byteOf.begin(), byteOf.end(), from + gl.cluster) - byteOf.begin()) - 1;
+      if (u != unit) within = 0.0f;
+      unit = u;
+      shaped.push_back({gl, u, within});
+      within += gl.advance;
+      e.advance[static_cast<std::size_t>(u)] += gl.advance * scale;
+    }
+    s = end + 1;
+  }
+  std::vector<int> brk(cps.size() + 1, 0);  // 1 soft, 2 hard
+  {
+    std::u16string u16(cps.begin(), cps.end());
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_LINE, "zh", reinterpret_cast<const UChar*>(u16.data()),
+                                   static_cast<std::int32_t>(u16.size()), &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    for (std::int32_t p = ubrk_first(it); p != UBRK_DONE; p = ubrk_next(it)) {
+      const std::int32_t rule = ubrk_getRuleStatus(it);
+      brk[static_cast<std::size_t>(p)] = rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT ? 2 : 1;
+    }
+    ubrk_close(it);
+  }
+  const auto space = [&](int i) { return u_isUWhiteSpace(static_cast<UChar32>(cps[static_cast<std::size_t>(i)])) != 0; };
+  const auto ink = [&](int i) { return !space(i) && cps[static_cast<std::size_t>(i)] >= 0x20; };
+  e.lineStart.push_back(0);
+  int start = 0, lastBreak = -1;
+  float x = 0.0f;
+  for (int i = 0; i < n;) {
+    if (i > start && brk[static_cast<std::size_t>(i)] == 2) {
+      e.lineStart.push_back(start = i);
+      lastBreak = -1;
+      x = 0.0f;
+    } else if (i > start && brk[static_cast<std::size_t>(i)] == 1) {
+      lastBreak = i;
+    }
+    const float a = e.advance[static_cast<std::size_t>(i)];
+    if (!space(i) && x + a > g.wrapWidth + 1e-3f && i > start) {
+      i = lastBreak > start ? lastBreak : i;
+      e.lineStart.push_back(start = i);
+      lastBreak = -1;
+      x = 0.0f;
+      continue;
+    }
+    x += a;
+    ++i;
+  }
+  const int lines = static_cast<int>(e.lineStart.size());
+  const float pitch = raw.Pitch(g.fontSize) * g.lineSpacing;
+  int shown = lines;
+  if (g.truncate) shown = std::min(lines, static_cast<int>(std::floor((g.rect.height + 1e-3f) / pitch)));
+  e.visible = shown < lines ? e.lineStart[static_cast<std::size_t>(shown)] : n;
+  float para = 0.0f, paraInk = 0.0f;
+  for (int l = 0; l < lines; ++l) {
+    const int from = e.lineStart[static_cast<std::size_t>(l)];
+    const int to = l + 1 < lines ? e.lineStart[static_cast<std::size_t>(l + 1)] : n;
+    if (l > 0 && brk[static_cast<std::size_t>(from)] == 2) {
+      e.preferredWidth = std::max(e.preferredWidth, paraInk);
+      para = paraInk = 0.0f;
+    }
+    float w = 0.0f, pen = 0.0f;
+    for (int i = from; i < to; ++i) {
+      pen += e.advance[static_cast<std::size_t>(i)];
+      para += e.advance[static_cast<std::size_t>(i)];
+      if (ink(i)) {
+        w = pen;
+        paraInk = para;
+      }
+    }
+    const float slack = g.rect.width - w;
+    const float lx = g.rect.x + (g.horizontal == 1 ? slack / 2 : g.horizontal == 2 ? slack : 0.0f);
+    e.lineWidth.push_back(w);
+    e.lineX.push_back(lx);
+    pen = 0.0f;
+    for (int i = from; i < to; ++i) {
+      e.caret.push_back(lx + pen);
+      e.unitLine.push_back(l);
+      pen += e.advance[static_cast<std::size_t>(i)];
+    }
+  }
+  e.preferredWidth = std::max(e.preferredWidth, paraInk);
+  for (const Placed& p : shaped) {
+    if (p.unit >= e.visible || p.g.glyph == 0) continue;
+    const float baseline = g.rect.yMax() - static_cast<float>(e.unitLine[static_cast<std::size_t>(p.unit)]) * pitch -
+                           raw.Ascent(g.fontSize);
+    e.glyphs.push_back({p.g.glyph, p.unit, e.caret[static_cast<std::size_t>(p.unit)] + (p.within + p.g.xOffset) * scale,
+                        baseline + p.g.yOffset * scale});
+  }
+  return e;
+}
+
+// A text whose units are its code points is placed line by line, each
+// line measured as it is placed: its line starts, carets, quads, widths,
+// alignment and glyphs are those the libraries give, and a layout rebuilt
+// into a layout of another text or taken from the cache is the same.
+TEST_F(TextLayoutTest, UnitsPlacedLineByLineAreTheLibrariesPositions) {
+  const struct {
+    const char* name;
+    std::string text;
+    float width;
+    int horizontal;
+    int lines;  // shown with truncate when > 0
+  } cases[] = {
+      {"Latin", "The servers restart at noon, please log out first.", 150, 0, 0},
+      {"Chinese", "公告：今日维护，请勿登录。活动开启，敬请期待！", 100, 0, 0},
+      {"mixed, centred", "公告：今日维护，Latin words 请勿登录。", 120, 1, 0},
+      {"a forced line break, right-aligned", "first line\nsecond 第二行 and more", 130, 2, 0},
+      {"a word longer than the width", "a Supercalifragilistic word", 60, 0, 0},
+      {"Chinese, lines past the foot hidden", "公告：今日维护，请勿登录。活动开启，敬请期待！", 100, 0, 2},
+  };
+  TextLayout reused;
+  TextLayout::Build("<color=red>tagged</color> 😀 text", Box(50), reused);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextGeneration g = Box(c.width, 1000.0f);
+    g.rect = engine::Rect{-30, -500, c.width, 1000.0f};
+    g.horizontal = c.horizontal;
+    if (c.lines > 0) {
+      g.truncate = true;
+      g.rect.height = raw.Pitch(20.0f) * (static_cast<float>(c.lines) + 0.5f);
+    }
+    const Expected e = Independent(c.text, g, raw);
+    ASSERT_GT(e.lineStart.size(), 2u) << "each case wraps";
+    TextLayout::Build(c.text, g, reused);
+    const auto cached = TextLayout::Get(c.text, g);
+    for (const TextLayout* l : {static_cast<const TextLayout*>(&reused), cached.get()}) {
+      ASSERT_EQ(l->lineCount(), static_cast<int>(e.lineStart.size()));
+      ASSERT_EQ(l->characterCount(), static_cast<int>(e.caret.size()));
+      EXPECT_EQ(l->visibleCharacterCount(), e.visible);
+      EXPECT_NEAR(l->preferredWidth(), e.preferredWidth, 1e-3f);
+      const float pitch = raw.Pitch(20.0f);
+      for (int i = 0; i < l->lineCount(); ++i) {
+        const TextLayout::Line& line = l->lines()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(line.startCharIdx, e.lineStart[static_cast<std::size_t>(i)]) << "line " << i;
+        EXPECT_NEAR(line.width, e.lineWidth[static_cast<std::size_t>(i)], 1e-3f) << "line " << i;
+        EXPECT_NEAR(line.x, e.lineX[static_cast<std::size_t>(i)], 1e-3f) << "line " << i;
+        EXPECT_NEAR(line.top, g.rect.yMax() - static_cast<float>(i) * pitch, 1e-3f) << "line " << i;
+        EXPECT_NEAR(line.baseline, line.top - raw.Ascent(20.0f), 1e-3f) << "line " << i;
+      }
+      for (int u = 0; u < l->characterCount(); ++u) {
+        const auto k = static_cast<std::size_t>(u);
+        EXPECT_NEAR(l->CaretX(u), e.caret[k], 1e-3f) << "unit " << u;
+        EXPECT_EQ(l->LineOfUnit(u), e.unitLine[k]) << "unit " << u;
+        const engine::Vector3* q = &l->vertices()[k * 4];
+        const float a = e.advance[k];
+        EXPECT_NEAR(q[0].x, e.caret[k], 1e-3f) << "unit " << u;
+        EXPECT_NEAR(q[1].x, e.caret[k] + a, 1e-3f) << "unit " << u;
+        if (a > 0.0f) {
+          EXPECT_NEAR(q[0].y, l->lines()[static_cast<std::size_t>(e.unitLine[k])].top, 1e-3f) << "unit " << u;
+        }
+        const auto first = std::find_if(e.glyphs.begin(), e.glyphs.end(), [&](const auto& gl) { return gl.unit == u; });
+        const TextLayout::Glyph* drawn = l->GlyphOfUnit(u);
+        ASSERT_EQ(drawn != nullptr, first != e.glyphs.end()) << "unit " << u;
+        if (drawn) {
+          EXPECT_EQ(drawn - l->glyphs().data(), first - e.glyphs.begin()) << "unit " << u;
+        }
+      }
+      ASSERT_EQ(l->glyphs().size(), e.glyphs.size());
+      for (std::size_t i = 0; i < e.glyphs.size(); ++i) {
+        const TextLayout::Glyph& gl = l->glyphs()[i];
+        EXPECT_EQ(gl.glyph, e.glyphs[i].glyph) << "glyph " << i;
+        EXPECT_EQ(gl.unit, e.glyphs[i].unit) << "glyph " << i;
+        EXPECT_NEAR(gl.x, e.glyphs[i].x, 1e-3f) << "glyph " << i;
+        EXPECT_NEAR(gl.y, e.glyphs[i].y, 1e-3f) << "glyph " << i;
+        EXPECT_EQ(gl.color.a, 0.0f) << "glyph " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
