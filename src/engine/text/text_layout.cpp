@@ -222,6 +222,10 @@ struct ShapedText {
   Pass Tagged(std::string_view t, std::size_t i, std::size_t tag, Pass at, std::uint16_t& color, bool pairs);
   void DropPictureGlyphs();
   void WriteUnitsOfCps(std::size_t count);
+  // Make's pass from the first tag or pair on, from `at` and byte `i`;
+  // returns where it ends and ors the code points' flags into `seen`.
+  Pass MakeMarked(std::string_view t, std::size_t i, Pass at, std::uint8_t& seen, bool& pairs);
+  void ShapePictures(float* advanceAt);
   Font::RunOrder ShapeRuns(float* advanceAt);
   void KeepEmojiCodesWhole();
 };
@@ -443,26 +447,12 @@ void ShapedText::KeepEmojiCodesWhole() {
   }
 }
 
-void ShapedText::Make(std::string_view t, Font* f, bool rich) {
-  font = f;
-  richText = rich;
-  palette.assign(1, Color(0.0f));
-  colorStack.clear();
-  utf16Cp.clear();
-  quads.clear();
-  // One pass over the bytes: a byte is at most one unit and one code point
-  // (a pair's two units take four bytes), so each list is written in place
-  // at that size and cut to what the text holds. The lists are written
-  // through pointers held here: a byte stored through the lists would
-  // otherwise have every list's start read again from memory.
-  if (cps.size() < t.size()) {
-    units.resize(t.size());
-    cps.resize(t.size());
-    cpUnit.resize(t.size());
-    cpColor.resize(t.size());
-    flags.resize(t.size());
-    utf16.resize(t.size());
-  }
+// Out of Make's pass over a text without tags or pairs (most texts), which
+// its code would only slow.
+[[gnu::noinline]] ShapedText::Pass ShapedText::MakeMarked(std::string_view t, std::size_t i, Pass at,
+                                                          std::uint8_t& seen, bool& pairs) {
+  std::size_t n = at.cps, nu = at.units, n16 = at.utf16;
+  WriteUnitsOfCps(n);
   Unit* const unitAt = units.data();
   char32_t* const cpAt = cps.data();
   std::int32_t* const cpUnitAt = cpUnit.data();
@@ -470,34 +460,15 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   std::uint8_t* const flagsAt = flags.data();
   char16_t* const utf16At = utf16.data();
   const std::size_t size = t.size();
-  std::size_t i = 0, n = 0;
-  std::uint8_t seen = 0;  // the flags of every code point, or'ed
-  // Up to the first tag or pair, each code point is one unit, uncoloured:
-  // only the code points, their flags and UTF-16 are written.
-  while (i < size) {
-    std::size_t bytes = 0;
-    const char32_t cp = NextCodePoint(t, i, bytes);
-    if ((cp == '<' && rich) || cp >= 0x10000) break;
-    i += bytes;
-    const std::uint8_t fl = BreakFlags(cp);
-    seen |= fl;
-    cpAt[n] = cp;
-    flagsAt[n] = fl;
-    utf16At[n] = static_cast<char16_t>(cp);
-    ++n;
-  }
-  unitsAreCps = i == size;
-  std::size_t n16 = n, nu = n;
-  if (!unitsAreCps) WriteUnitsOfCps(n);
+  const bool rich = richText;
   std::uint16_t color = 0;
-  bool pairs = false;
   while (i < size) {
     if (rich && t[i] == '<') {
       if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
-        const Pass at = Tagged(t, i, tag, {n, nu, n16}, color, pairs);
-        n = at.cps;
-        nu = at.units;
-        n16 = at.utf16;
+        const Pass next = Tagged(t, i, tag, {n, nu, n16}, color, pairs);
+        n = next.cps;
+        nu = next.units;
+        n16 = next.utf16;
         i += tag;
         continue;
       }
@@ -531,7 +502,61 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
     }
     ++n;
   }
-  unitCount = nu;
+  return {n, nu, n16};
+}
+
+void ShapedText::Make(std::string_view t, Font* f, bool rich) {
+  font = f;
+  richText = rich;
+  palette.assign(1, Color(0.0f));
+  colorStack.clear();
+  utf16Cp.clear();
+  quads.clear();
+  // One pass over the bytes: a byte is at most one unit and one code point
+  // (a pair's two units take four bytes), so each list is written in place
+  // at that size and cut to what the text holds. The lists are written
+  // through pointers held here: a byte stored through the lists would
+  // otherwise have every list's start read again from memory.
+  if (cps.size() < t.size()) {
+    units.resize(t.size());
+    cps.resize(t.size());
+    cpUnit.resize(t.size());
+    cpColor.resize(t.size());
+    flags.resize(t.size());
+    utf16.resize(t.size());
+  }
+  char32_t* const cpAt = cps.data();
+  std::uint8_t* const flagsAt = flags.data();
+  char16_t* const utf16At = utf16.data();
+  const std::size_t size = t.size();
+  std::size_t i = 0, n = 0;
+  std::uint8_t seen = 0;  // the flags of every code point, or'ed
+  // Up to the first tag or pair, each code point is one unit, uncoloured:
+  // only the code points, their flags and UTF-16 are written (the rest, if
+  // any, is read out of this pass).
+  while (i < size) {
+    std::size_t bytes = 0;
+    const char32_t cp = NextCodePoint(t, i, bytes);
+    if ((cp == '<' && rich) || cp >= 0x10000) break;
+    i += bytes;
+    const std::uint8_t fl = BreakFlags(cp);
+    seen |= fl;
+    cpAt[n] = cp;
+    flagsAt[n] = fl;
+    utf16At[n] = static_cast<char16_t>(cp);
+    ++n;
+  }
+  unitsAreCps = i == size;
+  bool pairs = false;
+  Pass at{n, n, n};
+  if (!unitsAreCps) {
+    // Its own flags: `seen` stays in a register through the pass above.
+    std::uint8_t seenMarked = 0;
+    at = MakeMarked(t, i, at, seenMarked, pairs);
+    seen |= seenMarked;
+  }
+  n = at.cps;
+  unitCount = at.units;
   cpCount = n;
   lineBreaks = (seen & kMandatory) != 0;
 
@@ -548,24 +573,29 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
         !(seen & kControl) ? font->Shape(cps.data(), n, glyphs, 0, pictures ? nullptr : advanceAt)
                            : ShapeRuns(pictures ? nullptr : advanceAt);
     if (pictures) {
-      // A picture's place draws nothing of the font; its room is the layout's.
-      DropPictureGlyphs();
-      std::uint32_t last = 0;
-      bool inOrder = true;
-      for (const ShapedGlyph& g : glyphs) {
-        advanceAt[g.cluster] += g.advance;
-        inOrder = inOrder && g.cluster >= last;
-        last = g.cluster;
-      }
-      clustersInOrder = inOrder;
+      ShapePictures(advanceAt);
     } else {
       clustersInOrder = order.inOrder;
       oneGlyphEach = order.oneEach && glyphs.size() == n;
     }
   }
   if (unitsAreCps && !clustersInOrder) WriteUnitsOfCps(n);
-  LineBreaker::Find(utf16.data(), n16, pairs ? utf16Cp.data() : nullptr, n, lineBreaks, breaks);
+  LineBreaker::Find(utf16.data(), at.utf16, pairs ? utf16Cp.data() : nullptr, n, lineBreaks, breaks);
   if (seen & kBracket) KeepEmojiCodesWhole();
+}
+
+// A picture's place draws nothing of the font (its room is the layout's):
+// its glyphs go, then the advances are added up from those left.
+[[gnu::noinline]] void ShapedText::ShapePictures(float* advanceAt) {
+  DropPictureGlyphs();
+  std::uint32_t last = 0;
+  bool inOrder = true;
+  for (const ShapedGlyph& g : glyphs) {
+    advanceAt[g.cluster] += g.advance;
+    inOrder = inOrder && g.cluster >= last;
+    last = g.cluster;
+  }
+  clustersInOrder = inOrder;
 }
 
 // The first `count` units as the code points of their indices, uncoloured.
@@ -829,10 +859,7 @@ struct TextLayoutBuilder {
     if (!byLines) PlaceLines(scale, ascent, pitch, shownLines);
 
     // One pass over the units: each unit's line, caret and quad, and the
-    // glyphs of each code point as its unit comes. A glyph's unit goes with
-    // its code point; tags between two code points stay with the first
-    // while they close spans and go with the second from the first that
-    // opens one.
+    // glyphs of each code point as its unit comes.
     const std::size_t units = s.unitCount;
     out.unitLine_.resize(units + 1);
     out.caretX_.resize(units + 1);
@@ -846,66 +873,10 @@ struct TextLayoutBuilder {
     const bool inOrder = s.clustersInOrder;
     if (!inOrder) penAtCp.resize(static_cast<std::size_t>(n));
     const bool plain = s.palette.size() == 1;  // no colour tags
-    const ShapedGlyph* glyph = s.glyphs.data();
-    const ShapedGlyph* const glyphsEnd = glyph + s.glyphs.size();
     const auto lastLine = static_cast<std::int32_t>(lineCount - 1);
-    std::int32_t prevLine = 0, current = -1;
-    const ShapedText::QuadRoom* room = s.quads.data();  // the next picture's
-    const float* const advanceAt = advance;
-    bool opened = false;
-    float pen = 0.0f;
-    if (byLines) {
-      pen = PlaceLineByLine(scale, ascent, descent, pitch, shownLines, plain, written, current);
-    } else {
-      for (std::size_t u = 0; u < units; ++u) {
-        const ShapedText::Unit& unit = s.units[u];
-        std::int32_t line = 0;
-        if (unit.kind == ShapedText::kGlyph || unit.kind == ShapedText::kTrail) {
-          line = cpLine[static_cast<std::size_t>(unit.cp)];
-          prevLine = line;
-          opened = false;
-        } else if (unit.kind == ShapedText::kClosingTag && !opened) {
-          line = prevLine;
-        } else {
-          line = unit.cp < n ? cpLine[static_cast<std::size_t>(unit.cp)] : lastLine;
-          opened = true;
-        }
-        out.unitLine_[u] = line;
-        TextLayout::Line& l = out.lines_[static_cast<std::size_t>(line)];
-        // The units' lines never go back, so a line starts where they change.
-        if (line != current) {
-          l.startCharIdx = static_cast<int>(u);
-          pen = 0.0f;
-          current = line;
-        }
-        Vector3* q = &out.vertices_[u * 4];
-        float a = 0.0f;
-        int firstGlyph = -1;
-        float upper = l.baseline + ascent, lower = l.baseline + descent;
-        if (unit.kind == ShapedText::kGlyph) {
-          const auto cp = static_cast<std::size_t>(unit.cp);
-          a = advanceAt[cp] * scale;
-          if (s.flags[cp] & ShapedText::kQuad) {
-            // A picture's place stands on the baseline, as high as it asks.
-            upper = l.baseline + (room++)->height.At(size);
-            lower = l.baseline;
-          }
-          if (!inOrder) {
-            penAtCp[cp] = pen;
-          } else if (glyph != glyphsEnd && glyph->cluster == cp) {
-            TextLayout::Glyph* const before = written;
-            glyph = PlaceGlyphs(glyph, glyphsEnd, cp, static_cast<int>(u), static_cast<int>(u) < out.visible_, l.x + pen,
-                                l.baseline, scale, plain, written);
-            if (written != before) firstGlyph = static_cast<int>(before - out.glyphs_.data());
-          }
-        }
-        out.unitGlyph_[u] = firstGlyph;
-        const float x0 = l.x + pen;
-        out.caretX_[u] = x0;  // a pair's second half: after the pair
-        WriteQuad(q, x0, a, upper, lower, l.baseline);
-        pen += a;
-      }
-    }
+    std::int32_t current = -1;
+    const float pen = byLines ? PlaceLineByLine(scale, ascent, descent, pitch, shownLines, plain, written, current)
+                              : PlaceUnits(size, scale, ascent, descent, plain, written, current);
     out.unitLine_[units] = lastLine;
     for (std::size_t l = lineCount; l-- > 0;)
       if (out.lines_[l].startCharIdx < 0)
@@ -914,6 +885,76 @@ struct TextLayoutBuilder {
     out.caretX_[units] = last.x + (current == lastLine ? pen : 0.0f);
     if (!inOrder) written = PlaceGlyphsOutOfOrder(scale, plain, written);
     out.glyphs_.resize(static_cast<std::size_t>(written - out.glyphs_.data()));
+  }
+
+  // Place's pass for any other text: unit by unit, each unit's line from
+  // its kind and its code point's line. A glyph's unit goes with its code
+  // point; tags between two code points stay with the first while they
+  // close spans and go with the second from the first that opens one.
+  // Returns the pen at the end of the last line that has units, which is
+  // `current`.
+  [[gnu::noinline]] float PlaceUnits(float size, float scale, float ascent, float descent, bool plain,
+                                     TextLayout::Glyph*& written, std::int32_t& current) {
+    const std::size_t units = s.unitCount;
+    const auto n = static_cast<std::int32_t>(s.cpCount);
+    const bool inOrder = s.clustersInOrder;
+    const ShapedGlyph* glyph = s.glyphs.data();
+    const ShapedGlyph* const glyphsEnd = glyph + s.glyphs.size();
+    const auto lastLine = static_cast<std::int32_t>(lineStartCp.size() - 1);
+    std::int32_t prevLine = 0;
+    const ShapedText::QuadRoom* room = s.quads.data();  // the next picture's
+    const float* const advanceAt = advance;
+    bool opened = false;
+    float pen = 0.0f;
+    for (std::size_t u = 0; u < units; ++u) {
+      const ShapedText::Unit& unit = s.units[u];
+      std::int32_t line = 0;
+      if (unit.kind == ShapedText::kGlyph || unit.kind == ShapedText::kTrail) {
+        line = cpLine[static_cast<std::size_t>(unit.cp)];
+        prevLine = line;
+        opened = false;
+      } else if (unit.kind == ShapedText::kClosingTag && !opened) {
+        line = prevLine;
+      } else {
+        line = unit.cp < n ? cpLine[static_cast<std::size_t>(unit.cp)] : lastLine;
+        opened = true;
+      }
+      out.unitLine_[u] = line;
+      TextLayout::Line& l = out.lines_[static_cast<std::size_t>(line)];
+      // The units' lines never go back, so a line starts where they change.
+      if (line != current) {
+        l.startCharIdx = static_cast<int>(u);
+        pen = 0.0f;
+        current = line;
+      }
+      Vector3* q = &out.vertices_[u * 4];
+      float a = 0.0f;
+      int firstGlyph = -1;
+      float upper = l.baseline + ascent, lower = l.baseline + descent;
+      if (unit.kind == ShapedText::kGlyph) {
+        const auto cp = static_cast<std::size_t>(unit.cp);
+        a = advanceAt[cp] * scale;
+        if (s.flags[cp] & ShapedText::kQuad) {
+          // A picture's place stands on the baseline, as high as it asks.
+          upper = l.baseline + (room++)->height.At(size);
+          lower = l.baseline;
+        }
+        if (!inOrder) {
+          penAtCp[cp] = pen;
+        } else if (glyph != glyphsEnd && glyph->cluster == cp) {
+          TextLayout::Glyph* const before = written;
+          glyph = PlaceGlyphs(glyph, glyphsEnd, cp, static_cast<int>(u), static_cast<int>(u) < out.visible_, l.x + pen,
+                              l.baseline, scale, plain, written);
+          if (written != before) firstGlyph = static_cast<int>(before - out.glyphs_.data());
+        }
+      }
+      out.unitGlyph_[u] = firstGlyph;
+      const float x0 = l.x + pen;
+      out.caretX_[u] = x0;  // a pair's second half: after the pair
+      WriteQuad(q, x0, a, upper, lower, l.baseline);
+      pen += a;
+    }
+    return pen;
   }
 
   // The glyphs of code point `cp` from `glyph` on (its cluster's), which
