@@ -508,7 +508,8 @@ void ShapedText::KeepEmojiCodesWhole() {
 void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   font = f;
   richText = rich;
-  palette.assign(1, Color(0.0f));
+  // The first colour is "none"; the tags add the others.
+  if (palette.size() != 1) palette.assign(1, Color(0.0f));
   colorStack.clear();
   utf16Cp.clear();
   quads.clear();
@@ -1077,6 +1078,7 @@ struct TextLayoutBuilder {
       Vector3* q = out.vertices_.data() + static_cast<std::size_t>(from) * 4;
       // The units shown draw their glyphs; those past them only their quads.
       const std::int32_t shownTo = std::min(to, std::max(visible, from));
+      const int lineIndex = static_cast<int>(line);
       const auto unit = [&](std::int32_t u, bool shown) __attribute__((always_inline)) {
         const auto cp = static_cast<std::size_t>(u);
         const float advance = advanceAt[cp] * scale;
@@ -1100,6 +1102,7 @@ struct TextLayoutBuilder {
         }
         unitGlyphAt[cp] = firstGlyph;
         caretAt[cp] = x0;
+        lineAt[cp] = lineIndex;
         WriteQuad(q, x0, advance, upper, lower, baseline);
         q += 4;
         pen += advance;
@@ -1113,7 +1116,6 @@ struct TextLayoutBuilder {
       };
       for (std::int32_t u = from; u < shownTo; ++u) unit(u, true);
       for (std::int32_t u = shownTo; u < to; ++u) unit(u, false);
-      std::fill(lineAt + from, lineAt + to, static_cast<int>(line));
       if constexpr (left) l.width = ink;
     }
     // Colours are the tags' (such a text has none but through a cache's
@@ -1264,7 +1266,9 @@ void TextLayout::Build(std::string_view text, const TextGeneration& settings, Te
   Caches& c = C();
   ShapedText& s = c.scratch;
   s.Make(text, g.font, g.richText);
-  out.text_.assign(text);
+  // Only a cached layout is looked up by its text: a built one keeps none
+  // (a copy of it, for a text longer than the last, would allocate).
+  out.text_.clear();
   TextLayoutBuilder(s, g, out, c.work).Run();
 }
 
