@@ -201,6 +201,13 @@ struct ShapedText {
   // Whether a code point of the mandatory break classes (BK, CR, LF, NL:
   // '\n' among them) is in the text: without one no break is a hard one.
   bool lineBreaks = false;
+  // The break opportunities (`breaks`, and the emoji codes' kInCode) are
+  // found the first time a layout needs them: a text laid out on one line
+  // it fits, without a line break character, never asks the break rules.
+  // Their room is made with the text's, so that it holds what it will.
+  bool breaksFound = false;
+  bool hasPairs = false, hasBrackets = false;
+  std::size_t utf16Count = 0;
   Written<char16_t> utf16;          // the visible code points, for the break rules
   std::vector<std::uint32_t> utf16Cp;   // the code point of each of those units (only with pairs)
   std::vector<char32_t> run;           // scratch
@@ -208,6 +215,7 @@ struct ShapedText {
   std::vector<QuadRoom> quads;            // in text order
 
   void Make(std::string_view t, Font* f, bool rich);
+  void FindBreaks();
   std::size_t HeldBytes() const;
 
  private:
@@ -581,8 +589,17 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
     }
   }
   if (unitsAreCps && !clustersInOrder) WriteUnitsOfCps(n);
-  LineBreaker::Find(utf16.data(), at.utf16, pairs ? utf16Cp.data() : nullptr, n, lineBreaks, breaks);
-  if (seen & kBracket) KeepEmojiCodesWhole();
+  utf16Count = at.utf16;
+  hasPairs = pairs;
+  hasBrackets = (seen & kBracket) != 0;
+  breaksFound = false;
+  breaks.reserve(n);
+}
+
+void ShapedText::FindBreaks() {
+  LineBreaker::Find(utf16.data(), utf16Count, hasPairs ? utf16Cp.data() : nullptr, cpCount, lineBreaks, breaks);
+  if (hasBrackets) KeepEmojiCodesWhole();
+  breaksFound = true;
 }
 
 // A picture's place draws nothing of the font (its room is the layout's):
@@ -618,7 +635,7 @@ struct LayoutScratch {
 
 // Lays a shaped text out at a size in a rect.
 struct TextLayoutBuilder {
-  const ShapedText& s;
+  ShapedText& s;  // its breaks found when the wrap first needs them
   const TextGeneration& g;
   TextLayout& out;
   std::vector<std::int32_t>& lineStartCp;
@@ -629,7 +646,7 @@ struct TextLayoutBuilder {
   // text with pictures, those with each picture's room at the size last
   // given to SizeRooms.
   const float* advance;
-  TextLayoutBuilder(const ShapedText& shaped, const TextGeneration& settings, TextLayout& layout, LayoutScratch& w)
+  TextLayoutBuilder(ShapedText& shaped, const TextGeneration& settings, TextLayout& layout, LayoutScratch& w)
       : s(shaped), g(settings), out(layout), lineStartCp(w.lineStartCp), cpLine(w.cpLine), penAtCp(w.penAtCp),
         sizedAdvance(w.advance), advance(shaped.advance.data()) {}
 
@@ -674,12 +691,51 @@ struct TextLayoutBuilder {
   std::size_t overflowLine = 0;
 
   // The lines' first code points at `size`.
-  void Wrap(float size) { s.lineBreaks ? Wrap<true>(size) : Wrap<false>(size); }
+  void Wrap(float size) {
+    if (s.lineBreaks || s.breaksFound) {
+      if (!s.breaksFound) s.FindBreaks();
+      s.lineBreaks ? Wrap<true>(size, 0, 0.0f) : Wrap<false>(size, 0, 0.0f);
+      return;
+    }
+    // Up to the first ink past the wrap the wrap reads no break: a text
+    // that has none is one line without them, and the others find them
+    // there and go on from it.
+    float x = 0.0f;
+    const std::int32_t past = FirstPastWrap(size, x);
+    if (past == static_cast<std::int32_t>(s.cpCount)) {
+      lineStartCp.assign(1, 0);
+      overflowCp = -1;
+      return;
+    }
+    s.FindBreaks();
+    Wrap<false>(size, past, x);
+  }
+
+  // The first code point whose ink passes the wrap at `size` with the text
+  // on one line, measured as the wrap measures (the code point count when
+  // none does), and in `x` the pen before it.
+  std::int32_t FirstPastWrap(float size, float& x) {
+    const auto n = static_cast<std::int32_t>(s.cpCount);
+    const float wrap = g.wrapWidth;
+    if (wrap <= 0.0f) return n;
+    SizeRooms(size);
+    const float* const advanceAt = advance;
+    const std::uint8_t* const flags = s.flags.data();
+    const float scale = Scale(size);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const float a = advanceAt[i] * scale;
+      if (!(flags[i] & ShapedText::kSpace) && x + a > wrap + kEpsilon) return i;
+      x += a;
+    }
+    return n;
+  }
 
   // Without `lineBreaks` the text holds no line break character, so no
-  // break is a hard one and no code point follows a '\n'.
+  // break is a hard one and no code point follows a '\n'. The wrap starts at
+  // code point `from` of the first line with the pen at `x0` (no ink before
+  // it passes the wrap; only without `lineBreaks`).
   template <bool lineBreaks>
-  void Wrap(float size) {
+  void Wrap(float size, std::int32_t from, float x0) {
     SizeRooms(size);
     const float* const advanceAt = advance;
     const std::uint8_t* const breaks = s.breaks.data();
@@ -700,8 +756,14 @@ struct TextLayoutBuilder {
       }
       pending = -1;
     };
-    std::int32_t start = 0, lastBreak = -1, i = 0;
-    float x = 0.0f;
+    std::int32_t start = 0, lastBreak = -1, i = from;
+    float x = x0;
+    // The first line's last break before `from`, as the pass would have it.
+    for (std::int32_t p = from - 1; p > 0; --p)
+      if (breaks[static_cast<std::size_t>(p)] == LineBreaker::kSoft) {
+        lastBreak = p;
+        break;
+      }
     while (i < n) {
       const auto ui = static_cast<std::size_t>(i);
       if (lineBreaks && i > start && (breaks[ui] == LineBreaker::kHard || cps[ui - 1] == '\n')) {
@@ -1211,7 +1273,7 @@ Caches& C() {
 
 Font* FontOf(const TextGeneration& g) { return g.font ? g.font : FontLibrary::Default(); }
 
-const ShapedText& Shaped(std::string_view text, Font* font, bool rich) {
+ShapedText& Shaped(std::string_view text, Font* font, bool rich) {
   Caches& c = C();
   std::size_t h = Mix(std::hash<std::string_view>{}(text), std::hash<const void*>{}(font));
   h = Mix(h, rich ? 1 : 2);
@@ -1244,7 +1306,7 @@ std::shared_ptr<const TextLayout> TextLayout::Get(std::string_view text, const T
   if (auto it = c.layouts.find(h); it != c.layouts.end())
     for (const auto& l : it->second)
       if (l->settings_ == g && l->text_ == text) return l;
-  const ShapedText& shaped = Shaped(text, g.font, g.richText);
+  ShapedText& shaped = Shaped(text, g.font, g.richText);
   auto layout = std::make_shared<TextLayout>();
   layout->text_.assign(text);
   TextLayoutBuilder(shaped, g, *layout, c.work).Run();

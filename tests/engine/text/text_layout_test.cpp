@@ -253,6 +253,45 @@ TEST_F(TextLayoutTest, APictureTagTakesTheRoomItAsksForOnTheBaseline) {
   EXPECT_NEAR(closing->CaretX(closing->characterCount() - 1) - closing->CaretX(0), raw.Advance("a", 20.0f), 1e-3f);
 }
 
+// A text's break opportunities are found the first time a layout needs
+// them: the wrap reads none up to the first ink past its width, so a text
+// that fits its line asks the break rules nothing, and one that does not
+// finds them there and wraps on from it. Either way the lines are those of
+// a wrap over breaks found beforehand (the same shaped text, laid out at
+// another width first, through the cache), at every width, for breaks of every kind: spaces,
+// punctuation that may not start or end a line, emoji codes kept whole, a
+// picture's place, a word longer than the width.
+TEST_F(TextLayoutTest, BreaksFoundWhenTheWrapFirstNeedsThemAreTheSame) {
+  const std::string texts[] = {
+      "他说，我们明天去《三国演义》的展览（在城东）。好的，没问题。",
+      "前面的文字后面[01]还有[02]更多的文字内容[13]结束",
+      "The quick brown fox jumps over the lazy dog, Supercalifragilistic!",
+      "公告：今日<quad size=20 width=2>维护，Latin words 请勿登录。",
+  };
+  const float one = raw.Advance("汉", 20.0f);
+  for (const std::string& text : texts) {
+    for (float chars : {1.5f, 2.0f, 3.0f, 4.5f, 7.0f, 11.0f, 16.5f}) {
+      SCOPED_TRACE(testing::Message() << text << " at " << chars);
+      const TextGeneration g = Box(one * chars);
+      // Breaks found beforehand, at another width: this wrap reads them all.
+      TextLayout::ClearCache();
+      TextLayout::Get(text, Box(one));
+      const auto known = TextLayout::Get(text, g);
+      ASSERT_GT(known->lineCount(), 1);
+      // One line first (no breaks asked), then this width finds them.
+      TextLayout::ClearCache();
+      ASSERT_EQ(TextLayout::Get(text, Box(100000.0f))->lineCount(), 1);
+      const auto found = TextLayout::Get(text, g);
+      EXPECT_EQ(Lines(text, *found), Lines(text, *known));
+      EXPECT_EQ(found->vertices(), known->vertices());
+      EXPECT_EQ(found->visibleCharacterCount(), known->visibleCharacterCount());
+      TextLayout built;
+      TextLayout::Build(text, g, built);
+      EXPECT_EQ(built.vertices(), known->vertices());
+    }
+  }
+}
+
 TEST_F(TextLayoutTest, LinesStackDownAndAlignInTheRect) {
   TextGeneration g = Box(0, 300);
   g.wrapWidth = 0;
