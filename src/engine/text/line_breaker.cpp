@@ -23,6 +23,9 @@ Iterator& I() {
   return i;
 }
 
+// Which text the iterator holds for a walk: each text set gets a new mark.
+std::uint64_t held = 0, marks = 0;
+
 }  // namespace
 
 void LineBreaker::Find(const char16_t* utf16, std::size_t units, const std::uint32_t* codePointAt,
@@ -31,6 +34,7 @@ void LineBreaker::Find(const char16_t* utf16, std::size_t units, const std::uint
   Iterator& b = I();
   if (units == 0 || !b.it) return;
   UErrorCode status = U_ZERO_ERROR;
+  held = 0;  // no walk goes on through this text
   ubrk_setText(b.it, reinterpret_cast<const UChar*>(utf16), static_cast<std::int32_t>(units), &status);
   if (U_FAILURE(status)) return;
   // From the start (ubrk_first is a reset; ubrk_following(0) searches).
@@ -45,6 +49,35 @@ void LineBreaker::Find(const char16_t* utf16, std::size_t units, const std::uint
     const std::int32_t rule = ubrk_getRuleStatus(b.it);
     out[cp] = rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT ? kHard : kSoft;
   }
+}
+
+std::int32_t LineBreaker::Walk(const char16_t* utf16, std::size_t units, std::int32_t upTo, std::uint64_t& walk,
+                               std::vector<std::uint8_t>& out) {
+  const auto end = static_cast<std::int32_t>(units);
+  Iterator& b = I();
+  if (walk == 0) out.assign(units, kNone);
+  if (units == 0 || !b.it) return end;
+  std::int32_t p = 0;
+  if (walk != 0 && walk == held) {
+    p = ubrk_next(b.it);
+  } else {
+    // From the start (the breaks before where it stopped come again, the same).
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(b.it, reinterpret_cast<const UChar*>(utf16), end, &status);
+    if (U_FAILURE(status)) {
+      held = 0;
+      return end;
+    }
+    walk = held = ++marks;
+    p = ubrk_first(b.it);
+  }
+  for (; p != UBRK_DONE; p = ubrk_next(b.it)) {
+    if (p <= 0 || p >= end) continue;
+    out[static_cast<std::size_t>(p)] = kSoft;
+    if (p >= upTo) return p;
+  }
+  held = 0;  // at its end: nothing to go on from
+  return end;
 }
 
 }  // namespace engine

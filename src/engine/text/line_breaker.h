@@ -23,6 +23,17 @@ class LineBreaker {
   // the iterator's rule status is not asked for.
   static void Find(const char16_t* utf16, std::size_t units, const std::uint32_t* codePointAt,
                    std::size_t codePoints, bool mandatory, std::vector<std::uint8_t>& out);
+
+  // The same for a text of one unit per code point without a mandatory
+  // break, found in steps as far as they are needed: Walk writes every
+  // break up to the first at or past `upTo` (or to the text's end) and
+  // returns that break's place (`units` at the end); every place up to it
+  // is then known. `walk` is 0 for a text not walked yet (`out` is then
+  // refilled with kNone first), and afterwards what Walk set: it goes on
+  // from where it stopped while the iterator still holds that text, and
+  // else starts the text again.
+  static std::int32_t Walk(const char16_t* utf16, std::size_t units, std::int32_t upTo, std::uint64_t& walk,
+                           std::vector<std::uint8_t>& out);
 };
 
 }  // namespace engine

@@ -202,12 +202,16 @@ struct ShapedText {
   // '\n' among them) is in the text: without one no break is a hard one.
   bool lineBreaks = false;
   // The break opportunities (`breaks`, and the emoji codes' kInCode) are
-  // found the first time a layout needs them: a text laid out on one line
-  // it fits, without a line break character, never asks the break rules.
-  // Their room is made with the text's, so that it holds what it will.
+  // found as a layout needs them: a text laid out on one line it fits,
+  // without a line break character, never asks the break rules, and a text
+  // without one, a surrogate pair or an emoji code asks them only as far as
+  // its last line's start (`walked`: every break up to there is known).
+  // Their room is made with the text's, so that it holds them all.
   bool breaksFound = false;
   bool hasPairs = false, hasBrackets = false;
   std::size_t utf16Count = 0;
+  std::uint64_t walk = 0;
+  std::int32_t walked = 0;
   Written<char16_t> utf16;          // the visible code points, for the break rules
   std::vector<std::uint32_t> utf16Cp;   // the code point of each of those units (only with pairs)
   std::vector<char32_t> run;           // scratch
@@ -216,6 +220,8 @@ struct ShapedText {
 
   void Make(std::string_view t, Font* f, bool rich);
   void FindBreaks();
+  // Every break up to code point `upTo` known.
+  void KnowBreaksTo(std::int32_t upTo);
   std::size_t HeldBytes() const;
 
  private:
@@ -593,6 +599,8 @@ void ShapedText::Make(std::string_view t, Font* f, bool rich) {
   hasPairs = pairs;
   hasBrackets = (seen & kBracket) != 0;
   breaksFound = false;
+  walk = 0;
+  walked = 0;
   breaks.reserve(n);
 }
 
@@ -600,6 +608,16 @@ void ShapedText::FindBreaks() {
   LineBreaker::Find(utf16.data(), utf16Count, hasPairs ? utf16Cp.data() : nullptr, cpCount, lineBreaks, breaks);
   if (hasBrackets) KeepEmojiCodesWhole();
   breaksFound = true;
+}
+
+void ShapedText::KnowBreaksTo(std::int32_t upTo) {
+  if (breaksFound || upTo <= walked) return;
+  if (lineBreaks || hasPairs || hasBrackets) {
+    FindBreaks();
+    return;
+  }
+  walked = LineBreaker::Walk(utf16.data(), cpCount, upTo, walk, breaks);
+  breaksFound = walked >= static_cast<std::int32_t>(cpCount);
 }
 
 // A picture's place draws nothing of the font (its room is the layout's):
@@ -690,52 +708,32 @@ struct TextLayoutBuilder {
   std::int32_t overflowCp = -1;
   std::size_t overflowLine = 0;
 
-  // The lines' first code points at `size`.
+  // The lines' first code points at `size`. A text with a line break
+  // character has its breaks found first (its hard ones end lines); the
+  // others find theirs as their lines overflow.
   void Wrap(float size) {
-    if (s.lineBreaks || s.breaksFound) {
+    if (s.lineBreaks) {
       if (!s.breaksFound) s.FindBreaks();
-      s.lineBreaks ? Wrap<true>(size, 0, 0.0f) : Wrap<false>(size, 0, 0.0f);
-      return;
+      Wrap<true>(size);
+    } else {
+      Wrap<false>(size);
     }
-    // Up to the first ink past the wrap the wrap reads no break: a text
-    // that has none is one line without them, and the others find them
-    // there and go on from it.
-    float x = 0.0f;
-    const std::int32_t past = FirstPastWrap(size, x);
-    if (past == static_cast<std::int32_t>(s.cpCount)) {
-      lineStartCp.assign(1, 0);
-      overflowCp = -1;
-      return;
-    }
-    s.FindBreaks();
-    Wrap<false>(size, past, x);
   }
 
-  // The first code point whose ink passes the wrap at `size` with the text
-  // on one line, measured as the wrap measures (the code point count when
-  // none does), and in `x` the pen before it.
-  std::int32_t FirstPastWrap(float size, float& x) {
-    const auto n = static_cast<std::int32_t>(s.cpCount);
-    const float wrap = g.wrapWidth;
-    if (wrap <= 0.0f) return n;
-    SizeRooms(size);
-    const float* const advanceAt = advance;
-    const std::uint8_t* const flags = s.flags.data();
-    const float scale = Scale(size);
-    for (std::int32_t i = 0; i < n; ++i) {
-      const float a = advanceAt[i] * scale;
-      if (!(flags[i] & ShapedText::kSpace) && x + a > wrap + kEpsilon) return i;
-      x += a;
-    }
-    return n;
+  // The last place from `p` back to past `start` where a line may break.
+  std::int32_t LastBreak(std::int32_t start, std::int32_t p) const {
+    const std::uint8_t* const breaks = s.breaks.data();
+    for (; p > start; --p)
+      if (breaks[static_cast<std::size_t>(p)] == LineBreaker::kSoft) return p;
+    return -1;
   }
 
   // Without `lineBreaks` the text holds no line break character, so no
-  // break is a hard one and no code point follows a '\n'. The wrap starts at
-  // code point `from` of the first line with the pen at `x0` (no ink before
-  // it passes the wrap; only without `lineBreaks`).
+  // break is a hard one and no code point follows a '\n': the line's last
+  // break is looked for only where ink passes the wrap, from there back,
+  // with the breaks known that far.
   template <bool lineBreaks>
-  void Wrap(float size, std::int32_t from, float x0) {
+  void Wrap(float size) {
     SizeRooms(size);
     const float* const advanceAt = advance;
     const std::uint8_t* const breaks = s.breaks.data();
@@ -756,14 +754,8 @@ struct TextLayoutBuilder {
       }
       pending = -1;
     };
-    std::int32_t start = 0, lastBreak = -1, i = from;
-    float x = x0;
-    // The first line's last break before `from`, as the pass would have it.
-    for (std::int32_t p = from - 1; p > 0; --p)
-      if (breaks[static_cast<std::size_t>(p)] == LineBreaker::kSoft) {
-        lastBreak = p;
-        break;
-      }
+    std::int32_t start = 0, lastBreak = -1, i = 0;
+    float x = 0.0f;
     while (i < n) {
       const auto ui = static_cast<std::size_t>(i);
       if (lineBreaks && i > start && (breaks[ui] == LineBreaker::kHard || cps[ui - 1] == '\n')) {
@@ -772,13 +764,17 @@ struct TextLayoutBuilder {
         start = i;
         lastBreak = -1;
         x = 0.0f;
-      } else if (i > start && breaks[ui] == LineBreaker::kSoft) {
+      } else if (lineBreaks && i > start && breaks[ui] == LineBreaker::kSoft) {
         lastBreak = i;
       }
       const float a = advanceAt[ui] * scale;
       const bool ink = !(flags[ui] & ShapedText::kSpace);
       if (wrap > 0.0f && ink && x + a > wrap + kEpsilon) {
         if (i > start && a > 0.0f) {
+          if constexpr (!lineBreaks) {
+            s.KnowBreaksTo(i);
+            lastBreak = LastBreak(start, i);
+          }
           const std::int32_t b = lastBreak > start ? lastBreak : ForcedBreak(start, i);
           if (pending >= b) pending = -1;  // it goes to the next line with the rest
           endLine();

@@ -253,14 +253,15 @@ TEST_F(TextLayoutTest, APictureTagTakesTheRoomItAsksForOnTheBaseline) {
   EXPECT_NEAR(closing->CaretX(closing->characterCount() - 1) - closing->CaretX(0), raw.Advance("a", 20.0f), 1e-3f);
 }
 
-// A text's break opportunities are found the first time a layout needs
-// them: the wrap reads none up to the first ink past its width, so a text
-// that fits its line asks the break rules nothing, and one that does not
-// finds them there and wraps on from it. Either way the lines are those of
-// a wrap over breaks found beforehand (the same shaped text, laid out at
-// another width first, through the cache), at every width, for breaks of every kind: spaces,
-// punctuation that may not start or end a line, emoji codes kept whole, a
-// picture's place, a word longer than the width.
+// A text's break opportunities are found as far as a layout needs them:
+// the wrap looks for a line's last break only where ink passes its width,
+// so a text that fits its line asks the break rules nothing, and one that
+// does not asks them as far as its last line's start, going on from there
+// for a later layout that needs more. Either way the lines are those of a
+// wrap over breaks found beforehand (the same shaped text, laid out at
+// another width first, through the cache), at every width, for breaks of
+// every kind: spaces, punctuation that may not start or end a line, emoji
+// codes kept whole, a picture's place, a word longer than the width.
 TEST_F(TextLayoutTest, BreaksFoundWhenTheWrapFirstNeedsThemAreTheSame) {
   const std::string texts[] = {
       "他说，我们明天去《三国演义》的展览（在城东）。好的，没问题。",
@@ -285,6 +286,17 @@ TEST_F(TextLayoutTest, BreaksFoundWhenTheWrapFirstNeedsThemAreTheSame) {
       EXPECT_EQ(Lines(text, *found), Lines(text, *known));
       EXPECT_EQ(found->vertices(), known->vertices());
       EXPECT_EQ(found->visibleCharacterCount(), known->visibleCharacterCount());
+      // Wider first (the breaks found as far as that wrap's last line), then
+      // this width goes on from there, or, another text's breaks asked
+      // between, starts again.
+      for (const bool between : {false, true}) {
+        TextLayout::ClearCache();
+        TextLayout::Get(text, Box(one * chars * 2.5f));
+        if (between) TextLayout::Get(texts[0] + "又一行", Box(one * 3.0f));
+        const auto later = TextLayout::Get(text, g);
+        EXPECT_EQ(Lines(text, *later), Lines(text, *known)) << between;
+        EXPECT_EQ(later->vertices(), known->vertices()) << between;
+      }
       TextLayout built;
       TextLayout::Build(text, g, built);
       EXPECT_EQ(built.vertices(), known->vertices());
