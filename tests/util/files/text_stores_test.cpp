@@ -202,7 +202,8 @@ TEST_F(TextStores, OnlyTheFoldersHandedOutAreReachedAndLinksAreFollowedFirst) {
 // Runs `body` in a child process whose persistent folder is a small file
 // system of its own (a tmpfs in a private mount namespace), so that it can
 // be filled up; the child's report ("" when all went well) comes back.
-// Skips where the machine gives no mount namespace.
+// Where the machine gives no mount namespace the report says so (the test
+// fails: it cannot show what it checks).
 std::string OnASmallFileSystem(const fs::path& at, const std::function<std::string()>& body) {
   int pipe_fd[2];
   if (::pipe(pipe_fd) != 0) return "no pipe";
@@ -228,7 +229,7 @@ std::string OnASmallFileSystem(const fs::path& at, const std::function<std::stri
   ::close(pipe_fd[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return "skip";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return "no tmpfs in a mount namespace of its own here";
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended abnormally";
   return report;
 }
@@ -278,7 +279,6 @@ TEST_F(TextStores, AFullDiskKeepsTheOldTextOfTheCacheAndTheChatHistory) {
     }
     return why;
   });
-  if (report == "skip") GTEST_SKIP() << "no mount namespace for a small file system here";
   EXPECT_EQ(report, "");
 }
 
