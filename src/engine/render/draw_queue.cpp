@@ -23,6 +23,17 @@ struct Kept {
   V value;
 };
 
+// A mesh's snapshots: the one of its arrays as they are now, and those of
+// earlier versions that commands still waiting hold. An edit refills one
+// that nothing holds any more, so that a mesh edited every frame takes as
+// many as there are frames in flight and then allocates nothing.
+struct KeptMesh {
+  std::weak_ptr<Lifetime> life;
+  std::uint64_t version = 0;
+  std::size_t current = 0;    // in `snapshots`
+  std::vector<MeshRef> snapshots;
+};
+
 // A box of a surface where everything drawn before is never seen.
 struct Unseen {
   const Surface* surface;
@@ -39,7 +50,8 @@ struct QueueState {
   SurfaceRef screen;
   std::vector<SurfaceRef> atlas;  // by page
   std::unordered_map<std::int64_t, Kept<SurfaceRef>> targets, textures;
-  std::unordered_map<std::int64_t, Kept<MeshRef>> meshes;
+  std::unordered_map<std::int64_t, KeptMesh> meshes;
+  std::uint64_t generation = 0;
 };
 
 QueueState& Q() {
@@ -321,28 +333,39 @@ void Queue::RunAtlasUsesBefore(int frame) {
   }
 }
 
-MeshRef Queue::MeshOf(const Mesh& mesh) {
+const MeshRef& Queue::MeshOf(const Mesh& mesh) {
   QueueState& q = Q();
-  Kept<MeshRef>& k = q.meshes[mesh.GetInstanceID()];
-  if (!k.value || k.version != mesh.version()) {
-    k.life = mesh.lifetime();
-    k.version = mesh.version();
-    auto m = std::make_shared<MeshData>();
-    m->positions = mesh.vertices();
-    m->normals = mesh.normals();
-    m->uvs = mesh.uv();
-    m->indices.assign(mesh.triangles().begin(), mesh.triangles().end());
-    if (!m->positions.empty()) {
-      m->boundsMin = m->boundsMax = m->positions[0];
-      for (const Vector3& p : m->positions) {
-        m->boundsMin = glm::min(m->boundsMin, p);
-        m->boundsMax = glm::max(m->boundsMax, p);
-      }
+  KeptMesh& k = q.meshes[mesh.GetInstanceID()];
+  if (!k.snapshots.empty() && k.version == mesh.version()) return k.snapshots[k.current];
+  k.life = mesh.lifetime();
+  k.version = mesh.version();
+  // A snapshot only this list holds is drawn by no command still waiting.
+  std::size_t pick = k.snapshots.size();
+  for (std::size_t i = 0; i < k.snapshots.size(); ++i)
+    if (k.snapshots[i].use_count() == 1) {
+      pick = i;
+      break;
     }
-    k.value = std::move(m);
+  if (pick == k.snapshots.size()) k.snapshots.push_back(std::make_shared<MeshData>());
+  k.current = pick;
+  MeshData& m = *k.snapshots[pick];
+  m.positions = mesh.vertices();
+  m.normals = mesh.normals();
+  m.uvs = mesh.uv();
+  m.indices.assign(mesh.triangles().begin(), mesh.triangles().end());
+  m.boundsMin = m.boundsMax = Vector3(0.0f);
+  if (!m.positions.empty()) {
+    m.boundsMin = m.boundsMax = m.positions[0];
+    for (const Vector3& p : m.positions) {
+      m.boundsMin = glm::min(m.boundsMin, p);
+      m.boundsMax = glm::max(m.boundsMax, p);
+    }
   }
-  return k.value;
+  m.edited = true;
+  return k.snapshots[pick];
 }
+
+std::uint64_t Queue::generation() { return Q().generation; }
 
 void Queue::ResetForTests() {
   QueueState& q = Q();
@@ -358,6 +381,7 @@ void Queue::ResetForTests() {
   q.targets.clear();
   q.textures.clear();
   q.meshes.clear();
+  ++q.generation;
 }
 
 }  // namespace engine::gpu

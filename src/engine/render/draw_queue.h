@@ -83,8 +83,12 @@ class Queue {
   // them samples the glyph atlas: the atlas is about to reuse the room of
   // glyphs last drawn before that frame (without a device they are dropped).
   static void RunAtlasUsesBefore(int frame);
-  // A mesh's arrays as they are now (a new snapshot after each change).
-  static MeshRef MeshOf(const Mesh& mesh);
+  // A mesh's arrays as they are now (another snapshot after each change:
+  // one that no waiting command holds, refilled, else a new one).
+  static const MeshRef& MeshOf(const Mesh& mesh);
+  // Goes up at each reset: surfaces and snapshots taken before it are no
+  // longer the queue's.
+  static std::uint64_t generation();
 
   // Nothing waiting, no surfaces kept, no read-backs counted (tests).
   static void ResetForTests();

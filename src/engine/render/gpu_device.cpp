@@ -592,9 +592,11 @@ void ApplyTracked(Bound& b, const DrawState& s, const PixelBox& viewport, bool a
 
 // ---- commands ----------------------------------------------------------------
 
-// The mesh's buffers and its vertex array over them, made on its first draw.
+// The mesh's buffers and its vertex array over them, made on its first
+// draw; a snapshot refilled since is uploaded into them again.
 void EnsureMesh(MeshData& m) {
-  if (m.vertexArray) return;
+  if (m.vertexArray && !m.edited) return;
+  m.edited = false;
   const std::size_t n = m.positions.size();
   std::vector<float>& data = D().meshScratch;
   data.assign(n * 8, 0.0f);
@@ -612,6 +614,16 @@ void EnsureMesh(MeshData& m) {
       v[6] = m.uvs[i].x;
       v[7] = m.uvs[i].y;
     }
+  }
+  if (m.vertexArray) {
+    glBindVertexArray(m.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
+                 m.indices.data(), GL_DYNAMIC_DRAW);
+    glBindVertexArray(0);
+    return;
   }
   glGenVertexArrays(1, &m.vertexArray);
   glBindVertexArray(m.vertexArray);

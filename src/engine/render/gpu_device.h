@@ -70,6 +70,9 @@ struct MeshData {
   std::vector<Vector2> uvs;
   std::vector<std::uint32_t> indices;
   Vector3 boundsMin{0.0f}, boundsMax{0.0f};
+  // Refilled since the device last took the arrays (a snapshot is reused
+  // once no command holds it).
+  bool edited = true;
   // Device side: the buffers and the vertex array over them.
   unsigned vertexBuffer = 0, indexBuffer = 0, vertexArray = 0;
   MeshData() = default;
