@@ -12,7 +12,15 @@ namespace engine {
 Component::Component() : go_(GameObject::Constructing()) {}
 Component::~Component() = default;
 
-void Component::MarkDestroyedByEngine() noexcept { MarkDestroyed(); }
+void Component::MarkDestroyedByEngine() noexcept {
+  if (go_) go_->componentsChanged_ = ++detail::componentEpoch;
+  if (hearsWillRender_) {
+    hearsWillRender_ = false;
+    if (go_) --go_->willRender_;
+    --detail::willRenderComponents;
+  }
+  MarkDestroyed();
+}
 
 Transform* Component::transform() const { return go_ ? go_->transform() : nullptr; }
 

@@ -78,6 +78,9 @@ class Component : public Object {
   GameObject* go_ = nullptr;
   detail::CloneFn clone_ = nullptr;
   bool dying_ = false;
+  // Of a class with an OnWillRenderObject of its own, counted on its object
+  // while it lives (detail::HearsWillRender).
+  bool hearsWillRender_ = false;
 };
 
 class Behaviour : public Component {
@@ -179,6 +182,12 @@ template <class T>
 struct OwnsFixedUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>>>
     : std::false_type {};
 
+template <class T, class = void>
+struct OwnsWillRender : std::true_type {};
+template <class T>
+struct OwnsWillRender<T, std::enable_if_t<std::is_same_v<decltype(&T::OnWillRenderObject), void (Behaviour::*)()>>>
+    : std::false_type {};
+
 template <class T>
 constexpr std::uint8_t FramePhasesOf() {
   if constexpr (!std::is_base_of_v<Behaviour, T>) {
@@ -188,6 +197,17 @@ constexpr std::uint8_t FramePhasesOf() {
     return static_cast<std::uint8_t>((OwnsUpdate<T>::value ? kHasUpdate : 0) |
                                      (OwnsLateUpdate<T>::value ? kHasLateUpdate : 0) |
                                      (OwnsFixedUpdate<T>::value ? kHasFixedUpdate : 0) | (kLines << kPhaseLinesShift));
+  }
+}
+
+// So too OnWillRenderObject: a camera's draw tells only the objects that
+// hold a class with its own (GameObject::hearsWillRender).
+template <class T>
+constexpr bool HearsWillRender() {
+  if constexpr (!std::is_base_of_v<Behaviour, T>) {
+    return false;
+  } else {
+    return OwnsWillRender<T>::value;
   }
 }
 

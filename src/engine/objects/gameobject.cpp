@@ -48,12 +48,18 @@ GameObject* GameObject::Create(std::string name, bool rect) {
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> c, detail::CloneFn clone, std::uint8_t phases,
-                              std::uint32_t slotStep) {
+                              bool hearsWillRender, std::uint32_t slotStep) {
   auto& I = Engine::Get().impl();
   Component* raw = c.get();
   raw->go_ = this;
   raw->clone_ = clone;
   components_.push_back(std::move(c));
+  componentsChanged_ = ++detail::componentEpoch;
+  if (hearsWillRender) {
+    raw->hearsWillRender_ = true;
+    ++willRender_;
+    ++detail::willRenderComponents;
+  }
   auto* b = dynamic_cast<Behaviour*>(raw);
   if (b) {
     b->index_ = I.behaviours.size();

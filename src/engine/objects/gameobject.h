@@ -18,6 +18,15 @@ class Transform;
 class RectTransform;
 class Scene;
 
+namespace detail {
+// Counts every change of any object's list of components (one added, one
+// destroyed); an object keeps the count of its own latest change.
+inline std::uint64_t componentEpoch = 0;
+// The live components, on any object, of classes with an
+// OnWillRenderObject of their own (see detail::HearsWillRender).
+inline std::uint64_t willRenderComponents = 0;
+}  // namespace detail
+
 // Bits of GameObject::hideFlags.
 namespace HideFlags {
 inline constexpr int None = 0;
@@ -39,9 +48,15 @@ class GameObject final : public Object {
   ~GameObject() override;
 
   const std::string& name() const noexcept { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name) {
+    name_ = std::move(name);
+    ++detail::nameEpoch;
+  }
   // The same, written into the name's own room.
-  void AssignName(std::string_view name) { name_.assign(name); }
+  void AssignName(std::string_view name) {
+    name_.assign(name);
+    ++detail::nameEpoch;
+  }
   const std::string& tag() const noexcept { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const noexcept { return tag_ == tag; }
@@ -90,6 +105,19 @@ class GameObject final : public Object {
 
   // Live components in order (the Transform first).
   std::size_t componentCount() const noexcept;
+  // The value of detail::componentEpoch at the latest change of this
+  // object's components: what a lookup found holds while it stays the same.
+  std::uint64_t componentSerial() const noexcept { return componentsChanged_; }
+  // Whether a live component of a class with an OnWillRenderObject of its
+  // own is on this object (the others' do nothing).
+  bool hearsWillRender() const noexcept { return willRender_ > 0; }
+  // For a walk over the objects that meets some more than once: true the
+  // first time the walk numbered `walk` (a number of its own, never 0) asks.
+  bool FirstInWalk(std::uint64_t walk) const noexcept {
+    if (walkMark_ == walk) return false;
+    walkMark_ = walk;
+    return true;
+  }
   Component* GetComponentAt(std::size_t i) const noexcept;
 
   // An active object by name, or by a path "a/b/c" (a leading "/" means a root).
@@ -116,7 +144,7 @@ class GameObject final : public Object {
   explicit GameObject(std::string name);
   void MarkDestroyedByEngine() noexcept;
 
-  Component* Attach(std::unique_ptr<Component> c, detail::CloneFn clone, std::uint8_t phases,
+  Component* Attach(std::unique_ptr<Component> c, detail::CloneFn clone, std::uint8_t phases, bool hearsWillRender,
                     std::uint32_t slotStep = 0);
   RectTransform* ConvertToRect();
   static void BeginConstruct(GameObject* owner);
@@ -145,6 +173,9 @@ class GameObject final : public Object {
   bool hasTombstones_ = false;
   int sceneHandle_ = 0;
   std::size_t index_ = 0;  // slot in the engine's object list
+  std::uint64_t componentsChanged_ = 0;
+  mutable std::uint64_t walkMark_ = 0;
+  std::uint32_t willRender_ = 0;  // live components that hear OnWillRenderObject
   Transform* transform_ = nullptr;
   using ComponentList = std::vector<std::unique_ptr<Component>, detail::ObjectAllocator<std::unique_ptr<Component>>>;
   ComponentList components_;  // destroyed ones are null until compaction
@@ -191,11 +222,11 @@ T* GameObject::AddComponent(A&&... args) {
       const std::uint8_t stepper = T::SlotStepper();
       if (stepper) {
         Attach(std::move(c), clone, static_cast<std::uint8_t>(detail::FramePhasesOf<T>() | detail::kHasUpdate),
-               slot | (static_cast<std::uint32_t>(stepper) << detail::kSlotStepperShift));
+               detail::HearsWillRender<T>(), slot | (static_cast<std::uint32_t>(stepper) << detail::kSlotStepperShift));
         return raw;
       }
     }
-    Attach(std::move(c), clone, detail::FramePhasesOf<T>());
+    Attach(std::move(c), clone, detail::FramePhasesOf<T>(), detail::HearsWillRender<T>());
     return raw;
   }
 }

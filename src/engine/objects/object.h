@@ -32,6 +32,10 @@ struct ObjectBlocks : BlockPoolOf<ObjectBlocks> {};
 // objects serve the next ones.
 template <class T>
 using ObjectAllocator = PoolAllocator<T, ObjectBlocks>;
+
+// Counts every rename of a game object or an asset: names copied out hold
+// while it stays the same.
+inline std::uint64_t nameEpoch = 0;
 }  // namespace detail
 
 class Object {

@@ -42,34 +42,27 @@ gpu::SurfaceRef& CurrentSurface() {
 constexpr int kMaxDrawDepth = 8;
 
 // The objects whose renderers `camera` is about to draw hear of it, each
-// once. Lists are kept per depth of nesting and reused.
+// once, at its first renderer's place. Lists are kept per depth of nesting
+// and reused. Only objects that hold a class with an OnWillRenderObject of
+// its own have anything to hear; while no object does, nobody is told.
 void NotifyWillRender(const Camera& camera, int depth) {
+  if (detail::willRenderComponents == 0) return;
   static std::vector<Ref<GameObject>> objects[kMaxDrawDepth];
   static std::vector<Behaviour*> behaviours[kMaxDrawDepth];
-  static std::vector<std::pair<GameObject*, std::size_t>> firsts[kMaxDrawDepth];
-  // Each object once, at its first renderer's place: sorted by object to
-  // drop the later ones, then back into the renderers' order.
-  std::vector<std::pair<GameObject*, std::size_t>>& seen = firsts[depth];
-  seen.clear();
-  const std::vector<Renderer*>& renderers = Renderer::all();
-  for (std::size_t i = 0; i < renderers.size(); ++i) {
-    const Renderer* r = renderers[i];
+  static std::uint64_t walks = 0;
+  const std::uint64_t walk = ++walks;
+  std::vector<Ref<GameObject>>& list = objects[depth];
+  list.clear();
+  for (const Renderer* r : Renderer::all()) {
     GameObject* go = r->gameObject();
     if (!r->isVisible() || !go) continue;
     const int layer = go->layer();
     if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
-    seen.emplace_back(go, i);
+    if (go->FirstInWalk(walk)) list.emplace_back(go);
   }
-  std::sort(seen.begin(), seen.end());
-  seen.erase(std::unique(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-             seen.end());
-  std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-  std::vector<Ref<GameObject>>& list = objects[depth];
-  list.clear();
-  for (const auto& [go, first] : seen) list.emplace_back(go);
   for (std::size_t i = 0; i < list.size(); ++i) {
     GameObject* go = list[i].get();
-    if (!go) continue;
+    if (!go || !go->hearsWillRender()) continue;
     std::vector<Behaviour*>& bs = behaviours[depth];
     bs.clear();
     go->GetComponents(bs);

@@ -16,7 +16,10 @@ class Asset : public Object {
  public:
   explicit Asset(std::string name) : name_(std::move(name)) {}
   const std::string& name() const { return name_; }
-  void set_name(std::string n) { name_ = std::move(n); }
+  void set_name(std::string n) {
+    name_ = std::move(n);
+    ++detail::nameEpoch;
+  }
 
  private:
   std::string name_;
