@@ -713,6 +713,48 @@ void BM_SceneFrameRun(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneFrameRun)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same frame with one more mesh, a plane of 11 x 11 vertices whose
+// vertices are written anew every frame (a wave running over it): each
+// frame records and draws its new shape, which takes a snapshot of the
+// mesh's arrays that the device uploads.
+void BM_SceneFrameEditedMesh(benchmark::State& state) {
+  if (!engine::GpuContext::Start()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  BuildScene(n);
+  auto wave = engine::Mesh::Instance(*engine::Mesh::BuiltIn("Plane"));
+  wave->MarkDynamic();
+  GameObject* go = GameObject::Create("Wave");
+  go->transform()->SetPosition({0.0f, -3.0f, -4.0f});
+  go->transform()->SetEulerAngles({-60.0f, 0.0f, 0.0f});
+  go->transform()->SetLocalScale(engine::Vector3(0.5f));
+  go->AddComponent<engine::MeshFilter>()->set_sharedMesh(wave);
+  go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(
+      std::make_shared<engine::Material>("WaveMaterial", "Standard"));
+  std::vector<engine::Vector3> vertices = wave->vertices();
+  int frame = 0;
+  auto edit = [&] {
+    ++frame;
+    for (engine::Vector3& v : vertices) v.y = 0.3f * std::sin(0.8f * v.x + 0.2f * static_cast<float>(frame));
+    wave->SetVertices(vertices);
+  };
+  for (int i = 0; i < 5; ++i) {
+    edit();
+    Frame();
+    engine::gpu::Queue::Flush();
+  }
+  for (auto _ : bench::Counted(state)) {
+    edit();
+    Frame();
+    engine::gpu::Queue::Flush();
+    engine::gpu::Finish();
+  }
+  state.counters["meshes"] = n + 1;
+}
+BENCHMARK(BM_SceneFrameEditedMesh)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The same frame nobody reads: the recording alone (the next frame drops it).
 void BM_SceneFrameUnread(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

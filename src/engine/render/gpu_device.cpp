@@ -712,11 +712,7 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
     BindArrayTracked(b, m.mesh->vertexArray);
     ApplyTracked(b, m.state, c.viewport, m.additive);
     glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(m.model));
-    // Normals turn with the model (by its inverse transpose, for a stretched one).
-    if (m.lit) {
-      const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(m.model)));
-      glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
-    }
+    if (m.lit) glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(m.normal));
     Bound::MeshUniforms& u = b.mesh[which];
     if (!u.known || m.color != u.color) glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
     if (!u.known || m.lit != u.lit) glUniform1i(p.lit, m.lit ? 1 : 0);

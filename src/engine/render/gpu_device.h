@@ -187,6 +187,9 @@ struct EffectVertex {
 struct MeshDraw {
   MeshRef mesh;
   Matrix4x4 model{1.0f};
+  // The model's inverse transpose, which turns a lit mesh's normals (worked
+  // out where the model is, once for each place the mesh takes).
+  glm::mat3 normal{1.0f};
   Color color{1.0f};
   Sampling texture;
   Sampling reflection;  // sampled at the fragment's place on the viewing camera's picture

@@ -24,10 +24,16 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   static std::shared_ptr<Material> Instance(const Material& source);
 
   const std::string& shaderName() const { return shader_; }
-  void set_shaderName(std::string s) { shader_ = std::move(s); }
+  void set_shaderName(std::string s) {
+    shader_ = std::move(s);
+    ++settings_;
+  }
   // -1 means "from the shader"; the default queue for "Standard" is 2000.
   int renderQueue() const { return render_queue_; }
-  void set_renderQueue(int q) { render_queue_ = q; }
+  void set_renderQueue(int q) {
+    render_queue_ = q;
+    ++settings_;
+  }
 
   void SetFloat(std::string_view name, float v);
   float GetFloat(std::string_view name) const;
@@ -81,6 +87,9 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
 
   // How many property writes this material has seen (tests of who wrote).
   std::uint64_t writeCount() const { return writes_; }
+  // Goes up with every change of what the material draws with: a property
+  // written, its shader or its queue set.
+  std::uint64_t changeCount() const { return writes_ + settings_; }
 
  private:
   std::string shader_;
@@ -91,6 +100,7 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   std::map<std::string, Matrix4x4, std::less<>> matrices_;
   std::vector<std::string> keywords_;
   std::uint64_t writes_ = 0;
+  std::uint64_t settings_ = 0;
 };
 
 // Per-renderer overrides of material properties (Renderer::SetPropertyBlock):

@@ -207,12 +207,14 @@ std::shared_ptr<Mesh> Mesh::BuiltIn(std::string_view name) {
 // ---- the filter ---------------------------------------------------------------------
 
 void MeshFilter::set_sharedMesh(std::shared_ptr<Mesh> m) {
+  ++meshChanged_;
   shared_ = std::move(m);
   instanced_ = false;
 }
 
 std::shared_ptr<Mesh> MeshFilter::mesh() {
   if (!instanced_) {
+    ++meshChanged_;
     shared_ = shared_ ? Mesh::Instance(*shared_) : std::make_shared<Mesh>();
     instanced_ = true;
   }

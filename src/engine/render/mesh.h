@@ -75,8 +75,10 @@ class Mesh : public Asset, public std::enable_shared_from_this<Mesh> {
 
 class MeshFilter : public Component {
  public:
-  std::shared_ptr<Mesh> sharedMesh() const { return shared_; }
+  const std::shared_ptr<Mesh>& sharedMesh() const { return shared_; }
   void set_sharedMesh(std::shared_ptr<Mesh> m);
+  // Goes up whenever the filter takes another mesh.
+  std::uint64_t meshChange() const { return meshChanged_; }
   // This filter's own mesh: the first access replaces the shared mesh with a
   // copy of it that only this filter uses (an empty mesh without one).
   std::shared_ptr<Mesh> mesh();
@@ -88,6 +90,7 @@ class MeshFilter : public Component {
  private:
   std::shared_ptr<Mesh> shared_;
   bool instanced_ = false;
+  std::uint64_t meshChanged_ = 0;
 };
 
 // Object kinds that come with a mesh, a renderer and a collider.

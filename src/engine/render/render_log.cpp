@@ -27,6 +27,12 @@ struct Log {
   FogRecord fog;
   std::vector<RendererDraw> renderers;  // reused; the first `rendererCount`
   std::size_t rendererCount = 0;
+  // Beside each renderer record, what its names were copied from: the
+  // renderer's materials and the names as they stood (see TakeRenderers).
+  struct Named {
+    std::uint64_t materials = 0, names = 0;
+  };
+  std::vector<Named> named;
   std::vector<ProjectorRecord> projectors;
   std::size_t projectorCount = 0;
   std::vector<ImmediateDraw> immediate;
@@ -49,6 +55,8 @@ Log& L() {
 constexpr std::size_t kNameRoom = 64;
 
 void Name(std::string& to, std::string_view name) {
+  // A record mostly holds what it held the frame before.
+  if (std::string_view(to) == name) return;
   if (name.size() > to.capacity()) to.reserve(std::max(name.size(), kNameRoom));
   to.assign(name);
 }
@@ -57,6 +65,7 @@ void Name(std::string& to, std::string_view name) {
 // spares with their room, and names it gains come from there (or are made
 // with room for kNameRoom bytes).
 void SizeNames(Log& l, std::vector<std::string>& names, std::size_t n) {
+  if (names.size() == n) return;
   if (n > names.capacity()) names.reserve(std::max<std::size_t>(n, 4));
   while (names.size() > n) {
     l.spareNames.push_back(std::move(names.back()));
@@ -101,12 +110,23 @@ void TakeRenderers(Log& l, const Camera& camera, int drawIndex) {
     if (!r->isVisible() || !go) continue;
     const int layer = go->layer();
     if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
-    if (l.rendererCount == l.renderers.size()) l.renderers.emplace_back().objectName.reserve(kNameRoom);
+    if (l.rendererCount == l.renderers.size()) {
+      l.renderers.emplace_back().objectName.reserve(kNameRoom);
+      l.named.emplace_back();
+    }
+    Log::Named& named = l.named[l.rendererCount];
     RendererDraw& d = l.renderers[l.rendererCount++];
     d.draw = drawIndex;
-    d.renderer = Ref<Renderer>(const_cast<Renderer*>(r));
-    Name(d.objectName, go->name());
     d.layer = layer;
+    // A record that holds the same renderer as the frame before holds its
+    // names too, unless something was renamed or the materials changed.
+    if (d.renderer.raw() == r && d.renderer.life() == r->lifetime() && named.materials == r->materialsChange() &&
+        named.names == detail::nameEpoch)
+      continue;
+    d.renderer = Ref<Renderer>(const_cast<Renderer*>(r));
+    named.materials = r->materialsChange();
+    named.names = detail::nameEpoch;
+    Name(d.objectName, go->name());
     const auto& ms = r->sharedMaterials();
     SizeNames(l, d.materials, ms.size());
     for (std::size_t i = 0; i < ms.size(); ++i)

@@ -80,7 +80,13 @@ Bounds Renderer::bounds() const {
 
 bool Renderer::isVisible() const { return enabled_ && gameObject() && gameObject()->activeInHierarchy(); }
 
+const std::shared_ptr<Material>& Renderer::sharedMaterial() const {
+  static const std::shared_ptr<Material> kNone;
+  return shared_.empty() ? kNone : shared_[0];
+}
+
 void Renderer::set_sharedMaterial(std::shared_ptr<Material> m) {
+  ++materialsChanged_;
   if (shared_.empty()) {
     shared_.push_back(std::move(m));
     instanced_.push_back(false);
@@ -96,6 +102,7 @@ std::shared_ptr<Material> Renderer::material() {
     instanced_.push_back(false);
   }
   if (!instanced_[0]) {
+    ++materialsChanged_;
     shared_[0] = shared_[0] ? Material::Instance(*shared_[0]) : std::make_shared<Material>("Default-Material (Instance)");
     instanced_[0] = true;
   }
@@ -108,6 +115,7 @@ void Renderer::set_material(std::shared_ptr<Material> m) {
 }
 
 void Renderer::set_sharedMaterials(std::vector<std::shared_ptr<Material>> ms) {
+  ++materialsChanged_;
   shared_ = std::move(ms);
   instanced_.assign(shared_.size(), false);
 }
@@ -115,6 +123,7 @@ void Renderer::set_sharedMaterials(std::vector<std::shared_ptr<Material>> ms) {
 const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
   for (std::size_t i = 0; i < shared_.size(); ++i) {
     if (instanced_[i]) continue;
+    ++materialsChanged_;
     shared_[i] = shared_[i] ? Material::Instance(*shared_[i]) : std::make_shared<Material>("Default-Material (Instance)");
     instanced_[i] = true;
   }
@@ -153,6 +162,7 @@ void Renderer::CopyFrom(const Component& other) {
   shared_ = o.shared_;
   instanced_ = o.instanced_;
   block_ = o.block_;
+  ++materialsChanged_;
   for (std::size_t i = 0; i < shared_.size(); ++i) {
     if (instanced_[i] && shared_[i]) shared_[i] = Material::Instance(*shared_[i]);
   }

@@ -29,7 +29,7 @@ class Renderer : public Component {
   bool isVisible() const;
 
   // The material shared with other renderers (the instance, once `material` made one).
-  std::shared_ptr<Material> sharedMaterial() const { return shared_.empty() ? nullptr : shared_[0]; }
+  const std::shared_ptr<Material>& sharedMaterial() const;
   void set_sharedMaterial(std::shared_ptr<Material> m);
   // This renderer's own material: the first access replaces the shared
   // material with a copy of it that only this renderer uses.
@@ -44,7 +44,10 @@ class Renderer : public Component {
   // Overrides drawn over every material of this renderer, without a copy of
   // any: the block is copied in (no allocation once this renderer has held
   // one as large). An empty block clears the overrides.
-  void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
+  void SetPropertyBlock(const MaterialPropertyBlock& block) {
+    block_ = block;
+    ++materialsChanged_;
+  }
   void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
   bool HasPropertyBlock() const { return !block_.isEmpty(); }
   // The value this renderer draws slot's material with: the property
@@ -70,6 +73,17 @@ class Renderer : public Component {
   // log walks them for each camera's draw).
   static const std::vector<Renderer*>& all();
 
+  // Goes up with every change of the material list or the property block
+  // (a material's own values change on the material).
+  std::uint64_t materialsChange() const { return materialsChanged_; }
+  // What the scene renderer keeps of this renderer's draw from one frame to
+  // the next (engine/render/scene_renderer.cpp; nobody else reads it).
+  struct DrawKept;
+  struct DrawKeptDeleter {
+    void operator()(DrawKept* k) const;
+  };
+  std::unique_ptr<DrawKept, DrawKeptDeleter>& drawKept() const { return drawKept_; }
+
   void CopyFrom(const Component& other) override;
   ~Renderer() override;
 
@@ -81,6 +95,8 @@ class Renderer : public Component {
   std::vector<std::shared_ptr<Material>> shared_;
   std::vector<bool> instanced_;
   MaterialPropertyBlock block_;
+  std::uint64_t materialsChanged_ = 0;
+  mutable std::unique_ptr<DrawKept, DrawKeptDeleter> drawKept_;
 };
 
 class MeshRenderer : public Renderer {};

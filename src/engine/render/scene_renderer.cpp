@@ -70,14 +70,15 @@ int QueueOf(const Material* m) {
 // the clip volume that `m` (culling x model) maps it into: a plane's
 // function (x + w, w - x, ...) is linear, so over the box it peaks at the
 // centre's value plus the sizes of the half-axes' values.
-bool Culled(const Matrix4x4& m, const Vector3& lo, const Vector3& hi) {
-  const Vector4 c = m * Vector4(0.5f * (lo + hi), 1.0f);
-  const Vector3 half = 0.5f * (hi - lo);
-  const Vector4 ax = m[0] * half.x, ay = m[1] * half.y, az = m[2] * half.z;
+bool OutsideClip(const Vector4& c, const Vector4& ax, const Vector4& ay, const Vector4& az) {
   auto outside = [&](auto f) { return f(c) + std::abs(f(ax)) + std::abs(f(ay)) + std::abs(f(az)) < 0.0f; };
   return outside([](const Vector4& v) { return v.w + v.x; }) || outside([](const Vector4& v) { return v.w - v.x; }) ||
          outside([](const Vector4& v) { return v.w + v.y; }) || outside([](const Vector4& v) { return v.w - v.y; }) ||
          outside([](const Vector4& v) { return v.w + v.z; }) || outside([](const Vector4& v) { return v.w - v.z; });
+}
+bool Culled(const Matrix4x4& m, const Vector3& lo, const Vector3& hi) {
+  const Vector3 half = 0.5f * (hi - lo);
+  return OutsideClip(m * Vector4(0.5f * (lo + hi), 1.0f), m[0] * half.x, m[1] * half.y, m[2] * half.z);
 }
 
 gpu::Sampling SamplingOf(const Texture* t) {
@@ -234,10 +235,10 @@ const MeshLook& MeshLookOf(const Renderer& r, const Material* m) {
 
 // The faces a mesh leaves out, as the device takes them (1 back, 2 front):
 // what a mirror draws (the inverted culling) and a mesh its model mirrors
-// (a negative scale) wind the other way round, so there the faces swap.
-std::uint8_t CullOf(int mode, const Matrix4x4& model) {
+// (a negative scale) wind the other way round, so where one of the two (not
+// both) holds, the faces `swap`.
+std::uint8_t CullOf(int mode, bool swap) {
   if (mode == 0) return 0;
-  const bool swap = GL::invertCulling() != (glm::determinant(glm::mat3(model)) < 0.0f);
   return ((mode == 2) != swap) ? 1 : 2;
 }
 
@@ -265,7 +266,7 @@ std::uint64_t Bits(float f) {
 // fragments behind). Looks and textures are told apart by a few bits of a
 // hash: two that share them may come interleaved, which costs state changes
 // and nothing else.
-std::uint64_t OpaqueKey(const gpu::MeshDraw& d, float far) {
+std::uint64_t LookKey(const gpu::MeshDraw& d) {
   const gpu::DrawState& s = d.state;
   std::uint64_t look = Mix(0, (std::uint64_t{s.stencilComp} << 8) | s.stencilOp);
   look = Mix(look, (std::uint64_t{s.stencilRef} << 16) | (std::uint64_t{s.stencilReadMask} << 8) | s.stencilWriteMask);
@@ -280,9 +281,19 @@ std::uint64_t OpaqueKey(const gpu::MeshDraw& d, float far) {
   std::uint64_t texture = Mix(0, reinterpret_cast<std::uintptr_t>(d.texture.surface.get()));
   texture = Mix(texture, (std::uint64_t{d.texture.linear} << 1) | std::uint64_t{d.texture.clamp});
   const auto queue = static_cast<std::uint64_t>(std::clamp(d.queue, 0, 4095));
+  return (queue << 52) | (std::uint64_t{!d.mesh} << 51) | ((look & 0xFFFF) << 35) | ((texture & 0x7FF) << 24);
+}
+// The key's low bits: the draw's distance, a share of the far plane's.
+std::uint64_t DepthKey(const gpu::MeshDraw& d, float far) {
   const double near = std::clamp(static_cast<double>(d.distance) / far, 0.0, 1.0);
-  const auto depth = static_cast<std::uint64_t>(near * double((1u << 24) - 1));
-  return (queue << 52) | (std::uint64_t{!d.mesh} << 51) | ((look & 0xFFFF) << 35) | ((texture & 0x7FF) << 24) | depth;
+  return static_cast<std::uint64_t>(near * double((1u << 24) - 1));
+}
+
+// The look keys of the pass's opaque draws as they are made, one a draw
+// (a renderer's is worked out once and kept with it).
+std::vector<std::uint64_t>& OpaqueLooks() {
+  static std::vector<std::uint64_t> looks;
+  return looks;
 }
 
 // The pass's opaque draws sorted by their keys (ties in the order they
@@ -290,10 +301,12 @@ std::uint64_t OpaqueKey(const gpu::MeshDraw& d, float far) {
 void SortOpaque(gpu::Command& pass, float far) {
   std::vector<gpu::MeshDraw>& draws = pass.opaque;
   if (draws.size() < 2) return;
+  const std::vector<std::uint64_t>& looks = OpaqueLooks();
+  const bool kept = looks.size() == draws.size();
   static std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
   keys.clear();
   for (std::size_t i = 0; i < draws.size(); ++i)
-    keys.emplace_back(OpaqueKey(draws[i], far), static_cast<std::uint32_t>(i));
+    keys.emplace_back((kept ? looks[i] : LookKey(draws[i])) | DepthKey(draws[i], far), static_cast<std::uint32_t>(i));
   std::sort(keys.begin(), keys.end());
   // keys[i].second: the draw that goes to place i; a place filled points at itself.
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -356,6 +369,7 @@ void AddEffect(gpu::Command& pass, const Renderer& r, const Look& look, std::siz
   d.sortingLayer = r.sortingLayerID();
   d.sortingOrder = r.sortingOrder;
   d.queue = look.queue;
+  if (!look.transparent) OpaqueLooks().push_back(LookKey(d));
 }
 
 // Which way a camera-facing strip or quad turns at `p`: towards the eye, or
@@ -417,8 +431,8 @@ std::vector<StripPoint>& StripScratch() {
   return pts;
 }
 
-void RecordParticles(const Camera& camera, gpu::Command& pass, const Renderer& r, const Vector3& eye) {
-  const ParticleSystem* ps = r.gameObject()->GetComponent<ParticleSystem>();
+void RecordParticles(const Camera& camera, gpu::Command& pass, const Renderer& r, const ParticleSystem* ps,
+                     const Vector3& eye) {
   // A particle renderer draws with its material; without one there is nothing to draw with.
   if (!ps || !r.sharedMaterial() || ps->particleCount() == 0) return;
   const Look look = LookOf(r);
@@ -574,6 +588,282 @@ void RecordProjectors(gpu::Command& pass) {
 
 }  // namespace
 
+// What a renderer's draw found, kept from one frame to the next and found
+// again only when what it came from changes: its kind (its class), the
+// object's mesh filter or particle system (the object's components), the
+// mesh's snapshot (the filter's mesh, the mesh's version), the model matrix
+// (the transform's placement), the look (the renderer's materials and
+// block, the material's values) and the textures it samples (the textures'
+// names, their pixels). Everything goes when the draw queue is reset.
+struct Renderer::DrawKept {
+  enum class Kind : std::uint8_t { Mesh, Particles, Trail, Line, Sprite, None };
+  Kind kind = Kind::None;
+  std::uint64_t generation = 0;
+
+  std::uint64_t components = 0;
+  const Component* partner = nullptr;  // the mesh filter, the particle system
+
+  const MeshFilter* filter = nullptr;
+  std::uint64_t filterChange = 0;
+  const Mesh* mesh = nullptr;
+  std::uint64_t meshVersion = 0;
+  gpu::MeshRef snapshot;
+
+  const Transform* placedBy = nullptr;
+  std::uint64_t placement = 0;
+  Matrix4x4 model{1.0f};
+  glm::mat3 normal{1.0f};
+  bool mirrored = false;
+  // The snapshot's box in the world: its centre and half-axes.
+  Vector4 centre{0.0f}, axes[3];
+  bool placed = false;
+
+  // The look, and the materials and block it came from.
+  bool looked = false;
+  std::uint64_t materials = 0;
+  const Material* material = nullptr;
+  std::uint64_t materialChange = 0;
+  MeshLook look;
+  std::uint64_t lookChange = 0;  // goes up with each new look
+  // A texture by name ("_MainTex", "_ReflectionTex"), as the names stood.
+  struct Sampled {
+    std::string name;
+    bool found = false;
+    std::uint64_t names = 0;
+    const Texture* texture = nullptr;
+    const Texture2D* pixels = nullptr;  // a texture of pixels, whose surface is kept
+    std::uint64_t version = 0;
+    gpu::Sampling sampling;
+  };
+  Sampled texture, reflection;
+
+  // The draw's look key, and what it was worked out from.
+  std::uint64_t keyLook = ~std::uint64_t{0};
+  const gpu::Surface* keyTexture = nullptr;
+  const gpu::Surface* keyReflection = nullptr;
+  bool keyLinear = false, keyClamp = false;
+  std::uint8_t keyCull = 0;
+  std::uint64_t key = 0;
+};
+
+void Renderer::DrawKeptDeleter::operator()(DrawKept* k) const { delete k; }
+
+namespace {
+
+using Kept = Renderer::DrawKept;
+
+Kept& KeptOf(const Renderer& r, std::uint64_t generation) {
+  auto& k = r.drawKept();
+  if (!k) {
+    k.reset(new Kept);
+    // A renderer's class never changes: its kind is found once.
+    if (dynamic_cast<const MeshRenderer*>(&r))
+      k->kind = Kept::Kind::Mesh;
+    else if (dynamic_cast<const ParticleSystemRenderer*>(&r))
+      k->kind = Kept::Kind::Particles;
+    else if (dynamic_cast<const TrailRenderer*>(&r))
+      k->kind = Kept::Kind::Trail;
+    else if (dynamic_cast<const LineRenderer*>(&r))
+      k->kind = Kept::Kind::Line;
+    else if (dynamic_cast<const SpriteRenderer*>(&r))
+      k->kind = Kept::Kind::Sprite;
+    k->generation = generation;
+  }
+  if (k->generation != generation) {
+    // Snapshots and surfaces of a queue that was reset are no longer drawn.
+    const Kept::Kind kind = k->kind;
+    *k = Kept{};
+    k->kind = kind;
+    k->generation = generation;
+  }
+  return *k;
+}
+
+// The object's component of that class, found again only when its components changed.
+template <class T>
+const T* PartnerOf(Kept& k, const GameObject& go) {
+  if (k.components != go.componentSerial()) {
+    k.components = go.componentSerial();
+    k.partner = go.GetComponent<T>();
+  }
+  return static_cast<const T*>(k.partner);
+}
+
+// The texture a name gives now, as SamplingOf(name) finds it; its surface
+// taken again only when its pixels or the names changed. Render textures'
+// surfaces are asked for at each draw (the queue makes theirs anew as they
+// are released and resized).
+const gpu::Sampling& SampledOf(Kept::Sampled& s, std::uint64_t names) {
+  if (!s.found || s.names != names) {
+    s.found = true;
+    s.names = names;
+    s.texture = s.name.empty() ? nullptr : FindTexture(s.name);
+    if (!s.texture && s.name == "Default-Particle") s.texture = &DefaultParticle();
+    s.pixels = dynamic_cast<const Texture2D*>(s.texture);
+    s.version = ~std::uint64_t{0};
+    s.sampling = {};
+  }
+  if (!s.texture) return s.sampling;
+  if (!s.pixels) {
+    s.sampling = SamplingOf(s.texture);
+    return s.sampling;
+  }
+  if (s.version != s.pixels->version()) {
+    s.version = s.pixels->version();
+    s.sampling = SamplingOf(s.texture);
+  }
+  s.sampling.linear = s.pixels->filterMode != FilterMode::Point;
+  return s.sampling;
+}
+
+// The look of a mesh renderer's draw, worked out again only when its
+// materials, its block or its material's values changed.
+void LookAgain(Kept& k, const Renderer& r) {
+  const Material* m = r.sharedMaterial().get();
+  if (k.looked && k.materials == r.materialsChange() && k.material == m &&
+      (!m || k.materialChange == m->changeCount()))
+    return;
+  k.looked = true;
+  k.materials = r.materialsChange();
+  k.material = m;
+  k.materialChange = m ? m->changeCount() : 0;
+  k.look = MeshLookOf(r, m);
+  ++k.lookChange;
+  for (auto [sampled, name] : {std::pair{&k.texture, k.look.texture}, std::pair{&k.reflection, k.look.reflection}}) {
+    const std::string_view now = name ? std::string_view(*name) : std::string_view();
+    if (sampled->name == now) continue;
+    sampled->name.assign(now);
+    sampled->found = false;
+  }
+  // The kept look points into what it came from only while it is worked out.
+  k.look.texture = k.look.reflection = nullptr;
+}
+
+// The model matrix, taken again only when the object moved (or its mesh's box changed).
+void PlaceAgain(Kept& k, const Transform& t, bool boxChanged) {
+  const std::uint64_t serial = t.placementSerial();
+  if (k.placed && !boxChanged && k.placedBy == &t && k.placement == serial) return;
+  k.placed = true;
+  k.placedBy = &t;
+  k.placement = serial;
+  k.model = t.localToWorldMatrix();
+  k.mirrored = glm::determinant(glm::mat3(k.model)) < 0.0f;
+  // Normals turn with the model (by its inverse transpose, for a stretched one).
+  k.normal = glm::transpose(glm::inverse(glm::mat3(k.model)));
+  const Vector3 half = 0.5f * (k.snapshot->boundsMax - k.snapshot->boundsMin);
+  k.centre = k.model * Vector4(0.5f * (k.snapshot->boundsMin + k.snapshot->boundsMax), 1.0f);
+  for (int i = 0; i < 3; ++i) k.axes[i] = k.model[i] * half[i];
+}
+
+// What the draws of renderers a few places ahead read, asked of memory
+// before the loop gets there: a pass over a thousand renderers otherwise
+// waits on each of their objects in turn once the device's work has pushed
+// them out of the caches. In stages, as each stage's pointers come in: the
+// renderer, then its object and what it keeps, then the transform and the
+// mesh filter it kept.
+[[gnu::always_inline]] inline void FetchAhead(const std::vector<Renderer*>& all, std::size_t i) {
+  constexpr std::size_t kRenderer = 12, kObject = 8, kParts = 4;
+  if (i + kRenderer < all.size()) __builtin_prefetch(all[i + kRenderer]);
+  if (i + kObject < all.size()) {
+    const Renderer* r = all[i + kObject];
+    __builtin_prefetch(r->gameObject());
+    if (const Kept* k = r->drawKept().get()) {
+      const char* bytes = reinterpret_cast<const char*>(k);
+      for (std::size_t at = 0; at < sizeof(Kept); at += 64) __builtin_prefetch(bytes + at);
+    }
+  }
+  if (i + kParts < all.size()) {
+    const Renderer* r = all[i + kParts];
+    if (const Kept* k = r->drawKept().get()) {
+      if (k->partner) __builtin_prefetch(k->partner);
+      if (k->placedBy) __builtin_prefetch(k->placedBy);
+    }
+  }
+}
+
+// What every draw of a pass reads, taken once.
+struct PassState {
+  gpu::Command& pass;
+  Matrix4x4 culling;
+  Vector3 eye;
+  std::uint64_t generation = gpu::Queue::generation();
+  std::uint64_t names = TextureNamesChange();
+  bool invertCulling = GL::invertCulling();
+  std::vector<std::uint64_t>& looks = OpaqueLooks();
+};
+
+// The mesh renderer's draw into the pass, unless it is culled or samples
+// the picture being drawn.
+void RecordMesh(const PassState& at, const Renderer& r, Kept& k, const GameObject& go, int layer) {
+  gpu::Command& pass = at.pass;
+  const MeshFilter* filter = PartnerOf<MeshFilter>(k, go);
+  if (!filter) return;
+  const Mesh* mesh = filter->sharedMesh().get();
+  if (!mesh || mesh->triangles().empty()) return;
+  bool boxChanged = false;
+  if (k.filter != filter || k.filterChange != filter->meshChange() || k.mesh != mesh ||
+      k.meshVersion != mesh->version() || !k.snapshot) {
+    k.filter = filter;
+    k.filterChange = filter->meshChange();
+    k.mesh = mesh;
+    k.meshVersion = mesh->version();
+    k.snapshot = gpu::Queue::MeshOf(*mesh);
+    boxChanged = true;
+  }
+  PlaceAgain(k, *go.transform(), boxChanged);
+  if (OutsideClip(at.culling * k.centre, at.culling * k.axes[0], at.culling * k.axes[1], at.culling * k.axes[2]))
+    return;
+
+  LookAgain(k, r);
+  const MeshLook& look = k.look;
+  const gpu::Sampling& texture = SampledOf(k.texture, at.names);
+  const gpu::Sampling& reflection = SampledOf(k.reflection, at.names);
+  // A surface never samples the picture being drawn: a mirror inside its own
+  // reflection (cut away by the reflection's near plane anyway) is left out.
+  if ((texture.surface && texture.surface == pass.target) || (reflection.surface && reflection.surface == pass.target))
+    return;
+  const bool transparent = look.queue > 2500;
+  gpu::MeshDraw& d = (transparent ? pass.transparent : pass.opaque).emplace_back();
+  d.mesh = k.snapshot;
+  d.model = k.model;
+  d.normal = k.normal;
+  d.color = look.color;
+  d.texture = texture;
+  d.reflection = reflection;
+  // A reflecting surface shows its reflection as the reflection was lit.
+  d.lit = !d.reflection.surface && look.lit;
+  d.fog = look.fog;
+  d.receiver = !transparent && !d.reflection.surface;
+  d.layer = layer;
+  // Only the blended draws' order reads the sorting layer.
+  d.sortingLayer = transparent ? r.sortingLayerID() : 0;
+  d.sortingOrder = r.sortingOrder;
+  d.state.depthTest = true;
+  d.state.depthWrite = !transparent;
+  d.state.blend = transparent;
+  d.state.stencilComp = look.stencilComp;
+  d.state.stencilRef = look.stencilRef;
+  d.state.stencilOp = look.stencilOp;
+  d.state.cull = CullOf(look.cull, at.invertCulling != k.mirrored);
+  d.queue = look.queue;
+  d.distance = glm::length(Vector3(k.centre) - at.eye);
+  if (transparent) return;
+  if (k.keyLook != k.lookChange || k.keyTexture != d.texture.surface.get() ||
+      k.keyReflection != d.reflection.surface.get() || k.keyLinear != d.texture.linear ||
+      k.keyClamp != d.texture.clamp || k.keyCull != d.state.cull) {
+    k.keyLook = k.lookChange;
+    k.keyTexture = d.texture.surface.get();
+    k.keyReflection = d.reflection.surface.get();
+    k.keyLinear = d.texture.linear;
+    k.keyClamp = d.texture.clamp;
+    k.keyCull = d.state.cull;
+    k.key = LookKey(d);
+  }
+  at.looks.push_back(k.key);
+}
+
+}  // namespace
+
 void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
   pass.view = camera.worldToCameraMatrix();
   pass.viewProjection = camera.projectionMatrix() * pass.view;
@@ -595,64 +885,42 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     pass.light.color = l->color * l->intensity;
     break;
   }
-  const Matrix4x4 culling = camera.cullingMatrix();
-  const Vector3 eye = camera.transform()->position();
-  for (const Renderer* r : Renderer::all()) {
+  const PassState at{pass, camera.cullingMatrix(), camera.transform()->position()};
+  const Vector3& eye = at.eye;
+  at.looks.clear();
+  const std::vector<Renderer*>& all = Renderer::all();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    FetchAhead(all, i);
+    const Renderer* r = all[i];
     if (!r->isVisible()) continue;
     const GameObject* go = r->gameObject();
     const int layer = go ? go->layer() : -1;
     if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
-    if (!dynamic_cast<const MeshRenderer*>(r)) {
-      MakeEffectRoom(pass);
-      if (dynamic_cast<const ParticleSystemRenderer*>(r))
-        RecordParticles(camera, pass, *r, eye);
-      else if (const auto* trail = dynamic_cast<const TrailRenderer*>(r))
-        RecordTrail(camera, pass, *trail, eye);
-      else if (const auto* line = dynamic_cast<const LineRenderer*>(r))
-        RecordLine(camera, pass, *line, eye);
-      else if (const auto* sprite = dynamic_cast<const SpriteRenderer*>(r))
-        RecordSprite(pass, *sprite, eye);
-      continue;
+    Kept& k = KeptOf(*r, at.generation);
+    switch (k.kind) {
+      case Kept::Kind::Mesh:
+        RecordMesh(at, *r, k, *go, layer);
+        continue;
+      case Kept::Kind::Particles:
+        MakeEffectRoom(pass);
+        RecordParticles(camera, pass, *r, PartnerOf<ParticleSystem>(k, *go), eye);
+        continue;
+      case Kept::Kind::Trail:
+        MakeEffectRoom(pass);
+        RecordTrail(camera, pass, static_cast<const TrailRenderer&>(*r), eye);
+        continue;
+      case Kept::Kind::Line:
+        MakeEffectRoom(pass);
+        RecordLine(camera, pass, static_cast<const LineRenderer&>(*r), eye);
+        continue;
+      case Kept::Kind::Sprite:
+        MakeEffectRoom(pass);
+        RecordSprite(pass, static_cast<const SpriteRenderer&>(*r), eye);
+        continue;
+      case Kept::Kind::None:
+        MakeEffectRoom(pass);
+        continue;
     }
-    const MeshFilter* filter = go->GetComponent<MeshFilter>();
-    const std::shared_ptr<Mesh> mesh = filter ? filter->sharedMesh() : nullptr;
-    if (!mesh || mesh->triangles().empty()) continue;
-    const Matrix4x4 model = go->transform()->localToWorldMatrix();
-    gpu::MeshRef data = gpu::Queue::MeshOf(*mesh);
-    if (Culled(culling * model, data->boundsMin, data->boundsMax)) continue;
-
-    const Material* material = r->sharedMaterial().get();
-    const MeshLook& look = MeshLookOf(*r, material);
-    gpu::Sampling texture = SamplingOf(*look.texture);
-    gpu::Sampling reflection = SamplingOf(*look.reflection);
-    // A surface never samples the picture being drawn: a mirror inside its own
-    // reflection (cut away by the reflection's near plane anyway) is left out.
-    if ((texture.surface && texture.surface == pass.target) || (reflection.surface && reflection.surface == pass.target))
-      continue;
-    const bool transparent = look.queue > 2500;
-    gpu::MeshDraw& d = (transparent ? pass.transparent : pass.opaque).emplace_back();
-    d.mesh = std::move(data);
-    d.model = model;
-    d.color = look.color;
-    d.texture = std::move(texture);
-    d.reflection = std::move(reflection);
-    // A reflecting surface shows its reflection as the reflection was lit.
-    d.lit = !d.reflection.surface && look.lit;
-    d.fog = look.fog;
-    d.receiver = !transparent && !d.reflection.surface;
-    d.layer = layer;
-    // Only the blended draws' order reads the sorting layer.
-    d.sortingLayer = transparent ? r->sortingLayerID() : 0;
-    d.sortingOrder = r->sortingOrder;
-    d.state.depthTest = true;
-    d.state.depthWrite = !transparent;
-    d.state.blend = transparent;
-    d.state.stencilComp = look.stencilComp;
-    d.state.stencilRef = look.stencilRef;
-    d.state.stencilOp = look.stencilOp;
-    d.state.cull = CullOf(look.cull, model);
-    d.queue = look.queue;
-    d.distance = glm::length(Vector3(model * Vector4(0.5f * (d.mesh->boundsMin + d.mesh->boundsMax), 1.0f)) - eye);
   }
   SortOpaque(pass, std::max(camera.farClipPlane, 1e-3f));
   RecordProjectors(pass);

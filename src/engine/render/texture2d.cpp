@@ -39,13 +39,16 @@ struct NameHash {
 struct TextureNames {
   std::unordered_map<std::string, std::vector<Texture*>, NameHash, std::equal_to<>> byName;
   std::unordered_map<const Texture*, std::string> nameOf;
+  std::uint64_t changes = 0;
   void Add(Texture* t) {
+    ++changes;
     byName[t->name()].push_back(t);
     nameOf[t] = t->name();
   }
   void Remove(Texture* t) {
     auto n = nameOf.find(t);
     if (n == nameOf.end()) return;
+    ++changes;
     auto it = byName.find(n->second);
     nameOf.erase(n);
     if (it == byName.end()) return;
@@ -92,6 +95,8 @@ Texture* FindTexture(std::string_view name) {
   auto it = map.find(name);
   return it == map.end() || it->second.empty() ? nullptr : it->second.back();
 }
+
+std::uint64_t TextureNamesChange() { return Names().changes; }
 
 // ---- surfaces ----------------------------------------------------------------
 

@@ -225,5 +225,8 @@ class Texture2D : public Texture {
 // that a material's texture names reach their pixels: the one made last
 // under a name, or null.
 Texture* FindTexture(std::string_view name);
+// Goes up whenever a texture joins those names or leaves them: what
+// FindTexture gave holds while this stays the same.
+std::uint64_t TextureNamesChange();
 
 }  // namespace engine

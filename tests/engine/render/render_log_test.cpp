@@ -1,7 +1,9 @@
 // The render log: what each camera would draw in each frame, in depth
-// order, into the screen or its render texture.
+// order, into the screen or its render texture, and the renderers each
+// draw saw, as they were in that frame.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/render_log.h"
+#include "engine/render/renderer.h"
 #include "engine/core/resets.h"
 #include "engine/render/texture2d.h"
 #include "engine/core/time.h"
@@ -150,6 +153,52 @@ TEST_F(RenderLogTest, SteadyFramesReuseTheLog) {
   engine::ResetWorld();
   EXPECT_TRUE(RenderLog::draws().empty());
   EXPECT_EQ(RenderLog::framesDrawn(), 0);
+}
+
+// The renderer records of steady frames are kept from one frame to the next
+// and still say what each frame drew: a renamed object or material, another
+// material list, a renderer that stops drawing (the next takes its record).
+TEST_F(RenderLogTest, RendererRecordsOfSteadyFramesFollowRenamesAndMaterialChanges) {
+  Cam("Main", 0);
+  auto stone = std::make_shared<engine::Material>("Stone");
+  auto moss = std::make_shared<engine::Material>("Moss");
+  std::vector<engine::MeshRenderer*> renderers;
+  for (const char* name : {"Rock", "Tree", "Hut"}) {
+    auto* r = GameObject::Create(name)->AddComponent<engine::MeshRenderer>();
+    r->set_sharedMaterial(stone);
+    renderers.push_back(r);
+  }
+  // "object: material, material" per renderer drawn.
+  auto drawn = [] {
+    std::vector<std::string> out;
+    for (const engine::RendererDraw& d : RenderLog::rendererDraws()) {
+      std::string line = d.objectName + ":";
+      for (const std::string& m : d.materials) line += " " + m;
+      out.push_back(line);
+    }
+    return out;
+  };
+  Step();
+  Step();
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"Rock: Stone", "Tree: Stone", "Hut: Stone"}));
+  renderers[1]->gameObject()->SetName("Oak");
+  Step();
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"Rock: Stone", "Oak: Stone", "Hut: Stone"}));
+  moss->set_name("Lichen");
+  renderers[2]->set_sharedMaterials({stone, moss});
+  Step();
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"Rock: Stone", "Oak: Stone", "Hut: Stone Lichen"}));
+  stone->set_name("Granite");
+  Step();
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"Rock: Granite", "Oak: Granite", "Hut: Granite Lichen"}));
+  renderers[0]->SetEnabled(false);
+  Step();
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"Oak: Granite", "Hut: Granite Lichen"}));
+  EXPECT_EQ(RenderLog::rendererDraws()[0].renderer.get(), renderers[1]);
+  renderers[0]->SetEnabled(true);
+  Step();
+  EXPECT_EQ(drawn(), (std::vector<std::string>{"Rock: Granite", "Oak: Granite", "Hut: Granite Lichen"}));
+  EXPECT_EQ(RenderLog::rendererDraws()[0].renderer.get(), renderers[0]);
 }
 
 }  // namespace

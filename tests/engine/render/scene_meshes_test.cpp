@@ -9,12 +9,15 @@
 // by look and near first within, each in its own colour and texture, and in
 // a fogged pass those that take no fog keep their colours beside those that
 // take it; a texture nothing has drawn into yet leaves the rest of the pass
-// on its target and, blitted, copies its fresh start.
+// on its target and, blitted, copies its fresh start. A mesh edited every
+// frame shows each frame's shape when the pixels are read frames later, and
+// whatever a draw is made from, changed between frames, shows in the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +209,121 @@ TEST_F(SceneMeshesTest, AMeshEditedAfterItsFirstDrawShowsItsNewShape) {
   mesh->SetVertices(corners);
   Step();
   EXPECT_EQ(At(cam, {1.5f, 0.8f, 0.0f}), red);
+}
+
+// A mesh edited every frame while nothing reads the pixels: each frame's
+// drawing waits in the queue with the shape the mesh had in that frame, and
+// shows it when the pixels are read frames later (the queue replays them
+// then).
+TEST_F(SceneMeshesTest, AMeshEditedEveryFrameShowsEachFramesShapeWhenItsPixelsAreReadFramesLater) {
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -5.0f});
+  auto mesh = std::make_shared<engine::Mesh>("EditedEveryFrame");
+  mesh->MarkDynamic();
+  auto corners = [](int frame) {
+    const float x = -2.5f + 1.25f * static_cast<float>(frame);  // a unit square moved along x
+    return std::vector<Vector3>{{x, -0.5f, 0.0f}, {x, 0.5f, 0.0f}, {x + 1.0f, -0.5f, 0.0f}, {x + 1.0f, 0.5f, 0.0f}};
+  };
+  mesh->SetVertices(corners(0));
+  mesh->SetTriangles(std::vector<int>{0, 1, 2, 2, 1, 3});
+  mesh->RecalculateBounds();
+  Shape(mesh, {0.0f, 0.0f, 0.0f}, Vector3(1.0f), Mat("Red", "Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f}));
+  // A frame read at once first: the mesh's first snapshot is drawn and done with.
+  Step();
+  ASSERT_EQ(At(cam, {-2.0f, 0.0f, 0.0f}), (Color32{255, 0, 0, 255}));
+  // Then each frame into a texture of its own, none read until the last.
+  constexpr int kFrames = 5;
+  std::vector<std::shared_ptr<engine::RenderTexture>> targets;
+  for (int f = 0; f < kFrames; ++f) {
+    targets.push_back(std::make_shared<engine::RenderTexture>(kW, kH, 24, engine::RenderTextureFormat::ARGB32,
+                                                              "RT_Frame" + std::to_string(f)));
+    cam->set_targetTexture(targets.back());
+    const std::vector<Vector3> shape = corners(f);
+    mesh->SetVertices(shape);
+    mesh->RecalculateBounds();
+    Step();
+  }
+  ASSERT_GE(engine::gpu::Queue::pending(), static_cast<std::size_t>(kFrames));
+  for (int f = 0; f < kFrames; ++f) {
+    const engine::PixelSurface& px = engine::RenderTargets::Of(*targets[static_cast<std::size_t>(f)]);
+    for (int g = 0; g < kFrames; ++g) {
+      const float centre = -2.0f + 1.25f * static_cast<float>(g);
+      EXPECT_EQ(At(cam, {centre, 0.0f, 0.0f}, px), g == f ? (Color32{255, 0, 0, 255}) : kBack32)
+          << "frame " << f << "'s picture at frame " << g << "'s square";
+    }
+  }
+}
+
+// What a mesh renderer's draw is made from, changed between frames, shows
+// in the next frame: the filter's mesh, the filter itself, the object's
+// parent's place, the material, the renderer's own copy of it, a property
+// block, and the texture the material names (made after the first draw,
+// its pixels changed, gone).
+TEST_F(SceneMeshesTest, WhatAMeshDrawIsMadeFromChangedBetweenFramesShowsInTheNextFrame) {
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -5.0f});
+  auto square = [](const char* name, float x) {
+    auto m = std::make_shared<engine::Mesh>(name);
+    m->SetVertices(std::vector<Vector3>{{x - 0.5f, -0.5f, 0.0f}, {x - 0.5f, 0.5f, 0.0f}, {x + 0.5f, -0.5f, 0.0f},
+                                        {x + 0.5f, 0.5f, 0.0f}});
+    m->SetUVs(std::vector<engine::Vector2>{{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}});
+    m->SetTriangles(std::vector<int>{0, 1, 2, 2, 1, 3});
+    m->RecalculateBounds();
+    return m;
+  };
+  const auto left = square("Left", -1.5f), right = square("Right", 1.5f);
+  GameObject* holder = GameObject::Create("Holder");
+  GameObject* go = Shape(left, {0.0f, 0.0f, 0.0f}, Vector3(1.0f), Mat("Red", "Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f}));
+  go->transform()->SetParent(holder->transform(), false);
+  auto* renderer = go->GetComponent<engine::MeshRenderer>();
+  std::shared_ptr<engine::Texture2D> texture;
+  const Color32 red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255}, none = kBack32;
+  struct Step_ {
+    const char* what;
+    std::function<void()> change;
+    Color32 left, right, up;  // at (-1.5, 0), (1.5, 0) and (1.5, 2)
+  };
+  const std::vector<Step_> steps = {
+      {"first drawn", [] {}, red, none, none},
+      {"the filter's mesh swapped", [&] { go->GetComponent<engine::MeshFilter>()->set_sharedMesh(right); }, none, red,
+       none},
+      {"the filter destroyed", [&] { engine::Object::DestroyImmediate(go->GetComponent<engine::MeshFilter>()); }, none,
+       none, none},
+      {"a filter added", [&] { go->AddComponent<engine::MeshFilter>()->set_sharedMesh(left); }, red, none, none},
+      {"the parent moved", [&] { holder->transform()->SetPosition({3.0f, 2.0f, 0.0f}); }, none, none, red},
+      {"the parent back", [&] { holder->transform()->SetPosition({0.0f, 0.0f, 0.0f}); }, red, none, none},
+      {"another material", [&] { renderer->set_sharedMaterial(Mat("Blue", "Unlit/Color", {0.0f, 0.0f, 1.0f, 1.0f})); },
+       blue, none, none},
+      {"the renderer's own copy changed", [&] { renderer->material()->SetColor("_Color", {0.0f, 1.0f, 0.0f, 1.0f}); },
+       green, none, none},
+      {"a block over it",
+       [&] {
+         engine::MaterialPropertyBlock block;
+         block.SetColor("_Color", {1.0f, 0.0f, 0.0f, 1.0f});
+         renderer->SetPropertyBlock(block);
+       },
+       red, none, none},
+      {"the block cleared", [&] { renderer->SetPropertyBlock(engine::MaterialPropertyBlock()); }, green, none, none},
+      {"a texture named before it is made",
+       [&] {
+         renderer->set_sharedMaterial(Mat("White", "Unlit/Texture", {1.0f, 1.0f, 1.0f, 1.0f}));
+         renderer->sharedMaterial()->SetTexture("_MainTex", "LateTexture");
+       },
+       Color32{255, 255, 255, 255}, none, none},
+      {"the texture made", [&] { texture = Plain("LateTexture", blue); }, blue, none, none},
+      {"its pixels changed",
+       [&] {
+         for (int y = 0; y < 2; ++y)
+           for (int x = 0; x < 2; ++x) texture->SetPixel(x, y, green);
+       },
+       green, none, none},
+      {"the texture gone", [&] { texture.reset(); }, Color32{255, 255, 255, 255}, none, none},
+  };
+  for (const Step_& s : steps) {
+    s.change();
+    Step();
+    EXPECT_EQ(At(cam, {-1.5f, 0.0f, 0.0f}), s.left) << s.what;
+    EXPECT_EQ(At(cam, {1.5f, 0.0f, 0.0f}), s.right) << s.what;
+    EXPECT_EQ(At(cam, {1.5f, 2.0f, 0.0f}), s.up) << s.what;
+  }
 }
 
 TEST_F(SceneMeshesTest, AMaterialChangedAfterItsFirstDrawShowsTheChangeAndABlockOverridesItForOneRenderer) {
