@@ -48,6 +48,9 @@ class Component : public Object {
   const std::string& name() const;
   const std::string& tag() const;
   bool CompareTag(std::string_view tag) const;
+  // Destroyed in this frame (with its object or alone): it is freed at the
+  // frame's end, and nothing of it is to run or show until then.
+  bool dying() const noexcept { return dying_; }
 
   template <class T>
   T* GetComponent() const;

@@ -78,7 +78,9 @@ Bounds Renderer::bounds() const {
   return t ? localBounds.Transformed(t->localToWorldMatrix()) : localBounds;
 }
 
-bool Renderer::isVisible() const { return enabled_ && gameObject() && gameObject()->activeInHierarchy(); }
+bool Renderer::isVisible() const {
+  return enabled_ && !dying() && gameObject() && gameObject()->activeInHierarchy();
+}
 
 const std::shared_ptr<Material>& Renderer::sharedMaterial() const {
   static const std::shared_ptr<Material> kNone;

@@ -25,7 +25,7 @@ class Renderer : public Component {
  public:
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on) { enabled_ = on; }
-  // Enabled and on an active object.
+  // Enabled, not destroyed, and on an active object.
   bool isVisible() const;
 
   // The material shared with other renderers (the instance, once `material` made one).

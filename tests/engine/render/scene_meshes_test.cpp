@@ -326,6 +326,144 @@ TEST_F(SceneMeshesTest, WhatAMeshDrawIsMadeFromChangedBetweenFramesShowsInTheNex
   }
 }
 
+// What a game does to its drawn meshes between two frames, through the
+// frame's own steps (deferred Destroy included), shows in the next frame's
+// pixels: two lit quads sharing a material and a mesh take
+// albedo * (ambient + light * max(0, n . -l)) from their own turned normals,
+// a textured one shows its texture's pixels; each is turned, switched off
+// and on, recoloured, retextured, edited and destroyed in turn.
+TEST_F(SceneMeshesTest, WhatTheGameDoesToItsMeshesBetweenFramesShowsInTheNextFrame) {
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -5.0f});
+  // The light shines straight away from the camera.
+  const Vector3 l{0.0f, 0.0f, 1.0f};
+  GameObject* sun = GameObject::Create("Sun");
+  auto* light = sun->AddComponent<engine::Light>();
+  light->type = engine::LightType::Directional;
+  light->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  light->intensity = 0.8f;
+  const Color ambient{0.2f, 0.2f, 0.2f, 1.0f};
+  engine::RenderSettings::set_ambientLight(ambient);
+  Color albedo{1.0f, 0.5f, 0.25f, 1.0f};
+  auto lit = Mat("Lit", "Standard", albedo);
+  GameObject* a = Shape(engine::Mesh::BuiltIn("Quad"), {-1.5f, 0.0f, 0.0f}, Vector3(1.0f), lit);
+  Shape(engine::Mesh::BuiltIn("Quad"), {0.0f, 1.5f, 0.0f}, Vector3(1.0f), lit);
+  const Color32 blue{0, 0, 255, 255}, green{0, 255, 0, 255}, red{255, 0, 0, 255};
+  const auto blueTexture = Plain("BlueTexture", blue), greenTexture = Plain("GreenTexture", green);
+  auto unlit = std::make_shared<engine::Material>("Textured", "Unlit/Texture");
+  unlit->SetTexture("_MainTex", "BlueTexture");
+  GameObject* b = Shape(engine::Mesh::BuiltIn("Quad"), {1.5f, 0.0f, 0.0f}, Vector3(1.0f), unlit);
+
+  // A lit quad's colour with its face turned `degrees` about y, by the formula.
+  auto litAt = [&](float degrees) {
+    const Vector3 n = glm::angleAxis(glm::radians(degrees), Vector3(0, 1, 0)) * Vector3(0, 0, -1);
+    const float lambert = std::max(0.0f, glm::dot(n, -l));
+    const float k = ambient.r + light->intensity * lambert;
+    return Bytes({albedo.r * k, albedo.g * k, albedo.b * k, 1.0f});
+  };
+  float turnA = 0.0f;
+  Vector3 aSpot{-1.5f, 0.0f, 0.0f};
+  bool aShown = true, bShown = true;
+  Color32 bColour = blue;
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Change> changes = {
+      {"first drawn", [] {}},
+      {"the first turned 60 degrees",
+       [&] {
+         a->transform()->SetEulerAngles({0.0f, 60.0f, 0.0f});
+         turnA = 60.0f;
+       }},
+      {"the first's renderer disabled",
+       [&] {
+         a->GetComponent<engine::MeshRenderer>()->SetEnabled(false);
+         aShown = false;
+       }},
+      {"the first's renderer enabled",
+       [&] {
+         a->GetComponent<engine::MeshRenderer>()->SetEnabled(true);
+         aShown = true;
+       }},
+      {"the shared material recoloured",
+       [&] {
+         albedo = {0.25f, 1.0f, 0.5f, 1.0f};
+         lit->SetColor("_Color", albedo);
+       }},
+      {"the textured one's object deactivated",
+       [&] {
+         b->SetActive(false);
+         bShown = false;
+       }},
+      {"the textured one's material given another texture",
+       [&] {
+         unlit->SetTexture("_MainTex", "GreenTexture");
+         bColour = green;
+       }},
+      {"the textured one's object activated", [&] { bShown = true; b->SetActive(true); }},
+      {"that texture's pixels changed",
+       [&] {
+         for (int y = 0; y < 2; ++y)
+           for (int x = 0; x < 2; ++x) greenTexture->SetPixel(x, y, red);
+         greenTexture->Apply();
+         bColour = red;
+       }},
+      {"the first's own mesh's vertices moved up",
+       [&] {
+         const std::shared_ptr<engine::Mesh> own = a->GetComponent<engine::MeshFilter>()->mesh();
+         std::vector<Vector3> vs = own->vertices();
+         for (Vector3& v : vs) v.y += 2.0f;
+         own->SetVertices(vs);
+         own->RecalculateBounds();
+         aSpot.y = 2.0f;
+       }},
+      {"the same mesh's vertices moved down again",
+       [&] {
+         const std::shared_ptr<engine::Mesh> own = a->GetComponent<engine::MeshFilter>()->mesh();
+         std::vector<Vector3> vs = own->vertices();
+         for (Vector3& v : vs) v.y -= 3.5f;
+         own->SetVertices(vs);
+         own->RecalculateBounds();
+         aSpot.y = -1.5f;
+       }},
+      {"the textured one's renderer destroyed",
+       [&] {
+         engine::Object::Destroy(b->GetComponent<engine::MeshRenderer>());
+         bShown = false;
+       }},
+      {"the first's mesh filter destroyed",
+       [&] {
+         engine::Object::Destroy(a->GetComponent<engine::MeshFilter>());
+         aShown = false;
+       }},
+      {"a new filter on the first, with a quad of its own",
+       [&] {
+         auto mesh = engine::Mesh::Instance(*engine::Mesh::BuiltIn("Quad"));
+         a->AddComponent<engine::MeshFilter>()->set_sharedMesh(mesh);
+         aSpot.y = 0.0f;
+         aShown = true;
+       }},
+      {"the first's object destroyed",
+       [&] {
+         engine::Object::Destroy(a);
+         aShown = false;
+       }},
+  };
+  for (const Change& ch : changes) {
+    ch.change();
+    Step();
+    EXPECT_TRUE(Near(At(cam, aSpot), aShown ? litAt(turnA) : kBack32))
+        << ch.what << ": the first at " << aSpot.y << " shows " << Str(At(cam, aSpot)) << " against "
+        << Str(aShown ? litAt(turnA) : kBack32);
+    if (aSpot.y != 0.0f) {
+      EXPECT_EQ(At(cam, {-1.5f, 0.0f, 0.0f}), kBack32) << ch.what << ": where the first was";
+    }
+    EXPECT_TRUE(Near(At(cam, {0.0f, 1.5f, 0.0f}), litAt(0.0f)))
+        << ch.what << ": the second shows " << Str(At(cam, {0.0f, 1.5f, 0.0f})) << " against " << Str(litAt(0.0f));
+    EXPECT_EQ(At(cam, {1.5f, 0.0f, 0.0f}), bShown ? bColour : kBack32) << ch.what << ": the textured one";
+  }
+}
+
 TEST_F(SceneMeshesTest, AMaterialChangedAfterItsFirstDrawShowsTheChangeAndABlockOverridesItForOneRenderer) {
   engine::Camera* cam = MainCamera({0.0f, 0.0f, -5.0f});
   auto shared = Mat("Shared", "Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f});
