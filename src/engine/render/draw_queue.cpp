@@ -161,9 +161,24 @@ void DropUnseen() {
 
 }  // namespace
 
+namespace {
+
+// A read-back copy that something drew over since is never given out again
+// (the next read reads afresh): its room goes rather than wait there, a
+// whole screen's worth for the screen.
+void DropStale(Surface& s) {
+  if (s.readAt != s.writes && s.readBack.width() > 0) s.readBack = PixelSurface();
+}
+
+}  // namespace
+
 void Queue::Prune() {
+  QueueState& q = Q();
+  if (q.screen) DropStale(*q.screen);
+  for (auto& [id, k] : q.targets)
+    if (k.value) DropStale(*k.value);
   DropUnseen();
-  if (Q().commands.size() > kMostWaiting && Ready()) Flush();
+  if (q.commands.size() > kMostWaiting && Ready()) Flush();
 }
 
 bool Queue::Flush() {

@@ -292,6 +292,9 @@ bool Build(Device& d) {
   glFrontFace(GL_CW);
   // The process's end leaves the device objects to the driver.
   std::atexit([] { Alive() = false; });
+  // Every program is linked: the compiler's built-in functions (about 7 MiB
+  // in Mesa) are not needed again.
+  glReleaseShaderCompiler();
   return true;
 }
 
@@ -304,30 +307,66 @@ void NewTexture(GLuint& t) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
-// The framebuffer of a target, made (and cleared to transparent black) on its first use.
+// The framebuffer of a target, made (and cleared to transparent black) on
+// its first use, with a colour texture alone: depth and stencil come with
+// the first pass that tests or writes them (EnsureDepth).
 void EnsureTarget(Surface& s) {
   if (s.framebuffer) return;
   const int w = std::max(s.width, 1), h = std::max(s.height, 1);
   NewTexture(s.texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  // Depth and stencil in a texture: the depth is read as its red channel.
-  NewTexture(s.depthStencil);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
   glGenFramebuffers(1, &s.framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, s.depthStencil, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Debug::LogError("[Render] the framebuffer of '" + s.name + "' (" + std::to_string(w) + "x" + std::to_string(h) +
                     ") is incomplete");
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// A target's depth and stencil, made on the first need and cleared (depth
+// 1, stencil 0): what every clear leaves and no draw without them changes,
+// so a target that never had them reads as if it always had. They are a
+// texture, so that a pass may read the depth a camera drew. Leaves the
+// target's framebuffer bound.
+void EnsureDepth(Surface& s) {
+  EnsureTarget(s);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+  if (s.depthStencil) return;
+  const int w = std::max(s.width, 1), h = std::max(s.height, 1);
+  NewTexture(s.depthStencil);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, s.depthStencil, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Debug::LogError("[Render] the framebuffer of '" + s.name + "' (" + std::to_string(w) + "x" + std::to_string(h) +
+                    ") with depth is incomplete");
+  glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
-  glClearColor(0, 0, 0, 0);
   glClearDepthf(1.0f);
   glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+bool UsesDepth(const DrawState& s) { return s.depthTest || s.depthWrite || s.stencilComp != 0; }
+
+// Whether a pass tests or writes depth or stencil anywhere.
+bool PassUsesDepth(const Command& c) {
+  for (const MeshDraw& m : c.opaque)
+    if (UsesDepth(m.state)) return true;
+  for (const MeshDraw& m : c.transparent)
+    if (UsesDepth(m.state)) return true;
+  for (const ProjectedDraw& p : c.projected)
+    if (UsesDepth(p.state)) return true;
+  for (const UiGeometryRef& g : c.canvases)
+    for (const UiBatch& b : g->batches)
+      if (UsesDepth(b.state)) return true;
+  for (const UiBatch& b : c.batches)
+    if (UsesDepth(b.state)) return true;
+  return false;
 }
 
 // An atlas page's texture, made whole on its first use and then given only
@@ -860,7 +899,8 @@ void DrawUi(const Command& c) {
 
 void RunPass(const Command& c) {
   Prepare(c);
-  BindTarget(*c.target);
+  if (PassUsesDepth(c)) EnsureDepth(*c.target);
+  else BindTarget(*c.target);
   const PixelBox& v = c.viewport;
   glViewport(v.x0, v.y0, std::max(v.x1 - v.x0, 0), std::max(v.y1 - v.y0, 0));
   if (c.clearColor || c.clearDepth) {
@@ -924,7 +964,8 @@ void UseFog(const Command& c) {
   for (int i = 0; i < 6; ++i) glUniform4f(at[i], c.fog[i].x, c.fog[i].y, c.fog[i].z, c.fog[i].w);
   // A depth texture is sampled as it is: no filtering between depths.
   if (c.depth) {
-    EnsureTarget(*c.depth);
+    EnsureDepth(*c.depth);
+    BindTarget(*c.target);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, c.depth->depthStencil);
     glBindSampler(1, D().samplers[0][1]);

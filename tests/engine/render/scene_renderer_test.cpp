@@ -18,6 +18,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/draw_queue.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -193,6 +194,36 @@ TEST_F(SceneRendererTest, ViewportsTargetTexturesAndDepthOnlyClears) {
   EXPECT_EQ(engine::RenderTargets::Of(*rt).GetPixel(1, 1), (Color32{255, 255, 0, 255}));
   EXPECT_TRUE(Near(Pixel(256 + 32, 32), {255, 0, 255, 255})) << Str(Pixel(288, 32));
   EXPECT_TRUE(Near(Pixel(256 + 2, 2), {255, 255, 0, 255})) << Str(Pixel(258, 2));
+}
+
+// A target gets its depth and stencil from the first pass that tests or
+// writes them: a camera that only clears leaves its texture without, one
+// that draws a mesh (depth-tested) gets them, and the screen under a plain
+// overlay canvas has none. The pictures are as before.
+TEST_F(SceneRendererTest, DepthAndStencilComeOnlyWithAPassThatUsesThem) {
+  ZQ_REQUIRE_GPU();
+  auto plain = std::make_shared<engine::RenderTexture>(32, 32, 24, engine::RenderTextureFormat::ARGB32, "RT_Plain");
+  engine::Camera* clears = SceneCamera("Clears", {80.0f, 0.0f, -5.0f}, {80.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
+  clears->cullingMask = 1 << 5;  // nothing on that layer
+  clears->set_targetTexture(plain);
+  auto drawn = std::make_shared<engine::RenderTexture>(32, 32, 24, engine::RenderTextureFormat::ARGB32, "RT_Drawn");
+  engine::Camera* draws = SceneCamera("Draws", {50.0f, 0.0f, -5.0f}, {50.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 1.0f});
+  draws->cullingMask = 1 << 4;
+  draws->set_targetTexture(drawn);
+  Shape("Doll", "Cube", {50.0f, 0.0f, 0.0f}, Vector3(1.0f), {1.0f, 0.0f, 1.0f, 1.0f})->SetLayer(4);
+  GameObject* canvas = GameObject::Create("Canvas", true);
+  canvas->AddComponent<engine::Canvas>();
+  GameObject* box = GameObject::Create("Box", true);
+  box->transform()->SetParent(canvas->transform(), false);
+  box->rectTransform()->SetSizeDelta({40.0f, 40.0f});
+  box->AddComponent<engine::Image>()->color = {0.0f, 0.0f, 1.0f, 1.0f};
+  Step();
+  EXPECT_EQ(engine::RenderTargets::Of(*plain).GetPixel(16, 16), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(engine::RenderTargets::Of(*drawn).GetPixel(16, 16), (Color32{255, 0, 255, 255}));
+  EXPECT_EQ(Pixel(kW / 2, kH / 2), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(engine::gpu::Queue::TargetSurface(*plain)->depthStencil, 0u);
+  EXPECT_NE(engine::gpu::Queue::TargetSurface(*drawn)->depthStencil, 0u);
+  EXPECT_EQ(engine::gpu::Queue::ScreenSurface()->depthStencil, 0u);
 }
 
 TEST_F(SceneRendererTest, AWorldCanvasIsHiddenBehindTheSceneAndShowsInFrontOfIt) {
