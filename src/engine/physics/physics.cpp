@@ -169,7 +169,8 @@ class QueryWorld final : public btCollisionWorld {
 };
 
 struct World {
-  btDefaultCollisionConfiguration config;
+  // Queries keep no pairs: an algorithm lives for one contact test.
+  btDefaultCollisionConfiguration config{detail::CollisionPools(64)};
   btCollisionDispatcher dispatcher{&config};
   // Only queries run: no pairs are ever needed, so none are kept.
   btNullPairCache pairs;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+
 #include "engine/physics/physics.h"
 
 class btCollisionShape;
@@ -37,6 +39,16 @@ std::unique_ptr<btCollisionShape> MakeColliderShape(const ColliderShapeKey& key)
 // is enabled; a body joins once in its life (a destroyed one leaves the list
 // at the next trigger pass).
 void JoinTriggerReports(Rigidbody& body);
+
+// A collision configuration whose pools of contact manifolds and pair
+// algorithms hold `pairs` each. Bullet's default of 4096 each takes about
+// 4 MiB a world up front; past the pools Bullet takes room from the heap.
+inline btDefaultCollisionConstructionInfo CollisionPools(int pairs) {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = pairs;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = pairs;
+  return info;
+}
 
 // The dynamics world's notes of a collider: it joined the world, it changed
 // its shape or its trigger flag, or it is leaving the world (and is not

@@ -96,7 +96,8 @@ struct PlacedPart {
 };
 
 struct Dynamics {
-  btDefaultCollisionConfiguration config;
+  // Room for 512 touching pairs before Bullet takes more from the heap.
+  btDefaultCollisionConfiguration config{detail::CollisionPools(512)};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
