@@ -4,7 +4,11 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -60,24 +64,140 @@ void AudioListener::OnEnable() { Listeners().Add(this); }
 void AudioListener::OnDisable() { Listeners().Remove(this); }
 AudioListener::~AudioListener() { Listeners().Remove(this); }
 
-// ---- a streamed clip's queue -------------------------------------------------------
+// ---- a streamed clip's decode -------------------------------------------------------
 
+namespace {
+
+// Chunks a stream's decode may be ahead of the mixer by.
+constexpr int kStreamSlots = 4;
+
+// What the decode thread and the mixer's side share of one stream: the
+// reader, the thread's alone once the stream has started (a seek comes
+// before), and a ring of chunks made with the stream and reused. A slot that
+// is ready belongs to the mixer until it gives it back; any other slot is
+// the thread's.
+struct StreamDecode {
+  explicit StreamDecode(std::shared_ptr<const std::string> bytes) : reader(std::move(bytes)) {
+    const std::size_t n = static_cast<std::size_t>(kStreamChunkFrames) * static_cast<std::size_t>(std::max(reader.channels(), 1));
+    for (Slot& slot : slots) slot.pcm.resize(n);
+  }
+  SoundFileReader reader;
+  std::atomic<bool> loop{false};  // the source's, read at each chunk
+  struct Slot {
+    std::vector<float> pcm;
+    std::int64_t frames = 0;
+    bool ready = false;
+  };
+  // Under the decoder's mutex from here on.
+  Slot slots[kStreamSlots];
+  int write = 0;       // the slot the thread fills next
+  int read = 0;        // the slot the mixer takes next
+  bool ended = false;  // the clip's end was read: no chunk after the ready ones
+};
+
+// The thread that decodes every streamed clip a chunk at a time, ahead of
+// the mixer, so that a frame queues chunks already decoded. Started on first
+// use; lives for the process.
+class StreamDecoder {
+ public:
+  static StreamDecoder& Get() {
+    static StreamDecoder* d = new StreamDecoder();
+    return *d;
+  }
+  void Add(std::shared_ptr<StreamDecode> s) {
+    {
+      std::lock_guard lock(mutex);
+      jobs_.push_back(std::move(s));
+    }
+    work.notify_one();
+  }
+  void Remove(const std::shared_ptr<StreamDecode>& s) {
+    std::lock_guard lock(mutex);
+    std::erase(jobs_, s);
+  }
+  // Guards the streams' slots; `work` wakes the thread (a slot given back,
+  // a stream added), `done` the mixer (a chunk decoded).
+  std::mutex mutex;
+  std::condition_variable work, done;
+
+ private:
+  StreamDecoder() {
+    jobs_.reserve(16);
+    std::thread([this] { Run(); }).detach();
+  }
+  void Run() {
+    std::unique_lock lock(mutex);
+    std::size_t next = 0;
+    for (;;) {
+      // The streams in turn, each as far ahead as its ring allows.
+      std::shared_ptr<StreamDecode> job;
+      for (std::size_t i = 0; i < jobs_.size() && !job; ++i) {
+        const std::shared_ptr<StreamDecode>& j = jobs_[(next + i) % jobs_.size()];
+        if (!j->ended && !j->slots[j->write].ready) {
+          job = j;
+          next = (next + i + 1) % jobs_.size();
+        }
+      }
+      if (!job) {
+        work.wait(lock);
+        continue;
+      }
+      StreamDecode::Slot& slot = job->slots[job->write];
+      lock.unlock();
+      const std::int64_t got = Decode(*job, slot);
+      lock.lock();
+      if (got <= 0) {
+        job->ended = true;
+      } else {
+        slot.frames = got;
+        slot.ready = true;
+        job->write = (job->write + 1) % kStreamSlots;
+        if (got < kStreamChunkFrames && !job->loop) job->ended = true;
+      }
+      done.notify_all();
+    }
+  }
+  // One chunk; a looping clip goes on from its start without a gap.
+  static std::int64_t Decode(StreamDecode& s, StreamDecode::Slot& slot) {
+    const int channels = s.reader.channels();
+    float* out = slot.pcm.data();
+    std::int64_t got = s.reader.Read(out, kStreamChunkFrames);
+    while (got < kStreamChunkFrames && s.loop) {
+      s.reader.Seek(0);
+      const std::int64_t more = s.reader.Read(out + got * channels, kStreamChunkFrames - got);
+      if (more <= 0) break;
+      got += more;
+    }
+    return got;
+  }
+  std::vector<std::shared_ptr<StreamDecode>> jobs_;
+};
+
+}  // namespace
+
+// The mixer's side of a streamed clip: its decode and the buffers it queues.
 struct AudioSource::Stream {
-  explicit Stream(const AudioClip& clip) : reader(clip.encoded()) {
-    chunk.resize(static_cast<std::size_t>(kStreamChunkFrames) * static_cast<std::size_t>(std::max(reader.channels(), 1)));
+  explicit Stream(const AudioClip& clip) : decode(std::make_shared<StreamDecode>(clip.encoded())) {
     // Room for the buffers a stream cycles through, made with it, so that
     // the frames that play it allocate nothing.
     spare.reserve(kBufferRoom);
     all.reserve(kBufferRoom);
   }
   static constexpr std::size_t kBufferRoom = 16;
-  SoundFileReader reader;
-  std::vector<float> chunk;
+  SoundFileReader& reader() { return decode->reader; }  // before Start only
+  void Start(bool loop) {
+    decode->loop = loop;
+    StreamDecoder::Get().Add(decode);
+    started = true;
+  }
+  std::shared_ptr<StreamDecode> decode;
   std::vector<ALuint> spare;
   std::vector<ALuint> all;
   int queued = 0;
   bool ended = false;
+  bool started = false;
   ~Stream() {
+    if (started) StreamDecoder::Get().Remove(decode);
     if (!all.empty() && AudioDevice::IsOpen()) alDeleteBuffers(static_cast<ALsizei>(all.size()), all.data());
   }
 };
@@ -199,7 +319,7 @@ void AudioSource::StartVoice() {
   AudioDevice& device = AudioDevice::Get();
   if (audible_->streamed()) {
     stream_ = std::make_unique<Stream>(*audible_);
-    if (!stream_->reader.ok()) {
+    if (!stream_->reader().ok()) {
       stream_.reset();
       return;
     }
@@ -213,7 +333,8 @@ void AudioSource::StartVoice() {
   }
   if (stream_) {
     alSourcei(voice_, AL_LOOPING, AL_FALSE);
-    if (time_ > 0.0f) stream_->reader.Seek(static_cast<std::int64_t>(time_ * static_cast<float>(audible_->frequency)));
+    if (time_ > 0.0f) stream_->reader().Seek(static_cast<std::int64_t>(time_ * static_cast<float>(audible_->frequency)));
+    stream_->Start(loop);
   } else {
     alSourcei(voice_, AL_BUFFER, static_cast<ALint>(audible_->AlBuffer()));
     alSourcef(voice_, AL_SEC_OFFSET, time_);
@@ -239,23 +360,43 @@ void AudioSource::RefillStream(float dt) {
     s.spare.push_back(b);
     --s.queued;
   }
-  const int channels = s.reader.channels();
+  StreamDecode& d = *s.decode;
+  d.loop = loop;
+  const int channels = d.reader.channels();
+  const int frequency = d.reader.frequency();
   const ALenum format = channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32;
-  const double chunkSeconds = static_cast<double>(kStreamChunkFrames) / s.reader.frequency();
-  // Enough queued for this frame's render and the next chunk.
+  const double chunkSeconds = static_cast<double>(kStreamChunkFrames) / frequency;
+  // Enough queued for this frame's render and the next chunk; the chunks
+  // this render cannot do without are waited for when the decode is behind.
   const int want = static_cast<int>(std::ceil((std::max(dt, 0.25f) + chunkSeconds) / chunkSeconds)) + 1;
+  const int need = std::min(want, static_cast<int>(std::ceil(dt * std::max(std::abs(pitch), 1.0f) / chunkSeconds)) + 2);
+  StreamDecoder& decoder = StreamDecoder::Get();
   while (!s.ended && s.queued < want) {
-    std::int64_t got = s.reader.Read(s.chunk.data(), kStreamChunkFrames);
-    while (got < kStreamChunkFrames && loop) {
-      s.reader.Seek(0);
-      const std::int64_t more = s.reader.Read(s.chunk.data() + got * channels, kStreamChunkFrames - got);
-      if (more <= 0) break;
-      got += more;
+    StreamDecode::Slot* slot = nullptr;
+    {
+      std::unique_lock lock(decoder.mutex);
+      for (;;) {
+        if (d.slots[d.read].ready) {
+          slot = &d.slots[d.read];
+          break;
+        }
+        if (d.ended) {
+          if (!loop) {
+            s.ended = true;
+            break;
+          }
+          // The end was read while the clip did not loop; it loops now: on
+          // from its start, as the chunk would have if read now.
+          d.ended = false;
+          decoder.work.notify_one();
+        }
+        if (s.queued >= need) break;
+        decoder.done.wait(lock);
+      }
     }
-    if (got <= 0) {
-      s.ended = true;
-      break;
-    }
+    if (!slot) break;
+    // (A chunk read on past the end while the clip looped is cut where the
+    // clip ends by the source's own clock, which stops the voice there.)
     ALuint b = 0;
     if (!s.spare.empty()) {
       b = s.spare.back();
@@ -264,11 +405,16 @@ void AudioSource::RefillStream(float dt) {
       alGenBuffers(1, &b);
       s.all.push_back(b);
     }
-    alBufferData(b, format, s.chunk.data(), static_cast<ALsizei>(got * channels * static_cast<std::int64_t>(sizeof(float))),
-                 s.reader.frequency());
+    alBufferData(b, format, slot->pcm.data(),
+                 static_cast<ALsizei>(slot->frames * channels * static_cast<std::int64_t>(sizeof(float))), frequency);
     alSourceQueueBuffers(voice_, 1, &b);
     ++s.queued;
-    if (got < kStreamChunkFrames && !loop) s.ended = true;
+    {
+      std::lock_guard lock(decoder.mutex);
+      slot->ready = false;
+      d.read = (d.read + 1) % kStreamSlots;
+    }
+    decoder.work.notify_one();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 #include <sndfile.h>
 
 #include <cstdlib>
@@ -36,12 +37,13 @@ constexpr const char* kNullDeviceName = "No Output";
 const ALCint* ContextAttributes(bool loopback) {
   // Enough voices for every pooled source of a busy scene; the loopback
   // renders plain stereo (no head-related filters, no limiter) so that the
-  // mixed signal is the sum of the sources' gains.
+  // mixed signal is the sum of the sources' gains. No effect sends: nothing
+  // uses effects, and each send costs every voice its filters and gains.
   static const ALCint kLoopback[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                      ALC_FREQUENCY, AudioDevice::kFrequency, ALC_HRTF_SOFT, ALC_FALSE,
                                      ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_MONO_SOURCES, 1000,
-                                     ALC_STEREO_SOURCES, 24, 0};
-  static const ALCint kOutput[] = {ALC_MONO_SOURCES, 1000, ALC_STEREO_SOURCES, 24, 0};
+                                     ALC_STEREO_SOURCES, 24, ALC_MAX_AUXILIARY_SENDS, 0, 0};
+  static const ALCint kOutput[] = {ALC_MONO_SOURCES, 1000, ALC_STEREO_SOURCES, 24, ALC_MAX_AUXILIARY_SENDS, 0, 0};
   return loopback ? kLoopback : kOutput;
 }
 

@@ -4,6 +4,7 @@
 // sides the source's place round the listener).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -279,6 +280,85 @@ TEST_F(AudioMixTest, ALongClipIsStreamedAndLoopsWithoutAGap) {
     EXPECT_GT(Rms(Mix(), before, Mix().size() / 2), 0.1) << "frame " << i;
   }
   EXPECT_TRUE(s->isPlaying());
+}
+
+// A streamed clip is decoded ahead of the mixer, a chunk at a time: the
+// mixed signal is sample for sample the one of the same samples played as
+// a whole clip, in short frames and in long ones.
+TEST_F(AudioMixTest, AStreamedClipMixesTheSameSamplesAsTheWholeClip) {
+  std::vector<float> music = Tone(AudioClip::kStreamAbove + 1.0f, 330.0f, 1, AudioDevice::kFrequency);
+  // A level that changes along the clip, so that a chunk out of place shows.
+  for (std::size_t i = 0; i < music.size(); ++i) music[i] *= 0.3f + 0.7f * static_cast<float>(i % 9000) / 9000.0f;
+  const std::string flac = engine::EncodeSoundFile(music, 1, AudioDevice::kFrequency, engine::SoundFileFormat::Flac);
+  auto streamed = std::make_shared<AudioClip>("bgm_streamed", engine::EncodedSound{flac, ""});
+  ASSERT_TRUE(streamed->streamed());
+  // The reference: the file's own samples, decoded whole.
+  engine::SoundFileReader reader(std::make_shared<const std::string>(flac));
+  ASSERT_TRUE(reader.ok());
+  std::vector<float> decoded(static_cast<std::size_t>(reader.frames()));
+  ASSERT_EQ(reader.Read(decoded.data(), reader.frames()), reader.frames());
+  auto whole = std::make_shared<AudioClip>("bgm_whole", 0.0f);
+  whole->SetData(decoded, 1, AudioDevice::kFrequency);
+  auto play = [&](std::shared_ptr<AudioClip> clip) {
+    engine::ResetWorld();
+    AudioDevice::Get().SetCapture(true);
+    AudioSource* s = Source("Music", std::move(clip));
+    s->Play();
+    AudioDevice::Get().ClearCaptured();
+    Frames(90, 1.0f / 60.0f);
+    Frames(6, 0.25f);
+    Frames(30, 1.0f / 60.0f);
+    EXPECT_TRUE(s->isPlaying());
+    return Mix();
+  };
+  const std::vector<float> fromStream = play(streamed);
+  const std::vector<float> fromWhole = play(whole);
+  // Both start with the clip's first sample; the frame clock's leftover
+  // fraction of a sample frame may give one run a frame more at the end.
+  // OpenAL Soft fades a voice of a whole buffer in over its first render
+  // (a queued one starts at full gain): the first frame's sound is left out.
+  const std::size_t n = std::min(fromStream.size(), fromWhole.size());
+  const std::size_t first = static_cast<std::size_t>(AudioDevice::kFrequency / 60) * 2;
+  ASSERT_GT(n, static_cast<std::size_t>(AudioDevice::kFrequency) * 2 * 3);
+  ASSERT_GT(Rms(fromWhole, first / 2, n / 2), 0.1);
+  std::size_t differ = 0;
+  for (std::size_t i = first; i < n; ++i)
+    if (std::abs(fromStream[i] - fromWhole[i]) > 1e-6f) ++differ;
+  EXPECT_EQ(differ, 0u) << "of " << n << " samples";
+}
+
+// The decode reads on past a looping clip's end before the mixer gets
+// there; a clip that stops looping meanwhile still ends at its end, and one
+// that keeps looping sounds on.
+TEST_F(AudioMixTest, AStreamedClipThatStopsLoopingNearItsEndEndsThere) {
+  const float seconds = AudioClip::kStreamAbove + 0.5f;
+  const std::string flac =
+      engine::EncodeSoundFile(Tone(seconds, 220.0f, 1, AudioDevice::kFrequency), 1, AudioDevice::kFrequency,
+                              engine::SoundFileFormat::Flac);
+  for (const bool keepLooping : {false, true}) {
+    SCOPED_TRACE(keepLooping ? "looping on" : "looping turned off");
+    engine::ResetWorld();
+    AudioDevice::Get().SetCapture(true);
+    AudioSource* s = Source("Music", std::make_shared<AudioClip>("bgm_loop", engine::EncodedSound{flac, ""}));
+    s->loop = true;
+    s->Play();
+    const float dt = 1.0f / 60.0f;
+    const int before = static_cast<int>((seconds - 0.4f) / dt);
+    Frames(before, dt);
+    s->loop = keepLooping;
+    AudioDevice::Get().ClearCaptured();
+    Frames(60, dt);  // a second more: past the end by 0.6 s
+    const std::size_t end = static_cast<std::size_t>(0.4f * AudioDevice::kFrequency);
+    const std::size_t past = end + AudioDevice::kFrequency / 20;  // 50 ms on
+    EXPECT_GT(Rms(Mix(), 0, end - AudioDevice::kFrequency / 20), 0.1);
+    if (keepLooping) {
+      EXPECT_GT(Rms(Mix(), past, Mix().size() / 2), 0.1);
+      EXPECT_TRUE(s->isPlaying());
+    } else {
+      EXPECT_LT(Rms(Mix(), past, Mix().size() / 2), 1e-4);
+      EXPECT_FALSE(s->isPlaying());
+    }
+  }
 }
 
 TEST_F(AudioMixTest, ANamedClipSoundsWithTheLoadedClipOfItsName) {
