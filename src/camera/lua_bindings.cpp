@@ -58,6 +58,10 @@ void BindCameraModule(lua::State& s) {
       .Property("Pos", [](M& m) { return m.Pos(); }, [](M& m, const Vector3& v) { m.SetPos(v); })
       .Property("ParentPosOffset", [](M& m) { return m.ParentPosOffset(); },
                 [](M& m, const Vector3& v) { m.SetParentPosOffset(v); })
+      // The same two as numbers (x, y, z): a script that asks every frame
+      // gets no new vector each time.
+      .Method("GetPos", [](M& m) { return lua::Xyz(m.Pos()); })
+      .Method("GetParentPosOffset", [](M& m) { return lua::Xyz(m.ParentPosOffset()); })
       .Property("Rot", [](M& m) { return m.Rot(); }, [](M& m, const Quaternion& q) { m.SetRot(q); })
       .Property("RotOffset", [](M& m) { return m.RotOffset(); },
                 [](M& m, const Quaternion& q) { m.SetRotOffset(q); })

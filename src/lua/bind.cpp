@@ -511,6 +511,44 @@ void PushBoxes(lua_State* L) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, core->boxes_ref);
 }
 
+// Pushes the table of the kept boxes (made on first use): strong, so that a
+// borrowed engine object keeps its box while it lives.
+void PushKeptBoxes(lua_State* L) {
+  StateCore* core = CoreOf(L);
+  if (core->kept_boxes_ref == LUA_NOREF) {
+    lua_newtable(L);
+    core->kept_boxes_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, core->kept_boxes_ref);
+}
+
+// Drops the kept boxes of objects that are gone (at the table at -1), once
+// as many were kept since the last sweep as it left (and 256 at least), so
+// that a sweep costs a pass over the table now and then. Clearing fields
+// while walking the table is allowed and makes no room.
+void SweepKeptBoxes(lua_State* L, StateCore* core) {
+  if (++core->kept_made < std::max(256, core->kept_live)) return;
+  int live = 0;
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    const Box* b = ToBox(L, -1);
+    lua_pop(L, 1);
+    if (b && b->alive()) {
+      ++live;
+    } else {
+      lua_pushvalue(L, -1);
+      lua_pushnil(L);
+      lua_rawset(L, -4);
+    }
+  }
+  core->kept_made = 0;
+  core->kept_live = live;
+}
+
+// Whether a box is kept while its object lives: an engine object the
+// script borrows (one it owns or shares goes with its box, by collection).
+bool Kept(const Box* b) { return b->life && !b->deleter && !b->owner; }
+
 void KeepInline(void*) {}  // the storage goes with its userdata
 }  // namespace
 
@@ -522,6 +560,7 @@ void* PushInlineObject(lua_State* L, const void* key, std::size_t size) {
     return nullptr;
   }
   PushBoxes(L);
+  ++detail::g_objects_made;
   auto* b = static_cast<Box*>(lua_newuserdata(L, sizeof(Box) + size));
   new (b) Box();
   void* storage = reinterpret_cast<unsigned char*>(b) + sizeof(Box);
@@ -572,17 +611,41 @@ void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_p
   // One object is one userdata while scripts hold it: the same box comes
   // back, so rawequal and table keys work. A box is reused only for the same
   // class and lifetime block (a new object at a freed address gets its own).
+  StateCore* core = CoreOf(L);
+  auto reusable = [&](const Box* old) {
+    return old && old->cls == info && old->life == life && old->ptr == ptr && (!deleter || !old->deleter);
+  };
+  // A kept box first: it is the object's while it lives.
+  if (life) {
+    PushKeptBoxes(L);
+    lua_pushlightuserdata(L, identity);
+    lua_rawget(L, -2);
+    if (Box* old = ToBox(L, -1); reusable(old)) {
+      if (deleter || owner) {
+        // The script takes ownership of an object it already saw, or a share
+        // of it: the box now goes by collection, in the weak table alone.
+        if (deleter) old->deleter = deleter;
+        if (owner && !old->owner && !old->deleter) old->owner = std::move(owner);
+        lua_pushlightuserdata(L, identity);
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+      }
+      lua_remove(L, -2);
+      return;
+    }
+    lua_pop(L, 2);
+  }
   PushBoxes(L);
   lua_pushlightuserdata(L, identity);
   lua_rawget(L, -2);
-  if (Box* old = ToBox(L, -1); old && old->cls == info && old->life == life && old->ptr == ptr &&
-                               (!deleter || !old->deleter)) {
+  if (Box* old = ToBox(L, -1); reusable(old)) {
     if (deleter) old->deleter = deleter;  // the script takes ownership of an object it already saw
     if (owner && !old->owner && !old->deleter) old->owner = std::move(owner);  // or a share of it
     lua_remove(L, -2);
     return;
   }
   lua_pop(L, 1);
+  ++detail::g_objects_made;
   auto* b = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
   new (b) Box();
   b->cls = info;
@@ -597,6 +660,14 @@ void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_p
   lua_pushvalue(L, -2);
   lua_rawset(L, -4);
   lua_remove(L, -2);
+  if (Kept(b)) {
+    PushKeptBoxes(L);
+    lua_pushlightuserdata(L, identity);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    SweepKeptBoxes(L, core);
+    lua_pop(L, 1);
+  }
 }
 
 void PushNamespace(lua_State* L, std::string_view dotted) {

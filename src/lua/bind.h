@@ -421,6 +421,13 @@ struct Convert<Owned<T>> {
   static void Push(lua_State* L, Owned<T> o) { PushOwned(L, o.ptr); }
 };
 
+// A vector's components as three results (x, y, z): plain numbers, so a
+// getter a script calls every frame hands it nothing to collect.
+template <class V>
+std::tuple<float, float, float> Xyz(const V& v) {
+  return {v.x, v.y, v.z};
+}
+
 namespace detail {
 template <class T, class... A>
 struct Ctor {

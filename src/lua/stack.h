@@ -330,6 +330,7 @@ struct Convert<std::optional<T>> {
 template <>
 struct Convert<Values> {
   static void Push(lua_State* L, const Values& v) {
+    ++detail::g_objects_made;
     lua_createtable(L, static_cast<int>(v.size()), 0);
     for (std::size_t i = 0; i < v.size(); ++i) {
       v[i].Push(L);
@@ -341,6 +342,7 @@ struct Convert<Values> {
 template <class T>
 struct Convert<std::vector<T>> {
   static void Push(lua_State* L, const std::vector<T>& v) {
+    ++detail::g_objects_made;
     lua_createtable(L, static_cast<int>(v.size()), 0);
     for (std::size_t i = 0; i < v.size(); ++i) {
       Convert<T>::Push(L, v[i]);

@@ -101,10 +101,20 @@ local function step(co, ...)
   local ok, err = resume(co, ...)
   if not ok then report(co, err) end
 end
-local function park(r)
+-- Each coroutine's wait record, made with its fields at its first wait and
+-- reused by every wait after: a routine that steps every frame makes no
+-- table a frame.
+local kept = setmetatable({}, { __mode = "k" })
+local function park(n, t)
   local co = running()
   if not co then error("coroutine.wait and coroutine.step must run inside a coroutine", 3) end
-  r.co = co
+  local r = kept[co]
+  -- (A record still listed, stopped, is left to the update that drops it.)
+  if r == nil or r.listed then
+    r = { co = co, n = false, t = false, dead = false, listed = false }
+    kept[co] = r
+  end
+  r.n, r.t, r.dead, r.listed = n, t, false, true
   record_of[co] = r
   list[#list + 1] = r
   return yield()
@@ -117,8 +127,8 @@ function coroutine.start(f, ...)
   step(co, ...)
   return co
 end
-function coroutine.wait(t) return park({ t = t or 0 }) end
-function coroutine.step(n) return park({ n = n or 1 }) end
+function coroutine.wait(t) return park(false, t or 0) end
+function coroutine.step(n) return park(n or 1, false) end
 function coroutine.stop(co)
   local r = co and record_of[co]
   if r then r.dead = true; record_of[co] = nil end
@@ -166,6 +176,7 @@ reg.co_update = function(dt)
   for i = 1, #cur do
     local r = cur[i]
     cur[i] = nil
+    r.listed = false
     if not r.dead then
       local due
       if r.n then r.n = r.n - 1; due = r.n <= 0 else r.t = r.t - dt; due = r.t <= 0 end
@@ -173,6 +184,7 @@ reg.co_update = function(dt)
         record_of[r.co] = nil
         step(r.co)
       else
+        r.listed = true
         list[#list + 1] = r
       end
     end

@@ -38,6 +38,14 @@ struct StateCore {
   int int64_kind_ref = LUA_NOREF; // function(v) -> 0 (other), 1 (int64), 2 (uint64)
   int gettable_ref = LUA_NOREF;   // function(t, k) return t[k] end, for protected lookups
   int boxes_ref = LUA_NOREF;      // weak table: object identity -> its box, so one object is one userdata
+  // The boxes of engine objects that scripts borrow, held while the object
+  // lives (swept of the dead now and then), so that a script that reaches the
+  // same objects every frame gets the same boxes rather than new ones after
+  // each collection; kept_made counts the boxes put there since the last
+  // sweep, kept_live how many the last sweep left.
+  int kept_boxes_ref = LUA_NOREF;
+  int kept_made = 0;
+  int kept_live = 0;
   // Binding records live as long as the core, so boxes and closures may
   // point at them until the very end of lua_close.
   std::vector<std::unique_ptr<ClassInfo>> classes;
@@ -143,6 +151,14 @@ struct Box {
 
   bool alive() const noexcept { return ptr && (!life || life->alive); }
 };
+
+namespace detail {
+inline std::uint64_t g_objects_made = 0;
+}
+// The script objects the binding layer has made so far, in every state:
+// boxes of native objects and values, tables of results. Each is a script
+// heap allocation; a frame that makes none hands scripts nothing new.
+inline std::uint64_t ObjectsMade() { return detail::g_objects_made; }
 
 // A small plain value the script owns (a vector, a colour, a rotation) is
 // kept in its box's own userdata, right after the box, instead of on the

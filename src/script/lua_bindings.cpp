@@ -93,6 +93,10 @@ void BindEngine(lua::State& s) {
                 [](Transform& t, const Quaternion& q) { t.SetRotation(q); })
       .Property("localScale", [](Transform& t) { return t.localScale(); },
                 [](Transform& t, const Vector3& v) { t.SetLocalScale(v); })
+      // The world position and the world rotation's Euler angles as numbers
+      // (x, y, z): a script that reads them every frame gets no new value.
+      .Method("GetPosition", [](Transform& t) { return lua::Xyz(t.position()); })
+      .Method("GetEulerAngles", [](Transform& t) { return lua::Xyz(engine::ToEuler(t.rotation())); })
       .Method("Find", [](Transform& t, std::string_view n) { return t.Find(n); })
       .Method("GetChild", [](Transform& t, int i) { return t.GetChild(i); })
       .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); });

@@ -349,12 +349,21 @@ TEST_F(RigTest, ScriptsReachTheModuleThroughTheGameManager) {
     m:OnLateUpdate()
     local p = m.Pos
     pos = p.x .. "," .. p.y .. "," .. p.z
+    -- The same as numbers.
+    local x, y, z = m:GetPos()
+    posNumbers = x .. "," .. y .. "," .. z
+    m.ParentPosOffset = Vector3.New(0.5, 0, -2)
+    x, y, z = m:GetParentPosOffset()
+    offsetNumbers = x .. "," .. y .. "," .. z
+    m.ParentPosOffset = Vector3.New(0, 0, 0)
     m:SaveFov()
     saved = m:LoadFov()
     enabled = m.Enable
   )"));
   EXPECT_EQ(Global("mask").AsNumber(), 0);
   EXPECT_EQ(Global("pos").AsString(), "1,12,3");
+  EXPECT_EQ(Global("posNumbers").AsString(), "1,12,3");
+  EXPECT_EQ(Global("offsetNumbers").AsString(), "0.5,0,-2");
   EXPECT_EQ(Global("saved").AsNumber(), 42);
   EXPECT_TRUE(Global("enabled").AsBool());
   EXPECT_FLOAT_EQ(cam->fieldOfView, 42.0f);

@@ -431,4 +431,53 @@ TEST_F(ScriptFixture, ScriptsReadAndWriteATransformsPositionRotationAndScale) {
   EXPECT_LE(glm::length(t->position() - engine::Vector3(1, 2, 3)), 1e-4f);
 }
 
+// The same position and rotation as plain numbers: GetPosition gives the
+// world position's x, y, z and GetEulerAngles the world rotation's angles,
+// as position and rotation.eulerAngles give them.
+TEST_F(ScriptFixture, ScriptsReadATransformsPositionAndAnglesAsNumbers) {
+  Start();
+  engine::GameObject* parent = engine::GameObject::Create("Holder");
+  parent->transform()->SetPosition({10, 0, 0});
+  parent->transform()->SetRotation(engine::Euler(0, 90, 0));
+  engine::GameObject* child = engine::GameObject::Create("Mover");
+  child->transform()->SetParent(parent->transform(), false);
+  child->transform()->SetLocalPosition({0, 1, 2});
+  child->transform()->SetLocalRotation(engine::Euler(20, 0, 0));
+  ASSERT_TRUE(Run(R"(
+    local t = GameObject.Find("Mover").transform
+    PX, PY, PZ = t:GetPosition()
+    AX, AY, AZ = t:GetEulerAngles()
+    local p, e = t.position, t.rotation.eulerAngles
+    SAME = PX == p.x and PY == p.y and PZ == p.z and AX == e.x and AY == e.y and AZ == e.z
+  )"));
+  EXPECT_NEAR(Num("PX"), 12.0, 1e-4);
+  EXPECT_NEAR(Num("PY"), 1.0, 1e-4);
+  EXPECT_NEAR(Num("PZ"), 0.0, 1e-4);
+  EXPECT_NEAR(Num("AX"), 20.0, 1e-3);
+  EXPECT_NEAR(Num("AY"), 90.0, 1e-3);
+  EXPECT_TRUE(S().GetGlobal("SAME").AsBool());
+}
+
+// An engine object keeps its script box while it lives, whether or not a
+// script holds it: the box a script got once comes back after collections
+// (what the script stored on it is still there), and a destroyed object
+// reads as absent through the box a script kept.
+TEST_F(ScriptFixture, AnEngineObjectKeepsItsBoxWhileItLives) {
+  Start();
+  engine::GameObject* go = engine::GameObject::Create("Kept");
+  ASSERT_TRUE(Run(R"(
+    local seen = setmetatable({}, { __mode = "k" })
+    seen[GameObject.Find("Kept").transform] = "marked"
+    collectgarbage("collect")
+    collectgarbage("collect")
+    MARK = seen[GameObject.Find("Kept").transform]
+    HELD = GameObject.Find("Kept")
+  )"));
+  EXPECT_EQ(S().GetGlobal("MARK").AsString(), "marked");
+  engine::Object::DestroyImmediate(go);
+  ASSERT_TRUE(Run("GONE = IsNull(HELD); LOOKED = GameObject.Find('Kept') == nil"));
+  EXPECT_TRUE(S().GetGlobal("GONE").AsBool());
+  EXPECT_TRUE(S().GetGlobal("LOOKED").AsBool());
+}
+
 }  // namespace

@@ -50,15 +50,18 @@ end
 -- The effect of that template that is out of its pool (nil when none is):
 -- pooled copies stand under the skill and particle roots, named after their
 -- template.
-function M.EffectObject(template)
-  for _, root in ipairs({ KyrelBattleEngine.GetSkillRoot(), KyrelBattleEngine.GetPSRoot() }) do
-    local t = root.transform
-    for i = 0, t.childCount - 1 do
-      local go = t:GetChild(i).gameObject
-      if go.activeInHierarchy and string.sub(go.name, 1, #template) == template then return go end
-    end
+local function EffectUnder(root, template)
+  local t = root.transform
+  for i = 0, t.childCount - 1 do
+    local go = t:GetChild(i).gameObject
+    if go.activeInHierarchy and string.sub(go.name, 1, #template) == template then return go end
   end
   return nil
+end
+
+-- (Asked every frame while the skill plays: it makes no table.)
+function M.EffectObject(template)
+  return EffectUnder(KyrelBattleEngine.GetSkillRoot(), template) or EffectUnder(KyrelBattleEngine.GetPSRoot(), template)
 end
 
 function M.EffectShown(template) return M.EffectObject(template) ~= nil end
@@ -149,8 +152,8 @@ local function AddSkillMilestones(hero, target)
   M.AddMilestone("the hit flashes on the target", function() return M.EffectShown("Effect_Demo_Hit") end)
   -- The shake moves the camera's rig sideways through the camera module.
   M.AddMilestone("the camera shakes", function()
-    local o = cameras.ParentPosOffset
-    return o.x * o.x + o.y * o.y + o.z * o.z > 1e-4
+    local x, y, z = cameras:GetParentPosOffset()
+    return x * x + y * y + z * z > 1e-4
   end)
   -- The sparks are out of the target's body an eighth of a second after the hit.
   M.AddMilestone("the hit's sparks fly", M.ShownFor("Effect_Demo_Hit", 8), "battle_hit")

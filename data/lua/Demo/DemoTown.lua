@@ -92,8 +92,8 @@ local function WalkTo(town, objEnum, what)
   end
   Debug.Log("[DemoTown] the own player walks to " .. what)
   local arrived = WaitFor(function()
-    local has, at = town:GetOwnPlayerPos()
-    return has and Distance(at, target) <= 1.5
+    local has, x, _, z = town:GetOwnPlayerPosXYZ()
+    return has and math.sqrt((x - target.x) ^ 2 + (z - target.z) ^ 2) <= 1.5
   end, 30)
   if arrived then Debug.Log("[DemoTown] the own player reached " .. what) end
   return arrived
@@ -107,7 +107,7 @@ end
 
 -- The pitch of the camera the player looks through, in degrees.
 local function Pitch()
-  return Camera.main.transform.rotation.eulerAngles.x
+  return (Camera.main.transform:GetEulerAngles())
 end
 
 -- The player tips the phone's top edge up and holds it there: the view

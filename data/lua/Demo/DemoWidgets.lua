@@ -128,8 +128,7 @@ local function StandBeside(town)
   end
   return WaitFor(function()
     for _, o in ipairs(DemoTown.kOthers) do
-      local there, where = town:GetOnePlayerPos(o.id)
-      if not there then return false end
+      if not town:GetOnePlayerPosXYZ(o.id) then return false end
     end
     return true
   end, 3)

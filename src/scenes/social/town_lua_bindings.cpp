@@ -35,6 +35,13 @@ std::tuple<bool, lua::Owned<Vector3>> PosOf(F&& get) {
   return {ok, Boxed(pos)};
 }
 
+template <class F>
+std::tuple<bool, float, float, float> NumbersOf(F&& get) {
+  Vector3 pos(0.0f);
+  const bool ok = get(pos);
+  return {ok, pos.x, pos.y, pos.z};
+}
+
 Fn Held(const lua::LuaFunction& f) { return f.IsAlive() ? Fn(f) : std::nullopt; }
 
 }  // namespace
@@ -142,6 +149,10 @@ void BindTown(lua::State& s) {
       .Method("SyncOwnPlayerPos", [](T& t, const Vector3& pos) { t.SyncOwnPlayerPos(pos); })
       .Method("GetOnePlayerPos", [](T& t, int id) { return PosOf([&](Vector3& p) { return t.GetOnePlayerPos(id, p); }); })
       .Method("GetOwnPlayerPos", [](T& t) { return PosOf([&](Vector3& p) { return t.GetOwnPlayerPos(p); }); })
+      // The same two with the place as numbers (found, x, y, z): a script
+      // that asks every frame gets no new vector each time.
+      .Method("GetOnePlayerPosXYZ", [](T& t, int id) { return NumbersOf([&](Vector3& p) { return t.GetOnePlayerPos(id, p); }); })
+      .Method("GetOwnPlayerPosXYZ", [](T& t) { return NumbersOf([&](Vector3& p) { return t.GetOwnPlayerPos(p); }); })
       .Method("GetPetPos", [](T& t, int ownerId) { return PosOf([&](Vector3& p) { return t.GetPetPos(ownerId, p); }); })
       .Method("GetOwnPetPos", [](T& t) { return PosOf([&](Vector3& p) { return t.GetOwnPetPos(p); }); })
       .Method("GetPetObj", [](T& t, int ownerId) { return t.GetPetObj(ownerId); })

@@ -55,6 +55,15 @@ TEST_F(TownScript, ATownScriptCreatesWalksAndHearsTapsThroughTheControllersScrip
     Run("local ok, p = TownScene.town:GetOwnPlayerPos(); px = p.x; pz = p.z");
     return std::abs(Global("px").AsNumber() + 3.0) < 1.2 && std::abs(Global("pz").AsNumber() - 4.0) < 1.2;
   }));
+  // The same place as numbers, for the own player and for one by id.
+  ASSERT_TRUE(Run("local ok, p = TownScene.town:GetOwnPlayerPos(); local has, x, y, z = TownScene.town:GetOwnPlayerPosXYZ(); "
+                  "same = has == ok and x == p.x and y == p.y and z == p.z; "
+                  "local ok12, p12 = TownScene.town:GetOnePlayerPos(12); local has12, x12, _, z12 = TownScene.town:GetOnePlayerPosXYZ(12); "
+                  "same12 = has12 == ok12 and x12 == p12.x and z12 == p12.z; "
+                  "none = TownScene.town:GetOnePlayerPosXYZ(99999)"));
+  EXPECT_TRUE(Global("same").AsBool());
+  EXPECT_TRUE(Global("same12").AsBool());
+  EXPECT_FALSE(Global("none").AsBool());
   // Removing through the script empties the tables; the own pet object reads nil.
   ASSERT_TRUE(Run("TownScene.town:RemoveOnePlayer(12, true); petObj = TownScene.town:GetPetObj(12); "
                   "ownPet = TownScene.town.OwnPetObj"));
