@@ -38,7 +38,9 @@
 // ZQ_ALLOC_TRACE=1 prints a backtrace of every allocation of the client's own
 // counted after the warm-up of a window, to find its source (ZQ_ALLOC_TRACE=all:
 // the libraries' as well); ZQ_SLOW_FRAMES=1 lists every frame
-// over 16 ms with its stage, its kind and the last line logged before it.
+// over 16 ms with its stage, its kind and the last line logged before it;
+// ZQ_FRAME_LIBS=1 lists every counted frame's heap calls by library and the
+// script objects the bindings made in it.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <execinfo.h>
@@ -68,6 +70,7 @@
 #include "engine/core/engine.h"
 #include "engine/objects/scene.h"
 #include "engine/render/texture2d.h"
+#include "lua/types.h"
 #include "net/net_config.h"
 #include "support/alloc_counter.h"
 #include "support/ratio.h"
@@ -100,6 +103,10 @@ struct Count {
   long warmFrames = 0;
   long readBackFrames = 0;  // frames of the second play that took a capture, counted apart
   long readBackAllocs = 0;
+  // The counted frames' calls by library (bench::ReadLibraryCalls' slots).
+  std::uint64_t byLibrary[bench::kMaxLibraries] = {};
+  // Script objects the bindings made in them (lua::ObjectsMade).
+  std::uint64_t scriptObjects = 0;
 };
 
 // The demo's stages as the player names them (DemoPlay.Stage), in the order
@@ -255,6 +262,7 @@ void PlayDemo() {
   g_trace = traceWhat != nullptr;
   const bool traceLibraries = traceWhat && std::string_view(traceWhat) == "all";
   const bool listSlow = std::getenv("ZQ_SLOW_FRAMES") != nullptr;
+  const bool listLibraries = std::getenv("ZQ_FRAME_LIBS") != nullptr;
   // Scene loads: a frame in which a scene was built, or in which an
   // asynchronous load was under way (SceneManager builds those over frames).
   static std::atomic<bool> sceneBuilt{false};
@@ -280,6 +288,9 @@ void PlayDemo() {
     // Who allocated is told apart only in the frames counted (it costs an
     // unwind for each call from inside the runtimes, which would be timed).
     bench::SetClassifyAllocations(window != kNone);
+    static bench::LibraryCalls libBefore, libAfter;
+    bench::ReadLibraryCalls(libBefore);
+    const std::uint64_t objectsBefore = lua::ObjectsMade();
     const bench::AllocationCounts before = bench::Allocations();
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = ThreadCpuMs();
@@ -287,6 +298,7 @@ void PlayDemo() {
     const double cpuMs = ThreadCpuMs() - c0;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     const bench::AllocationCounts after = bench::Allocations();
+    bench::ReadLibraryCalls(libAfter);
     bench::SetTraceAllocations(false);
     const long n = static_cast<long>(after.allocs - before.allocs);
     // The patch load: from the frame after the last bundle verified to the
@@ -333,6 +345,18 @@ void PlayDemo() {
       c.allocs += n;
       c.own += static_cast<long>(after.own - before.own);
       if (n > 0) ++c.allocFrames;
+      c.scriptObjects += lua::ObjectsMade() - objectsBefore;
+      if (listLibraries) {
+        std::fprintf(stderr, "  %s frame %d: %llu binding objects;", kWindowNames[window], since,
+                     static_cast<unsigned long long>(lua::ObjectsMade() - objectsBefore));
+        for (int k = 0; k < libAfter.count; ++k) {
+          const std::uint64_t d = libAfter.calls[k] - (k < libBefore.count ? libBefore.calls[k] : 0);
+          if (d) std::fprintf(stderr, " %s %llu", libAfter.names[k], static_cast<unsigned long long>(d));
+        }
+        std::fprintf(stderr, "\n");
+      }
+      for (int k = 0; k < libAfter.count; ++k)
+        c.byLibrary[k] += libAfter.calls[k] - (k < libBefore.count ? libBefore.calls[k] : 0);
     }
     g_sinceStart = since + 1;
   }
@@ -360,6 +384,15 @@ void Report(benchmark::State& state, Window w) {
   state.counters["read_back_frames"] = static_cast<double>(c.readBackFrames);
   state.counters["read_back_allocs"] = static_cast<double>(c.readBackAllocs);
   state.counters["alloc_frames"] = static_cast<double>(c.allocFrames);
+  // Calls a frame by library ("lib LuaJIT/frame", ...), the libraries that made any.
+  bench::LibraryCalls names;
+  bench::ReadLibraryCalls(names);
+  for (int k = 0; k < names.count; ++k) {
+    if (c.byLibrary[k] == 0) continue;
+    state.counters[std::string("lib ") + names.names[k] + "/frame"] =
+        static_cast<double>(c.byLibrary[k]) / static_cast<double>(c.frames);
+  }
+  state.counters["binding objects/frame"] = static_cast<double>(c.scriptObjects) / static_cast<double>(c.frames);
   state.counters["first_play/frame"] =
       static_cast<double>(c.warmAllocs) / static_cast<double>(c.warmFrames > 0 ? c.warmFrames : 1);
 }

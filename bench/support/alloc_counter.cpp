@@ -57,6 +57,105 @@ constexpr int kMaxUnwinder = 4;
 Range g_unwinder[kMaxUnwinder];
 std::atomic<int> g_unwinder_count{0};
 
+// Whose calls they are, by the executable segment of the caller's object.
+// Filled at start-up and again when an address falls in none of them (an
+// object loaded later: the GL driver, its LLVM); never shrinks. Names are
+// kept in the table itself, so that counting allocates nothing.
+struct Library {
+  Range code;
+  char name[40] = {};
+  int slot = -1;  // in g_names / g_calls (objects of one name share it)
+};
+constexpr int kMaxSegments = 256;
+Library g_segments[kMaxSegments];
+std::atomic<int> g_segment_count{0};
+char g_names[bench::kMaxLibraries][40];
+std::atomic<std::uint64_t> g_calls[bench::kMaxLibraries];
+std::atomic<int> g_name_count{0};
+std::atomic_flag g_table_lock = ATOMIC_FLAG_INIT;
+int g_client_slot = -1, g_lua_slot = -1, g_runtime_slot = -1;
+
+int SlotOf(const char* name) {
+  const int n = g_name_count.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i)
+    if (std::strcmp(g_names[i], name) == 0) return i;
+  if (n == bench::kMaxLibraries) return bench::kMaxLibraries - 1;  // the last one takes the rest
+  std::snprintf(g_names[n], sizeof g_names[n], "%s", name);
+  g_name_count.store(n + 1, std::memory_order_release);
+  return n;
+}
+
+// "libvorbis.so.0.4.9" -> "libvorbis"; "libluajit-5.1.so.2" -> "LuaJIT".
+void ShortName(const char* path, char* out, std::size_t room) {
+  const char* base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  if (std::strncmp(base, "libluajit", 9) == 0) {
+    std::snprintf(out, room, "LuaJIT");
+    return;
+  }
+  std::size_t n = std::strcspn(base, ".");
+  if (n >= room) n = room - 1;
+  std::memcpy(out, base, n);
+  out[n] = 0;
+}
+
+int AddSegments(dl_phdr_info* info, std::size_t, void*) {
+  const char* path = info->dlpi_name;
+  char name[40];
+  if (!path || !*path) {
+    std::snprintf(name, sizeof name, "client");
+  } else {
+    ShortName(path, name, sizeof name);
+  }
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+    const std::uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+    const int n = g_segment_count.load(std::memory_order_relaxed);
+    bool known = false;
+    for (int k = 0; k < n && !known; ++k) known = g_segments[k].code.begin == begin;
+    if (known) continue;
+    if (n == kMaxSegments) return 1;
+    Library& l = g_segments[n];
+    l.code = {begin, begin + ph.p_memsz};
+    std::memcpy(l.name, name, sizeof name);
+    l.slot = SlotOf(name);
+    g_segment_count.store(n + 1, std::memory_order_release);
+  }
+  return 0;
+}
+
+int FindSegment(std::uintptr_t a) {
+  const int n = g_segment_count.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i)
+    if (g_segments[i].code.Holds(a)) return g_segments[i].slot;
+  return -1;
+}
+
+// Pages of code that no object holds (JIT code), so that a call from them
+// does not look through the objects again each time.
+constexpr int kUnknownPages = 16;
+std::atomic<std::uintptr_t> g_unknown[kUnknownPages];
+std::atomic<int> g_unknown_next{0};
+
+// The slot of the object whose code holds `a`, looked up again among the
+// objects loaded since when none does; "runtime" when none holds it (JIT
+// code), or while another thread is looking (it may be waiting for the
+// loader, which this call may hold: a library's constructor allocating).
+int LibrarySlot(std::uintptr_t a) {
+  int slot = FindSegment(a);
+  if (slot >= 0) return slot;
+  const std::uintptr_t page = a >> 12;
+  for (const auto& u : g_unknown)
+    if (u.load(std::memory_order_relaxed) == page) return g_runtime_slot;
+  if (g_table_lock.test_and_set(std::memory_order_acquire)) return g_runtime_slot;
+  dl_iterate_phdr(&AddSegments, nullptr);
+  slot = FindSegment(a);
+  if (slot < 0) g_unknown[g_unknown_next.fetch_add(1, std::memory_order_relaxed) % kUnknownPages].store(page);
+  g_table_lock.clear(std::memory_order_release);
+  return slot >= 0 ? slot : g_runtime_slot;
+}
+
 bool InRuntime(std::uintptr_t a) {
   const int n = g_runtime_count.load(std::memory_order_acquire);
   for (int i = 0; i < n; ++i) {
@@ -111,10 +210,11 @@ int AddRuntime(dl_phdr_info* info, std::size_t, void*) {
   return 0;
 }
 
-// Whose is a call from the runtime whose return address is `from`: the first
-// frame past it that is outside the runtimes decides.
-bool OwnPastRuntime(std::uintptr_t from) {
-  if (t_busy) return false;
+// Whose is a call from the runtime whose return address is `from`: the
+// first frame past it that is outside the runtimes decides (its slot; the
+// runtime's when no frame is found).
+int SlotPastRuntime(std::uintptr_t from) {
+  if (t_busy) return g_runtime_slot;
   t_busy = true;
   void* frames[48];
   const int depth = backtrace(frames, 48);
@@ -124,9 +224,10 @@ bool OwnPastRuntime(std::uintptr_t from) {
   for (++i; i < depth; ++i) {
     const auto a = reinterpret_cast<std::uintptr_t>(frames[i]);
     if (InRuntime(a)) continue;
-    return InExecutable(a) && !InScriptHeap(a);
+    if (InExecutable(a)) return InScriptHeap(a) ? g_lua_slot : g_client_slot;
+    return LibrarySlot(a);
   }
-  return false;
+  return g_runtime_slot;
 }
 
 void Trace(std::size_t n, bool own) {
@@ -144,17 +245,20 @@ inline void CountAlloc(void* from, std::size_t n) {
   g_allocs.fetch_add(1, std::memory_order_relaxed);
   if (!g_classify.load(std::memory_order_relaxed)) return;
   const auto a = reinterpret_cast<std::uintptr_t>(from);
-  bool own;
+  int slot;
   if (InExecutable(a)) {
-    own = !InScriptHeap(a);
+    slot = InScriptHeap(a) ? g_lua_slot : g_client_slot;
   } else if (InUnwinder(a)) {
     // Not traced either: a backtrace from here waits for the same lock.
+    g_calls[g_runtime_slot].fetch_add(1, std::memory_order_relaxed);
     return;
   } else if (InRuntime(a)) {
-    own = OwnPastRuntime(a);
+    slot = SlotPastRuntime(a);
   } else {
-    own = false;
+    slot = LibrarySlot(a);
   }
+  g_calls[slot].fetch_add(1, std::memory_order_relaxed);
+  const bool own = slot == g_client_slot;
   if (own) g_own.fetch_add(1, std::memory_order_relaxed);
   const int trace = g_trace.load(std::memory_order_relaxed);
   if (trace == 2 || (own && trace == 1)) Trace(n, own);
@@ -169,6 +273,10 @@ inline void CountFree(void* p) {
 struct Setup {
   Setup() {
     dl_iterate_phdr(&AddRuntime, nullptr);
+    g_client_slot = SlotOf("client");
+    g_lua_slot = SlotOf("LuaJIT");
+    g_runtime_slot = SlotOf("runtime");
+    dl_iterate_phdr(&AddSegments, nullptr);
     t_busy = true;
     void* frames[4];
     backtrace(frames, 4);
@@ -193,6 +301,13 @@ AllocationCounts Allocations() {
   return c;
 }
 std::uint64_t AllocationCount() { return g_allocs.load(std::memory_order_relaxed); }
+void ReadLibraryCalls(LibraryCalls& out) {
+  out.count = g_name_count.load(std::memory_order_acquire);
+  for (int i = 0; i < out.count; ++i) {
+    out.names[i] = g_names[i];
+    out.calls[i] = g_calls[i].load(std::memory_order_relaxed);
+  }
+}
 void SetClassifyAllocations(bool on) { g_classify.store(on, std::memory_order_relaxed); }
 void SetTraceAllocations(bool on, bool libraries) {
   g_trace.store(on ? (libraries ? 2 : 1) : 0, std::memory_order_relaxed);

@@ -34,6 +34,23 @@ struct AllocationCounts {
 };
 
 AllocationCounts Allocations();
+
+// The calls told apart by whose code made them (the shared object whose code
+// holds the caller's return address, from the loader's list of objects; past
+// the C and C++ runtimes as above): "client" (the benchmark executable's own code),
+// "LuaJIT" (the script heap's allocator and LuaJIT itself), and each other
+// library by its file name without the version ("libvorbis", "libopenal",
+// "swrast_dri"). Only calls told apart count here (see
+// SetClassifyAllocations); "runtime" holds those whose caller could not be
+// looked past (the unwinder's own).
+constexpr int kMaxLibraries = 64;
+struct LibraryCalls {
+  int count = 0;  // of entries used
+  const char* names[kMaxLibraries] = {};
+  std::uint64_t calls[kMaxLibraries] = {};
+};
+// A reading of every library's calls so far (the names live for the process).
+void ReadLibraryCalls(LibraryCalls& out);
 // Every allocating call of the process so far.
 std::uint64_t AllocationCount();
 // While off (default on), calls are counted but not told apart: none is the
