@@ -44,6 +44,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -69,6 +70,8 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/objects/scene.h"
+#include "engine/render/draw_queue.h"
+#include "engine/render/gpu_device.h"
 #include "engine/render/texture2d.h"
 #include "lua/types.h"
 #include "net/net_config.h"
@@ -196,10 +199,125 @@ int StageIndex(const std::string& name) {
 
 Played g_played;
 
+// ---- the process's memory --------------------------------------------------------
+
+// The resident set in KiB, from /proc/self/statm (read into room on the
+// stack: nothing allocated).
+long ResidentKiB() {
+  const int fd = open("/proc/self/statm", O_RDONLY);
+  if (fd < 0) return 0;
+  char buf[128];
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  long size = 0, resident = 0;
+  if (std::sscanf(buf, "%ld %ld", &size, &resident) != 2) return 0;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The resident set by what holds it, at the frame of its peak: the GL
+// driver's code (Mesa's and LLVM's files: their text and the pages their
+// relocations wrote), the benchmark executable's (the client's code), the
+// other files mapped (libraries, fonts), anonymous memory (the heap and
+// every other mapping without a file); and the engine's own accounting at
+// that moment: device memory of its surfaces (targets' colour, depth,
+// pictures, the glyph atlas), read-back copies, the script heap.
+struct MemoryAt {
+  long rssKiB = 0, driverKiB = 0, clientKiB = 0, filesKiB = 0, anonymousKiB = 0;
+  engine::gpu::DeviceMemory device;
+  std::int64_t readBacks = 0, scriptHeap = 0;
+  int stage = -1;
+};
+
+bool DriverFile(std::string_view base) {
+  static constexpr std::string_view kDriver[] = {"libLLVM", "swrast_dri", "libgallium", "libglapi",
+                                                 "libEGL_mesa", "libgbm", "libz3", "libdrm"};
+  for (std::string_view d : kDriver)
+    if (base.substr(0, d.size()) == d) return true;
+  return false;
+}
+
+// Sums /proc/self/smaps by kind (read in pieces into kept room).
+void ReadBreakdown(MemoryAt& m, const std::string& exe) {
+  static char chunk[1 << 16];
+  static char line[4096];
+  const int fd = open("/proc/self/smaps", O_RDONLY);
+  if (fd < 0) return;
+  m.driverKiB = m.clientKiB = m.filesKiB = m.anonymousKiB = 0;
+  long* into = &m.anonymousKiB;
+  std::size_t used = 0;
+  auto take = [&](std::string_view l) {
+    if (l.substr(0, 4) == "Rss:") {
+      long kb = 0;
+      std::sscanf(l.data() + 4, "%ld", &kb);
+      *into += kb;
+      return;
+    }
+    // A mapping's head: "begin-end perms offset dev inode [path]".
+    const std::size_t dash = l.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 16 || l.find(':') < dash) return;
+    std::string_view path;
+    int fields = 0;
+    std::size_t at = 0;
+    while (fields < 5 && at < l.size()) {
+      at = l.find(' ', at);
+      if (at == std::string_view::npos) break;
+      while (at < l.size() && l[at] == ' ') ++at;
+      ++fields;
+    }
+    if (fields == 5 && at < l.size()) path = l.substr(at);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (path.empty() || path.front() == '[') into = &m.anonymousKiB;
+    else if (path == exe) into = &m.clientKiB;
+    else if (DriverFile(base)) into = &m.driverKiB;
+    else into = &m.filesKiB;
+  };
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (chunk[i] == '\n') {
+        take(std::string_view(line, used));
+        used = 0;
+      } else if (used < sizeof line - 1) {
+        line[used++] = chunk[i];
+      }
+    }
+  }
+  close(fd);
+}
+
+MemoryAt g_peak;
+std::string g_exe;
+
+// After each frame: a breakdown each time the resident set has grown by a
+// MiB past the last one taken.
+void WatchMemory(int stage) {
+  const long rss = ResidentKiB();
+  if (rss < g_peak.rssKiB + 1024) return;
+  g_peak.rssKiB = rss;
+  g_peak.stage = stage;
+  ReadBreakdown(g_peak, g_exe);
+  g_peak.device = engine::gpu::Memory();
+  g_peak.readBacks = engine::gpu::Queue::ReadBackBytes();
+  g_peak.scriptHeap = lua::ScriptHeapBytes();
+}
+
+long PeakResidentKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string l;
+  while (std::getline(in, l))
+    if (l.rfind("VmHWM:", 0) == 0) return std::atol(l.c_str() + 6);
+  return 0;
+}
+
 void PlayDemo() {
   static bool done = false;
   if (done) return;
   done = true;
+  g_exe = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::filesystem::path dir = bench_support::ScratchDir("zq_bench_frames_");
   // The server speaks the shipped data's session key, as the booted client
   // does, and is quiet (as ./run.sh starts it).
@@ -320,6 +438,7 @@ void PlayDemo() {
              : loading                                         ? kPatchLoad
                                                                : kPlain;
     if (g_played.frames.size() < g_played.frames.capacity()) g_played.frames.push_back(f);
+    WatchMemory(stage);
     if (listSlow && ms > 16.0) {
       static const char* const kinds[] = {"", " (patch load)", " (scene load)", " (capture)"};
       // With the monotonic clock's time of its start (for perf record -k CLOCK_MONOTONIC).
@@ -488,6 +607,33 @@ void BM_SlowestFrames(benchmark::State& state) {
   state.counters["over_16ms"] = over16;
 }
 
+// The peak of the resident set over the played demo (all of this process:
+// the client, and the game, file and publisher servers it plays against),
+// and its breakdown at the frame that reached it (MiB).
+void BM_PeakMemory(benchmark::State& state) {
+  PlayDemo();
+  for (auto _ : state) benchmark::DoNotOptimize(g_peak.rssKiB);
+  if (!g_played.ok) {
+    state.SkipWithError("the demo did not play through");
+    return;
+  }
+  constexpr double kMiB = 1024.0 * 1024.0;
+  auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
+  state.SetLabel(g_peak.stage >= 0 ? kStages[g_peak.stage] : "before the stages");
+  state.counters["peak_MiB"] = mib(PeakResidentKiB());
+  state.counters["at_MiB"] = mib(g_peak.rssKiB);
+  state.counters["driver_code"] = mib(g_peak.driverKiB);
+  state.counters["client_code"] = mib(g_peak.clientKiB);
+  state.counters["other_files"] = mib(g_peak.filesKiB);
+  state.counters["anonymous"] = mib(g_peak.anonymousKiB);
+  state.counters["targets"] = static_cast<double>(g_peak.device.targets) / kMiB;
+  state.counters["depth"] = static_cast<double>(g_peak.device.depth) / kMiB;
+  state.counters["pictures"] = static_cast<double>(g_peak.device.pictures) / kMiB;
+  state.counters["atlas"] = static_cast<double>(g_peak.device.atlas) / kMiB;
+  state.counters["read_backs"] = static_cast<double>(g_peak.readBacks) / kMiB;
+  state.counters["script_heap"] = static_cast<double>(g_peak.scriptHeap) / kMiB;
+}
+
 void BM_BattleSkillFrames(benchmark::State& state) { Report(state, kSkill); }
 void BM_AdventureLevelFrames(benchmark::State& state) { Report(state, kAdventure); }
 
@@ -509,6 +655,7 @@ void BM_RawEngineFrames(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BattleSkillFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdventureLevelFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFrames)->DenseRange(0, kStageCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -19,14 +19,18 @@ namespace {
 // The script heap's allocator sits in a section of its own, so that a tool
 // counting heap calls (the benchmarks' counter) can tell the calls made for
 // the scripts from the client's own by the caller's address.
-[[gnu::section("zq_script_heap"), gnu::noinline]] void* Alloc(void* ud, void* ptr, size_t, size_t nsize) {
+[[gnu::section("zq_script_heap"), gnu::noinline]] void* Alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
   auto* core = static_cast<StateCore*>(ud);
+  const auto held = static_cast<std::int64_t>(ptr ? osize : 0);
   if (nsize == 0) {
     std::free(ptr);
+    detail::g_heap_bytes.fetch_sub(held, std::memory_order_relaxed);
     return nullptr;
   }
   ++core->lua_allocs;
-  return std::realloc(ptr, nsize);
+  void* p = std::realloc(ptr, nsize);
+  if (p) detail::g_heap_bytes.fetch_add(static_cast<std::int64_t>(nsize) - held, std::memory_order_relaxed);
+  return p;
 }
 
 int Panic(lua_State* L) {

@@ -4,6 +4,7 @@
 // the class records of the binding layer.
 #include <lua.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -154,7 +155,11 @@ struct Box {
 
 namespace detail {
 inline std::uint64_t g_objects_made = 0;
+inline std::atomic<std::int64_t> g_heap_bytes{0};
 }
+// The bytes the script heaps of every state hold now (what their
+// allocator was asked for).
+inline std::int64_t ScriptHeapBytes() { return detail::g_heap_bytes.load(std::memory_order_relaxed); }
 // The script objects the binding layer has made so far, in every state:
 // boxes of native objects and values, tables of results. Each is a script
 // heap allocation; a frame that makes none hands scripts nothing new.

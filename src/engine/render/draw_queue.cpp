@@ -246,6 +246,16 @@ void Queue::DropRead(AsyncRead& read) { std::erase(Q().reads, &read); }
 
 const std::string& Queue::failure() { return Q().failure; }
 int Queue::readBacks() { return Q().readBacks; }
+std::int64_t Queue::ReadBackBytes() {
+  QueueState& q = Q();
+  auto bytes = [](const Surface& s) {
+    return static_cast<std::int64_t>(s.readBack.width()) * s.readBack.height() * 4;
+  };
+  std::int64_t n = q.screen ? bytes(*q.screen) : 0;
+  for (const auto& [id, k] : q.targets)
+    if (k.value) n += bytes(*k.value);
+  return n;
+}
 std::size_t Queue::pending() { return Q().commands.size(); }
 const Command& Queue::PendingAt(std::size_t i) { return *Q().commands.at(i); }
 

@@ -60,6 +60,9 @@ class Queue {
   static const std::string& failure();
   // Pixels read back from the device since the last reset.
   static int readBacks();
+  // The bytes of the read-back copies the screen and the live render
+  // textures keep now (benchmarks).
+  static std::int64_t ReadBackBytes();
   // Commands waiting, and the i-th of them (benchmarks, tests).
   static std::size_t pending();
   static const Command& PendingAt(std::size_t i);

@@ -300,6 +300,20 @@ bool Build(Device& d) {
 
 // ---- surfaces ----------------------------------------------------------------
 
+DeviceMemory& Held() {
+  static DeviceMemory m;
+  return m;
+}
+std::int64_t PixelsOf(const Surface& s) {
+  return static_cast<std::int64_t>(std::max(s.width, 1)) * std::max(s.height, 1);
+}
+// What a surface's colour texture takes, by its kind.
+std::int64_t& ColourBytes(const Surface& s) {
+  DeviceMemory& m = Held();
+  return s.kind == Surface::Kind::Target ? m.targets : s.kind == Surface::Kind::Pixels ? m.pictures : m.atlas;
+}
+std::int64_t ColourSize(const Surface& s) { return PixelsOf(s) * (s.kind == Surface::Kind::Atlas ? 1 : 4); }
+
 void NewTexture(GLuint& t) {
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
@@ -315,6 +329,7 @@ void EnsureTarget(Surface& s) {
   const int w = std::max(s.width, 1), h = std::max(s.height, 1);
   NewTexture(s.texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  ColourBytes(s) += ColourSize(s);
   glGenFramebuffers(1, &s.framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
@@ -339,6 +354,7 @@ void EnsureDepth(Surface& s) {
   const int w = std::max(s.width, 1), h = std::max(s.height, 1);
   NewTexture(s.depthStencil);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+  Held().depth += PixelsOf(s) * 4;
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, s.depthStencil, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Debug::LogError("[Render] the framebuffer of '" + s.name + "' (" + std::to_string(w) + "x" + std::to_string(h) +
@@ -380,7 +396,10 @@ void UploadAtlasPage(Surface& s) {
   const std::uint8_t* data = atlas->coverage(s.page).data();
   std::int64_t pixels = 0;
   if (!s.texture || atlas->changedWhole(s.page)) {
-    if (!s.texture) NewTexture(s.texture);
+    if (!s.texture) {
+      NewTexture(s.texture);
+      Held().atlas += static_cast<std::int64_t>(size) * size;
+    }
     glBindTexture(GL_TEXTURE_2D, s.texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, data);
     pixels = static_cast<std::int64_t>(size) * size;
@@ -410,7 +429,10 @@ GLuint TextureOf(Surface& s) {
       return s.texture;
     case Surface::Kind::Pixels:
       if (s.uploaded < 0) {
-        if (!s.texture) NewTexture(s.texture);
+        if (!s.texture) {
+          NewTexture(s.texture);
+          ColourBytes(s) += ColourSize(s);
+        }
         glBindTexture(GL_TEXTURE_2D, s.texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(s.width, 1), std::max(s.height, 1), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, s.pixels.empty() ? nullptr : s.pixels.data());
@@ -1022,8 +1044,15 @@ void RunFill(const Command& c) {
 Surface::~Surface() {
   if (!Alive() || !D().built) return;
   if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-  if (depthStencil) glDeleteTextures(1, &depthStencil);
-  if (texture) glDeleteTextures(1, &texture);
+  if (depthStencil) {
+    glDeleteTextures(1, &depthStencil);
+    Held().depth -= PixelsOf(*this) * 4;
+  }
+  if (texture) {
+    glDeleteTextures(1, &texture);
+    ColourBytes(*this) -= kind == Kind::Atlas ? static_cast<std::int64_t>(GlyphAtlas::kPageSize) * GlyphAtlas::kPageSize
+                                              : ColourSize(*this);
+  }
 }
 
 UiGeometry::~UiGeometry() {
@@ -1176,6 +1205,8 @@ bool TakeReadBack(AsyncRead& read, bool wait) {
   read.taken = !read.failed;
   return true;
 }
+
+DeviceMemory Memory() { return Held(); }
 
 void Finish() {
   if (GpuContext::available()) glFinish();

@@ -359,6 +359,15 @@ bool StartReadBack(SurfaceRef surface, AsyncRead& read);
 // Takes the pixels when the device has finished them, or (wait) waits for
 // it; true once they are taken or the read failed.
 bool TakeReadBack(AsyncRead& read, bool wait);
+// The device memory the engine's surfaces hold now, by what it is for, as
+// the sizes it asked the device for (the driver's own rounding aside):
+// targets' colour, their depth and stencil, pictures (textures' pixels)
+// and the glyph atlas (benchmarks).
+struct DeviceMemory {
+  std::int64_t targets = 0, depth = 0, pictures = 0, atlas = 0;
+  std::int64_t total() const { return targets + depth + pictures + atlas; }
+};
+DeviceMemory Memory();
 // Waits for the device to finish (benchmarks).
 void Finish();
 
