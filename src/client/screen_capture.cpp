@@ -62,9 +62,8 @@ bool ScreenCapture::WriteNow(const std::string& name) {
     engine::Debug::LogError("[Capture] no pixels for " + name + ".png: " + engine::RenderTargets::failure());
     return false;
   }
-  engine::Texture2D tex(screen.width(), screen.height(), engine::TextureFormat::RGB24, false, name);
-  tex.ReadPixels(screen, {0.0f, 0.0f, static_cast<float>(screen.width()), static_cast<float>(screen.height())}, 0, 0);
-  const std::vector<std::uint8_t> png = tex.EncodeToPNG();
+  // Straight from the read-back: an RGB picture, as an RGB24 texture of it would encode.
+  const std::vector<std::uint8_t> png = engine::Texture2D::EncodeSurfaceToPNG(screen, /*alpha=*/false);
   const std::filesystem::path file = std::filesystem::path(folder) / (name + ".png");
   if (png.empty()) {
     engine::Debug::LogError("[Capture] cannot encode the " + std::to_string(screen.width()) + "x" +

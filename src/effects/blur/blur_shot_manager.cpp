@@ -171,9 +171,7 @@ void BlurShotManager::DestroyMountedShot() {
 bool BlurShotManager::WritePng(const std::string& path) const {
   if (!shotTexture_) return false;
   const engine::PixelSurface& s = engine::RenderTargets::Of(*shotTexture_);
-  engine::Texture2D copy(s.width(), s.height(), engine::TextureFormat::RGBA32, false, "BlurShot");
-  copy.ReadPixels(s, engine::Rect{0.0f, 0.0f, static_cast<float>(s.width()), static_cast<float>(s.height())}, 0, 0);
-  const std::vector<std::uint8_t> png = copy.EncodeToPNG();
+  const std::vector<std::uint8_t> png = engine::Texture2D::EncodeSurfaceToPNG(s, /*alpha=*/true);
   if (png.empty()) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));

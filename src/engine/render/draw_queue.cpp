@@ -307,9 +307,22 @@ SurfaceRef Queue::TextureSurface(const Texture2D& texture) {
     k.value->width = texture.width();
     k.value->height = texture.height();
     k.value->name = texture.name();
-    texture.GetPixels32(k.value->pixels);
+    k.value->pixels = texture.PixelBytes();
+    k.value->channels = texture.format() == TextureFormat::RGB24 ? 3 : 4;
   }
   return k.value;
+}
+
+bool Queue::PicturePixels(const Texture2D& texture, std::vector<std::uint8_t>& out) {
+  QueueState& q = Q();
+  const auto it = q.textures.find(texture.GetInstanceID());
+  if (it == q.textures.end() || !it->second.value || it->second.version != texture.version()) return false;
+  Surface& s = *it->second.value;
+  if (s.pixels) {
+    out = *s.pixels;
+    return true;
+  }
+  return ReadPicture(s, s.channels, out);
 }
 
 SurfaceRef Queue::SurfaceOf(const Texture* texture) {

@@ -17,7 +17,9 @@
 // surfaces and mesh snapshots, kept by the object's id for as long as it
 // lives. Main thread only.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/render/gpu_device.h"
 
@@ -77,6 +79,10 @@ class Queue {
   static void ForgetTarget(const RenderTexture& rt);
   // A texture's pixels as they are now (a new surface after each change).
   static SurfaceRef TextureSurface(const Texture2D& texture);
+  // The pixels a draw took of the texture at its present version, from its
+  // surface while they wait for the upload, else read back from the
+  // device; false when there are none to take.
+  static bool PicturePixels(const Texture2D& texture, std::vector<std::uint8_t>& out);
   // The surface of a texture that has pixels (a Texture2D or a render
   // texture), else null.
   static SurfaceRef SurfaceOf(const Texture* texture);

@@ -434,11 +434,15 @@ GLuint TextureOf(Surface& s) {
           ColourBytes(s) += ColourSize(s);
         }
         glBindTexture(GL_TEXTURE_2D, s.texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(s.width, 1), std::max(s.height, 1), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, s.pixels.empty() ? nullptr : s.pixels.data());
+        // An RGB picture samples with alpha 1, as its texture reads.
+        const bool rgb = s.channels == 3;
+        const std::size_t want = static_cast<std::size_t>(PixelsOf(s)) * static_cast<std::size_t>(rgb ? 3 : 4);
+        const bool whole = s.pixels && s.pixels->size() == want && want > 0;
+        glTexImage2D(GL_TEXTURE_2D, 0, rgb ? GL_RGB8 : GL_RGBA8, std::max(s.width, 1), std::max(s.height, 1), 0,
+                     rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, whole ? s.pixels->data() : nullptr);
         s.uploaded = 1;
-        // The device holds them now.
-        std::vector<Color32>().swap(s.pixels);
+        // The device holds them now (the texture keeps its own).
+        s.pixels.reset();
       }
       return s.texture;
     case Surface::Kind::Atlas:
@@ -1164,6 +1168,40 @@ bool ReadBack(Surface& surface, PixelSurface& out) {
   if (error != GL_NO_ERROR) {
     Debug::LogError("[Render] reading back '" + surface.name + "' failed (GL error " + std::to_string(error) + ")");
     return false;
+  }
+  return true;
+}
+
+bool ReadPicture(Surface& surface, int channels, std::vector<std::uint8_t>& out) {
+  if (!Ready() || surface.kind != Surface::Kind::Pixels || !surface.texture || surface.uploaded < 0) return false;
+  const int w = std::max(surface.width, 0), h = std::max(surface.height, 0);
+  PixelSurface rgba;
+  rgba.Resize(w, h);
+  if (w > 0 && h > 0) {
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.Row(0));
+    const GLenum error = glGetError();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    if (!complete || error != GL_NO_ERROR) {
+      Debug::LogError("[Render] reading back the picture '" + surface.name + "' failed" +
+                      (complete ? " (GL error " + std::to_string(error) + ")" : " (it cannot be read)"));
+      return false;
+    }
+  }
+  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  out.resize(n * static_cast<std::size_t>(channels == 3 ? 3 : 4));
+  const Color32* in = h > 0 ? rgba.Row(0) : nullptr;
+  std::uint8_t* o = out.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    *o++ = in[i].r;
+    *o++ = in[i].g;
+    *o++ = in[i].b;
+    if (channels != 3) *o++ = in[i].a;
   }
   return true;
 }

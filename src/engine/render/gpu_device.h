@@ -30,8 +30,10 @@ struct Surface {
   Kind kind = Kind::Target;
   int width = 0, height = 0;
   std::string name;
-  // Pixels: RGBA rows, bottom row first.
-  std::vector<Color32> pixels;
+  // Pixels: the texture's rows, bottom row first, `channels` bytes a pixel
+  // (3: RGB, else RGBA), shared with the texture until they are uploaded.
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+  int channels = 4;
   // Atlas: the atlas and the page of it it mirrors.
   GlyphAtlas* atlas = nullptr;
   int page = 0;
@@ -337,6 +339,10 @@ bool Ready();
 void Execute(const Command& c);
 // Reads an image's pixels into `out` (its size); false when the device cannot.
 bool ReadBack(Surface& surface, PixelSurface& out);
+// A picture's pixels (a Pixels surface uploaded) read back from its texture
+// on the device into `out`: bottom-up rows of `channels` bytes a pixel
+// (3 or 4); false when the device cannot give them.
+bool ReadPicture(Surface& surface, int channels, std::vector<std::uint8_t>& out);
 // A read-back that does not wait for the device: the drawing of the image
 // sent to the device with a fence after it, and the pixels taken once the
 // fence has passed (the device has drawn them by then, so taking them waits

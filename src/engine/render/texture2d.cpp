@@ -238,20 +238,50 @@ void RenderTargets::ResetForTests() {
 
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain, std::string name)
     : Texture(std::move(name), std::max(width, 0), std::max(height, 0)), format_(format), mipChain_(mipChain) {
-  bytes_.assign(static_cast<std::size_t>(this->width()) * static_cast<std::size_t>(this->height()) *
-                    static_cast<std::size_t>(Channels()),
-                0);
+  bytes_ = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(this->width()) *
+                                                        static_cast<std::size_t>(this->height()) *
+                                                        static_cast<std::size_t>(Channels()),
+                                                    std::uint8_t{0});
   Names().Add(this);
 }
 
 Texture2D::~Texture2D() { Names().Remove(this); }
+
+const std::vector<std::uint8_t>& Texture2D::Bytes() const {
+  if (!bytes_) {
+    auto back = std::make_shared<std::vector<std::uint8_t>>();
+    const std::size_t want = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()) *
+                             static_cast<std::size_t>(Channels());
+    if (!gpu::Queue::PicturePixels(*this, *back) || back->size() != want) {
+      Debug::LogError("Texture2D '" + name() + "': its pixels cannot be read back from the device");
+      back->assign(want, 0);
+    }
+    bytes_ = std::move(back);
+  }
+  return *bytes_;
+}
+
+std::vector<std::uint8_t>& Texture2D::Own() {
+  Bytes();
+  if (bytes_.use_count() > 1) bytes_ = std::make_shared<std::vector<std::uint8_t>>(*bytes_);
+  return *bytes_;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> Texture2D::PixelBytes() const {
+  Bytes();
+  std::shared_ptr<const std::vector<std::uint8_t>> out = bytes_;
+  // The draw's surface holds them until the upload, the device after it.
+  if (onDevice_) bytes_.reset();
+  return out;
+}
 
 Color32 Texture2D::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
   const std::size_t i =
       (static_cast<std::size_t>(y) * static_cast<std::size_t>(width()) + static_cast<std::size_t>(x)) *
       static_cast<std::size_t>(Channels());
-  return {bytes_[i], bytes_[i + 1], bytes_[i + 2], Channels() == 4 ? bytes_[i + 3] : std::uint8_t{255}};
+  const std::vector<std::uint8_t>& b = Bytes();
+  return {b[i], b[i + 1], b[i + 2], Channels() == 4 ? b[i + 3] : std::uint8_t{255}};
 }
 
 void Texture2D::SetPixel(int x, int y, Color32 c) {
@@ -259,17 +289,18 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
   const std::size_t i =
       (static_cast<std::size_t>(y) * static_cast<std::size_t>(width()) + static_cast<std::size_t>(x)) *
       static_cast<std::size_t>(Channels());
-  bytes_[i] = c.r;
-  bytes_[i + 1] = c.g;
-  bytes_[i + 2] = c.b;
-  if (Channels() == 4) bytes_[i + 3] = c.a;
+  std::vector<std::uint8_t>& b = Own();
+  b[i] = c.r;
+  b[i + 1] = c.g;
+  b[i + 2] = c.b;
+  if (Channels() == 4) b[i + 3] = c.a;
   ++version_;
 }
 
 void Texture2D::GetPixels32(std::vector<Color32>& out) const {
   const std::size_t n = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height());
   out.resize(n);
-  const std::uint8_t* b = bytes_.data();
+  const std::uint8_t* b = Bytes().data();
   if (Channels() == 4) {
     for (std::size_t i = 0; i < n; ++i, b += 4) out[i] = {b[0], b[1], b[2], b[3]};
   } else {
@@ -296,11 +327,12 @@ void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int des
   const long row1 = std::min({h, static_cast<long>(from.height()) - sy, static_cast<long>(height()) - destY});
   if (col1 <= col0 || row1 <= row0) return;
   const std::size_t channels = static_cast<std::size_t>(Channels());
+  std::uint8_t* bytes = Own().data();
   for (long row = row0; row < row1; ++row) {
     const Color32* in = from.Row(static_cast<int>(sy + row)) + sx + col0;
-    std::uint8_t* out = bytes_.data() + (static_cast<std::size_t>(destY + row) * static_cast<std::size_t>(width()) +
-                                         static_cast<std::size_t>(destX + col0)) *
-                                            channels;
+    std::uint8_t* out = bytes + (static_cast<std::size_t>(destY + row) * static_cast<std::size_t>(width()) +
+                                 static_cast<std::size_t>(destX + col0)) *
+                                    channels;
     const long n = col1 - col0;
     if (channels == 4) {
       std::copy_n(reinterpret_cast<const std::uint8_t*>(in), static_cast<std::size_t>(n) * 4, out);
@@ -316,7 +348,7 @@ void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int des
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
-  return EncodePixelsToPNG(bytes_.data(), width(), height(), Channels(), /*bottomUp=*/true);
+  return EncodePixelsToPNG(Bytes().data(), width(), height(), Channels(), /*bottomUp=*/true);
 }
 
 namespace {
@@ -388,26 +420,30 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-}  // namespace
-
-std::vector<std::uint8_t> Texture2D::EncodePixelsToPNG(const std::uint8_t* pixels, int width, int height,
-                                                       int channels, bool bottomUp) {
-  if (!pixels || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return {};
+// PNG bytes of `height` rows of `width` pixels, `channels` bytes each,
+// rowAt(y, room) giving row y top-down (in `room`, one row's bytes, when it
+// must be made).
+template <class RowAt>
+std::vector<std::uint8_t> EncodeRowsToPNG(int width, int height, int channels, RowAt rowAt) {
+  if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return {};
   // PNG's own limit on a side, and a filtered picture that fits in memory.
   constexpr int kMaxSide = 1 << 16;
   if (width > kMaxSide || height > kMaxSide) return {};
   const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
   const std::size_t h = static_cast<std::size_t>(height);
-  auto rowAt = [&](std::size_t y) { return pixels + (bottomUp ? h - 1 - y : y) * rowBytes; };
   // The rows top-down, each after its filter byte.
   // Room the encoder writes whole before reading it, left uninitialised.
   const std::size_t filteredSize = h * (rowBytes + 1);
   std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filteredSize]);
-  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[rowBytes]);
+  // The Up filter's scratch and two rows made by rowAt (this one and the one above).
+  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[rowBytes * 3]);
   if (!filtered || !scratch) return {};
-  for (std::size_t y = 0; y < h; ++y)
-    FilterRow(rowAt(y), y > 0 ? rowAt(y - 1) : nullptr, rowBytes, channels, filtered.get() + y * (rowBytes + 1),
-              scratch.get());
+  const std::uint8_t* above = nullptr;
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* row = rowAt(y, scratch.get() + rowBytes * (1 + y % 2));
+    FilterRow(row, above, rowBytes, channels, filtered.get() + y * (rowBytes + 1), scratch.get());
+    above = row;
+  }
   // Level 2 keeps a 1920 x 1080 screen within a few tens of milliseconds,
   // its file about the size zlib's default level makes.
   constexpr int kLevel = 2;
@@ -434,6 +470,37 @@ std::vector<std::uint8_t> Texture2D::EncodePixelsToPNG(const std::uint8_t* pixel
   PutChunk(out, out.size(), "IDAT", packed.get(), packedSize);
   PutChunk(out, out.size(), "IEND", nullptr, 0);
   return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Texture2D::EncodePixelsToPNG(const std::uint8_t* pixels, int width, int height,
+                                                       int channels, bool bottomUp) {
+  if (!pixels) return {};
+  const std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(channels);
+  const std::size_t h = static_cast<std::size_t>(std::max(height, 0));
+  return EncodeRowsToPNG(width, height, channels, [&](std::size_t y, std::uint8_t*) {
+    return pixels + (bottomUp ? h - 1 - y : y) * rowBytes;
+  });
+}
+
+std::vector<std::uint8_t> Texture2D::EncodeSurfaceToPNG(const PixelSurface& surface, bool alpha) {
+  const int w = surface.width(), h = surface.height();
+  auto rowOf = [&](std::size_t y) { return surface.Row(h - 1 - static_cast<int>(y)); };
+  if (alpha)
+    return EncodeRowsToPNG(w, h, 4, [&](std::size_t y, std::uint8_t*) {
+      return reinterpret_cast<const std::uint8_t*>(rowOf(y));
+    });
+  return EncodeRowsToPNG(w, h, 3, [&](std::size_t y, std::uint8_t* room) {
+    const Color32* in = rowOf(y);
+    std::uint8_t* out = room;
+    for (int x = 0; x < w; ++x, out += 3) {
+      out[0] = in[x].r;
+      out[1] = in[x].g;
+      out[2] = in[x].b;
+    }
+    return const_cast<const std::uint8_t*>(room);
+  });
 }
 
 std::optional<DecodedPicture> Texture2D::DecodePNGPixels(const std::uint8_t* png, std::size_t size,
@@ -476,9 +543,9 @@ Texture2D::Texture2D(DecodedPicture&& picture, std::string name)
       mipChain_(false) {
   const std::size_t want = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()) * 4;
   if (picture.rgba.size() == want)
-    bytes_ = std::move(picture.rgba);
+    bytes_ = std::make_shared<std::vector<std::uint8_t>>(std::move(picture.rgba));
   else
-    bytes_.assign(want, 0);
+    bytes_ = std::make_shared<std::vector<std::uint8_t>>(want, std::uint8_t{0});
   ++version_;
   Names().Add(this);
 }

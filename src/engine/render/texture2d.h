@@ -186,6 +186,17 @@ class Texture2D : public Texture {
   int applyCount() const { return applied_; }
   // Goes up with every change of the pixels.
   std::uint64_t version() const { return version_; }
+  // The pixels as they are now (bottom-up rows, 3 bytes a pixel for RGB24,
+  // else 4), for a draw to upload: they stay as they are whatever the
+  // texture does next.
+  std::shared_ptr<const std::vector<std::uint8_t>> PixelBytes() const;
+  // A picture that is mostly drawn (a captured screen): once a draw has
+  // taken its pixels to the device it lets its own copy go, and reading or
+  // changing them later reads them back from the device first (transparent
+  // black, with an error line, when the device cannot give them).
+  void KeepPixelsOnDevice() { onDevice_ = true; }
+  // Whether the texture holds its pixels in memory now.
+  bool pixelsHeld() const { return bytes_ != nullptr; }
   // The pixels as PNG bytes (RGB or RGBA as the format is); empty for a
   // texture without pixels or when the encoder fails.
   std::vector<std::uint8_t> EncodeToPNG() const;
@@ -194,6 +205,11 @@ class Texture2D : public Texture {
   // thread may call it. Empty when the pixels cannot be encoded.
   static std::vector<std::uint8_t> EncodePixelsToPNG(const std::uint8_t* pixels, int width, int height,
                                                      int channels, bool bottomUp);
+  // PNG bytes of a surface's pixels (a read-back), RGB with its alpha
+  // dropped unless `alpha`, as a texture of them would encode them, without
+  // a copy of the pixels; any thread may call it. Empty when they cannot be
+  // encoded (none, or too large).
+  static std::vector<std::uint8_t> EncodeSurfaceToPNG(const PixelSurface& surface, bool alpha);
   // The most pixels a decoded picture may have (16 MiB of RGBA): twice the
   // largest of the shipped pictures' sides (1334 x 750) and more, and far
   // from the gigabyte a hostile header may ask for.
@@ -218,7 +234,14 @@ class Texture2D : public Texture {
   bool mipChain_;
   int applied_ = 0;
   std::uint64_t version_ = 0;
-  std::vector<std::uint8_t> bytes_;  // bottom-up rows, Channels() bytes per pixel
+  // Bottom-up rows, Channels() bytes per pixel. A draw's surface shares
+  // them until the device has them (draws take the pixels as they were):
+  // a change while it does changes a copy of its own.
+  // Null while a KeepPixelsOnDevice texture's pixels are on the device only.
+  mutable std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+  bool onDevice_ = false;
+  const std::vector<std::uint8_t>& Bytes() const;
+  std::vector<std::uint8_t>& Own();
 };
 
 // The live textures with pixels by name (Texture2D and RenderTexture), so

@@ -55,6 +55,8 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
     EnsureMaterial();
     m_Material = mask->material();
     m_tex = CaptureScreen(*read);
+    // The texture has the pixels now: the screen's read-back goes before the callback runs.
+    read.reset();
     if (m_Material) m_Material->set_mainTexture(m_tex->name());
     mask->gameObject()->SetActive(true);
   } else {
@@ -72,6 +74,8 @@ std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen(con
   auto tex = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGB24, false, kCaptureName);
   tex->ReadPixels(screen, engine::Rect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, 0, 0);
   tex->Apply();
+  // Only drawn while the switch plays: the screen's worth of pixels need not stay in memory too.
+  tex->KeepPixelsOnDevice();
   return tex;
 }
 

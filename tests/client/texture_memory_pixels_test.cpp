@@ -1,0 +1,164 @@
+// Pictures whose pixels the client keeps only once, as the client's frame
+// draws them (tests/ui/client_frame.h): a texture's draw shares the
+// texture's own pixels until the device has them, so a change made after
+// the draw was recorded, before anything ran it, must not reach that draw
+// (the frame shows the pixels as they were), must show in the next frame,
+// and leaves the texture's own pixels readable; a picture kept on the
+// device alone reads its pixels back from there; and a capture's PNG, written
+// straight from the screen's read-back, is the screen pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "client/screen_capture.h"
+#include "engine/render/texture2d.h"
+#include "engine/ui/ui.h"
+#include "support/gpu.h"
+#include "support/png_file.h"
+#include "ui/client_frame.h"
+
+namespace {
+
+using engine::Color32;
+
+bool Near(Color32 a, Color32 b) {
+  return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+}
+
+void FillTexture(engine::Texture2D& t, Color32 c) {
+  for (int y = 0; y < t.height(); ++y)
+    for (int x = 0; x < t.width(); ++x) t.SetPixel(x, y, c);
+  t.Apply();
+}
+
+class TextureMemoryPixels : public ui_test::ClientFrame {};
+
+TEST_F(TextureMemoryPixels, AChangeAfterADrawWasRecordedShowsInTheNextFrameOnly) {
+  ZQ_REQUIRE_GPU();
+  const Color32 red{230, 20, 10, 255}, green{15, 200, 40, 255}, blue{20, 30, 220, 255};
+  for (const engine::TextureFormat format : {engine::TextureFormat::RGB24, engine::TextureFormat::RGBA32}) {
+    SCOPED_TRACE(format == engine::TextureFormat::RGB24 ? "RGB24" : "RGBA32");
+    auto tex = std::make_shared<engine::Texture2D>(8, 8, format, false, "SharedPixels");
+    FillTexture(*tex, red);
+    engine::GameObject* go = UiObject("Picture", {0.0f, 0.0f}, {300.0f, 300.0f});
+    go->AddComponent<engine::RawImage>()->texture = tex;
+    // The frame records the draw of the red pixels; nothing reads it yet.
+    Step();
+    const engine::Vector2 at = ScreenOf(go);
+    const int sx = static_cast<int>(at.x), sy = static_cast<int>(at.y);
+    FillTexture(*tex, green);
+    EXPECT_TRUE(Near(engine::RenderTargets::Screen().GetPixel(sx, sy), red))
+        << "the frame drew the texture's pixels as they are now, not as they were at its draw";
+    Step();
+    EXPECT_TRUE(Near(engine::RenderTargets::Screen().GetPixel(sx, sy), green));
+    // Uploaded by now: the texture still reads and encodes its own pixels.
+    EXPECT_EQ(tex->GetPixel(3, 4), green);
+    const std::vector<std::uint8_t> png = tex->EncodeToPNG();
+    std::string error;
+    const auto decoded = engine::Texture2D::DecodePNGPixels(png.data(), png.size(), &error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(decoded->rgba[0], green.r);
+    EXPECT_EQ(decoded->rgba[1], green.g);
+    EXPECT_EQ(decoded->rgba[2], green.b);
+    // And a change after the upload is drawn too.
+    FillTexture(*tex, blue);
+    Step();
+    EXPECT_TRUE(Near(engine::RenderTargets::Screen().GetPixel(sx, sy), blue));
+    engine::Object::DestroyImmediate(go);
+    Step();
+  }
+}
+
+// A picture kept on the device (the masked switch's captured screen) lets
+// its own copy go once drawn, and still reads, encodes, changes and draws
+// as a texture that kept it: its pixels come back from the device.
+TEST_F(TextureMemoryPixels, APictureKeptOnTheDeviceStillReadsChangesAndDraws) {
+  ZQ_REQUIRE_GPU();
+  const Color32 red{230, 20, 10, 255}, blue{20, 30, 220, 255};
+  for (const engine::TextureFormat format : {engine::TextureFormat::RGB24, engine::TextureFormat::RGBA32}) {
+    SCOPED_TRACE(format == engine::TextureFormat::RGB24 ? "RGB24" : "RGBA32");
+    // A gradient no two pixels of which are alike, and a see-through corner.
+    auto tex = std::make_shared<engine::Texture2D>(64, 32, format, false, "KeptOnDevice");
+    auto want = [&](int x, int y) {
+      return Color32{static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 8),
+                     static_cast<std::uint8_t>(255 - x * 2),
+                     static_cast<std::uint8_t>(format == engine::TextureFormat::RGBA32 && x < 4 && y < 4 ? 128 : 255)};
+    };
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) tex->SetPixel(x, y, want(x, y));
+    tex->Apply();
+    tex->KeepPixelsOnDevice();
+    engine::GameObject* go = UiObject("Picture", {0.0f, 0.0f}, {300.0f, 300.0f});
+    go->AddComponent<engine::RawImage>()->texture = tex;
+    Step();
+    EXPECT_FALSE(tex->pixelsHeld()) << "the draw took the pixels, the texture kept its copy";
+    // The screen is read: the drawing runs and the device has the pixels.
+    const engine::Vector2 at = ScreenOf(go);
+    const Color32 centre = engine::RenderTargets::Screen().GetPixel(static_cast<int>(at.x), static_cast<int>(at.y));
+    EXPECT_FALSE(Near(centre, Color32{0, 0, 0, 255}));
+    EXPECT_FALSE(tex->pixelsHeld());
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x)
+        if (tex->GetPixel(x, y) != want(x, y) && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << " did not come back as it was drawn";
+    EXPECT_EQ(wrong, 0);
+    std::vector<engine::Color32> all;
+    tex->GetPixels32(all);
+    ASSERT_EQ(all.size(), 64u * 32u);
+    EXPECT_EQ(all[5 * 64 + 7], want(7, 5));
+    // Changed after its copy went: the change and the rest both show.
+    FillTexture(*tex, blue);
+    tex->SetPixel(0, 0, red);
+    Step();
+    EXPECT_TRUE(Near(engine::RenderTargets::Screen().GetPixel(static_cast<int>(at.x), static_cast<int>(at.y)), blue));
+    EXPECT_FALSE(tex->pixelsHeld());
+    EXPECT_EQ(tex->GetPixel(0, 0), red);
+    EXPECT_EQ(tex->GetPixel(40, 20), blue);
+    engine::Object::DestroyImmediate(go);
+    Step();
+  }
+}
+
+TEST_F(TextureMemoryPixels, ACapturesPngIsTheScreenPixelForPixel) {
+  ZQ_REQUIRE_GPU();
+  client::ScreenCapture::SetFolder(dir.str("captures"));
+  std::filesystem::create_directories(dir.str("captures"));
+  // Colours of their own over the login screen, with a see-through one.
+  const engine::Color colours[] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.7f, 0.2f, 1.0f}, {0.1f, 0.2f, 0.9f, 0.5f}};
+  float x = -300.0f;
+  for (const engine::Color& c : colours) {
+    UiObject("Block", {x, 0.0f}, {200.0f, 160.0f})->AddComponent<engine::Image>()->color = c;
+    x += 300.0f;
+  }
+  Step(2);
+  const engine::PixelSurface screen = engine::RenderTargets::Screen();
+  ASSERT_GT(screen.width(), 0);
+  ASSERT_TRUE(client::ScreenCapture::WriteNow("shot"));
+  const std::filesystem::path file = std::filesystem::path(dir.str("captures")) / "shot.png";
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes[25], 2) << "the capture is not an RGB picture";
+  const test_support::Png png = test_support::ReadPng(file);
+  ASSERT_EQ(png.width, screen.width());
+  ASSERT_EQ(png.height, screen.height());
+  long wrong = 0;
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x2 = 0; x2 < screen.width(); ++x2) {
+      const Color32 want = screen.GetPixel(x2, y), got = png.At(x2, y);
+      if ((got.r != want.r || got.g != want.g || got.b != want.b) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x2 << "," << y << " is " << int{got.r} << "," << int{got.g} << "," << int{got.b}
+                      << " in the file, " << int{want.r} << "," << int{want.g} << "," << int{want.b} << " on screen";
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(png.Colours().size(), 4u) << "the screen shows too few colours to tell a picture";
+  client::ScreenCapture::ResetForTests();
+}
+
+}  // namespace
