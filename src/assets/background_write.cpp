@@ -1,8 +1,11 @@
 #include "assets/background_write.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <utility>
+
+#include "engine/core/debug.h"
 
 namespace assets {
 
@@ -39,6 +42,39 @@ engine::Routine WriteFileAtomicOffFrame(std::filesystem::path path, std::string 
   };
   engine::Routine run = RunFileWorkOffFrame(std::move(write), std::move(result));
   co_await run;
+}
+
+engine::DurableWriter::Ticket WriteFileAtomicLater(std::filesystem::path path, std::string bytes, FileAccess access,
+                                                   std::function<void(const std::string& why)> failed) {
+  return engine::DurableWriter::Get().Write(
+      std::move(path), std::move(bytes),
+      [access](const std::filesystem::path& file, const std::string& content, std::string& why) {
+        return TryWriteFileAtomic(file, content, why, access);
+      },
+      [failed = std::move(failed)](bool ok, const std::string& why) {
+        if (ok) return;
+        engine::Debug::LogError("[WriteFile]" + why);
+        if (failed) failed(why);
+      });
+}
+
+bool WriteFileAtomicThroughWriter(std::filesystem::path path, std::string bytes, FileAccess access,
+                                  std::function<void(const std::string& why)> failed) {
+  auto ok = std::make_shared<std::atomic<bool>>(true);
+  const auto ticket = WriteFileAtomicLater(std::move(path), std::move(bytes), access,
+                                           [ok, failed = std::move(failed)](const std::string& why) {
+                                             ok->store(false);
+                                             if (failed) failed(why);
+                                           });
+  engine::DurableWriter::Get().Wait(ticket);
+  return ok->load();
+}
+
+std::optional<std::string> ReadLatestFileBytes(const std::filesystem::path& path) {
+  if (auto pending = engine::DurableWriter::Get().Latest(path)) return pending;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  return ReadFileBytes(path);
 }
 
 }  // namespace assets

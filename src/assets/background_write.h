@@ -13,6 +13,7 @@
 
 #include "assets/file_util.h"
 #include "engine/core/routine.h"
+#include "engine/resources/durable_writer.h"
 
 namespace assets {
 
@@ -51,5 +52,21 @@ engine::Routine RunFileWorkOffFrame(std::function<BackgroundWriteResult()> work,
 engine::Routine WriteFileAtomicOffFrame(std::filesystem::path path, std::string bytes,
                                         std::shared_ptr<BackgroundWriteResult> result,
                                         FileAccess access = FileAccess::Default);
+
+// Hands `bytes` to the engine's background writer as the whole file at
+// `path`, written there as TryWriteFileAtomic writes it; the caller goes on
+// at once. A failure is logged as WriteFileAtomic logs it, then told to
+// `failed` on the writer's thread.
+engine::DurableWriter::Ticket WriteFileAtomicLater(std::filesystem::path path, std::string bytes,
+                                                   FileAccess access = FileAccess::Default,
+                                                   std::function<void(const std::string& why)> failed = {});
+// The same, waiting until the file is on the disk: false (logged) when the
+// write failed.
+bool WriteFileAtomicThroughWriter(std::filesystem::path path, std::string bytes,
+                                  FileAccess access = FileAccess::Default,
+                                  std::function<void(const std::string& why)> failed = {});
+// The newest content handed to the writer for `path`, else the file's (none
+// when there is neither).
+std::optional<std::string> ReadLatestFileBytes(const std::filesystem::path& path);
 
 }  // namespace assets

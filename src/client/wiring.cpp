@@ -3,6 +3,7 @@
 #include "client/probe.h"
 #include "client/screen_capture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -67,6 +68,7 @@
 #include "engine/text/font_library.h"
 #include "ui/text/install_text.h"
 #include "engine/objects/gameobject.h"
+#include "engine/resources/durable_writer.h"
 #include "engine/resources/prefs.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/graphics.h"
@@ -823,7 +825,12 @@ void Shutdown() {
   net::Net::DestroyInstance();
   if (engine::AudioDevice::IsOpen()) engine::AudioDevice::Get().CloseWav();
   engine::PlayerPrefs::Save();
-  util::FTPTool::WaitForUploads(kShutdownDeadline);
+  // The files handed to the background writer land first, then the uploads
+  // take what is left of the same deadline.
+  const auto deadline = std::chrono::steady_clock::now() + kShutdownDeadline;
+  engine::DurableWriter::Get().Stop(deadline);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  util::FTPTool::WaitForUploads(std::max(left, std::chrono::milliseconds(0)));
   util::FileLogDebug::Shutdown();
 }
 

@@ -160,6 +160,7 @@ struct PublisherServer::Impl {
   SignInAttempts attempts{5, 300, 4096};
   std::vector<std::string> log;
   std::vector<std::string> requestLines;
+  std::function<void(const std::string& path)> requestWatch;
   int nextAccountId = 1;
   int nextGuest = 1001;
   int nextOrder = 1;
@@ -233,6 +234,12 @@ struct PublisherServer::Impl {
   void Route(const httplib::Request& req, httplib::Response& res, Handler handler) {
     const std::size_t q = req.target.find('?');
     const std::string queryText = q == std::string::npos ? std::string() : req.target.substr(q + 1);
+    std::function<void(const std::string&)> watch;
+    {
+      std::lock_guard watchLock(mu);
+      watch = requestWatch;
+    }
+    if (watch) watch(req.path);
     std::unique_lock lock(mu);
     requestLines.push_back(req.method + " " + req.target);
     auto query = ParseQuery(queryText);
@@ -746,6 +753,11 @@ std::optional<std::string> PublisherServer::EmailOf(const std::string& name) con
 std::vector<std::string> PublisherServer::Log() const {
   std::lock_guard lock(impl_->mu);
   return impl_->log;
+}
+
+void PublisherServer::SetRequestWatch(std::function<void(const std::string& path)> watch) {
+  std::lock_guard lock(impl_->mu);
+  impl_->requestWatch = std::move(watch);
 }
 
 std::vector<std::string> PublisherServer::RequestLines() const {

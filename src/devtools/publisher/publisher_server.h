@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +120,11 @@ class PublisherServer {
   OpenedOrder OpenStoreOrder(const std::string& goodsKey, int count);
   bool HasAccount(const std::string& name) const;
   std::optional<std::string> EmailOf(const std::string& name) const;
+
+  // Called on the server's thread with the path of each request of the API
+  // as it arrives, before it is served: what the client had done by then
+  // can be looked at from there.
+  void SetRequestWatch(std::function<void(const std::string& path)> watch);
 
   std::vector<std::string> Log() const;
   // The request lines (method, path and query as they arrived).

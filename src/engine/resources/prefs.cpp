@@ -22,6 +22,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/resources/durable_writer.h"
 #include "engine/resources/fd_io.h"
 #include "engine/resources/json_fault.h"
 #include "engine/resources/text_position.h"
@@ -43,8 +44,9 @@ struct State {
   std::mutex mu;
   std::map<std::string, Value, std::less<>> values;
   std::filesystem::path file;
-  bool dirty = false;
+  bool dirty = false;       // changed since the content last handed to the writer
   bool save_failed = false;  // to log a failing disk once, not every frame
+  std::uint64_t binding = 0;  // grows with each Open and Close: a late write's outcome is of an old binding
 };
 
 State& S() {
@@ -333,14 +335,28 @@ void SaveLocked(State& s) {
     s.save_failed = true;
     return;
   }
-  if (WriteAtomically(s.file, text, error)) {
-    s.dirty = false;
-    s.save_failed = false;
-    return;
-  }
-  // Stays dirty so that the next frame tries again; the log says it once.
-  if (!s.save_failed) Debug::LogError("PlayerPrefs: saving failed, " + error);
-  s.save_failed = true;
+  s.dirty = false;
+  // The frame hands over the text; the writer's thread writes it and says
+  // how it went. The values in memory are what reads see meanwhile.
+  const std::uint64_t binding = s.binding;
+  DurableWriter::Get().Write(
+      s.file, std::move(text),
+      [](const std::filesystem::path& file, const std::string& bytes, std::string& why) {
+        return WriteAtomically(file, bytes, why);
+      },
+      [binding](bool ok, const std::string& why) {
+        State& st = S();
+        std::lock_guard<std::mutex> lock(st.mu);
+        if (st.binding != binding) return;
+        if (ok) {
+          st.save_failed = false;
+          return;
+        }
+        // Dirty again so that the next frame tries again; the log says it once.
+        if (!st.save_failed) Debug::LogError("PlayerPrefs: saving failed, " + why);
+        st.save_failed = true;
+        st.dirty = true;
+      });
 }
 
 // Changes reach the disk at the end of the frame that made them.
@@ -399,8 +415,13 @@ void PlayerPrefs::SaveIfDirty() { Save(); }
 
 bool PlayerPrefs::Open(const std::filesystem::path& file) {
   EnsureAutosaveHook();
+  // What was handed over lands first: the file read below is the newest,
+  // and no earlier write renames over it later. (Not under the lock: a
+  // write's outcome takes it.)
+  DurableWriter::Get().Wait(DurableWriter::Get().LastTicket());
   auto& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
+  ++s.binding;
   s.values.clear();
   s.dirty = false;
   s.save_failed = false;
@@ -481,6 +502,7 @@ void PlayerPrefs::Close() {
   s.file.clear();
   s.dirty = false;
   s.save_failed = false;
+  ++s.binding;
 }
 
 const std::filesystem::path& PlayerPrefs::File() {

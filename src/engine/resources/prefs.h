@@ -1,9 +1,11 @@
 #pragma once
 // Persistent key-value preferences: typed get/set/has/delete of int, float and
 // string, kept in one file in the persistent data folder. Every change is
-// written through at Save (and at the end of each frame by the engine when
-// dirty) with a temporary file and a rename, so a crash never leaves a
-// half-written file.
+// handed to the background writer (engine::DurableWriter) at Save (and at the
+// end of each frame by the engine when dirty), which writes it off the frame
+// with a temporary file, fsync and a rename, so a crash never leaves a
+// half-written file. The values in memory are what reads see; the file
+// catches up.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,16 +23,19 @@ class PlayerPrefs {
   static bool HasKey(const std::string& key);
   static void DeleteKey(const std::string& key);
   static void DeleteAll();
-  // Writes the file now when anything changed since the last write.
+  // Hands the file's new content to the writer when anything changed since
+  // the last hand-over. A write that fails is logged once and makes the
+  // preferences dirty again, so the next frame tries again.
   static void Save();
-  // True when a change has not been written yet.
+  // True when a change has not been handed to the writer yet.
   static bool IsDirty();
   // The end-of-frame autosave: same as Save (writes only when dirty).
   static void SaveIfDirty();
 
   // Binds the preferences to a file (loading what it holds) and returns
   // false, with a log line, when an existing file cannot be read. Without a
-  // bind the preferences live in memory only.
+  // bind the preferences live in memory only. Waits for the writes handed
+  // over before it.
   // An entry that cannot be read is skipped with a log line (the others load)
   // and a file that is not a preferences file at all is moved aside; neither
   // overwrites a copy kept by an earlier start. Never throws.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "assets/background_write.h"
 #include "assets/file_util.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
@@ -96,17 +97,22 @@ std::optional<std::string> Open(const std::string& key, const std::string& name,
 // file is missing or unreadable.
 nlohmann::json ReadValues(const std::filesystem::path& file) {
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return nlohmann::json::object();
-  const auto text = assets::ReadFileBytes(file);
+  auto text = engine::DurableWriter::Get().Latest(file);
+  if (!text && !std::filesystem::exists(file, ec)) return nlohmann::json::object();
+  if (!text) text = assets::ReadFileBytes(file);
   nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (j.is_object() && j.contains("values") && j["values"].is_object()) return j["values"];
   engine::Debug::LogError(std::string(kTag) + "unreadable store " + file.string() + ", starting empty");
   return nlohmann::json::object();
 }
 
-bool WriteValues(const std::filesystem::path& file, const nlohmann::json& values) {
+// Handed to the background writer: the next read takes the values from it
+// until the file holds them.
+bool WriteValues(const std::filesystem::path& file, const nlohmann::json& values, bool durable) {
   const nlohmann::json j = {{"format", 1}, {"values", values}};
-  return assets::WriteFileAtomic(file, j.dump(), assets::FileAccess::OwnerOnly);
+  if (durable) return assets::WriteFileAtomicThroughWriter(file, j.dump(), assets::FileAccess::OwnerOnly);
+  assets::WriteFileAtomicLater(file, j.dump(), assets::FileAccess::OwnerOnly);
+  return true;
 }
 
 // Narrows a file that others can read or write back to its owner.
@@ -123,9 +129,10 @@ CredentialStore CredentialStore::Default() {
   return CredentialStore(std::filesystem::path(engine::Application::persistentDataPath()));
 }
 
-std::optional<std::string> CredentialStore::Key(bool create) const {
+std::optional<std::string> CredentialStore::Key(bool create, bool durable) const {
   const auto path = KeyPath();
   std::error_code ec;
+  if (auto pending = engine::DurableWriter::Get().Latest(path)) return pending;
   if (std::filesystem::exists(path, ec)) {
     KeepPrivate(path);
     auto key = assets::ReadFileBytes(path);
@@ -139,7 +146,12 @@ std::optional<std::string> CredentialStore::Key(bool create) const {
   }
   std::string key(kKeyBytes, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) != 1) return std::nullopt;
-  if (!assets::WriteFileAtomic(path, key, assets::FileAccess::OwnerOnly)) return std::nullopt;
+  // Handed over before the values sealed with it, so it reaches the disk first.
+  if (durable) {
+    if (!assets::WriteFileAtomicThroughWriter(path, key, assets::FileAccess::OwnerOnly)) return std::nullopt;
+  } else {
+    assets::WriteFileAtomicLater(path, key, assets::FileAccess::OwnerOnly);
+  }
   return key;
 }
 
@@ -147,7 +159,7 @@ std::optional<std::string> CredentialStore::Get(const std::string& name) const {
   const nlohmann::json values = ReadValues(StorePath());
   auto it = values.find(name);
   if (it == values.end()) return std::nullopt;
-  const auto key = Key(false);
+  const auto key = Key(false, false);
   const auto sealed = it->is_string() ? FromBase64(it->get<std::string>()) : std::nullopt;
   auto plain = key && sealed ? Open(*key, name, *sealed) : std::nullopt;
   if (!plain) engine::Debug::LogError(std::string(kTag) + "cannot read the stored value \"" + name + "\"");
@@ -155,7 +167,15 @@ std::optional<std::string> CredentialStore::Get(const std::string& name) const {
 }
 
 bool CredentialStore::Set(const std::string& name, const std::string& value) const {
-  const auto key = Key(true);
+  return Store(name, value, false);
+}
+
+bool CredentialStore::SetDurably(const std::string& name, const std::string& value) const {
+  return Store(name, value, true);
+}
+
+bool CredentialStore::Store(const std::string& name, const std::string& value, bool durable) const {
+  const auto key = Key(true, durable);
   const auto sealed = key ? Seal(*key, name, value) : std::nullopt;
   if (!sealed) {
     engine::Debug::LogError(std::string(kTag) + "cannot store the value \"" + name + "\"");
@@ -163,13 +183,13 @@ bool CredentialStore::Set(const std::string& name, const std::string& value) con
   }
   nlohmann::json values = ReadValues(StorePath());
   values[name] = Base64(*sealed);
-  return WriteValues(StorePath(), values);
+  return WriteValues(StorePath(), values, durable);
 }
 
 void CredentialStore::Delete(const std::string& name) const {
   nlohmann::json values = ReadValues(StorePath());
   if (values.erase(name) == 0) return;
-  WriteValues(StorePath(), values);
+  WriteValues(StorePath(), values, false);
 }
 
 }  // namespace login

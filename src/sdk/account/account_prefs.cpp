@@ -14,7 +14,8 @@ std::string AccountPrefs::Password() {
   if (auto stored = store.Get(kPassword)) return *stored;
   if (!PlayerPrefs::HasKey(kPassword)) return std::string();
   std::string legacy = PlayerPrefs::GetString(kPassword, "");
-  if (store.Set(kPassword, legacy)) {
+  // On the disk before the plain copy is dropped.
+  if (store.SetDurably(kPassword, legacy)) {
     PlayerPrefs::DeleteKey(kPassword);
     PlayerPrefs::Save();
   }

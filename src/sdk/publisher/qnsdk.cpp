@@ -315,6 +315,10 @@ engine::Routine QNSDK::StorePurchaseSendReport(KeptStoreOrder order, bool* lande
   const std::string url = ReportUrl(order);
   engine::Debug::Log("md5Sign:::" + url.substr(url.rfind("&sign=") + 6));
   engine::Debug::Log("StorePurchaseSendReport>>ur::" + url);
+  // The kept record of the fulfilled order is on the disk before the
+  // publisher hears of it: a stop after the send settles it at the next start.
+  auto written = [] { return StoreOrderJournal::Default().Written(); };
+  co_await engine::WaitUntil{std::move(written)};
   PageReply reply;
   co_await FetchPage(url, reply);
   engine::Debug::Log("StorePurchaseSendReport>>www::" + (reply.ok ? reply.body : reply.error));

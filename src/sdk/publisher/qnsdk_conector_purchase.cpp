@@ -186,7 +186,8 @@ void QNSDKConector::OnReportResult(const std::string& text) {
 void QNSDKConector::OnStoreReportSucceeded(const KeptStoreOrder& kept) {
   KeptStoreOrder k = kept;
   k.state = KeptStoreOrder::State::Fulfilled;
-  Journal().Put(k);
+  // Off the frame: the report that it protects waits until it is on the disk.
+  Journal().PutOffFrame(k);
   if (!reportRoutine_) StartRoutine(ReportRoutine());
 }
 

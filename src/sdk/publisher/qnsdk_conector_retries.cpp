@@ -120,7 +120,8 @@ engine::Routine QNSDKConector::ReportRoutine() {
     bool landed = false;
     co_await sdk->StorePurchaseSendReport(order, &landed);
     if (landed) {
-      Journal().Remove(order.orderKey);
+      // Off the frame: a stop before it lands sends the report again.
+      Journal().RemoveOffFrame(order.orderKey);
       engine::Debug::Log("PayResultSuccess");
       backoff = 0;
       continue;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "assets/background_write.h"
 #include "assets/file_util.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
@@ -69,8 +70,8 @@ void StoreOrderJournal::ResetDefaultForTests() { DefaultSlot().reset(); }
 void StoreOrderJournal::Load() {
   orders_.clear();
   std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) return;
-  const auto text = assets::ReadFileBytes(file_);
+  const auto text = assets::ReadLatestFileBytes(file_);
+  if (!text && !std::filesystem::exists(file_, ec)) return;
   const auto j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (!j.is_object() || !j.contains("orders") || !j["orders"].is_array()) {
     engine::Debug::LogError(std::string(kTag) + "the kept store orders in " + file_.string() +
@@ -102,7 +103,7 @@ void StoreOrderJournal::Load() {
   }
 }
 
-bool StoreOrderJournal::Save() const {
+std::string StoreOrderJournal::Text() const {
   nlohmann::json list = nlohmann::json::array();
   for (const auto& k : orders_)
     list.push_back({{"orderKey", k.orderKey},
@@ -118,10 +119,27 @@ bool StoreOrderJournal::Save() const {
                     {"trackingId", k.trackingId},
                     {"state", StateName(k.state)}});
   const nlohmann::json j = {{"format", 1}, {"orders", list}};
-  if (assets::WriteFileAtomic(file_, j.dump(), assets::FileAccess::OwnerOnly)) return true;
-  engine::Debug::LogError(std::string(kTag) + "cannot write the kept store orders to " + file_.string());
-  return false;
+  return j.dump();
 }
+
+bool StoreOrderJournal::Save() {
+  auto failed = [file = file_](const std::string&) {
+    engine::Debug::LogError(std::string(kTag) + "cannot write the kept store orders to " + file.string());
+  };
+  // Through the writer, behind what was handed over before it.
+  const bool ok = assets::WriteFileAtomicThroughWriter(file_, Text(), assets::FileAccess::OwnerOnly, failed);
+  written_ = engine::DurableWriter::Get().LastTicket();
+  return ok;
+}
+
+void StoreOrderJournal::SaveOffFrame() {
+  auto failed = [file = file_](const std::string&) {
+    engine::Debug::LogError(std::string(kTag) + "cannot write the kept store orders to " + file.string());
+  };
+  written_ = assets::WriteFileAtomicLater(file_, Text(), assets::FileAccess::OwnerOnly, failed);
+}
+
+bool StoreOrderJournal::Written() const { return engine::DurableWriter::Get().IsDone(written_); }
 
 KeptStoreOrder* StoreOrderJournal::Find(const std::string& orderKey) {
   for (auto& k : orders_)
@@ -135,10 +153,19 @@ KeptStoreOrder* StoreOrderJournal::FindByProduct(const std::string& storeProduct
   return nullptr;
 }
 
-bool StoreOrderJournal::Put(const KeptStoreOrder& order) {
+void StoreOrderJournal::Keep(const KeptStoreOrder& order) {
   if (KeptStoreOrder* k = Find(order.orderKey)) *k = order;
   else orders_.push_back(order);
+}
+
+bool StoreOrderJournal::Put(const KeptStoreOrder& order) {
+  Keep(order);
   return Save();
+}
+
+void StoreOrderJournal::PutOffFrame(const KeptStoreOrder& order) {
+  Keep(order);
+  SaveOffFrame();
 }
 
 bool StoreOrderJournal::Remove(const std::string& orderKey) {
@@ -148,6 +175,15 @@ bool StoreOrderJournal::Remove(const std::string& orderKey) {
       return Save();
     }
   return true;
+}
+
+void StoreOrderJournal::RemoveOffFrame(const std::string& orderKey) {
+  for (auto it = orders_.begin(); it != orders_.end(); ++it)
+    if (it->orderKey == orderKey) {
+      orders_.erase(it);
+      SaveOffFrame();
+      return;
+    }
 }
 
 }  // namespace sdk

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources/durable_writer.h"
 #include "sdk/publisher/store_purchase_order_info.h"
 
 namespace sdk {
@@ -53,21 +54,37 @@ class StoreOrderJournal {
   // Reads the file; a missing file is an empty journal, a damaged one is
   // logged and kept aside as "<name>.damaged".
   void Load();
-  // False (logged) when the file cannot be written.
-  bool Save() const;
+  // Writes the file through the engine's background writer and waits until
+  // it is on the disk: false (logged) when it cannot be written.
+  bool Save();
+  // Hands the file's content to the writer and goes on; a failure is logged
+  // there. Written() says when it is on the disk.
+  void SaveOffFrame();
+  // Everything saved so far is on the disk (or its write failed, logged):
+  // what a request that the records protect waits for before it is sent.
+  bool Written() const;
 
   const std::vector<KeptStoreOrder>& orders() const { return orders_; }
   KeptStoreOrder* Find(const std::string& orderKey);
   // The oldest record of the store product whose order is not `except`.
   KeptStoreOrder* FindByProduct(const std::string& storeProductId, const std::string& except);
-  // Adds or replaces the record of its order key, then saves.
+  // Adds or replaces the record of its order key, then saves: for a record
+  // that the store (called at once, on this thread) must not be asked about
+  // before it is kept.
   bool Put(const KeptStoreOrder& order);
   bool Remove(const std::string& orderKey);
+  // The same, saved off the frame (SaveOffFrame).
+  void PutOffFrame(const KeptStoreOrder& order);
+  void RemoveOffFrame(const std::string& orderKey);
   const std::filesystem::path& file() const { return file_; }
 
  private:
+  void Keep(const KeptStoreOrder& order);
+  std::string Text() const;
+
   std::filesystem::path file_;
   std::vector<KeptStoreOrder> orders_;
+  engine::DurableWriter::Ticket written_ = 0;
 };
 
 }  // namespace sdk

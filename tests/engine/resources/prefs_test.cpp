@@ -16,6 +16,7 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/resources/durable_writer.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 
@@ -118,7 +119,9 @@ TEST_F(PrefsTest, AWriteCutShortBeforeItsRenameLeavesThePreviousFileLoadable) {
   ASSERT_TRUE(PlayerPrefs::Open(file_));
   PlayerPrefs::SetString("LastServer", "s1");
   PlayerPrefs::Save();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   const std::string good = ReadFile(file_);
+  ASSERT_FALSE(good.empty());
   const fs::path tmp = dir_ / "prefs.json.tmp";
   const struct {
     const char* name;
@@ -142,6 +145,7 @@ TEST_F(PrefsTest, AWriteCutShortBeforeItsRenameLeavesThePreviousFileLoadable) {
   // The next save replaces the file in full and leaves no temporary behind.
   PlayerPrefs::SetString("LastServer", "s2");
   PlayerPrefs::Save();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   EXPECT_FALSE(fs::exists(tmp));
   Reopen();
   EXPECT_EQ(PlayerPrefs::GetString("LastServer"), "s2");
@@ -155,7 +159,9 @@ TEST_F(PrefsTest, AWriteThatFailsHalfwayLeavesTheEarlierFileWhole) {
   ASSERT_TRUE(PlayerPrefs::Open(file_));
   PlayerPrefs::SetString("LastServer", "s1");
   PlayerPrefs::Save();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   const std::string good = ReadFile(file_);
+  ASSERT_FALSE(good.empty());
   PlayerPrefs::Close();
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -167,6 +173,7 @@ TEST_F(PrefsTest, AWriteThatFailsHalfwayLeavesTheEarlierFileWhole) {
     PlayerPrefs::SetString("Notes", std::string(4096, 'x'));
     engine::LogCapture quiet;
     PlayerPrefs::Save();
+    if (!engine::DurableWriter::Get().Flush()) ::_exit(5);
     ::_exit(PlayerPrefs::GetString("Notes").size() == 4096 ? 0 : 4);
   }
   int status = 0;
@@ -249,6 +256,7 @@ TEST_F(PrefsTest, CorruptFileIsKeptAsideAndPrefsStartEmpty) {
     // Saving afterwards writes a fresh file and does not touch the kept copy.
     PlayerPrefs::SetInt("fresh", 1);
     PlayerPrefs::Save();
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
     EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), c.text);
     Reopen();
     EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
@@ -323,6 +331,7 @@ TEST_F(PrefsTest, NonFiniteFloatsReadBackAndTheOtherEntriesSurvive) {
   PlayerPrefs::SetFloat("max", std::numeric_limits<float>::max());
   PlayerPrefs::SetInt("LastServer", 7);
   PlayerPrefs::Save();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   EXPECT_EQ(ReadFile(file_).find("null"), std::string::npos);
   engine::LogCapture cap;
   Reopen();
@@ -362,8 +371,12 @@ TEST_F(PrefsTest, FailingSaveKeepsChangesPendingAndLogsOnce) {
   PlayerPrefs::SetInt("a", 1);
   engine::LogCapture cap;
   PlayerPrefs::Save();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  EXPECT_TRUE(PlayerPrefs::IsDirty());  // the failed write is tried again
   PlayerPrefs::Save();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   EXPECT_EQ(cap.Count(engine::LogType::Error), 1u);
+  EXPECT_TRUE(cap.Contains(engine::LogType::Error, "PlayerPrefs: saving failed, cannot create "));
   EXPECT_TRUE(PlayerPrefs::IsDirty());
 }
 
@@ -373,10 +386,44 @@ TEST_F(PrefsTest, ChangesReachTheFileAtTheEndOfTheFrame) {
   EXPECT_FALSE(fs::exists(file_));
   engine::Engine::Get().Step(0.016f);
   EXPECT_FALSE(PlayerPrefs::IsDirty());
+  // Handed over at the frame's end; the writer's thread writes it.
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   EXPECT_NE(ReadFile(file_).find("LastServer"), std::string::npos);
   const auto before = fs::last_write_time(file_);
+  const auto writes = engine::DurableWriter::Get().WritesMade();
   engine::Engine::Get().Step(0.016f);  // nothing changed: nothing written
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   EXPECT_EQ(fs::last_write_time(file_), before);
+  EXPECT_EQ(engine::DurableWriter::Get().WritesMade(), writes);
+  engine::Engine::Reset();
+}
+
+// The frame hands the content over and goes on: reads see each value at
+// once, and the saves of one frame are one write of the newest content,
+// made after the frame's end.
+TEST_F(PrefsTest, SavesInAFrameAreReadAtOnceAndWrittenOnceWithTheNewest) {
+  ASSERT_TRUE(PlayerPrefs::Open(file_));
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  const auto writes = engine::DurableWriter::Get().WritesMade();
+  int seen = 0;
+  {
+    engine::ScopedFrameHook hook(engine::FramePhase::AfterUpdate, [&] {
+      for (int i = 1; i <= 20; ++i) {
+        PlayerPrefs::SetInt("LastServer", i);
+        PlayerPrefs::Save();
+        if (PlayerPrefs::GetInt("LastServer") == i) ++seen;
+      }
+      EXPECT_FALSE(fs::exists(file_));  // nothing written inside the frame
+    });
+    engine::Engine::Get().Step(0.016f);
+  }
+  EXPECT_EQ(seen, 20);
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  EXPECT_EQ(engine::DurableWriter::Get().WritesMade(), writes + 1);
+  std::vector<std::string> skipped;
+  EXPECT_EQ(PlayerPrefs::CheckText(ReadFile(file_), &skipped), 1);
+  EXPECT_NE(ReadFile(file_).find("\"value\": 20"), std::string::npos) << ReadFile(file_);
+  EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
   engine::Engine::Reset();
 }
 

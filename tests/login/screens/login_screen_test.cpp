@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "config/client_config.h"
+#include "engine/resources/durable_writer.h"
 #include "engine/resources/resources.h"
 #include "launch/config/server_list_config.h"
 #include "login/login_manager.h"
@@ -223,6 +224,7 @@ TEST_F(LoginScreen, TheRememberedPasswordComesBackOnlyFromTheProtectedStore) {
   p->InputField_Password.get(p)->set_text("s3cret-Pw!");
   p->OnLoginButtonClick();
   PlayerPrefs::Save();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
 
   // Nothing on the disk holds the password in the clear; the key and the
   // store are the owner's alone.
@@ -290,6 +292,7 @@ TEST_F(LoginScreen, APasswordLeftInThePlainPreferencesMovesIntoTheProtectedStore
   EXPECT_EQ(p->InputField_Password.get(p)->text(), "legacy-Pw9");
   EXPECT_FALSE(PlayerPrefs::HasKey("Password"));
   EXPECT_EQ(CredentialStore::Default().Get("Password"), std::optional<std::string>("legacy-Pw9"));
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   std::ifstream f(persist.str("p/prefs.json"), std::ios::binary);
   const std::string prefs((std::istreambuf_iterator<char>(f)), {});
   EXPECT_EQ(prefs.find("legacy-Pw9"), std::string::npos);
@@ -300,6 +303,7 @@ TEST_F(LoginScreen, ADamagedOrForeignStoreIsReadAsNoPassword) {
   ASSERT_NE(p, nullptr);
   const CredentialStore store = CredentialStore::Default();
   ASSERT_TRUE(store.Set("Password", "pw-A"));
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   // A value moved under another name does not open.
   std::ifstream in(store.StorePath());
   std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -318,6 +322,37 @@ TEST_F(LoginScreen, ADamagedOrForeignStoreIsReadAsNoPassword) {
   // It is written whole again.
   EXPECT_TRUE(store.Set("Password", "pw-B"));
   EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-B"));
+}
+
+// The store hands its files to the background writer: a value reads back at
+// once, before any file holds it, and the files hold the newest after the
+// frame has ended.
+TEST_F(LoginScreen, AStoredPasswordReadsBackAtOnceAndTheFilesHoldTheNewestAfterTheFrame) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  const CredentialStore store = CredentialStore::Default();
+  std::error_code ec;
+  std::filesystem::remove(store.KeyPath(), ec);
+  std::filesystem::remove(store.StorePath(), ec);
+  const auto writes = engine::DurableWriter::Get().WritesMade();
+  ASSERT_TRUE(store.Set("Password", "pw-A"));
+  EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-A"));
+  ASSERT_TRUE(store.Set("Password", "pw-B"));
+  EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-B"));
+  EXPECT_FALSE(std::filesystem::exists(store.StorePath()));
+  EXPECT_FALSE(std::filesystem::exists(store.KeyPath()));
+  Step(1);
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  // The key, then the values once (the second content took the first's place).
+  EXPECT_EQ(engine::DurableWriter::Get().WritesMade(), writes + 2);
+  EXPECT_FALSE(engine::DurableWriter::Get().Latest(store.StorePath()).has_value());
+  EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-B"));  // from the files now
+  for (const auto& file : {store.KeyPath(), store.StorePath()}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
 }
 
 // ---- entering with the selected server --------------------------------------------

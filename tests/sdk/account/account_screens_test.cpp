@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources/durable_writer.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
@@ -342,10 +343,14 @@ TEST(AccountScreens, AGuestSignsUpAndInAndIsStoredWithItsPasswordProtected) {
   EXPECT_FALSE(engine::PlayerPrefs::HasKey("Password"));
   const std::string password = AccountPrefs::Password();
   EXPECT_FALSE(password.empty());
+  // The files as the background writer leaves them.
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   const std::string store = w.tmp().Read("persistent/" + std::string(login::CredentialStore::kStoreFile));
   EXPECT_NE(store.find("Password"), std::string::npos);
   EXPECT_EQ(store.find(password), std::string::npos) << "kept in the clear";
   engine::PlayerPrefs::Save();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  EXPECT_NE(w.tmp().Read("persistent/prefs.json").find("IsSignInSuccess"), std::string::npos);
   EXPECT_EQ(w.tmp().Read("persistent/prefs.json").find(password), std::string::npos);
   ExpectNoSecretsIn(w.server(), password);
 }

@@ -7,10 +7,18 @@
 // lost and no request line carries the signing key.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/debug.h"
+#include "engine/resources/durable_writer.h"
 #include "engine/objects/gameobject.h"
 #include "lua/state.h"
 #include "sdk/publisher/lua_bindings.h"
@@ -100,6 +108,61 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"ReportFailsTwice", R"({"purchase":["Succeeded"]})", 2, 1, "credited"},
                       Row{"InsufficentQuantity", R"({"report":["InsufficentQuantity"]})", 0, 0, "open"}),
     [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+// The purchase report goes only once the kept record says "fulfilled" on the
+// disk: while the background writer is held busy the report waits, and when
+// it comes the publisher's handler finds the record in the file.
+TEST(StorePurchase, TheFulfilledRecordIsOnTheDiskBeforeThePublisherHearsTheReport) {
+  PublisherWorld w;
+  // The fulfilment's outcome shows a few polls late, so the paid record stands a while.
+  w.StoreScript(R"({"purchase":["Succeeded"],"polls":2})");
+  auto fileState = [&w] {
+    const std::string text = w.tmp().Read(std::string("persistent/") + sdk::StoreOrderJournal::kFileName);
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object() || !j.contains("orders") || !j["orders"].is_array() || j["orders"].empty()) return std::string("none");
+    return j["orders"][0].value("state", std::string("none"));
+  };
+  std::mutex mu;
+  std::vector<std::string> atReport;  // the file's state as each report arrived
+  w.server().SetRequestWatch([&](const std::string& path) {
+    if (path != "/store/notify") return;
+    const std::string state = fileState();
+    std::lock_guard<std::mutex> lock(mu);
+    atReport.push_back(state);
+  });
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 2);
+  ASSERT_TRUE(UntilQuarters([] {
+    const auto& orders = sdk::StoreOrderJournal::Default().orders();
+    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Paid;
+  }));
+  // A write of another file holds the writer until the test lets it go.
+  auto hold = std::make_shared<std::atomic<bool>>(true);
+  struct Release {
+    std::shared_ptr<std::atomic<bool>> hold;
+    ~Release() { hold->store(false); }
+  } release{hold};
+  engine::DurableWriter::Get().Write(w.tmp().path() / "held", "x",
+                                     [hold](const std::filesystem::path&, const std::string&, std::string&) {
+                                       while (hold->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                       return true;
+                                     });
+  ASSERT_TRUE(UntilQuarters([] {
+    const auto& orders = sdk::StoreOrderJournal::Default().orders();
+    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Fulfilled;
+  }));
+  for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+  std::size_t sent = 0;
+  for (const auto& line : w.server().RequestLines()) sent += line.find("/store/notify") != std::string::npos;
+  EXPECT_EQ(sent, 0u);
+  EXPECT_EQ(fileState(), "paid");
+  hold->store(false);
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  w.server().SetRequestWatch({});
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_EQ(atReport.size(), 1u);
+  EXPECT_EQ(atReport[0], "fulfilled");
+}
 
 TEST(StorePurchase, AnAlreadyPurchasedReplayCreditsNothingMore) {
   PublisherWorld w;

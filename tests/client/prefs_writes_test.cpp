@@ -1,0 +1,83 @@
+// The preferences written by the client's background writer, through the
+// client executable and a probe (tools/probes/prefs_saves.lua) that sets
+// values in a frame: they read back at once, the file holds the newest once
+// the client has quit, and a write that finds no room (the persistent folder
+// on a full tmpfs in a mount namespace of its own) is logged once while the
+// file keeps its last complete content.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/offline_client.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::TempDir;
+
+const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
+const std::string kProbe = std::string(ZQ_SOURCE_DIR) + "/tools/probes/prefs_saves.lua";
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+// The entry's stored text, or "none".
+std::string EntryOf(const std::string& file, const std::string& key) {
+  const auto j = nlohmann::json::parse(file, nullptr, false);
+  if (!j.is_object() || !j.contains("entries") || !j["entries"].contains(key)) return "none";
+  const auto& v = j["entries"][key]["value"];
+  return v.is_string() ? v.get<std::string>() : "none";
+}
+
+TEST(PrefsWrites, ValuesReadBackAtOnceAndTheFileHoldsTheNewestOnceTheClientQuit) {
+  TempDir tmp;
+  const auto r = test_support::RunOffline(tmp, {"--frames", "2", "--lua", kProbe});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Count(r.out, "prefs\tread value 1\tvalue 20\tSaved newest"), 1u) << r.err;
+  const std::string file = tmp.Read("p/prefs.json");
+  EXPECT_EQ(EntryOf(file, "Saved"), "\"newest\"");
+  EXPECT_EQ(EntryOf(file, "Big"), "\"" + std::string(200000, 'x') + "\"");
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "p" / "prefs.json.tmp"));
+  EXPECT_EQ(r.err.find("PlayerPrefs: saving failed"), std::string::npos) << r.err;
+}
+
+TEST(PrefsWrites, AWriteWithoutRoomIsLoggedOnceAndTheFileKeepsItsLastWholeContent) {
+  TempDir tmp;
+  const std::string persistent = tmp.str("p");
+  const std::string old = R"({"entries":{"Old":{"type":"string","value":"\"kept\""}},"format":1})";
+  tmp.Write("old.json", old);
+  const std::string run = "'" + kClient + "' --offline --data '" + ZQ_SOURCE_DIR + "/data' --persistent '" + persistent +
+                          "' --dt 0.016666668 --frames 20 --lua '" + kProbe + "'";
+  // The tmpfs goes with the namespace: what it held is copied out first.
+  const std::string script = "exec 2>&1\nmkdir -p '" + persistent + "' && mount -t tmpfs -o size=64k tmpfs '" +
+                             persistent + "' || exit 77\ncp '" + tmp.str("old.json") + "' '" + persistent +
+                             "/prefs.json'\n" + run + "\necho \"client: $?\"\ncp '" + persistent + "/prefs.json' '" +
+                             tmp.str("after.json") + "'\nls -a '" + persistent + "' > '" + tmp.str("after.list") +
+                             "'\n";
+  test_support::Process shell({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script});
+  ASSERT_TRUE(shell.started());
+  const std::vector<std::string> lines = shell.RestOfOutput();
+  const int status = shell.Wait();
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  ASSERT_NE(status, 77) << "no tmpfs in a mount namespace of its own here: " << all;
+  ASSERT_EQ(status, 0) << all;
+  EXPECT_EQ(Count(lines, "client: 0"), 1u) << all;
+  // The probe's values read back all the same.
+  EXPECT_EQ(Count(lines, "prefs\tread value 1\tvalue 20\tSaved newest"), 1u) << all;
+  // Tried again in every frame, said once.
+  EXPECT_EQ(Count(lines, "PlayerPrefs: saving failed, cannot write "), 1u) << all;
+  const std::string after = tmp.Read("after.json");
+  EXPECT_EQ(EntryOf(after, "Old"), "\"kept\"") << after.substr(0, 200);
+  EXPECT_EQ(EntryOf(after, "Big"), "none");
+  EXPECT_EQ(tmp.Read("after.list").find("prefs.json.tmp"), std::string::npos) << tmp.Read("after.list");
+}
+
+}  // namespace
