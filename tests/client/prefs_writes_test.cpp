@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "client/wiring.h"
+#include "engine/resources/durable_writer.h"
+#include "support/booted_client.h"
 #include "support/offline_client.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -38,7 +43,7 @@ std::string EntryOf(const std::string& file, const std::string& key) {
 
 TEST(PrefsWrites, ValuesReadBackAtOnceAndTheFileHoldsTheNewestOnceTheClientQuit) {
   TempDir tmp;
-  const auto r = test_support::RunOffline(tmp, {"--frames", "2", "--lua", kProbe});
+  const auto r = test_support::RunOffline(tmp, {"--frames", "1", "--lua", kProbe});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Count(r.out, "prefs\tread value 1\tvalue 20\tSaved newest"), 1u) << r.err;
   const std::string file = tmp.Read("p/prefs.json");
@@ -78,6 +83,24 @@ TEST(PrefsWrites, AWriteWithoutRoomIsLoggedOnceAndTheFileKeepsItsLastWholeConten
   EXPECT_EQ(EntryOf(after, "Old"), "\"kept\"") << after.substr(0, 200);
   EXPECT_EQ(EntryOf(after, "Big"), "none");
   EXPECT_EQ(tmp.Read("after.list").find("prefs.json.tmp"), std::string::npos) << tmp.Read("after.list");
+}
+
+// The client's shut-down waits for the writer: with it held busy by a write
+// of another file for a while, the preferences a script set in the last
+// frame are in the file once the shut-down has returned.
+class PrefsWritesBooted : public test_support::BootedClient {};
+
+TEST_F(PrefsWritesBooted, TheShutDownLandsWhatTheLastFrameHandedOver) {
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  engine::DurableWriter::Get().Write(dir.path() / "held", "x",
+                                     [](const std::filesystem::path&, const std::string&, std::string&) {
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                       return true;
+                                     });
+  DoString("TypedPrefs.Set('Saved', 'at the quit')");
+  engine::Engine::Get().Step(1.0f / 60);  // its end hands the file over
+  client::Shutdown();
+  EXPECT_EQ(EntryOf(dir.Read("p/prefs.json"), "Saved"), "\"at the quit\"");
 }
 
 }  // namespace

@@ -11,7 +11,13 @@
 namespace engine {
 
 DurableWriter& DurableWriter::Get() {
-  static DurableWriter w;
+  // Never destroyed: a thread left writing at the quit's deadline may still
+  // wait on it while the process ends. The guard below lands what is left
+  // at a plain exit (a tool, a test binary).
+  static DurableWriter& w = *new DurableWriter;
+  static struct ExitGuard {
+    ~ExitGuard() { Get().Stop(); }
+  } exitGuard;
   static const bool forks = [] {
     // A child of fork has no writer thread: it starts its own, with the
     // queue as the parent left it (a content in flight is written again).
@@ -27,8 +33,6 @@ DurableWriter& DurableWriter::Get() {
   (void)forks;
   return w;
 }
-
-DurableWriter::~DurableWriter() { Stop(); }
 
 void DurableWriter::EnsureThreadLocked() {
   if (thread_) return;

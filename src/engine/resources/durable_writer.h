@@ -58,8 +58,6 @@ class DurableWriter {
   // File writes made since the start (a coalesced content counts once).
   std::uint64_t WritesMade() const;
 
-  ~DurableWriter();
-
  private:
   DurableWriter() = default;
   struct Item {
