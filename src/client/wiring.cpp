@@ -3,7 +3,6 @@
 #include "client/probe.h"
 #include "client/screen_capture.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -829,8 +828,7 @@ void Shutdown() {
   // take what is left of the same deadline.
   const auto deadline = std::chrono::steady_clock::now() + kShutdownDeadline;
   engine::DurableWriter::Get().Stop(deadline);
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  util::FTPTool::WaitForUploads(std::max(left, std::chrono::milliseconds(0)));
+  util::FTPTool::WaitForUploads(kShutdownDeadline, deadline);
   util::FileLogDebug::Shutdown();
 }
 

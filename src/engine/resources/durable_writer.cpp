@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <new>
 #include <utility>
 
 #include "engine/core/debug.h"
@@ -25,6 +26,11 @@ DurableWriter& DurableWriter::Get() {
                      [] {
                        DurableWriter& c = Get();
                        (void)c.thread_.release();  // the parent's thread is not the child's to join
+                       // The conditions still count the parent's waiting thread:
+                       // a signal would wait for it for ever. Fresh ones, the old
+                       // ones left as they are.
+                       new (&c.wake_) std::condition_variable;
+                       new (&c.ended_) std::condition_variable;
                        for (Item& item : c.queue_) item.inFlight = false;
                        c.mu_.unlock();
                      });

@@ -328,7 +328,10 @@ void WaitForAll(const std::vector<Kept>& list) {
 }  // namespace
 
 void FTPTool::WaitForUploads(std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  WaitForUploads(wait, std::chrono::steady_clock::now() + wait);
+}
+
+void FTPTool::WaitForUploads(std::chrono::milliseconds wait, std::chrono::steady_clock::time_point deadline) {
   ++St().downloadsGivenUp;
   const std::vector<Kept> uploads = Take(&ToolState::uploads);
   std::vector<const Kept*> late;

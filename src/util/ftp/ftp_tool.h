@@ -65,6 +65,9 @@ class FTPTool {
   // line naming it. Returns once every transfer has ended (a given-up one
   // ends within about a second).
   static void WaitForUploads(std::chrono::milliseconds wait);
+  // The same until `deadline`, `wait` after the start of a shut-down whose
+  // other waits came first: the line names the whole wait.
+  static void WaitForUploads(std::chrono::milliseconds wait, std::chrono::steady_clock::time_point deadline);
 };
 
 }  // namespace util
