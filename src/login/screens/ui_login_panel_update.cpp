@@ -229,9 +229,10 @@ std::string UI_Login_Panel_Update::RememberedPassword() {
   if (auto stored = store.Get(kPasswordKey)) return *stored;
   if (!PlayerPrefs::HasKey(kPasswordKey)) return std::string();
   // An earlier installation kept the password in the plain preferences:
-  // it moves into the protected store and leaves the preferences at once.
+  // it moves into the protected store and leaves the preferences once the
+  // store has it on the disk.
   std::string legacy = PlayerPrefs::GetString(kPasswordKey, "");
-  if (store.Set(kPasswordKey, legacy)) {
+  if (store.SetDurably(kPasswordKey, legacy)) {
     PlayerPrefs::DeleteKey(kPasswordKey);
     PlayerPrefs::Save();
   }
