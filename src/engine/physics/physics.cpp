@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/block_pool.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -115,11 +116,15 @@ Settings& Config() {
 
 }  // namespace
 
-// The collider's Bullet object, its shape and the placement it was last synced to.
+// The collider's Bullet object, its shape and the placement it was last
+// synced to, and its note in the dynamics world. A collider that joins the
+// world makes its shape only when its leaf enters Bullet's tree (at the next
+// query): a scene made and stepped before anything queries makes none.
 struct Collider::Body {
   btCollisionObject object;
   std::unique_ptr<btCollisionShape> shape;
-  Vector3 dims{-1.0f};  // what the shape was built for (kind-specific)
+  Vector3 dims{-1.0f};  // what the shape was (or is to be) built for (kind-specific)
+  bool shapeOwed = false;  // dims are the shape's, which is not made yet
   std::uint64_t syncedAt = 0;
   bool shapeDirty = true;
   // Placement in world space, for the point tests.
@@ -128,6 +133,7 @@ struct Collider::Body {
   std::uint64_t queryMark = 0;
   std::size_t index = 0;  // in the world's list of colliders while in the world
   bool joining = false;   // waiting to enter Bullet's tree
+  detail::ColliderLink link;
 };
 
 struct PhysicsAccess {
@@ -256,9 +262,18 @@ std::unique_ptr<btCollisionShape> MakeShape(int kind, const Vector3& dims) {
   }
 }
 
+// Makes the shape a collider owes (the one its dims were taken for).
+void EnsureShape(const Collider& c) {
+  Collider::Body& b = const_cast<Collider::Body&>(PhysicsAccess::body(c));
+  if (!b.shapeOwed) return;
+  b.shapeOwed = false;
+  b.shape = MakeShape(KindOf(c), b.dims);
+  b.object.setCollisionShape(b.shape.get());
+}
+
 // Brings one collider to its transform (and its shape to its settings);
 // a collider new to Bullet's tree waits for the next query to enter it
-// when `later`.
+// (and to make its shape) when `later`.
 void SyncOne(World& w, Collider& c, bool later = false) {
   Collider::Body& b = PhysicsAccess::body(c);
   const Transform* t = c.transform();
@@ -267,12 +282,14 @@ void SyncOne(World& w, Collider& c, bool later = false) {
   const Vector3 scale = t->lossyScale();
   const Vector3 dims = Dimensions(c, scale);
   bool reshaped = false;
-  if (!b.shape || dims != b.dims) {
-    b.shape = MakeShape(KindOf(c), dims);
+  if ((!b.shape && !b.shapeOwed) || dims != b.dims) {
+    b.shape.reset();
+    b.object.setCollisionShape(nullptr);
     b.dims = dims;
-    b.object.setCollisionShape(b.shape.get());
+    b.shapeOwed = true;
     reshaped = true;
   }
+  if (!later) EnsureShape(c);
   b.shapeDirty = false;
   b.syncedAt = serial;
   b.rotation = t->rotation();
@@ -319,6 +336,7 @@ void Join(World& w) {
   for (Collider* c : w.joining) {
     Collider::Body& b = PhysicsAccess::body(*c);
     b.joining = false;
+    EnsureShape(*c);
     w.world.AddPlaced(b.object);
   }
   w.joining.clear();
@@ -524,7 +542,21 @@ btBoxShape& ProbeBox(const Vector3& halfExtents) {
 
 // ---- colliders ----------------------------------------------------------------------
 
-Collider::Collider(int kind) : kind_(kind), body_(std::make_unique<Body>()) { body_->object.setUserPointer(this); }
+namespace {
+// The colliders' Bullet sides lie side by side in runs of their own, as the
+// bodies' do (rigidbody.cpp); one made after another went takes its room.
+struct ColliderBodyBlocks : BlockPoolOf<ColliderBodyBlocks> {};
+static_assert(alignof(Collider::Body) <= alignof(std::max_align_t), "the pool's blocks are max_align_t aligned");
+}  // namespace
+
+void Collider::BodyDeleter::operator()(Body* b) const noexcept {
+  b->~Body();
+  ColliderBodyBlocks::Give(b, sizeof(Body));
+}
+
+Collider::Collider(int kind) : kind_(kind), body_(new (ColliderBodyBlocks::Take(sizeof(Body))) Body) {
+  body_->object.setUserPointer(this);
+}
 
 Collider::~Collider() {
   if (inWorld_) Collider::OnDisable();
@@ -612,6 +644,7 @@ void CapsuleCollider::set_direction(int axis) {
 Bounds Collider::bounds() const {
   if (!inWorld_) return {};
   Sync(W());
+  EnsureShape(*this);  // one kept out of the tree (a placement that is no number) may owe it
   btVector3 lo, hi;
   body_->shape->getAabb(body_->object.getWorldTransform(), lo, hi);
   return {Gl((lo + hi) * 0.5f), Gl((hi - lo) * 0.5f)};
@@ -936,6 +969,8 @@ std::unique_ptr<btCollisionShape> MakeColliderShape(const ColliderShapeKey& key)
 }
 
 ColliderShapeKey ShapeKeyOf(const Collider& c) { return {KindOf(c), Dimensions(c, c.transform()->lossyScale())}; }
+
+ColliderLink& LinkOf(Collider& c) { return PhysicsAccess::body(c).link; }
 
 void JoinTriggerReports(Rigidbody& body) {
   EnsureTriggerHook();

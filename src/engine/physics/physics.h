@@ -110,6 +110,9 @@ class Collider : public Behaviour {
 
   // The engine's part (physics.cpp).
   struct Body;
+  struct BodyDeleter {
+    void operator()(Body* b) const noexcept;
+  };
 
  protected:
   // Its kind: 0 box, 1 sphere, 2 capsule (read at every shape build).
@@ -123,7 +126,7 @@ class Collider : public Behaviour {
   bool isTrigger_ = false;
   Vector3 center_{0.0f};
   bool inWorld_ = false;
-  std::unique_ptr<Body> body_;
+  std::unique_ptr<Body, BodyDeleter> body_;
 };
 
 class BoxCollider final : public Collider {

@@ -3,6 +3,7 @@
 // (rigidbody.cpp) share: the colliders in the world, which body a collider
 // belongs to, a collider's shape for Bullet, the trigger reports' list of
 // bodies, and the notes of a collider's changes. Not for clients.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,24 @@ inline btDefaultCollisionConstructionInfo CollisionPools(int pairs) {
   info.m_defaultMaxCollisionAlgorithmPoolSize = pairs;
   return info;
 }
+
+// Where a collider of the world stands in the dynamics world, kept with the
+// collider (so that no note of it is looked up by its address): linked while
+// the dynamics world follows it (from its first body on, until it leaves);
+// in the shape of the body that took it at its last build (`owner`), or
+// mirrored in the static world (`mirror`, the dynamics world's), or (a
+// trigger, or waiting for the next step) neither. `pendingLast` is its
+// newest entry on the dynamics world's list of colliders to place, so that
+// one that leaves takes its entries off that list.
+struct StaticMirror;
+struct ColliderLink {
+  static constexpr std::size_t kNotPending = ~std::size_t{0};
+  Rigidbody* owner = nullptr;
+  StaticMirror* mirror = nullptr;  // owned while linked
+  std::size_t pendingLast = kNotPending;
+  bool linked = false;
+};
+ColliderLink& LinkOf(Collider& c);
 
 // The dynamics world's notes of a collider: it joined the world, it changed
 // its shape or its trigger flag, or it is leaving the world (and is not

@@ -49,10 +49,12 @@ bool SamePlacement(const btTransform& a, const btTransform& b) {
   return a.getOrigin() == b.getOrigin() && a.getBasis() == b.getBasis();
 }
 
+}  // namespace
+
 // A solid collider without a body, as the dynamic bodies meet it: a static
 // collision object, its shape kept while the collider's shape key stays the
 // same.
-struct StaticMirror {
+struct detail::StaticMirror {
   Collider* collider = nullptr;
   btCollisionObject object;
   std::unique_ptr<btCollisionShape> shape;
@@ -62,13 +64,11 @@ struct StaticMirror {
   bool inWorld = false;
 };
 
-// Where a collider of the world stands in the dynamics world: in the shape
-// of the body that took it at its last build, or mirrored in the static
-// world, or (a trigger, or waiting for the next step) neither.
-struct ColliderLink {
-  Rigidbody* owner = nullptr;
-  std::unique_ptr<StaticMirror> mirror;
-};
+namespace {
+
+using detail::ColliderLink;
+using detail::LinkOf;
+using detail::StaticMirror;
 
 // A shape of the bodies' colliders, one for every key in use: bodies of
 // like colliders share it, as a plain Bullet world shares one sphere among
@@ -109,12 +109,16 @@ struct Dynamics {
   std::size_t bodyHoles = 0;
   // Bodies with children, written back after the others (see Step).
   std::vector<std::pair<int, Rigidbody::Sim*>> carriers;
-  // Every collider in the world, once a body has been: a change of one
-  // touches its own body or its own mirror only.
-  std::unordered_map<const Collider*, ColliderLink> links;
   // Colliders to place at the next step (joined, changed, or let go by a
-  // body); one that left since is no longer linked and is passed over.
-  std::vector<Collider*> pending;
+  // body), each entry with the index of the same collider's entry before it
+  // (ColliderLink::kNotPending for none); one that leaves empties its own.
+  // Every collider in the world is linked once a body has been (see
+  // ColliderLink): a change of one touches its own body or mirror only.
+  struct Pending {
+    Collider* collider;
+    std::size_t before;
+  };
+  std::vector<Pending> pending;
   std::vector<StaticMirror*> statics;  // in the world
   // Mirrors of colliders that left, shapes kept: a scene made again (a
   // level played twice) takes them back instead of making new ones.
@@ -180,6 +184,22 @@ void ForgetHistoryIfEmpty(Dynamics& d) {
   d.solver.reset();
 }
 
+// Puts a linked collider on the list to place at the next step.
+void AddPending(Dynamics& d, Collider& c) {
+  ColliderLink& link = LinkOf(c);
+  d.pending.push_back({&c, link.pendingLast});
+  link.pendingLast = d.pending.size() - 1;
+}
+
+void Link(Dynamics& d, Collider& c) {
+  ColliderLink& link = LinkOf(c);
+  if (!link.linked) {
+    link = ColliderLink{};
+    link.linked = true;
+  }
+  AddPending(d, c);
+}
+
 void Step();
 
 // Colliders are followed from the first body on: the ones already in the
@@ -188,10 +208,7 @@ void EnsureStepHook() {
   Dynamics& d = D();
   if (d.hooked) return;
   d.hooked = true;
-  for (Collider* c : detail::WorldColliders()) {
-    d.links.try_emplace(c);
-    d.pending.push_back(c);
-  }
+  for (Collider* c : detail::WorldColliders()) Link(d, *c);
   Engine::Get().AddFrameHook(FramePhase::FixedUpdate, [] { Step(); });
 }
 
@@ -292,7 +309,9 @@ void RemoveBody(Dynamics& d, Rigidbody::Sim& s) { d.world.removeRigidBody(&s.bod
 
 void DropMirror(Dynamics& d, ColliderLink& link) {
   if (!link.mirror) return;
-  StaticMirror& m = *link.mirror;
+  std::unique_ptr<StaticMirror> owned(link.mirror);
+  link.mirror = nullptr;
+  StaticMirror& m = *owned;
   if (m.inWorld) {
     d.world.removeCollisionObject(&m.object);
     m.inWorld = false;
@@ -303,8 +322,7 @@ void DropMirror(Dynamics& d, ColliderLink& link) {
     ForgetHistoryIfEmpty(d);
   }
   m.collider = nullptr;
-  if (d.spare.size() < Dynamics::kMaxSpare) d.spare.push_back(std::move(link.mirror));
-  link.mirror.reset();
+  if (d.spare.size() < Dynamics::kMaxSpare) d.spare.push_back(std::move(owned));
 }
 
 // A spare mirror for the collider, one whose shape has the collider's key
@@ -344,7 +362,7 @@ void PlaceMirror(StaticMirror& m) {
 void Mirror(Dynamics& d, Collider& c, ColliderLink& link) {
   const detail::ColliderShapeKey key = detail::ShapeKeyOf(c);
   if (!link.mirror) {
-    link.mirror = SpareMirror(d, key);
+    link.mirror = SpareMirror(d, key).release();
     link.mirror->collider = &c;
     link.mirror->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
   }
@@ -394,7 +412,7 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
   Dynamics& d = D();
   while (s.compound.getNumChildShapes() > 0) s.compound.removeChildShapeByIndex(s.compound.getNumChildShapes() - 1);
   for (Collider* c : s.colliders)
-    if (auto it = d.links.find(c); it != d.links.end() && it->second.owner == &rb) it->second.owner = nullptr;
+    if (ColliderLink& link = LinkOf(*c); link.linked && link.owner == &rb) link.owner = nullptr;
   d.scratch.clear();
   d.placedParts.clear();
   const Transform* t = rb.transform();
@@ -403,9 +421,8 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
   const Vector3 origin = t->position();
   for (Collider* c : d.scratch) {
     if (!c->inWorld()) continue;
-    auto it = d.links.find(c);
-    if (it == d.links.end()) continue;
-    ColliderLink& link = it->second;
+    ColliderLink& link = LinkOf(*c);
+    if (!link.linked) continue;
     if (link.owner && link.owner != &rb) {
       Rigidbody::Sim& other = SimOf(*link.owner);
       other.shapeDirty = true;
@@ -443,10 +460,10 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
   for (const PlacedPart& p : d.placedParts) s.parts.push_back(p.shape);
   d.placedParts.clear();
   for (Collider* c : s.colliders)
-    if (auto it = d.links.find(c); it != d.links.end() && !it->second.owner) d.pending.push_back(c);
+    if (const ColliderLink& link = LinkOf(*c); link.linked && !link.owner) AddPending(d, *c);
   s.colliders.clear();
   for (Collider* c : d.scratch)
-    if (auto it = d.links.find(c); it != d.links.end() && it->second.owner == &rb) s.colliders.push_back(c);
+    if (const ColliderLink& link = LinkOf(*c); link.linked && link.owner == &rb) s.colliders.push_back(c);
   s.mass = -1.0f;  // the inertia follows the new shape
   s.shapeDirty = false;
   if (s.added) {
@@ -459,10 +476,11 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
 // static world's, or none (a trigger).
 void PlacePending(Dynamics& d) {
   for (std::size_t i = 0; i < d.pending.size(); ++i) {
-    Collider* c = d.pending[i];
-    auto it = d.links.find(c);
-    if (it == d.links.end() || it->second.owner) continue;
-    ColliderLink& link = it->second;
+    Collider* c = d.pending[i].collider;
+    if (!c) continue;  // it left
+    ColliderLink& link = LinkOf(*c);
+    link.pendingLast = ColliderLink::kNotPending;
+    if (link.owner) continue;
     if (Rigidbody* rb = detail::BodyOf(*c)) {
       SimOf(*rb).shapeDirty = true;
       DropMirror(d, link);
@@ -650,33 +668,33 @@ namespace detail {
 void ColliderJoined(Collider& c) {
   Dynamics& d = D();
   if (!d.hooked) return;
-  d.links.try_emplace(&c);
-  d.pending.push_back(&c);
+  Link(d, c);
 }
 
 void ColliderChanged(Collider& c) {
   Dynamics& d = D();
-  auto it = d.links.find(&c);
-  if (it == d.links.end()) return;
-  if (it->second.owner) {
-    SimOf(*it->second.owner).shapeDirty = true;
+  ColliderLink& link = LinkOf(c);
+  if (!link.linked) return;
+  if (link.owner) {
+    SimOf(*link.owner).shapeDirty = true;
   } else {
-    d.pending.push_back(&c);
+    AddPending(d, c);
   }
 }
 
 void ColliderLeft(Collider& c) {
   Dynamics& d = D();
-  auto it = d.links.find(&c);
-  if (it == d.links.end()) return;
-  ColliderLink& link = it->second;
+  ColliderLink& link = LinkOf(c);
+  if (!link.linked) return;
   if (link.owner) {
     Rigidbody::Sim& s = SimOf(*link.owner);
     s.shapeDirty = true;
     std::erase(s.colliders, &c);
   }
   DropMirror(d, link);
-  d.links.erase(it);
+  for (std::size_t i = link.pendingLast; i != ColliderLink::kNotPending; i = d.pending[i].before)
+    d.pending[i].collider = nullptr;
+  link = ColliderLink{};
 }
 
 }  // namespace detail
@@ -740,9 +758,9 @@ void Rigidbody::OnDisable() {
   ++d.bodyHoles;
   // Its colliders go back to the static world (or to a body above it).
   for (Collider* c : s.colliders) {
-    if (auto it = d.links.find(c); it != d.links.end() && it->second.owner == this) {
-      it->second.owner = nullptr;
-      d.pending.push_back(c);
+    if (ColliderLink& link = LinkOf(*c); link.linked && link.owner == this) {
+      link.owner = nullptr;
+      AddPending(d, *c);
     }
   }
   s.colliders.clear();
