@@ -477,3 +477,100 @@ TEST_F(PhysicsTest, NumbersThatAreNoNumbersHitNothingAndBreakNothing) {
 }
 
 }  // namespace
+
+// A new collider's shape for queries is made when its leaf enters the tree
+// (at the first query after it joined), with the dimensions it had when it
+// joined; whatever happens to it between its making and that query, every
+// query meets it as it is then. A sphere of radius 0.5 at z 4, then one
+// thing done right after its making; a ray along z from the origin.
+TEST_F(PhysicsTest, ACollidersFirstQueryMeetsItAsItIsThenWhateverCameBetween) {
+  struct Row {
+    const char* what;
+    std::function<void(GameObject*)> between;
+    bool hit;
+    float distance;  // of the hit
+    float extent;    // of the collider's bounds (0 when out of the world)
+  };
+  const Row rows[] = {
+      {"nothing", [](GameObject*) {}, true, 3.5f, 0.5f},
+      {"grown", [](GameObject* go) { go->GetComponent<SphereCollider>()->set_radius(1.0f); }, true, 3.0f, 1.0f},
+      {"moved", [](GameObject* go) { go->transform()->SetPosition({0, 0, 6}); }, true, 5.5f, 0.5f},
+      {"scaled", [](GameObject* go) { go->transform()->SetLocalScale({2, 2, 2}); }, true, 3.0f, 1.0f},
+      {"disabled", [](GameObject* go) { go->GetComponent<SphereCollider>()->SetEnabled(false); }, false, 0, 0},
+      {"disabled and enabled",
+       [](GameObject* go) {
+         go->GetComponent<SphereCollider>()->SetEnabled(false);
+         go->GetComponent<SphereCollider>()->SetEnabled(true);
+       },
+       true, 3.5f, 0.5f},
+      {"disabled, grown and enabled",
+       [](GameObject* go) {
+         auto* c = go->GetComponent<SphereCollider>();
+         c->SetEnabled(false);
+         c->set_radius(1.5f);
+         c->SetEnabled(true);
+       },
+       true, 2.5f, 1.5f},
+      {"destroyed", [](GameObject* go) { GameObject::Destroy(go); }, false, 0, 0},
+      // The room the destroyed one left is taken by the next collider made.
+      {"destroyed and another made in its place",
+       [](GameObject* go) {
+         GameObject::Destroy(go);
+         Step();
+         Sphere("Other", {0, 0, 8}, 2.0f);
+       },
+       true, 6.0f, 0.5f},
+      {"made a trigger", [](GameObject* go) { go->GetComponent<SphereCollider>()->set_isTrigger(true); }, true, 3.5f, 0.5f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    engine::ResetWorld();
+    GameObject* go = Sphere("Ball", {0, 0, 4}, 0.5f);
+    auto* c = go->GetComponent<SphereCollider>();
+    row.between(go);
+    Step();  // the frame that destroys what Destroy was asked of
+    RaycastHit hit;
+    ASSERT_EQ(Physics::Raycast(kForward, hit), row.hit);
+    if (!row.hit) continue;
+    EXPECT_NEAR(hit.distance, row.distance, kTol);
+    if (std::string(row.what).find("another") != std::string::npos) {
+      EXPECT_EQ(hit.gameObject()->name(), "Other");
+      continue;
+    }
+    EXPECT_EQ(hit.collider, c);
+    EXPECT_NEAR(c->bounds().extents.z, row.extent, 1e-4f);
+  }
+}
+
+// Asked of the collider itself before any query of the world, its box, its
+// cast and its point test see its shape as it is now; so do the overlaps,
+// and a collider whose placement is no number (kept out of Bullet's tree)
+// still gives its box.
+TEST_F(PhysicsTest, AColliderAskedBeforeAnyQueryAnswersFromItsShapeAsItIsNow) {
+  GameObject* go = Sphere("Ball", {0, 0, 4}, 0.5f);
+  auto* c = go->GetComponent<SphereCollider>();
+  c->set_radius(1.0f);
+  EXPECT_NEAR(c->bounds().extents.x, 1.0f, 1e-4f);
+  EXPECT_TRUE(c->ContainsPoint({0, 0, 3.2f}));
+  RaycastHit hit;
+  ASSERT_TRUE(c->Raycast(kForward, hit, 100.0f));
+  EXPECT_NEAR(hit.distance, 3.0f, kTol);
+  EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 2.5f}, 0.6f)), (std::vector<std::string>{"Ball"}));
+
+  engine::ResetWorld();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  GameObject* lost = Sphere("Lost", {nan, 0, 0}, 0.5f);
+  auto* l = lost->GetComponent<SphereCollider>();
+  EXPECT_FALSE(Physics::Raycast(kForward));
+  EXPECT_NEAR(l->bounds().extents.y, 0.5f, 1e-4f);
+  // Enabled after the world's last walk of its colliders, nothing moved since.
+  GameObject* later = Sphere("Later", {nan, 0, 0}, 0.75f);
+  auto* lc = later->GetComponent<SphereCollider>();
+  lc->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast(kForward));
+  lc->SetEnabled(true);
+  EXPECT_NEAR(lc->bounds().extents.y, 0.75f, 1e-4f);
+  lost->transform()->SetPosition({0, 0, 4});
+  ASSERT_TRUE(Physics::Raycast(kForward, hit));
+  EXPECT_NEAR(hit.distance, 3.5f, kTol);
+}

@@ -618,3 +618,89 @@ TEST_F(RigidbodyTest, ATorqueAfterAColliderGrowsTurnsTheBodyAsItsNewShapeSays) {
 }
 
 }  // namespace
+
+// A collider made once the dynamics world follows colliders (a body exists)
+// waits for the next step to take its place there; whatever happens to it
+// before that step, the step meets it as it is then. A floor made, then one
+// thing done to it before the first step; a ball dropped from y 3 onto it.
+TEST_F(RigidbodyTest, AColliderChangedBeforeItsFirstStepIsMetAsItIsThen) {
+  struct Row {
+    const char* what;
+    std::function<void(GameObject*)> between;
+    float restsAt;  // the ball's height, or NaN where it falls through
+  };
+  const float through = std::nanf("");
+  const Row rows[] = {
+      {"nothing", [](GameObject*) {}, 1.0f},
+      {"grown", [](GameObject* f) { f->GetComponent<BoxCollider>()->set_size({20, 3, 20}); }, 2.0f},
+      {"moved", [](GameObject* f) { f->transform()->SetPosition({0, 1, 0}); }, 2.0f},
+      {"disabled", [](GameObject* f) { f->GetComponent<BoxCollider>()->SetEnabled(false); }, through},
+      {"disabled and enabled",
+       [](GameObject* f) {
+         f->GetComponent<BoxCollider>()->SetEnabled(false);
+         f->GetComponent<BoxCollider>()->SetEnabled(true);
+       },
+       1.0f},
+      {"made a trigger", [](GameObject* f) { f->GetComponent<BoxCollider>()->set_isTrigger(true); }, through},
+      {"destroyed", [](GameObject* f) { GameObject::Destroy(f); }, through},
+      {"destroyed at once", [](GameObject* f) { GameObject::DestroyImmediate(f); }, through},
+      // The next collider made takes the room the destroyed one left.
+      {"destroyed, and another made higher",
+       [](GameObject* f) {
+         GameObject::DestroyImmediate(f);
+         GameObject* g = GameObject::Create("Higher");
+         g->transform()->SetPosition({0, 1, 0});
+         g->AddComponent<BoxCollider>()->set_size({20, 1, 20});
+       },
+       2.0f},
+      // A body made on the floor's object takes its collider.
+      {"given a body of its own",
+       [](GameObject* f) {
+         auto* rb = f->AddComponent<Rigidbody>();
+         rb->isKinematic = true;
+       },
+       1.0f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    engine::ResetWorld();
+    Rigidbody* ball = Body("Ball", Vector3(0.0f, 3.0f, 0.0f));
+    ball->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+    GameObject* floor = GameObject::Create("Floor");
+    floor->AddComponent<BoxCollider>()->set_size(Vector3(20.0f, 1.0f, 20.0f));  // top at y 0.5
+    row.between(floor);
+    Frames(150);
+    if (std::isnan(row.restsAt)) {
+      EXPECT_LT(ball->transform()->position().y, -5.0f);
+    } else {
+      EXPECT_NEAR(ball->transform()->position().y, row.restsAt, 0.05f);
+    }
+  }
+}
+
+// Balls made right after others went take the room, the Bullet sides and
+// the shared shape those left: each falls as a new one would, onto the
+// floor, whichever ball of the last scene its room was.
+TEST_F(RigidbodyTest, BallsMadeWhereOthersWentFallAsNewOnes) {
+  GameObject* floor = GameObject::Create("Floor");
+  floor->AddComponent<BoxCollider>()->set_size(Vector3(20.0f, 1.0f, 20.0f));
+  std::vector<Rigidbody*> first;
+  for (int i = 0; i < 4; ++i) {
+    first.push_back(Body("First", Vector3(2.0f * static_cast<float>(i), 5.0f, 0.0f)));
+    first.back()->gameObject()->AddComponent<SphereCollider>()->set_radius(1.0f);
+  }
+  Frames(2);
+  for (Rigidbody* rb : first) GameObject::Destroy(rb->gameObject());
+  Frames(1);
+  std::vector<Rigidbody*> second;
+  for (int i = 0; i < 4; ++i) {
+    second.push_back(Body("Second", Vector3(3.0f * static_cast<float>(i), 3.0f, 0.0f)));
+    second.back()->gameObject()->AddComponent<SphereCollider>()->set_radius(i % 2 == 0 ? 0.5f : 1.0f);
+  }
+  Frames(150);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(second[i]->transform()->position().y, 0.5f + (i % 2 == 0 ? 0.5f : 1.0f), 0.05f);
+    EXPECT_NEAR(second[i]->transform()->position().x, 3.0f * static_cast<float>(i), 1e-3f);
+  }
+}
