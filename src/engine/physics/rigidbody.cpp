@@ -212,16 +212,30 @@ void EnsureStepHook() {
   Engine::Get().AddFrameHook(FramePhase::FixedUpdate, [] { Step(); });
 }
 
+// The bodies' compounds, made for those that need one (and kept while the
+// body lives, changed in place), from runs of their own.
+struct CompoundBlocks : BlockPoolOf<CompoundBlocks> {};
+struct CompoundDeleter {
+  void operator()(btCompoundShape* c) const noexcept {
+    c->~btCompoundShape();
+    CompoundBlocks::Give(c, sizeof(btCompoundShape));
+  }
+};
+using CompoundPtr = std::unique_ptr<btCompoundShape, CompoundDeleter>;
+static_assert(alignof(btCompoundShape) <= alignof(std::max_align_t), "the pool's blocks are max_align_t aligned");
+
 }  // namespace
 
 // The body's Bullet side: the rigid body, its colliders' shapes, the
 // compound that holds them where the body has several or one away from its
 // origin, the colliders it took, and the settings last handed to Bullet.
 // A body of one solid collider at its origin hands Bullet that collider's
-// shape itself, as a plain sphere or box body would be made; one without
-// solid colliders has the empty compound. The lists take their room from
-// the objects' pool: a body made after another went (a level played again)
-// takes the room the last one's lists left.
+// shape itself, as a plain sphere or box body would be made, and has no
+// compound; one without solid colliders has an empty one. The lists take
+// their room from the objects' pool: a body made after another went (a
+// level played again) takes the room the last one's lists left. Kept within
+// a block of 1 KiB (the pool's next size up is 2 KiB), so that the bodies
+// lie as close together as a bare world's.
 struct Rigidbody::Sim {
   template <class T>
   using List = std::vector<T, detail::ObjectAllocator<T>>;
@@ -230,8 +244,8 @@ struct Rigidbody::Sim {
   btTransform placed;  // the placement last read or written
   Transform* transform = nullptr;  // the object's, kept from the first enable on
   std::uint64_t syncedAt = 0;      // transform serial last read or written
-  bool inWorld = false;            // enabled, on the dynamics world's list
-  std::size_t index = 0;           // on that list, while on it
+  std::size_t index = 0;           // on the dynamics world's list, while on it
+  bool inWorld = false;            // enabled, on that list
   bool added = false;              // in Bullet's world
   bool shapeDirty = true;
   bool reporting = false;  // on the trigger reports' list
@@ -240,12 +254,15 @@ struct Rigidbody::Sim {
   float mass = -1.0f;
   float drag = -1.0f, angularDrag = -1.0f, dampedFor = -1.0f;
   btRigidBody body;
-  btCompoundShape compound{false};
+  CompoundPtr compound;  // made when first needed
   List<SharedShape*> parts;  // the solid colliders' shapes, shared with like bodies
   List<Collider*> colliders;  // taken at the last build, triggers included
   Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, nullptr, btVector3(0.1f, 0.1f, 0.1f))) {
-    body.setCollisionShape(&compound);
     placed.setIdentity();
+  }
+  btCompoundShape& Compound() {
+    if (!compound) compound.reset(new (CompoundBlocks::Take(sizeof(btCompoundShape))) btCompoundShape(false));
+    return *compound;
   }
   ~Sim() {
     for (SharedShape* sh : parts) ReleaseShape(D(), sh);
@@ -281,19 +298,20 @@ btVector3 FreeTurns(const Rigidbody& rb) {
 // colliders, each with its own shape's moments and its offset's (Bullet's
 // compound would take the box around them all instead).
 btVector3 InertiaOf(const Rigidbody::Sim& s, float mass) {
-  if (const btCollisionShape* single = s.body.getCollisionShape(); single != &s.compound) {
+  // (A body never built has the empty compound's moments.)
+  if (const btCollisionShape* single = s.body.getCollisionShape(); single && single != s.compound.get()) {
     btVector3 inertia(0, 0, 0);
     single->calculateLocalInertia(mass, inertia);
     return inertia;
   }
-  const int n = s.compound.getNumChildShapes();
+  const int n = s.compound ? s.compound->getNumChildShapes() : 0;
   if (n == 0) return btVector3(0.1f, 0.1f, 0.1f) * mass;  // a sphere of radius 0.5
   const float share = mass / static_cast<float>(n);
   btVector3 inertia(0, 0, 0);
   for (int i = 0; i < n; ++i) {
     btVector3 own(0, 0, 0);
-    s.compound.getChildShape(i)->calculateLocalInertia(share, own);
-    const btVector3& r = s.compound.getChildTransform(i).getOrigin();
+    s.compound->getChildShape(i)->calculateLocalInertia(share, own);
+    const btVector3& r = s.compound->getChildTransform(i).getOrigin();
     const btScalar r2 = r.length2();
     inertia += own + share * btVector3(r2 - r.x() * r.x(), r2 - r.y() * r.y(), r2 - r.z() * r.z());
   }
@@ -410,7 +428,8 @@ bool AtBodyOrigin(const Collider& c, const Transform* body) {
 // lets go of those it no longer holds.
 void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
   Dynamics& d = D();
-  while (s.compound.getNumChildShapes() > 0) s.compound.removeChildShapeByIndex(s.compound.getNumChildShapes() - 1);
+  if (btCompoundShape* compound = s.compound.get())
+    while (compound->getNumChildShapes() > 0) compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
   for (Collider* c : s.colliders)
     if (ColliderLink& link = LinkOf(*c); link.linked && link.owner == &rb) link.owner = nullptr;
   d.scratch.clear();
@@ -442,11 +461,13 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
     }
     d.placedParts.push_back(p);
   }
-  btCollisionShape* shape = &s.compound;
+  btCollisionShape* shape = nullptr;
   if (d.placedParts.size() == 1 && d.placedParts[0].atOrigin) {
     shape = d.placedParts[0].shape->shape.get();
   } else {
-    for (const PlacedPart& p : d.placedParts) s.compound.addChildShape(p.local, p.shape->shape.get());
+    btCompoundShape& compound = s.Compound();
+    for (const PlacedPart& p : d.placedParts) compound.addChildShape(p.local, p.shape->shape.get());
+    shape = &compound;
   }
   if (shape != s.body.getCollisionShape()) {
     s.body.setCollisionShape(shape);
@@ -844,3 +865,5 @@ namespace {
 }  // namespace
 
 }  // namespace engine
+
+static_assert(sizeof(engine::Rigidbody::Sim) <= 1024, "a body's Bullet side fits a block of 1 KiB");
