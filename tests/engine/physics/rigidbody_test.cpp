@@ -704,3 +704,73 @@ TEST_F(RigidbodyTest, BallsMadeWhereOthersWentFallAsNewOnes) {
     EXPECT_NEAR(second[i]->transform()->position().x, 3.0f * static_cast<float>(i), 1e-3f);
   }
 }
+
+// A body's compound is made only where its colliders need one, and its
+// moments follow the shape it has, whatever happened between its making and
+// the torque: none (an empty shape, I = 0.1·m), one sphere at its origin
+// (2/5·m·r²), two offset spheres (the mass shared evenly, each with its own
+// moments and its offset's), and those changed right after the making. A
+// sphere A of radius 0.5 at x +0.5 and B of radius 0.25 at x -0.5, mass 1:
+// both I_z = 0.175 + 0.1375; A alone 0.35; B alone 0.275.
+TEST_F(RigidbodyTest, ABodysMomentsFollowTheShapeItHasWhateverCameRightAfterItsMaking) {
+  constexpr float kDt = 0.02f, kTurn = 0.3f;
+  struct Row {
+    const char* what;
+    int spheres;  // 0 none, 1 one of radius 1 at the origin, 2 A and B
+    std::function<void(Rigidbody*)> between;
+    float inertia;
+  };
+  const auto sphere = [](Rigidbody* rb, int i) { return rb->gameObject()->GetComponents<SphereCollider>()[i]; };
+  const Row rows[] = {
+      {"no collider", 0, [](Rigidbody*) {}, 0.1f},
+      {"one sphere at the origin", 1, [](Rigidbody*) {}, 0.4f},
+      {"the sphere disabled and enabled", 1,
+       [&](Rigidbody* rb) {
+         sphere(rb, 0)->SetEnabled(false);
+         sphere(rb, 0)->SetEnabled(true);
+       },
+       0.4f},
+      {"the sphere disabled", 1, [&](Rigidbody* rb) { sphere(rb, 0)->SetEnabled(false); }, 0.1f},
+      {"the sphere grown", 1, [&](Rigidbody* rb) { sphere(rb, 0)->set_radius(2.0f); }, 1.6f},
+      {"the sphere moved off the origin", 1, [&](Rigidbody* rb) { sphere(rb, 0)->set_center({0.5f, 0, 0}); }, 0.65f},
+      {"two spheres", 2, [](Rigidbody*) {}, 0.3125f},
+      {"B destroyed", 2, [&](Rigidbody* rb) { engine::Object::Destroy(sphere(rb, 1)); }, 0.35f},
+      {"A disabled", 2, [&](Rigidbody* rb) { sphere(rb, 0)->SetEnabled(false); }, 0.275f},
+      {"A moved to the origin, B destroyed", 2,
+       [&](Rigidbody* rb) {
+         sphere(rb, 0)->set_center(Vector3(0.0f));
+         engine::Object::Destroy(sphere(rb, 1));
+       },
+       0.1f},
+      {"a second sphere added on a child, at the origin too", 1,
+       [](Rigidbody* rb) {
+         GameObject* child = GameObject::Create("Child");
+         child->transform()->SetParent(rb->transform(), false);
+         child->AddComponent<SphereCollider>()->set_radius(1.0f);
+       },
+       0.4f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    engine::ResetWorld();
+    engine::Time::SetFixedDeltaTime(kDt);
+    Rigidbody* rb = Body("Spun", Vector3(0.0f), 1.0f, false);
+    rb->angularDrag = 0.0f;
+    if (row.spheres == 1) rb->gameObject()->AddComponent<SphereCollider>()->set_radius(1.0f);
+    if (row.spheres == 2) {
+      auto* a = rb->gameObject()->AddComponent<SphereCollider>();
+      a->set_center({0.5f, 0, 0});
+      auto* b = rb->gameObject()->AddComponent<SphereCollider>();
+      b->set_radius(0.25f);
+      b->set_center({-0.5f, 0, 0});
+    }
+    row.between(rb);
+    engine::Engine::Get().Step(kDt);  // the frame destroys what was asked; the body steps first
+    rb->AddTorque(Vector3(0.0f, 0.0f, kTurn), ForceMode::Impulse);
+    EXPECT_NEAR(rb->angularVelocity().z, kTurn / row.inertia, 1e-4f);
+    rb->set_angularVelocity(Vector3(0.0f));
+    rb->AddTorque(Vector3(0.0f, 0.0f, kTurn), ForceMode::Force);
+    engine::Engine::Get().Step(kDt);
+    EXPECT_NEAR(rb->angularVelocity().z, kTurn * kDt / row.inertia, 1e-4f);
+  }
+}
