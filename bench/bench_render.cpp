@@ -713,6 +713,37 @@ void BM_SceneFrameRun(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneFrameRun)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same frame's step alone in a frame the device has just drawn: the
+// flush and the wait untimed, then the step that records the next frame
+// (the recording with the device's work between it and the last one).
+void BM_SceneFrameStep(benchmark::State& state) {
+  if (!engine::GpuContext::Start()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  BuildScene(n);
+  for (int i = 0; i < 5; ++i) {
+    Frame();
+    engine::gpu::Queue::Flush();
+  }
+  bench::AllocationCounts counted;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::gpu::Queue::Flush();
+    engine::gpu::Finish();
+    state.ResumeTiming();
+    const bench::AllocationCounts before = bench::Allocations();
+    Frame();
+    const bench::AllocationCounts after = bench::Allocations();
+    counted.allocs += after.allocs - before.allocs;
+    counted.own += after.own - before.own;
+  }
+  bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
+  state.counters["meshes"] = n;
+}
+BENCHMARK(BM_SceneFrameStep)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The same frame with one more mesh, a plane of 11 x 11 vertices whose
 // vertices are written anew every frame (a wave running over it): each
 // frame records and draws its new shape, which takes a snapshot of the

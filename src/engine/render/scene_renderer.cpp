@@ -284,46 +284,26 @@ std::uint64_t LookKey(const gpu::MeshDraw& d) {
   return (queue << 52) | (std::uint64_t{!d.mesh} << 51) | ((look & 0xFFFF) << 35) | ((texture & 0x7FF) << 24);
 }
 // The key's low bits: the draw's distance, a share of the far plane's.
-std::uint64_t DepthKey(const gpu::MeshDraw& d, float far) {
-  const double near = std::clamp(static_cast<double>(d.distance) / far, 0.0, 1.0);
+std::uint64_t DepthKey(float distance, float far) {
+  const double near = std::clamp(static_cast<double>(distance) / far, 0.0, 1.0);
   return static_cast<std::uint64_t>(near * double((1u << 24) - 1));
 }
 
-// The look keys of the pass's opaque draws as they are made, one a draw
-// (a renderer's is worked out once and kept with it).
-std::vector<std::uint64_t>& OpaqueLooks() {
-  static std::vector<std::uint64_t> looks;
-  return looks;
-}
-
-// The pass's opaque draws sorted by their keys (ties in the order they
-// were made), moved into place along the permutation's cycles.
-void SortOpaque(gpu::Command& pass, float far) {
-  std::vector<gpu::MeshDraw>& draws = pass.opaque;
-  if (draws.size() < 2) return;
-  const std::vector<std::uint64_t>& looks = OpaqueLooks();
-  const bool kept = looks.size() == draws.size();
-  static std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
-  keys.clear();
-  for (std::size_t i = 0; i < draws.size(); ++i)
-    keys.emplace_back((kept ? looks[i] : LookKey(draws[i])) | DepthKey(draws[i], far), static_cast<std::uint32_t>(i));
-  std::sort(keys.begin(), keys.end());
-  // keys[i].second: the draw that goes to place i; a place filled points at itself.
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].second == i) continue;
-    gpu::MeshDraw held = std::move(draws[i]);
-    std::size_t at = i;
-    for (;;) {
-      const std::size_t from = keys[at].second;
-      keys[at].second = static_cast<std::uint32_t>(at);
-      if (from == i) {
-        draws[at] = std::move(held);
-        break;
-      }
-      draws[at] = std::move(draws[from]);
-      at = from;
-    }
-  }
+// The pass's opaque draws as they are made, one entry a draw, sorted before
+// any draw is written: a mesh renderer's draw is written from what its
+// renderer keeps only once its place is known, an effect's is made in the
+// pass and moved into its place (a frame has few of them).
+struct OpaqueEntry {
+  std::uint64_t look = 0;                     // the look key, DepthKey's bits clear
+  const Renderer::DrawKept* kept = nullptr;   // a mesh renderer's, else null
+  std::uint32_t effect = 0;                   // else the effect's draw's place in the pass's opaque list
+  float distance = 0.0f;
+  int layer = 0, sortingOrder = 0;
+  std::uint8_t cull = 0;
+};
+std::vector<OpaqueEntry>& OpaqueEntries() {
+  static std::vector<OpaqueEntry> entries;
+  return entries;
 }
 
 // The draw of an effect whose vertices the caller appends to the pass from `first` on.
@@ -369,7 +349,11 @@ void AddEffect(gpu::Command& pass, const Renderer& r, const Look& look, std::siz
   d.sortingLayer = r.sortingLayerID();
   d.sortingOrder = r.sortingOrder;
   d.queue = look.queue;
-  if (!look.transparent) OpaqueLooks().push_back(LookKey(d));
+  if (look.transparent) return;
+  OpaqueEntry& e = OpaqueEntries().emplace_back();
+  e.look = LookKey(d);
+  e.effect = static_cast<std::uint32_t>(pass.opaque.size() - 1);
+  e.distance = d.distance;
 }
 
 // Which way a camera-facing strip or quad turns at `p`: towards the eye, or
@@ -719,7 +703,9 @@ const gpu::Sampling& SampledOf(Kept::Sampled& s, std::uint64_t names) {
 // The look of a mesh renderer's draw, worked out again only when its
 // materials, its block or its material's values changed.
 void LookAgain(Kept& k, const Renderer& r) {
-  const Material* m = r.sharedMaterial().get();
+  // While the renderer's materials stand, its first is the one kept (its
+  // list lives apart from the renderer: one read fewer that misses the caches).
+  const Material* m = k.looked && k.materials == r.materialsChange() ? k.material : r.sharedMaterial().get();
   if (k.looked && k.materials == r.materialsChange() && k.material == m &&
       (!m || k.materialChange == m->changeCount()))
     return;
@@ -755,6 +741,14 @@ void PlaceAgain(Kept& k, const Transform& t, bool boxChanged) {
   for (int i = 0; i < 3; ++i) k.axes[i] = k.model[i] * half[i];
 }
 
+// The lines of an object the draw reads (its first few: the fields a draw
+// reads lie past the first line of each, behind the names and lists).
+template <class T>
+[[gnu::always_inline]] inline void FetchLines(const T* p, std::size_t most = 256) {
+  const char* bytes = reinterpret_cast<const char*>(p);
+  for (std::size_t at = 0; at < sizeof(T) && at < most; at += 64) __builtin_prefetch(bytes + at);
+}
+
 // What the draws of renderers a few places ahead read, asked of memory
 // before the loop gets there: a pass over a thousand renderers otherwise
 // waits on each of their objects in turn once the device's work has pushed
@@ -763,20 +757,17 @@ void PlaceAgain(Kept& k, const Transform& t, bool boxChanged) {
 // mesh filter it kept.
 [[gnu::always_inline]] inline void FetchAhead(const std::vector<Renderer*>& all, std::size_t i) {
   constexpr std::size_t kRenderer = 12, kObject = 8, kParts = 4;
-  if (i + kRenderer < all.size()) __builtin_prefetch(all[i + kRenderer]);
+  if (i + kRenderer < all.size()) FetchLines(all[i + kRenderer]);
   if (i + kObject < all.size()) {
     const Renderer* r = all[i + kObject];
-    __builtin_prefetch(r->gameObject());
-    if (const Kept* k = r->drawKept().get()) {
-      const char* bytes = reinterpret_cast<const char*>(k);
-      for (std::size_t at = 0; at < sizeof(Kept); at += 64) __builtin_prefetch(bytes + at);
-    }
+    if (const GameObject* go = r->gameObject()) FetchLines(go);
+    if (const Kept* k = r->drawKept().get()) FetchLines(k, sizeof(Kept));
   }
   if (i + kParts < all.size()) {
     const Renderer* r = all[i + kParts];
     if (const Kept* k = r->drawKept().get()) {
-      if (k->partner) __builtin_prefetch(k->partner);
-      if (k->placedBy) __builtin_prefetch(k->placedBy);
+      if (k->partner) FetchLines(k->partner, 128);
+      if (k->placedBy) FetchLines(k->placedBy, 192);
     }
   }
 }
@@ -789,8 +780,37 @@ struct PassState {
   std::uint64_t generation = gpu::Queue::generation();
   std::uint64_t names = TextureNamesChange();
   bool invertCulling = GL::invertCulling();
-  std::vector<std::uint64_t>& looks = OpaqueLooks();
+  std::vector<OpaqueEntry>& opaque = OpaqueEntries();
 };
+
+// A mesh renderer's draw as its renderer keeps it, its look, textures and
+// place worked out for this pass.
+void WriteMeshDraw(gpu::MeshDraw& d, const Kept& k, bool transparent, int layer, int sortingLayer, int sortingOrder,
+                   std::uint8_t cull, float distance) {
+  const MeshLook& look = k.look;
+  d.mesh = k.snapshot;
+  d.model = k.model;
+  d.normal = k.normal;
+  d.color = look.color;
+  d.texture = k.texture.sampling;
+  d.reflection = k.reflection.sampling;
+  // A reflecting surface shows its reflection as the reflection was lit.
+  d.lit = !d.reflection.surface && look.lit;
+  d.fog = look.fog;
+  d.receiver = !transparent && !d.reflection.surface;
+  d.layer = layer;
+  d.sortingLayer = sortingLayer;
+  d.sortingOrder = sortingOrder;
+  d.state.depthTest = true;
+  d.state.depthWrite = !transparent;
+  d.state.blend = transparent;
+  d.state.stencilComp = look.stencilComp;
+  d.state.stencilRef = look.stencilRef;
+  d.state.stencilOp = look.stencilOp;
+  d.state.cull = cull;
+  d.queue = look.queue;
+  d.distance = distance;
+}
 
 // The mesh renderer's draw into the pass, unless it is culled or samples
 // the picture being drawn.
@@ -823,43 +843,61 @@ void RecordMesh(const PassState& at, const Renderer& r, Kept& k, const GameObjec
   if ((texture.surface && texture.surface == pass.target) || (reflection.surface && reflection.surface == pass.target))
     return;
   const bool transparent = look.queue > 2500;
-  gpu::MeshDraw& d = (transparent ? pass.transparent : pass.opaque).emplace_back();
-  d.mesh = k.snapshot;
-  d.model = k.model;
-  d.normal = k.normal;
-  d.color = look.color;
-  d.texture = texture;
-  d.reflection = reflection;
-  // A reflecting surface shows its reflection as the reflection was lit.
-  d.lit = !d.reflection.surface && look.lit;
-  d.fog = look.fog;
-  d.receiver = !transparent && !d.reflection.surface;
-  d.layer = layer;
-  // Only the blended draws' order reads the sorting layer.
-  d.sortingLayer = transparent ? r.sortingLayerID() : 0;
-  d.sortingOrder = r.sortingOrder;
-  d.state.depthTest = true;
-  d.state.depthWrite = !transparent;
-  d.state.blend = transparent;
-  d.state.stencilComp = look.stencilComp;
-  d.state.stencilRef = look.stencilRef;
-  d.state.stencilOp = look.stencilOp;
-  d.state.cull = CullOf(look.cull, at.invertCulling != k.mirrored);
-  d.queue = look.queue;
-  d.distance = glm::length(Vector3(k.centre) - at.eye);
-  if (transparent) return;
-  if (k.keyLook != k.lookChange || k.keyTexture != d.texture.surface.get() ||
-      k.keyReflection != d.reflection.surface.get() || k.keyLinear != d.texture.linear ||
-      k.keyClamp != d.texture.clamp || k.keyCull != d.state.cull) {
-    k.keyLook = k.lookChange;
-    k.keyTexture = d.texture.surface.get();
-    k.keyReflection = d.reflection.surface.get();
-    k.keyLinear = d.texture.linear;
-    k.keyClamp = d.texture.clamp;
-    k.keyCull = d.state.cull;
-    k.key = LookKey(d);
+  const std::uint8_t cull = CullOf(look.cull, at.invertCulling != k.mirrored);
+  const float distance = glm::length(Vector3(k.centre) - at.eye);
+  if (transparent) {
+    // Only the blended draws' order reads the sorting layer.
+    WriteMeshDraw(pass.transparent.emplace_back(), k, true, layer, r.sortingLayerID(), r.sortingOrder, cull, distance);
+    return;
   }
-  at.looks.push_back(k.key);
+  if (k.keyLook != k.lookChange || k.keyTexture != texture.surface.get() ||
+      k.keyReflection != reflection.surface.get() || k.keyLinear != texture.linear || k.keyClamp != texture.clamp ||
+      k.keyCull != cull) {
+    k.keyLook = k.lookChange;
+    k.keyTexture = texture.surface.get();
+    k.keyReflection = reflection.surface.get();
+    k.keyLinear = texture.linear;
+    k.keyClamp = texture.clamp;
+    k.keyCull = cull;
+    // The key of the draw as it will be written.
+    gpu::MeshDraw probe;
+    WriteMeshDraw(probe, k, false, layer, 0, 0, cull, distance);
+    k.key = LookKey(probe);
+  }
+  OpaqueEntry& e = at.opaque.emplace_back();
+  e.look = k.key;
+  e.kept = &k;
+  e.distance = distance;
+  e.layer = layer;
+  e.sortingOrder = r.sortingOrder;
+  e.cull = cull;
+}
+
+// The pass's opaque draws written in the order of their keys (ties in the
+// order they were made): only a compact key and place a draw are sorted,
+// and each draw is written once, where it goes.
+void SortOpaque(gpu::Command& pass, float far) {
+  std::vector<OpaqueEntry>& entries = OpaqueEntries();
+  static std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+  static std::vector<gpu::MeshDraw> effects;
+  keys.clear();
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    keys.emplace_back(entries[i].look | DepthKey(entries[i].distance, far), static_cast<std::uint32_t>(i));
+  std::sort(keys.begin(), keys.end());
+  // The effects' draws step aside while the list is written in order.
+  effects.clear();
+  for (gpu::MeshDraw& d : pass.opaque) effects.push_back(std::move(d));
+  pass.opaque.clear();
+  for (const auto& [key, i] : keys) {
+    const OpaqueEntry& e = entries[i];
+    if (!e.kept) {
+      pass.opaque.push_back(std::move(effects[e.effect]));
+      continue;
+    }
+    WriteMeshDraw(pass.opaque.emplace_back(), *e.kept, false, e.layer, 0, e.sortingOrder, e.cull, e.distance);
+  }
+  effects.clear();
+  entries.clear();
 }
 
 }  // namespace
@@ -887,7 +925,7 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
   }
   const PassState at{pass, camera.cullingMatrix(), camera.transform()->position()};
   const Vector3& eye = at.eye;
-  at.looks.clear();
+  at.opaque.clear();
   const std::vector<Renderer*>& all = Renderer::all();
   for (std::size_t i = 0; i < all.size(); ++i) {
     FetchAhead(all, i);
