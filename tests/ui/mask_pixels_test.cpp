@@ -23,6 +23,8 @@
 #include "engine/render/gpu_context.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
+#include "support/gpu.h"
+#include "support/ui_pixels.h"
 #include "ui/root/ui_manager.h"
 
 namespace {
@@ -32,61 +34,19 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 
-bool Near(Color32 a, Color32 b, int tolerance = 2) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string Str(Color32 c) {
-  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
-}
-
-constexpr Color32 kBlack{0, 0, 0, 255};
+using test_support::kBlack;
+using test_support::Near;
+using test_support::Str;
 constexpr Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
 constexpr float kPi = 3.14159265f;
 
-class MaskPixels : public ::testing::Test {
+class MaskPixels : public test_support::UiPixels {
  protected:
   void SetUp() override {
-    // Pixel tests fail where the device cannot start: they have nothing to read.
-    ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
-    engine::ResetWorld();
-    // The UI's reference size: one canvas unit is one pixel.
-    engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
-    ASSERT_TRUE(ui::UIManager::GetInst());
-    root = ui::UIManager::GUIRoot();
-    ASSERT_TRUE(root);
-    Step();
-  }
-  void TearDown() override { engine::ResetWorld(); }
-
-  static void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
-  }
-  // A UI object under `parent`, centred `centre` canvas units from its parent's centre.
-  static GameObject* Add(GameObject* parent, const std::string& name, Vector2 centre, Vector2 size) {
-    GameObject* go = GameObject::Create(name, true);
-    go->SetLayer(ui::UIManager::kUILayer);
-    go->transform()->SetParent(parent->transform(), false);
-    engine::RectTransform* rt = go->rectTransform();
-    rt->SetAnchorMin({0.5f, 0.5f});
-    rt->SetAnchorMax({0.5f, 0.5f});
-    rt->SetAnchoredPosition(centre);
-    rt->SetSizeDelta(size);
-    return go;
-  }
-  static engine::Image* AddImage(GameObject* parent, const std::string& name, Vector2 centre, Vector2 size,
-                                 engine::Color c) {
-    auto* img = Add(parent, name, centre, size)->AddComponent<engine::Image>();
-    img->color = c;
-    return img;
-  }
-  // The screen pixel under a point of the object's own space, through the UI camera.
-  static Color32 At(const GameObject* go, Vector2 local) {
-    const Vector3 world = go->transform()->TransformPoint(Vector3(local, 0.0f));
-    const Vector2 screen =
-        engine::RectTransformUtility::WorldToScreenPoint(ui::UIManager::GetInst()->UICamera(), world);
-    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(std::floor(screen.x)),
-                                                    static_cast<int>(std::floor(screen.y)));
+    // Pixel tests fail where the device cannot start (they have nothing to
+    // read), unless ZQ_NO_GPU=1 says the machine has no GPU stack.
+    ZQ_REQUIRE_GPU();
+    UiPixels::SetUp();
   }
   // A disc of radius `radius` texels in a square texture of `size` texels,
   // opaque white inside and transparent outside, sampled at the nearest texel.
@@ -106,8 +66,6 @@ class MaskPixels : public ::testing::Test {
     sprite->rect = {0.0f, 0.0f, static_cast<float>(size), static_cast<float>(size)};
     return sprite;
   }
-
-  GameObject* root = nullptr;
 };
 
 TEST_F(MaskPixels, ASquareTurnedFortyFiveDegreesClipsItsChildToTheDiamondItShows) {

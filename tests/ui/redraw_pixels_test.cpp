@@ -28,6 +28,8 @@
 #include "engine/render/gpu_context.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
+#include "support/gpu.h"
+#include "support/ui_pixels.h"
 #include "ui/root/ui_manager.h"
 
 namespace {
@@ -38,52 +40,19 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 
-bool Near(Color32 a, Color32 b, int tolerance = 2) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string Str(Color32 c) {
-  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
-}
-
-constexpr Color32 kBlack{0, 0, 0, 255};
+using test_support::kBlack;
+using test_support::Near;
+using test_support::Str;
 constexpr Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
 constexpr Color32 kYellow{255, 255, 0, 255}, kMagenta{255, 0, 255, 255}, kCyan{0, 255, 255, 255};
 
-class RedrawPixels : public ::testing::Test {
+class RedrawPixels : public test_support::UiPixels {
  protected:
   void SetUp() override {
-    // Pixel tests fail where the device cannot start: they have nothing to read.
-    ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
-    engine::ResetWorld();
-    // The UI's reference size: one canvas unit is one pixel.
-    engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
-    ASSERT_TRUE(ui::UIManager::GetInst());
-    root = ui::UIManager::GUIRoot();
-    ASSERT_TRUE(root);
-    Step();
-  }
-  void TearDown() override { engine::ResetWorld(); }
-
-  static void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
-  }
-  // A UI object under `parent`, centred `centre` canvas units from its parent's centre.
-  static GameObject* Add(GameObject* parent, const std::string& name, Vector2 centre, Vector2 size) {
-    GameObject* go = GameObject::Create(name, true);
-    go->SetLayer(ui::UIManager::kUILayer);
-    go->transform()->SetParent(parent->transform(), false);
-    engine::RectTransform* rt = go->rectTransform();
-    rt->SetAnchorMin({0.5f, 0.5f});
-    rt->SetAnchorMax({0.5f, 0.5f});
-    rt->SetAnchoredPosition(centre);
-    rt->SetSizeDelta(size);
-    return go;
-  }
-  static engine::Image* AddImage(GameObject* parent, const std::string& name, Vector2 centre, Vector2 size, Color c) {
-    auto* img = Add(parent, name, centre, size)->AddComponent<engine::Image>();
-    img->color = c;
-    return img;
+    // Pixel tests fail where the device cannot start (they have nothing to
+    // read), unless ZQ_NO_GPU=1 says the machine has no GPU stack.
+    ZQ_REQUIRE_GPU();
+    UiPixels::SetUp();
   }
   // A texture of one colour, sampled at the nearest texel.
   static std::shared_ptr<engine::Texture2D> Plain(Color32 c, const std::string& name) {
@@ -102,16 +71,6 @@ class RedrawPixels : public ::testing::Test {
     s->rect = rect;
     return s;
   }
-  // The screen point of a point in the object's own space, through the UI camera.
-  static Vector2 ScreenOf(const GameObject* go, Vector2 local) {
-    const Vector3 world = go->transform()->TransformPoint(Vector3(local, 0.0f));
-    return engine::RectTransformUtility::WorldToScreenPoint(ui::UIManager::GetInst()->UICamera(), world);
-  }
-  // The screen as a capture reads it, at the pixel under the point.
-  static Color32 At(Vector2 screen) {
-    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(std::floor(screen.x)),
-                                                    static_cast<int>(std::floor(screen.y)));
-  }
   static Color32 AtCentre(const GameObject* go) { return At(ScreenOf(go, {0.0f, 0.0f})); }
   // Whether any pixel of the object's local box [x0, x1] x [y0, y1] shows light.
   static bool Lit(const GameObject* go, float x0, float y0, float x1, float y1) {
@@ -124,8 +83,6 @@ class RedrawPixels : public ::testing::Test {
       }
     return false;
   }
-
-  GameObject* root = nullptr;
 };
 
 // The graphics each case starts from, side by side.

@@ -27,10 +27,11 @@
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
-#include "support/gpu.h"
 #include "ui/richtext/emoji_config_utils.h"
 #include "ui/richtext/emoji_text.h"
 #include "ui/richtext/layout_helpers.h"
+#include "support/gpu.h"
+#include "support/ui_pixels.h"
 #include "ui/root/ui_manager.h"
 #include "ui/text/hollow_out_mask.h"
 #include "ui/text/ui_image_mirror.h"
@@ -43,53 +44,12 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 
-bool Near(Color32 a, Color32 b, int tolerance = 2) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
+using test_support::kBlack;
+using test_support::Near;
+using test_support::Str;
 
-std::string Str(Color32 c) {
-  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
-}
-
-constexpr Color32 kBlack{0, 0, 0, 255};
-
-class WidgetPixels : public ::testing::Test {
+class WidgetPixels : public test_support::UiPixels {
  protected:
-  void SetUp() override {
-    engine::ResetWorld();
-    // The UI's reference size: one canvas unit is one pixel.
-    engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
-    ASSERT_TRUE(ui::UIManager::GetInst());
-    root = ui::UIManager::GUIRoot();
-    ASSERT_TRUE(root);
-    Step();
-  }
-  void TearDown() override { engine::ResetWorld(); }
-
-  static void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
-  }
-  // A UI object under `parent`, centred `centre` canvas units from its parent's centre.
-  static GameObject* Add(GameObject* parent, const std::string& name, Vector2 centre, Vector2 size) {
-    GameObject* go = GameObject::Create(name, true);
-    go->SetLayer(ui::UIManager::kUILayer);
-    go->transform()->SetParent(parent->transform(), false);
-    engine::RectTransform* rt = go->rectTransform();
-    rt->SetAnchorMin({0.5f, 0.5f});
-    rt->SetAnchorMax({0.5f, 0.5f});
-    rt->SetAnchoredPosition(centre);
-    rt->SetSizeDelta(size);
-    return go;
-  }
-  // The screen point of a point in the object's own space, through the UI camera.
-  static Vector2 ScreenOf(const GameObject* go, Vector2 local) {
-    const Vector3 world = go->transform()->TransformPoint(Vector3(local, 0.0f));
-    return engine::RectTransformUtility::WorldToScreenPoint(ui::UIManager::GetInst()->UICamera(), world);
-  }
-  static Color32 At(Vector2 screen) {
-    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(std::floor(screen.x)),
-                                                    static_cast<int>(std::floor(screen.y)));
-  }
   // A texture of whole-pixel colours, sampled at the nearest texel.
   static std::shared_ptr<engine::Texture2D> Picture(int w, int h, const std::vector<Color32>& px,
                                                     const std::string& name) {
@@ -104,8 +64,6 @@ class WidgetPixels : public ::testing::Test {
       if (d.objectName == object) return &d;
     return nullptr;
   }
-
-  GameObject* root = nullptr;
 };
 
 TEST_F(WidgetPixels, AMirroredImagesPixelsAreItsSourcesMirrored) {
