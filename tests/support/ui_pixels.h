@@ -45,16 +45,20 @@ class UiPixels : public ::testing::Test {
   static void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
   }
-  // A UI object under `parent`, centred `centre` canvas units from its parent's centre.
-  static engine::GameObject* Add(engine::GameObject* parent, const std::string& name, engine::Vector2 centre,
-                                 engine::Vector2 size) {
+  static constexpr engine::Vector2 kCentre{0.5f, 0.5f}, kLowerLeft{0.0f, 0.0f};
+  // A UI object under `parent` and on its layer (the camera that draws the
+  // parent culls by layer), its pivot (its centre, or `pivot`) `at` canvas
+  // units from its parent's centre.
+  static engine::GameObject* Add(engine::GameObject* parent, const std::string& name, engine::Vector2 at,
+                                 engine::Vector2 size, engine::Vector2 pivot = kCentre) {
     engine::GameObject* go = engine::GameObject::Create(name, true);
-    go->SetLayer(ui::UIManager::kUILayer);
+    go->SetLayer(parent->layer());
     go->transform()->SetParent(parent->transform(), false);
     engine::RectTransform* rt = go->rectTransform();
     rt->SetAnchorMin({0.5f, 0.5f});
     rt->SetAnchorMax({0.5f, 0.5f});
-    rt->SetAnchoredPosition(centre);
+    rt->SetPivot(pivot);
+    rt->SetAnchoredPosition(at);
     rt->SetSizeDelta(size);
     return go;
   }
@@ -64,10 +68,11 @@ class UiPixels : public ::testing::Test {
     img->color = c;
     return img;
   }
+  static const engine::Camera* UiCamera() { return ui::UIManager::GetInst()->UICamera(); }
   // The screen point of a point in the object's own space, through the UI camera.
   static engine::Vector2 ScreenOf(const engine::GameObject* go, engine::Vector2 local) {
     const engine::Vector3 world = go->transform()->TransformPoint(engine::Vector3(local, 0.0f));
-    return engine::RectTransformUtility::WorldToScreenPoint(ui::UIManager::GetInst()->UICamera(), world);
+    return engine::RectTransformUtility::WorldToScreenPoint(UiCamera(), world);
   }
   // The screen as a capture reads it, at the pixel under the point.
   static engine::Color32 At(engine::Vector2 screen) {

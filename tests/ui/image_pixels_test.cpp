@@ -15,16 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/template.h"
-#include "engine/objects/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
 #include "support/gpu.h"
-#include "ui/root/ui_manager.h"
+#include "support/ui_pixels.h"
 
 namespace {
 
@@ -32,38 +30,23 @@ using engine::Color32;
 using engine::GameObject;
 using engine::Image;
 using engine::Vector2;
+using test_support::Near;
+using test_support::Str;
 
 // The texel (x, y) of the test's textures: a colour of its own.
 Color32 Texel(int x, int y) {
   return {static_cast<std::uint8_t>(20 + 16 * x), static_cast<std::uint8_t>(20 + 16 * y), 200, 255};
 }
 
-bool Near(Color32 a, Color32 b) {
-  return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
-}
-
-std::string Str(Color32 c) {
-  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
-}
-
-class ImagePixels : public ::testing::Test {
+class ImagePixels : public test_support::UiPixels {
  protected:
   void SetUp() override {
-    engine::ResetWorld();
-    // The UI's reference size: one canvas unit is one pixel.
-    engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
     ZQ_REQUIRE_GPU();
-    ASSERT_TRUE(ui::UIManager::GetInst());
-    root = ui::UIManager::GUIRoot();
-    ASSERT_TRUE(root);
-    Step(2);
+    UiPixels::SetUp();
+    if (HasFatalFailure()) return;
+    Step();
     before = engine::RenderTargets::Screen();
     ASSERT_GT(before.width(), 0) << engine::RenderTargets::failure();
-  }
-  void TearDown() override { engine::ResetWorld(); }
-
-  static void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
   }
   // A sprite over a whole w x h texture of the test's texels, drawn at the nearest texel.
   static std::shared_ptr<engine::Sprite> Sprite(int w, int h, engine::Vector4 border = engine::Vector4(0.0f)) {
@@ -81,16 +64,7 @@ class ImagePixels : public ::testing::Test {
   // A white image under the root, its rect's lower left corner `corner`
   // canvas units from the root's centre.
   Image* Add(Vector2 corner, Vector2 size, std::shared_ptr<engine::Sprite> sprite, Image::Type type) {
-    GameObject* go = GameObject::Create("Image", true);
-    go->SetLayer(root->layer());
-    go->transform()->SetParent(root->transform(), false);
-    engine::RectTransform* rt = go->rectTransform();
-    rt->SetAnchorMin({0.5f, 0.5f});
-    rt->SetAnchorMax({0.5f, 0.5f});
-    rt->SetPivot({0.0f, 0.0f});
-    rt->SetAnchoredPosition(corner);
-    rt->SetSizeDelta(size);
-    auto* img = go->AddComponent<Image>();
+    auto* img = UiPixels::Add(root, "Image", corner, size, kLowerLeft)->AddComponent<Image>();
     img->set_sprite(std::move(sprite));
     img->type = type;
     return img;
@@ -98,12 +72,7 @@ class ImagePixels : public ::testing::Test {
   // The screen pixel of the image's rect's lower left corner.
   static engine::PixelBox PixelsOf(const Image& img) {
     const engine::Rect r = img.rectTransform()->rect();
-    const engine::Camera* cam = ui::UIManager::GetInst()->UICamera();
-    auto at = [&](Vector2 p) {
-      return engine::RectTransformUtility::WorldToScreenPoint(
-          cam, img.gameObject()->transform()->TransformPoint(engine::Vector3(p, 0.0f)));
-    };
-    const Vector2 lo = at(r.min()), hi = at(r.max());
+    const Vector2 lo = ScreenOf(img.gameObject(), r.min()), hi = ScreenOf(img.gameObject(), r.max());
     return {static_cast<int>(std::lround(lo.x)), static_cast<int>(std::lround(lo.y)),
             static_cast<int>(std::lround(hi.x)), static_cast<int>(std::lround(hi.y))};
   }
@@ -126,8 +95,8 @@ class ImagePixels : public ::testing::Test {
         Want w;
         if (inside) w = want(static_cast<float>(x - box.x0) + 0.5f, static_cast<float>(y - box.y0) + 0.5f);
         const Color32 g = got.GetPixel(x, y), was = before.GetPixel(x, y);
-        if (w.kind != Want::Shown && Near(g, was)) continue;
-        if (w.kind != Want::Background && Near(g, w.texel)) continue;
+        if (w.kind != Want::Shown && Near(g, was, 1)) continue;
+        if (w.kind != Want::Background && Near(g, w.texel, 1)) continue;
         if (++wrong <= 6)
           ADD_FAILURE() << "pixel (" << x - box.x0 << ", " << y - box.y0 << ") of the box: got " << Str(g)
                         << ", want " << (w.kind == Want::Background ? Str(was) : Str(w.texel))
@@ -136,7 +105,6 @@ class ImagePixels : public ::testing::Test {
     return wrong;
   }
 
-  GameObject* root = nullptr;
   engine::PixelSurface before;
 };
 

@@ -22,8 +22,6 @@
 #include <vector>
 
 #include "engine/core/debug.h"
-#include "engine/core/engine.h"
-#include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
@@ -36,6 +34,7 @@
 #include "engine/ui/ui.h"
 #include "support/glyph_reference.h"
 #include "support/gpu.h"
+#include "support/ui_pixels.h"
 #include "ui/interaction/bubble_info.h"
 #include "ui/root/ui_manager.h"
 
@@ -51,42 +50,20 @@ using test_support::Placed;
 using test_support::RawGlyphs;
 using test_support::Reference;
 
-class TextPixels : public ::testing::Test {
+// The set-up does not require the device: the atlas's packing reads no
+// pixels; the tests that read them require it themselves.
+class TextPixels : public test_support::UiPixels {
  protected:
-  void SetUp() override {
-    engine::ResetWorld();
-    // The UI's reference size: one canvas unit is one pixel.
-    engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
-    ASSERT_TRUE(ui::UIManager::GetInst());
-    root = ui::UIManager::GUIRoot();
-    ASSERT_TRUE(root);
-    Step();
-  }
-  void TearDown() override { engine::ResetWorld(); }
-
-  static void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
-  }
   // A white text under `parent`, its rect's lower left corner at `corner`
   // canvas units from the parent's centre.
   static engine::Text* AddText(GameObject* parent, const std::string& name, Vector2 corner, Vector2 size,
                                const std::string& text, int fontSize) {
-    GameObject* go = GameObject::Create(name, true);
-    go->SetLayer(parent->layer());
-    go->transform()->SetParent(parent->transform(), false);
-    engine::RectTransform* rt = go->rectTransform();
-    rt->SetAnchorMin({0.5f, 0.5f});
-    rt->SetAnchorMax({0.5f, 0.5f});
-    rt->SetPivot({0.0f, 0.0f});
-    rt->SetAnchoredPosition(corner);
-    rt->SetSizeDelta(size);
-    auto* t = go->AddComponent<engine::Text>();
+    auto* t = Add(parent, name, corner, size, kLowerLeft)->AddComponent<engine::Text>();
     t->color = {1.0f, 1.0f, 1.0f, 1.0f};
     t->fontSize = fontSize;
     t->set_text(text);
     return t;
   }
-  static const engine::Camera* UiCamera() { return ui::UIManager::GetInst()->UICamera(); }
   // The text's rect in `cam`'s target, grown by `margin` pixels each way.
   static engine::PixelBox Around(const engine::Text& t, const engine::Camera* cam, int margin) {
     const engine::Rect r = t.rectTransform()->rect();
@@ -107,7 +84,6 @@ class TextPixels : public ::testing::Test {
     return *raw_;
   }
 
-  GameObject* root = nullptr;
   std::unique_ptr<RawGlyphs> raw_;
 };
 
