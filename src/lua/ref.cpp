@@ -95,9 +95,7 @@ std::optional<Values> LuaFunction::CallWith(const std::vector<Value>& args) cons
   for (const Value& v : args) v.Push(L);
   if (!ProtectedCall(L, base, static_cast<int>(args.size()), LUA_MULTRET)) return std::nullopt;
   Values out;
-  const int top = lua_gettop(L);
-  out.reserve(static_cast<std::size_t>(top - base - 1));
-  for (int i = base + 2; i <= top; ++i) out.push_back(Value::FromStack(L, i));
+  out.AppendFromStack(L, base + 2, lua_gettop(L));
   lua_settop(L, base);
   return out;
 }
@@ -174,8 +172,10 @@ void Value::Push(lua_State* L) const {
   }
 }
 
-Value Value::FromStack(lua_State* L, int idx) {
-  switch (lua_type(L, idx)) {
+Value Value::FromStack(lua_State* L, int idx) { return FromStack(L, idx, lua_type(L, idx)); }
+
+Value Value::FromStack(lua_State* L, int idx, int type) {
+  switch (type) {
     case LUA_TNONE:
     case LUA_TNIL: return Value();
     case LUA_TBOOLEAN: return Value(lua_toboolean(L, idx) != 0);

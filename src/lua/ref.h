@@ -122,6 +122,11 @@ class Value {
   LuaFunction AsFunction() const;
   LuaTable AsTable() const;
   const LuaRef* ref() const { return std::get_if<LuaRef>(&v_); }
+  // Whether destroying it does anything: only a text and a reference own
+  // something; the other kinds live in the value itself.
+  bool OwnsStorage() const noexcept {
+    return v_.index() - kFirstOwning < std::variant_size_v<decltype(v_)> - kFirstOwning;
+  }
   // The native object held by a userdata value (nullptr when it is not one of
   // class T or its subclasses, or when the engine object has been destroyed).
   template <class T>
@@ -129,11 +134,16 @@ class Value {
 
   void Push(lua_State* L) const;
   static Value FromStack(lua_State* L, int idx);
+  // The same for a slot whose lua_type the caller has asked already.
+  static Value FromStack(lua_State* L, int idx, int type);
 
  private:
   struct I64 { std::int64_t v; };
   struct U64 { std::uint64_t v; };
   std::variant<std::monostate, bool, double, I64, U64, std::string, LuaRef> v_;
+  // The kinds from here to the end own storage (see OwnsStorage).
+  static constexpr std::size_t kFirstOwning = 5;
+  static_assert(std::is_same_v<std::variant_alternative_t<kFirstOwning, decltype(v_)>, std::string>);
   Kind ref_kind_ = Kind::Other;
 };
 
@@ -205,8 +215,28 @@ class Values {
     return *v;
   }
   void push_back(Value v) { emplace_back(std::move(v)); }
+  // Appends the values at first..top of L's stack. Numbers, the common
+  // result of a script call, skip the general conversion and go straight
+  // into the room reserved for them, the count kept aside until the end.
+  void AppendFromStack(lua_State* L, int first, int top) {
+    if (top < first) return;
+    reserve(size_ + static_cast<std::size_t>(top - first + 1));
+    Value* v = data_ + size_;
+    for (int i = first; i <= top; ++i, ++v) {
+      const int t = lua_type(L, i);
+      if (t == LUA_TNUMBER) {
+        new (v) Value(static_cast<double>(lua_tonumber(L, i)));
+      } else {
+        size_ = static_cast<std::size_t>(v - data_);  // a conversion that throws leaves the list whole
+        new (v) Value(Value::FromStack(L, i, t));
+      }
+    }
+    size_ = static_cast<std::size_t>(v - data_);
+  }
   void clear() noexcept {
-    for (std::size_t i = 0; i < size_; ++i) data_[i].~Value();
+    // A number or a boolean needs no destructor run: results are mostly those.
+    for (Value *v = data_, *e = data_ + size_; v != e; ++v)
+      if (v->OwnsStorage()) [[unlikely]] v->~Value();
     size_ = 0;
   }
   std::vector<Value> ToVector() const { return std::vector<Value>(begin(), end()); }

@@ -652,8 +652,11 @@ R ReadResults(lua_State* L, int first) {
   }
 }
 
+// Built into its caller (a few places call it): the library's calls then run
+// from the caller's frame, with no frame of its own to set up and tear down,
+// and the list is filled where the caller reads it.
 template <class... A>
-std::optional<Values> LuaFunction::Call(A&&... args) const {
+[[gnu::always_inline]] inline std::optional<Values> LuaFunction::Call(A&&... args) const {
   // Every path returns this one object, so it is built in the caller's
   // place: a moved list would move each of its values once more. It starts
   // engaged (an empty list), since a value-initialised optional would clear
@@ -688,14 +691,7 @@ std::optional<Values> LuaFunction::Call(A&&... args) const {
     out.reset();
     return out;
   }
-  const int top = lua_gettop(L);
-  const int first = base + 1 + pushed;
-  out->reserve(static_cast<std::size_t>(top - first + 1));
-  for (int i = first; i <= top; ++i) {
-    // Numbers, the common result, without the general conversion.
-    if (lua_type(L, i) == LUA_TNUMBER) out->emplace_back(static_cast<double>(lua_tonumber(L, i)));
-    else out->push_back(Value::FromStack(L, i));
-  }
+  out->AppendFromStack(L, base + 1 + pushed, lua_gettop(L));
   lua_settop(L, base);
   return out;
 }

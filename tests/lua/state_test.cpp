@@ -146,6 +146,44 @@ TEST(LuaState, CallReturnsTheSameResultsInsideAScriptCall) {
   EXPECT_EQ(lua_gettop(s.L()), lua::kHandlerSlot);
 }
 
+// Every result comes back as the value it is, past the list's inline room and
+// with none at all; the references among them are given back when the list
+// goes, and the stack is as it was.
+TEST(LuaState, CallKeepsEveryResultsKindAndGivesItsReferencesBack) {
+  lua::State s;
+  ASSERT_TRUE(s.DoString(R"(
+    function many(x) return x, '5', { 1 }, nil, true, many, 'a text longer than any short-string room' end
+    function none() end
+  )"));
+  lua::LuaFunction many = s.GetFunction("many");
+  lua::LuaFunction none = s.GetFunction("none");
+  using Kind = lua::Value::Kind;
+  const int baseline = s.RefCount();
+  for (int round = 0; round < 3; ++round) {
+    {
+      auto r = many.Call(2.5);
+      ASSERT_TRUE(r.has_value());
+      ASSERT_EQ(r->size(), 7u);
+      const Kind kinds[] = {Kind::Number, Kind::String, Kind::Table, Kind::Nil,
+                            Kind::Boolean, Kind::Function, Kind::String};
+      for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ((*r)[i].kind(), kinds[i]) << "result " << i;
+      EXPECT_EQ((*r)[0].AsNumber(), 2.5);
+      EXPECT_EQ((*r)[1].AsString(), "5");
+      EXPECT_EQ((*r)[2].AsTable().Get<int>(1), 1);
+      EXPECT_TRUE((*r)[4].AsBool());
+      EXPECT_TRUE((*r)[5].AsFunction() == many);
+      EXPECT_EQ((*r)[6].AsString(), "a text longer than any short-string room");
+      EXPECT_EQ(s.RefCount(), baseline + 2);
+      EXPECT_EQ(lua_gettop(s.L()), lua::kHandlerSlot);
+    }
+    EXPECT_EQ(s.RefCount(), baseline) << "round " << round;
+    auto empty = none.Call();
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+    EXPECT_EQ(lua_gettop(s.L()), lua::kHandlerSlot);
+  }
+}
+
 // A script error that leaves a C function early (raised by the binding after
 // its native code, raised through that native code, raised inside Debug.Log,
 // the file loader's refusal) ends that function's count: calls from native
