@@ -8,11 +8,15 @@
 // makes (the frame waits for the device) against the one that does not wait
 // (RenderTargets::ReadScreenLater: what starting it costs the frame, and
 // when the pixels are in, polled every 0.1 ms as later frames would), on a
-// frame of that picture drawn full-screen by the engine's UI.
+// frame of that picture drawn full-screen by the engine's UI. And the
+// capture's whole frame as the client makes it (client::ScreenCapture: the
+// frame, the screen read back, its PNG made in the read-back's memory and
+// written to a file): its main thread's CPU time.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/screen_capture.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
@@ -102,6 +107,38 @@ void BM_PngEncode_Client(benchmark::State& state) {
   state.SetLabel(std::to_string(p.width) + "x" + std::to_string(p.height) + " " + p.from);
 }
 BENCHMARK(BM_PngEncode_Client)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same picture as a capture encodes it: from a read-back's RGBA rows,
+// filtered where they lie (Texture2D::WriteSurfaceToPNGInPlace), its bytes
+// to a sink that only counts them. The read-back is refilled outside the
+// timing.
+void BM_PngEncode_InPlace(benchmark::State& state) {
+  const RgbPicture& p = PictureToEncode();
+  if (p.rgb.empty()) {
+    state.SkipWithError("no picture to encode");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::PixelSurface surface;
+    surface.Resize(p.width, p.height);
+    for (int y = 0; y < p.height; ++y) {
+      engine::Color32* row = surface.Row(y);
+      const std::uint8_t* in = &p.rgb[static_cast<std::size_t>(y) * p.width * 3];
+      for (int x = 0; x < p.width; ++x) row[x] = {in[x * 3], in[x * 3 + 1], in[x * 3 + 2], 255};
+    }
+    bytes = 0;
+    state.ResumeTiming();
+    engine::Texture2D::WriteSurfaceToPNGInPlace(std::move(surface), [&](const std::uint8_t*, std::size_t n) {
+      bytes += n;
+      return true;
+    });
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+  state.SetLabel(std::to_string(p.width) + "x" + std::to_string(p.height) + " " + p.from);
+}
+BENCHMARK(BM_PngEncode_InPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PngEncode_Libpng(benchmark::State& state) {
   const RgbPicture& p = PictureToEncode();
@@ -195,6 +232,30 @@ void BM_ScreenReadLater(benchmark::State& state) {
   state.counters["polls"] = polls / n;
 }
 BENCHMARK(BM_ScreenReadLater)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A capture's frame: the frame drawn, then the client's capture of it (the
+// read-back, its PNG and the file written atomically). CPU time is the
+// main thread's; real time adds llvmpipe's drawing and the file's flush.
+void BM_CaptureFrame(benchmark::State& state) {
+  if (!BuildScreen()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zq_bench_capture";
+  std::filesystem::create_directories(folder);
+  client::ScreenCapture::SetFolder(folder.string());
+  bool ok = true;
+  for (auto _ : state) {
+    Frame();
+    ok = client::ScreenCapture::WriteNow("bench") && ok;
+  }
+  std::error_code ec;
+  state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(folder / "bench.png", ec));
+  client::ScreenCapture::SetFolder("");
+  std::filesystem::remove_all(folder, ec);
+  if (!ok) state.SkipWithError("a capture was not written");
+}
+BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

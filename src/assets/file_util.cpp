@@ -46,6 +46,18 @@ bool TryWriteFileAtomic(const fs::path& path, std::string_view bytes, std::strin
   return util::WriteFileAtomic(path, bytes, why, access) == 0;
 }
 
+bool TryWritePngAtomic(const fs::path& path, const std::function<bool(const engine::PngSink&)>& encode,
+                       std::string& why) {
+  util::AtomicFile out(path);
+  bool written = true;
+  const bool encoded =
+      encode([&](const std::uint8_t* bytes, std::size_t n) { return written = out.Write(bytes, n); });
+  // A write that failed says why through the commit, which then renames nothing.
+  if (encoded || !written) return out.Commit(why) == 0;
+  why = "cannot encode a picture for " + path.string();
+  return false;
+}
+
 bool SyncFileSystemOf(const fs::path& folder, std::string& why) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {

@@ -3,10 +3,12 @@
 // and the check that a name from outside stays inside a folder.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/render/texture2d.h"
 #include "engine/resources/fd_io.h"
 #include "util/files.h"
 
@@ -23,6 +25,13 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
 // write means: false with the reason in `why`.
 bool TryWriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string& why,
                         FileAccess access = FileAccess::Default);
+// A PNG written atomically as `encode` makes it (one of Texture2D's
+// Write...ToPNG calls, given the sink), straight to the file without the
+// whole file in memory. False with the reason in `why` ("cannot write:...",
+// or "cannot encode a picture for ..." when `encode` fails without a failed
+// write); the target is then as it was and nothing is left beside it.
+bool TryWritePngAtomic(const std::filesystem::path& path,
+                       const std::function<bool(const engine::PngSink&)>& encode, std::string& why);
 // Flushes a folder's entries (a rename in it) to the disk; false on failure.
 using engine::SyncFolder;
 // Flushes everything written to the file system that holds `folder` (file

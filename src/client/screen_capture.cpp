@@ -57,21 +57,26 @@ void ScreenCapture::Request(const std::string& name) {
 bool ScreenCapture::WriteNow(const std::string& name) {
   const std::string& folder = C().folder;
   if (folder.empty() || !PlainName(name)) return false;
-  const engine::PixelSurface& screen = engine::RenderTargets::Screen();
-  if (screen.width() == 0 && !engine::RenderTargets::failure().empty()) {
+  // The read-back is the capture's own: its rows become the file's filtered
+  // rows in place, and it goes once the file is written.
+  engine::PixelSurface screen = engine::RenderTargets::TakeScreen();
+  const int w = screen.width(), h = screen.height();
+  if (w == 0 && !engine::RenderTargets::failure().empty()) {
     engine::Debug::LogError("[Capture] no pixels for " + name + ".png: " + engine::RenderTargets::failure());
     return false;
   }
-  // Straight from the read-back: an RGB picture, as an RGB24 texture of it would encode.
-  const std::vector<std::uint8_t> png = engine::Texture2D::EncodeSurfaceToPNG(screen, /*alpha=*/false);
   const std::filesystem::path file = std::filesystem::path(folder) / (name + ".png");
-  if (png.empty()) {
-    engine::Debug::LogError("[Capture] cannot encode the " + std::to_string(screen.width()) + "x" +
-                            std::to_string(screen.height()) + " screen for " + file.string());
+  // Straight to the file: an RGB picture, as an RGB24 texture of it would encode.
+  std::string why;
+  const bool written = assets::TryWritePngAtomic(
+      file,
+      [&](const engine::PngSink& sink) { return engine::Texture2D::WriteSurfaceToPNGInPlace(std::move(screen), sink); },
+      why);
+  if (!written) {
+    engine::Debug::LogError("[Capture] the " + std::to_string(w) + "x" + std::to_string(h) + " screen is not in " +
+                            file.string() + ": " + why);
     return false;
   }
-  const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-  if (!assets::WriteFileAtomic(file, bytes)) return false;  // it logged why
   engine::Debug::Log("[Capture] the screen is in " + file.string());
   return true;
 }

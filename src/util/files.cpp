@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "engine/resources/fd_io.h"
 
@@ -46,44 +47,74 @@ bool IsInside(const fs::path& path, const fs::path& root) {
   return pi != p.end() && !pi->empty();
 }
 
-int WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string& why, FileAccess access) {
+AtomicFile::AtomicFile(fs::path path, FileAccess access) : path_(std::move(path)) {
   std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  fs::path tmp = path;
-  tmp += ".tmp" + std::to_string(rng() % 1000000000ULL);
+  tmp_ = path_;
+  tmp_ += ".tmp" + std::to_string(rng() % 1000000000ULL);
   // An owner-only file is created with its mode, so that it is never readable
   // by others, not even for a moment.
   const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) {
-    const int failure = errno;
-    why = "cannot create:" + tmp.string() + " (" + std::strerror(failure) + ")";
-    return failure;
+  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd_ < 0) {
+    failure_ = errno ? errno : EIO;
+    return;
   }
-  int failure = 0;
-  auto step = [&failure](bool done) {
-    if (!done && !failure) failure = errno ? errno : EIO;
-    return done;
-  };
-  bool ok = step(access != FileAccess::OwnerOnly || ::fchmod(fd, 0600) == 0);
-  ok = step(engine::WriteAllFd(fd, bytes.data(), bytes.size())) && ok;
+  created_ = true;
+  if (access == FileAccess::OwnerOnly && ::fchmod(fd_, 0600) != 0) Fail(errno);
+}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (created_ && !committed_) {
+    std::error_code ec;
+    fs::remove(tmp_, ec);
+  }
+}
+
+void AtomicFile::Fail(int error) {
+  if (!failure_) failure_ = error ? error : EIO;
+}
+
+bool AtomicFile::Write(const void* bytes, std::size_t size) {
+  if (failure_) return false;
+  if (!engine::WriteAllFd(fd_, static_cast<const char*>(bytes), size)) Fail(errno);
+  return !failure_;
+}
+
+int AtomicFile::Commit(std::string& why) {
+  if (committed_) return 0;
+  if (!created_) {
+    why = "cannot create:" + tmp_.string() + " (" + std::strerror(failure_) + ")";
+    return failure_;
+  }
   // The content is on the disk before the name points at it, and the new
   // name is on the disk before the caller goes on.
-  ok = step(::fsync(fd) == 0) && ok;
-  ok = step(::close(fd) == 0) && ok;
-  if (ok) {
-    fs::rename(tmp, path, ec);
-    ok = !ec;
-    if (ec) failure = ec.value();
-    if (ok) engine::SyncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  if (!failure_ && ::fsync(fd_) != 0) Fail(errno);
+  if (fd_ >= 0 && ::close(fd_) != 0) Fail(errno);
+  fd_ = -1;
+  if (!failure_) {
+    std::error_code ec;
+    fs::rename(tmp_, path_, ec);
+    if (ec) Fail(ec.value());
   }
-  if (!ok) {
-    why = "cannot write:" + path.string() + " (" + std::strerror(failure) + ")";
-    fs::remove(tmp, ec);
-    return failure;
+  if (failure_) {
+    why = "cannot write:" + path_.string() + " (" + std::strerror(failure_) + ")";
+    std::error_code ec;
+    fs::remove(tmp_, ec);
+    created_ = false;
+    return failure_;
   }
+  committed_ = true;
+  engine::SyncFolder(path_.has_parent_path() ? path_.parent_path() : fs::path("."));
   return 0;
+}
+
+int WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string& why, FileAccess access) {
+  AtomicFile file(path, access);
+  file.Write(bytes.data(), bytes.size());
+  return file.Commit(why);
 }
 
 }  // namespace util

@@ -3,6 +3,7 @@
 // that cannot be examined (missing folder, no permission) answers false
 // rather than throwing: the callers treat such a path as holding nothing
 // they can read.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,5 +32,32 @@ enum class FileAccess { Default, OwnerOnly };
 // reason in `why`.
 int WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string& why,
                     FileAccess access = FileAccess::Default);
+
+// The same write made piece by piece, for a file too large to be built whole
+// in memory first (a screen capture's PNG): each Write appends to the
+// temporary file, Commit flushes and renames it as WriteFileAtomic does. A
+// writer that goes without a successful Commit removes its temporary file,
+// so a failure at any step leaves the target as it was and nothing beside it.
+class AtomicFile {
+ public:
+  // Makes the missing folders and creates the temporary file.
+  explicit AtomicFile(std::filesystem::path path, FileAccess access = FileAccess::Default);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  // Appends the bytes; false once any step has failed (later writes do nothing).
+  bool Write(const void* bytes, std::size_t size);
+  // 0 when the file stands under its name, else the first failing step's
+  // errno with the reason in `why`.
+  int Commit(std::string& why);
+
+ private:
+  void Fail(int error);
+  std::filesystem::path path_, tmp_;
+  int fd_ = -1;
+  int failure_ = 0;
+  bool created_ = false;
+  bool committed_ = false;
+};
 
 }  // namespace util

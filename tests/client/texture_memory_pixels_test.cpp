@@ -5,7 +5,8 @@
 // (the frame shows the pixels as they were), must show in the next frame,
 // and leaves the texture's own pixels readable; a picture kept on the
 // device alone reads its pixels back from there; and a capture's PNG, written
-// straight from the screen's read-back, is the screen pixel for pixel.
+// straight from the screen's read-back, is the screen pixel for pixel, and one
+// that cannot be written leaves nothing and says why.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -158,6 +159,60 @@ TEST_F(TextureMemoryPixels, ACapturesPngIsTheScreenPixelForPixel) {
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_GE(png.Colours().size(), 4u) << "the screen shows too few colours to tell a picture";
+  // The capture used up its read-back; the next read of the screen reads it
+  // back again, unchanged.
+  const engine::PixelSurface& again = engine::RenderTargets::Screen();
+  ASSERT_EQ(again.width(), screen.width());
+  ASSERT_EQ(again.height(), screen.height());
+  for (int y = 0; y < screen.height(); y += 7)
+    for (int x2 = 0; x2 < screen.width(); x2 += 5)
+      if (!(again.GetPixel(x2, y) == screen.GetPixel(x2, y))) {
+        ADD_FAILURE() << "pixel " << x2 << "," << y << " read again differs";
+        y = screen.height();
+        break;
+      }
+  client::ScreenCapture::ResetForTests();
+}
+
+// A capture that cannot be written says so and leaves no file, whole or
+// partial, under any name: its folder cannot be made (a file stands where
+// it would go), or a folder stands at the capture's name (the rename fails
+// after the bytes were written). What stood at the name stays as it was.
+TEST_F(TextureMemoryPixels, ACaptureThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
+  ZQ_REQUIRE_GPU();
+  namespace fs = std::filesystem;
+  UiObject("Block", {0.0f, 0.0f}, {200.0f, 160.0f})->AddComponent<engine::Image>()->color = {1.0f, 0.0f, 0.0f, 1.0f};
+  Step(2);
+  struct Case {
+    const char* what;
+    fs::path folder;   // the captures' folder
+    fs::path watched;  // where nothing may appear
+  };
+  const fs::path root = dir.str("unwritable");
+  fs::create_directories(root / "blocked");
+  std::ofstream(root / "blocked" / "file") << "not a folder";
+  fs::create_directories(root / "taken" / "shot.png");
+  const Case cases[] = {
+      {"a file where the folder would be", root / "blocked" / "file" / "captures", root / "blocked"},
+      {"a folder at the capture's name", root / "taken", root / "taken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<fs::path> before;
+    for (const auto& e : fs::recursive_directory_iterator(c.watched)) before.push_back(e.path());
+    client::ScreenCapture::SetFolder(c.folder.string());
+    engine::LogCapture log;
+    EXPECT_FALSE(client::ScreenCapture::WriteNow("shot"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "[Capture] the ")) << "the failure was not reported";
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, (c.folder / "shot.png").string()));
+    EXPECT_FALSE(log.Contains("the screen is in"));
+    std::vector<fs::path> after;
+    for (const auto& e : fs::recursive_directory_iterator(c.watched)) after.push_back(e.path());
+    EXPECT_EQ(after, before) << "a file was left behind";
+    EXPECT_FALSE(fs::is_regular_file(c.folder / "shot.png"));
+  }
+  EXPECT_TRUE(fs::is_directory(root / "taken" / "shot.png"));
+  EXPECT_TRUE(fs::is_regular_file(root / "blocked" / "file"));
   client::ScreenCapture::ResetForTests();
 }
 

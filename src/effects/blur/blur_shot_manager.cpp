@@ -4,8 +4,10 @@
 #include <cmath>
 #include <fstream>
 
+#include "assets/file_util.h"
 #include "assets/resource_manager.h"
 #include "effects/blur/rapid_blur.h"
+#include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
@@ -171,11 +173,12 @@ void BlurShotManager::DestroyMountedShot() {
 bool BlurShotManager::WritePng(const std::string& path) const {
   if (!shotTexture_) return false;
   const engine::PixelSurface& s = engine::RenderTargets::Of(*shotTexture_);
-  const std::vector<std::uint8_t> png = engine::Texture2D::EncodeSurfaceToPNG(s, /*alpha=*/true);
-  if (png.empty()) return false;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(out);
+  std::string why;
+  if (assets::TryWritePngAtomic(
+          path, [&](const engine::PngSink& sink) { return engine::Texture2D::WriteSurfaceToPNG(s, true, sink); }, why))
+    return true;
+  engine::Debug::LogError("[BlurShot] the shot is not written: " + why);
+  return false;
 }
 
 void BlurShotManager::ResetForTests() {

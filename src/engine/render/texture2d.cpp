@@ -175,6 +175,15 @@ void RenderTargets::SetActive(std::shared_ptr<RenderTexture> rt) { T().active = 
 
 const PixelSurface& RenderTargets::Screen() { return Read(gpu::Queue::ScreenSurface()); }
 
+PixelSurface RenderTargets::TakeScreen() {
+  const gpu::SurfaceRef s = gpu::Queue::ScreenSurface();
+  if (&Read(s) != &s->readBack) return {};
+  PixelSurface taken = std::move(s->readBack);
+  s->readBack = PixelSurface{};
+  s->readAt = ~std::uint64_t{0};
+  return taken;
+}
+
 ScreenRead::ScreenRead() : read_(std::make_unique<gpu::AsyncRead>()) {}
 ScreenRead::~ScreenRead() {
   if (read_) gpu::Queue::DropRead(*read_);
@@ -360,19 +369,6 @@ void PutBigEndian(std::uint8_t* at, std::uint32_t v) {
   at[3] = static_cast<std::uint8_t>(v);
 }
 
-// A chunk at the end of `out`: its length, its type and data, and the CRC
-// of type and data. `data` may already stand at the chunk's place in `out`
-// (the IDAT is compressed there), else it is copied in.
-void PutChunk(std::vector<std::uint8_t>& out, std::size_t at, const char type[4], const std::uint8_t* data,
-              std::size_t size) {
-  out.resize(at + 12 + size);
-  std::uint8_t* c = out.data() + at;
-  PutBigEndian(c, static_cast<std::uint32_t>(size));
-  std::copy_n(reinterpret_cast<const std::uint8_t*>(type), 4, c + 4);
-  if (data && data != c + 8) std::copy_n(data, size, c + 8);
-  PutBigEndian(c + 8 + size, libdeflate_crc32(0, c + 4, 4 + size));
-}
-
 // out[i] = a[i] - b[i] (mod 256) for n bytes, eight at a time in a 64-bit
 // word (no byte borrows from its neighbour).
 void SubtractBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t n) {
@@ -400,7 +396,7 @@ std::uint32_t FilteredCost(const std::uint8_t* bytes, std::size_t n) {
 // its left) or 2 (Up: less the byte above), whichever leaves the smaller sum
 // of the bytes read as signed values: a fast stand-in for the best filter
 // that keeps flat screens and gradients small. The Up row is made in
-// `scratch`.
+// `scratch`. Neither `row` nor `above` may lie in `out`.
 void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, int channels,
                std::uint8_t* out, std::uint8_t* scratch) {
   const std::size_t c = std::min(static_cast<std::size_t>(channels), bytes);
@@ -420,15 +416,69 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// PNG bytes of `height` rows of `width` pixels, `channels` bytes each,
-// rowAt(y, room) giving row y top-down (in `room`, one row's bytes, when it
-// must be made).
+// PNG's own limit on a side; a filtered picture of it still fits in memory.
+constexpr int kMaxSide = 1 << 16;
+
+bool Encodable(int width, int height, int channels) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && (channels == 3 || channels == 4);
+}
+
+// A PNG of `filtered` (its rows top-down, each after its filter byte) handed
+// to `sink` chunk by chunk. The compressed stream is made in `room` when it
+// fits there (the rest of a buffer the rows were filtered in), else in a
+// buffer of its own; either way only the bytes written become resident.
+bool WriteFilteredPNG(int width, int height, int channels, const std::uint8_t* filtered, std::size_t filteredSize,
+                      std::uint8_t* room, std::size_t roomSize, const PngSink& sink) {
+  // Level 2 keeps a 1920 x 1080 screen within a few tens of milliseconds,
+  // its file about the size zlib's default level makes.
+  constexpr int kLevel = 2;
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(kLevel));
+  if (!compressor) return false;
+  std::size_t packedSize = 0;
+  const std::uint8_t* packed = nullptr;
+  if (room && roomSize > 0) {
+    packedSize = libdeflate_zlib_compress(compressor.get(), filtered, filteredSize, room, roomSize);
+    packed = room;
+  }
+  std::unique_ptr<std::uint8_t[]> own;
+  if (packedSize == 0) {
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
+    own.reset(new (std::nothrow) std::uint8_t[bound]);
+    if (!own) return false;
+    packedSize = libdeflate_zlib_compress(compressor.get(), filtered, filteredSize, own.get(), bound);
+    packed = own.get();
+  }
+  compressor.reset();
+  // A chunk's length is 31 bits at most.
+  if (packedSize == 0 || packedSize > 0x7fffffffu) return false;
+  // The signature, the header's chunk and the data chunk's length and type.
+  std::uint8_t head[8 + 25 + 8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::uint8_t* ihdr = head + 8;
+  PutBigEndian(ihdr, 13);
+  std::memcpy(ihdr + 4, "IHDR", 4);
+  PutBigEndian(ihdr + 8, static_cast<std::uint32_t>(width));
+  PutBigEndian(ihdr + 12, static_cast<std::uint32_t>(height));
+  ihdr[16] = 8;                      // bits a channel
+  ihdr[17] = channels == 3 ? 2 : 6;  // colour type: RGB or RGBA
+  // Compression, filter method and interlace are 0: deflate, adaptive, none.
+  ihdr[18] = ihdr[19] = ihdr[20] = 0;
+  PutBigEndian(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 4 + 13));
+  std::uint8_t* idat = ihdr + 25;
+  PutBigEndian(idat, static_cast<std::uint32_t>(packedSize));
+  std::memcpy(idat + 4, "IDAT", 4);
+  // The data chunk's CRC, then the closing chunk (its CRC that of "IEND" alone).
+  std::uint8_t tail[4 + 12] = {0, 0, 0, 0, 0, 0, 0, 0, 'I', 'E', 'N', 'D'};
+  PutBigEndian(tail, libdeflate_crc32(libdeflate_crc32(0, idat + 4, 4), packed, packedSize));
+  PutBigEndian(tail + 12, libdeflate_crc32(0, tail + 8, 4));
+  return sink(head, sizeof head) && sink(packed, packedSize) && sink(tail, sizeof tail);
+}
+
+// A PNG of `height` rows of `width` pixels, `channels` bytes each, handed to
+// `sink`; rowAt(y, room) gives row y top-down (in `room`, one row's bytes,
+// when it must be made).
 template <class RowAt>
-std::vector<std::uint8_t> EncodeRowsToPNG(int width, int height, int channels, RowAt rowAt) {
-  if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return {};
-  // PNG's own limit on a side, and a filtered picture that fits in memory.
-  constexpr int kMaxSide = 1 << 16;
-  if (width > kMaxSide || height > kMaxSide) return {};
+bool WriteRowsToPNG(int width, int height, int channels, RowAt rowAt, const PngSink& sink) {
+  if (!Encodable(width, height, channels)) return false;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
   const std::size_t h = static_cast<std::size_t>(height);
   // The rows top-down, each after its filter byte.
@@ -437,38 +487,28 @@ std::vector<std::uint8_t> EncodeRowsToPNG(int width, int height, int channels, R
   std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filteredSize]);
   // The Up filter's scratch and two rows made by rowAt (this one and the one above).
   std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[rowBytes * 3]);
-  if (!filtered || !scratch) return {};
+  if (!filtered || !scratch) return false;
   const std::uint8_t* above = nullptr;
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* row = rowAt(y, scratch.get() + rowBytes * (1 + y % 2));
     FilterRow(row, above, rowBytes, channels, filtered.get() + y * (rowBytes + 1), scratch.get());
     above = row;
   }
-  // Level 2 keeps a 1920 x 1080 screen within a few tens of milliseconds,
-  // its file about the size zlib's default level makes.
-  constexpr int kLevel = 2;
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(kLevel));
-  if (!compressor) return {};
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
-  std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[bound]);
-  if (!packed) return {};
-  const std::size_t packedSize =
-      libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize, packed.get(), bound);
-  // A chunk's length is 31 bits at most.
-  if (packedSize == 0 || packedSize > 0x7fffffffu) return {};
-  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::uint8_t header[13] = {};
-  PutBigEndian(header, static_cast<std::uint32_t>(width));
-  PutBigEndian(header + 4, static_cast<std::uint32_t>(height));
-  header[8] = 8;                      // bits a channel
-  header[9] = channels == 3 ? 2 : 6;  // colour type: RGB or RGBA
-  // Compression, filter method and interlace are 0: deflate, adaptive, none.
+  scratch.reset();
+  return WriteFilteredPNG(width, height, channels, filtered.get(), filteredSize, nullptr, 0, sink);
+}
+
+// The PNG's bytes in memory, for the callers that keep them there.
+template <class RowAt>
+std::vector<std::uint8_t> EncodeRowsToPNG(int width, int height, int channels, RowAt rowAt) {
   std::vector<std::uint8_t> out;
-  out.reserve(8 + 25 + 12 + packedSize + 12);
-  out.assign(kSignature, kSignature + 8);
-  PutChunk(out, out.size(), "IHDR", header, sizeof header);
-  PutChunk(out, out.size(), "IDAT", packed.get(), packedSize);
-  PutChunk(out, out.size(), "IEND", nullptr, 0);
+  const bool ok = WriteRowsToPNG(width, height, channels, rowAt, [&out](const std::uint8_t* bytes, std::size_t n) {
+    // The data chunk comes with its closing bytes still to follow.
+    if (out.capacity() < out.size() + n) out.reserve(out.size() + n + 16);
+    out.insert(out.end(), bytes, bytes + n);
+    return true;
+  });
+  if (!ok) return {};
   return out;
 }
 
@@ -484,23 +524,68 @@ std::vector<std::uint8_t> Texture2D::EncodePixelsToPNG(const std::uint8_t* pixel
   });
 }
 
-std::vector<std::uint8_t> Texture2D::EncodeSurfaceToPNG(const PixelSurface& surface, bool alpha) {
+bool Texture2D::WriteToPNG(const PngSink& sink) const {
+  const std::vector<std::uint8_t>& bytes = Bytes();
+  const int channels = Channels();
+  const std::size_t rowBytes = static_cast<std::size_t>(width()) * static_cast<std::size_t>(channels);
+  const std::size_t h = static_cast<std::size_t>(height());
+  if (bytes.size() < rowBytes * h) return false;
+  return WriteRowsToPNG(
+      width(), height(), channels,
+      [&](std::size_t y, std::uint8_t*) { return bytes.data() + (h - 1 - y) * rowBytes; }, sink);
+}
+
+bool Texture2D::WriteSurfaceToPNG(const PixelSurface& surface, bool alpha, const PngSink& sink) {
   const int w = surface.width(), h = surface.height();
   auto rowOf = [&](std::size_t y) { return surface.Row(h - 1 - static_cast<int>(y)); };
   if (alpha)
-    return EncodeRowsToPNG(w, h, 4, [&](std::size_t y, std::uint8_t*) {
-      return reinterpret_cast<const std::uint8_t*>(rowOf(y));
-    });
-  return EncodeRowsToPNG(w, h, 3, [&](std::size_t y, std::uint8_t* room) {
-    const Color32* in = rowOf(y);
-    std::uint8_t* out = room;
-    for (int x = 0; x < w; ++x, out += 3) {
-      out[0] = in[x].r;
-      out[1] = in[x].g;
-      out[2] = in[x].b;
+    return WriteRowsToPNG(
+        w, h, 4, [&](std::size_t y, std::uint8_t*) { return reinterpret_cast<const std::uint8_t*>(rowOf(y)); }, sink);
+  return WriteRowsToPNG(
+      w, h, 3,
+      [&](std::size_t y, std::uint8_t* room) {
+        const Color32* in = rowOf(y);
+        std::uint8_t* out = room;
+        for (int x = 0; x < w; ++x, out += 3) {
+          out[0] = in[x].r;
+          out[1] = in[x].g;
+          out[2] = in[x].b;
+        }
+        return const_cast<const std::uint8_t*>(room);
+      },
+      sink);
+}
+
+bool Texture2D::WriteSurfaceToPNGInPlace(PixelSurface&& surface, const PngSink& sink) {
+  // Held here, so that its pixels go when the file is written whatever the caller keeps.
+  PixelSurface s = std::move(surface);
+  const int w = s.width(), height = s.height();
+  if (!Encodable(w, height, 3)) return false;
+  const std::size_t h = static_cast<std::size_t>(height);
+  const std::size_t pixelRow = static_cast<std::size_t>(w) * 4, rowBytes = static_cast<std::size_t>(w) * 3;
+  // Top-down first: a filtered row (a filter byte and an RGB row) is shorter
+  // than a pixel row, so filtered row y, written from the buffer's start,
+  // ends before pixel row y + 1 begins and overwrites only rows already read.
+  for (int y = 0; y < height / 2; ++y) std::swap_ranges(s.Row(y), s.Row(y) + w, s.Row(height - 1 - y));
+  // This row and the one above as they were (the Up filter's), and the Up candidate.
+  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[rowBytes * 3]);
+  if (!scratch) return false;
+  std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(s.Row(0));
+  const std::uint8_t* above = nullptr;
+  for (std::size_t y = 0; y < h; ++y) {
+    std::uint8_t* row = scratch.get() + rowBytes * (1 + y % 2);
+    const std::uint8_t* in = bytes + y * pixelRow;
+    for (std::size_t x = 0; x < rowBytes; x += 3, in += 4) {
+      row[x] = in[0];
+      row[x + 1] = in[1];
+      row[x + 2] = in[2];
     }
-    return const_cast<const std::uint8_t*>(room);
-  });
+    FilterRow(row, above, rowBytes, 3, bytes + y * (rowBytes + 1), scratch.get());
+    above = row;
+  }
+  scratch.reset();
+  const std::size_t filteredSize = h * (rowBytes + 1);
+  return WriteFilteredPNG(w, height, 3, bytes, filteredSize, bytes + filteredSize, h * pixelRow - filteredSize, sink);
 }
 
 std::optional<DecodedPicture> Texture2D::DecodePNGPixels(const std::uint8_t* png, std::size_t size,

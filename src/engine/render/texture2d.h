@@ -10,6 +10,7 @@
 // ReadPixels, a shot), once per change, and each such read-back is counted.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,6 +125,9 @@ class RenderTargets {
   // the last read. Empty (0 x 0) when the device cannot give pixels
   // (failure() says why).
   static const PixelSurface& Screen();
+  // The same pixels given to the caller, who may use up their memory (a
+  // capture's file): the next read of the screen reads them back again.
+  static PixelSurface TakeScreen();
   // The same without waiting for the device (ScreenRead above); never null.
   static std::unique_ptr<ScreenRead> ReadScreenLater();
   // The same for a render texture (made at its size on first use).
@@ -154,6 +158,10 @@ struct DecodedPicture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
 };
+
+// Where a PNG's bytes go as the encoder makes them, piece after piece in
+// the file's order; false stops the encoding (a write that failed).
+using PngSink = std::function<bool(const std::uint8_t* bytes, std::size_t size)>;
 
 // A texture that holds its pixels. Pixels start transparent black (black
 // for RGB24). Draws take its pixels as they are when the draw is made:
@@ -205,11 +213,19 @@ class Texture2D : public Texture {
   // thread may call it. Empty when the pixels cannot be encoded.
   static std::vector<std::uint8_t> EncodePixelsToPNG(const std::uint8_t* pixels, int width, int height,
                                                      int channels, bool bottomUp);
-  // PNG bytes of a surface's pixels (a read-back), RGB with its alpha
-  // dropped unless `alpha`, as a texture of them would encode them, without
-  // a copy of the pixels; any thread may call it. Empty when they cannot be
-  // encoded (none, or too large).
-  static std::vector<std::uint8_t> EncodeSurfaceToPNG(const PixelSurface& surface, bool alpha);
+  // The texture's PNG (as EncodeToPNG makes it) handed to `sink` as it is
+  // made, without the whole file in memory; false when it cannot be
+  // encoded or the sink refused a piece.
+  bool WriteToPNG(const PngSink& sink) const;
+  // The PNG of a surface's pixels (a read-back), RGB with its alpha dropped
+  // unless `alpha`, as a texture of them would encode them, handed to
+  // `sink` without a copy of the pixels; any thread may call it. False when
+  // they cannot be encoded (none, or too large) or the sink refused a piece.
+  static bool WriteSurfaceToPNG(const PixelSurface& surface, bool alpha, const PngSink& sink);
+  // The same RGB PNG made in the surface's own memory, which it uses up
+  // (its rows are filtered where they lie and the compressed bytes go after
+  // them): a screen's file then takes no memory beyond its read-back.
+  static bool WriteSurfaceToPNGInPlace(PixelSurface&& surface, const PngSink& sink);
   // The most pixels a decoded picture may have (16 MiB of RGBA): twice the
   // largest of the shipped pictures' sides (1334 x 750) and more, and far
   // from the gigabyte a hostile header may ask for.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "assets/file_util.h"
 #include "assets/resource_manager.h"
 #include "core/game_manager.h"
 #include "engine/core/application.h"
@@ -116,24 +117,20 @@ engine::Routine VaskShareManager::CaptureScreen(ShareContent content, std::funct
   if (beforeCapture) beforeCapture();
   co_await engine::EndOfFrame{};
   {
-    const engine::PixelSurface& screen = engine::RenderTargets::Screen();
-    std::vector<std::uint8_t> png;
-    {
-      engine::Texture2D tex(screen.width(), screen.height(), engine::TextureFormat::RGB24, false, kFileName);
-      tex.ReadPixels(screen, {0.0f, 0.0f, static_cast<float>(screen.width()), static_cast<float>(screen.height())},
-                     0, 0);
-      tex.Apply();
-      png = tex.EncodeToPNG();
-    }  // the capture is released here, before anything else runs
-    const std::filesystem::path folder = engine::Application::persistentDataPath();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    std::ofstream out(content.imagePath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (png.empty() || !out) {
-      const std::string& why = engine::RenderTargets::failure();
-      engine::Debug::LogError("[Share] cannot write " + content.imagePath + (why.empty() ? "" : " (" + why + ")") +
+    // The read-back is the capture's own: the file's rows are made in its
+    // memory, and it goes once the file is written, before anything else runs.
+    engine::PixelSurface screen = engine::RenderTargets::TakeScreen();
+    const std::string failure = engine::RenderTargets::failure();
+    std::string why;
+    const bool written =
+        screen.width() > 0 &&
+        assets::TryWritePngAtomic(
+            content.imagePath,
+            [&](const engine::PngSink& sink) { return engine::Texture2D::WriteSurfaceToPNGInPlace(std::move(screen), sink); },
+            why);
+    if (!written) {
+      const std::string& reason = failure.empty() ? why : failure;
+      engine::Debug::LogError("[Share] cannot write " + content.imagePath + (reason.empty() ? "" : " (" + reason + ")") +
                               ": nothing is shared");
       co_return;
     }

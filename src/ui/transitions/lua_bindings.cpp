@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "assets/file_util.h"
+#include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
@@ -97,14 +99,16 @@ void RegisterKinds() {
   });
 }
 
-// The capture as a PNG file a person can look at; false without a capture.
+// The capture as a PNG file a person can look at, written atomically; false
+// without a capture or when the file cannot be written (logged: why).
 bool SaveCapture(const std::string& path) {
   auto pic = Switch::CapturePicture();
   if (!pic) return false;
-  const std::vector<std::uint8_t> png = pic->EncodeToPNG();
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return !png.empty() && static_cast<bool>(out);
+  std::string why;
+  if (assets::TryWritePngAtomic(path, [&](const engine::PngSink& sink) { return pic->WriteToPNG(sink); }, why))
+    return true;
+  engine::Debug::LogError("[SwitchScreen] the capture is not saved: " + why);
+  return false;
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 // Pixels: textures, pictures in memory (their fills and blends, the boxes of
 // pixels a rectangle covers), the screen and render textures read back from
 // the device (a camera's clear, fills, ReadPixels, one read-back a change),
-// PNG encoding (decoded back with libpng) and decoding, with its limit on a
+// PNG encoding (decoded back with libpng; a read-back's in its own memory) and decoding, with its limit on a
 // picture's pixels; the
 // material descriptors of the built-in resources; the selectable's sprite
 // record in templates and copies.
@@ -130,6 +130,68 @@ TEST(PngEncoding, AScreenSizedPictureReadsBackWithEveryPixelEqual) {
       EXPECT_LT(png.size(), px.size() / 2);
     }
   }
+}
+
+// A read-back encoded in its own memory (a capture's path: its rows flipped,
+// filtered where they lie, the compressed bytes after them, or in a buffer
+// of their own when they do not fit there, as noise does not): libpng reads
+// the RGB file back with every pixel as the surface had it, bottom row
+// last, whatever the shape.
+TEST(PngEncoding, AReadBackEncodedInItsOwnMemoryReadsBackWithEveryPixelEqual) {
+  struct Case {
+    int w, h;
+    bool noise;
+  } cases[] = {{1920, 1080, false}, {1920, 1080, true}, {1, 1, false}, {1, 7, true}, {7, 1, true}, {33, 17, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.noise ? " noise" : " boxes and gradients"));
+    engine::PixelSurface surface;
+    surface.Resize(c.w, c.h);
+    std::uint32_t noise = 777;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        const bool box = (x / 200 + y / 150) % 3 == 0;
+        const Color32 px =
+            c.noise ? Color32{static_cast<std::uint8_t>(noise >> 24), static_cast<std::uint8_t>(noise >> 16),
+                              static_cast<std::uint8_t>(noise >> 8), static_cast<std::uint8_t>(noise)}
+                    : Color32{box ? std::uint8_t{40} : static_cast<std::uint8_t>(x * 255 / c.w),
+                              box ? std::uint8_t{200} : static_cast<std::uint8_t>(y * 255 / c.h),
+                              static_cast<std::uint8_t>((x + y) & 255), static_cast<std::uint8_t>(x & 255)};
+        surface.SetPixel(x, y, px);
+      }
+    const engine::PixelSurface want = surface;
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(Texture2D::WriteSurfaceToPNGInPlace(std::move(surface), [&](const std::uint8_t* b, std::size_t n) {
+      png.insert(png.end(), b, b + n);
+      return true;
+    }));
+    ASSERT_GT(png.size(), 25u);
+    EXPECT_EQ(png[25], 2) << "not an RGB picture";
+    const Decoded d = Decode(png);
+    ASSERT_EQ(d.width, c.w);
+    ASSERT_EQ(d.height, c.h);
+    std::size_t differing = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const Color32 p = want.GetPixel(x, c.h - 1 - y);
+        differing += !(d.At(x, y) == Color32{p.r, p.g, p.b, 255});
+      }
+    EXPECT_EQ(differing, 0u);
+  }
+  // A sink that refuses (a write that failed) ends the encoding with false;
+  // an empty surface encodes to nothing.
+  engine::PixelSurface screen;
+  screen.Resize(64, 32);
+  int calls = 0;
+  EXPECT_FALSE(Texture2D::WriteSurfaceToPNGInPlace(std::move(screen), [&](const std::uint8_t*, std::size_t) {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(Texture2D::WriteSurfaceToPNGInPlace(engine::PixelSurface{}, [](const std::uint8_t*, std::size_t) {
+    ADD_FAILURE() << "bytes for an empty surface";
+    return true;
+  }));
 }
 
 // The bytes of a PNG whose header gives the size and whose one data chunk

@@ -7,6 +7,7 @@
 #include <typeindex>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/file_util.h"
 #include "engine/core/application.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
@@ -79,33 +80,14 @@ engine::Component* FirstInChildren(engine::GameObject* go, std::string_view type
   return nullptr;
 }
 
-// Encodes the texture and writes it to the capture file through a
-// temporary file, so that a reader never sees half a picture.
+// Encodes the texture straight into the capture file, written atomically,
+// so that a reader never sees half a picture nor a failure an old one.
 void WriteCapture(const engine::Texture2D& tex) {
-  const std::vector<std::uint8_t> png = tex.EncodeToPNG();
   const fs::path file = UITools::ScreenShotPath();
-  if (png.empty())
-    throw std::runtime_error("CaptureScreen: cannot encode a " + std::to_string(tex.width()) + "x" +
-                             std::to_string(tex.height()) + " capture as PNG");
-  fs::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw std::runtime_error("CaptureScreen: cannot write " + tmp.string());
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    throw std::runtime_error("CaptureScreen: cannot replace " + file.string() + ": " + ec.message());
-  }
+  std::string why;
+  if (!assets::TryWritePngAtomic(file, [&](const engine::PngSink& sink) { return tex.WriteToPNG(sink); }, why))
+    throw std::runtime_error("CaptureScreen: cannot write the " + std::to_string(tex.width()) + "x" +
+                             std::to_string(tex.height()) + " capture: " + why);
 }
 
 std::unique_ptr<engine::Texture2D> ReadCapture(const engine::Rect& rect) {
