@@ -7,6 +7,8 @@
 // coroutine it started failed or the probe never ran, the --play demo
 // failed or ran out of frames before its end, or in a --play or --lua run
 // a script caused an error line.
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -20,6 +22,13 @@
 #include "lua/script_faults.h"
 
 int main(int argc, char** argv) {
+  // A buffer of a megabyte or more (a capture's read-back, a picture's
+  // pixels, the driver's textures) is mapped for itself and goes back to the
+  // system when freed. glibc otherwise raises this threshold to the size of
+  // the first such buffer freed and serves the later ones from the heap,
+  // where freed room stays resident: the played demo's peak then depends on
+  // how the captures' buffers happened to fall (4 MiB apart from run to run).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   std::vector<std::string> args(argv + 1, argv + argc);
   client::ParseResult parsed = client::ParseOptions(args);
   if (parsed.help) {
