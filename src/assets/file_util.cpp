@@ -47,8 +47,8 @@ bool TryWriteFileAtomic(const fs::path& path, std::string_view bytes, std::strin
 }
 
 bool TryWritePngAtomic(const fs::path& path, const std::function<bool(const engine::PngSink&)>& encode,
-                       std::string& why) {
-  util::AtomicFile out(path);
+                       std::string& why, bool makeFolders) {
+  util::AtomicFile out(path, util::FileAccess::Default, makeFolders);
   bool written = true;
   const bool encoded =
       encode([&](const std::uint8_t* bytes, std::size_t n) { return written = out.Write(bytes, n); });

@@ -27,11 +27,14 @@ bool TryWriteFileAtomic(const std::filesystem::path& path, std::string_view byte
                         FileAccess access = FileAccess::Default);
 // A PNG written atomically as `encode` makes it (one of Texture2D's
 // Write...ToPNG calls, given the sink), straight to the file without the
-// whole file in memory. False with the reason in `why` ("cannot write:...",
-// or "cannot encode a picture for ..." when `encode` fails without a failed
-// write); the target is then as it was and nothing is left beside it.
+// whole file in memory; the missing folders are made when `makeFolders`,
+// else a missing folder fails the write. False with the reason in `why`
+// ("cannot create:...", "cannot write:...", or "cannot encode a picture for
+// ..." when `encode` fails without a failed write); the target is then as
+// it was and nothing is left beside it.
 bool TryWritePngAtomic(const std::filesystem::path& path,
-                       const std::function<bool(const engine::PngSink&)>& encode, std::string& why);
+                       const std::function<bool(const engine::PngSink&)>& encode, std::string& why,
+                       bool makeFolders = true);
 // Flushes a folder's entries (a rename in it) to the disk; false on failure.
 using engine::SyncFolder;
 // Flushes everything written to the file system that holds `folder` (file

@@ -47,9 +47,9 @@ bool IsInside(const fs::path& path, const fs::path& root) {
   return pi != p.end() && !pi->empty();
 }
 
-AtomicFile::AtomicFile(fs::path path, FileAccess access) : path_(std::move(path)) {
+AtomicFile::AtomicFile(fs::path path, FileAccess access, bool makeFolders) : path_(std::move(path)) {
   std::error_code ec;
-  if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
+  if (makeFolders && path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   tmp_ = path_;
   tmp_ += ".tmp" + std::to_string(rng() % 1000000000ULL);

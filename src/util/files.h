@@ -40,8 +40,9 @@ int WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, s
 // so a failure at any step leaves the target as it was and nothing beside it.
 class AtomicFile {
  public:
-  // Makes the missing folders and creates the temporary file.
-  explicit AtomicFile(std::filesystem::path path, FileAccess access = FileAccess::Default);
+  // Creates the temporary file, after making the missing folders unless
+  // told not to (a missing folder is then the write's failure).
+  explicit AtomicFile(std::filesystem::path path, FileAccess access = FileAccess::Default, bool makeFolders = true);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;

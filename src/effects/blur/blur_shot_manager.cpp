@@ -175,7 +175,8 @@ bool BlurShotManager::WritePng(const std::string& path) const {
   const engine::PixelSurface& s = engine::RenderTargets::Of(*shotTexture_);
   std::string why;
   if (assets::TryWritePngAtomic(
-          path, [&](const engine::PngSink& sink) { return engine::Texture2D::WriteSurfaceToPNG(s, true, sink); }, why))
+          path, [&](const engine::PngSink& sink) { return engine::Texture2D::WriteSurfaceToPNG(s, true, sink); }, why,
+          /*makeFolders=*/false))
     return true;
   engine::Debug::LogError("[BlurShot] the shot is not written: " + why);
   return false;

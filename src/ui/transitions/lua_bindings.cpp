@@ -105,7 +105,8 @@ bool SaveCapture(const std::string& path) {
   auto pic = Switch::CapturePicture();
   if (!pic) return false;
   std::string why;
-  if (assets::TryWritePngAtomic(path, [&](const engine::PngSink& sink) { return pic->WriteToPNG(sink); }, why))
+  if (assets::TryWritePngAtomic(path, [&](const engine::PngSink& sink) { return pic->WriteToPNG(sink); }, why,
+                                /*makeFolders=*/false))
     return true;
   engine::Debug::LogError("[SwitchScreen] the capture is not saved: " + why);
   return false;

@@ -18,6 +18,7 @@
 #include "sdk/services/sdk_push_service.h"
 #include "sdk/services/vask_share_manager.h"
 #include "support/booted_client.h"
+#include "support/file_size_limit.h"
 #include "support/gpu.h"
 
 namespace {
@@ -150,6 +151,32 @@ TEST_F(ServicesOnTheClient, AShareWritesTheScreenBeforeTheShareIsAskedFor) {
   m->shareComponent()->shareHandler(1, 4, 5);
   EXPECT_TRUE(log.Contains("分享成功"));
   EXPECT_TRUE(log.Contains("分享操作被取消"));
+}
+
+// A shot the disk cannot take whole shares nothing, says why, and leaves
+// the earlier shot as it was, with nothing beside it.
+TEST_F(ServicesOnTheClient, AShotThatCannotBeWrittenWholeSharesNothingAndKeepsTheEarlierFile) {
+  ZQ_REQUIRE_GPU();
+  VaskShareManager* m = Share();
+  ASSERT_NE(m, nullptr);
+  engine::GameObject* tpl = engine::GameObject::Create("ShareTemplate");
+  tpl->AddComponent<sdk::ShareSdk>();
+  m->SetUpShareObject(tpl);
+  ASSERT_NE(m->shareComponent(), nullptr);
+  const std::filesystem::path file = VaskShareManager::ScreenShotPath();
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << "the earlier shot";
+  engine::LogCapture log;
+  {
+    const test_support::FileSizeLimit disk(64);
+    DoString("ClientFramework.LuaHelper.GetVaskShareManager():OpenSomeChange({5}, 'x', nil, nil)");
+    Frames([] { return false; }, 1);
+  }
+  EXPECT_TRUE(m->shareComponent()->shown.empty()) << "a share was asked for without its picture";
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[Share] cannot write " + file.string()));
+  EXPECT_EQ(Read(file.string()), "the earlier shot");
+  for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(ServicesOnTheClient, AShareBeforeTheTemplateCapturesAndIsRefusedCleanly) {

@@ -1,21 +1,28 @@
 // The screen transitions in the client's own frame (tests/ui/client_frame.h):
 // the captured-screen switch started by a script as the adventure mode
 // lists its cameras (the UI camera first, the scene's after), its capture
-// read back and compared with the screen it was taken of; the widget
+// read back and compared with the screen it was taken of, and saved by a
+// probe script as a file (atomically: a full disk leaves the old one); the widget
 // stage's masked switch opening, measured on the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
 
+#include "engine/core/debug.h"
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
+#include "support/file_size_limit.h"
 #include "support/gpu.h"
+#include "support/png_file.h"
 #include "ui/client_frame.h"
 #include "ui/transitions/ui_switch_screen_update.h"
 
@@ -38,6 +45,11 @@ bool Flat(const engine::PixelSurface& s, int x, int y, int r, Color32& out) {
       if (!Near(s.GetPixel(x + dx, y + dy), c, 1)) return false;
   out = c;
   return true;
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class TransitionsOnClient : public ui_test::ClientFrame {};
@@ -103,6 +115,34 @@ TEST_F(TransitionsOnClient, TheCapturedSwitchsPictureIsTheScreenItCovers) {
   EXPECT_EQ(wrong, 0) << "of " << compared;
   EXPECT_GT(compared, 500);
   EXPECT_GE(colours.size(), 5u) << "the screen shows too few colours to tell a picture";
+
+  // Saved by a script, the file is the picture pixel for pixel; a save the
+  // disk cannot take whole is false, says why and leaves the earlier file
+  // as it was, with nothing beside it.
+  const std::filesystem::path file = std::filesystem::path(dir.str("saved")) / "capture.png";
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_TRUE(Run("require('probe_bindings')\nsaved = UI_SwitchScreen_Update.SaveCapture('" + file.string() + "')"));
+  EXPECT_TRUE(Global("saved").AsBool());
+  const test_support::Png png = test_support::ReadPng(file);
+  ASSERT_EQ(png.width, pic->width());
+  ASSERT_EQ(png.height, pic->height());
+  long differing = 0;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x) {
+      const Color32 want = pic->GetPixel(x, y), got = png.At(x, y);
+      differing += got.r != want.r || got.g != want.g || got.b != want.b;
+    }
+  EXPECT_EQ(differing, 0);
+  const std::string before = ReadAll(file);
+  {
+    engine::LogCapture log;
+    const test_support::FileSizeLimit disk(64);
+    ASSERT_TRUE(Run("saved = UI_SwitchScreen_Update.SaveCapture('" + file.string() + "')"));
+    EXPECT_FALSE(Global("saved").AsBool());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "the capture is not saved"));
+  }
+  EXPECT_EQ(ReadAll(file), before) << "the earlier file was overwritten by half a picture";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 

@@ -85,7 +85,8 @@ engine::Component* FirstInChildren(engine::GameObject* go, std::string_view type
 void WriteCapture(const engine::Texture2D& tex) {
   const fs::path file = UITools::ScreenShotPath();
   std::string why;
-  if (!assets::TryWritePngAtomic(file, [&](const engine::PngSink& sink) { return tex.WriteToPNG(sink); }, why))
+  if (!assets::TryWritePngAtomic(file, [&](const engine::PngSink& sink) { return tex.WriteToPNG(sink); }, why,
+                                 /*makeFolders=*/false))
     throw std::runtime_error("CaptureScreen: cannot write the " + std::to_string(tex.width()) + "x" +
                              std::to_string(tex.height()) + " capture: " + why);
 }

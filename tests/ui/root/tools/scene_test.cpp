@@ -7,13 +7,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/core/time.h"
 #include "tools_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/gpu.h"
 
 namespace ui_tools_test {
@@ -302,8 +306,11 @@ TEST_F(Capture, AFileThatCannotBeWrittenIsAnErrorAndNoTexture) {
     const char* what;
     std::function<void()> arrange;
     engine::Rect rect;
+    rlim_t diskLeft = 0;  // bytes a file may take (0: the disk has room)
   };
+  auto earlier = [&] { std::ofstream(File(), std::ios::binary) << "the earlier shot"; };
   const Case cases[] = {
+      {"a disk that fills in the middle of the file", earlier, {0, 0, 200, 100}, 64},
       {"no persistent folder", [&] { engine::Application::SetPersistentDataPath(dir_.str("missing/folder")); },
        {0, 0, 4, 4}},
       {"a folder in the file's place",
@@ -314,10 +321,18 @@ TEST_F(Capture, AFileThatCannotBeWrittenIsAnErrorAndNoTexture) {
   for (const auto& c : cases) {
     c.arrange();
     std::unique_ptr<engine::Texture2D> tex;
-    EXPECT_THROW(tex = UITools::CaptureScreen(c.rect), std::runtime_error) << c.what;
+    {
+      std::optional<test_support::FileSizeLimit> disk;
+      if (c.diskLeft) disk.emplace(c.diskLeft);
+      EXPECT_THROW(tex = UITools::CaptureScreen(c.rect), std::runtime_error) << c.what;
+    }
     EXPECT_FALSE(tex);
     if (fs::exists(engine::Application::persistentDataPath())) {
       EXPECT_FALSE(TempLeft(engine::Application::persistentDataPath())) << c.what;
+    }
+    if (c.diskLeft) {
+      std::ifstream in(File(), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the earlier shot") << c.what;
     }
   }
 }
