@@ -1,9 +1,14 @@
-// The shared file test: what counts as a file, as a table of real paths.
+// The shared file test: what counts as a file, as a table of real paths,
+// and the atomic write made piece by piece.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "util/files.h"
 
@@ -56,6 +61,56 @@ TEST(Files, IsInsideFollowsLinksTable) {
   }
   EXPECT_FALSE(util::IsInside("", dir.path() / "root"));
   EXPECT_FALSE(util::IsInside(dir.path() / "root/a.txt", ""));
+}
+
+// Pieces written atomically: the file under its name holds them all once
+// committed, and nothing stands under any name before. A writer dropped
+// without its commit, or whose write failed (a disk that fills: the
+// process's files limited), leaves the earlier file as it was and no
+// temporary file; the failure says which file.
+TEST(Files, AnAtomicFileAppearsWholeOrNotAtAll) {
+  test_support::TempDir dir;
+  const std::filesystem::path file = dir.path() / "out" / "shot.png";
+  auto read = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) out.push_back(e.path().filename());
+    return out;
+  };
+  std::string why;
+  {
+    util::AtomicFile f(file);
+    EXPECT_TRUE(f.Write("first ", 6));
+    EXPECT_TRUE(f.Write("second", 6));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(f.Commit(why), 0) << why;
+  }
+  EXPECT_EQ(read(), "first second");
+  {
+    util::AtomicFile f(file);
+    f.Write("never committed", 15);
+  }
+  EXPECT_EQ(read(), "first second");
+  EXPECT_EQ(names(), std::vector<std::string>{"shot.png"});
+  {
+    const std::string big(4096, 'x');
+    const test_support::FileSizeLimit disk(1000);
+    util::AtomicFile f(file);
+    EXPECT_FALSE(f.Write(big.data(), big.size()));
+    EXPECT_FALSE(f.Write("more", 4));
+    EXPECT_NE(f.Commit(why), 0);
+  }
+  EXPECT_NE(why.find(file.string()), std::string::npos) << why;
+  EXPECT_EQ(read(), "first second");
+  EXPECT_EQ(names(), std::vector<std::string>{"shot.png"});
+  // Told not to make folders, a missing folder is the failure.
+  util::AtomicFile lost(dir.path() / "missing" / "shot.png", util::FileAccess::Default, /*makeFolders=*/false);
+  EXPECT_FALSE(lost.Write("x", 1));
+  EXPECT_NE(lost.Commit(why), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
 }  // namespace
