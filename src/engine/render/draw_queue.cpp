@@ -50,6 +50,9 @@ struct QueueState {
   SurfaceRef screen;
   std::vector<SurfaceRef> atlas;  // by page
   std::unordered_map<std::int64_t, Kept<SurfaceRef>> targets, textures;
+  // Targets whose texture went (released or destroyed) that something may
+  // still hold: their device memory goes once no waiting command needs it.
+  std::vector<std::weak_ptr<Surface>> forgotten;
   std::unordered_map<std::int64_t, KeptMesh> meshes;
   std::uint64_t generation = 0;
 };
@@ -68,7 +71,10 @@ void DropTheGone(Map& map, bool orphan) {
       continue;
     }
     if constexpr (std::is_same_v<typename Map::mapped_type, Kept<SurfaceRef>>)
-      if (orphan && it->second.value) it->second.value->orphan = true;
+      if (orphan && it->second.value) {
+        it->second.value->orphan = true;
+        Q().forgotten.push_back(it->second.value);
+      }
     it = map.erase(it);
   }
 }
@@ -170,6 +176,30 @@ void DropStale(Surface& s) {
   if (s.readAt != s.writes && s.readBack.width() > 0) s.readBack = PixelSurface();
 }
 
+// A forgotten target's device memory goes once no waiting command or read
+// needs it, whoever still holds the surface (a renderer's kept draw of a
+// reflection whose room is left inactive holds its last one): nobody can
+// look at those pixels again, and a whole target and its depth stayed on
+// the device until the holder went.
+void ReleaseForgotten() {
+  QueueState& q = Q();
+  std::erase_if(q.forgotten, [&q](const std::weak_ptr<Surface>& w) {
+    const SurfaceRef s = w.lock();
+    if (!s) return true;
+    bool needed = false;
+    for (const auto& c : q.commands) {
+      if (c->target == s) needed = true;
+      c->ForEachSource([&](const SurfaceRef& used) { needed = needed || used == s; });
+      if (needed) return false;
+    }
+    for (const AsyncRead* r : q.reads)
+      if (r->surface == s) return false;
+    s->readBack = PixelSurface();
+    ReleaseTarget(*s);
+    return true;
+  });
+}
+
 }  // namespace
 
 void Queue::Prune() {
@@ -178,6 +208,7 @@ void Queue::Prune() {
   for (auto& [id, k] : q.targets)
     if (k.value) DropStale(*k.value);
   DropUnseen();
+  ReleaseForgotten();
   if (q.commands.size() > kMostWaiting && Ready()) Flush();
 }
 
@@ -292,7 +323,10 @@ void Queue::ForgetTarget(const RenderTexture& rt) {
   QueueState& q = Q();
   auto it = q.targets.find(rt.GetInstanceID());
   if (it == q.targets.end()) return;
-  if (it->second.value) it->second.value->orphan = true;
+  if (it->second.value) {
+    it->second.value->orphan = true;
+    q.forgotten.push_back(it->second.value);
+  }
   q.targets.erase(it);
 }
 
@@ -418,6 +452,7 @@ void Queue::ResetForTests() {
     if (k.value) k.value->orphan = true;
   q.targets.clear();
   q.textures.clear();
+  q.forgotten.clear();
   q.meshes.clear();
   ++q.generation;
 }

@@ -1045,18 +1045,30 @@ void RunFill(const Command& c) {
 
 // ---- lifetimes ---------------------------------------------------------------
 
-Surface::~Surface() {
+namespace {
+
+void DeleteDeviceObjects(Surface& s) {
   if (!Alive() || !D().built) return;
-  if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-  if (depthStencil) {
-    glDeleteTextures(1, &depthStencil);
-    Held().depth -= PixelsOf(*this) * 4;
+  if (s.framebuffer) glDeleteFramebuffers(1, &s.framebuffer);
+  if (s.depthStencil) {
+    glDeleteTextures(1, &s.depthStencil);
+    Held().depth -= PixelsOf(s) * 4;
   }
-  if (texture) {
-    glDeleteTextures(1, &texture);
-    ColourBytes(*this) -= kind == Kind::Atlas ? static_cast<std::int64_t>(GlyphAtlas::kPageSize) * GlyphAtlas::kPageSize
-                                              : ColourSize(*this);
+  if (s.texture) {
+    glDeleteTextures(1, &s.texture);
+    ColourBytes(s) -= s.kind == Surface::Kind::Atlas
+                          ? static_cast<std::int64_t>(GlyphAtlas::kPageSize) * GlyphAtlas::kPageSize
+                          : ColourSize(s);
   }
+  s.framebuffer = s.depthStencil = s.texture = 0;
+}
+
+}  // namespace
+
+Surface::~Surface() { DeleteDeviceObjects(*this); }
+
+void ReleaseTarget(Surface& s) {
+  if (s.kind == Surface::Kind::Target) DeleteDeviceObjects(s);
 }
 
 UiGeometry::~UiGeometry() {

@@ -374,6 +374,10 @@ struct DeviceMemory {
   std::int64_t total() const { return targets + depth + pictures + atlas; }
 };
 DeviceMemory Memory();
+// Gives a target's textures and framebuffer back to the device now (a
+// target nobody owns or reads any more, while something still holds the
+// surface): a later draw into it makes them afresh, cleared.
+void ReleaseTarget(Surface& s);
 // Waits for the device to finish (benchmarks).
 void Finish();
 

@@ -20,6 +20,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/gpu_device.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_log.h"
 #include "engine/render/renderer.h"
@@ -228,6 +229,34 @@ TEST_F(ReflectionTest, AMirrorShowsTheSceneReflectedInItsPlane) {
   engine::Engine::Get().Step(0.016f);
   ASSERT_TRUE(mirror->TextureFor(*scene.eye));
   scene.ExpectReflection({0, 0, 255, 255});  // the viewer's sky
+}
+
+// A mirror's room left inactive (not destroyed, as a scene kept loaded is):
+// the reflection's target and its depth go from the device once the frame
+// that drew it has run, though the surface's renderer still keeps its last
+// draw; shown again, the mirror draws a new reflection that shows the cube.
+TEST_F(ReflectionTest, AMirrorLeftInactiveGivesItsReflectionsDeviceMemoryBack) {
+  ZQ_REQUIRE_GPU();
+  ReflectingScene scene(0);
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_EQ(scene.At({0.0f, 1.5f, 1.0f}), (engine::Color32{255, 0, 0, 255}));  // drawn: the screen is on the device
+  const engine::gpu::DeviceMemory before = engine::gpu::Memory();
+  auto* mirror = scene.surface->AddComponent<effects::Mirror>();
+  engine::Engine::Get().Step(0.016f);
+  ASSERT_TRUE(mirror->TextureFor(*scene.eye));
+  scene.ExpectReflection({0, 0, 255, 255});
+  const engine::gpu::DeviceMemory shown = engine::gpu::Memory();
+  EXPECT_EQ(shown.targets - before.targets, 256 * 256 * 4) << "the reflection's colour";
+  EXPECT_EQ(shown.depth - before.depth, 256 * 256 * 4) << "the reflection's depth";
+  scene.surface->SetActive(false);
+  engine::Engine::Get().Step(0.016f);
+  EXPECT_EQ(scene.At({0.0f, -1.5f, 1.0f}), (engine::Color32{0, 0, 255, 255})) << "the surface is hidden";
+  const engine::gpu::DeviceMemory left = engine::gpu::Memory();
+  EXPECT_EQ(left.targets, before.targets);
+  EXPECT_EQ(left.depth, before.depth);
+  scene.surface->SetActive(true);
+  engine::Engine::Get().Step(0.016f);
+  scene.ExpectReflection({0, 0, 255, 255});
 }
 
 // One-sided quads over the mirror: the one facing up shows to the eye above
