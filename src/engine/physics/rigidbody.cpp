@@ -96,8 +96,11 @@ struct PlacedPart {
 };
 
 struct Dynamics {
-  // Room for 512 touching pairs before Bullet takes more from the heap.
-  btDefaultCollisionConfiguration config{detail::CollisionPools(512)};
+  // Bullet's own pools (4096 manifolds and pair algorithms), as a plain
+  // Bullet world has them: with fewer, a world of a thousand bodies in
+  // flight takes a manifold from the heap for every pair past the pool,
+  // at every step, where the plain world takes none.
+  btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
