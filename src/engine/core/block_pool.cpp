@@ -1,29 +1,60 @@
 #include "engine/core/block_pool.h"
 
+#include <algorithm>
 #include <new>
 
 namespace engine {
+
+namespace {
+
+// The block that a later take of its class hands out is fetched for writing
+// now: the block a take hands out has often left the cache (a scene made
+// again after a large one went), and each lock taken on the way (this
+// pool's, an object's id, a shared count) waits for the writes before it, so
+// that a block fetched only when first written would stall the next lock.
+constexpr std::size_t kAhead = 2;
+constexpr std::size_t kMaxFetched = 1024;
+
+void Prefetch(const void* block, std::size_t size) {
+  const char* p = static_cast<const char*>(block);
+  for (std::size_t at = 0; at < size && at < kMaxFetched; at += BlockPool::kGrain) __builtin_prefetch(p + at, 1);
+}
+
+}  // namespace
+
+BlockPool::~BlockPool() {
+  for (FreeList& list : lists_) ::operator delete(list.blocks);
+}
 
 void* BlockPool::Take(std::size_t bytes) {
   const std::size_t c = ClassOf(bytes);
   if (c == kClasses) return ::operator new(bytes);
   std::lock_guard<std::mutex> g(lock_);
-  if (FreeBlock* b = heads_[c]) {
-    heads_[c] = b->next;
+  FreeList& list = lists_[c];
+  if (list.size > 0) {
     --count_;
-    return b;
+    void* block = list.blocks[--list.size];
+    if (list.size >= kAhead) Prefetch(list.blocks[list.size - kAhead], SizeOf(c));
+    return block;
   }
   const std::size_t size = SizeOf(c);
   const std::size_t n = RunOf(bytes);
+  // Room on the stack for every block of the class made, this run's too
+  // (all of them may come back); the stack is empty, nothing to copy.
+  if (list.made + n > list.room) {
+    const std::size_t room = std::max(list.made + n, 2 * list.room);
+    void** grown = static_cast<void**>(::operator new(sizeof(void*) * room));
+    ::operator delete(list.blocks);
+    list.blocks = grown;
+    list.room = room;
+  }
   // On a cache line, as every block size is a number of lines: a block
   // then starts a line of its own and spans no more lines than it must.
   auto* run = static_cast<char*>(::operator new(size * n, std::align_val_t{kGrain}));
-  // The first block is the caller's; the others wait on the list.
-  for (std::size_t i = n; i-- > 1;) {
-    auto* b = reinterpret_cast<FreeBlock*>(run + i * size);
-    b->next = heads_[c];
-    heads_[c] = b;
-  }
+  list.made += n;
+  // The first block is the caller's; the others wait on the stack, the
+  // second of the run on top.
+  for (std::size_t i = n; i-- > 1;) list.blocks[list.size++] = run + i * size;
   count_ += n - 1;
   return run;
 }
@@ -36,9 +67,8 @@ void BlockPool::Give(void* block, std::size_t bytes) noexcept {
     return;
   }
   std::lock_guard<std::mutex> g(lock_);
-  auto* b = static_cast<FreeBlock*>(block);
-  b->next = heads_[c];
-  heads_[c] = b;
+  FreeList& list = lists_[c];
+  list.blocks[list.size++] = block;
   ++count_;
 }
 

@@ -11,6 +11,11 @@
 // text buffer that grows by doubling finds the block its last size left.
 // Blocks larger than that come from the heap each time. Safe to use from any thread. A pool's users keep it for the process's life (a
 // block given back by a static destructor still finds it).
+// A class's free blocks are kept as a stack of their addresses, not linked
+// through the blocks: taking one reads nothing of it, so that a scene made
+// again after a large one went, whose blocks left the cache, does not wait
+// on each block in turn. The stack has room for every block of its class
+// ever made (it grows with a refill), so that giving back never allocates.
 #include <cstddef>
 #include <mutex>
 
@@ -30,6 +35,11 @@ class BlockPool {
   }
 
   // A block of at least `bytes`, aligned for any scalar type.
+  BlockPool() = default;
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+  ~BlockPool();
+
   void* Take(std::size_t bytes);
   // Gives back a block that Take made for the same `bytes`.
   void Give(void* block, std::size_t bytes) noexcept;
@@ -37,8 +47,13 @@ class BlockPool {
   std::size_t FreeBlocks() const;
 
  private:
-  struct FreeBlock {
-    FreeBlock* next;
+  // The free blocks of a class, the last given on top, with room for the
+  // `made` blocks of the class made so far.
+  struct FreeList {
+    void** blocks = nullptr;
+    std::size_t size = 0;
+    std::size_t room = 0;
+    std::size_t made = 0;
   };
   // The class of a block of `bytes` (0: up to kGrain), or kClasses when it
   // is too large for the lists.
@@ -58,7 +73,7 @@ class BlockPool {
   }
 
   mutable std::mutex lock_;
-  FreeBlock* heads_[kClasses] = {};
+  FreeList lists_[kClasses] = {};
   std::size_t count_ = 0;
 };
 static_assert(BlockPool::RunOf(BlockPool::kLargestBlock) == 1 && BlockPool::RunOf(2048) == 4);
