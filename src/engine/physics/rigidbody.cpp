@@ -3,7 +3,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -135,6 +137,13 @@ struct Dynamics {
   std::size_t idleShapes = 0;
   static constexpr std::size_t kMaxIdleShapes = 256;
   Vector3 gravity = kDefaultGravity;
+  struct Damped {
+    float drag = std::numeric_limits<float>::quiet_NaN();  // none: NaN equals nothing
+    float dt = 0.0f;
+    btScalar damping = 0.0f;
+  };
+  std::array<Damped, 4> damped;
+  std::size_t nextDamped = 0;
   std::uint64_t writtenAt = ~std::uint64_t{0};  // the transforms' epoch after the last step's writes
   bool hooked = false;
   Dynamics() {
@@ -526,6 +535,20 @@ void SyncStatics(Dynamics& d) {
   }
 }
 
+// Bullet scales a velocity by (1 - damping)^dt each step; the engine's
+// drag divides it by (1 + drag * dt). The last drags met are kept with
+// their damping: the bodies of a scene mostly share a few drags, and a
+// scene's first step would otherwise take two powers a body.
+btScalar Damping(Dynamics& d, float drag, float dt) {
+  for (const Dynamics::Damped& k : d.damped)
+    if (k.drag == drag && k.dt == dt) return k.damping;
+  const float k = std::max(drag, 0.0f);
+  const auto damping = static_cast<btScalar>(1.0 - std::pow(1.0 + static_cast<double>(k) * dt, -1.0 / dt));
+  d.damped[d.nextDamped] = {drag, dt, damping};
+  d.nextDamped = (d.nextDamped + 1) % d.damped.size();
+  return damping;
+}
+
 // Hands the body's settings to Bullet and places it where code moved it
 // (where any transform changed since the bodies last wrote theirs).
 void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
@@ -571,13 +594,7 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
   // Gravity is a force of mass times g, so it follows the mass set above.
   b.setGravity(rb.useGravity && !kinematic ? Bt(d.gravity) : btVector3(0, 0, 0));
   if (rb.drag != s.drag || rb.angularDrag != s.angularDrag || dt != s.dampedFor) {
-    // Bullet scales a velocity by (1 - damping)^dt each step; the engine's
-    // drag divides it by (1 + drag * dt).
-    const auto damping = [dt](float drag) {
-      const float k = std::max(drag, 0.0f);
-      return static_cast<btScalar>(1.0 - std::pow(1.0 + static_cast<double>(k) * dt, -1.0 / dt));
-    };
-    b.setDamping(damping(rb.drag), damping(rb.angularDrag));
+    b.setDamping(Damping(d, rb.drag, dt), Damping(d, rb.angularDrag, dt));
     s.drag = rb.drag;
     s.angularDrag = rb.angularDrag;
     s.dampedFor = dt;
