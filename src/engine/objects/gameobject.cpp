@@ -8,6 +8,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
 #include "engine/core/kept_string.h"
+#include "engine/objects/kind_cache.h"
 #include "engine/objects/transform.h"
 
 namespace engine {
@@ -60,7 +61,8 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, detail::CloneFn clon
     ++willRender_;
     ++detail::willRenderComponents;
   }
-  auto* b = dynamic_cast<Behaviour*>(raw);
+  static detail::KindCache<Behaviour> behaviours;
+  Behaviour* b = behaviours.Cast(raw);
   if (b) {
     b->index_ = I.behaviours.size();
     I.behaviours.push_back(b);

@@ -14,6 +14,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/kind_cache.h"
 #include "engine/core/resets.h"
 #include "engine/objects/transform.h"
 #include "engine/physics/physics_parts.h"
@@ -949,7 +950,10 @@ Rigidbody* BodyOf(const Collider& c) {
 }
 
 void CollectBodyColliders(const Transform* t, std::vector<Collider*>& out) {
-  t->gameObject()->GetComponents(out);
+  static detail::KindCache<Collider> colliders;
+  const GameObject* go = t->gameObject();
+  for (std::size_t i = 0, n = go->componentCount(); i < n; ++i)
+    if (Collider* c = colliders.Cast(go->GetComponentAt(i))) out.push_back(c);
   for (int i = 0; i < t->childCount(); ++i) {
     const Transform* c = t->GetChild(i);
     // A child with a body of its own reports for itself.
