@@ -110,7 +110,12 @@ struct Dynamics {
   // Enabled, in the order they were enabled (the order of Bullet's world
   // and of each step's passes); a body that left is a hole until the next
   // step closes the holes, so that leaving costs the same in any world.
-  std::vector<Rigidbody*> bodies;
+  // Each with its Bullet side, which the write-back reads alone.
+  struct BodyEntry {
+    Rigidbody* rb = nullptr;
+    Rigidbody::Sim* sim = nullptr;
+  };
+  std::vector<BodyEntry> bodies;
   std::size_t bodyHoles = 0;
   // Bodies with children, written back after the others (see Step).
   std::vector<std::pair<int, Rigidbody::Sim*>> carriers;
@@ -642,10 +647,10 @@ void PostStep(Rigidbody::Sim& s) {
 // Closes the holes of the bodies' list, its order kept.
 void CompactBodies(Dynamics& d) {
   std::size_t n = 0;
-  for (Rigidbody* rb : d.bodies) {
-    if (!rb) continue;
-    SimOf(*rb).index = n;
-    d.bodies[n++] = rb;
+  for (const Dynamics::BodyEntry& e : d.bodies) {
+    if (!e.rb) continue;
+    e.sim->index = n;
+    d.bodies[n++] = e;
   }
   d.bodies.resize(n);
   d.bodyHoles = 0;
@@ -670,9 +675,9 @@ void Step() {
   const bool moved = detail::transformEpoch != d.writtenAt;
   if (moved) SyncStatics(d);
   for (std::size_t i = 0; i < d.bodies.size(); ++i) {
-    if (!d.bodies[i]) continue;
-    Rigidbody& rb = *d.bodies[i];
-    Rigidbody::Sim& s = DynamicsAccess::sim(rb);
+    if (!d.bodies[i].rb) continue;
+    Rigidbody& rb = *d.bodies[i].rb;
+    Rigidbody::Sim& s = *d.bodies[i].sim;
     if (s.shapeDirty) BuildShape(rb, s);
     PreStep(rb, s, dt, moved);
   }
@@ -684,9 +689,9 @@ void Step() {
   // A write that moves children (a body below among them) leaves the
   // transforms' epoch unkept, so that the next step places them anew.
   d.carriers.clear();
-  for (Rigidbody* rb : d.bodies) {
-    if (!rb) continue;
-    Rigidbody::Sim& s = DynamicsAccess::sim(*rb);
+  for (const Dynamics::BodyEntry& e : d.bodies) {
+    if (!e.sim) continue;
+    Rigidbody::Sim& s = *e.sim;
     if (!MovedByStep(s)) continue;
     if (s.transform->childCount() > 0) {
       d.carriers.emplace_back(Depth(s.transform), &s);
@@ -781,7 +786,7 @@ void Rigidbody::OnEnable() {
   s.body.setCenterOfMassTransform(s.placed);
   s.syncedAt = 0;
   s.index = d.bodies.size();
-  d.bodies.push_back(this);
+  d.bodies.push_back({this, &s});
 }
 
 void Rigidbody::OnDisable() {
@@ -795,7 +800,7 @@ void Rigidbody::OnDisable() {
   s.added = false;
   s.body.clearForces();
   s.inWorld = false;
-  d.bodies[s.index] = nullptr;
+  d.bodies[s.index] = {};
   ++d.bodyHoles;
   // Its colliders go back to the static world (or to a body above it).
   for (Collider* c : s.colliders) {
