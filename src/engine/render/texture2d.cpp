@@ -103,17 +103,24 @@ std::uint64_t TextureNamesChange() { return Names().changes; }
 void PixelSurface::Resize(int width, int height) {
   w_ = std::max(width, 0);
   h_ = std::max(height, 0);
-  px_.assign(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), Color32{});
+  px_.assign(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_) * sizeof(Color32), std::uint8_t{0});
+}
+
+std::vector<std::uint8_t> PixelSurface::TakeBytes() && {
+  std::vector<std::uint8_t> out = std::move(px_);
+  px_ = {};
+  w_ = h_ = 0;
+  return out;
 }
 
 Color32 PixelSurface::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return {};
-  return px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
+  return Row(y)[x];
 }
 
 void PixelSurface::SetPixel(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
-  px_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)] = c;
+  Row(y)[x] = c;
 }
 
 void PixelSurface::Fill(int x, int y, int width, int height, Color32 c) {
@@ -134,7 +141,7 @@ void PixelSurface::FillOver(const PixelBox& box, Color32 c) {
 
 Color32* PixelSurface::Row(int y) {
   if (y < 0 || y >= h_) return nullptr;
-  return px_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w_);
+  return reinterpret_cast<Color32*>(px_.data()) + static_cast<std::size_t>(y) * static_cast<std::size_t>(w_);
 }
 
 const Color32* PixelSurface::Row(int y) const { return const_cast<PixelSurface*>(this)->Row(y); }
@@ -252,6 +259,31 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain,
                                                         static_cast<std::size_t>(Channels()),
                                                     std::uint8_t{0});
   Names().Add(this);
+}
+
+Texture2D::Texture2D(int width, int height, TextureFormat format, std::vector<std::uint8_t>&& bytes, std::string name)
+    : Texture(std::move(name), std::max(width, 0), std::max(height, 0)), format_(format), mipChain_(false) {
+  bytes_ = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
+  ++version_;
+  Names().Add(this);
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromSurfaceRGB(PixelSurface&& surface, std::string name) {
+  const int w = surface.width(), h = surface.height();
+  std::vector<std::uint8_t> bytes = std::move(surface).TakeBytes();
+  // Pixel i's RGB goes to 3i from 4i: never past a byte still to be read.
+  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  std::uint8_t* b = bytes.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* in = b + i * 4;
+    std::uint8_t* out = b + i * 3;
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+  }
+  // Its room is kept (a smaller copy would be the second copy this avoids).
+  bytes.resize(n * 3);
+  return std::shared_ptr<Texture2D>(new Texture2D(w, h, TextureFormat::RGB24, std::move(bytes), std::move(name)));
 }
 
 Texture2D::~Texture2D() { Names().Remove(this); }

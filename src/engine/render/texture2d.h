@@ -77,10 +77,14 @@ class PixelSurface {
   Color32* Row(int y);
   const Color32* Row(int y) const;
   PixelBox bounds() const { return {0, 0, w_, h_}; }
+  // The pixels' memory given away (RGBA rows, bottom row first), the surface
+  // left empty: a texture made of a read-back takes it without a copy.
+  std::vector<std::uint8_t> TakeBytes() &&;
 
  private:
   int w_ = 0, h_ = 0;
-  std::vector<Color32> px_;
+  // Four bytes a pixel, read and written as Color32 (a struct of four bytes).
+  std::vector<std::uint8_t> px_;
 };
 
 namespace gpu {
@@ -103,6 +107,12 @@ class ScreenRead {
   // The pixels once done, at the screen's size when it started; empty (0 x 0)
   // when the read failed (failure() says why).
   const PixelSurface& pixels() const { return pixels_; }
+  // The same pixels given to the caller, the read left with none.
+  PixelSurface TakePixels() {
+    PixelSurface out = std::move(pixels_);
+    pixels_ = PixelSurface{};
+    return out;
+  }
   const std::string& failure() const { return failure_; }
 
  private:
@@ -174,6 +184,10 @@ class Texture2D : public Texture {
   // the wrong count read transparent black).
   Texture2D(DecodedPicture&& picture, std::string name);
   ~Texture2D() override;
+  // An RGB24 texture (no mip chain) of a read-back's pixels, made in the
+  // read-back's own memory: each pixel's alpha is dropped where it lies, so
+  // that the pixels are held once, not as a read and a copy.
+  static std::shared_ptr<Texture2D> FromSurfaceRGB(PixelSurface&& surface, std::string name);
 
   TextureFormat format() const { return format_; }
   bool mipChain() const { return mipChain_; }
@@ -245,6 +259,8 @@ class Texture2D : public Texture {
                                                        std::size_t maxPixels = kMaxDecodedPixels);
 
  private:
+  // Takes `bytes` as its pixels (width x height x the format's channels).
+  Texture2D(int width, int height, TextureFormat format, std::vector<std::uint8_t>&& bytes, std::string name);
   int Channels() const { return format_ == TextureFormat::RGB24 ? 3 : 4; }
   TextureFormat format_;
   bool mipChain_;

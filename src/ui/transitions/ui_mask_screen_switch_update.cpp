@@ -55,7 +55,7 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
     EnsureMaterial();
     m_Material = mask->material();
     m_tex = CaptureScreen(*read);
-    // The texture has the pixels now: the screen's read-back goes before the callback runs.
+    // The texture holds the read's pixels now; the read itself goes before the callback runs.
     read.reset();
     if (m_Material) m_Material->set_mainTexture(m_tex->name());
     mask->gameObject()->SetActive(true);
@@ -65,14 +65,17 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
   if (callback) callback();
 }
 
-std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen(const engine::ScreenRead& read) const {
-  const engine::PixelSurface& screen = read.pixels();
-  // The screen's size when the frame was read (a read that failed leaves a
-  // black picture of the screen's size).
-  const int w = read.failure().empty() ? screen.width() : engine::Screen::width();
-  const int h = read.failure().empty() ? screen.height() : engine::Screen::height();
-  auto tex = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGB24, false, kCaptureName);
-  tex->ReadPixels(screen, engine::Rect{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)}, 0, 0);
+std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen(engine::ScreenRead& read) const {
+  std::shared_ptr<engine::Texture2D> tex;
+  if (read.failure().empty()) {
+    // The read's own memory becomes the texture's pixels: the screen's
+    // worth is held once, at the screen's size when the frame was read.
+    tex = engine::Texture2D::FromSurfaceRGB(read.TakePixels(), kCaptureName);
+  } else {
+    // A read that failed leaves a black picture of the screen's size.
+    tex = std::make_shared<engine::Texture2D>(engine::Screen::width(), engine::Screen::height(),
+                                              engine::TextureFormat::RGB24, false, kCaptureName);
+  }
   tex->Apply();
   // Only drawn while the switch plays: the screen's worth of pixels need not stay in memory too.
   tex->KeepPixelsOnDevice();

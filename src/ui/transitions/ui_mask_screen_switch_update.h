@@ -56,8 +56,9 @@ class UI_MaskScreenSwitch_Update : public engine::Behaviour {
  private:
   engine::Routine SwitchRoutine(Callback callback);
   void EnsureMaterial();
-  // The frame's pixels read by `read` as a new RGB texture.
-  std::shared_ptr<engine::Texture2D> CaptureScreen(const engine::ScreenRead& read) const;
+  // The frame's pixels read by `read` as a new RGB texture, made in the
+  // read's own memory (the read is left without pixels).
+  std::shared_ptr<engine::Texture2D> CaptureScreen(engine::ScreenRead& read) const;
 };
 
 }  // namespace ui

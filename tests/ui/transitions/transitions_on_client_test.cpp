@@ -3,7 +3,8 @@
 // lists its cameras (the UI camera first, the scene's after), its capture
 // read back and compared with the screen it was taken of, and saved by a
 // probe script as a file (atomically: a full disk leaves the old one); the widget
-// stage's masked switch opening, measured on the screen.
+// stage's masked switch: its capture pixel for pixel the screen it froze, and
+// its opening, measured on the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "support/gpu.h"
 #include "support/png_file.h"
 #include "ui/client_frame.h"
+#include "ui/transitions/ui_mask_screen_switch_update.h"
 #include "ui/transitions/ui_switch_screen_update.h"
 
 namespace {
@@ -202,6 +204,73 @@ TEST_F(TransitionsOnClient, TheMaskedSwitchOpensARoundHole) {
   const double across = (radius(1, 0) + radius(-1, 0)) * 0.5, up = (radius(0, 1) + radius(0, -1)) * 0.5;
   EXPECT_GT(up, 50.0);
   EXPECT_NEAR(across, up, 1.0) << "the opening is " << across << " px across and " << up << " px up and down";
+  ASSERT_TRUE(Run("MASK:MakeTextureTransparent()"));
+}
+
+// The widget stage's masked switch started by a script: the texture it
+// freezes is the screen of the frame drawn without the mask, every pixel as
+// the screen's own read gives it (RGB, alpha 255), though the frames after
+// it draw something else; its pixels then change as a texture's do.
+TEST_F(TransitionsOnClient, TheMaskedSwitchCapturesTheScreenItFroze) {
+  ZQ_REQUIRE_GPU();
+  engine::GameObject* panel = OpenPanel("UI_Widgets_Panel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Run(R"(
+    local panel = GameObject.Find("UI_Widgets_Panel")
+    MASK = panel.transform:Find("MaskSwitch").gameObject:GetComponent("UI_MaskScreenSwitch_Update")
+    FROZEN = false
+    MASK:TryPlay(function() FROZEN = true end)
+  )"));
+  // The frame drawn without the mask: the switch reads it at its end.
+  Step();
+  const engine::PixelSurface shown = engine::RenderTargets::Screen();
+  ASSERT_GT(shown.width(), 0);
+  std::set<std::tuple<int, int, int>> colours;
+  for (int y = 0; y < shown.height(); y += 7)
+    for (int x = 0; x < shown.width(); x += 7) {
+      const Color32 c = shown.GetPixel(x, y);
+      colours.insert({c.r, c.g, c.b});
+    }
+  ASSERT_GT(colours.size(), 20u) << "the panel's screen is a picture, not a flat colour";
+  // Drawn over until the capture is in.
+  engine::GameObject* cover = UiObject("Cover", {0.0f, 0.0f}, {0.0f, 0.0f}, panel);
+  cover->rectTransform()->SetAnchorMin({0.0f, 0.0f});
+  cover->rectTransform()->SetAnchorMax({1.0f, 1.0f});
+  cover->AddComponent<engine::Image>()->color = engine::Color(0.0f, 1.0f, 0.0f, 1.0f);
+  ASSERT_TRUE(FramesWhileTheDeviceDraws([this] { return Global("FROZEN").AsBool(); }));
+  const auto* sw = panel->transform()->Find("MaskSwitch")->gameObject()->GetComponent<ui::UI_MaskScreenSwitch_Update>();
+  ASSERT_NE(sw, nullptr);
+  ASSERT_NE(sw->m_tex, nullptr);
+  const engine::Texture2D& tex = *sw->m_tex;
+  EXPECT_EQ(tex.format(), engine::TextureFormat::RGB24);
+  EXPECT_FALSE(tex.mipChain());
+  ASSERT_EQ(tex.width(), shown.width());
+  ASSERT_EQ(tex.height(), shown.height());
+  std::vector<Color32> got;
+  tex.GetPixels32(got);
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const Color32 s = shown.GetPixel(x, y), c = got[static_cast<std::size_t>(y) * shown.width() + x];
+      if (c == Color32{s.r, s.g, s.b, 255}) continue;
+      if (wrong++ == 0)
+        first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(c.r) + " " + std::to_string(c.g) +
+                " " + std::to_string(c.b) + " " + std::to_string(c.a) + " for " + std::to_string(s.r) + " " +
+                std::to_string(s.g) + " " + std::to_string(s.b);
+    }
+  EXPECT_EQ(wrong, 0) << "first at " << first;
+  // Its pixels change as a texture's do, after the device has them too.
+  auto held = [&](int x, int y) {
+    const Color32 c = shown.GetPixel(x, y);
+    return Color32{c.r, c.g, c.b, 255};
+  };
+  sw->m_tex->SetPixel(1, 2, Color32{255, 0, 0, 255});
+  sw->m_tex->Apply();
+  Step();
+  EXPECT_EQ(sw->m_tex->GetPixel(1, 2), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(sw->m_tex->GetPixel(2, 2), held(2, 2));
+  EXPECT_EQ(sw->m_tex->GetPixel(300, 200), held(300, 200));
   ASSERT_TRUE(Run("MASK:MakeTextureTransparent()"));
 }
 
