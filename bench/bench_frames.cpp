@@ -40,7 +40,10 @@
 // the libraries' as well); ZQ_SLOW_FRAMES=1 lists every frame
 // over 16 ms with its stage, its kind and the last line logged before it;
 // ZQ_FRAME_LIBS=1 lists every counted frame's heap calls by library and the
-// script objects the bindings made in it.
+// script objects the bindings made in it; ZQ_FRAMES_AFTER=text has
+// BM_SlowestFrames list every frame whose last line logged contains text
+// (the frames of a step that logs nothing of its own), with the resident set
+// at its end.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <execinfo.h>
@@ -54,6 +57,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,6 +142,7 @@ struct FrameTime {
   signed char stage = -1;
   FrameKind kind = kPlain;
   int index = 0;
+  long rssKiB = 0;  // the resident set at its end
   char lastLine[96] = {};  // the last line logged before the frame ended
 };
 
@@ -294,15 +299,17 @@ std::string g_exe;
 
 // After each frame: a breakdown each time the resident set has grown by a
 // MiB past the last one taken.
-void WatchMemory(int stage) {
+// The resident set now, kept when it is a new peak.
+long WatchMemory(int stage) {
   const long rss = ResidentKiB();
-  if (rss < g_peak.rssKiB + 1024) return;
+  if (rss < g_peak.rssKiB + 1024) return rss;
   g_peak.rssKiB = rss;
   g_peak.stage = stage;
   ReadBreakdown(g_peak, g_exe);
   g_peak.device = engine::gpu::Memory();
   g_peak.readBacks = engine::gpu::Queue::ReadBackBytes();
   g_peak.scriptHeap = lua::ScriptHeapBytes();
+  return rss;
 }
 
 long PeakResidentKiB() {
@@ -437,8 +444,8 @@ void PlayDemo() {
              : sceneBuilt.load()                              ? kSceneLoad
              : loading                                         ? kPatchLoad
                                                                : kPlain;
+    f.rssKiB = WatchMemory(stage);
     if (g_played.frames.size() < g_played.frames.capacity()) g_played.frames.push_back(f);
-    WatchMemory(stage);
     if (listSlow && ms > 16.0) {
       static const char* const kinds[] = {"", " (patch load)", " (scene load)", " (capture)"};
       // With the monotonic clock's time of its start (for perf record -k CLOCK_MONOTONIC).
@@ -605,6 +612,14 @@ void BM_SlowestFrames(benchmark::State& state) {
   }
   state.counters["over_8ms_cpu"] = over8;
   state.counters["over_16ms"] = over16;
+  if (const char* after = std::getenv("ZQ_FRAMES_AFTER")) {
+    static const char* const kinds[] = {"", " (patch load)", " (scene load)", " (capture)"};
+    std::fprintf(stderr, "frames whose last line contains \"%s\":\n", after);
+    for (const FrameTime& f : g_played.frames)
+      if (std::strstr(f.lastLine, after))
+        std::fprintf(stderr, "  frame %d, %s%s: %.1f ms real, %.1f ms CPU, %.1f MiB resident at its end\n", f.index,
+                     f.stage >= 0 ? kStages[f.stage] : "?", kinds[f.kind], f.ms, f.cpuMs, f.rssKiB / 1024.0);
+  }
 }
 
 // The peak of the resident set over the played demo (all of this process:
