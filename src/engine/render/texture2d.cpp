@@ -268,11 +268,10 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, std::vector<st
   Names().Add(this);
 }
 
-std::shared_ptr<Texture2D> Texture2D::FromSurfaceRGB(PixelSurface&& surface, std::string name) {
-  const int w = surface.width(), h = surface.height();
+std::vector<std::uint8_t> Texture2D::PackRGB(PixelSurface&& surface) {
+  const std::size_t n = static_cast<std::size_t>(surface.width()) * static_cast<std::size_t>(surface.height());
   std::vector<std::uint8_t> bytes = std::move(surface).TakeBytes();
   // Pixel i's RGB goes to 3i from 4i: never past a byte still to be read.
-  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   std::uint8_t* b = bytes.data();
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* in = b + i * 4;
@@ -283,7 +282,15 @@ std::shared_ptr<Texture2D> Texture2D::FromSurfaceRGB(PixelSurface&& surface, std
   }
   // Its room is kept (a smaller copy would be the second copy this avoids).
   bytes.resize(n * 3);
-  return std::shared_ptr<Texture2D>(new Texture2D(w, h, TextureFormat::RGB24, std::move(bytes), std::move(name)));
+  return bytes;
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromRGB(int width, int height, std::vector<std::uint8_t>&& rgb,
+                                              std::string name) {
+  const int w = std::max(width, 0), h = std::max(height, 0);
+  const std::size_t want = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+  if (rgb.size() != want) rgb.assign(want, std::uint8_t{0});
+  return std::shared_ptr<Texture2D>(new Texture2D(w, h, TextureFormat::RGB24, std::move(rgb), std::move(name)));
 }
 
 Texture2D::~Texture2D() { Names().Remove(this); }

@@ -184,10 +184,14 @@ class Texture2D : public Texture {
   // the wrong count read transparent black).
   Texture2D(DecodedPicture&& picture, std::string name);
   ~Texture2D() override;
-  // An RGB24 texture (no mip chain) of a read-back's pixels, made in the
-  // read-back's own memory: each pixel's alpha is dropped where it lies, so
-  // that the pixels are held once, not as a read and a copy.
-  static std::shared_ptr<Texture2D> FromSurfaceRGB(PixelSurface&& surface, std::string name);
+  // A read-back's pixels as RGB24 bytes (bottom row first) made in its own
+  // memory: each pixel's alpha is dropped where it lies, so that the pixels
+  // are held once, not as a read and a copy. Touches nothing but its
+  // argument, so any thread may call it.
+  static std::vector<std::uint8_t> PackRGB(PixelSurface&& surface);
+  // An RGB24 texture (no mip chain) that takes such bytes as its pixels
+  // without a copy (black when they are not width x height x 3).
+  static std::shared_ptr<Texture2D> FromRGB(int width, int height, std::vector<std::uint8_t>&& rgb, std::string name);
 
   TextureFormat format() const { return format_; }
   bool mipChain() const { return mipChain_; }

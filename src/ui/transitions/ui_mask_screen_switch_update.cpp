@@ -1,7 +1,11 @@
 #include "ui/transitions/ui_mask_screen_switch_update.h"
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
@@ -44,19 +48,28 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
   // The frame just drawn is read without stalling on the device: its pixels
   // come back at the end of this frame or of a later one, and the capture,
   // the mask and the callback wait for them (the mask stays hidden, so the
-  // screen shows what the capture will).
-  std::unique_ptr<engine::ScreenRead> read;
+  // screen shows what the capture will). Their alpha is then dropped on a
+  // worker, in the read's own memory, while the frames go on.
+  int width = 0, height = 0;
+  std::future<std::vector<std::uint8_t>> packing;
   if (imageMask()) {
-    read = engine::RenderTargets::ReadScreenLater();
+    std::unique_ptr<engine::ScreenRead> read = engine::RenderTargets::ReadScreenLater();
     while (!read->Poll()) co_await engine::EndOfFrame{};
+    if (read->failure().empty()) {
+      width = read->pixels().width();
+      height = read->pixels().height();
+      packing = PackOffFrame(read->TakePixels());
+      while (packing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::EndOfFrame{};
+    }
   }
   engine::Image* mask = imageMask();
   if (mask) {
     EnsureMaterial();
     m_Material = mask->material();
-    m_tex = CaptureScreen(*read);
-    // The texture holds the read's pixels now; the read itself goes before the callback runs.
-    read.reset();
+    // The screen's size when the frame was read; a read that failed leaves a
+    // black picture of the screen's size.
+    m_tex = packing.valid() ? CaptureScreen(width, height, packing.get())
+                            : CaptureScreen(engine::Screen::width(), engine::Screen::height(), {});
     if (m_Material) m_Material->set_mainTexture(m_tex->name());
     mask->gameObject()->SetActive(true);
   } else {
@@ -65,17 +78,23 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
   if (callback) callback();
 }
 
-std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen(engine::ScreenRead& read) const {
-  std::shared_ptr<engine::Texture2D> tex;
-  if (read.failure().empty()) {
-    // The read's own memory becomes the texture's pixels: the screen's
-    // worth is held once, at the screen's size when the frame was read.
-    tex = engine::Texture2D::FromSurfaceRGB(read.TakePixels(), kCaptureName);
-  } else {
-    // A read that failed leaves a black picture of the screen's size.
-    tex = std::make_shared<engine::Texture2D>(engine::Screen::width(), engine::Screen::height(),
-                                              engine::TextureFormat::RGB24, false, kCaptureName);
+std::future<std::vector<std::uint8_t>> UI_MaskScreenSwitch_Update::PackOffFrame(engine::PixelSurface&& pixels) {
+  // Held apart, so that the pixels are still here when no thread starts.
+  auto held = std::make_shared<engine::PixelSurface>(std::move(pixels));
+  try {
+    return std::async(std::launch::async, [held] { return engine::Texture2D::PackRGB(std::move(*held)); });
+  } catch (const std::system_error&) {
+    // No thread to be had: packed here, as ready as a worker's.
+    std::promise<std::vector<std::uint8_t>> now;
+    now.set_value(engine::Texture2D::PackRGB(std::move(*held)));
+    return now.get_future();
   }
+}
+
+std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen(int width, int height,
+                                                                              std::vector<std::uint8_t>&& rgb) const {
+  // Pixels of another count (none: a read that failed) leave a black picture.
+  auto tex = engine::Texture2D::FromRGB(width, height, std::move(rgb), kCaptureName);
   tex->Apply();
   // Only drawn while the switch plays: the screen's worth of pixels need not stay in memory too.
   tex->KeepPixelsOnDevice();

@@ -2,13 +2,16 @@
 // Freezes the picture on the screen into a full-screen mask image: on
 // TryPlay the mask is hidden, one frame renders without it, that frame is
 // read from the screen into a texture without stalling on the device (at the
-// end of that frame or of a later one, when its pixels are back), the
-// texture goes on the mask's material, the mask shows again and the script
+// end of that frame or of a later one, when its pixels are back, and packed
+// to RGB on a worker in the frame after), the texture goes on the mask's material, the mask shows again and the script
 // is called back. Scripts then animate the freeze through the material's "_Progress"
 // (Step); what that value does is the mask shader's.
+#include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/routine.h"
 #include "engine/objects/component.h"
@@ -17,7 +20,7 @@
 namespace engine {
 class Image;
 class Material;
-class ScreenRead;
+class PixelSurface;
 class Texture2D;
 }  // namespace engine
 
@@ -56,9 +59,11 @@ class UI_MaskScreenSwitch_Update : public engine::Behaviour {
  private:
   engine::Routine SwitchRoutine(Callback callback);
   void EnsureMaterial();
-  // The frame's pixels read by `read` as a new RGB texture, made in the
-  // read's own memory (the read is left without pixels).
-  std::shared_ptr<engine::Texture2D> CaptureScreen(engine::ScreenRead& read) const;
+  // The read's pixels packed to RGB on a worker (here when no thread can be had).
+  static std::future<std::vector<std::uint8_t>> PackOffFrame(engine::PixelSurface&& pixels);
+  // A new RGB texture of width x height that takes the packed pixels as its
+  // own (black when there are none).
+  std::shared_ptr<engine::Texture2D> CaptureScreen(int width, int height, std::vector<std::uint8_t>&& rgb) const;
 };
 
 }  // namespace ui
