@@ -34,6 +34,15 @@ class ServicesOnTheClient : public test_support::BootedClient {
   static VaskShareManager* Share() {
     return core::AppFacade::Instance().GetManager<VaskShareManager>("VaskShareManager");
   }
+  // The manager with the sharing SDK's component set up, as the template brings it.
+  static VaskShareManager* ShareWithTemplate() {
+    VaskShareManager* m = Share();
+    if (!m) return nullptr;
+    engine::GameObject* tpl = engine::GameObject::Create("ShareTemplate");
+    tpl->AddComponent<sdk::ShareSdk>();
+    m->SetUpShareObject(tpl);
+    return m;
+  }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -104,12 +113,8 @@ TEST_F(ServicesOnTheClient, TheDeviceTokenReachesTheScriptAndNeverTheLog) {
 
 TEST_F(ServicesOnTheClient, AShareWritesTheScreenBeforeTheShareIsAskedFor) {
   ZQ_REQUIRE_GPU();
-  VaskShareManager* m = Share();
+  VaskShareManager* m = ShareWithTemplate();
   ASSERT_NE(m, nullptr);
-  // The sharing SDK's component, as the template brings it.
-  engine::GameObject* tpl = engine::GameObject::Create("ShareTemplate");
-  tpl->AddComponent<sdk::ShareSdk>();
-  m->SetUpShareObject(tpl);
   ASSERT_NE(m->shareComponent(), nullptr);
   std::filesystem::remove(VaskShareManager::ScreenShotPath());
   engine::LogCapture log;
@@ -157,11 +162,8 @@ TEST_F(ServicesOnTheClient, AShareWritesTheScreenBeforeTheShareIsAskedFor) {
 // the earlier shot as it was, with nothing beside it.
 TEST_F(ServicesOnTheClient, AShotThatCannotBeWrittenWholeSharesNothingAndKeepsTheEarlierFile) {
   ZQ_REQUIRE_GPU();
-  VaskShareManager* m = Share();
+  VaskShareManager* m = ShareWithTemplate();
   ASSERT_NE(m, nullptr);
-  engine::GameObject* tpl = engine::GameObject::Create("ShareTemplate");
-  tpl->AddComponent<sdk::ShareSdk>();
-  m->SetUpShareObject(tpl);
   ASSERT_NE(m->shareComponent(), nullptr);
   const std::filesystem::path file = VaskShareManager::ScreenShotPath();
   std::filesystem::create_directories(file.parent_path());
