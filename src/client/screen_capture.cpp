@@ -1,5 +1,6 @@
 #include "client/screen_capture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -9,13 +10,19 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/render/texture2d.h"
+#include "engine/resources/picture_decoder.h"
 
 namespace client {
 namespace {
 
+// How long a capture waits for pictures still being decoded off the frame.
+constexpr std::chrono::seconds kMostPictureWait{10};
+
 struct CaptureState {
   std::string folder;
   std::vector<std::string> requests;
+  // When the oldest waiting request was made.
+  std::chrono::steady_clock::time_point askedAt{};
   int hook = 0;
 };
 
@@ -31,6 +38,16 @@ bool PlainName(std::string_view name) {
 
 void WriteRequested() {
   CaptureState& c = C();
+  if (c.requests.empty()) return;
+  // A picture the screen asked for before the capture (the login's
+  // background, decoded on the pictures' worker) is on it first: how many
+  // frames its decoding takes depends on the machine, what the capture shows
+  // must not.
+  if (engine::PictureDecoder::pending() > 0) {
+    if (std::chrono::steady_clock::now() - c.askedAt < kMostPictureWait) return;
+    engine::Debug::Log("[Capture] pictures were still being decoded after " +
+                       std::to_string(kMostPictureWait.count()) + " s; the screen is captured as it stands");
+  }
   // Taken out first: writing logs, and a log reader may ask again.
   std::vector<std::string> names = std::move(c.requests);
   c.requests.clear();
@@ -49,6 +66,7 @@ void ScreenCapture::Request(const std::string& name) {
   }
   CaptureState& c = C();
   if (c.folder.empty()) return;
+  if (c.requests.empty()) c.askedAt = std::chrono::steady_clock::now();
   c.requests.push_back(name);
   // After the render phase of the frame that asked.
   if (!c.hook) c.hook = engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, WriteRequested);

@@ -9,6 +9,7 @@
 // that cannot be written leaves nothing and says why.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "client/screen_capture.h"
 #include "engine/render/texture2d.h"
+#include "engine/resources/picture_decoder.h"
 #include "engine/ui/ui.h"
 #include "support/gpu.h"
 #include "support/png_file.h"
@@ -171,6 +173,46 @@ TEST_F(TextureMemoryPixels, ACapturesPngIsTheScreenPixelForPixel) {
         y = screen.height();
         break;
       }
+  client::ScreenCapture::ResetForTests();
+}
+
+// A capture asked for while a picture is still being decoded off the frame
+// waits for the frame that shows it: how many frames the decoding takes
+// depends on the machine, what the capture shows must not.
+TEST_F(TextureMemoryPixels, ACaptureWaitsForThePicturesStillBeingDecoded) {
+  ZQ_REQUIRE_GPU();
+  client::ScreenCapture::SetFolder(dir.str("captures"));
+  std::filesystem::create_directories(dir.str("captures"));
+  // A large noisy picture, so that its decoding spans frames.
+  const int side = 2048;
+  std::vector<std::uint8_t> noise(static_cast<std::size_t>(side) * side * 4);
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& b : noise) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  const std::vector<std::uint8_t> png = engine::Texture2D::EncodePixelsToPNG(noise.data(), side, side, 4, false);
+  ASSERT_FALSE(png.empty());
+  const std::filesystem::path picture = std::filesystem::path(dir.str("noise.png"));
+  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                  static_cast<std::streamsize>(png.size()));
+  const Color32 red{230, 20, 10, 255}, green{15, 200, 40, 255};
+  engine::Image* block = UiObject("Block", {0.0f, 0.0f}, {300.0f, 300.0f})->AddComponent<engine::Image>();
+  block->color = engine::Color(red.r / 255.0f, red.g / 255.0f, red.b / 255.0f, 1.0f);
+  Step(2);
+  const engine::Vector2 at = ScreenOf(block->gameObject());
+  bool delivered = false;
+  engine::PictureDecoder::DecodeFile(picture, "Noise", [&](engine::PictureDecoder::Result&) {
+    delivered = true;
+    block->color = engine::Color(green.r / 255.0f, green.g / 255.0f, green.b / 255.0f, 1.0f);
+  });
+  client::ScreenCapture::Request("waited");
+  const std::filesystem::path file = std::filesystem::path(dir.str("captures")) / "waited.png";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < until) Step();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(delivered);
+  const test_support::Png shot = test_support::ReadPng(file);
+  const Color32 got = shot.At(static_cast<int>(at.x), static_cast<int>(at.y));
+  EXPECT_TRUE(Near(got, green)) << "the capture shows " << int{got.r} << "," << int{got.g} << "," << int{got.b}
+                                << ", the screen before the picture came";
   client::ScreenCapture::ResetForTests();
 }
 
