@@ -103,8 +103,13 @@ class UpdateFixture : public ::testing::Test {
   std::string DemoData() const { return tmp.str("demo/data"); }
 
   // Frames of 1/60 s; a transfer in flight gets a moment of real time.
-  bool FramesUntil(const std::function<bool()>& done, int limit = 30000) {
-    for (int i = 0; i < limit && !done(); ++i) {
+  // Without a limit of frames the wait is for what `done` names, up to a
+  // minute of real time: how many frames the downloads, the writes and the
+  // pictures' worker take depends on how busy the machine is.
+  static constexpr int kUntilDone = -1;
+  bool FramesUntil(const std::function<bool()>& done, int limit = kUntilDone) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (int i = 0; (limit == kUntilDone ? std::chrono::steady_clock::now() < until : i < limit) && !done(); ++i) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
       engine::Engine::Get().Step(1.0f / 60.0f);
     }
