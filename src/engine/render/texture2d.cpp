@@ -21,6 +21,17 @@
 namespace engine {
 namespace {
 
+// The RGB bytes of `n` RGBA pixels, each pixel's alpha dropped. `out` may be
+// `rgba` itself: pixel i's bytes go to 3i from 4i, in order, so that no byte
+// is written before it has been read.
+void DropAlpha(const std::uint8_t* rgba, std::uint8_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i, rgba += 4, out += 3) {
+    out[0] = rgba[0];
+    out[1] = rgba[1];
+    out[2] = rgba[2];
+  }
+}
+
 static_assert(sizeof(Color32) == 4, "a surface's row is RGBA bytes");
 
 std::uint8_t Channel(float v) {
@@ -271,15 +282,7 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, std::vector<st
 std::vector<std::uint8_t> Texture2D::PackRGB(PixelSurface&& surface) {
   const std::size_t n = static_cast<std::size_t>(surface.width()) * static_cast<std::size_t>(surface.height());
   std::vector<std::uint8_t> bytes = std::move(surface).TakeBytes();
-  // Pixel i's RGB goes to 3i from 4i: never past a byte still to be read.
-  std::uint8_t* b = bytes.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* in = b + i * 4;
-    std::uint8_t* out = b + i * 3;
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
-  }
+  DropAlpha(bytes.data(), bytes.data(), n);
   // Its room is kept (a smaller copy would be the second copy this avoids).
   bytes.resize(n * 3);
   return bytes;
@@ -385,11 +388,7 @@ void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int des
     if (channels == 4) {
       std::copy_n(reinterpret_cast<const std::uint8_t*>(in), static_cast<std::size_t>(n) * 4, out);
     } else {
-      for (long i = 0; i < n; ++i, out += 3) {
-        out[0] = in[i].r;
-        out[1] = in[i].g;
-        out[2] = in[i].b;
-      }
+      DropAlpha(reinterpret_cast<const std::uint8_t*>(in), out, static_cast<std::size_t>(n));
     }
   }
   ++version_;
@@ -583,13 +582,7 @@ bool Texture2D::WriteSurfaceToPNG(const PixelSurface& surface, bool alpha, const
   return WriteRowsToPNG(
       w, h, 3,
       [&](std::size_t y, std::uint8_t* room) {
-        const Color32* in = rowOf(y);
-        std::uint8_t* out = room;
-        for (int x = 0; x < w; ++x, out += 3) {
-          out[0] = in[x].r;
-          out[1] = in[x].g;
-          out[2] = in[x].b;
-        }
+        DropAlpha(reinterpret_cast<const std::uint8_t*>(rowOf(y)), room, static_cast<std::size_t>(w));
         return const_cast<const std::uint8_t*>(room);
       },
       sink);
@@ -613,12 +606,7 @@ bool Texture2D::WriteSurfaceToPNGInPlace(PixelSurface&& surface, const PngSink& 
   const std::uint8_t* above = nullptr;
   for (std::size_t y = 0; y < h; ++y) {
     std::uint8_t* row = scratch.get() + rowBytes * (1 + y % 2);
-    const std::uint8_t* in = bytes + y * pixelRow;
-    for (std::size_t x = 0; x < rowBytes; x += 3, in += 4) {
-      row[x] = in[0];
-      row[x + 1] = in[1];
-      row[x + 2] = in[2];
-    }
+    DropAlpha(bytes + y * pixelRow, row, static_cast<std::size_t>(w));
     FilterRow(row, above, rowBytes, 3, bytes + y * (rowBytes + 1), scratch.get());
     above = row;
   }
