@@ -95,7 +95,12 @@ std::optional<Values> LuaFunction::CallWith(const std::vector<Value>& args) cons
   for (const Value& v : args) v.Push(L);
   if (!ProtectedCall(L, base, static_cast<int>(args.size()), LUA_MULTRET)) return std::nullopt;
   Values out;
-  out.AppendFromStack(L, base + 2, lua_gettop(L));
+  try {
+    out.AppendFromStack(L, base + 2, lua_gettop(L));
+  } catch (...) {
+    lua_settop(L, base);
+    throw;
+  }
   lua_settop(L, base);
   return out;
 }

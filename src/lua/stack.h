@@ -691,7 +691,12 @@ template <class... A>
     out.reset();
     return out;
   }
-  out->AppendFromStack(L, base + 1 + pushed, lua_gettop(L));
+  try {
+    out->AppendFromStack(L, base + 1 + pushed, lua_gettop(L));
+  } catch (...) {
+    lua_settop(L, base);  // a result that cannot be held leaves no slot behind
+    throw;
+  }
   lua_settop(L, base);
   return out;
 }
@@ -728,17 +733,23 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
     return true;
   } else {
     std::optional<R> r;
-    // A result of the wrong type reads as a failed call.
-    if constexpr (nres == 1 && std::is_default_constructible_v<R> &&
-                  (requires { Convert<R>::Read; } || requires { Convert<R>::Score; })) {
-      if (!ReadValue(L, -1, r.emplace())) r.reset();
-    } else {
-      const int first = lua_gettop(L) - nres + 1;
-      bool ok = true;
-      if constexpr (requires { Convert<R>::Score; }) ok = Convert<R>::Score(L, first) > 0;
-      if (ok) r.emplace(ReadResults<R>(L, first));
+    const int keep = lua_gettop(L) - nres - pushed;
+    try {
+      // A result of the wrong type reads as a failed call.
+      if constexpr (nres == 1 && std::is_default_constructible_v<R> &&
+                    (requires { Convert<R>::Read; } || requires { Convert<R>::Score; })) {
+        if (!ReadValue(L, -1, r.emplace())) r.reset();
+      } else {
+        const int first = keep + pushed + 1;
+        bool ok = true;
+        if constexpr (requires { Convert<R>::Score; }) ok = Convert<R>::Score(L, first) > 0;
+        if (ok) r.emplace(ReadResults<R>(L, first));
+      }
+    } catch (...) {
+      lua_settop(L, keep);
+      throw;
     }
-    lua_pop(L, nres + pushed);
+    lua_settop(L, keep);
     return r;
   }
 }
@@ -765,9 +776,14 @@ T LuaTable::Get(const K& key) const {
   Push(L);
   Convert<std::decay_t<K>>::Push(L, key);
   if (!ProtectedCall(L, base, 2, 1)) return T{};
-  T r = Convert<T>::Score(L, -1) > 0 ? Convert<T>::Get(L, lua_gettop(L)) : T{};
-  lua_settop(L, base);
-  return r;
+  try {
+    T r = Convert<T>::Score(L, -1) > 0 ? Convert<T>::Get(L, lua_gettop(L)) : T{};
+    lua_settop(L, base);
+    return r;
+  } catch (...) {
+    lua_settop(L, base);
+    throw;
+  }
 }
 
 template <class K, class V>
