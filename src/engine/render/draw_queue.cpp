@@ -73,7 +73,7 @@ void DropTheGone(Map& map, bool orphan) {
     if constexpr (std::is_same_v<typename Map::mapped_type, Kept<SurfaceRef>>)
       if (orphan && it->second.value) {
         it->second.value->orphan = true;
-        Q().forgotten.push_back(it->second.value);
+        if (it->second.value->kind == Surface::Kind::Target) Q().forgotten.push_back(it->second.value);
       }
     it = map.erase(it);
   }
@@ -136,7 +136,8 @@ namespace {
 void DropUnseen() {
   QueueState& q = Q();
   DropTheGone(q.targets, true);
-  DropTheGone(q.textures, false);
+  // A copy into a texture that went is never seen either.
+  DropTheGone(q.textures, true);
   DropTheGone(q.meshes, false);
   if (q.commands.empty()) return;
   // Walking back from the end: a box of a surface is unseen where what is
@@ -347,11 +348,40 @@ SurfaceRef Queue::TextureSurface(const Texture2D& texture) {
   return k.value;
 }
 
+void Queue::CopyToPicture(const Texture2D& texture, std::shared_ptr<const std::vector<std::uint8_t>> pixels,
+                          SurfaceRef base, SurfaceRef from, const PixelBox& box, int toX, int toY) {
+  QueueState& q = Q();
+  Kept<SurfaceRef>& k = q.textures[texture.GetInstanceID()];
+  k.life = texture.lifetime();
+  k.version = texture.version();
+  k.value = std::make_shared<Surface>();
+  k.value->kind = Surface::Kind::Pixels;
+  k.value->width = texture.width();
+  k.value->height = texture.height();
+  k.value->name = texture.name();
+  k.value->pixels = std::move(pixels);
+  k.value->channels = texture.format() == TextureFormat::RGB24 ? 3 : 4;
+  Command& c = Append(Command::Kind::Copy, k.value);
+  c.source = std::move(from);
+  c.base = std::move(base);
+  c.box = box;
+  c.toX = toX;
+  c.toY = toY;
+}
+
 bool Queue::PicturePixels(const Texture2D& texture, std::vector<std::uint8_t>& out) {
   QueueState& q = Q();
   const auto it = q.textures.find(texture.GetInstanceID());
   if (it == q.textures.end() || !it->second.value || it->second.version != texture.version()) return false;
-  Surface& s = *it->second.value;
+  // Held here: the flush below may be the last hold of the queue's entry.
+  const SurfaceRef held = it->second.value;
+  Surface& s = *held;
+  // Copies into it that still wait run first.
+  for (const auto& c : q.commands)
+    if (c->target == held) {
+      if (!Flush()) return false;
+      break;
+    }
   if (s.pixels) {
     out = *s.pixels;
     return true;

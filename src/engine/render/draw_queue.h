@@ -79,9 +79,18 @@ class Queue {
   static void ForgetTarget(const RenderTexture& rt);
   // A texture's pixels as they are now (a new surface after each change).
   static SurfaceRef TextureSurface(const Texture2D& texture);
+  // A copy of the box of a target (the screen's or a render texture's
+  // surface) to (toX, toY) of the texture, recorded among the draws: the
+  // texture's present version (already counted by the caller) is a new
+  // surface whose pixels are those of `pixels` (the earlier ones in memory),
+  // else of `base` (the earlier surface, on the device), else unset (the
+  // copy covers it whole), with the box copied over them when it runs.
+  static void CopyToPicture(const Texture2D& texture, std::shared_ptr<const std::vector<std::uint8_t>> pixels,
+                            SurfaceRef base, SurfaceRef from, const PixelBox& box, int toX, int toY);
   // The pixels a draw took of the texture at its present version, from its
   // surface while they wait for the upload, else read back from the
-  // device; false when there are none to take.
+  // device (after the copies still waiting to be made into it); false when
+  // there are none to take.
   static bool PicturePixels(const Texture2D& texture, std::vector<std::uint8_t>& out);
   // The surface of a texture that has pixels (a Texture2D or a render
   // texture), else null.

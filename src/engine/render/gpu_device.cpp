@@ -1031,6 +1031,39 @@ void RunQuads(const Command& c) {
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / QuadFloats(fog)));
 }
 
+// A picture's texture filled from another texture's pixels, through a
+// framebuffer of its own on the source (a picture is never a target).
+void CopyPicture(GLuint from, GLuint to, int width, int height) {
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    glBindTexture(GL_TEXTURE_2D, to);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  } else {
+    Debug::LogError("[Render] a picture's earlier pixels cannot be copied on the device");
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+}
+
+void RunCopy(const Command& c) {
+  Surface& to = *c.target;
+  if (to.kind != Surface::Kind::Pixels || !c.source || c.source->kind != Surface::Kind::Target) return;
+  const int w = c.box.x1 - c.box.x0, h = c.box.y1 - c.box.y0;
+  if (to.uploaded < 0) {
+    // Its own pixels go up with the texture made (none: left for the copies).
+    TextureOf(to);
+    if (c.base && c.base.get() != &to) CopyPicture(TextureOf(*c.base), to.texture, to.width, to.height);
+  }
+  if (w <= 0 || h <= 0) return;
+  // An RGB picture takes the colour and leaves the alpha, as its texture reads.
+  BindTarget(*c.source);
+  glBindTexture(GL_TEXTURE_2D, to.texture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, c.toX, c.toY, c.box.x0, c.box.y0, w, h);
+}
+
 void RunFill(const Command& c) {
   BindTarget(*c.target);
   ResetState();
@@ -1092,6 +1125,8 @@ PixelBox Command::Writes() const {
       return viewport;
     case Kind::Fill:
       return box;
+    case Kind::Copy:
+      return {toX, toY, toX + (box.x1 - box.x0), toY + (box.y1 - box.y0)};
     case Kind::Blit:
     case Kind::Quads:
       break;
@@ -1109,6 +1144,7 @@ PixelBox Command::Repaints() const {
       return {0, 0, target->width, target->height};
     case Kind::Fill:  // the colour alone: depth and stencil stay
     case Kind::Quads:
+    case Kind::Copy:  // into a picture, which nothing else draws into
       break;
   }
   return {};
@@ -1143,6 +1179,8 @@ void Command::Clear() {
   for (Vector4& value : fog) value = Vector4(0.0f);
   box = {};
   fill = {};
+  base.reset();
+  toX = toY = 0;
 }
 
 // ---- the device ----------------------------------------------------------------
@@ -1166,6 +1204,9 @@ void Execute(const Command& c) {
       break;
     case Command::Kind::Quads:
       RunQuads(c);
+      break;
+    case Command::Kind::Copy:
+      RunCopy(c);
       break;
   }
 }
@@ -1205,16 +1246,9 @@ bool ReadPicture(Surface& surface, int channels, std::vector<std::uint8_t>& out)
       return false;
     }
   }
-  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  out.resize(n * static_cast<std::size_t>(channels == 3 ? 3 : 4));
-  const Color32* in = h > 0 ? rgba.Row(0) : nullptr;
-  std::uint8_t* o = out.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    *o++ = in[i].r;
-    *o++ = in[i].g;
-    *o++ = in[i].b;
-    if (channels != 3) *o++ = in[i].a;
-  }
+  // An RGB picture's alpha is dropped in the read's own memory: the pixels
+  // are held once, not as a read and a copy.
+  out = channels == 3 ? Texture2D::PackRGB(std::move(rgba)) : std::move(rgba).TakeBytes();
   return true;
 }
 

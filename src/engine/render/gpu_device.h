@@ -242,7 +242,7 @@ struct Light {
 
 // One recorded piece of drawing.
 struct Command {
-  enum class Kind { Pass, Blit, Fill, Quads };
+  enum class Kind { Pass, Blit, Fill, Quads, Copy };
   Kind kind = Kind::Pass;
   // Who records into it (a camera, the screen's overlay; null for anyone):
   // a command dropped or run goes back to the same recorder, whose lists it
@@ -296,6 +296,14 @@ struct Command {
   // Fill: the box in one colour, replacing what is there.
   PixelBox box;
   Color32 fill;
+  // Copy: the box of the source (a render target) copied into a picture's
+  // texture with its lower-left pixel at `to` (what is already there of the
+  // picture stays): its pixels on the device, made at the first copy from
+  // the picture's own pixels when it has them in memory, else from `base`
+  // (the picture's earlier version on the device), else left unset (a copy
+  // that covers it whole).
+  SurfaceRef base;
+  int toX = 0, toY = 0;
 
   // The pixels of its target it may write.
   PixelBox Writes() const;
@@ -308,6 +316,7 @@ struct Command {
   void ForEachSource(F&& f) const {
     if (source) f(source);
     if (depth) f(depth);
+    if (base) f(base);
     for (const MeshDraw& m : opaque) {
       if (m.texture.surface) f(m.texture.surface);
       if (m.reflection.surface) f(m.reflection.surface);

@@ -359,7 +359,36 @@ void Texture2D::GetPixels32(std::vector<Color32>& out) const {
   }
 }
 
+namespace {
+
+// The columns and rows of a ReadPixels rectangle (its fractions dropped)
+// that lie inside both the source and the texture, counted from the
+// rectangle's corner.
+struct ReadSpan {
+  long sx = 0, sy = 0, col0 = 0, col1 = 0, row0 = 0, row1 = 0;
+  bool empty() const { return col1 <= col0 || row1 <= row0; }
+};
+
+ReadSpan SpanOf(const Rect& source, int fromWidth, int fromHeight, int toWidth, int toHeight, int destX, int destY) {
+  ReadSpan r;
+  r.sx = static_cast<long>(source.x);
+  r.sy = static_cast<long>(source.y);
+  const long w = static_cast<long>(source.width), h = static_cast<long>(source.height);
+  r.col0 = std::max({0L, -r.sx, -static_cast<long>(destX)});
+  r.col1 = std::min({w, static_cast<long>(fromWidth) - r.sx, static_cast<long>(toWidth) - destX});
+  r.row0 = std::max({0L, -r.sy, -static_cast<long>(destY)});
+  r.row1 = std::min({h, static_cast<long>(fromHeight) - r.sy, static_cast<long>(toHeight) - destY});
+  return r;
+}
+
+}  // namespace
+
 void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
+  if (gpu::Queue::Recording() && gpu::Ready()) {
+    const std::shared_ptr<RenderTexture>& rt = T().active;
+    ReadPixelsOnDevice(rt ? gpu::Queue::TargetSurface(*rt) : gpu::Queue::ScreenSurface(), source, destX, destY);
+    return;
+  }
   const PixelSurface& from = RenderTargets::Active();
   if (from.width() == 0 && !RenderTargets::failure().empty()) {
     Debug::LogError("Texture2D.ReadPixels: no pixels to read: " + RenderTargets::failure());
@@ -368,23 +397,38 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
   ReadPixels(from, source, destX, destY);
 }
 
+void Texture2D::ReadPixelsOnDevice(gpu::SurfaceRef from, const Rect& source, int destX, int destY) {
+  const ReadSpan r = SpanOf(source, from->width, from->height, width(), height(), destX, destY);
+  if (r.empty()) return;
+  const PixelBox box{static_cast<int>(r.sx + r.col0), static_cast<int>(r.sy + r.row0), static_cast<int>(r.sx + r.col1),
+                     static_cast<int>(r.sy + r.row1)};
+  const int toX = static_cast<int>(destX + r.col0), toY = static_cast<int>(destY + r.row0);
+  const bool whole = toX == 0 && toY == 0 && box.x1 - box.x0 == width() && box.y1 - box.y0 == height();
+  // What the copy leaves of the earlier pixels: those in memory as they
+  // are, else the earlier version's surface on the device.
+  std::shared_ptr<const std::vector<std::uint8_t>> earlier;
+  gpu::SurfaceRef base;
+  if (!whole) {
+    if (bytes_) earlier = bytes_;
+    else base = gpu::Queue::TextureSurface(*this);
+  }
+  ++version_;
+  // The pixels are the device's now: read back only when asked for.
+  bytes_.reset();
+  gpu::Queue::CopyToPicture(*this, std::move(earlier), std::move(base), std::move(from), box, toX, toY);
+}
+
 void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int destX, int destY) {
-  const long sx = static_cast<long>(source.x), sy = static_cast<long>(source.y);
-  const long w = static_cast<long>(source.width), h = static_cast<long>(source.height);
-  // The columns and rows that lie inside both the source and this texture.
-  const long col0 = std::max({0L, -sx, -static_cast<long>(destX)});
-  const long col1 = std::min({w, static_cast<long>(from.width()) - sx, static_cast<long>(width()) - destX});
-  const long row0 = std::max({0L, -sy, -static_cast<long>(destY)});
-  const long row1 = std::min({h, static_cast<long>(from.height()) - sy, static_cast<long>(height()) - destY});
-  if (col1 <= col0 || row1 <= row0) return;
+  const ReadSpan r = SpanOf(source, from.width(), from.height(), width(), height(), destX, destY);
+  if (r.empty()) return;
   const std::size_t channels = static_cast<std::size_t>(Channels());
   std::uint8_t* bytes = Own().data();
-  for (long row = row0; row < row1; ++row) {
-    const Color32* in = from.Row(static_cast<int>(sy + row)) + sx + col0;
+  for (long row = r.row0; row < r.row1; ++row) {
+    const Color32* in = from.Row(static_cast<int>(r.sy + row)) + r.sx + r.col0;
     std::uint8_t* out = bytes + (static_cast<std::size_t>(destY + row) * static_cast<std::size_t>(width()) +
-                                 static_cast<std::size_t>(destX + col0)) *
+                                 static_cast<std::size_t>(destX + r.col0)) *
                                     channels;
-    const long n = col1 - col0;
+    const long n = r.col1 - r.col0;
     if (channels == 4) {
       std::copy_n(reinterpret_cast<const std::uint8_t*>(in), static_cast<std::size_t>(n) * 4, out);
     } else {

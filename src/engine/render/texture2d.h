@@ -89,6 +89,7 @@ class PixelSurface {
 
 namespace gpu {
 struct AsyncRead;
+struct Surface;
 }
 
 // A read of the screen's pixels that does not stall the frame on the device
@@ -203,7 +204,10 @@ class Texture2D : public Texture {
   // Copies the source rectangle (pixels of the active render target, or of
   // the screen when none is active; its fractions dropped) to (destX, destY)
   // of this texture. Parts that fall outside the source or the texture are
-  // skipped.
+  // skipped. The copy is made on the device, in its place among the draws:
+  // the texture then holds no pixels in memory until something reads or
+  // changes them, which reads them back from the device (the target as it
+  // was at the call, whatever is drawn into it later).
   void ReadPixels(const Rect& source, int destX, int destY);
   // The same from a given surface (the screen's, whatever target is active).
   void ReadPixels(const PixelSurface& from, const Rect& source, int destX, int destY);
@@ -266,6 +270,7 @@ class Texture2D : public Texture {
   // Takes `bytes` as its pixels (width x height x the format's channels).
   Texture2D(int width, int height, TextureFormat format, std::vector<std::uint8_t>&& bytes, std::string name);
   int Channels() const { return format_ == TextureFormat::RGB24 ? 3 : 4; }
+  void ReadPixelsOnDevice(std::shared_ptr<gpu::Surface> from, const Rect& source, int destX, int destY);
   TextureFormat format_;
   bool mipChain_;
   int applied_ = 0;
@@ -273,7 +278,8 @@ class Texture2D : public Texture {
   // Bottom-up rows, Channels() bytes per pixel. A draw's surface shares
   // them until the device has them (draws take the pixels as they were):
   // a change while it does changes a copy of its own.
-  // Null while a KeepPixelsOnDevice texture's pixels are on the device only.
+  // Null while the pixels are on the device only (a KeepPixelsOnDevice
+  // texture's once drawn, a ReadPixels copy's).
   mutable std::shared_ptr<std::vector<std::uint8_t>> bytes_;
   bool onDevice_ = false;
   const std::vector<std::uint8_t>& Bytes() const;
