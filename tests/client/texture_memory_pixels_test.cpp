@@ -3,7 +3,8 @@
 // texture's own pixels until the device has them, so a change made after
 // the draw was recorded, before anything ran it, must not reach that draw
 // (the frame shows the pixels as they were), must show in the next frame,
-// and leaves the texture's own pixels readable; a picture kept on the
+// and leaves the texture's own pixels readable; a picture no longer drawn
+// leaves the device; a picture kept on the
 // device alone reads its pixels back from there; and a capture's PNG, written
 // straight from the screen's read-back, is the screen pixel for pixel, and one
 // that cannot be written leaves nothing and says why.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "client/screen_capture.h"
+#include "engine/render/draw_queue.h"
 #include "engine/render/texture2d.h"
 #include "engine/resources/picture_decoder.h"
 #include "engine/ui/ui.h"
@@ -75,6 +77,49 @@ TEST_F(TextureMemoryPixels, AChangeAfterADrawWasRecordedShowsInTheNextFrameOnly)
     engine::Object::DestroyImmediate(go);
     Step();
   }
+}
+
+// A picture an overlay canvas drew in two frames in a row (one recorded
+// while the other waited, so the canvas kept two geometries of it), then
+// hidden and let go, leaves the device in the frames after it although
+// nothing else on that canvas changes: no kept geometry holds on to it.
+TEST_F(TextureMemoryPixels, APictureNoLongerDrawnLeavesTheDevice) {
+  ZQ_REQUIRE_GPU();
+  engine::GameObject* overlay = engine::GameObject::Create("OwnOverlay", true);
+  overlay->AddComponent<engine::Canvas>();
+  auto place = [overlay](const char* name, float x) {
+    engine::GameObject* go = engine::GameObject::Create(name, true);
+    go->transform()->SetParent(overlay->transform(), false);
+    engine::RectTransform* rt = go->rectTransform();
+    rt->SetAnchorMin({0.0f, 0.0f});
+    rt->SetAnchorMax({0.0f, 0.0f});
+    rt->SetPivot({0.0f, 0.0f});
+    rt->SetAnchoredPosition({x, 10.0f});
+    rt->SetSizeDelta({100.0f, 100.0f});
+    return go;
+  };
+  // What stays drawn on the canvas.
+  place("Stays", 200.0f)->AddComponent<engine::Image>()->color = {0.2f, 0.4f, 0.6f, 1.0f};
+  auto tex = std::make_shared<engine::Texture2D>(64, 64, engine::TextureFormat::RGBA32, false, "LetGo");
+  FillTexture(*tex, {230, 20, 10, 255});
+  engine::GameObject* go = place("Picture", 10.0f);
+  auto* raw = go->AddComponent<engine::RawImage>();
+  raw->texture = tex;
+  Step();
+  raw->color = {0.9f, 0.9f, 0.9f, 1.0f};
+  Step();
+  ASSERT_GT(engine::RenderTargets::Screen().width(), 0);
+  // What the draws took of it: its pixels on the device.
+  const std::weak_ptr<engine::gpu::Surface> drawn = engine::gpu::Queue::SurfaceOf(tex.get());
+  ASSERT_GT(drawn.lock()->texture, 0u) << "the picture never reached the device";
+  go->SetActive(false);
+  Step();
+  raw->texture.reset();
+  tex.reset();
+  Step(3);
+  ASSERT_GT(engine::RenderTargets::Screen().width(), 0);
+  EXPECT_TRUE(drawn.expired()) << "the picture is still held, on the device, " << drawn.use_count() << " times";
+  engine::Object::DestroyImmediate(overlay);
 }
 
 // A picture kept on the device (the masked switch's captured screen) lets

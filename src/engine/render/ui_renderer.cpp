@@ -1040,6 +1040,18 @@ void Widen(int& first, int& end, int lo, int hi) {
   end = std::max(end, hi);
 }
 
+// A kept geometry whose batches are out of date is drawn by no command
+// once none holds it, and its batches are made anew when it is picked
+// again: the pictures they sample (a frozen screen's, 8 MiB on the device)
+// go meanwhile rather than wait for that.
+void LetStaleBatchesGo(Group& group) {
+  for (std::size_t i = 0; i < group.members.size(); ++i) {
+    Member& m = group.members[i];
+    if (static_cast<int>(i) != group.current && m.batchesStale && m.geometry.use_count() == 1)
+      m.geometry->batches.clear();
+  }
+}
+
 // The group's geometry as its slices are now: the edits of this frame
 // (vertices [first, end), and whether the batches changed) go into a kept
 // geometry no waiting command holds, with what that one missed before.
@@ -1047,7 +1059,10 @@ const gpu::UiGeometryRef& Geometry(Group& group, const PixelBox& view, int first
   int total = 0;
   for (const Slice& s : group.slices) total += static_cast<int>(s.vertices.size());
   const bool edited = first < end || relayout;
-  if (!edited && group.current >= 0) return group.members[static_cast<std::size_t>(group.current)].geometry;
+  if (!edited && group.current >= 0) {
+    LetStaleBatchesGo(group);
+    return group.members[static_cast<std::size_t>(group.current)].geometry;
+  }
   for (Member& m : group.members) {
     Widen(m.staleFirst, m.staleEnd, first, end);
     m.batchesStale = m.batchesStale || relayout;
@@ -1081,6 +1096,7 @@ const gpu::UiGeometryRef& Geometry(Group& group, const PixelBox& view, int first
     pick->batchesStale = false;
   }
   group.current = static_cast<int>(pick - group.members.data());
+  LetStaleBatchesGo(group);
   return pick->geometry;
 }
 
