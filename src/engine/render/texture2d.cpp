@@ -288,14 +288,6 @@ std::vector<std::uint8_t> Texture2D::PackRGB(PixelSurface&& surface) {
   return bytes;
 }
 
-std::shared_ptr<Texture2D> Texture2D::FromRGB(int width, int height, std::vector<std::uint8_t>&& rgb,
-                                              std::string name) {
-  const int w = std::max(width, 0), h = std::max(height, 0);
-  const std::size_t want = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
-  if (rgb.size() != want) rgb.assign(want, std::uint8_t{0});
-  return std::shared_ptr<Texture2D>(new Texture2D(w, h, TextureFormat::RGB24, std::move(rgb), std::move(name)));
-}
-
 Texture2D::~Texture2D() { Names().Remove(this); }
 
 const std::vector<std::uint8_t>& Texture2D::Bytes() const {
@@ -416,6 +408,24 @@ void Texture2D::ReadPixelsOnDevice(gpu::SurfaceRef from, const Rect& source, int
   // The pixels are the device's now: read back only when asked for.
   bytes_.reset();
   gpu::Queue::CopyToPicture(*this, std::move(earlier), std::move(base), std::move(from), box, toX, toY);
+}
+
+std::shared_ptr<Texture2D> Texture2D::FromTarget(int width, int height, TextureFormat format, std::string name) {
+  const int w = std::max(width, 0), h = std::max(height, 0);
+  const Rect all{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)};
+  if (w > 0 && h > 0 && gpu::Queue::Recording() && gpu::Ready()) {
+    const std::shared_ptr<RenderTexture>& rt = T().active;
+    gpu::SurfaceRef from = rt ? gpu::Queue::TargetSurface(*rt) : gpu::Queue::ScreenSurface();
+    if (from->width >= w && from->height >= h) {
+      std::shared_ptr<Texture2D> tex(new Texture2D(w, h, format, std::vector<std::uint8_t>{}, std::move(name)));
+      // Covered whole: the copy keeps nothing of the (empty) bytes.
+      tex->ReadPixelsOnDevice(std::move(from), all, 0, 0);
+      return tex;
+    }
+  }
+  auto tex = std::make_shared<Texture2D>(w, h, format, false, std::move(name));
+  tex->ReadPixels(all, 0, 0);
+  return tex;
 }
 
 void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int destX, int destY) {

@@ -190,9 +190,13 @@ class Texture2D : public Texture {
   // are held once, not as a read and a copy. Touches nothing but its
   // argument, so any thread may call it.
   static std::vector<std::uint8_t> PackRGB(PixelSurface&& surface);
-  // An RGB24 texture (no mip chain) that takes such bytes as its pixels
-  // without a copy (black when they are not width x height x 3).
-  static std::shared_ptr<Texture2D> FromRGB(int width, int height, std::vector<std::uint8_t>&& rgb, std::string name);
+
+  // A texture (no mip chain) of the lower-left width x height pixels of the
+  // active render target (or of the screen), as ReadPixels of that
+  // rectangle into a new texture gives them; when the target covers it,
+  // the copy is made on the device without the new texture's blank pixels
+  // made in memory first.
+  static std::shared_ptr<Texture2D> FromTarget(int width, int height, TextureFormat format, std::string name);
 
   TextureFormat format() const { return format_; }
   bool mipChain() const { return mipChain_; }

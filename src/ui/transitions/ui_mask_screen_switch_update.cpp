@@ -1,11 +1,7 @@
 #include "ui/transitions/ui_mask_screen_switch_update.h"
 
-#include <chrono>
-#include <future>
 #include <memory>
-#include <system_error>
-#include <utility>
-#include <vector>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
@@ -45,31 +41,11 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
   // holds the mask itself.
   if (engine::Image* mask = imageMask()) mask->gameObject()->SetActive(false);
   co_await engine::EndOfFrame{};
-  // The frame just drawn is read without stalling on the device: its pixels
-  // come back at the end of this frame or of a later one, and the capture,
-  // the mask and the callback wait for them (the mask stays hidden, so the
-  // screen shows what the capture will). Their alpha is then dropped on a
-  // worker, in the read's own memory, while the frames go on.
-  int width = 0, height = 0;
-  std::future<std::vector<std::uint8_t>> packing;
-  if (imageMask()) {
-    std::unique_ptr<engine::ScreenRead> read = engine::RenderTargets::ReadScreenLater();
-    while (!read->Poll()) co_await engine::EndOfFrame{};
-    if (read->failure().empty()) {
-      width = read->pixels().width();
-      height = read->pixels().height();
-      packing = PackOffFrame(read->TakePixels());
-      while (packing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await engine::EndOfFrame{};
-    }
-  }
   engine::Image* mask = imageMask();
   if (mask) {
     EnsureMaterial();
     m_Material = mask->material();
-    // The screen's size when the frame was read; a read that failed leaves a
-    // black picture of the screen's size.
-    m_tex = packing.valid() ? CaptureScreen(width, height, packing.get())
-                            : CaptureScreen(engine::Screen::width(), engine::Screen::height(), {});
+    m_tex = CaptureScreen();
     if (m_Material) m_Material->set_mainTexture(m_tex->name());
     mask->gameObject()->SetActive(true);
   } else {
@@ -78,25 +54,17 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
   if (callback) callback();
 }
 
-std::future<std::vector<std::uint8_t>> UI_MaskScreenSwitch_Update::PackOffFrame(engine::PixelSurface&& pixels) {
-  // Held apart, so that the pixels are still here when no thread starts.
-  auto held = std::make_shared<engine::PixelSurface>(std::move(pixels));
-  try {
-    return std::async(std::launch::async, [held] { return engine::Texture2D::PackRGB(std::move(*held)); });
-  } catch (const std::system_error&) {
-    // No thread to be had: packed here, as ready as a worker's.
-    std::promise<std::vector<std::uint8_t>> now;
-    now.set_value(engine::Texture2D::PackRGB(std::move(*held)));
-    return now.get_future();
-  }
-}
-
-std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen(int width, int height,
-                                                                              std::vector<std::uint8_t>&& rgb) const {
-  // Pixels of another count (none: a read that failed) leave a black picture.
-  auto tex = engine::Texture2D::FromRGB(width, height, std::move(rgb), kCaptureName);
+std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen() const {
+  // The screen's, whatever render texture a script left active.
+  const std::shared_ptr<engine::RenderTexture> active = engine::RenderTargets::active();
+  engine::RenderTargets::SetActive(nullptr);
+  // The frame's pixels are copied on the device after its drawing; the
+  // texture holds none in memory unless something reads them.
+  auto tex = engine::Texture2D::FromTarget(engine::Screen::width(), engine::Screen::height(),
+                                           engine::TextureFormat::RGB24, kCaptureName);
+  engine::RenderTargets::SetActive(active);
   tex->Apply();
-  // Only drawn while the switch plays: the screen's worth of pixels need not stay in memory too.
+  // Only drawn while the switch plays: once read back, its pixels go again at the next draw.
   tex->KeepPixelsOnDevice();
   return tex;
 }

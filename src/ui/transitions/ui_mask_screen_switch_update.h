@@ -1,10 +1,9 @@
 #pragma once
 // Freezes the picture on the screen into a full-screen mask image: on
-// TryPlay the mask is hidden, one frame renders without it, that frame is
-// read from the screen into a texture without stalling on the device (at the
-// end of that frame or of a later one, when its pixels are back, and packed
-// to RGB on a worker in the frame after), the texture goes on the mask's material, the mask shows again and the script
-// is called back. Scripts then animate the freeze through the material's "_Progress"
+// TryPlay the mask is hidden, one frame renders without it, at its end that
+// frame is copied from the screen into a texture (on the device, among the
+// draws: nothing is read back), the texture goes on the mask's material, the
+// mask shows again and the script is called back. Scripts then animate the freeze through the material's "_Progress"
 // (Step); what that value does is the mask shader's.
 #include <cstdint>
 #include <functional>
@@ -59,11 +58,9 @@ class UI_MaskScreenSwitch_Update : public engine::Behaviour {
  private:
   engine::Routine SwitchRoutine(Callback callback);
   void EnsureMaterial();
-  // The read's pixels packed to RGB on a worker (here when no thread can be had).
-  static std::future<std::vector<std::uint8_t>> PackOffFrame(engine::PixelSurface&& pixels);
-  // A new RGB texture of width x height that takes the packed pixels as its
-  // own (black when there are none).
-  std::shared_ptr<engine::Texture2D> CaptureScreen(int width, int height, std::vector<std::uint8_t>&& rgb) const;
+  // A new RGB texture of the screen as the frame just drawn left it (black
+  // where the device gives no pixels).
+  std::shared_ptr<engine::Texture2D> CaptureScreen() const;
 };
 
 }  // namespace ui

@@ -210,7 +210,8 @@ TEST_F(TransitionsOnClient, TheMaskedSwitchOpensARoundHole) {
 // The widget stage's masked switch started by a script: the texture it
 // freezes is the screen of the frame drawn without the mask, every pixel as
 // the screen's own read gives it (RGB, alpha 255), though the frames after
-// it draw something else; its pixels then change as a texture's do.
+// it draw something else, and the switch reads nothing back for it; its
+// pixels then change as a texture's do.
 TEST_F(TransitionsOnClient, TheMaskedSwitchCapturesTheScreenItFroze) {
   ZQ_REQUIRE_GPU();
   engine::GameObject* panel = OpenPanel("UI_Widgets_Panel");
@@ -232,6 +233,7 @@ TEST_F(TransitionsOnClient, TheMaskedSwitchCapturesTheScreenItFroze) {
       colours.insert({c.r, c.g, c.b});
     }
   ASSERT_GT(colours.size(), 20u) << "the panel's screen is a picture, not a flat colour";
+  const int readBacks = engine::RenderTargets::readBacks();
   // Drawn over until the capture is in.
   engine::GameObject* cover = UiObject("Cover", {0.0f, 0.0f}, {0.0f, 0.0f}, panel);
   cover->rectTransform()->SetAnchorMin({0.0f, 0.0f});
@@ -241,6 +243,8 @@ TEST_F(TransitionsOnClient, TheMaskedSwitchCapturesTheScreenItFroze) {
   const auto* sw = panel->transform()->Find("MaskSwitch")->gameObject()->GetComponent<ui::UI_MaskScreenSwitch_Update>();
   ASSERT_NE(sw, nullptr);
   ASSERT_NE(sw->m_tex, nullptr);
+  // The frame is copied on the device: the screen is not read back for it.
+  EXPECT_EQ(engine::RenderTargets::readBacks(), readBacks);
   const engine::Texture2D& tex = *sw->m_tex;
   EXPECT_EQ(tex.format(), engine::TextureFormat::RGB24);
   EXPECT_FALSE(tex.mipChain());
