@@ -75,21 +75,25 @@ void ScreenCapture::Request(const std::string& name) {
 bool ScreenCapture::WriteNow(const std::string& name) {
   const std::string& folder = C().folder;
   if (folder.empty() || !PlainName(name)) return false;
-  // The read-back is the capture's own: its rows become the file's filtered
-  // rows in place, and it goes once the file is written.
-  engine::PixelSurface screen = engine::RenderTargets::TakeScreen();
-  const int w = screen.width(), h = screen.height();
-  if (w == 0 && !engine::RenderTargets::failure().empty()) {
-    engine::Debug::LogError("[Capture] no pixels for " + name + ".png: " + engine::RenderTargets::failure());
-    return false;
-  }
+  // The screen is read a strip of rows at a time straight into the file's
+  // filtered rows: no read-back of the whole screen is held beside them.
+  const int w = engine::Screen::width(), h = engine::Screen::height();
   const std::filesystem::path file = std::filesystem::path(folder) / (name + ".png");
   // Straight to the file: an RGB picture, as an RGB24 texture of it would encode.
   std::string why;
+  bool noPixels = false;
   const bool written = assets::TryWritePngAtomic(
       file,
-      [&](const engine::PngSink& sink) { return engine::Texture2D::WriteSurfaceToPNGInPlace(std::move(screen), sink); },
+      [&](const engine::PngSink& sink) {
+        const bool ok = engine::RenderTargets::WriteScreenToPNG(sink);
+        noPixels = !ok && !engine::RenderTargets::failure().empty();
+        return ok;
+      },
       why);
+  if (noPixels) {
+    engine::Debug::LogError("[Capture] no pixels for " + name + ".png: " + engine::RenderTargets::failure());
+    return false;
+  }
   if (!written) {
     engine::Debug::LogError("[Capture] the " + std::to_string(w) + "x" + std::to_string(h) + " screen is not in " +
                             file.string() + ": " + why);

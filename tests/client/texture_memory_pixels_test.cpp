@@ -6,8 +6,8 @@
 // and leaves the texture's own pixels readable; a picture no longer drawn
 // leaves the device; a picture kept on the
 // device alone reads its pixels back from there; and a capture's PNG, written
-// straight from the screen's read-back, is the screen pixel for pixel, and one
-// that cannot be written leaves nothing and says why.
+// straight from the screen's read-back (or its strips of rows), is the screen
+// pixel for pixel, and one that cannot be written leaves nothing and says why.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -218,6 +218,58 @@ TEST_F(TextureMemoryPixels, ACapturesPngIsTheScreenPixelForPixel) {
         y = screen.height();
         break;
       }
+  client::ScreenCapture::ResetForTests();
+}
+
+// A capture of a screen drawn since its last read reads it a strip of rows
+// at a time into the file's rows: the file is the screen as a read-back of
+// it gives it afterwards, pixel for pixel, and byte for byte the PNG made in
+// that read-back's own memory; no read-back of the screen is left behind.
+TEST_F(TextureMemoryPixels, ACaptureReadInStripsIsTheScreenByteForByte) {
+  ZQ_REQUIRE_GPU();
+  client::ScreenCapture::SetFolder(dir.str("captures"));
+  std::filesystem::create_directories(dir.str("captures"));
+  // Bands across the screen's height, so that every strip holds colours of its own.
+  const engine::Color colours[] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.7f, 0.2f, 1.0f}, {0.1f, 0.2f, 0.9f, 0.5f},
+                                   {0.9f, 0.9f, 0.1f, 1.0f}};
+  float y = -330.0f;
+  for (const engine::Color& c : colours) {
+    UiObject("Band", {0.0f, y}, {900.0f, 70.0f})->AddComponent<engine::Image>()->color = c;
+    y += 220.0f;
+  }
+  Step(2);
+  const int readBacks = engine::RenderTargets::readBacks();
+  ASSERT_TRUE(client::ScreenCapture::WriteNow("strips"));
+  EXPECT_EQ(engine::RenderTargets::readBacks(), readBacks + 1);
+  EXPECT_EQ(engine::gpu::Queue::ReadBackBytes(), 0) << "a read-back of the screen was kept";
+  const std::filesystem::path file = std::filesystem::path(dir.str("captures")) / "strips.png";
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Nothing drew since: the screen read back now is what the capture read.
+  const engine::PixelSurface screen = engine::RenderTargets::Screen();
+  ASSERT_GT(screen.width(), 0);
+  ASSERT_NE(screen.height() % 32, 0) << "the screen's last strip should be a short one";
+  const test_support::Png png = test_support::ReadPng(file);
+  ASSERT_EQ(png.width, screen.width());
+  ASSERT_EQ(png.height, screen.height());
+  long wrong = 0;
+  for (int py = 0; py < screen.height(); ++py)
+    for (int px = 0; px < screen.width(); ++px) {
+      const Color32 want = screen.GetPixel(px, py), got = png.At(px, py);
+      if ((got.r != want.r || got.g != want.g || got.b != want.b) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << px << "," << py << " is " << int{got.r} << "," << int{got.g} << ","
+                      << int{got.b} << " in the file, " << int{want.r} << "," << int{want.g} << "," << int{want.b}
+                      << " on screen";
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GE(png.Colours().size(), 5u) << "the screen shows too few colours to tell a picture";
+  std::vector<std::uint8_t> inPlace;
+  ASSERT_TRUE(engine::Texture2D::WriteSurfaceToPNGInPlace(engine::PixelSurface(screen),
+                                                          [&](const std::uint8_t* b, std::size_t n) {
+                                                            inPlace.insert(inPlace.end(), b, b + n);
+                                                            return true;
+                                                          }));
+  EXPECT_TRUE(inPlace == bytes) << "the file is not the bytes the read-back's own PNG makes";
   client::ScreenCapture::ResetForTests();
 }
 

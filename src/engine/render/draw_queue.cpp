@@ -253,6 +253,26 @@ const PixelSurface* Queue::Read(Surface& surface) {
   return &surface.readBack;
 }
 
+bool Queue::ReadInStrips(Surface& surface, int rows,
+                         const std::function<bool(int y, int count, const Color32* pixels)>& take) {
+  QueueState& q = Q();
+  if (!Flush()) return false;
+  const int w = std::max(surface.width, 0), h = std::max(surface.height, 0);
+  rows = std::clamp(rows, 1, std::max(h, 1));
+  std::vector<Color32> strip(static_cast<std::size_t>(w) * static_cast<std::size_t>(rows));
+  for (int top = h; top > 0; top -= rows) {
+    const int y = std::max(top - rows, 0), n = top - y;
+    if (!ReadBackRows(surface, y, n, strip.data())) {
+      q.failure = "the device did not give the pixels of '" + surface.name + "' back";
+      return false;
+    }
+    if (!take(y, n, strip.data())) return false;
+  }
+  ++q.readBacks;
+  q.failure.clear();
+  return true;
+}
+
 bool Queue::StartRead(SurfaceRef surface, AsyncRead& read) {
   QueueState& q = Q();
   const std::string name = surface ? surface->name : std::string();

@@ -18,6 +18,7 @@
 // lives. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ class Queue {
   // The surface's pixels, read back after a flush unless nothing drew into
   // it since the last read; null when the device cannot give them.
   static const PixelSurface* Read(Surface& surface);
+  // The surface's pixels a strip of at most `rows` rows at a time, from its
+  // top strip down, each handed to `take` (its lowest row y, its row count,
+  // its pixels bottom row first, valid during the call) after everything
+  // waiting has run; one read-back, and no copy of the whole surface in
+  // memory. False (failure() says why) when the device cannot give them or
+  // `take` refused a strip.
+  static bool ReadInStrips(Surface& surface, int rows,
+                           const std::function<bool(int y, int count, const Color32* pixels)>& take);
   // A read of the surface's pixels that does not wait for the device
   // (gpu::StartReadBack), started after everything waiting has run; false
   // (failure() says why) when the device cannot. Until its pixels are taken

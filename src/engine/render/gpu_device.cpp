@@ -1225,6 +1225,19 @@ bool ReadBack(Surface& surface, PixelSurface& out) {
   return true;
 }
 
+bool ReadBackRows(Surface& surface, int y, int rows, Color32* out) {
+  if (!Ready()) return false;
+  if (surface.width <= 0 || rows <= 0) return true;
+  BindTarget(surface);
+  glReadPixels(0, y, surface.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    Debug::LogError("[Render] reading back '" + surface.name + "' failed (GL error " + std::to_string(error) + ")");
+    return false;
+  }
+  return true;
+}
+
 bool ReadPicture(Surface& surface, int channels, std::vector<std::uint8_t>& out) {
   if (!Ready() || surface.kind != Surface::Kind::Pixels || !surface.texture || surface.uploaded < 0) return false;
   const int w = std::max(surface.width, 0), h = std::max(surface.height, 0);

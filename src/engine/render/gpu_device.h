@@ -348,6 +348,10 @@ bool Ready();
 void Execute(const Command& c);
 // Reads an image's pixels into `out` (its size); false when the device cannot.
 bool ReadBack(Surface& surface, PixelSurface& out);
+// Rows [y, y + rows) of a target's pixels into `out` (rows x its width
+// RGBA pixels, bottom row first), its drawing already executed; false when
+// the device cannot give them.
+bool ReadBackRows(Surface& surface, int y, int rows, Color32* out);
 // A picture's pixels (a Pixels surface uploaded) read back from its texture
 // on the device into `out`: bottom-up rows of `channels` bytes a pixel
 // (3 or 4); false when the device cannot give them.

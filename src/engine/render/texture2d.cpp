@@ -669,6 +669,57 @@ bool Texture2D::WriteSurfaceToPNGInPlace(PixelSurface&& surface, const PngSink& 
   return WriteFilteredPNG(w, height, 3, bytes, filteredSize, bytes + filteredSize, h * pixelRow - filteredSize, sink);
 }
 
+bool RenderTargets::WriteScreenToPNG(const PngSink& sink) {
+  TargetState& t = T();
+  const gpu::SurfaceRef s = gpu::Queue::ScreenSurface();
+  if (s->readAt == s->writes && s->width > 0 && s->readBack.width() == s->width &&
+      s->readBack.height() == s->height) {
+    t.failure.clear();
+    return Texture2D::WriteSurfaceToPNGInPlace(TakeScreen(), sink);
+  }
+  const int w = s->width, height = s->height;
+  const std::size_t h = static_cast<std::size_t>(std::max(height, 0));
+  const std::size_t rowBytes = static_cast<std::size_t>(std::max(w, 0)) * 3;
+  const std::size_t filteredSize = h * (rowBytes + 1);
+  // Room after the rows for the compressed stream (a screen's is a small
+  // part of them; one that does not fit gets a buffer of its own): only
+  // what is written of it becomes resident.
+  const std::size_t room = filteredSize / 4 + (std::size_t{64} << 10);
+  std::unique_ptr<std::uint8_t[]> filtered, scratch;
+  const std::uint8_t* above = nullptr;
+  std::size_t y = 0;  // the file's row, top-down
+  bool refused = false;
+  // 32 rows of 1920 pixels are 240 KiB.
+  constexpr int kStripRows = 32;
+  const bool read = Encodable(w, height, 3) &&
+                    gpu::Queue::ReadInStrips(*s, kStripRows, [&](int, int count, const Color32* pixels) {
+                      if (!filtered) {
+                        // Room the rows are written into whole before anything reads it, left uninitialised.
+                        filtered.reset(new (std::nothrow) std::uint8_t[filteredSize + room]);
+                        // This row and the one above (the Up filter's), and the Up candidate.
+                        scratch.reset(new (std::nothrow) std::uint8_t[rowBytes * 3]);
+                        if (!filtered || !scratch) return !(refused = true);
+                      }
+                      // The strip's rows bottom row first; the file's top-down.
+                      for (int r = count - 1; r >= 0; --r, ++y) {
+                        std::uint8_t* row = scratch.get() + rowBytes * (1 + y % 2);
+                        DropAlpha(reinterpret_cast<const std::uint8_t*>(pixels + static_cast<std::size_t>(r) *
+                                                                                     static_cast<std::size_t>(w)),
+                                  row, static_cast<std::size_t>(w));
+                        FilterRow(row, above, rowBytes, 3, filtered.get() + y * (rowBytes + 1), scratch.get());
+                        above = row;
+                      }
+                      return true;
+                    });
+  if (!read) {
+    t.failure = Encodable(w, height, 3) && !refused ? gpu::Queue::failure() : std::string();
+    return false;
+  }
+  t.failure.clear();
+  scratch.reset();
+  return WriteFilteredPNG(w, height, 3, filtered.get(), filteredSize, filtered.get() + filteredSize, room, sink);
+}
+
 std::optional<DecodedPicture> Texture2D::DecodePNGPixels(const std::uint8_t* png, std::size_t size,
                                                          std::string* error, std::size_t maxPixels) {
   png_image image{};

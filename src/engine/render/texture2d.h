@@ -92,6 +92,10 @@ struct AsyncRead;
 struct Surface;
 }
 
+// Where a PNG's bytes go as the encoder makes them, piece after piece in
+// the file's order; false stops the encoding (a write that failed).
+using PngSink = std::function<bool(const std::uint8_t* bytes, std::size_t size)>;
+
 // A read of the screen's pixels that does not stall the frame on the device
 // (RenderTargets::ReadScreenLater): the drawing still waiting runs when it
 // starts, and the pixels come back once the device has finished them, in a
@@ -139,6 +143,14 @@ class RenderTargets {
   // The same pixels given to the caller, who may use up their memory (a
   // capture's file): the next read of the screen reads them back again.
   static PixelSurface TakeScreen();
+  // The screen's pixels as an RGB PNG handed to `sink`, the same bytes
+  // Texture2D::WriteSurfaceToPNGInPlace makes of TakeScreen's: read from the
+  // device a strip of rows at a time straight into the file's filtered rows,
+  // so that no read-back of the whole screen is held beside them (a read-back
+  // still standing is used up in place). False when the device gives no
+  // pixels (failure() says why; "" for any other reason: too large to
+  // encode, no memory, the sink refused a piece).
+  static bool WriteScreenToPNG(const PngSink& sink);
   // The same without waiting for the device (ScreenRead above); never null.
   static std::unique_ptr<ScreenRead> ReadScreenLater();
   // The same for a render texture (made at its size on first use).
@@ -170,9 +182,6 @@ struct DecodedPicture {
   std::vector<std::uint8_t> rgba;
 };
 
-// Where a PNG's bytes go as the encoder makes them, piece after piece in
-// the file's order; false stops the encoding (a write that failed).
-using PngSink = std::function<bool(const std::uint8_t* bytes, std::size_t size)>;
 
 // A texture that holds its pixels. Pixels start transparent black (black
 // for RGB24). Draws take its pixels as they are when the draw is made:

@@ -117,17 +117,17 @@ engine::Routine VaskShareManager::CaptureScreen(ShareContent content, std::funct
   if (beforeCapture) beforeCapture();
   co_await engine::EndOfFrame{};
   {
-    // The read-back is the capture's own: the file's rows are made in its
-    // memory, and it goes once the file is written, before anything else runs.
-    engine::PixelSurface screen = engine::RenderTargets::TakeScreen();
-    const std::string failure = engine::RenderTargets::failure();
-    std::string why;
-    const bool written =
-        screen.width() > 0 &&
-        assets::TryWritePngAtomic(
-            content.imagePath,
-            [&](const engine::PngSink& sink) { return engine::Texture2D::WriteSurfaceToPNGInPlace(std::move(screen), sink); },
-            why);
+    // The screen is read a strip of rows at a time straight into the file's
+    // filtered rows, before anything else runs.
+    std::string why, failure;
+    const bool written = assets::TryWritePngAtomic(
+        content.imagePath,
+        [&](const engine::PngSink& sink) {
+          const bool ok = engine::RenderTargets::WriteScreenToPNG(sink);
+          if (!ok) failure = engine::RenderTargets::failure();
+          return ok;
+        },
+        why);
     if (!written) {
       const std::string& reason = failure.empty() ? why : failure;
       engine::Debug::LogError("[Share] cannot write " + content.imagePath + (reason.empty() ? "" : " (" + reason + ")") +
