@@ -565,10 +565,11 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
     // A body goes into Bullet's world at its first step, where its object
     // stands then (objects are often made at the origin and moved after:
     // bodies put in all at one place would pair each with every other).
+    // Its transform was read when it was enabled, and is read again only
+    // if it moved since.
     if (s.added) {
       RemoveBody(d, s);
-    } else {
-      const Transform* t = rb.transform();
+    } else if (const Transform* t = s.transform; ChainSerial(t) != s.syncedAt) {
       s.placed = Placement(t);
       s.syncedAt = ChainSerial(t);
       b.setCenterOfMassTransform(s.placed);
@@ -662,6 +663,26 @@ int Depth(const Transform* t) {
   return n;
 }
 
+// The passes over the bodies fetch ahead what the body some places on will
+// read, which no pass before has left in the cache: its settings and the
+// Sim's line of the settings handed over; after Bullet's step, the Sim's
+// two first lines (the placement last written, the transform). Fetching
+// the transforms ahead as well made no difference.
+constexpr std::size_t kFetchAhead = 16;
+
+void FetchSettings(const Dynamics::BodyEntry& e) {
+  if (!e.rb) return;
+  __builtin_prefetch(&e.rb->useGravity);
+  __builtin_prefetch(&e.rb->constraints);
+  __builtin_prefetch(&e.sim->transform, 1);
+}
+
+void FetchPlaced(const Dynamics::BodyEntry& e) {
+  if (!e.sim) return;
+  __builtin_prefetch(&e.sim->placed, 1);
+  __builtin_prefetch(&e.sim->transform, 1);
+}
+
 void Step() {
   Dynamics& d = D();
   if (d.bodyHoles > 0) CompactBodies(d);
@@ -674,7 +695,9 @@ void Step() {
   // body is placed anew.
   const bool moved = detail::transformEpoch != d.writtenAt;
   if (moved) SyncStatics(d);
-  for (std::size_t i = 0; i < d.bodies.size(); ++i) {
+  const std::size_t n = d.bodies.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kFetchAhead < n) FetchSettings(d.bodies[i + kFetchAhead]);
     if (!d.bodies[i].rb) continue;
     Rigidbody& rb = *d.bodies[i].rb;
     Rigidbody::Sim& s = *d.bodies[i].sim;
@@ -689,7 +712,9 @@ void Step() {
   // A write that moves children (a body below among them) leaves the
   // transforms' epoch unkept, so that the next step places them anew.
   d.carriers.clear();
-  for (const Dynamics::BodyEntry& e : d.bodies) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * kFetchAhead < n) FetchPlaced(d.bodies[i + 2 * kFetchAhead]);
+    const Dynamics::BodyEntry& e = d.bodies[i];
     if (!e.sim) continue;
     Rigidbody::Sim& s = *e.sim;
     if (!MovedByStep(s)) continue;
@@ -782,9 +807,9 @@ void Rigidbody::OnEnable() {
   s.body.forceActivationState(ACTIVE_TAG);
   s.body.setCollisionFlags(s.body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
   // Until its first step the body stands where its transform does.
-  s.placed = Placement(transform());
+  s.placed = Placement(s.transform);
   s.body.setCenterOfMassTransform(s.placed);
-  s.syncedAt = 0;
+  s.syncedAt = ChainSerial(s.transform);
   s.index = d.bodies.size();
   d.bodies.push_back({this, &s});
 }

@@ -774,3 +774,85 @@ TEST_F(RigidbodyTest, ABodysMomentsFollowTheShapeItHasWhateverCameRightAfterItsM
     EXPECT_NEAR(rb->angularVelocity().z, kTurn * kDt / row.inertia, 1e-4f);
   }
 }
+
+// A body is placed in Bullet's world at its first step from where its
+// object stands then, whatever moved it after the body was made: its own
+// transform, or a parent's. Most balls here are made at the origin and
+// spread before their first step; none meets another, and a kinematic one
+// has no speed (Bullet would take one from a move out of where it joined).
+TEST_F(RigidbodyTest, ABodyMovedBeforeItsFirstStepStartsWhereItWasMovedTo) {
+  struct Row {
+    const char* what;
+    std::function<Rigidbody*(float x)> make;  // the body, placed at the end at (x, 0, 0)
+  };
+  const Row rows[] = {
+      {"made there", [](float x) { return Body("There", Vector3(x, 0.0f, 0.0f), 1.0f, false); }},
+      {"moved itself",
+       [](float x) {
+         Rigidbody* rb = Body("Moved", Vector3(0.0f), 1.0f, false);
+         rb->transform()->SetPosition(Vector3(x, 0.0f, 0.0f));
+         return rb;
+       }},
+      {"moved with its parent",
+       [](float x) {
+         GameObject* holder = GameObject::Create("Holder");
+         GameObject* go = GameObject::Create("Held");
+         go->transform()->SetParent(holder->transform(), false);
+         auto* rb = go->AddComponent<Rigidbody>();
+         rb->useGravity = false;
+         holder->transform()->SetPosition(Vector3(x, 0.0f, 0.0f));
+         return rb;
+       }},
+      {"moved away and back",
+       [](float x) {
+         Rigidbody* rb = Body("Back", Vector3(x, 0.0f, 0.0f), 1.0f, false);
+         rb->transform()->SetPosition(Vector3(x, 9.0f, 0.0f));
+         rb->transform()->SetPosition(Vector3(x, 0.0f, 0.0f));
+         return rb;
+       }},
+  };
+  constexpr int kBodies = 16;  // each row twice, dynamic and kinematic
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < kBodies; ++i) {
+    Rigidbody* rb = rows[i % 4].make(3.0f * static_cast<float>(i + 1));
+    rb->isKinematic = i >= kBodies / 2;
+    rb->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+    bodies.push_back(rb);
+  }
+  Frames(2);  // one fixed step
+  for (int i = 0; i < kBodies; ++i) {
+    SCOPED_TRACE(std::string(rows[i % 4].what) + (i >= kBodies / 2 ? ", kinematic" : ""));
+    const Rigidbody* rb = bodies[static_cast<std::size_t>(i)];
+    EXPECT_EQ(rb->transform()->position(), Vector3(3.0f * static_cast<float>(i + 1), 0.0f, 0.0f));
+    EXPECT_EQ(rb->velocity(), Vector3(0.0f));
+  }
+}
+
+// The write-back changes only the transforms of the bodies the step moved:
+// a body at rest in the air, one asleep on the floor and a kinematic one
+// keep their transforms' change serials while a falling one's moves on.
+TEST_F(RigidbodyTest, OnlyTheBodiesTheStepMovedMarkTheirTransformsChanged) {
+  GameObject* floor = GameObject::Create("Floor");
+  floor->AddComponent<BoxCollider>()->set_size(Vector3(20.0f, 1.0f, 20.0f));  // top at y 0.5
+  Rigidbody* resting = Body("Resting", Vector3(-5.0f, 0.5f + 0.5f, 0.0f));
+  resting->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+  Rigidbody* floating = Body("Floating", Vector3(5.0f, 10.0f, 0.0f), 1.0f, false);
+  // Kept awake: Bullet steps it, and the step leaves it where it was.
+  floating->gameObject()->AddComponent<EachStep>()->fn = [floating] { floating->WakeUp(); };
+  Rigidbody* kinematic = Body("Kinematic", Vector3(0.0f, 10.0f, 5.0f));
+  kinematic->isKinematic = true;
+  Frames(300);  // five seconds: the resting ball falls asleep
+  ASSERT_TRUE(resting->IsSleeping());
+  ASSERT_FALSE(floating->IsSleeping());
+  Rigidbody* falling = Body("Falling", Vector3(0.0f, 100.0f, -5.0f));
+  Frames(2);
+  const auto serial = [](const Rigidbody* rb) { return rb->transform()->changeSerial(); };
+  const std::uint64_t restingAt = serial(resting), floatingAt = serial(floating), kinematicAt = serial(kinematic),
+                      fallingAt = serial(falling);
+  Frames(30);
+  EXPECT_EQ(serial(resting), restingAt);
+  EXPECT_EQ(serial(floating), floatingAt);
+  EXPECT_EQ(serial(kinematic), kinematicAt);
+  EXPECT_GT(serial(falling), fallingAt);
+  EXPECT_EQ(floating->transform()->position(), Vector3(5.0f, 10.0f, 0.0f));
+}
