@@ -62,8 +62,9 @@ struct Device {
   bool built = false;
   bool broken = false;
   UiProgramGl ui;
-  // The mesh program, and its plain twin for draws without fog or reflection.
-  MeshProgramGl mesh, meshPlain;
+  // The mesh program, and its plain twin for draws without fog or
+  // reflection; each again for runs drawn as instances.
+  MeshProgramGl mesh, meshPlain, meshInstanced, meshPlainInstanced;
   EffectProgramGl effect;
   ProjectorProgramGl projector;
   CopyProgramGl copy, quadCopy;
@@ -78,6 +79,11 @@ struct Device {
   GLuint samplers[2][2] = {};  // [linear][clamp]
   std::vector<float> quadScratch;
   std::vector<float> meshScratch;  // a mesh's vertices on their way up
+  // The places of the instances of a run of draws (kPlaceFloats each), on
+  // their way up into their buffer.
+  GLuint instanceBuffer = 0;
+  std::vector<float> placeScratch;
+  std::uint64_t meshDrawCalls = 0;  // given so far (MeshDrawCalls)
 };
 
 Device& D() {
@@ -171,13 +177,16 @@ bool Build(Device& d) {
   d.ui.program = Link(sh::kUiVertex, sh::kUiFragment, "UI");
   d.mesh.program = Link(sh::kMeshVertex, sh::kMeshFragment, "mesh");
   d.meshPlain.program = Link(sh::kMeshPlainVertex, sh::kMeshPlainFragment, "plain mesh");
+  d.meshInstanced.program = Link(sh::kMeshInstancedVertex, sh::kMeshFragment, "instanced mesh");
+  d.meshPlainInstanced.program = Link(sh::kMeshPlainInstancedVertex, sh::kMeshPlainFragment, "instanced plain mesh");
   d.copy.program = Link(sh::kFullVertex, sh::kCopyFragment, "copy");
   d.quadCopy.program = Link(sh::kQuadVertex, sh::kCopyFragment, "quad");
   d.blur.program = Link(sh::kFullVertex, sh::kRapidBlurFragment, "blur");
   d.fog.program = Link(sh::kUnderWaterFogVertex, sh::kUnderWaterFogFragment, "underwater fog");
   d.effect.program = Link(sh::kEffectVertex, sh::kEffectFragment, "effect");
   d.projector.program = Link(sh::kProjectorVertex, sh::kProjectorFragment, "projector");
-  if (!d.ui.program || !d.mesh.program || !d.meshPlain.program || !d.copy.program || !d.quadCopy.program ||
+  if (!d.ui.program || !d.mesh.program || !d.meshPlain.program || !d.meshInstanced.program ||
+      !d.meshPlainInstanced.program || !d.copy.program || !d.quadCopy.program ||
       !d.blur.program || !d.fog.program || !d.effect.program || !d.projector.program) {
     d.broken = true;
     return false;
@@ -189,8 +198,9 @@ bool Build(Device& d) {
   d.ui.program_ = at(d.ui.program, "uProgram");
   d.ui.params = at(d.ui.program, "uParams");
   d.ui.shapeBelow = at(d.ui.program, "uShapeBelow");
-  // The plain program lacks the fog's and the reflection's (-1: setting them does nothing).
-  for (MeshProgramGl* program : {&d.mesh, &d.meshPlain}) {
+  // The plain programs lack the fog's and the reflection's, the instanced
+  // ones the model's and the normals' (-1: setting them does nothing).
+  for (MeshProgramGl* program : {&d.mesh, &d.meshPlain, &d.meshInstanced, &d.meshPlainInstanced}) {
     MeshProgramGl& m = *program;
     m.viewProjection = at(m.program, "uViewProjection");
     m.model = at(m.program, "uModel");
@@ -265,6 +275,7 @@ bool Build(Device& d) {
                         reinterpret_cast<const void*>(offsetof(EffectVertex, r)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, effectStride, reinterpret_cast<const void*>(offsetof(EffectVertex, u)));
+  glGenBuffers(1, &d.instanceBuffer);
   glGenVertexArrays(1, &d.emptyVao);
   glGenBuffers(1, &d.quadBuffer);
   d.quadVao = QuadArray(d.quadBuffer, false);
@@ -548,14 +559,15 @@ struct Bound {
   GLint stencilRef = 0;
   GLuint stencilReadMask = 0, stencilWriteMask = 0;
   bool additive = false;
-  // Whether the pass's values are on each mesh program (full, plain) and
-  // the effect program, and their per-draw uniforms as last set (programs
-  // keep their uniforms while others draw).
+  // Whether the pass's values are on each mesh program (full, plain, and
+  // each again drawing instances) and the effect program, and their
+  // per-draw uniforms as last set (programs keep their uniforms while
+  // others draw).
   struct MeshUniforms {
     bool pass = false, known = false;
     Color color{0.0f};
     bool lit = false, reflection = false, fog = false;
-  } mesh[2];
+  } mesh[4];
   bool effectPass = false, effectKnown = false;
   Color effectColor{0.0f};
 };
@@ -720,9 +732,25 @@ void Prepare(const Command& c) {
     if (p.mesh && !p.mesh->indices.empty()) EnsureMesh(*p.mesh);
 }
 
-// The pass's values on a mesh program (0 full, 1 plain), once a run.
+// The mesh programs by the index Bound keeps their values at: full, plain,
+// and each again drawing instances.
+const MeshProgramGl& MeshProgram(int which) {
+  Device& d = D();
+  switch (which) {
+    case 0:
+      return d.mesh;
+    case 1:
+      return d.meshPlain;
+    case 2:
+      return d.meshInstanced;
+    default:
+      return d.meshPlainInstanced;
+  }
+}
+
+// The pass's values on a mesh program (MeshProgram's index), once a run.
 void UseMeshProgram(const Command& c, Bound& b, int which) {
-  const MeshProgramGl& p = which ? D().meshPlain : D().mesh;
+  const MeshProgramGl& p = MeshProgram(which);
   UseTracked(b, p.program);
   if (b.mesh[which].pass) return;
   b.mesh[which].pass = true;
@@ -748,13 +776,101 @@ void UseEffectProgram(const Command& c, Bound& b) {
   glUniform1i(e.texture, 0);
 }
 
+// An instance's place as its attributes take it: the model matrix's four
+// columns, then the normal matrix's three.
+constexpr int kPlaceFloats = 16 + 9;
+// Draws from this many on in a run go to the device as instances of one
+// draw: fewer cost more in the change of program than the draws they spare.
+constexpr std::size_t kInstancedRun = 4;
+
+bool Drawable(const MeshDraw& m) { return m.mesh && !m.mesh->indices.empty() && m.mesh->vertexArray; }
+
+// Whether two mesh draws differ in nothing but their place (and what only
+// the recording reads): drawn as two instances of one draw, they give the
+// pixels of the two draws in their order.
+bool OnlyPlaceDiffers(const MeshDraw& a, const MeshDraw& b) {
+  return a.mesh == b.mesh && a.color == b.color && a.texture == b.texture && a.reflection == b.reflection &&
+         a.lit == b.lit && a.fog == b.fog && a.additive == b.additive && a.state == b.state;
+}
+
+// Where the run of draws that starts at `first` ends: the draws after it
+// that differ from it only in their place.
+std::size_t RunEnd(const std::vector<MeshDraw>& draws, std::size_t first) {
+  std::size_t end = first + 1;
+  if (!Drawable(draws[first])) return end;
+  while (end < draws.size() && Drawable(draws[end]) && OnlyPlaceDiffers(draws[first], draws[end])) ++end;
+  return end;
+}
+
+// The places of the draws of every run drawn as instances, in order, go up
+// into the instance buffer at once, before the first draw.
+void UploadPlaces(const std::vector<MeshDraw>& draws) {
+  Device& d = D();
+  std::vector<float>& places = d.placeScratch;
+  places.clear();
+  for (std::size_t i = 0; i < draws.size();) {
+    const std::size_t end = RunEnd(draws, i);
+    if (end - i >= kInstancedRun)
+      for (; i < end; ++i) {
+        const MeshDraw& m = draws[i];
+        const float* model = glm::value_ptr(m.model);
+        const float* normal = glm::value_ptr(m.normal);
+        places.insert(places.end(), model, model + 16);
+        places.insert(places.end(), normal, normal + 9);
+      }
+    i = end;
+  }
+  if (places.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, d.instanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(places.size() * sizeof(float)), places.data(),
+               GL_STREAM_DRAW);
+}
+
+// The mesh's vertex array for drawing instances, its places read from the
+// instance buffer from the `first` instance's on.
+GLuint InstancedArray(MeshData& m, std::size_t first) {
+  if (!m.instancedArray) {
+    glGenVertexArrays(1, &m.instancedArray);
+    glBindVertexArray(m.instancedArray);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
+    for (GLuint at = 3; at < 10; ++at) {
+      glEnableVertexAttribArray(at);
+      glVertexAttribDivisor(at, 1);
+    }
+  } else {
+    glBindVertexArray(m.instancedArray);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, D().instanceBuffer);
+  const GLsizei stride = kPlaceFloats * sizeof(float);
+  const std::size_t base = first * kPlaceFloats * sizeof(float);
+  // The model's columns at 3..6, the normal matrix's at 7..9.
+  for (GLuint column = 0; column < 4; ++column)
+    glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + column * 4 * sizeof(float)));
+  for (GLuint column = 0; column < 3; ++column)
+    glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + (16 + column * 3) * sizeof(float)));
+  return m.instancedArray;
+}
+
 void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
   if (draws.empty()) return;
   Device& d = D();
+  UploadPlaces(draws);
   Bound b;
   const int effectVertices = static_cast<int>(c.effects.size());
-  for (const MeshDraw& m : draws) {
+  std::size_t instances = 0;  // the places uploaded before this run's
+  for (std::size_t i = 0; i < draws.size();) {
+    const MeshDraw& m = draws[i];
     if (!m.mesh) {
+      ++i;
       // An effect's triangles.
       if (m.count <= 0 || m.first < 0 || m.first + m.count > effectVertices) continue;
       UseEffectProgram(c, b);
@@ -768,16 +884,29 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
       glDrawArrays(GL_TRIANGLES, m.first, m.count);
       continue;
     }
-    if (m.mesh->indices.empty() || !m.mesh->vertexArray) continue;
+    const std::size_t end = RunEnd(draws, i);
+    const bool instanced = end - i >= kInstancedRun;
+    if (!Drawable(m)) {
+      i = end;
+      continue;
+    }
     const bool reflection = m.reflection.surface != nullptr;
     const bool fog = m.fog && c.sceneFog.mode != 0;
-    const int which = reflection || fog ? 0 : 1;
-    const MeshProgramGl& p = which ? d.meshPlain : d.mesh;
+    const int which = (reflection || fog ? 0 : 1) + (instanced ? 2 : 0);
+    const MeshProgramGl& p = MeshProgram(which);
     UseMeshProgram(c, b, which);
-    BindArrayTracked(b, m.mesh->vertexArray);
+    if (instanced) {
+      // The array's attribute pointers move to the run's places whether or not it was bound.
+      b.vertexArray = InstancedArray(*m.mesh, instances);
+      b.vertexArrayKnown = true;
+    } else {
+      BindArrayTracked(b, m.mesh->vertexArray);
+    }
     ApplyTracked(b, m.state, c.viewport, m.additive);
-    glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(m.model));
-    if (m.lit) glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(m.normal));
+    if (!instanced) {
+      glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(m.model));
+      if (m.lit) glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(m.normal));
+    }
     Bound::MeshUniforms& u = b.mesh[which];
     if (!u.known || m.color != u.color) glUniform4f(p.color, m.color.r, m.color.g, m.color.b, m.color.a);
     if (!u.known || m.lit != u.lit) glUniform1i(p.lit, m.lit ? 1 : 0);
@@ -790,7 +919,16 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
     u.known = true;
     BindTracked(b, 0, m.texture);
     if (reflection) BindTracked(b, 1, m.reflection);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
+    const auto count = static_cast<GLsizei>(m.mesh->indices.size());
+    ++d.meshDrawCalls;
+    if (instanced) {
+      glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - i));
+      instances += end - i;
+      i = end;
+    } else {
+      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+      ++i;
+    }
   }
 }
 
@@ -824,6 +962,7 @@ void DrawProjected(const Command& c) {
     glUniform4f(p.params, r.params.x, r.params.y, r.params.z, r.params.w);
     glUniform1i(p.fogMode, r.fog ? c.sceneFog.mode : 0);
     BindTracked(b, 0, r.texture);
+    ++d.meshDrawCalls;
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -1114,6 +1253,7 @@ UiGeometry::~UiGeometry() {
 MeshData::~MeshData() {
   if (!Alive() || !D().built) return;
   if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
+  if (instancedArray) glDeleteVertexArrays(1, &instancedArray);
   if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
   if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
 }
@@ -1308,5 +1448,7 @@ DeviceMemory Memory() { return Held(); }
 void Finish() {
   if (GpuContext::available()) glFinish();
 }
+
+std::uint64_t MeshDrawCalls() { return D().meshDrawCalls; }
 
 }  // namespace engine::gpu

@@ -75,8 +75,10 @@ struct MeshData {
   // Refilled since the device last took the arrays (a snapshot is reused
   // once no command holds it).
   bool edited = true;
-  // Device side: the buffers and the vertex array over them.
-  unsigned vertexBuffer = 0, indexBuffer = 0, vertexArray = 0;
+  // Device side: the buffers and the vertex array over them, and the
+  // vertex array over them and the instances' places (made on the first
+  // run of draws of the mesh drawn as instances).
+  unsigned vertexBuffer = 0, indexBuffer = 0, vertexArray = 0, instancedArray = 0;
   MeshData() = default;
   MeshData(const MeshData&) = delete;
   MeshData& operator=(const MeshData&) = delete;
@@ -393,5 +395,9 @@ DeviceMemory Memory();
 void ReleaseTarget(Surface& s);
 // Waits for the device to finish (benchmarks).
 void Finish();
+// The draw calls the device has been given for meshes so far, a run of
+// draws of one mesh in one look drawn as instances counting once (tests,
+// benchmarks).
+std::uint64_t MeshDrawCalls();
 
 }  // namespace engine::gpu

@@ -160,6 +160,49 @@ void main() {
 }
 )";
 
+// The same two vertex stages for a run of draws of one mesh in one look,
+// drawn at once: each instance's model and normal matrices come as
+// attributes instead of uniforms, and the sums are those above, in the same
+// order, so that an instance lands on the pixels its own draw would.
+const char* const kMeshInstancedVertex = R"(#version 300 es
+uniform mat4 uViewProjection;
+uniform mat4 uView;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMatrix;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vClip;
+out float vDepth;
+void main() {
+  vec4 world = aModel * vec4(aPosition, 1.0);
+  vec4 clip = uViewProjection * world;
+  gl_Position = clip;
+  vClip = clip;
+  vDepth = -(uView * world).z;
+  vNormal = aNormalMatrix * aNormal;
+  vUv = aUv;
+}
+)";
+
+const char* const kMeshPlainInstancedVertex = R"(#version 300 es
+uniform mat4 uViewProjection;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMatrix;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  gl_Position = uViewProjection * (aModel * vec4(aPosition, 1.0));
+  vNormal = aNormalMatrix * aNormal;
+  vUv = aUv;
+}
+)";
+
 const char* const kMeshPlainFragment = R"(#version 300 es
 precision highp float;
 uniform vec4 uColor;

@@ -17,6 +17,10 @@ extern const char* const kMeshFragment;
 // pixels the first pair gives them, for less work a pixel.
 extern const char* const kMeshPlainVertex;
 extern const char* const kMeshPlainFragment;
+// The vertex stages of both for a run of draws of one mesh in one look, drawn
+// as instances: the model and normal matrices an instance's attributes.
+extern const char* const kMeshInstancedVertex;
+extern const char* const kMeshPlainInstancedVertex;
 // Effects (particles, trails, lines, sprites): world-space vertices with
 // colours and texture coordinates, tinted by the material's colour.
 extern const char* const kEffectVertex;

@@ -1,6 +1,7 @@
 // How the scene's meshes are drawn, through the engine's frame and read back
 // from the device: a cube turned about two axes takes the lit colours of
-// ambient + light * max(0, n . -l) from its turned normals, worked out here;
+// ambient + light * max(0, n . -l) from its turned normals, worked out here,
+// and so does each of a row of cubes of one look, drawn as one draw;
 // two overlapping translucent quads mix farther first, whatever order they
 // were made in; a mesh edited and a material changed after their first draw
 // show the change; back faces stay undrawn unless the material or the shader
@@ -156,6 +157,61 @@ TEST_F(SceneMeshesTest, ACubeTurnedAboutTwoAxesTakesTheLightByItsTurnedNormals) 
                                         << Str(seen) << " against " << Str(Bytes(lit));
   }
   EXPECT_EQ(faces, 3);
+}
+
+TEST_F(SceneMeshesTest, CubesOfOneMeshAndLookGoToTheDeviceAsOneDrawAndEachTakesTheLightByItsOwnTurn) {
+  engine::Camera* cam = MainCamera({0.0f, 3.0f, -9.0f});
+  cam->transform()->LookAt(Vector3(0.0f));
+  const Vector3 l = glm::normalize(Vector3(0.3f, -0.7f, 0.6f));
+  GameObject* sun = GameObject::Create("Sun");
+  const Vector3 z{0.0f, 0.0f, 1.0f};
+  sun->transform()->SetRotation(glm::angleAxis(std::acos(glm::dot(z, l)), glm::normalize(glm::cross(z, l))));
+  auto* light = sun->AddComponent<engine::Light>();
+  light->type = engine::LightType::Directional;
+  light->color = {0.9f, 1.0f, 0.8f, 1.0f};
+  light->intensity = 0.8f;
+  const Color ambient{0.2f, 0.15f, 0.25f, 1.0f};
+  engine::RenderSettings::set_ambientLight(ambient);
+  const Color albedo{0.8f, 0.9f, 0.6f, 1.0f};
+  const auto material = Mat("Lit", "Standard", albedo);
+  // Five cubes in a row, each its own size and turned its own way.
+  struct Placed {
+    Vector3 at;
+    float size;
+    Quaternion turn;
+  };
+  std::vector<Placed> placed;
+  for (int i = 0; i < 5; ++i) {
+    const Placed p{{-4.6f + 2.3f * static_cast<float>(i), 0.0f, 0.0f}, 0.8f + 0.08f * static_cast<float>(i),
+                   glm::angleAxis(glm::radians(25.0f + 17.0f * static_cast<float>(i)), Vector3(0, 1, 0)) *
+                       glm::angleAxis(glm::radians(-20.0f - 9.0f * static_cast<float>(i)), Vector3(1, 0, 0))};
+    Shape(engine::Mesh::BuiltIn("Cube"), p.at, Vector3(p.size), material)->transform()->SetRotation(p.turn);
+    placed.push_back(p);
+  }
+  const std::uint64_t before = engine::gpu::MeshDrawCalls();
+  Step();
+  engine::RenderTargets::Screen();
+  EXPECT_EQ(engine::gpu::MeshDrawCalls() - before, 1u);
+
+  int faces = 0;
+  for (const Placed& p : placed)
+    for (const Vector3 face : {Vector3(1, 0, 0), Vector3(-1, 0, 0), Vector3(0, 1, 0), Vector3(0, -1, 0),
+                               Vector3(0, 0, 1), Vector3(0, 0, -1)}) {
+      const Vector3 n = p.turn * face;
+      const Vector3 centre = p.at + 0.5f * p.size * n;
+      if (glm::dot(n, glm::normalize(cam->transform()->position() - centre)) < 0.3f) continue;
+      ++faces;
+      const float lambert = std::max(0.0f, glm::dot(n, -l));
+      const Color lit{albedo.r * (ambient.r + light->color.r * light->intensity * lambert),
+                      albedo.g * (ambient.g + light->color.g * light->intensity * lambert),
+                      albedo.b * (ambient.b + light->color.b * light->intensity * lambert), 1.0f};
+      const Color32 seen = At(cam, centre);
+      EXPECT_TRUE(Near(seen, Bytes(lit))) << "cube at " << p.at.x << ", face " << face.x << "," << face.y << ","
+                                          << face.z << ": " << Str(seen) << " against " << Str(Bytes(lit));
+    }
+  EXPECT_GE(faces, 10);
+  // Between the cubes, the camera's clear colour.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(At(cam, placed[i].at + Vector3(1.15f, 0.0f, 0.0f)), kBack32) << "gap " << i;
 }
 
 TEST_F(SceneMeshesTest, OverlappingTranslucentQuadsMixFartherFirstInEitherOrderOfMaking) {
