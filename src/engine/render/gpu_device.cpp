@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -91,9 +92,10 @@ Device& D() {
   return d;
 }
 
-GLuint Compile(GLenum kind, const char* source, std::string& error) {
+// A source given in pieces, compiled as their concatenation.
+GLuint Compile(GLenum kind, std::initializer_list<const char*> source, std::string& error) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
+  glShaderSource(s, static_cast<GLsizei>(source.size()), source.begin(), nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -107,10 +109,10 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
   return s;
 }
 
-GLuint Link(const char* vertex, const char* fragment, const char* what) {
+GLuint Link(std::initializer_list<const char*> vertex, const char* fragment, const char* what) {
   std::string error;
   GLuint v = Compile(GL_VERTEX_SHADER, vertex, error);
-  GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+  GLuint f = v ? Compile(GL_FRAGMENT_SHADER, {fragment}, error) : 0;
   if (!v || !f) {
     Debug::LogError(std::string("[Render] the ") + what + " shader does not compile: " + error);
     if (v) glDeleteShader(v);
@@ -133,6 +135,8 @@ GLuint Link(const char* vertex, const char* fragment, const char* what) {
   }
   return p;
 }
+
+GLuint Link(const char* vertex, const char* fragment, const char* what) { return Link({vertex}, fragment, what); }
 
 // Floats a vertex of the immediate quads: x, y, u, v, and the fog's z.
 constexpr int QuadFloats(bool withZ) { return withZ ? 5 : 4; }
@@ -175,10 +179,13 @@ bool Build(Device& d) {
   d.built = true;
   namespace sh = shaders;
   d.ui.program = Link(sh::kUiVertex, sh::kUiFragment, "UI");
-  d.mesh.program = Link(sh::kMeshVertex, sh::kMeshFragment, "mesh");
-  d.meshPlain.program = Link(sh::kMeshPlainVertex, sh::kMeshPlainFragment, "plain mesh");
-  d.meshInstanced.program = Link(sh::kMeshInstancedVertex, sh::kMeshFragment, "instanced mesh");
-  d.meshPlainInstanced.program = Link(sh::kMeshPlainInstancedVertex, sh::kMeshPlainFragment, "instanced plain mesh");
+  d.mesh.program = Link({sh::kVersion, sh::kPlaceByDraw, sh::kMeshVertex}, sh::kMeshFragment, "mesh");
+  d.meshPlain.program =
+      Link({sh::kVersion, sh::kPlaceByDraw, sh::kMeshPlainVertex}, sh::kMeshPlainFragment, "plain mesh");
+  d.meshInstanced.program =
+      Link({sh::kVersion, sh::kPlaceByInstance, sh::kMeshVertex}, sh::kMeshFragment, "instanced mesh");
+  d.meshPlainInstanced.program = Link({sh::kVersion, sh::kPlaceByInstance, sh::kMeshPlainVertex},
+                                      sh::kMeshPlainFragment, "instanced plain mesh");
   d.copy.program = Link(sh::kFullVertex, sh::kCopyFragment, "copy");
   d.quadCopy.program = Link(sh::kQuadVertex, sh::kCopyFragment, "quad");
   d.blur.program = Link(sh::kFullVertex, sh::kRapidBlurFragment, "blur");

@@ -89,11 +89,25 @@ void main() {
 }
 )";
 
-const char* const kMeshVertex = R"(#version 300 es
-uniform mat4 uViewProjection;
-uniform mat4 uView;
-uniform mat4 uModel;
+// A mesh's place: a draw's model and normal matrices as uniforms, or, for a
+// run of draws of one mesh in one look drawn as instances, each instance's as
+// attributes. The vertex stages read it as MODEL and NORMAL_MATRIX, so that
+// both forms do the same sums in the same order and an instance lands on the
+// pixels its own draw would.
+const char* const kVersion = "#version 300 es\n";
+const char* const kPlaceByDraw = R"(uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
+#define MODEL uModel
+#define NORMAL_MATRIX uNormalMatrix
+)";
+const char* const kPlaceByInstance = R"(layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMatrix;
+#define MODEL aModel
+#define NORMAL_MATRIX aNormalMatrix
+)";
+
+const char* const kMeshVertex = R"(uniform mat4 uViewProjection;
+uniform mat4 uView;
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -102,12 +116,12 @@ out vec2 vUv;
 out vec4 vClip;
 out float vDepth;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec4 world = MODEL * vec4(aPosition, 1.0);
   vec4 clip = uViewProjection * world;
   gl_Position = clip;
   vClip = clip;
   vDepth = -(uView * world).z;
-  vNormal = uNormalMatrix * aNormal;
+  vNormal = NORMAL_MATRIX * aNormal;
   vUv = aUv;
 }
 )";
@@ -144,61 +158,15 @@ void main() {
 }
 )";
 
-const char* const kMeshPlainVertex = R"(#version 300 es
-uniform mat4 uViewProjection;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+const char* const kMeshPlainVertex = R"(uniform mat4 uViewProjection;
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 out vec3 vNormal;
 out vec2 vUv;
 void main() {
-  gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
-  vNormal = uNormalMatrix * aNormal;
-  vUv = aUv;
-}
-)";
-
-// The same two vertex stages for a run of draws of one mesh in one look,
-// drawn at once: each instance's model and normal matrices come as
-// attributes instead of uniforms, and the sums are those above, in the same
-// order, so that an instance lands on the pixels its own draw would.
-const char* const kMeshInstancedVertex = R"(#version 300 es
-uniform mat4 uViewProjection;
-uniform mat4 uView;
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in mat4 aModel;
-layout(location = 7) in mat3 aNormalMatrix;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vClip;
-out float vDepth;
-void main() {
-  vec4 world = aModel * vec4(aPosition, 1.0);
-  vec4 clip = uViewProjection * world;
-  gl_Position = clip;
-  vClip = clip;
-  vDepth = -(uView * world).z;
-  vNormal = aNormalMatrix * aNormal;
-  vUv = aUv;
-}
-)";
-
-const char* const kMeshPlainInstancedVertex = R"(#version 300 es
-uniform mat4 uViewProjection;
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in mat4 aModel;
-layout(location = 7) in mat3 aNormalMatrix;
-out vec3 vNormal;
-out vec2 vUv;
-void main() {
-  gl_Position = uViewProjection * (aModel * vec4(aPosition, 1.0));
-  vNormal = aNormalMatrix * aNormal;
+  gl_Position = uViewProjection * (MODEL * vec4(aPosition, 1.0));
+  vNormal = NORMAL_MATRIX * aNormal;
   vUv = aUv;
 }
 )";

@@ -11,16 +11,18 @@ extern const char* const kUiFragment;
 // Mesh renderers: the main colour and texture, one directional light and
 // the ambient colour, a reflection sampled at the fragment's place on the
 // viewing camera's picture, and the scene's fog by view depth.
+// Their vertex stages follow the version line and one of the two forms of a
+// mesh's place: by draw (uniforms) or by instance (attributes), for a run of
+// draws of one mesh in one look drawn at once.
+extern const char* const kVersion;
+extern const char* const kPlaceByDraw;
+extern const char* const kPlaceByInstance;
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 // The same for the draws that take neither the fog nor a reflection: the
 // pixels the first pair gives them, for less work a pixel.
 extern const char* const kMeshPlainVertex;
 extern const char* const kMeshPlainFragment;
-// The vertex stages of both for a run of draws of one mesh in one look, drawn
-// as instances: the model and normal matrices an instance's attributes.
-extern const char* const kMeshInstancedVertex;
-extern const char* const kMeshPlainInstancedVertex;
 // Effects (particles, trails, lines, sprites): world-space vertices with
 // colours and texture coordinates, tinted by the material's colour.
 extern const char* const kEffectVertex;
