@@ -11,28 +11,18 @@
 #include "assets/module_fixture.h"
 #include "assets/resource_manager.h"
 #include "engine/resources/asset.h"
+#include "support/replaced_new.h"
 
 // This executable's allocations are counted on the thread that asks for it.
 namespace {
 thread_local bool t_counting = false;
 thread_local std::uint64_t t_allocs = 0;
-void* Allocate(std::size_t n) {
+}  // namespace
+
+void* TestAllocate(std::size_t n) {
   if (t_counting) ++t_allocs;
   return std::malloc(n ? n : 1);
 }
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = Allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -11,27 +11,17 @@
 #include "lua/state.h"
 #include "lua/stack.h"
 #include "lua/ref.h"
+#include "support/replaced_new.h"
 
 // Allocations of this many bytes or more fail on the thread that asks for it.
 namespace {
 thread_local std::size_t t_fail_from = 0;
-void* Allocate(std::size_t n) {
+}  // namespace
+
+void* TestAllocate(std::size_t n) {
   if (t_fail_from != 0 && n >= t_fail_from) return nullptr;
   return std::malloc(n ? n : 1);
 }
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = Allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
