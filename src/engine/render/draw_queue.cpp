@@ -351,19 +351,30 @@ void Queue::ForgetTarget(const RenderTexture& rt) {
   q.targets.erase(it);
 }
 
+namespace {
+
+// A texture's surface of pixels, as its version has them.
+std::shared_ptr<Surface> PictureSurface(const Texture2D& texture,
+                                        std::shared_ptr<const std::vector<std::uint8_t>> pixels) {
+  auto s = std::make_shared<Surface>();
+  s->kind = Surface::Kind::Pixels;
+  s->width = texture.width();
+  s->height = texture.height();
+  s->name = texture.name();
+  s->pixels = std::move(pixels);
+  s->channels = texture.format() == TextureFormat::RGB24 ? 3 : 4;
+  return s;
+}
+
+}  // namespace
+
 SurfaceRef Queue::TextureSurface(const Texture2D& texture) {
   QueueState& q = Q();
   Kept<SurfaceRef>& k = q.textures[texture.GetInstanceID()];
   if (!k.value || k.version != texture.version()) {
     k.life = texture.lifetime();
     k.version = texture.version();
-    k.value = std::make_shared<Surface>();
-    k.value->kind = Surface::Kind::Pixels;
-    k.value->width = texture.width();
-    k.value->height = texture.height();
-    k.value->name = texture.name();
-    k.value->pixels = texture.PixelBytes();
-    k.value->channels = texture.format() == TextureFormat::RGB24 ? 3 : 4;
+    k.value = PictureSurface(texture, texture.PixelBytes());
   }
   return k.value;
 }
@@ -374,13 +385,7 @@ void Queue::CopyToPicture(const Texture2D& texture, std::shared_ptr<const std::v
   Kept<SurfaceRef>& k = q.textures[texture.GetInstanceID()];
   k.life = texture.lifetime();
   k.version = texture.version();
-  k.value = std::make_shared<Surface>();
-  k.value->kind = Surface::Kind::Pixels;
-  k.value->width = texture.width();
-  k.value->height = texture.height();
-  k.value->name = texture.name();
-  k.value->pixels = std::move(pixels);
-  k.value->channels = texture.format() == TextureFormat::RGB24 ? 3 : 4;
+  k.value = PictureSurface(texture, std::move(pixels));
   Command& c = Append(Command::Kind::Copy, k.value);
   c.source = std::move(from);
   c.base = std::move(base);

@@ -676,6 +676,17 @@ void ApplyTracked(Bound& b, const DrawState& s, const PixelBox& viewport, bool a
 
 // ---- commands ----------------------------------------------------------------
 
+// A mesh's vertex attributes in its vertex buffer (bound): position, normal
+// and uv, eight floats a vertex.
+void PointAtVertices() {
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
+}
+
 // The mesh's buffers and its vertex array over them, made on its first
 // draw; a snapshot refilled since is uploaded into them again.
 void EnsureMesh(MeshData& m) {
@@ -714,12 +725,7 @@ void EnsureMesh(MeshData& m) {
   glGenBuffers(1, &m.vertexBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
+  PointAtVertices();
   glGenBuffers(1, &m.indexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
@@ -840,12 +846,7 @@ GLuint InstancedArray(MeshData& m, std::size_t first) {
     glGenVertexArrays(1, &m.instancedArray);
     glBindVertexArray(m.instancedArray);
     glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(6 * sizeof(float)));
+    PointAtVertices();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
     for (GLuint at = 3; at < 10; ++at) {
       glEnableVertexAttribArray(at);
