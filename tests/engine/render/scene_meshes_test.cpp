@@ -113,6 +113,24 @@ class SceneMeshesTest : public ::testing::Test {
   static std::string Str(Color32 c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
   }
+  // A directional light shining along l.
+  static engine::Light* Sun(Vector3 l, Color colour, float intensity) {
+    GameObject* sun = GameObject::Create("Sun");
+    const Vector3 z{0.0f, 0.0f, 1.0f};
+    sun->transform()->SetRotation(glm::angleAxis(std::acos(glm::dot(z, l)), glm::normalize(glm::cross(z, l))));
+    auto* light = sun->AddComponent<engine::Light>();
+    light->type = engine::LightType::Directional;
+    light->color = colour;
+    light->intensity = intensity;
+    return light;
+  }
+  // A face of normal n, lit: albedo * (ambient + light * max(0, n . -l)).
+  static Color Lit(Color albedo, Color ambient, const engine::Light& light, Vector3 n, Vector3 l) {
+    const float lambert = std::max(0.0f, glm::dot(n, -l));
+    return {albedo.r * (ambient.r + light.color.r * light.intensity * lambert),
+            albedo.g * (ambient.g + light.color.g * light.intensity * lambert),
+            albedo.b * (ambient.b + light.color.b * light.intensity * lambert), 1.0f};
+  }
 };
 
 const Color32 kBack32{51, 51, 51, 255};
@@ -122,13 +140,7 @@ TEST_F(SceneMeshesTest, ACubeTurnedAboutTwoAxesTakesTheLightByItsTurnedNormals) 
   cam->transform()->LookAt(Vector3(0.0f));
   // The light shines down, to the right and away from the camera.
   const Vector3 l = glm::normalize(Vector3(0.4f, -0.6f, 0.7f));
-  GameObject* sun = GameObject::Create("Sun");
-  const Vector3 z{0.0f, 0.0f, 1.0f};
-  sun->transform()->SetRotation(glm::angleAxis(std::acos(glm::dot(z, l)), glm::normalize(glm::cross(z, l))));
-  auto* light = sun->AddComponent<engine::Light>();
-  light->type = engine::LightType::Directional;
-  light->color = {1.0f, 0.9f, 0.8f, 1.0f};
-  light->intensity = 0.9f;
+  const engine::Light* light = Sun(l, {1.0f, 0.9f, 0.8f, 1.0f}, 0.9f);
   const Color ambient{0.15f, 0.2f, 0.25f, 1.0f};
   engine::RenderSettings::set_ambientLight(ambient);
   const Color albedo{0.9f, 0.7f, 0.5f, 1.0f};
@@ -148,10 +160,7 @@ TEST_F(SceneMeshesTest, ACubeTurnedAboutTwoAxesTakesTheLightByItsTurnedNormals) 
     const Vector3 toEye = glm::normalize(cam->transform()->position() - centre);
     if (glm::dot(n, toEye) < 0.25f) continue;  // turned away, or seen too edge-on to hit its centre
     ++faces;
-    const float lambert = std::max(0.0f, glm::dot(n, -l));
-    const Color lit{albedo.r * (ambient.r + light->color.r * light->intensity * lambert),
-                    albedo.g * (ambient.g + light->color.g * light->intensity * lambert),
-                    albedo.b * (ambient.b + light->color.b * light->intensity * lambert), 1.0f};
+    const Color lit = Lit(albedo, ambient, *light, n, l);
     const Color32 seen = At(cam, centre);
     EXPECT_TRUE(Near(seen, Bytes(lit))) << "face " << face.x << "," << face.y << "," << face.z << ": "
                                         << Str(seen) << " against " << Str(Bytes(lit));
@@ -163,13 +172,7 @@ TEST_F(SceneMeshesTest, CubesOfOneMeshAndLookGoToTheDeviceAsOneDrawAndEachTakesT
   engine::Camera* cam = MainCamera({0.0f, 3.0f, -9.0f});
   cam->transform()->LookAt(Vector3(0.0f));
   const Vector3 l = glm::normalize(Vector3(0.3f, -0.7f, 0.6f));
-  GameObject* sun = GameObject::Create("Sun");
-  const Vector3 z{0.0f, 0.0f, 1.0f};
-  sun->transform()->SetRotation(glm::angleAxis(std::acos(glm::dot(z, l)), glm::normalize(glm::cross(z, l))));
-  auto* light = sun->AddComponent<engine::Light>();
-  light->type = engine::LightType::Directional;
-  light->color = {0.9f, 1.0f, 0.8f, 1.0f};
-  light->intensity = 0.8f;
+  const engine::Light* light = Sun(l, {0.9f, 1.0f, 0.8f, 1.0f}, 0.8f);
   const Color ambient{0.2f, 0.15f, 0.25f, 1.0f};
   engine::RenderSettings::set_ambientLight(ambient);
   const Color albedo{0.8f, 0.9f, 0.6f, 1.0f};
@@ -201,10 +204,7 @@ TEST_F(SceneMeshesTest, CubesOfOneMeshAndLookGoToTheDeviceAsOneDrawAndEachTakesT
       const Vector3 centre = p.at + 0.5f * p.size * n;
       if (glm::dot(n, glm::normalize(cam->transform()->position() - centre)) < 0.3f) continue;
       ++faces;
-      const float lambert = std::max(0.0f, glm::dot(n, -l));
-      const Color lit{albedo.r * (ambient.r + light->color.r * light->intensity * lambert),
-                      albedo.g * (ambient.g + light->color.g * light->intensity * lambert),
-                      albedo.b * (ambient.b + light->color.b * light->intensity * lambert), 1.0f};
+      const Color lit = Lit(albedo, ambient, *light, n, l);
       const Color32 seen = At(cam, centre);
       EXPECT_TRUE(Near(seen, Bytes(lit))) << "cube at " << p.at.x << ", face " << face.x << "," << face.y << ","
                                           << face.z << ": " << Str(seen) << " against " << Str(Bytes(lit));
