@@ -3,7 +3,10 @@
 // the black safe camera behind), a few graphics are drawn and read back
 // once, then one of them is moved, recoloured, re-texted, given another
 // sprite of the same texture, faded by its canvas group or moved into one,
-// or its texture's pixels are edited (SetPixel and Apply), and the next
+// or its texture's pixels are edited (SetPixel and Apply), or its parent is
+// moved, its text re-sized, it is given another material or texture, it is
+// disabled, a mask is put above it, a canvas of its own that sorts above
+// the rest is put on it, or it is renamed (the render log), and the next
 // frame read back must show the new state where the test computes it, and
 // the others unchanged. The renderer keeps each canvas's vertices and
 // batches between frames and uploads only what changed, so each of these is
@@ -26,6 +29,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/gpu_context.h"
+#include "engine/render/material.h"
+#include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
 #include "support/gpu.h"
@@ -154,6 +159,82 @@ TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
        }},
       {"re-texted empty", "Label", [](Scene& s) { s.label->set_text(""); },
        [](const Scene& s) { EXPECT_FALSE(Lit(s.label->gameObject(), -100.0f, -30.0f, 100.0f, 30.0f)); }},
+      {"re-sized smaller", "Label", [](Scene& s) { s.label->fontSize = 20; },
+       [](const Scene& s) {
+         // Half as wide: where the second half of the letter stood is dark.
+         const float w = s.label->preferredWidth();
+         EXPECT_TRUE(Lit(s.label->gameObject(), -100.0f, -8.0f, -100.0f + w, 8.0f));
+         EXPECT_FALSE(Lit(s.label->gameObject(), -100.0f + w + 3.0f, -30.0f, 100.0f, 30.0f));
+       }},
+      {"its parent moved", "Holder",
+       [](Scene& s) { s.holder->rectTransform()->SetAnchoredPosition({0.0f, -150.0f}); },
+       [](const Scene& s) {
+         // Every graphic stands where the moved parent puts it (the loop
+         // below reads each at its centre), and where the square stood is
+         // the screen behind.
+         const Vector2 was = ScreenOf(s.holder, {-300.0f, 250.0f});
+         EXPECT_TRUE(Near(At(was), kBlack)) << Str(At(was));
+         EXPECT_TRUE(Near(AtCentre(s.square->gameObject()), kRed)) << Str(AtCentre(s.square->gameObject()));
+       }},
+      {"given a material that writes no colour", "Paint",
+       [](Scene& s) {
+         auto m = std::make_shared<engine::Material>("NoColour", "UI/Default");
+         m->SetFloat("_ColorMask", 0.0f);
+         s.paint->set_material(m);
+       },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kBlack)) << Str(AtCentre(s.paint->gameObject()));
+       }},
+      {"given another texture", "Picture", [](Scene& s) { s.picture->texture = Plain(kBlue, "RedrawOther"); },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.picture->gameObject()), kBlue)) << Str(AtCentre(s.picture->gameObject()));
+       }},
+      {"disabled", "Paint", [](Scene& s) { s.paint->SetEnabled(false); },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kBlack)) << Str(AtCentre(s.paint->gameObject()));
+       }},
+      {"clipped by a mask put on its parent", "Square",
+       [](Scene& s) { s.holder->AddComponent<engine::RectMask2D>()->padding = {250.0f, 0.0f, 0.0f, 0.0f}; },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.square->gameObject()), kBlack)) << Str(AtCentre(s.square->gameObject()));
+       }},
+      {"put under a canvas of its own that sorts above", "Square",
+       [](Scene& s) {
+         auto* c = s.square->gameObject()->AddComponent<engine::Canvas>();
+         c->overrideSorting = true;
+         c->sortingOrder = 5;
+       },
+       [](const Scene& s) {
+         // The log names the square's own canvas, after every other graphic.
+         const auto draws = engine::RenderLog::uiDraws();
+         auto it = std::find_if(draws.begin(), draws.end(), [&s](const engine::UiDraw& d) {
+           return d.graphic.get() == s.square;
+         });
+         ASSERT_NE(it, draws.end());
+         EXPECT_EQ(it->canvasName, "Square");
+         EXPECT_EQ(it->canvas.get(), s.square->gameObject()->GetComponent<engine::Canvas>());
+         for (auto o = it + 1; o != draws.end(); ++o)
+           EXPECT_EQ(o->canvasName, "Square") << o->objectName << " drawn after the square";
+         EXPECT_TRUE(Near(AtCentre(s.square->gameObject()), kRed)) << Str(AtCentre(s.square->gameObject()));
+       }},
+      {"renamed", "Paint", [](Scene& s) { s.paint->gameObject()->SetName("Repainted"); },
+       [](const Scene& s) {
+         // The log names it anew, the rest as they were.
+         const auto draws = engine::RenderLog::uiDraws();
+         int named = 0;
+         for (const engine::UiDraw& d : draws) {
+           EXPECT_NE(d.objectName, "Paint");
+           if (d.graphic.get() == s.paint) {
+             EXPECT_EQ(d.objectName, "Repainted");
+             ++named;
+           }
+           if (d.graphic.get() == s.square) {
+             EXPECT_EQ(d.objectName, "Square");
+           }
+         }
+         EXPECT_EQ(named, 1);
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kBlue)) << Str(AtCentre(s.paint->gameObject()));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -104,7 +104,9 @@ RectTransform* GameObject::ConvertToRect() {
   return r;
 }
 
-RectTransform* GameObject::rectTransform() const noexcept { return dynamic_cast<RectTransform*>(transform_); }
+RectTransform* GameObject::rectTransform() const noexcept {
+  return transform_ && transform_->isRect() ? static_cast<RectTransform*>(transform_) : nullptr;
+}
 
 Scene GameObject::scene() const { return Scene(sceneHandle_); }
 

@@ -245,7 +245,7 @@ void Transform::TakePlaceOf(Transform& old) {
 // RectTransform
 
 Rect RectTransform::ParentRect() const {
-  if (auto* p = dynamic_cast<const RectTransform*>(parent_)) return p->rect();
+  if (parent_ && parent_->isRect()) return static_cast<const RectTransform*>(parent_)->rect();
   return Rect{};
 }
 

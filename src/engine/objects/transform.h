@@ -105,6 +105,9 @@ class Transform : public Component {
   // The latest change serial of this transform and its ancestors: the world
   // placement is as it was while this stays the same.
   std::uint64_t placementSerial() const noexcept;
+  // Whether this is a RectTransform (asked for on every UI graphic every
+  // frame: cheaper than a dynamic_cast).
+  bool isRect() const noexcept { return rect_; }
 
  protected:
   void Changed() noexcept { changed_ = ++detail::transformEpoch; }
@@ -123,6 +126,7 @@ class Transform : public Component {
   Transform* parent_ = nullptr;
   ChildList children_;
   std::uint64_t changed_ = 0;
+  bool rect_ = false;
 };
 
 // The transform of UI objects: a rectangle placed by anchors in the parent's
@@ -184,7 +188,7 @@ class RectTransform final : public Transform {
   Vector3 localPosition() const override;
   void SetLocalPosition(const Vector3& p) override;
 
-  RectTransform() = default;
+  RectTransform() { rect_ = true; }
 
  private:
   // Parent rect and this object's anchor reference point in parent space.

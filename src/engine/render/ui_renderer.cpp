@@ -217,8 +217,7 @@ Source SourceOf(const Graphic& g, UiDrawKind kind, const Material* material, con
   if (material) s.materialWrites = material->writeCount();
   const Texture* texture = nullptr;
   if (kind == UiDrawKind::Image) {
-    const std::shared_ptr<Sprite> held = static_cast<const Image&>(g).overrideSprite();
-    const Sprite* sprite = held.get();
+    const Sprite* sprite = static_cast<const Image&>(g).activeSprite();
     s.sprite = sprite;
     if (sprite) {
       s.window = sprite->rect;
@@ -350,6 +349,10 @@ struct Site {
   Ref<Camera> camera;
   bool gathered = false;
   std::uint64_t liveEpoch = 0, hierarchyEpoch = 0, transformEpoch = 0;
+  // The count of components destroyed at which every slice's graphic was
+  // last seen alive (0: to be seen again): a graphic dies only with that
+  // count moving.
+  std::uint64_t aliveAt = 0;
   std::vector<CanvasState> canvases;
   std::vector<Canvas*> roots;  // the root canvases it draws
   std::vector<Modifier> modifiers;
@@ -430,6 +433,8 @@ struct RendererState {
   std::vector<int> order;  // pieces in the order they are drawn
   std::vector<int> looks;  // the first piece of each look seen
   Grid grid;
+  // The count of renames each entry of the render log's UI draws was named at.
+  std::vector<std::uint64_t> logNames;
 };
 
 RendererState& R() {
@@ -672,6 +677,7 @@ void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, cons
   s.placedAt = rt ? rt->placementSerial() : 0;
   s.toWorld = rt ? rt->localToWorldMatrix() : Matrix4x4(1.0f);
   s.placement = Place(s, group, mods, proj);
+  // Held: the mesh's modifiers run below may set another.
   const std::shared_ptr<Material> material = g.material();
   const Pictures known = s.pictures;
   s.source = SourceOf(g, s.kind, material.get(), known, s.pictures);
@@ -703,7 +709,7 @@ void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, cons
   const Texture* texture = s.pictures.main;
   const Text* text = nullptr;
   if (s.kind == UiDrawKind::Image) {
-    if (const std::shared_ptr<Sprite> sprite = static_cast<const Image&>(g).overrideSprite()) {
+    if (const Sprite* sprite = static_cast<const Image&>(g).activeSprite()) {
       s.textureName.assign(sprite->name());
       picture = gpu::Queue::SurfaceOf(texture);
       if (picture && sprite->rect.z > 0.0f && sprite->rect.w > 0.0f && picture->width > 0 && picture->height > 0) {
@@ -840,9 +846,9 @@ bool Changed(Slice& s, const Group& group, const std::vector<Modifier>& mods, co
   Graphic& g = *s.graphic;
   (void)g.mesh();
   if (g.meshBuilds() != s.meshBuilds) return true;
-  const std::shared_ptr<Material> material = g.material();
+  const Material* material = g.materialInUse();
   Pictures now;
-  if (!(SourceOf(g, s.kind, material.get(), s.pictures, now) == s.source)) return true;
+  if (!(SourceOf(g, s.kind, material, s.pictures, now) == s.source)) return true;
   if ((material ? std::string_view(material->shaderName()) : std::string_view()) != s.shader) return true;
   if (moved) {
     const RectTransform* rt = g.rectTransform();
@@ -1260,19 +1266,36 @@ void Gather(Site& site, const Camera* camera, const std::vector<Modifier>& mods)
   site.hierarchyEpoch = detail::hierarchyEpoch;
 }
 
+// The log's entries are mostly the last frame's again: an entry that holds
+// the same graphic on the same canvas and target as the frame before holds
+// their names too, unless something was renamed since.
+void Keep(std::string& to, std::string_view from) {
+  if (to != from) to.assign(from);
+}
+
 void Log(const Slice& s, const std::shared_ptr<RenderTexture>& target) {
   UiDraw& d = RenderLog::AddUiDraw();
-  d.canvas = Ref<Canvas>(const_cast<Canvas*>(s.canvas));
-  d.canvasName.assign(s.canvas->gameObject()->name());
-  d.graphic = s.ref;
-  d.objectName.assign(s.graphic->gameObject()->name());
+  std::vector<std::uint64_t>& named = R().logNames;
+  const std::size_t slot = RenderLog::uiDraws().size() - 1;
+  if (named.size() <= slot) named.resize(slot + 1, ~std::uint64_t{0});
+  const Canvas* canvas = s.canvas;
+  const bool same = d.graphic.raw() == s.graphic && d.graphic.life() == s.ref.life() && d.canvas.raw() == canvas &&
+                    d.canvas.life() == canvas->lifetime() && !d.target.owner_before(target) &&
+                    !target.owner_before(d.target) && named[slot] == detail::nameEpoch;
+  if (!same) {
+    d.canvas = Ref<Canvas>(const_cast<Canvas*>(canvas));
+    d.canvasName.assign(canvas->gameObject()->name());
+    d.graphic = s.ref;
+    d.objectName.assign(s.graphic->gameObject()->name());
+    d.target = target;
+    d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());
+    named[slot] = detail::nameEpoch;
+  }
   d.kind = s.kind;
-  d.target = target;
-  d.targetName.assign(target ? std::string_view(target->name()) : std::string_view());
   d.rect = s.rect;
   d.box = s.box;
   d.color = s.color;
-  d.textureName.assign(s.textureName);
+  Keep(d.textureName, s.textureName);
   d.sampled = s.sampled;
   d.glyphs = s.glyphs;
 }
@@ -1313,7 +1336,10 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
   const bool modifiersChanged = r.modifiers != site.modifiers;
   if (modifiersChanged) site.modifiers.swap(r.modifiers);
   const std::vector<Modifier>& mods = site.modifiers;
-  if (regather) Gather(site, camera, mods);
+  if (regather) {
+    Gather(site, camera, mods);
+    site.aliveAt = 0;
+  }
   const bool moved = site.transformEpoch != detail::transformEpoch;
   site.transformEpoch = detail::transformEpoch;
 
@@ -1333,6 +1359,17 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
   GlyphAtlas& atlas = GlyphAtlas::Get();
   for (const auto& gp : site.groups) atlas.MarkDrawn(gp->pages);
   const bool glyphsLost = site.atlasEvictions != atlas.evictions();
+  const std::uint64_t aliveAt = detail::componentEpoch;
+  const bool seen = site.aliveAt != 0 && site.aliveAt == aliveAt;
+  bool allAlive = true;
+  // Whether the slice's graphic lives: asked of its life only once a
+  // component may have died (a build may drop graphics).
+  auto alive = [&](const Slice& s) {
+    if (seen && detail::componentEpoch == aliveAt) return true;
+    const bool lives = static_cast<bool>(s.ref);
+    allAlive = allAlive && lives;
+    return lives;
+  };
   for (auto& gp : site.groups) {
     Group& group = *gp;
     bool relayout = group.relayout || group.allDirty || reprojected;
@@ -1342,7 +1379,7 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
     for (Slice& s : group.slices) {
       const int before = static_cast<int>(s.vertices.size());
       const int at = s.first;
-      if (!s.ref) {
+      if (!alive(s)) {
         // Gone in the middle of a frame (a mesh build dropped it): nothing to draw.
         if (before > 0 || !s.runs.empty()) relayout = true;
         s.vertices.clear();
@@ -1375,8 +1412,9 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
       if (offset > 0) pass->canvases.push_back(geometry);
     }
     for (const Slice& s : group.slices)
-      if (s.logged && s.ref) Log(s, target);
+      if (s.logged && alive(s)) Log(s, target);
   }
+  site.aliveAt = allAlive && detail::componentEpoch == aliveAt ? aliveAt : 0;
   // What this draw's builds let go is never on a page it draws from.
   site.atlasEvictions = atlas.evictions();
 }

@@ -16,6 +16,7 @@ struct Library {
   std::map<std::string, std::string, std::less<>> table;  // name -> file ("" = default)
   std::map<std::string, std::unique_ptr<Font>, std::less<>> open;  // file -> font (null: unreadable)
   std::map<std::string, Font*, std::less<>> byName;  // resolved names
+  std::uint64_t generation = 0;  // counts the times byName was let go
   // The default font once opened (every layout without a font of its own asks for it).
   Font* defaultFont = nullptr;
   bool defaultOpened = false;
@@ -46,6 +47,7 @@ void FontLibrary::SetDefaultFontPath(std::string path) {
   Library& l = L();
   l.defaultPath = std::move(path);
   l.byName.clear();
+  ++l.generation;
   l.defaultOpened = false;
 }
 
@@ -83,6 +85,7 @@ bool FontLibrary::LoadTable(const std::string& jsonPath, const std::string& data
     l.table[name] = path;
   }
   l.byName.clear();
+  ++l.generation;
   return true;
 }
 
@@ -94,6 +97,8 @@ Font* FontLibrary::Default() {
   }
   return l.defaultFont;
 }
+
+std::uint64_t FontLibrary::generation() { return L().generation; }
 
 Font* FontLibrary::Get(std::string_view name) {
   Library& l = L();
@@ -109,6 +114,7 @@ void FontLibrary::Reset() {
   Library& l = L();
   l.table.clear();
   l.byName.clear();
+  ++l.generation;
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // a name the table does not hold, or whose file cannot be read, gets the
 // default font, the font setting's file (kDefaultFontPath unless the command
 // line or a test sets another). Files are opened once and kept.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ class FontLibrary {
   // The font of a name (never null once the default font opens; null when
   // even that cannot be read, which is logged once).
   static Font* Get(std::string_view name);
+  // Counts the times the names' fonts were let go (a new default path or
+  // table, a reset): while it stays, a name maps to the font it did.
+  static std::uint64_t generation();
   static Font* Default();
 
   // Drops the table (tests).

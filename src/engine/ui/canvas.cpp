@@ -119,9 +119,18 @@ void Canvas::set_worldCamera(Camera* c) { camera_.set(c); }
 bool Canvas::isRootCanvas() const { return ParentCanvas(this) == nullptr; }
 
 Canvas* Canvas::rootCanvas() const {
-  const Canvas* c = this;
-  while (Canvas* p = ParentCanvas(c)) c = p;
-  return const_cast<Canvas*>(c);
+  // The walk up finds another root only after a parent set or lost, a
+  // component added or destroyed, or a canvas deleted.
+  if (rootSeen_[0] != detail::hierarchyEpoch || rootSeen_[1] != detail::componentEpoch ||
+      rootSeen_[2] != detail::uiLiveEpoch) {
+    const Canvas* c = this;
+    while (Canvas* p = ParentCanvas(c)) c = p;
+    root_ = const_cast<Canvas*>(c);
+    rootSeen_[0] = detail::hierarchyEpoch;
+    rootSeen_[1] = detail::componentEpoch;
+    rootSeen_[2] = detail::uiLiveEpoch;
+  }
+  return root_;
 }
 
 const Canvas* Canvas::sortingCanvas() const {

@@ -200,6 +200,10 @@ class Canvas : public Behaviour {
   };
   std::optional<Placement> placed_;
   std::uint64_t placedAt_ = 0;
+  // The root canvas as last found, and the hierarchy's, the components' and
+  // the live UI's counts it was found at.
+  mutable Canvas* root_ = nullptr;
+  mutable std::uint64_t rootSeen_[3] = {~std::uint64_t{0}, 0, 0};
 };
 
 class CanvasScaler : public Behaviour {

@@ -34,10 +34,31 @@ std::vector<RectMask2D*>& LiveRectMasks() {
 
 RectTransform* Graphic::rectTransform() const { return gameObject()->rectTransform(); }
 
-std::shared_ptr<Material> Graphic::material() const {
-  if (material_) return material_;
+namespace {
+const std::shared_ptr<Material>& DefaultMaterial() {
   static const auto kDefault = std::make_shared<Material>("Default UI Material", "UI/Default");
   return kDefault;
+}
+}  // namespace
+
+std::shared_ptr<Material> Graphic::material() const { return material_ ? material_ : DefaultMaterial(); }
+
+const Material* Graphic::materialInUse() const noexcept {
+  return material_ ? material_.get() : DefaultMaterial().get();
+}
+
+Canvas* Graphic::canvas() const {
+  // NearestTo walks up the parents and, at each, the canvases: a parent
+  // set or lost, a component added or destroyed (a canvas among them) or a
+  // canvas deleted may change what it finds, and nothing else can.
+  if (canvasSeen_[0] != detail::hierarchyEpoch || canvasSeen_[1] != detail::componentEpoch ||
+      canvasSeen_[2] != detail::uiLiveEpoch) {
+    canvas_ = Canvas::NearestTo(gameObject());
+    canvasSeen_[0] = detail::hierarchyEpoch;
+    canvasSeen_[1] = detail::componentEpoch;
+    canvasSeen_[2] = detail::uiLiveEpoch;
+  }
+  return canvas_;
 }
 
 void Graphic::SetNativeSize() {
@@ -92,13 +113,16 @@ const VertexHelper& Graphic::mesh() {
 }
 
 void Canvas::RebuildMeshes() {
-  // Copied out: a build may make or drop graphics (a text's pictures).
-  static std::vector<Ref<Graphic>> graphics;
-  graphics.clear();
-  for (Graphic* g : LiveGraphics()) graphics.emplace_back(g);
-  for (const Ref<Graphic>& ref : graphics) {
-    Graphic* g = ref.get();
-    if (!g || !g->isActiveAndEnabled()) continue;
+  // Copied out: a build may make or drop graphics (a text's pictures). A
+  // graphic dropped leaves the live list (and the live count moves): once
+  // the count has moved, a graphic is built only while it is still listed.
+  static std::vector<Graphic*> graphics;
+  graphics.assign(LiveGraphics().begin(), LiveGraphics().end());
+  const std::uint64_t live = detail::uiLiveEpoch;
+  for (Graphic* g : graphics) {
+    if (live != detail::uiLiveEpoch && std::find(LiveGraphics().begin(), LiveGraphics().end(), g) == LiveGraphics().end())
+      continue;
+    if (!g->isActiveAndEnabled()) continue;
     const Canvas* c = g->canvas();
     if (c && c->isActiveAndEnabled() && c->rootCanvas()->isActiveAndEnabled()) g->mesh();
   }
@@ -240,7 +264,17 @@ const std::vector<RectMask2D*>& RectMask2D::liveMasks() { return LiveRectMasks()
 
 std::string Text::visibleText() const { return supportRichText ? TextLayout::StripRichText(text_) : text_; }
 
-Font* Text::fontFile() const { return FontLibrary::Get(font); }
+Font* Text::fontFile() const {
+  // Asked for at every check of the layout: the name's font is kept while
+  // the name and the library's fonts stay.
+  if (!fontKept_ || fontAt_ != FontLibrary::generation() || fontName_ != font) {
+    fontFile_ = FontLibrary::Get(font);
+    fontName_.assign(font);
+    fontAt_ = FontLibrary::generation();
+    fontKept_ = true;
+  }
+  return fontFile_;
+}
 
 bool Text::HasGlyph(char32_t cp) const {
   const Font* f = fontFile();

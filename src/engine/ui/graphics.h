@@ -21,10 +21,13 @@ class Graphic : public Behaviour {
   bool raycastTarget = true;
 
   RectTransform* rectTransform() const;
-  // The nearest canvas at or above the graphic (Canvas::NearestTo).
-  Canvas* canvas() const { return Canvas::NearestTo(gameObject()); }
+  // The nearest canvas at or above the graphic (Canvas::NearestTo), kept
+  // while no parent, component or canvas anywhere has changed since.
+  Canvas* canvas() const;
   // The material set on this graphic, or the default UI material.
   std::shared_ptr<Material> material() const;
+  // The same without taking a share of it: for the frame's checks.
+  const Material* materialInUse() const noexcept;
   void set_material(std::shared_ptr<Material> m) { material_ = std::move(m); }
   std::shared_ptr<Material> materialForRendering() const { return material(); }
   void CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { color.a = alpha; }
@@ -106,6 +109,10 @@ class Graphic : public Behaviour {
   int meshBuilds_ = 0;
   std::vector<Callback> callbacks_;
   int nextCallback_ = 1;
+  // The nearest canvas as last found, and the hierarchy's, the components'
+  // and the live UI's counts it was found at.
+  mutable Canvas* canvas_ = nullptr;
+  mutable std::uint64_t canvasSeen_[3] = {~std::uint64_t{0}, 0, 0};
 };
 
 // An image draws its sprite (or, without one, its material's "_MainTex" or
@@ -155,6 +162,8 @@ class Image : public Graphic {
   // A new sprite marks the vertices dirty.
   void set_sprite(std::shared_ptr<Sprite> s);
   std::shared_ptr<Sprite> overrideSprite() const { return override_ ? override_ : sprite_; }
+  // The same without taking a share of it: for the frame's checks.
+  const Sprite* activeSprite() const noexcept { return override_ ? override_.get() : sprite_.get(); }
   void set_overrideSprite(std::shared_ptr<Sprite> s);
   float fillAmount() const { return fill_; }
   // Clamped to 0..1; a change marks the vertices dirty.
@@ -184,7 +193,6 @@ class Image : public Graphic {
     friend bool operator==(const MeshSettings&, const MeshSettings&) = default;
   };
   MeshSettings CurrentSettings() const;
-  const Sprite* activeSprite() const { return override_ ? override_.get() : sprite_.get(); }
   void PopulateSliced(VertexHelper& vh, const Rect& r, Color32 c) const;
   void PopulateTiled(VertexHelper& vh, const Rect& r, Color32 c) const;
   void PopulateFilled(VertexHelper& vh, const Rect& r, Color32 c) const;
@@ -305,6 +313,11 @@ class Text : public Graphic {
   const TextLayout& Cached(CachedLayout& c, const TextGeneration& g) const;
   mutable CachedLayout drawn_, measured_;
   int worldPixelSize_ = 0;
+  // The font as last found for `fontName_` at the library's generation `fontAt_`.
+  mutable Font* fontFile_ = nullptr;
+  mutable std::string fontName_;
+  mutable std::uint64_t fontAt_ = 0;
+  mutable bool fontKept_ = false;
 
  public:
  private:
