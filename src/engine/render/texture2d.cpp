@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -504,6 +506,33 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t b
   }
 }
 
+// Filters a picture's rows top-down, one at a time, each against the row
+// above as it was: this row and the one above (when the caller makes them,
+// in room()) and the Up filter's candidate are kept in a scratch of three.
+class RowFilter {
+ public:
+  RowFilter(std::size_t rowBytes, int channels)
+      : rowBytes_(rowBytes), channels_(channels), scratch_(new (std::nothrow) std::uint8_t[rowBytes * 3]) {}
+  bool ok() const { return scratch_ != nullptr; }
+  // Room for the next row's bytes, kept until the row after it is filtered.
+  std::uint8_t* room() { return scratch_.get() + rowBytes_ * (1 + rows_ % 2); }
+  // The next row (in room(), or elsewhere left as it is until the next row
+  // is done) filtered into `out`, which it may not overlap.
+  void Put(const std::uint8_t* row, std::uint8_t* out) {
+    FilterRow(row, above_, rowBytes_, channels_, out, scratch_.get());
+    above_ = row;
+    ++rows_;
+  }
+  void Release() { scratch_.reset(); }
+
+ private:
+  std::size_t rowBytes_;
+  int channels_;
+  std::unique_ptr<std::uint8_t[]> scratch_;
+  const std::uint8_t* above_ = nullptr;
+  std::size_t rows_ = 0;
+};
+
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -577,16 +606,10 @@ bool WriteRowsToPNG(int width, int height, int channels, RowAt rowAt, const PngS
   // Room the encoder writes whole before reading it, left uninitialised.
   const std::size_t filteredSize = h * (rowBytes + 1);
   std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filteredSize]);
-  // The Up filter's scratch and two rows made by rowAt (this one and the one above).
-  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[rowBytes * 3]);
-  if (!filtered || !scratch) return false;
-  const std::uint8_t* above = nullptr;
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* row = rowAt(y, scratch.get() + rowBytes * (1 + y % 2));
-    FilterRow(row, above, rowBytes, channels, filtered.get() + y * (rowBytes + 1), scratch.get());
-    above = row;
-  }
-  scratch.reset();
+  RowFilter filter(rowBytes, channels);
+  if (!filtered || !filter.ok()) return false;
+  for (std::size_t y = 0; y < h; ++y) filter.Put(rowAt(y, filter.room()), filtered.get() + y * (rowBytes + 1));
+  filter.Release();
   return WriteFilteredPNG(width, height, channels, filtered.get(), filteredSize, nullptr, 0, sink);
 }
 
@@ -653,18 +676,15 @@ bool Texture2D::WriteSurfaceToPNGInPlace(PixelSurface&& surface, const PngSink& 
   // than a pixel row, so filtered row y, written from the buffer's start,
   // ends before pixel row y + 1 begins and overwrites only rows already read.
   for (int y = 0; y < height / 2; ++y) std::swap_ranges(s.Row(y), s.Row(y) + w, s.Row(height - 1 - y));
-  // This row and the one above as they were (the Up filter's), and the Up candidate.
-  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[rowBytes * 3]);
-  if (!scratch) return false;
+  RowFilter filter(rowBytes, 3);
+  if (!filter.ok()) return false;
   std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(s.Row(0));
-  const std::uint8_t* above = nullptr;
   for (std::size_t y = 0; y < h; ++y) {
-    std::uint8_t* row = scratch.get() + rowBytes * (1 + y % 2);
+    std::uint8_t* row = filter.room();
     DropAlpha(bytes + y * pixelRow, row, static_cast<std::size_t>(w));
-    FilterRow(row, above, rowBytes, 3, bytes + y * (rowBytes + 1), scratch.get());
-    above = row;
+    filter.Put(row, bytes + y * (rowBytes + 1));
   }
-  scratch.reset();
+  filter.Release();
   const std::size_t filteredSize = h * (rowBytes + 1);
   return WriteFilteredPNG(w, height, 3, bytes, filteredSize, bytes + filteredSize, h * pixelRow - filteredSize, sink);
 }
@@ -685,8 +705,8 @@ bool RenderTargets::WriteScreenToPNG(const PngSink& sink) {
   // part of them; one that does not fit gets a buffer of its own): only
   // what is written of it becomes resident.
   const std::size_t room = filteredSize / 4 + (std::size_t{64} << 10);
-  std::unique_ptr<std::uint8_t[]> filtered, scratch;
-  const std::uint8_t* above = nullptr;
+  std::unique_ptr<std::uint8_t[]> filtered;
+  std::optional<RowFilter> filter;
   std::size_t y = 0;  // the file's row, top-down
   bool refused = false;
   // 32 rows of 1920 pixels are 240 KiB.
@@ -696,18 +716,16 @@ bool RenderTargets::WriteScreenToPNG(const PngSink& sink) {
                       if (!filtered) {
                         // Room the rows are written into whole before anything reads it, left uninitialised.
                         filtered.reset(new (std::nothrow) std::uint8_t[filteredSize + room]);
-                        // This row and the one above (the Up filter's), and the Up candidate.
-                        scratch.reset(new (std::nothrow) std::uint8_t[rowBytes * 3]);
-                        if (!filtered || !scratch) return !(refused = true);
+                        filter.emplace(rowBytes, 3);
+                        if (!filtered || !filter->ok()) return !(refused = true);
                       }
                       // The strip's rows bottom row first; the file's top-down.
                       for (int r = count - 1; r >= 0; --r, ++y) {
-                        std::uint8_t* row = scratch.get() + rowBytes * (1 + y % 2);
+                        std::uint8_t* row = filter->room();
                         DropAlpha(reinterpret_cast<const std::uint8_t*>(pixels + static_cast<std::size_t>(r) *
                                                                                      static_cast<std::size_t>(w)),
                                   row, static_cast<std::size_t>(w));
-                        FilterRow(row, above, rowBytes, 3, filtered.get() + y * (rowBytes + 1), scratch.get());
-                        above = row;
+                        filter->Put(row, filtered.get() + y * (rowBytes + 1));
                       }
                       return true;
                     });
@@ -716,7 +734,7 @@ bool RenderTargets::WriteScreenToPNG(const PngSink& sink) {
     return false;
   }
   t.failure.clear();
-  scratch.reset();
+  filter.reset();
   return WriteFilteredPNG(w, height, 3, filtered.get(), filteredSize, filtered.get() + filteredSize, room, sink);
 }
 

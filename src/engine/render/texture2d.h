@@ -112,12 +112,6 @@ class ScreenRead {
   // The pixels once done, at the screen's size when it started; empty (0 x 0)
   // when the read failed (failure() says why).
   const PixelSurface& pixels() const { return pixels_; }
-  // The same pixels given to the caller, the read left with none.
-  PixelSurface TakePixels() {
-    PixelSurface out = std::move(pixels_);
-    pixels_ = PixelSurface{};
-    return out;
-  }
   const std::string& failure() const { return failure_; }
 
  private:
