@@ -84,6 +84,7 @@ struct Device {
   // their way up into their buffer.
   GLuint instanceBuffer = 0;
   std::vector<float> placeScratch;
+  std::vector<std::size_t> runEnds;  // of the draws being drawn, by a run's first draw
   std::uint64_t meshDrawCalls = 0;  // given so far (MeshDrawCalls)
 };
 
@@ -816,22 +817,29 @@ std::size_t RunEnd(const std::vector<MeshDraw>& draws, std::size_t first) {
 }
 
 // The places of the draws of every run drawn as instances, in order, go up
-// into the instance buffer at once, before the first draw.
+// into the instance buffer at once, before the first draw. The draws are
+// walked as DrawMeshes walks them (a run drawn as instances at once, any
+// other draw alone), and the end of the run each draw starts is kept at
+// its index for DrawMeshes.
 void UploadPlaces(const std::vector<MeshDraw>& draws) {
   Device& d = D();
   std::vector<float>& places = d.placeScratch;
   places.clear();
+  d.runEnds.resize(draws.size());
   for (std::size_t i = 0; i < draws.size();) {
     const std::size_t end = RunEnd(draws, i);
-    if (end - i >= kInstancedRun)
-      for (; i < end; ++i) {
-        const MeshDraw& m = draws[i];
-        const float* model = glm::value_ptr(m.model);
-        const float* normal = glm::value_ptr(m.normal);
-        places.insert(places.end(), model, model + 16);
-        places.insert(places.end(), normal, normal + 9);
-      }
-    i = end;
+    d.runEnds[i] = end;
+    if (end - i < kInstancedRun) {
+      ++i;
+      continue;
+    }
+    for (; i < end; ++i) {
+      const MeshDraw& m = draws[i];
+      const float* model = glm::value_ptr(m.model);
+      const float* normal = glm::value_ptr(m.normal);
+      places.insert(places.end(), model, model + 16);
+      places.insert(places.end(), normal, normal + 9);
+    }
   }
   if (places.empty()) return;
   glBindBuffer(GL_ARRAY_BUFFER, d.instanceBuffer);
@@ -892,7 +900,7 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
       glDrawArrays(GL_TRIANGLES, m.first, m.count);
       continue;
     }
-    const std::size_t end = RunEnd(draws, i);
+    const std::size_t end = d.runEnds[i];
     const bool instanced = end - i >= kInstancedRun;
     if (!Drawable(m)) {
       i = end;
@@ -1363,14 +1371,7 @@ bool ReadBack(Surface& surface, PixelSurface& out) {
   if (!Ready()) return false;
   out.Resize(surface.width, surface.height);
   if (surface.width <= 0 || surface.height <= 0) return true;
-  BindTarget(surface);
-  glReadPixels(0, 0, surface.width, surface.height, GL_RGBA, GL_UNSIGNED_BYTE, out.Row(0));
-  const GLenum error = glGetError();
-  if (error != GL_NO_ERROR) {
-    Debug::LogError("[Render] reading back '" + surface.name + "' failed (GL error " + std::to_string(error) + ")");
-    return false;
-  }
-  return true;
+  return ReadBackRows(surface, 0, surface.height, out.Row(0));
 }
 
 bool ReadBackRows(Surface& surface, int y, int rows, Color32* out) {

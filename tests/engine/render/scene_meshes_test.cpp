@@ -214,6 +214,35 @@ TEST_F(SceneMeshesTest, CubesOfOneMeshAndLookGoToTheDeviceAsOneDrawAndEachTakesT
   for (int i = 0; i < 4; ++i) EXPECT_EQ(At(cam, placed[i].at + Vector3(1.15f, 0.0f, 0.0f)), kBack32) << "gap " << i;
 }
 
+// Runs of one look too short to be drawn as instances (two and three cubes)
+// beside one that is (four): every cube is drawn where it stands, the short
+// runs a draw a cube, in either order of the runs.
+TEST_F(SceneMeshesTest, RunsTooShortForInstancesDrawEachCubeBesideARunThatIs) {
+  for (const bool shortFirst : {true, false}) {
+    SCOPED_TRACE(shortFirst ? "the short runs made first" : "the long run made first");
+    engine::ResetWorld();
+    engine::Camera* cam = MainCamera({0.0f, 0.0f, -10.0f});
+    const Color colours[] = {{0.9f, 0.2f, 0.1f, 1.0f}, {0.1f, 0.8f, 0.2f, 1.0f}, {0.2f, 0.3f, 0.9f, 1.0f}};
+    const int counts[] = {2, 3, 4};
+    std::vector<std::pair<Vector3, Color>> cubes;
+    for (int k = 0; k < 3; ++k) {
+      const int run = shortFirst ? k : 2 - k;
+      const auto material = Mat("Look" + std::to_string(run), "Unlit/Color", colours[run]);
+      for (int n = 0; n < counts[run]; ++n) {
+        const Vector3 at{-4.5f + 1.5f * static_cast<float>(n), 2.0f - 2.0f * static_cast<float>(run), 0.0f};
+        Shape(engine::Mesh::BuiltIn("Cube"), at, Vector3(1.0f), material);
+        cubes.emplace_back(at, colours[run]);
+      }
+    }
+    const std::uint64_t before = engine::gpu::MeshDrawCalls();
+    Step();
+    engine::RenderTargets::Screen();
+    EXPECT_EQ(engine::gpu::MeshDrawCalls() - before, 2u + 3u + 1u);
+    for (const auto& [at, colour] : cubes)
+      EXPECT_TRUE(Near(At(cam, at), Bytes(colour))) << "cube at " << at.x << "," << at.y << ": " << Str(At(cam, at));
+  }
+}
+
 TEST_F(SceneMeshesTest, OverlappingTranslucentQuadsMixFartherFirstInEitherOrderOfMaking) {
   const Color farColour{1.0f, 0.1f, 0.0f, 0.6f}, nearColour{0.0f, 0.8f, 0.3f, 0.5f};
   for (const bool nearMadeFirst : {true, false}) {
