@@ -15,7 +15,8 @@
 // - BM_PanelSetUp and BM_BareSetUp: a panel built from nothing and its first
 //   frame drawn (its glyphs drawn into the atlas, its geometry uploaded),
 //   against the bare program's compiling, textures, buffer and first draw.
-// - BM_PanelUnread: a frame nobody reads (its recording alone).
+// - BM_PanelUnread: a frame nobody reads (its recording alone), and
+//   BM_PanelUnreadUnchanged one where nothing changed either.
 // - BM_PanelCaptured: a frame and a read of the screen's pixels, as a
 //   capture does.
 #include <EGL/egl.h>
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -190,6 +192,23 @@ void Drawn() {
   engine::gpu::Finish();
 }
 
+// The calling thread's CPU time, for the split of a frame's between the
+// step (the engine's part) and the drawing run on the device.
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+struct Split {
+  double step = 0.0, device = 0.0;
+  void Report(benchmark::State& state) const {
+    const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["step_cpu_us"] = step / n;
+    state.counters["device_cpu_us"] = device / n;
+  }
+};
+
 void Counters(benchmark::State& state) {
   state.counters["graphics"] = P().graphics;
   state.counters["drawn"] = static_cast<double>(engine::RenderLog::uiDraws().size());
@@ -201,11 +220,17 @@ void BM_PanelFrame(benchmark::State& state) {
   BuildPanel(static_cast<int>(state.range(0)));
   Warm();
   const int glyphsBefore = engine::GlyphAtlas::Get().rasterizations();
+  Split split;
   for (auto _ : bench::Counted(state)) {
+    const double a = ThreadCpuUs();
     Change();
     Frame();
+    const double b = ThreadCpuUs();
     Drawn();
+    split.step += b - a;
+    split.device += ThreadCpuUs() - b;
   }
+  split.Report(state);
   Counters(state);
   state.counters["glyphs/iter"] =
       benchmark::Counter(static_cast<double>(engine::GlyphAtlas::Get().rasterizations() - glyphsBefore) /
@@ -216,10 +241,16 @@ void BM_PanelFrame(benchmark::State& state) {
 void BM_PanelUnchanged(benchmark::State& state) {
   if (NoGpu(state)) return;
   BuildPanel(static_cast<int>(state.range(0)));
+  Split split;
   for (auto _ : bench::Counted(state)) {
+    const double a = ThreadCpuUs();
     Frame();
+    const double b = ThreadCpuUs();
     Drawn();
+    split.step += b - a;
+    split.device += ThreadCpuUs() - b;
   }
+  split.Report(state);
   Counters(state);
 }
 
@@ -230,10 +261,14 @@ void BM_PanelBatchesAlone(benchmark::State& state) {
   Frame();
   std::vector<const engine::gpu::Command*> commands;
   for (std::size_t i = 0; i < engine::gpu::Queue::pending(); ++i) commands.push_back(&engine::gpu::Queue::PendingAt(i));
+  Split split;
   for (auto _ : bench::Counted(state)) {
+    const double b = ThreadCpuUs();
     for (const engine::gpu::Command* c : commands) engine::gpu::Execute(*c);
     engine::gpu::Finish();
+    split.device += ThreadCpuUs() - b;
   }
+  split.Report(state);
   std::size_t batches = 0;
   for (const engine::gpu::Command* c : commands)
     for (const auto& g : c->canvases) batches += g->batches.size();
@@ -515,6 +550,12 @@ void BM_PanelUnread(benchmark::State& state) {
   state.counters["waiting"] = static_cast<double>(engine::gpu::Queue::pending());
 }
 
+// A frame where nothing changed that nobody reads: the step alone.
+void BM_PanelUnreadUnchanged(benchmark::State& state) {
+  BuildPanel(static_cast<int>(state.range(0)));
+  for (auto _ : bench::Counted(state)) Frame();
+}
+
 void BM_PanelCaptured(benchmark::State& state) {
   if (NoGpu(state)) return;
   BuildPanel(static_cast<int>(state.range(0)));
@@ -541,7 +582,8 @@ BENCHMARK(BM_PanelUnchanged)->Apply(Sizes);
 BENCHMARK(BM_PanelBatchesAlone)->Apply(Sizes);
 BENCHMARK(BM_PanelSetUp)->Apply(Sizes)->Iterations(20);
 BENCHMARK(BM_BareSetUp)->Apply(Sizes)->Iterations(20);
-BENCHMARK(BM_PanelUnread)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PanelUnread)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PanelUnreadUnchanged)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PanelCaptured)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 ZQ_BENCH_RATIO(BM_PanelFrame/50/real_time, BM_BareQuads/50/real_time);

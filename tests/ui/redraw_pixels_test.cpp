@@ -1,7 +1,8 @@
 // A UI graphic changed after the frame that first drew it, as the client's
 // frame draws it: under the real UI root (its camera canvas and UI camera,
 // the black safe camera behind), a few graphics are drawn and read back
-// once, then one of them is moved, recoloured, re-texted, given another
+// once, then one of them is moved (to an empty place, or under a graphic
+// drawn after it), recoloured, re-texted, given another
 // sprite of the same texture, faded by its canvas group or moved into one,
 // or its texture's pixels are edited (SetPixel and Apply), or its parent is
 // moved, its text re-sized, it is given another material or texture, it is
@@ -10,7 +11,8 @@
 // frame read back must show the new state where the test computes it, and
 // the others unchanged. The renderer keeps each canvas's vertices and
 // batches between frames and uploads only what changed, so each of these is
-// a change it must see. Also: changes made over frames nobody read all show
+// a change it must see. Also: a graphic the game's code changes amid the
+// frame's drawing shows in that frame; changes made over frames nobody read all show
 // in the frame that is read at last, and a text left as it is keeps its
 // glyphs while other texts fill the glyph atlas and make it reuse pages.
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/gpu_context.h"
 #include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
@@ -119,6 +122,17 @@ TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
          EXPECT_TRUE(Near(AtCentre(s.square->gameObject()), kRed)) << Str(AtCentre(s.square->gameObject()));
          // Where it stood: the screen behind.
          const Vector2 was = ScreenOf(s.holder, {-300.0f, 100.0f});
+         EXPECT_TRUE(Near(At(was), kBlack)) << Str(At(was));
+       }},
+      {"moved under a graphic drawn after it that looks otherwise", "Picture",
+       [](Scene& s) { s.picture->rectTransform()->SetAnchoredPosition({100.0f, 100.0f}); },
+       [](const Scene& s) {
+         // The white image drawn after it covers it now: its plain look's
+         // batch, drawn before the picture's while nothing overlapped, must
+         // come after it.
+         EXPECT_TRUE(Near(AtCentre(s.picture->gameObject()), {255, 255, 255, 255}))
+             << Str(AtCentre(s.picture->gameObject()));
+         const Vector2 was = ScreenOf(s.holder, {-100.0f, 100.0f});
          EXPECT_TRUE(Near(At(was), kBlack)) << Str(At(was));
        }},
       {"recoloured", "Paint", [](Scene& s) { s.paint->color = {0.0f, 1.0f, 0.0f, 1.0f}; },
@@ -327,6 +341,48 @@ TEST_F(RedrawPixels, ChangesOverFramesNobodyReadAllShowInTheFrameReadAtLast) {
   Step();
   EXPECT_TRUE(Near(AtCentre(images[2]->gameObject()), kRed));
   EXPECT_TRUE(Near(At(ScreenOf(holder, {-50.0f, 150.0f})), kBlack));
+}
+
+// The game's code that runs amid the frame's drawing (a behaviour told its
+// object is about to be drawn) changes a graphic the frame has already
+// checked (a text's size, set without marking anything): the UI camera's
+// draw after it shows the change.
+class ResizeOnDraw : public engine::Behaviour {
+ public:
+  engine::Text* label = nullptr;
+  void OnWillRenderObject() override {
+    if (label) label->fontSize = 20;
+  }
+};
+
+TEST_F(RedrawPixels, AGraphicChangedByTheGameAmidTheFramesDrawingShowsInThatFrame) {
+  GameObject* holder = Add(root, "Holder", {0.0f, 0.0f}, {1000.0f, 600.0f});
+  engine::Image* square = AddImage(holder, "Square", {-200.0f, 0.0f}, {40.0f, 40.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+  auto* label = Add(holder, "Label", {100.0f, 0.0f}, {200.0f, 60.0f})->AddComponent<engine::Text>();
+  label->fontSize = 40;
+  label->alignment = engine::TextAnchor::MiddleLeft;
+  label->set_text("M");
+  // Told by the UI camera, on its layer, before that camera's draw; idle
+  // until the drawing has settled.
+  GameObject* watcher = Add(root, "Watcher", {400.0f, 250.0f}, {10.0f, 10.0f});
+  watcher->AddComponent<engine::MeshRenderer>();
+  auto* resize = watcher->AddComponent<ResizeOnDraw>();
+  Step(3);
+  ASSERT_TRUE(Near(AtCentre(square->gameObject()), kRed));
+  const float wide = label->preferredWidth();
+  ASSERT_TRUE(Lit(label->gameObject(), -100.0f + wide * 0.75f, -8.0f, -100.0f + wide - 2.0f, 8.0f));
+
+  resize->label = label;
+  Step();
+  EXPECT_TRUE(Near(AtCentre(square->gameObject()), kRed)) << Str(AtCentre(square->gameObject()));
+  // Half as wide: where the second half of the letter stood is dark.
+  EXPECT_FALSE(Lit(label->gameObject(), -100.0f + wide * 0.75f, -8.0f, -100.0f + wide - 2.0f, 8.0f));
+  EXPECT_TRUE(Lit(label->gameObject(), -100.0f, -8.0f, -100.0f + label->preferredWidth(), 8.0f));
+
+  // Outside the frame's drawing, a mesh checked holds nothing for the next
+  // draw: the game may change anything before it.
+  (void)square->mesh();
+  EXPECT_FALSE(square->meshHolds());
 }
 
 TEST_F(RedrawPixels, AStillTextKeepsItsGlyphsWhileOtherTextsFillTheAtlasPastItsPage) {

@@ -98,7 +98,12 @@ void Camera::RunImageEffects() {
   for (std::size_t i = 0; i < count; ++i) {
     const std::shared_ptr<RenderTexture> dst = i + 1 == count ? target_ : effect_buffers_[(i + 1) % 2];
     Ref<ImageEffect> alive(chain[i]);
-    if (alive && alive->isActiveAndEnabled()) alive->OnRenderImage(src, dst);
+    if (alive && alive->isActiveAndEnabled()) {
+      // The game's code may change graphics, and draw cameras that check them.
+      detail::BreakMeshChecks();
+      alive->OnRenderImage(src, dst);
+      detail::BreakMeshChecks();
+    }
     src = dst;
   }
 }

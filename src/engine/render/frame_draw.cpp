@@ -68,7 +68,11 @@ void NotifyWillRender(const Camera& camera, int depth) {
     go->GetComponents(bs);
     for (std::size_t k = 0; k < bs.size(); ++k) {
       Ref<Behaviour> b(bs[k]);
-      if (b && b->isActiveAndEnabled()) b->OnWillRenderObject();
+      if (!b || !b->isActiveAndEnabled()) continue;
+      // The game's code may change graphics, and draw cameras that check them.
+      detail::BreakMeshChecks();
+      b->OnWillRenderObject();
+      detail::BreakMeshChecks();
     }
   }
 }
@@ -151,6 +155,12 @@ void StartScreen() {
 }
 
 void DrawFrame() {
+  // Until the next frame's drawing, anything may change a graphic (an error
+  // thrown out of the game's code ends the drawing too).
+  struct Close {
+    ~Close() { detail::CloseMeshChecks(); }
+  } close;
+  detail::OpenMeshChecks();
   Canvas::RebuildMeshes();
   StartScreen();
   static std::vector<Camera*> cameras;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/fetch_lines.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
@@ -739,14 +740,6 @@ void PlaceAgain(Kept& k, const Transform& t, bool boxChanged) {
   const Vector3 half = 0.5f * (k.snapshot->boundsMax - k.snapshot->boundsMin);
   k.centre = k.model * Vector4(0.5f * (k.snapshot->boundsMin + k.snapshot->boundsMax), 1.0f);
   for (int i = 0; i < 3; ++i) k.axes[i] = k.model[i] * half[i];
-}
-
-// The lines of an object the draw reads (its first few: the fields a draw
-// reads lie past the first line of each, behind the names and lists).
-template <class T>
-[[gnu::always_inline]] inline void FetchLines(const T* p, std::size_t most = 256) {
-  const char* bytes = reinterpret_cast<const char*>(p);
-  for (std::size_t at = 0; at < sizeof(T) && at < most; at += 64) __builtin_prefetch(bytes + at);
 }
 
 // What the draws of renderers a few places ahead read, asked of memory

@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/fetch_lines.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -435,6 +436,11 @@ struct RendererState {
   Grid grid;
   // The count of renames each entry of the render log's UI draws was named at.
   std::vector<std::uint64_t> logNames;
+  // The slices of a group rebuilt this frame whose runs alone cover other
+  // pixels than before: each slice's index and where its runs' boxes as
+  // they were begin in `movedBoxes`.
+  std::vector<std::pair<int, int>> moved;
+  std::vector<Vector4> movedBoxes;
 };
 
 RendererState& R() {
@@ -844,7 +850,7 @@ void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, cons
 bool Changed(Slice& s, const Group& group, const std::vector<Modifier>& mods, const Projection& proj,
              bool moved, bool replaced) {
   Graphic& g = *s.graphic;
-  (void)g.mesh();
+  if (!g.meshHolds()) (void)g.mesh();
   if (g.meshBuilds() != s.meshBuilds) return true;
   const Material* material = g.materialInUse();
   Pictures now;
@@ -921,6 +927,37 @@ void Order(std::vector<Piece>& pieces, int from, int to, std::vector<int>& order
     if (pa.lookId != pb.lookId) return pa.lookId < pb.lookId;
     return a < b;
   });
+}
+
+// Whether the slices that moved (R().moved) overlap other pieces than they
+// did: the batches' order comes from which pieces overlap which and their
+// looks alone, so while every overlap stays the batches stand. Past a few
+// moved slices the batches are made anew rather than compared.
+bool OverlapsChanged(const Group& group) {
+  const RendererState& r = R();
+  constexpr std::size_t kMostMoved = 8;
+  if (r.moved.size() > kMostMoved) return true;
+  // A box as it was: a moved slice's old one, else the same as now.
+  auto before = [&r, &group](int slice, std::size_t run) -> const Vector4& {
+    for (const auto& [index, at] : r.moved)
+      if (index == slice) return r.movedBoxes[static_cast<std::size_t>(at) + run];
+    return group.slices[static_cast<std::size_t>(slice)].boxes[run];
+  };
+  for (const auto& [index, at] : r.moved) {
+    const Slice& m = group.slices[static_cast<std::size_t>(index)];
+    for (std::size_t k = 0; k < m.boxes.size(); ++k) {
+      const Vector4& now = m.boxes[k];
+      const Vector4& was = r.movedBoxes[static_cast<std::size_t>(at) + k];
+      for (std::size_t j = 0; j < group.slices.size(); ++j) {
+        const Slice& o = group.slices[j];
+        for (std::size_t l = 0; l < o.boxes.size(); ++l) {
+          if (static_cast<int>(j) == index && l == k) continue;
+          if (Overlap(now, o.boxes[l]) != Overlap(was, before(static_cast<int>(j), l))) return true;
+        }
+      }
+    }
+  }
+  return false;
 }
 
 // The batches of the group's drawing and the indices they draw: each
@@ -1373,10 +1410,17 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
   for (auto& gp : site.groups) {
     Group& group = *gp;
     bool relayout = group.relayout || group.allDirty || reprojected;
+    r.moved.clear();
+    r.movedBoxes.clear();
     int first = 0, end = 0;
     int offset = 0;
     std::uint32_t pages = 0;
-    for (Slice& s : group.slices) {
+    for (std::size_t si = 0; si < group.slices.size(); ++si) {
+      Slice& s = group.slices[si];
+      // What the checks of slices a few places on read: the slice, then
+      // its graphic (through the slice's pointer, once it has come in).
+      if (si + 8 < group.slices.size()) FetchLines(&group.slices[si + 8], sizeof(Slice));
+      if (si + 6 < group.slices.size() && seen) FetchLines(group.slices[si + 6].graphic, 448);
       const int before = static_cast<int>(s.vertices.size());
       const int at = s.first;
       if (!alive(s)) {
@@ -1390,12 +1434,19 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
         r.runs.assign(s.runs.begin(), s.runs.end());
         r.boxes.assign(s.boxes.begin(), s.boxes.end());
         Build(s, group, mods, proj);
-        if (static_cast<int>(s.vertices.size()) != before || r.runs.size() != s.runs.size() || r.boxes != s.boxes) {
+        if (static_cast<int>(s.vertices.size()) != before || r.runs.size() != s.runs.size()) {
           relayout = true;
         } else {
           for (std::size_t k = 0; k < r.runs.size() && !relayout; ++k)
             relayout = r.runs[k].first != s.runs[k].first || r.runs[k].count != s.runs[k].count ||
                        !r.runs[k].SameLook(s.runs[k]);
+          if (!relayout && r.boxes.size() != s.boxes.size()) relayout = true;
+          if (!relayout && r.boxes != s.boxes) {
+            // Its runs cover other pixels: the batches stand while that
+            // leaves every overlap as it was (checked below).
+            r.moved.push_back({static_cast<int>(&s - group.slices.data()), static_cast<int>(r.movedBoxes.size())});
+            r.movedBoxes.insert(r.movedBoxes.end(), r.boxes.begin(), r.boxes.end());
+          }
         }
         Widen(first, end, offset, offset + static_cast<int>(s.vertices.size()));
       }
@@ -1404,6 +1455,9 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
       offset += static_cast<int>(s.vertices.size());
       pages |= s.pages;
     }
+    if (!relayout && !r.moved.empty()) relayout = OverlapsChanged(group);
+    r.moved.clear();
+    r.movedBoxes.clear();
     group.pages = pages;
     group.relayout = false;
     group.allDirty = false;

@@ -35,6 +35,17 @@ namespace detail {
 // masks (one enabled, disabled or gone); the UI renderer compares it to know
 // whether the set it draws from may have changed.
 inline std::uint64_t uiLiveEpoch = 0;
+// Counts the points after which a graphic's mesh checked before may no
+// longer hold: a mesh built (its build may change others), and code of the
+// game's own run amid the frame's drawing (before and after it). It is odd
+// only while the frame's drawing runs, the one time nothing but those
+// points changes graphics: a graphic whose mesh was checked then at the
+// count as it is now, with no transform or component changed since, holds
+// its mesh (Graphic::meshHolds).
+inline std::uint64_t uiMeshChecks = 0;
+inline void OpenMeshChecks() noexcept { uiMeshChecks = (uiMeshChecks + 2) | 1; }
+inline void BreakMeshChecks() noexcept { uiMeshChecks += 2; }
+inline void CloseMeshChecks() noexcept { uiMeshChecks = (uiMeshChecks + 2) & ~std::uint64_t{1}; }
 }  // namespace detail
 
 // Sorting layers by name, in drawing order ("Default" first, value 0).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/fetch_lines.h"
 #include "engine/core/kept_room.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
@@ -87,13 +88,25 @@ Rect Graphic::GetPixelAdjustedRect() const {
   return rt ? rt->rect() : Rect{};
 }
 
-const VertexHelper& Graphic::mesh() {
-  // The rect changes only with a change of the transform's placement or an
-  // ancestor's: while the serial stays, the rect it was taken at holds.
+const Rect& Graphic::placedRect() const {
+  // A rect is made from the transforms up to the root alone: it changes
+  // only with a change of this one's placement or an ancestor's, and that
+  // moves the transforms' count (a transform made a rect one moves the
+  // components').
+  if (placedSeen_[0] == detail::transformEpoch && placedSeen_[1] == detail::componentEpoch) return placedRect_;
   const RectTransform* rt = rectTransform();
   const std::uint64_t placed = rt ? rt->placementSerial() : 0;
-  const Rect r = placed == meshPlacedAt_ ? meshRect_ : (rt ? rt->rect() : Rect{});
-  meshPlacedAt_ = placed;
+  if (placed != placedSerial_ || placedSeen_[1] != detail::componentEpoch) {
+    placedRect_ = rt ? rt->rect() : Rect{};
+    placedSerial_ = placed;
+  }
+  placedSeen_[0] = detail::transformEpoch;
+  placedSeen_[1] = detail::componentEpoch;
+  return placedRect_;
+}
+
+const VertexHelper& Graphic::mesh() {
+  const Rect r = placedRect();
   const void* source = MeshSource();
   if (verticesDirty_ || r != meshRect_ || color != meshColor_ || source != meshSource_ || MeshSettingsChanged()) {
     verticesDirty_ = false;
@@ -108,9 +121,29 @@ const VertexHelper& Graphic::mesh() {
       else if (auto* m = dynamic_cast<IMeshModifier*>(c))
         if (auto* b = dynamic_cast<Behaviour*>(c); !b || b->isActiveAndEnabled()) m->ModifyMesh(mesh_);
     ++meshBuilds_;
+    // A build (a text's pictures, a modifier) may have changed other graphics.
+    detail::BreakMeshChecks();
   }
+  meshChecked_[0] = detail::uiMeshChecks;
+  meshChecked_[1] = detail::transformEpoch;
+  meshChecked_[2] = detail::componentEpoch;
   return mesh_;
 }
+
+namespace {
+// What the check of a graphic a few places on reads, asked of memory
+// before the loop gets there, in stages as the pointers come in: the
+// graphic's lines, then its object's, then its transform's.
+[[gnu::always_inline]] inline void FetchAhead(const std::vector<Graphic*>& graphics, std::size_t i,
+                                              std::uint64_t live) {
+  // A graphic dropped meanwhile is not read.
+  if (live != detail::uiLiveEpoch) return;
+  constexpr std::size_t kGraphic = 16, kObject = 8, kTransform = 4;
+  if (i + kGraphic < graphics.size()) FetchLines(graphics[i + kGraphic], 448);
+  if (i + kObject < graphics.size()) FetchLines(graphics[i + kObject]->gameObject(), 128);
+  if (i + kTransform < graphics.size()) FetchLines(graphics[i + kTransform]->gameObject()->transform(), 192);
+}
+}  // namespace
 
 void Canvas::RebuildMeshes() {
   // Copied out: a build may make or drop graphics (a text's pictures). A
@@ -119,7 +152,9 @@ void Canvas::RebuildMeshes() {
   static std::vector<Graphic*> graphics;
   graphics.assign(LiveGraphics().begin(), LiveGraphics().end());
   const std::uint64_t live = detail::uiLiveEpoch;
-  for (Graphic* g : graphics) {
+  for (std::size_t i = 0; i < graphics.size(); ++i) {
+    Graphic* g = graphics[i];
+    FetchAhead(graphics, i, live);
     if (live != detail::uiLiveEpoch && std::find(LiveGraphics().begin(), LiveGraphics().end(), g) == LiveGraphics().end())
       continue;
     if (!g->isActiveAndEnabled()) continue;
@@ -357,7 +392,7 @@ TextGeneration Text::generationSettings() const {
   g.fontSize = static_cast<float>(fontSize);
   g.lineSpacing = lineSpacing;
   g.richText = supportRichText;
-  if (const RectTransform* rt = gameObject()->rectTransform()) g.rect = rt->rect();
+  g.rect = placedRect();
   if (horizontalOverflow == HorizontalWrapMode::Wrap) g.wrapWidth = g.rect.width;
   const int a = static_cast<int>(alignment);
   g.horizontal = a % 3;

@@ -51,6 +51,13 @@ class Graphic : public Behaviour {
   const VertexHelper& mesh();
   // How many times the mesh has been built.
   int meshBuilds() const { return meshBuilds_; }
+  // Whether mesh() ran in this frame's drawing since the last point after
+  // which its result may no longer hold (detail::uiMeshChecks), with no
+  // transform or component changed since: mesh() would then build nothing.
+  bool meshHolds() const noexcept {
+    return (detail::uiMeshChecks & 1) != 0 && meshChecked_[0] == detail::uiMeshChecks &&
+           meshChecked_[1] == detail::transformEpoch && meshChecked_[2] == detail::componentEpoch;
+  }
   // Mark the mesh (vertices), the material or the layout for a rebuild, and
   // run the callbacks registered for that kind; SetAllDirty marks all three.
   // Graphics that make something of their own from what they show (a rich
@@ -67,6 +74,10 @@ class Graphic : public Behaviour {
   void UnregisterDirtyCallback(int id);
   // The rect the mesh covers (no pixel-perfect canvases here: the rect itself).
   Rect GetPixelAdjustedRect() const;
+  // The rect transform's rect as it is now (an empty one without a rect
+  // transform): kept while no transform or component anywhere changed, and
+  // then while this one's placement (its own and its ancestors') stays.
+  const Rect& placedRect() const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -103,10 +114,16 @@ class Graphic : public Behaviour {
   VertexHelper mesh_;
   bool verticesDirty_ = true;
   Rect meshRect_;
-  std::uint64_t meshPlacedAt_ = ~std::uint64_t{0};  // the placement serial meshRect_ was taken at
+  mutable Rect placedRect_;
+  // The placement serial placedRect_ was taken at, and the transforms' and
+  // components' counts it was last known to hold at.
+  mutable std::uint64_t placedSerial_ = ~std::uint64_t{0};
+  mutable std::uint64_t placedSeen_[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
   Color meshColor_{-1.0f};
   const void* meshSource_ = nullptr;
   int meshBuilds_ = 0;
+  // The mesh checks', transforms' and components' counts at the last mesh().
+  std::uint64_t meshChecked_[3] = {~std::uint64_t{0}, 0, 0};
   std::vector<Callback> callbacks_;
   int nextCallback_ = 1;
   // The nearest canvas as last found, and the hierarchy's, the components'
