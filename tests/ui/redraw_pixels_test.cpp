@@ -106,6 +106,7 @@ struct Scene {
   engine::CanvasGroup* group = nullptr;
   GameObject* dim = nullptr;          // a canvas group at half alpha, holding nothing yet
   engine::Text* label = nullptr;      // "M", to be re-texted
+  std::shared_ptr<engine::Texture2D> named;  // a texture a material names by a write
 };
 
 TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
@@ -198,6 +199,18 @@ TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
        },
        [](const Scene& s) {
          EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kBlack)) << Str(AtCentre(s.paint->gameObject()));
+       }},
+      {"its material named a main texture after it was drawn with it", "Paint",
+       [](Scene& s) {
+         auto m = std::make_shared<engine::Material>("RedrawPlain", "UI/Default");
+         s.paint->color = {1.0f, 1.0f, 1.0f, 1.0f};
+         s.paint->set_material(m);
+         Step();
+         s.named = Plain(kGreen, "RedrawNamed");
+         m->SetTexture("_MainTex", "RedrawNamed");
+       },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kGreen)) << Str(AtCentre(s.paint->gameObject()));
        }},
       {"given another texture", "Picture", [](Scene& s) { s.picture->texture = Plain(kBlue, "RedrawOther"); },
        [](const Scene& s) {

@@ -236,14 +236,22 @@ ImmediateDraw& RenderLog::AddImmediate() {
 
 std::span<const UiDraw> RenderLog::uiDraws() { return {L().ui.data(), L().uiCount}; }
 
-UiDraw& RenderLog::AddUiDraw() {
+UiDraw& RenderLog::AddUiDraw() { return AddUiDraws(1).front(); }
+
+std::span<UiDraw> RenderLog::AddUiDraws(std::size_t count) {
   Log& l = L();
   const int now = Time::frameCount();
   BeginFrameIfNew(l, now);
-  if (l.uiCount == l.ui.size()) l.ui.emplace_back();
-  UiDraw& d = l.ui[l.uiCount++];
-  d.frame = now;
-  return d;
+  if (l.ui.size() < l.uiCount + count) l.ui.resize(l.uiCount + count);
+  const std::span<UiDraw> added(l.ui.data() + l.uiCount, count);
+  for (UiDraw& d : added) d.frame = now;
+  l.uiCount += count;
+  return added;
+}
+
+void RenderLog::DropUiDraws(std::size_t count) {
+  Log& l = L();
+  l.uiCount -= std::min(count, l.uiCount);
 }
 
 void RenderLog::EnsureFrameHook() {

@@ -181,6 +181,10 @@ class RenderLog {
   static std::span<const UiDraw> uiDraws();
   // A new entry for a drawn graphic (engine/render/ui_renderer.cpp fills it).
   static UiDraw& AddUiDraw();
+  // Room for `count` new entries at once, in order (a canvas's graphics),
+  // and the entries of it not filled given back from its end.
+  static std::span<UiDraw> AddUiDraws(std::size_t count);
+  static void DropUiDraws(std::size_t count);
   // The frame those draws belong to (0 before any draw).
   static int frame();
   // How many frames drew since the last reset (one count per frame).

@@ -209,6 +209,11 @@ struct Pictures {
   const Texture* emoji = nullptr;
   std::int64_t emojiId = 0;
   TextureKind emojiKind = TextureKind::None;
+  // The material and its count of writes when it was looked at, and
+  // whether it named a main and an emoji texture then.
+  const Material* material = nullptr;
+  std::uint64_t materialWrites = 0;
+  bool mainNamed = false, emojiNamed = false;
 };
 
 Source SourceOf(const Graphic& g, UiDrawKind kind, const Material* material, const Pictures& known, Pictures& now) {
@@ -216,6 +221,16 @@ Source SourceOf(const Graphic& g, UiDrawKind kind, const Material* material, con
   Source s;
   s.material = material;
   if (material) s.materialWrites = material->writeCount();
+  // What textures the material names changes only with a write to it.
+  now.material = material;
+  now.materialWrites = s.materialWrites;
+  if (material && (known.material != material || known.materialWrites != s.materialWrites)) {
+    now.mainNamed = !material->GetTexture(ids.mainTex).empty();
+    now.emojiNamed = !material->GetTexture(ids.emojiTex).empty();
+  } else {
+    now.mainNamed = material && known.mainNamed;
+    now.emojiNamed = material && known.emojiNamed;
+  }
   const Texture* texture = nullptr;
   if (kind == UiDrawKind::Image) {
     const Sprite* sprite = static_cast<const Image&>(g).activeSprite();
@@ -223,7 +238,7 @@ Source SourceOf(const Graphic& g, UiDrawKind kind, const Material* material, con
     if (sprite) {
       s.window = sprite->rect;
       texture = sprite->textureAsset ? sprite->textureAsset.get() : FindTexture(sprite->texture);
-    } else if (material && !material->GetTexture(ids.mainTex).empty()) {
+    } else if (now.mainNamed) {
       texture = FindTexture(material->GetTexture(ids.mainTex));
     }
   } else if (kind == UiDrawKind::RawImage) {
@@ -244,7 +259,7 @@ Source SourceOf(const Graphic& g, UiDrawKind kind, const Material* material, con
   now.emoji = nullptr;
   now.emojiId = 0;
   now.emojiKind = TextureKind::None;
-  if (kind == UiDrawKind::Text && material && !material->GetTexture(ids.emojiTex).empty()) {
+  if (kind == UiDrawKind::Text && now.emojiNamed) {
     Source e;
     now.emoji = FindTexture(material->GetTexture(ids.emojiTex));
     Identify(now.emoji, now.emojiKind, known.emoji, known.emojiId, known.emojiKind, e);
@@ -1310,10 +1325,9 @@ void Keep(std::string& to, std::string_view from) {
   if (to != from) to.assign(from);
 }
 
-void Log(const Slice& s, const std::shared_ptr<RenderTexture>& target) {
-  UiDraw& d = RenderLog::AddUiDraw();
+// Fills `d`, the log's entry `slot` of this frame.
+void Log(const Slice& s, const std::shared_ptr<RenderTexture>& target, UiDraw& d, std::size_t slot) {
   std::vector<std::uint64_t>& named = R().logNames;
-  const std::size_t slot = RenderLog::uiDraws().size() - 1;
   if (named.size() <= slot) named.resize(slot + 1, ~std::uint64_t{0});
   const Canvas* canvas = s.canvas;
   const bool same = d.graphic.raw() == s.graphic && d.graphic.life() == s.ref.life() && d.canvas.raw() == canvas &&
@@ -1465,8 +1479,15 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
       const gpu::UiGeometryRef& geometry = Geometry(group, view, first, end, relayout);
       if (offset > 0) pass->canvases.push_back(geometry);
     }
+    const std::size_t at = RenderLog::uiDraws().size();
+    const std::span<UiDraw> entries = RenderLog::AddUiDraws(group.slices.size());
+    std::size_t logged = 0;
     for (const Slice& s : group.slices)
-      if (s.logged && alive(s)) Log(s, target);
+      if (s.logged && alive(s)) {
+        Log(s, target, entries[logged], at + logged);
+        ++logged;
+      }
+    RenderLog::DropUiDraws(entries.size() - logged);
   }
   site.aliveAt = allAlive && detail::componentEpoch == aliveAt ? aliveAt : 0;
   // What this draw's builds let go is never on a page it draws from.
