@@ -583,7 +583,7 @@ BENCHMARK(BM_PanelBatchesAlone)->Apply(Sizes);
 BENCHMARK(BM_PanelSetUp)->Apply(Sizes)->Iterations(20);
 BENCHMARK(BM_BareSetUp)->Apply(Sizes)->Iterations(20);
 BENCHMARK(BM_PanelUnread)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_PanelUnreadUnchanged)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PanelUnreadUnchanged)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PanelCaptured)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 ZQ_BENCH_RATIO(BM_PanelFrame/50/real_time, BM_BareQuads/50/real_time);
