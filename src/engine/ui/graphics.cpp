@@ -149,14 +149,24 @@ void Canvas::RebuildMeshes() {
   // Copied out: a build may make or drop graphics (a text's pictures). A
   // graphic dropped leaves the live list (and the live count moves): once
   // the count has moved, a graphic is built only while it is still listed.
-  static std::vector<Graphic*> graphics;
+  // The list is looked in sorted, sorted again only when the count moves
+  // again: a frame whose builds drop graphics costs a sort a drop, not a
+  // walk of the list a graphic.
+  static std::vector<Graphic*> graphics, listed;
   graphics.assign(LiveGraphics().begin(), LiveGraphics().end());
   const std::uint64_t live = detail::uiLiveEpoch;
+  std::uint64_t listedAt = live;
   for (std::size_t i = 0; i < graphics.size(); ++i) {
     Graphic* g = graphics[i];
     FetchAhead(graphics, i, live);
-    if (live != detail::uiLiveEpoch && std::find(LiveGraphics().begin(), LiveGraphics().end(), g) == LiveGraphics().end())
-      continue;
+    if (live != detail::uiLiveEpoch) {
+      if (listedAt != detail::uiLiveEpoch) {
+        listed.assign(LiveGraphics().begin(), LiveGraphics().end());
+        std::sort(listed.begin(), listed.end());
+        listedAt = detail::uiLiveEpoch;
+      }
+      if (!std::binary_search(listed.begin(), listed.end(), g)) continue;
+    }
     if (!g->isActiveAndEnabled()) continue;
     const Canvas* c = g->canvas();
     if (c && c->isActiveAndEnabled() && c->rootCanvas()->isActiveAndEnabled()) g->mesh();

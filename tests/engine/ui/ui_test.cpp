@@ -416,4 +416,60 @@ TEST_F(WidgetTest, AGraphicDrawsWithTheBuiltInMaterialItsTemplateNames) {
   EXPECT_EQ(graphic(copy, "Picture")->material(), shared);
 }
 
+// A graphic whose mesh build drops other graphics and makes one, as a rich
+// text does with its pictures.
+class Dropper : public engine::Graphic {
+ public:
+  std::vector<engine::Graphic*> disables;
+  engine::GameObject* destroys = nullptr;
+  engine::GameObject* under = nullptr;
+  engine::Image* made = nullptr;
+  void OnPopulateMesh(engine::VertexHelper& vh) override {
+    Graphic::OnPopulateMesh(vh);
+    for (engine::Graphic* g : disables) g->SetEnabled(false);
+    disables.clear();
+    if (destroys) engine::Object::DestroyImmediate(destroys);
+    destroys = nullptr;
+    if (under && !made) {
+      engine::GameObject* go = engine::GameObject::Create("Made", true);
+      go->transform()->SetParent(under->transform(), false);
+      made = go->AddComponent<engine::Image>();
+    }
+  }
+};
+
+// The frame's mesh pass builds what is still listed after a build dropped
+// graphics: not the ones disabled or destroyed, every other one, and the
+// one made (there or at the next frame), over many graphics.
+TEST_F(WidgetTest, AMeshBuildThatDropsGraphicsLeavesTheRestBuilt) {
+  std::vector<engine::Image*> images;
+  auto* dropper = AddRect(canvasObject, "Dropper", {0.0f, 0.0f}, {20.0f, 20.0f})->AddComponent<Dropper>();
+  for (int i = 0; i < 300; ++i)
+    images.push_back(AddRect(canvasObject, "Image" + std::to_string(i), {0.0f, 0.0f}, {10.0f, 10.0f})
+                         ->AddComponent<engine::Image>());
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  std::vector<int> builds;
+  for (engine::Image* img : images) builds.push_back(img->meshBuilds());
+  // Marked so that every one builds again; the dropper first (it was
+  // enabled first) drops three further on and makes one.
+  for (engine::Image* img : images) img->SetVerticesDirty();
+  dropper->SetVerticesDirty();
+  dropper->disables = {images[10], images[200]};
+  dropper->destroys = images[150]->gameObject();
+  dropper->under = canvasObject;
+  engine::Image* destroyed = images[150];
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (images[i] == destroyed) continue;
+    if (i == 10 || i == 200) {
+      EXPECT_EQ(images[i]->meshBuilds(), builds[i]) << "disabled graphic " << i << " was built";
+    } else {
+      EXPECT_EQ(images[i]->meshBuilds(), builds[i] + 1) << "graphic " << i << " was not built";
+    }
+  }
+  ASSERT_NE(dropper->made, nullptr);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_GE(dropper->made->meshBuilds(), 1);
+}
+
 }  // namespace
