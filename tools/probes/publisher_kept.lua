@@ -3,7 +3,7 @@
 --   client --offline --frames 2400 --persistent DIR --publisher URL --publisher-ca FILE --lua tools/probes/publisher_kept.lua
 require("Demo/DemoTown")
 coroutine.start(function()
-  DemoTown.WaitFor(function() return StorePayments.PendingOrders == 0 end, 30)
+  DemoTown.WaitForServer(function() return StorePayments.PendingOrders == 0 end, 30)
   print("[probe] kept purchases left: " .. StorePayments.PendingOrders)
   io.stdout:flush()
 end)
