@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -211,6 +212,18 @@ TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
        },
        [](const Scene& s) {
          EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kGreen)) << Str(AtCentre(s.paint->gameObject()));
+       }},
+      {"its material's shader set to the grey one after it was drawn with it", "Paint",
+       [](Scene& s) {
+         auto m = std::make_shared<engine::Material>("RedrawTurning", "UI/Default");
+         s.paint->set_material(m);
+         Step();
+         m->set_shaderName("UI/DefaultGray");
+       },
+       [](const Scene& s) {
+         // Blue drawn grey: its three channels alike, lighter than black.
+         const Color32 c = AtCentre(s.paint->gameObject());
+         EXPECT_TRUE(std::abs(c.r - c.b) <= 2 && std::abs(c.g - c.b) <= 2 && c.b > 5) << Str(c);
        }},
       {"given another texture", "Picture", [](Scene& s) { s.picture->texture = Plain(kBlue, "RedrawOther"); },
        [](const Scene& s) {

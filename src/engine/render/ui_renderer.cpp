@@ -149,7 +149,7 @@ struct CanvasState {
 // picture it samples, each as it is now.
 struct Source {
   const Material* material = nullptr;
-  std::uint64_t materialWrites = 0;
+  std::uint64_t materialChanges = 0;
   const void* sprite = nullptr;
   Vector4 window{0.0f};  // the sprite's rect, a raw image's uvRect
   std::int64_t texture = 0;  // instance id, 0 for none
@@ -165,7 +165,7 @@ struct Source {
 };
 
 bool operator==(const Source& a, const Source& b) {
-  return a.material == b.material && a.materialWrites == b.materialWrites && a.sprite == b.sprite &&
+  return a.material == b.material && a.materialChanges == b.materialChanges && a.sprite == b.sprite &&
          a.window == b.window && a.texture == b.texture && a.version == b.version && a.target == b.target &&
          a.filter == b.filter && a.clamp == b.clamp && a.emoji == b.emoji && a.emojiVersion == b.emojiVersion &&
          a.clipping == b.clipping && a.clipRect == b.clipRect && a.color == b.color;
@@ -209,10 +209,10 @@ struct Pictures {
   const Texture* emoji = nullptr;
   std::int64_t emojiId = 0;
   TextureKind emojiKind = TextureKind::None;
-  // The material and its count of writes when it was looked at, and
+  // The material and its count of changes when it was looked at, and
   // whether it named a main and an emoji texture then.
   const Material* material = nullptr;
-  std::uint64_t materialWrites = 0;
+  std::uint64_t materialChanges = 0;
   bool mainNamed = false, emojiNamed = false;
 };
 
@@ -220,11 +220,11 @@ Source SourceOf(const Graphic& g, UiDrawKind kind, const Material* material, con
   const Ids& ids = I();
   Source s;
   s.material = material;
-  if (material) s.materialWrites = material->writeCount();
+  if (material) s.materialChanges = material->changeCount();
   // What textures the material names changes only with a write to it.
   now.material = material;
-  now.materialWrites = s.materialWrites;
-  if (material && (known.material != material || known.materialWrites != s.materialWrites)) {
+  now.materialChanges = s.materialChanges;
+  if (material && (known.material != material || known.materialChanges != s.materialChanges)) {
     now.mainNamed = !material->GetTexture(ids.mainTex).empty();
     now.emojiNamed = !material->GetTexture(ids.emojiTex).empty();
   } else {
@@ -312,7 +312,6 @@ struct Slice {
   Placement placement;
   Source source;
   Pictures pictures;
-  std::string shader;  // the material's shader name when built
   // What it draws: vertices in world space, and batches over them (`first`
   // within `vertices`); `first` below places them in the canvas's geometry.
   std::vector<gpu::UiVertex> vertices;
@@ -702,7 +701,6 @@ void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, cons
   const std::shared_ptr<Material> material = g.material();
   const Pictures known = s.pictures;
   s.source = SourceOf(g, s.kind, material.get(), known, s.pictures);
-  s.shader.assign(material ? std::string_view(material->shaderName()) : std::string_view());
   if (!rt) return;
 
   const bool writer = s.writes >= 0;
@@ -870,7 +868,6 @@ bool Changed(Slice& s, const Group& group, const std::vector<Modifier>& mods, co
   const Material* material = g.materialInUse();
   Pictures now;
   if (!(SourceOf(g, s.kind, material, s.pictures, now) == s.source)) return true;
-  if ((material ? std::string_view(material->shaderName()) : std::string_view()) != s.shader) return true;
   if (moved) {
     const RectTransform* rt = g.rectTransform();
     const std::uint64_t placed = rt ? rt->placementSerial() : 0;
