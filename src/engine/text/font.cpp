@@ -2,8 +2,13 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYSTEM_H
+#include <fcntl.h>
 #include <hb.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace engine {
@@ -19,6 +24,27 @@ FT_Library Library() {
   return lib;
 }
 
+// FreeType's reads of a face's file: a read of `count` bytes at `offset` into
+// `buffer` gives the bytes read; a count of 0 is a seek, 0 when it lands in
+// the file.
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) return offset <= stream->size ? 0 : 1;
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(static_cast<int>(stream->descriptor.value), buffer + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<unsigned long>(n);
+  }
+  return done;
+}
+
+void CloseFontFile(FT_Stream stream) {
+  if (stream->descriptor.value >= 0) ::close(static_cast<int>(stream->descriptor.value));
+  stream->descriptor.value = -1;
+}
+
 }  // namespace
 
 std::unique_ptr<Font> Font::Open(const std::string& path, int faceIndex, std::string& error) {
@@ -27,8 +53,29 @@ std::unique_ptr<Font> Font::Open(const std::string& path, int faceIndex, std::st
     error = "FreeType could not start";
     return nullptr;
   }
+  // FreeType reads the file instead of mapping it: on a mapped file every
+  // glyph loaded brings the pages around it into the process (3 MiB of the
+  // CJK font in the played demo), where a read takes the glyph's bytes and
+  // the tables FreeType keeps (a few hundred KiB).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    error = "font file " + path + " cannot be read as a font";
+    return nullptr;
+  }
+  auto stream = std::make_unique<FT_StreamRec>();
+  std::memset(stream.get(), 0, sizeof(FT_StreamRec));
+  stream->descriptor.value = fd;
+  stream->size = static_cast<unsigned long>(info.st_size);
+  stream->read = &ReadFontFile;
+  stream->close = &CloseFontFile;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = stream.get();
+  // FreeType closes the stream when the face goes, or when it fails to open.
   FT_Face face = nullptr;
-  if (FT_New_Face(lib, path.c_str(), faceIndex, &face) != 0 || !face) {
+  if (FT_Open_Face(lib, &args, faceIndex, &face) != 0 || !face) {
     error = "font file " + path + " cannot be read as a font";
     return nullptr;
   }
@@ -38,6 +85,7 @@ std::unique_ptr<Font> Font::Open(const std::string& path, int faceIndex, std::st
     return nullptr;
   }
   std::unique_ptr<Font> f(new Font());
+  f->stream_ = std::move(stream);
   f->path_ = path;
   f->family_ = face->family_name ? face->family_name : "";
   f->face_ = face;

@@ -15,6 +15,7 @@ struct hb_font_t;
 struct hb_buffer_t;
 struct hb_shape_plan_t;
 struct FT_FaceRec_;
+struct FT_StreamRec_;
 
 namespace engine {
 
@@ -99,6 +100,9 @@ class Font {
   Font() = default;
   std::string path_;
   std::string family_;
+  // FreeType reads the file through this stream (glyph by glyph, into its
+  // own buffers), which outlives the face.
+  std::unique_ptr<FT_StreamRec_> stream_;
   FT_FaceRec_* face_ = nullptr;
   hb_font_t* shaper_ = nullptr;
   hb_buffer_t* buffer_ = nullptr;
