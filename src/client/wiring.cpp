@@ -810,7 +810,8 @@ void StartGame() {
 }
 
 void StartDevices() {
-  // The context and the device's programs: the first capture does not build them.
+  // The context and the UI's program (the others link on their first draw):
+  // the first capture does not build them.
   engine::gpu::Ready();
   engine::AudioDevice::Get();
 }

@@ -1,6 +1,7 @@
 #include "engine/render/gpu_device.h"
 
 #include <GLES3/gl3.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -32,29 +33,35 @@ struct UiProgramGl {
 };
 struct MeshProgramGl {
   GLuint program = 0;
+  bool tried = false;  // linked, or failed to (Linked)
   GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1, texture = -1, reflection = -1,
         hasReflection = -1, lit = -1, lightDirection = -1, lightColor = -1, ambient = -1;
   GLint view = -1, fogMode = -1, fogColor = -1, fogParams = -1;
 };
 struct EffectProgramGl {
   GLuint program = 0;
+  bool tried = false;  // linked, or failed to (Linked)
   GLint viewProjection = -1, texture = -1, color = -1;
 };
 struct ProjectorProgramGl {
   GLuint program = 0;
+  bool tried = false;  // linked, or failed to (Linked)
   GLint viewProjection = -1, view = -1, model = -1, normalMatrix = -1, projector = -1, texture = -1, color = -1,
         mode = -1, params = -1, forward = -1, fogMode = -1, fogColor = -1, fogParams = -1;
 };
 struct CopyProgramGl {
   GLuint program = 0;
+  bool tried = false;  // linked, or failed to (Linked)
   GLint source = -1;
 };
 struct BlurProgramGl {
   GLuint program = 0;
+  bool tried = false;  // linked, or failed to (Linked)
   GLint source = -1, sourceSize = -1, targetSize = -1, pass = -1, value = -1;
 };
 struct FogProgramGl {
   GLuint program = 0;
+  bool tried = false;  // linked, or failed to (Linked)
   GLint source = -1, depth = -1, hasDepth = -1, inverseProjection = -1, far = -1, rays = -1, color = -1,
         cameraWS = -1, heightParams = -1, distanceParams = -1, sceneFogParams = -1, sceneFogMode = -1;
 };
@@ -180,22 +187,7 @@ bool Build(Device& d) {
   d.built = true;
   namespace sh = shaders;
   d.ui.program = Link(sh::kUiVertex, sh::kUiFragment, "UI");
-  d.mesh.program = Link({sh::kVersion, sh::kPlaceByDraw, sh::kMeshVertex}, sh::kMeshFragment, "mesh");
-  d.meshPlain.program =
-      Link({sh::kVersion, sh::kPlaceByDraw, sh::kMeshPlainVertex}, sh::kMeshPlainFragment, "plain mesh");
-  d.meshInstanced.program =
-      Link({sh::kVersion, sh::kPlaceByInstance, sh::kMeshVertex}, sh::kMeshFragment, "instanced mesh");
-  d.meshPlainInstanced.program = Link({sh::kVersion, sh::kPlaceByInstance, sh::kMeshPlainVertex},
-                                      sh::kMeshPlainFragment, "instanced plain mesh");
-  d.copy.program = Link(sh::kFullVertex, sh::kCopyFragment, "copy");
-  d.quadCopy.program = Link(sh::kQuadVertex, sh::kCopyFragment, "quad");
-  d.blur.program = Link(sh::kFullVertex, sh::kRapidBlurFragment, "blur");
-  d.fog.program = Link(sh::kUnderWaterFogVertex, sh::kUnderWaterFogFragment, "underwater fog");
-  d.effect.program = Link(sh::kEffectVertex, sh::kEffectFragment, "effect");
-  d.projector.program = Link(sh::kProjectorVertex, sh::kProjectorFragment, "projector");
-  if (!d.ui.program || !d.mesh.program || !d.meshPlain.program || !d.meshInstanced.program ||
-      !d.meshPlainInstanced.program || !d.copy.program || !d.quadCopy.program ||
-      !d.blur.program || !d.fog.program || !d.effect.program || !d.projector.program) {
+  if (!d.ui.program) {
     d.broken = true;
     return false;
   }
@@ -206,64 +198,6 @@ bool Build(Device& d) {
   d.ui.program_ = at(d.ui.program, "uProgram");
   d.ui.params = at(d.ui.program, "uParams");
   d.ui.shapeBelow = at(d.ui.program, "uShapeBelow");
-  // The plain programs lack the fog's and the reflection's, the instanced
-  // ones the model's and the normals' (-1: setting them does nothing).
-  for (MeshProgramGl* program : {&d.mesh, &d.meshPlain, &d.meshInstanced, &d.meshPlainInstanced}) {
-    MeshProgramGl& m = *program;
-    m.viewProjection = at(m.program, "uViewProjection");
-    m.model = at(m.program, "uModel");
-    m.normalMatrix = at(m.program, "uNormalMatrix");
-    m.color = at(m.program, "uColor");
-    m.texture = at(m.program, "uTexture");
-    m.reflection = at(m.program, "uReflection");
-    m.hasReflection = at(m.program, "uHasReflection");
-    m.lit = at(m.program, "uLit");
-    m.lightDirection = at(m.program, "uLightDirection");
-    m.lightColor = at(m.program, "uLightColor");
-    m.ambient = at(m.program, "uAmbient");
-    m.view = at(m.program, "uView");
-    m.fogMode = at(m.program, "uFogMode");
-    m.fogColor = at(m.program, "uFogColor");
-    m.fogParams = at(m.program, "uFogParams");
-  }
-  EffectProgramGl& e = d.effect;
-  e.viewProjection = at(e.program, "uViewProjection");
-  e.texture = at(e.program, "uTexture");
-  e.color = at(e.program, "uColor");
-  ProjectorProgramGl& pj = d.projector;
-  pj.viewProjection = at(pj.program, "uViewProjection");
-  pj.view = at(pj.program, "uView");
-  pj.model = at(pj.program, "uModel");
-  pj.normalMatrix = at(pj.program, "uNormalMatrix");
-  pj.projector = at(pj.program, "uProjector");
-  pj.texture = at(pj.program, "uTexture");
-  pj.color = at(pj.program, "uColor");
-  pj.mode = at(pj.program, "uMode");
-  pj.params = at(pj.program, "uParams");
-  pj.forward = at(pj.program, "uProjectorForward");
-  pj.fogMode = at(pj.program, "uFogMode");
-  pj.fogColor = at(pj.program, "uFogColor");
-  pj.fogParams = at(pj.program, "uFogParams");
-  d.copy.source = at(d.copy.program, "uSource");
-  d.quadCopy.source = at(d.quadCopy.program, "uSource");
-  d.blur.source = at(d.blur.program, "uSource");
-  d.blur.sourceSize = at(d.blur.program, "uSourceSize");
-  d.blur.targetSize = at(d.blur.program, "uTargetSize");
-  d.blur.pass = at(d.blur.program, "uPass");
-  d.blur.value = at(d.blur.program, "uValue");
-  FogProgramGl& f = d.fog;
-  f.source = at(f.program, "uSource");
-  f.depth = at(f.program, "uDepth");
-  f.hasDepth = at(f.program, "uHasDepth");
-  f.inverseProjection = at(f.program, "uInverseProjection");
-  f.far = at(f.program, "uFar");
-  f.rays = at(f.program, "uRays");
-  f.color = at(f.program, "uColor");
-  f.cameraWS = at(f.program, "uCameraWS");
-  f.heightParams = at(f.program, "uHeightParams");
-  f.distanceParams = at(f.program, "uDistanceParams");
-  f.sceneFogParams = at(f.program, "uSceneFogParams");
-  f.sceneFogMode = at(f.program, "uSceneFogMode");
 
   glGenVertexArrays(1, &d.uiVao);
   glGenBuffers(1, &d.uiBuffer);
@@ -311,10 +245,138 @@ bool Build(Device& d) {
   glFrontFace(GL_CW);
   // The process's end leaves the device objects to the driver.
   std::atexit([] { Alive() = false; });
-  // Every program is linked: the compiler's built-in functions (about 7 MiB
-  // in Mesa) are not needed again.
+  // The compiler's built-in functions (about 7 MiB in Mesa) are not needed
+  // until another program is linked (Linked).
   glReleaseShaderCompiler();
   return true;
+}
+
+// The programs other than the UI's are linked the first time a draw needs
+// one: the played demo draws with seven of the eleven, and each linked
+// holds a few hundred KiB of the driver's. The compiler's tables go again
+// after each link (they come back in about 4 ms, and would stay 7 MiB), and
+// the heap's free pages go back to the system: the tables lay between the
+// program's own allocations, where their room would stay resident. A
+// program that does not build leaves the device broken, as at the start.
+bool Linked(GLuint& program, bool& tried, std::initializer_list<const char*> vertex, const char* fragment,
+            const char* what) {
+  if (tried) return program != 0;
+  tried = true;
+  program = Link(vertex, fragment, what);
+  glReleaseShaderCompiler();
+  malloc_trim(0);
+  if (!program) D().broken = true;
+  return program != 0;
+}
+
+GLint At(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+// The mesh programs by the index Bound keeps their values at: full, plain,
+// and each again drawing instances.
+const MeshProgramGl& MeshProgram(int which) {
+  namespace sh = shaders;
+  Device& d = D();
+  MeshProgramGl& m = which == 0   ? d.mesh
+                     : which == 1 ? d.meshPlain
+                     : which == 2 ? d.meshInstanced
+                                  : d.meshPlainInstanced;
+  if (m.tried) return m;
+  const char* place = which < 2 ? sh::kPlaceByDraw : sh::kPlaceByInstance;
+  const bool plain = which % 2 == 1;
+  static const char* const kWhat[4] = {"mesh", "plain mesh", "instanced mesh", "instanced plain mesh"};
+  if (!Linked(m.program, m.tried, {sh::kVersion, place, plain ? sh::kMeshPlainVertex : sh::kMeshVertex},
+              plain ? sh::kMeshPlainFragment : sh::kMeshFragment, kWhat[which]))
+    return m;
+  // The plain programs lack the fog's and the reflection's, the instanced
+  // ones the model's and the normals' (-1: setting them does nothing).
+  m.viewProjection = At(m.program, "uViewProjection");
+  m.model = At(m.program, "uModel");
+  m.normalMatrix = At(m.program, "uNormalMatrix");
+  m.color = At(m.program, "uColor");
+  m.texture = At(m.program, "uTexture");
+  m.reflection = At(m.program, "uReflection");
+  m.hasReflection = At(m.program, "uHasReflection");
+  m.lit = At(m.program, "uLit");
+  m.lightDirection = At(m.program, "uLightDirection");
+  m.lightColor = At(m.program, "uLightColor");
+  m.ambient = At(m.program, "uAmbient");
+  m.view = At(m.program, "uView");
+  m.fogMode = At(m.program, "uFogMode");
+  m.fogColor = At(m.program, "uFogColor");
+  m.fogParams = At(m.program, "uFogParams");
+  return m;
+}
+
+const EffectProgramGl& EffectProgram() {
+  EffectProgramGl& e = D().effect;
+  if (!e.tried && Linked(e.program, e.tried, {shaders::kEffectVertex}, shaders::kEffectFragment, "effect")) {
+    e.viewProjection = At(e.program, "uViewProjection");
+    e.texture = At(e.program, "uTexture");
+    e.color = At(e.program, "uColor");
+  }
+  return e;
+}
+
+const ProjectorProgramGl& ProjectorProgram() {
+  ProjectorProgramGl& p = D().projector;
+  if (!p.tried &&
+      Linked(p.program, p.tried, {shaders::kProjectorVertex}, shaders::kProjectorFragment, "projector")) {
+    p.viewProjection = At(p.program, "uViewProjection");
+    p.view = At(p.program, "uView");
+    p.model = At(p.program, "uModel");
+    p.normalMatrix = At(p.program, "uNormalMatrix");
+    p.projector = At(p.program, "uProjector");
+    p.texture = At(p.program, "uTexture");
+    p.color = At(p.program, "uColor");
+    p.mode = At(p.program, "uMode");
+    p.params = At(p.program, "uParams");
+    p.forward = At(p.program, "uProjectorForward");
+    p.fogMode = At(p.program, "uFogMode");
+    p.fogColor = At(p.program, "uFogColor");
+    p.fogParams = At(p.program, "uFogParams");
+  }
+  return p;
+}
+
+// The whole-target copy, or the quads' copy.
+const CopyProgramGl& CopyProgram(bool quads) {
+  CopyProgramGl& c = quads ? D().quadCopy : D().copy;
+  if (!c.tried && Linked(c.program, c.tried, {quads ? shaders::kQuadVertex : shaders::kFullVertex},
+                         shaders::kCopyFragment, quads ? "quad" : "copy"))
+    c.source = At(c.program, "uSource");
+  return c;
+}
+
+const BlurProgramGl& BlurProgram() {
+  BlurProgramGl& b = D().blur;
+  if (!b.tried && Linked(b.program, b.tried, {shaders::kFullVertex}, shaders::kRapidBlurFragment, "blur")) {
+    b.source = At(b.program, "uSource");
+    b.sourceSize = At(b.program, "uSourceSize");
+    b.targetSize = At(b.program, "uTargetSize");
+    b.pass = At(b.program, "uPass");
+    b.value = At(b.program, "uValue");
+  }
+  return b;
+}
+
+const FogProgramGl& FogProgram() {
+  FogProgramGl& f = D().fog;
+  if (!f.tried && Linked(f.program, f.tried, {shaders::kUnderWaterFogVertex}, shaders::kUnderWaterFogFragment,
+                         "underwater fog")) {
+    f.source = At(f.program, "uSource");
+    f.depth = At(f.program, "uDepth");
+    f.hasDepth = At(f.program, "uHasDepth");
+    f.inverseProjection = At(f.program, "uInverseProjection");
+    f.far = At(f.program, "uFar");
+    f.rays = At(f.program, "uRays");
+    f.color = At(f.program, "uColor");
+    f.cameraWS = At(f.program, "uCameraWS");
+    f.heightParams = At(f.program, "uHeightParams");
+    f.distanceParams = At(f.program, "uDistanceParams");
+    f.sceneFogParams = At(f.program, "uSceneFogParams");
+    f.sceneFogMode = At(f.program, "uSceneFogMode");
+  }
+  return f;
 }
 
 // ---- surfaces ----------------------------------------------------------------
@@ -746,22 +808,6 @@ void Prepare(const Command& c) {
     if (p.mesh && !p.mesh->indices.empty()) EnsureMesh(*p.mesh);
 }
 
-// The mesh programs by the index Bound keeps their values at: full, plain,
-// and each again drawing instances.
-const MeshProgramGl& MeshProgram(int which) {
-  Device& d = D();
-  switch (which) {
-    case 0:
-      return d.mesh;
-    case 1:
-      return d.meshPlain;
-    case 2:
-      return d.meshInstanced;
-    default:
-      return d.meshPlainInstanced;
-  }
-}
-
 // The pass's values on a mesh program (MeshProgram's index), once a run.
 void UseMeshProgram(const Command& c, Bound& b, int which) {
   const MeshProgramGl& p = MeshProgram(which);
@@ -782,7 +828,7 @@ void UseMeshProgram(const Command& c, Bound& b, int which) {
 }
 
 void UseEffectProgram(const Command& c, Bound& b) {
-  const EffectProgramGl& e = D().effect;
+  const EffectProgramGl& e = EffectProgram();
   UseTracked(b, e.program);
   if (b.effectPass) return;
   b.effectPass = true;
@@ -893,7 +939,7 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
       BindArrayTracked(b, d.effectVao);
       ApplyTracked(b, m.state, c.viewport, m.additive);
       if (!b.effectKnown || m.color != b.effectColor)
-        glUniform4f(d.effect.color, m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniform4f(EffectProgram().color, m.color.r, m.color.g, m.color.b, m.color.a);
       b.effectColor = m.color;
       b.effectKnown = true;
       BindTracked(b, 0, m.texture);
@@ -953,7 +999,7 @@ void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
 void DrawProjected(const Command& c) {
   if (c.projected.empty()) return;
   Device& d = D();
-  const ProjectorProgramGl& p = d.projector;
+  const ProjectorProgramGl& p = ProjectorProgram();
   Bound b;
   UseTracked(b, p.program);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.viewProjection));
@@ -1117,15 +1163,17 @@ void RunBlit(const Command& c) {
   // The source's sampling: its own pixels one to one, else filtered.
   const bool same = c.source && c.source->width == c.target->width && c.source->height == c.target->height;
   if (c.program == Command::BlitProgram::RapidBlur) {
-    glUseProgram(d.blur.program);
-    glUniform1i(d.blur.source, 0);
-    glUniform2i(d.blur.sourceSize, c.source ? c.source->width : 1, c.source ? c.source->height : 1);
-    glUniform2i(d.blur.targetSize, c.target->width, c.target->height);
-    glUniform1i(d.blur.pass, c.pass);
-    glUniform1f(d.blur.value, c.params.x);
+    const BlurProgramGl& blur = BlurProgram();
+    glUseProgram(blur.program);
+    glUniform1i(blur.source, 0);
+    glUniform2i(blur.sourceSize, c.source ? c.source->width : 1, c.source ? c.source->height : 1);
+    glUniform2i(blur.targetSize, c.target->width, c.target->height);
+    glUniform1i(blur.pass, c.pass);
+    glUniform1f(blur.value, c.params.x);
   } else {
-    glUseProgram(d.copy.program);
-    glUniform1i(d.copy.source, 0);
+    const CopyProgramGl& copy = CopyProgram(false);
+    glUseProgram(copy.program);
+    glUniform1i(copy.source, 0);
   }
   Bind(0, Sampling{c.source, !same, true});
   glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -1133,7 +1181,7 @@ void RunBlit(const Command& c) {
 
 // The fog program's values; the source and the depth go on units 0 and 1.
 void UseFog(const Command& c) {
-  const FogProgramGl& f = D().fog;
+  const FogProgramGl& f = FogProgram();
   glUseProgram(f.program);
   glUniform1i(f.source, 0);
   glUniform1i(f.depth, 1);
@@ -1176,8 +1224,9 @@ void RunQuads(const Command& c) {
   if (fog) {
     UseFog(c);
   } else {
-    glUseProgram(d.quadCopy.program);
-    glUniform1i(d.quadCopy.source, 0);
+    const CopyProgramGl& copy = CopyProgram(true);
+    glUseProgram(copy.program);
+    glUniform1i(copy.source, 0);
   }
   glBindVertexArray(fog ? d.fogVao : d.quadVao);
   glBindBuffer(GL_ARRAY_BUFFER, d.quadBuffer);
