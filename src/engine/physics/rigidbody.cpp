@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -250,9 +252,7 @@ static_assert(alignof(btCompoundShape) <= alignof(std::max_align_t), "the pool's
 // shape itself, as a plain sphere or box body would be made, and has no
 // compound; one without solid colliders has an empty one. The lists take
 // their room from the objects' pool: a body made after another went (a
-// level played again) takes the room the last one's lists left. Kept within
-// a block of 1 KiB (the pool's next size up is 2 KiB), so that the bodies
-// lie as close together as a bare world's.
+// level played again) takes the room the last one's lists left.
 struct Rigidbody::Sim {
   template <class T>
   using List = std::vector<T, detail::ObjectAllocator<T>>;
@@ -773,20 +773,74 @@ void ColliderLeft(Collider& c) {
 // ---- the body ---------------------------------------------------------------------
 
 namespace {
-// The bodies' Bullet sides lie side by side in runs of their own, as a bare
-// world's bodies made one after another do, so that Bullet's passes over
-// the bodies at each step read them in few cache lines and pages; a body
-// made after another went takes the room it left.
-struct SimBlocks : BlockPoolOf<SimBlocks> {};
-static_assert(alignof(Rigidbody::Sim) <= alignof(std::max_align_t), "the pool's blocks are max_align_t aligned");
+// The bodies' Bullet sides in slabs of consecutive slots, each new one in
+// the lowest free slot: bodies made one after another lie one after
+// another, ascending, in the order of Bullet's world and of the step's
+// passes, as a bare world's bodies made in a loop do, whatever order the
+// last scene's bodies went in. (From runs of a few blocks handed out last
+// given first, a scene made again lay in runs of eight scattered among the
+// objects' own runs, as often descending as ascending.) A slab is never
+// moved or given back, so no live body moves; a slot given back is taken
+// again by the next body made, before any higher one.
+class SimSlots {
+ public:
+  static constexpr std::size_t kSlab = 1024;  // slots; a slab's pages are touched as slots are used
+  static constexpr std::size_t kStride = sizeof(Rigidbody::Sim);
+
+  void* Take() {
+    std::lock_guard<std::mutex> g(lock_);
+    for (std::size_t w = lowest_; w < free_.size(); ++w) {
+      if (free_[w] == 0) continue;
+      lowest_ = w;
+      const auto bit = static_cast<std::size_t>(std::countr_zero(free_[w]));
+      free_[w] &= free_[w] - 1;
+      const std::size_t slot = w * 64 + bit;
+      return slabs_[slot / kSlab] + (slot % kSlab) * kStride;
+    }
+    // Every slot taken: a new slab, its first slot the caller's.
+    slabs_.reserve(slabs_.size() + 1);
+    free_.reserve(free_.size() + kSlab / 64);
+    auto* slab = static_cast<char*>(::operator new(kSlab * kStride, std::align_val_t{64}));
+    lowest_ = free_.size();
+    slabs_.push_back(slab);
+    free_.resize(free_.size() + kSlab / 64, ~std::uint64_t{0});
+    free_[lowest_] &= ~std::uint64_t{1};
+    return slab;
+  }
+
+  void Give(void* p) noexcept {
+    std::lock_guard<std::mutex> g(lock_);
+    const auto* at = static_cast<const char*>(p);
+    for (std::size_t i = 0; i < slabs_.size(); ++i) {
+      if (at < slabs_[i] || at >= slabs_[i] + kSlab * kStride) continue;
+      const std::size_t slot = i * kSlab + static_cast<std::size_t>(at - slabs_[i]) / kStride;
+      free_[slot / 64] |= std::uint64_t{1} << (slot % 64);
+      lowest_ = std::min(lowest_, slot / 64);
+      return;
+    }
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<char*> slabs_;
+  std::vector<std::uint64_t> free_;  // a bit a slot, set while the slot is free
+  std::size_t lowest_ = 0;           // no free slot in the words below
+};
+static_assert(SimSlots::kSlab % 64 == 0 && alignof(Rigidbody::Sim) <= 64, "slots are whole words of the bitmap, and aligned");
+
+// Kept for the process's life: a body destroyed by a static destructor still finds them.
+SimSlots& Slots() {
+  static SimSlots* slots = new SimSlots;
+  return *slots;
+}
 }  // namespace
 
 void Rigidbody::SimDeleter::operator()(Sim* s) const noexcept {
   s->~Sim();
-  SimBlocks::Give(s, sizeof(Sim));
+  Slots().Give(s);
 }
 
-Rigidbody::Rigidbody() : sim_(new (SimBlocks::Take(sizeof(Sim))) Sim) { sim_->body.setUserPointer(this); }
+Rigidbody::Rigidbody() : sim_(new (Slots().Take()) Sim) { sim_->body.setUserPointer(this); }
 
 Rigidbody::~Rigidbody() { Rigidbody::OnDisable(); }
 
@@ -916,4 +970,3 @@ namespace {
 
 }  // namespace engine
 
-static_assert(sizeof(engine::Rigidbody::Sim) <= 1024, "a body's Bullet side fits a block of 1 KiB");

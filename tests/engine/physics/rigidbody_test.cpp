@@ -856,3 +856,57 @@ TEST_F(RigidbodyTest, OnlyTheBodiesTheStepMovedMarkTheirTransformsChanged) {
   EXPECT_GT(serial(falling), fallingAt);
   EXPECT_EQ(floating->transform()->position(), Vector3(5.0f, 10.0f, 0.0f));
 }
+
+// Bodies take the room of those destroyed before them, past a few thousand
+// made and some destroyed between (so that both room left and room made new
+// are taken): each body moves with the velocity it was given and no other,
+// and one made where a moving body went starts at rest.
+TEST_F(RigidbodyTest, BodiesMadeWhereOthersWentMoveOnlyAsTheyWereSent) {
+  struct Sent {
+    Rigidbody* rb;
+    Vector3 from, velocity;
+  };
+  std::vector<Sent> sent;
+  const auto make = [&sent](int i, float z, Vector3 v) {
+    const Vector3 at(10.0f * static_cast<float>(i % 50), 10.0f * static_cast<float>(i / 50), z);
+    Rigidbody* rb = Body("Ball", at, 1.0f, false);
+    rb->gameObject()->AddComponent<SphereCollider>()->set_radius(0.5f);
+    rb->set_velocity(v);
+    sent.push_back({rb, at, v});
+  };
+  const auto speed = [](int i, float k) {
+    return Vector3(k * static_cast<float>(i % 7 - 3), k * static_cast<float>(i % 5 - 2), k * static_cast<float>(i % 3 + 1));
+  };
+  for (int i = 0; i < 2500; ++i) make(i, 0.0f, speed(i, 0.3f));
+  Frames(3);
+  std::vector<Sent> kept;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (i % 3 == 0) {
+      GameObject::Destroy(sent[i].rb->gameObject());
+    } else {
+      sent[i].from = sent[i].rb->transform()->position();
+      kept.push_back(sent[i]);
+    }
+  }
+  Frames(1);
+  for (Sent& s : kept) s.from = s.rb->transform()->position();
+  sent = kept;
+  for (int i = 0; i < 1500; ++i) make(i, 500.0f, i % 2 == 0 ? Vector3(0.0f) : speed(i, 0.2f));
+  Frames(30);
+  // Every moving body has moved for the same time as the first kept one.
+  const Sent& first = sent.front();
+  const float t = (first.rb->transform()->position().z - first.from.z) / first.velocity.z;
+  ASSERT_GT(t, 0.1f);
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Sent& s = sent[i];
+    EXPECT_EQ(s.rb->velocity(), s.velocity);
+    EXPECT_EQ(s.rb->angularVelocity(), Vector3(0.0f));
+    const Vector3 moved = s.rb->transform()->position() - s.from;
+    if (s.velocity == Vector3(0.0f)) {
+      EXPECT_EQ(moved, Vector3(0.0f));
+    } else {
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(moved[a], s.velocity[a] * t, 1e-3f);
+    }
+  }
+}
