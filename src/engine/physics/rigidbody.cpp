@@ -786,6 +786,10 @@ class SimSlots {
  public:
   static constexpr std::size_t kSlab = 1024;  // slots; a slab's pages are touched as slots are used
   static constexpr std::size_t kStride = sizeof(Rigidbody::Sim);
+  // The slot a later take hands out is fetched for writing now: a scene
+  // made again after another went finds its slots out of the cache, and a
+  // body's construction writes every line of its slot.
+  static constexpr std::size_t kAhead = 2;
 
   void* Take() {
     std::lock_guard<std::mutex> g(lock_);
@@ -795,7 +799,12 @@ class SimSlots {
       const auto bit = static_cast<std::size_t>(std::countr_zero(free_[w]));
       free_[w] &= free_[w] - 1;
       const std::size_t slot = w * 64 + bit;
-      return slabs_[slot / kSlab] + (slot % kSlab) * kStride;
+      char* at = slabs_[slot / kSlab] + (slot % kSlab) * kStride;
+      if (slot % kSlab + kAhead < kSlab) {
+        const char* next = at + kAhead * kStride;
+        for (std::size_t line = 0; line < kStride; line += 64) __builtin_prefetch(next + line, 1);
+      }
+      return at;
     }
     // Every slot taken: a new slab, its first slot the caller's.
     slabs_.reserve(slabs_.size() + 1);
