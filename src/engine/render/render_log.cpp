@@ -236,7 +236,11 @@ ImmediateDraw& RenderLog::AddImmediate() {
 
 std::span<const UiDraw> RenderLog::uiDraws() { return {L().ui.data(), L().uiCount}; }
 
-UiDraw& RenderLog::AddUiDraw() { return AddUiDraws(1).front(); }
+UiDraw& RenderLog::AddUiDraw() {
+  UiDraw& d = AddUiDraws(1).front();
+  d.writer = 0;
+  return d;
+}
 
 std::span<UiDraw> RenderLog::AddUiDraws(std::size_t count) {
   Log& l = L();
@@ -286,6 +290,7 @@ void RenderLog::Reset() {
     d.canvas.reset();
     d.graphic.reset();
     d.target.reset();
+    d.writer = 0;
   }
   l.fog = FogRecord{};
   l.frame = 0;

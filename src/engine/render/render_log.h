@@ -148,6 +148,9 @@ enum class UiDrawKind { Image, RawImage, Text, Other };
 
 struct UiDraw {
   int frame = 0;
+  // The UI renderer's mark of what it last wrote here (0: nothing kept):
+  // an entry it would fill with the same again is left as it is.
+  std::uint64_t writer = 0;
   Ref<Canvas> canvas;      // the graphic's nearest canvas
   std::string canvasName;  // its object's name
   Ref<Graphic> graphic;

@@ -319,8 +319,10 @@ struct Slice {
   std::vector<Vector4> boxes;  // each run's box of target pixels (xMin, yMin, xMax, yMax)
   std::uint32_t pages = 0;     // the glyph atlas's pages its glyphs are on, a bit each
   int first = 0;
-  // The render log's entry (none when `logged` is false).
+  // The render log's entry (none when `logged` is false), and the mark of
+  // what it holds (new at each build and each gathering).
   bool logged = false;
+  std::uint64_t logMark = 0;
   Rect rect;
   PixelBox box;
   Color color{0.0f};
@@ -370,6 +372,8 @@ struct Site {
   std::uint64_t aliveAt = 0;
   std::vector<CanvasState> canvases;
   std::vector<Canvas*> roots;  // the root canvases it draws
+  std::weak_ptr<RenderTexture> target;  // what it drew into last (none: the screen)
+  bool drew = false;
   std::vector<Modifier> modifiers;
   bool projected = false;
   Projection projection;
@@ -455,6 +459,7 @@ struct RendererState {
   // they were begin in `movedBoxes`.
   std::vector<std::pair<int, int>> moved;
   std::vector<Vector4> movedBoxes;
+  std::uint64_t logMarks = 0;  // the last mark a slice's log entry was given
 };
 
 RendererState& R() {
@@ -684,6 +689,7 @@ void MaterialState(const Material& m, float aspect, gpu::UiBatch& look) {
 void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, const Projection& proj) {
   Graphic& g = *s.graphic;
   s.built = true;
+  s.logMark = ++R().logMarks;
   s.vertices.clear();
   s.runs.clear();
   s.boxes.clear();
@@ -1195,6 +1201,7 @@ void Fill(Group& group, const std::vector<Item>& items, const std::vector<int>& 
     Slice& s = r.slices.back();
     s.canvas = it.canvas;
     s.root = it.root;
+    s.logMark = ++r.logMarks;
   }
   group.slices.swap(r.slices);
   r.slices.clear();
@@ -1322,10 +1329,14 @@ void Keep(std::string& to, std::string_view from) {
   if (to != from) to.assign(from);
 }
 
-// Fills `d`, the log's entry `slot` of this frame.
-void Log(const Slice& s, const std::shared_ptr<RenderTexture>& target, UiDraw& d, std::size_t slot) {
+// Fills `d`, the log's entry `slot` of this frame. An entry the slice filled
+// the frame before holds what it would write, unless the draw's target
+// changed (`sameTarget` false) or something was renamed: it is left so.
+void Log(const Slice& s, const std::shared_ptr<RenderTexture>& target, bool sameTarget, UiDraw& d,
+         std::size_t slot) {
   std::vector<std::uint64_t>& named = R().logNames;
   if (named.size() <= slot) named.resize(slot + 1, ~std::uint64_t{0});
+  if (sameTarget && d.writer == s.logMark && named[slot] == detail::nameEpoch) return;
   const Canvas* canvas = s.canvas;
   const bool same = d.graphic.raw() == s.graphic && d.graphic.life() == s.ref.life() && d.canvas.raw() == canvas &&
                     d.canvas.life() == canvas->lifetime() && !d.target.owner_before(target) &&
@@ -1346,6 +1357,7 @@ void Log(const Slice& s, const std::shared_ptr<RenderTexture>& target, UiDraw& d
   Keep(d.textureName, s.textureName);
   d.sampled = s.sampled;
   d.glyphs = s.glyphs;
+  d.writer = s.logMark;
 }
 
 }  // namespace
@@ -1390,6 +1402,9 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
   }
   const bool moved = site.transformEpoch != detail::transformEpoch;
   site.transformEpoch = detail::transformEpoch;
+  const bool sameTarget = site.drew && !site.target.owner_before(target) && !target.owner_before(site.target);
+  site.target = target;
+  site.drew = true;
 
   if (pass) {
     if (camera) {
@@ -1481,7 +1496,7 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
     std::size_t logged = 0;
     for (const Slice& s : group.slices)
       if (s.logged && alive(s)) {
-        Log(s, target, entries[logged], at + logged);
+        Log(s, target, sameTarget, entries[logged], at + logged);
         ++logged;
       }
     RenderLog::DropUiDraws(entries.size() - logged);

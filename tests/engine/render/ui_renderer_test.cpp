@@ -221,6 +221,36 @@ TEST_F(UiRendererTest, TheLogListsEachPaintedGraphicInDrawingOrder) {
   for (int i = 0; i < 20; ++i) Step();
   EXPECT_EQ(engine::RenderLog::uiDraws().data(), first);
   EXPECT_EQ(engine::RenderLog::uiDraws().size(), 3u);
+
+  // A graphic recoloured in its entry's place; then one that shows now,
+  // the entries after it shifted one place on; then back, shifted one place
+  // back: each entry says what its graphic is now, whatever the entry held
+  // the frame before.
+  const Color blue{0.0f, 0.0f, 1.0f, 1.0f};
+  auto* a = top->GetComponentInChildren<engine::Image>();
+  auto* hidden = mid->transform()->Find("Hidden")->gameObject()->GetComponent<engine::Image>();
+  a->color = blue;
+  Step();
+  ASSERT_EQ(engine::RenderLog::uiDraws().size(), 3u);
+  EXPECT_EQ(engine::RenderLog::uiDraws()[2].color, blue);
+  hidden->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  Step();
+  std::vector<std::string> names;
+  for (const engine::UiDraw& d : engine::RenderLog::uiDraws()) names.push_back(d.objectName);
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "Label", "Hidden", "A"}));
+  ASSERT_EQ(engine::RenderLog::uiDraws().size(), 4u);
+  EXPECT_EQ(engine::RenderLog::uiDraws()[2].color, (Color{1.0f, 1.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(engine::RenderLog::uiDraws()[3].color, blue);
+  EXPECT_EQ(engine::RenderLog::uiDraws()[3].canvasName, "Top");
+  hidden->color = {1.0f, 1.0f, 1.0f, 0.0f};
+  Step();
+  ASSERT_EQ(engine::RenderLog::uiDraws().size(), 3u);
+  const engine::UiDraw& back = engine::RenderLog::uiDraws()[2];
+  EXPECT_EQ(back.objectName, "A");
+  EXPECT_TRUE(back.graphic == engine::Ref<engine::Graphic>(a));
+  EXPECT_EQ(back.color, blue);
+  EXPECT_EQ(back.rect, (engine::Rect{1.0f, 2.0f, 3.0f, 4.0f}));
+  EXPECT_EQ(back.frame, engine::Time::frameCount());
 }
 
 TEST_F(UiRendererTest, MasksClipTheirChildrenAndMayHideTheirOwnGraphic) {
