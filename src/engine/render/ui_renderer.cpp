@@ -875,10 +875,11 @@ bool Changed(Slice& s, const Group& group, const std::vector<Modifier>& mods, co
   Pictures now;
   if (!(SourceOf(g, s.kind, material, s.pictures, now) == s.source)) return true;
   if (moved) {
-    const RectTransform* rt = g.rectTransform();
-    const std::uint64_t placed = rt ? rt->placementSerial() : 0;
+    // The serial the mesh's check took, unless a transform moved since.
+    const std::uint64_t placed = g.placedSerial();
     if (placed != s.placedAt) {
       s.placedAt = placed;
+      const RectTransform* rt = g.rectTransform();
       if (rt && rt->localToWorldMatrix() != s.toWorld) return true;
     }
   }

@@ -78,6 +78,12 @@ class Graphic : public Behaviour {
   // transform): kept while no transform or component anywhere changed, and
   // then while this one's placement (its own and its ancestors') stays.
   const Rect& placedRect() const;
+  // Its rect transform's placement serial (Transform::placementSerial; 0
+  // without one), kept as placedRect keeps the rect.
+  std::uint64_t placedSerial() const {
+    (void)placedRect();
+    return placedSerial_;
+  }
 
   void OnEnable() override;
   void OnDisable() override;
