@@ -53,9 +53,10 @@ class Graphic : public Behaviour {
   int meshBuilds() const { return meshBuilds_; }
   // Whether mesh() ran in this frame's drawing since the last point after
   // which its result may no longer hold (detail::uiMeshChecks), with no
-  // transform or component changed since: mesh() would then build nothing.
+  // transform or component changed and nothing marked dirty since: mesh()
+  // would then build nothing.
   bool meshHolds() const noexcept {
-    return (detail::uiMeshChecks & 1) != 0 && meshChecked_[0] == detail::uiMeshChecks &&
+    return !verticesDirty_ && (detail::uiMeshChecks & 1) != 0 && meshChecked_[0] == detail::uiMeshChecks &&
            meshChecked_[1] == detail::transformEpoch && meshChecked_[2] == detail::componentEpoch;
   }
   // Mark the mesh (vertices), the material or the layout for a rebuild, and
