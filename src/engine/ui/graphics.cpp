@@ -140,8 +140,11 @@ namespace {
   if (live != detail::uiLiveEpoch) return;
   constexpr std::size_t kGraphic = 16, kObject = 8, kTransform = 4;
   if (i + kGraphic < graphics.size()) FetchLines(graphics[i + kGraphic], 448);
-  if (i + kObject < graphics.size()) FetchLines(graphics[i + kObject]->gameObject(), 128);
-  if (i + kTransform < graphics.size()) FetchLines(graphics[i + kTransform]->gameObject()->transform(), 192);
+  // The object and the transform only where the rect will be read again.
+  if (i + kObject < graphics.size() && graphics[i + kObject]->placedStale())
+    FetchLines(graphics[i + kObject]->gameObject(), 128);
+  if (i + kTransform < graphics.size() && graphics[i + kTransform]->placedStale())
+    FetchLines(graphics[i + kTransform]->gameObject()->transform(), 192);
 }
 }  // namespace
 

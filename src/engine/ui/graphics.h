@@ -79,6 +79,11 @@ class Graphic : public Behaviour {
   // transform): kept while no transform or component anywhere changed, and
   // then while this one's placement (its own and its ancestors') stays.
   const Rect& placedRect() const;
+  // Whether placedRect will read the transforms again (one moved, or a
+  // component came or went, since it last did).
+  bool placedStale() const noexcept {
+    return placedSeen_[0] != detail::transformEpoch || placedSeen_[1] != detail::componentEpoch;
+  }
   // Its rect transform's placement serial (Transform::placementSerial; 0
   // without one), kept as placedRect keeps the rect.
   std::uint64_t placedSerial() const {
