@@ -6,6 +6,7 @@
 // SDK stand-in's answers, stepping the engine's frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
+#include "engine/resources/picture_decoder.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "engine/objects/transform.h"
@@ -100,6 +102,11 @@ class LoginScreenTest : public ::testing::Test {
     // The demo's scripts show the UI services once (a wait and a fade, about
     // two seconds): the player taps when they are over.
     Step(150);
+    // The background's picture is decoded off the frame, in real time: on a
+    // loaded machine the frames above can all pass before it lands.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // (A picture stops pending in the frame that hands it over.)
+    while (engine::PictureDecoder::pending() > 0 && std::chrono::steady_clock::now() < until) Step();
     return Screen();
   }
 
