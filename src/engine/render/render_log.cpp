@@ -236,12 +236,6 @@ ImmediateDraw& RenderLog::AddImmediate() {
 
 std::span<const UiDraw> RenderLog::uiDraws() { return {L().ui.data(), L().uiCount}; }
 
-UiDraw& RenderLog::AddUiDraw() {
-  UiDraw& d = AddUiDraws(1).front();
-  d.writer = 0;
-  return d;
-}
-
 std::span<UiDraw> RenderLog::AddUiDraws(std::size_t count) {
   Log& l = L();
   const int now = Time::frameCount();

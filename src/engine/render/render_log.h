@@ -182,10 +182,9 @@ class RenderLog {
   static ImmediateDraw& AddImmediate();
   // The UI graphics drawn in the latest frame that drew, in drawing order.
   static std::span<const UiDraw> uiDraws();
-  // A new entry for a drawn graphic (engine/render/ui_renderer.cpp fills it).
-  static UiDraw& AddUiDraw();
-  // Room for `count` new entries at once, in order (a canvas's graphics),
-  // and the entries of it not filled given back from its end.
+  // Room for `count` new entries for drawn graphics at once, in order (a
+  // canvas's graphics; engine/render/ui_renderer.cpp fills them), and the
+  // entries of it not filled given back from its end.
   static std::span<UiDraw> AddUiDraws(std::size_t count);
   static void DropUiDraws(std::size_t count);
   // The frame those draws belong to (0 before any draw).

@@ -1471,7 +1471,7 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
           if (!relayout && r.boxes != s.boxes) {
             // Its runs cover other pixels: the batches stand while that
             // leaves every overlap as it was (checked below).
-            r.moved.push_back({static_cast<int>(&s - group.slices.data()), static_cast<int>(r.movedBoxes.size())});
+            r.moved.push_back({static_cast<int>(si), static_cast<int>(r.movedBoxes.size())});
             r.movedBoxes.insert(r.movedBoxes.end(), r.boxes.begin(), r.boxes.end());
           }
         }
@@ -1483,8 +1483,6 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
       pages |= s.pages;
     }
     if (!relayout && !r.moved.empty()) relayout = OverlapsChanged(group);
-    r.moved.clear();
-    r.movedBoxes.clear();
     group.pages = pages;
     group.relayout = false;
     group.allDirty = false;
