@@ -958,10 +958,13 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
   Peaks& peak = PeakOf();
   peak.effects = std::max(peak.effects, pass.effects.size());
   peak.transparent = std::max(peak.transparent, pass.transparent.size());
-  // By sorting layer and order, then farthest first; a frame has few of them.
+  // By sorting layer and order, then their materials' queues (an
+  // overlay's 4000 after the effects' 3000), then farthest first; a frame
+  // has few of them.
   auto before = [](const gpu::MeshDraw& a, const gpu::MeshDraw& b) {
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+    if (a.queue != b.queue) return a.queue < b.queue;
     return a.distance > b.distance;
   };
   auto& t = pass.transparent;

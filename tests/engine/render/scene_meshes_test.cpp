@@ -3,7 +3,7 @@
 // ambient + light * max(0, n . -l) from its turned normals, worked out here,
 // and so does each of a row of cubes of one look, drawn as one draw;
 // two overlapping translucent quads mix farther first, whatever order they
-// were made in; a mesh edited and a material changed after their first draw
+// were made in, unless the farther's queue comes later; a mesh edited and a material changed after their first draw
 // show the change; back faces stay undrawn unless the material or the shader
 // draws both, and a camera drawing with inverted culling (as a mirror does)
 // or a mirrored mesh swaps them; the opaque draws go to the device grouped
@@ -268,6 +268,28 @@ TEST_F(SceneMeshesTest, OverlappingTranslucentQuadsMixFartherFirstInEitherOrderO
                                                                   << Str(Bytes(both));
     EXPECT_TRUE(Near(At(cam, {1.5f, 1.5f, 6.0f}), Bytes(farOnly))) << Str(At(cam, {1.5f, 1.5f, 6.0f}));
   }
+}
+
+// A translucent quad whose material's queue comes later (an overlay's,
+// as the battle's actors drawn flat take) is drawn after a nearer one of
+// the effects' queue: over it, though farther.
+TEST_F(SceneMeshesTest, ATranslucentQuadOfALaterQueueMixesOverANearerOneOfAnEarlierQueue) {
+  const Color farColour{1.0f, 0.1f, 0.0f, 0.6f}, nearColour{0.0f, 0.8f, 0.3f, 0.5f};
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, 0.0f});
+  auto overlay = Mat("Overlay", "Unlit/Transparent", farColour);
+  overlay->set_renderQueue(4000);
+  Shape(engine::Mesh::BuiltIn("Quad"), {0.0f, 0.0f, 6.0f}, Vector3(4.0f), overlay);
+  Shape(engine::Mesh::BuiltIn("Quad"), {0.0f, 0.0f, 3.0f}, Vector3(1.0f),
+        Mat("Near", "Unlit/Transparent", nearColour));
+  Step();
+  auto over = [](Color front, Color behind) {
+    return Color(front.a * front.r + (1.0f - front.a) * behind.r, front.a * front.g + (1.0f - front.a) * behind.g,
+                 front.a * front.b + (1.0f - front.a) * behind.b, 1.0f);
+  };
+  const Color both = over(farColour, over(nearColour, kBack));
+  EXPECT_TRUE(Near(At(cam, {0.0f, 0.0f, 3.0f}), Bytes(both))) << Str(At(cam, {0.0f, 0.0f, 3.0f})) << " against "
+                                                                << Str(Bytes(both));
+  EXPECT_TRUE(Near(At(cam, {1.5f, 1.5f, 6.0f}), Bytes(over(farColour, kBack)))) << Str(At(cam, {1.5f, 1.5f, 6.0f}));
 }
 
 TEST_F(SceneMeshesTest, AMeshEditedAfterItsFirstDrawShowsItsNewShape) {
