@@ -5,7 +5,8 @@
 // (the frame shows the pixels as they were), must show in the next frame,
 // and leaves the texture's own pixels readable; a picture no longer drawn
 // leaves the device; a picture kept on the
-// device alone reads its pixels back from there; and a capture's PNG, written
+// device alone (a captured screen, a decoded picture) reads its pixels back
+// from there; and a capture's PNG, written
 // straight from the screen's read-back (or its strips of rows), is the screen
 // pixel for pixel, and one that cannot be written leaves nothing and says why.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -168,6 +170,84 @@ TEST_F(TextureMemoryPixels, APictureKeptOnTheDeviceStillReadsChangesAndDraws) {
     EXPECT_FALSE(tex->pixelsHeld());
     EXPECT_EQ(tex->GetPixel(0, 0), red);
     EXPECT_EQ(tex->GetPixel(40, 20), blue);
+    engine::Object::DestroyImmediate(go);
+    Step();
+  }
+}
+
+// A picture decoded from a PNG (a bundle's and a download's, and one
+// decoded off the frame, as the login's background is) is held on the device
+// alone once drawn, and still reads, changes and draws as a texture that kept
+// its pixels: every pixel comes back as the file gave it.
+TEST_F(TextureMemoryPixels, ADecodedPictureIsHeldOnTheDeviceAloneAndStillReads) {
+  ZQ_REQUIRE_GPU();
+  const int w = 48, h = 40;
+  // A gradient no two pixels of which are alike, with a see-through band.
+  auto want = [](int x, int y) {
+    return Color32{static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(y * 6),
+                   static_cast<std::uint8_t>(250 - x * 3), static_cast<std::uint8_t>(y < 6 ? 40 + x : 255)};
+  };
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Color32 c = want(x, y);
+      rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    }
+  const std::vector<std::uint8_t> png = engine::Texture2D::EncodePixelsToPNG(rgba.data(), w, h, 4, true);
+  ASSERT_FALSE(png.empty());
+  const std::filesystem::path file = std::filesystem::path(dir.str("gradient.png"));
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                              static_cast<std::streamsize>(png.size()));
+  struct Case {
+    const char* how;
+    std::function<std::shared_ptr<engine::Texture2D>()> make;
+  };
+  const Case cases[] = {
+      {"decoded on the frame", [&] { return engine::Texture2D::DecodePNG(png, "DecodedHere"); }},
+      {"decoded off the frame",
+       [&] {
+         std::shared_ptr<engine::Texture2D> got;
+         bool done = false;
+         engine::PictureDecoder::DecodeFile(file, "DecodedAside", [&](engine::PictureDecoder::Result& r) {
+           got = r.texture;
+           done = true;
+         });
+         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+         while (!done && std::chrono::steady_clock::now() < until) Step();
+         return got;
+       }},
+  };
+  const Color32 blue{20, 30, 220, 255}, red{230, 20, 10, 255};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::shared_ptr<engine::Texture2D> tex = c.make();
+    ASSERT_TRUE(tex);
+    ASSERT_EQ(tex->width(), w);
+    EXPECT_EQ(tex->GetPixel(7, 9), want(7, 9)) << "the picture read wrong before its draw";
+    engine::GameObject* go = UiObject("Picture", {0.0f, 0.0f}, {300.0f, 300.0f});
+    go->AddComponent<engine::RawImage>()->texture = tex;
+    Step();
+    EXPECT_FALSE(tex->pixelsHeld()) << "the device has the picture, and the texture kept its copy";
+    const engine::Vector2 at = ScreenOf(go);
+    const int sx = static_cast<int>(at.x), sy = static_cast<int>(at.y);
+    // The picture's centre as drawn (filtered between neighbours a few steps apart).
+    const Color32 centre = engine::RenderTargets::Screen().GetPixel(sx, sy), mid = want(w / 2, h / 2);
+    EXPECT_TRUE(std::abs(centre.r - mid.r) <= 6 && std::abs(centre.g - mid.g) <= 6 && std::abs(centre.b - mid.b) <= 6)
+        << int{centre.r} << "," << int{centre.g} << "," << int{centre.b};
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (!(tex->GetPixel(x, y) == want(x, y)) && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << " did not come back as the file gave it";
+    EXPECT_EQ(wrong, 0);
+    // Changed after its copy went: the change and the rest both show.
+    FillTexture(*tex, blue);
+    tex->SetPixel(0, 0, red);
+    Step();
+    EXPECT_TRUE(Near(engine::RenderTargets::Screen().GetPixel(sx, sy), blue));
+    EXPECT_FALSE(tex->pixelsHeld());
+    EXPECT_EQ(tex->GetPixel(0, 0), red);
+    EXPECT_EQ(tex->GetPixel(30, 20), blue);
     engine::Object::DestroyImmediate(go);
     Step();
   }

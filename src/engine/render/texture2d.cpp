@@ -781,6 +781,9 @@ Texture2D::Texture2D(DecodedPicture&& picture, std::string name)
     bytes_ = std::make_shared<std::vector<std::uint8_t>>(std::move(picture.rgba));
   else
     bytes_ = std::make_shared<std::vector<std::uint8_t>>(want, std::uint8_t{0});
+  // A picture of a file is drawn, hardly ever read: once the device has its
+  // pixels they are held there alone.
+  onDevice_ = true;
   ++version_;
   Names().Add(this);
 }

@@ -185,7 +185,9 @@ class Texture2D : public Texture {
   Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = true,
             std::string name = "Texture2D");
   // A texture of a decoded picture's pixels (RGBA32, no mip chain; pixels of
-  // the wrong count read transparent black).
+  // the wrong count read transparent black), kept on the device once drawn
+  // (KeepPixelsOnDevice): a bundle's, a file's or a download's picture is
+  // drawn, and its pixels come back from the device when read.
   Texture2D(DecodedPicture&& picture, std::string name);
   ~Texture2D() override;
   // A read-back's pixels as RGB24 bytes (bottom row first) made in its own
@@ -227,7 +229,7 @@ class Texture2D : public Texture {
   // else 4), for a draw to upload: they stay as they are whatever the
   // texture does next.
   std::shared_ptr<const std::vector<std::uint8_t>> PixelBytes() const;
-  // A picture that is mostly drawn (a captured screen): once a draw has
+  // A picture that is mostly drawn (a captured screen, a decoded picture): once a draw has
   // taken its pixels to the device it lets its own copy go, and reading or
   // changing them later reads them back from the device first (transparent
   // black, with an error line, when the device cannot give them).
