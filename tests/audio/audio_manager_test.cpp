@@ -6,6 +6,7 @@
 // of the loopback device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -690,6 +691,56 @@ TEST_F(AudioManagerTest, TheMixedSignalHoldsAnEffectsThreePassesWithTheirGaps) {
     if (started && !s) longestGap = std::max(longestGap, gap);
   }
   EXPECT_GE(longestGap, 6);
+  device.SetCapture(false);
+}
+
+// An effect's clip, decoded from its bundle, is held by the mixer alone
+// once first played: the clip lets its own samples go, still counts as
+// sounding, and every pass played from it after that sounds as the first.
+TEST_F(AudioManagerTest, AnEffectsClipIsHeldByTheMixerAloneAndEachPassSoundsAlike) {
+  Ready();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  device.ClearCaptured();
+  am_->Play(SoundType::SE, 203);
+  Frames(2, 0.02f);
+  // The clip of the pooled source that plays it.
+  std::shared_ptr<engine::AudioClip> clip;
+  engine::Transform* pool = host_->transform()->Find("AudioSource");
+  for (int i = 0; pool && i < pool->childCount() && !clip; ++i) {
+    auto* source = pool->GetChild(i)->gameObject()->GetComponent<engine::AudioSource>();
+    if (source && source->isPlaying() && source->clip && source->clip->name() == "se_click") clip = source->clip;
+  }
+  ASSERT_TRUE(clip) << "no source plays the click";
+  EXPECT_TRUE(clip->data().empty()) << "the clip kept its samples beside the mixer's";
+  EXPECT_TRUE(clip->hasSamples());
+  EXPECT_NEAR(clip->length, 0.2f, 0.01f);
+  Frames(58, 0.02f);  // 1.2 s in all
+  const std::vector<float>& mix = device.captured();
+  // Each pass's level over its 20 ms windows that sound whole.
+  std::vector<double> levels;
+  std::vector<double> pass;
+  for (std::size_t w = 0; w + 960 <= mix.size() / 2; w += 960) {
+    const double rms = Rms(mix, w, w + 960);
+    if (rms > 0.02) {
+      pass.push_back(rms);
+      continue;
+    }
+    if (pass.size() > 2) {
+      std::sort(pass.begin(), pass.end());
+      levels.push_back(pass[pass.size() / 2]);
+    }
+    pass.clear();
+  }
+  ASSERT_EQ(levels.size(), 3u);
+  EXPECT_GT(levels[0], 0.1);
+  EXPECT_NEAR(levels[1] / levels[0], 1.0, 0.02);
+  EXPECT_NEAR(levels[2] / levels[0], 1.0, 0.02);
+  // Played again through a source of its own, it sounds again.
+  am_->Play(SoundType::SE, 201);
+  device.ClearCaptured();
+  Frames(5, 0.02f);
+  EXPECT_NEAR(Rms(device.captured(), 0, device.captured().size() / 2) / levels[0], 1.0, 0.1);
   device.SetCapture(false);
 }
 

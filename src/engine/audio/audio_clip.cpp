@@ -259,8 +259,8 @@ const AudioClip* AudioClip::Audible() const {
 void AudioClip::SetResolver(Resolver resolver) { ClipResolver() = std::move(resolver); }
 
 unsigned AudioClip::AlBuffer() const {
-  if (pcm_.empty()) return 0;
   if (alBuffer_) return alBuffer_;
+  if (pcm_.empty()) return 0;
   AudioDevice::Get();
   if (!AudioDevice::IsOpen()) return 0;
   alGetError();
@@ -274,6 +274,8 @@ unsigned AudioClip::AlBuffer() const {
     return 0;
   }
   alBuffer_ = b;
+  // The mixer keeps a copy of its own; nothing reads these again.
+  std::vector<float>().swap(pcm_);
   return alBuffer_;
 }
 

@@ -40,12 +40,13 @@ class AudioClip : public Asset {
 
   // Replaces the samples: interleaved frames of `channels` floats in -1..1.
   void SetData(std::vector<float> interleaved, int channels, int frequency);
-  // The decoded samples (empty for a streamed or silent clip).
+  // The decoded samples until the mixer has them (AlBuffer), which then
+  // holds them alone; empty for a streamed or silent clip.
   const std::vector<float>& data() const { return pcm_; }
   bool streamed() const { return encoded_ != nullptr; }
   // The encoded file of a streamed clip.
   const std::shared_ptr<const std::string>& encoded() const { return encoded_; }
-  bool hasSamples() const { return !pcm_.empty() || encoded_; }
+  bool hasSamples() const { return !pcm_.empty() || alBuffer_ || encoded_; }
   bool loadFailed() const { return loadFailed_; }
 
   // The clip that sounds for this one: itself when it has samples, else the
@@ -58,11 +59,11 @@ class AudioClip : public Asset {
   static void SetResolver(Resolver resolver);
 
   // The mixer's buffer of a decoded clip (0 for a streamed or silent clip);
-  // made on first use.
+  // made on first use, from the samples, which the clip then lets go.
   unsigned AlBuffer() const;
 
  private:
-  std::vector<float> pcm_;
+  mutable std::vector<float> pcm_;
   std::shared_ptr<const std::string> encoded_;
   bool loadFailed_ = false;
   mutable unsigned alBuffer_ = 0;
