@@ -257,7 +257,7 @@ void DollControl::MakeRenderTexture() {
     engine::Camera* cam = RTCameraCtrl::GetRTCamrea(OwnerId());
     if (cam && cam->targetTexture() == m_RenderTexture) cam->set_targetTexture(nullptr);
     engine::RawImage* image = m_imageRT.get();
-    if (image && image->texture == m_RenderTexture) image->texture.reset();
+    if (image && image->texture == m_RenderTexture) image->texture = nullptr;
     m_RenderTexture->Release();
     m_RenderTexture.reset();
   }
@@ -442,7 +442,7 @@ void DollControl::Release() {
       RTCameraCtrl::DeleteRTCameraObj(OwnerId());
     }
     m_RenderTexture.reset();
-    if (engine::RawImage* image = m_imageRT.get()) image->texture.reset();
+    if (engine::RawImage* image = m_imageRT.get()) image->texture = nullptr;
   }
   // Without an actor the load was closed above and will never finish the
   // release: it ends here. The mark stays so that a load started again

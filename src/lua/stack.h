@@ -29,6 +29,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/drawn.h"
 #include "engine/core/pool_allocator.h"
 #include "engine/core/pool_function.h"
 #include "engine/objects/object.h"
@@ -324,6 +325,14 @@ struct Convert<std::optional<T>> {
       return true;
     }
   }
+};
+
+// A field UI graphics are drawn from travels as the value it holds.
+template <class T>
+struct Convert<engine::Drawn<T>> {
+  static void Push(lua_State* L, const engine::Drawn<T>& v) { Convert<T>::Push(L, v.value()); }
+  static int Score(lua_State* L, int idx) { return Convert<T>::Score(L, idx); }
+  static engine::Drawn<T> Get(lua_State* L, int idx) { return Convert<T>::Get(L, idx); }
 };
 
 // Results handed on to a script: a table of the values, as a vector's.

@@ -45,7 +45,7 @@ TEST(BundleTest, WriterAndReaderRoundTripEveryKind) {
   auto sp = std::dynamic_pointer_cast<engine::Sprite>(b->LoadAsset("icon", "sprite"));
   ASSERT_TRUE(sp);
   EXPECT_EQ(sp->texture, "atlas");
-  EXPECT_FLOAT_EQ(sp->rect[3], 4);
+  EXPECT_FLOAT_EQ(sp->rect.value()[3], 4);
   EXPECT_FALSE(b->LoadAsset("icon", "text"));  // a kind filter that does not match
   auto clip = std::dynamic_pointer_cast<engine::AudioClip>(b->LoadAsset("click"));
   ASSERT_TRUE(clip);
@@ -318,7 +318,7 @@ TEST(PackTest, APicturePackedBesideItsSpritesGivesThemItsPixels) {
   auto gem = std::dynamic_pointer_cast<engine::Sprite>(icons->LoadAsset("Icon_Gem", "sprite"));
   auto lost = std::dynamic_pointer_cast<engine::Sprite>(icons->LoadAsset("Icon_Lost", "sprite"));
   ASSERT_TRUE(coin && gem && lost);
-  auto pixels = std::dynamic_pointer_cast<engine::Texture2D>(coin->textureAsset);
+  auto pixels = std::dynamic_pointer_cast<engine::Texture2D>(coin->textureAsset.value());
   ASSERT_TRUE(pixels);
   EXPECT_EQ(gem->textureAsset, coin->textureAsset);
   EXPECT_EQ(pixels->name(), "ui_icon_atlas");

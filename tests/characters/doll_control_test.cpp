@@ -432,7 +432,7 @@ TEST_F(DollControlTest, ARenderTextureDollDrawsItsModelIntoItsImageUntilReleased
   EXPECT_EQ(doll->CullingMask(), 1 << uirt);
   Frames(1);
   EXPECT_TRUE(imageObj->activeSelf());
-  EXPECT_EQ(image->texture.get(), rt);
+  EXPECT_EQ(image->texture.value().get(), rt);
   ASSERT_TRUE(DollControl::SharedImageMaterial());
   // The image wears its own copy of the shared material, which keeps its mask.
   ASSERT_TRUE(image->material());

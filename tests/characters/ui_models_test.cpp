@@ -150,7 +150,7 @@ TEST_F(UIModels, ReCreatingARenderTextureDollFreesTheFirstTexture) {
   Frames(1);
   EXPECT_TRUE(first.expired());
   ASSERT_TRUE(doll->RenderTexture());
-  EXPECT_EQ(image->texture.get(), doll->RenderTexture());
+  EXPECT_EQ(image->texture.value().get(), doll->RenderTexture());
   EXPECT_EQ(RTDraws(), 1);
   Show().RemoveModelDoll(id);
   Frames(1);

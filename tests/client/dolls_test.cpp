@@ -50,7 +50,7 @@ TEST_F(ClientDolls, AScriptDollOfAShippedModelGetsItsActorThroughTheWiredLoader)
   auto* image = engine::GameObject::Create("HeroImage", true)->AddComponent<engine::RawImage>();
   doll->SetImageRT(image, true);
   engine::Engine::Get().Step(1.0f / 60.0f);
-  EXPECT_EQ(image->texture.get(), doll->RenderTexture());
+  EXPECT_EQ(image->texture.value().get(), doll->RenderTexture());
   EXPECT_EQ(cam->targetTexture().get(), doll->RenderTexture());
   EXPECT_EQ(doll->RenderTexture()->width(), 320);
   // The shipped image material, loaded once; each image wears its own copy.

@@ -116,7 +116,7 @@ TEST_F(TextureMemoryPixels, APictureNoLongerDrawnLeavesTheDevice) {
   ASSERT_GT(drawn.lock()->texture, 0u) << "the picture never reached the device";
   go->SetActive(false);
   Step();
-  raw->texture.reset();
+  raw->texture = nullptr;
   tex.reset();
   Step(3);
   ASSERT_GT(engine::RenderTargets::Screen().width(), 0);

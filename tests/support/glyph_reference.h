@@ -163,8 +163,9 @@ inline engine::Vector2 PixelOf(const engine::Camera* cam, const engine::GameObje
 inline std::vector<Placed> AtLayoutPens(const engine::Text& t, const engine::Camera* cam, int px = 0) {
   const std::u16string units = engine::ToUtf16(t.text());
   std::vector<Placed> out;
+  const int size = px > 0 ? px : t.fontSize.value();
   for (const engine::TextLayout::Glyph& g : t.layout().glyphs())
-    out.push_back({CodePointAt(units, g.unit), px > 0 ? px : t.fontSize, PixelOf(cam, t.gameObject(), {g.x, g.y})});
+    out.push_back({CodePointAt(units, g.unit), size, PixelOf(cam, t.gameObject(), {g.x, g.y})});
   return out;
 }
 

@@ -5,7 +5,8 @@
 // JSON object that templates and copies carry, a FieldLoader reads back the
 // keys that are present (an absent key keeps the field). Plain values travel
 // as JSON has them: numbers, flags and text, enumerations as their numbers,
-// vectors and colours as arrays, lists as arrays. A field with a form of its
+// vectors and colours as arrays, lists as arrays; a field that graphics are
+// drawn from (Drawn<T>) travels as its T does. A field with a form of its
 // own goes through an adapter (Prop, RefPath, Nested ...), which says both
 // directions in one place.
 #include <concepts>
@@ -22,6 +23,8 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
+
+#include "engine/core/drawn.h"
 
 namespace engine {
 
@@ -43,6 +46,16 @@ template <class T>
 struct List : std::false_type {};
 template <class T, class A>
 struct List<std::vector<T, A>> : std::true_type {};
+// A marked field (engine/core/drawn.h): walked as the value it holds, and
+// written back as a whole when a walk took a value for it.
+template <class T>
+struct Marked : std::false_type {};
+template <class T>
+struct Marked<Drawn<T>> : std::true_type {
+  using Value = T;
+};
+template <class T>
+constexpr bool kMarked = Marked<std::remove_cvref_t<T>>::value;
 }  // namespace field_detail
 
 // The JSON form of a plain value.
@@ -141,6 +154,8 @@ class FieldSaver {
   void operator()(const char* key, const T& field) {
     if constexpr (FieldAdapter<T>) {
       field.Save(*this, key);
+    } else if constexpr (field_detail::kMarked<T>) {
+      (*this)(key, field.value());
     } else {
       (*out_)[key] = FieldJson(field);
     }
@@ -178,6 +193,11 @@ class FieldLoader {
   bool Read(const char* key, T&& field) {
     if constexpr (FieldAdapter<T>) {
       return field.Load(*this, key);
+    } else if constexpr (field_detail::kMarked<T>) {
+      typename field_detail::Marked<std::remove_cvref_t<T>>::Value v = field.value();
+      if (!Read(key, v)) return false;
+      field = std::move(v);
+      return true;
     } else {
       const nlohmann::json* v = Find(key);
       return v && Rules::Read(key, *v, field);
@@ -287,6 +307,8 @@ constexpr bool DirectCopies() {
   if constexpr (FieldAdapter<V>) {
     if constexpr (requires { V::template DirectCopy<Rules>(); }) return V::template DirectCopy<Rules>();
     else return false;
+  } else if constexpr (field_detail::kMarked<V>) {
+    return DirectCopies<Rules, typename field_detail::Marked<V>::Value>();
   } else {
     return DirectPlain<Rules, V>();
   }
@@ -412,6 +434,8 @@ class FieldRecorder {
   void operator()(const char* key, const T& field) {
     if constexpr (FieldAdapter<T>) {
       if constexpr (requires { field.Record(*this, key); }) field.Record(*this, key);
+    } else if constexpr (field_detail::kMarked<T>) {
+      (*this)(key, field.value());
     } else {
       s_->records.push_back({key, &field_detail::kTag<T>, &field, &field_detail::JsonOf<T>});
     }
@@ -456,7 +480,12 @@ class FieldCopier {
   template <class T>
   bool Read(const char* key, T&& field) {
     using V = std::remove_cvref_t<T>;
-    if constexpr (FieldAdapter<V>) {
+    if constexpr (field_detail::kMarked<V>) {
+      typename field_detail::Marked<V>::Value v = field.value();
+      if (!Read(key, v)) return false;
+      field = std::move(v);
+      return true;
+    } else if constexpr (FieldAdapter<V>) {
       if constexpr (DirectCopies<Rules, V>()) {
         if constexpr (requires { field.CopyIn(*this, key); }) return field.CopyIn(*this, key);
         else return field.Load(*this, key);

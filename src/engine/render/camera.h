@@ -38,7 +38,7 @@ class RenderTexture : public Texture, public std::enable_shared_from_this<Render
   bool useMipMap = false;
   // False stores linear colour (no sRGB conversion on read and write).
   bool sRGB = true;
-  bool clampWrap = false;  // clamped addressing instead of repeat
+  Drawn<bool> clampWrap = false;  // clamped addressing instead of repeat
 
   bool Create();
   void Release();

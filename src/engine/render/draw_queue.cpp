@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/drawn.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
@@ -335,6 +336,7 @@ SurfaceRef Queue::TargetSurface(const RenderTexture& rt) {
     k.value->width = rt.width();
     k.value->height = rt.height();
     k.value->name = rt.name();
+    ++engine::detail::drawnWrites;
   }
   rt.created_ = true;
   return k.value;
@@ -349,6 +351,7 @@ void Queue::ForgetTarget(const RenderTexture& rt) {
     q.forgotten.push_back(it->second.value);
   }
   q.targets.erase(it);
+  ++engine::detail::drawnWrites;
 }
 
 namespace {
@@ -506,6 +509,7 @@ void Queue::ResetForTests() {
   for (auto& [id, k] : q.targets)
     if (k.value) k.value->orphan = true;
   q.targets.clear();
+  ++engine::detail::drawnWrites;
   q.textures.clear();
   q.forgotten.clear();
   q.meshes.clear();

@@ -23,7 +23,7 @@ namespace {
 
 // A control of the latest pass, in the order they were drawn: its kind and
 // its index among those of its kind.
-struct Drawn {
+struct DrawnControl {
   enum class Kind : std::uint8_t { Label, Button, Box } kind;
   std::uint32_t index;
 };
@@ -37,7 +37,7 @@ struct GuiState {
   std::size_t buttonCount = 0;
   std::vector<GUIBox> boxes;  // the first `boxCount` are the latest pass's
   std::size_t boxCount = 0;
-  std::vector<Drawn> order;  // the latest pass's controls
+  std::vector<DrawnControl> order;  // the latest pass's controls
   VertexHelper mesh;         // one control's, reused
   float layoutY = 0.0f;  // where the automatic layout puts its next control
   // The primary button's release of this frame, in GUI pixels.
@@ -156,25 +156,25 @@ void GUI::Draw(gpu::Command& pass) {
   GuiState& g = G();
   Font* font = FontLibrary::Default();
   const PixelBox screen{0, 0, Screen::width(), Screen::height()};
-  for (const Drawn& d : g.order) {
+  for (const DrawnControl& d : g.order) {
     VertexHelper& vh = g.mesh;
     vh.Clear();
     Rect gui;
     switch (d.kind) {
-      case Drawn::Kind::Label: {
+      case DrawnControl::Kind::Label: {
         const GUILabel& l = g.labels[d.index];
         gui = l.position;
         AddText(vh, l.text, TextIn(gui, l.fontSize, 0, 0, 0.0f), OnScreen(gui), l.textColor);
         break;
       }
-      case Drawn::Kind::Button: {
+      case DrawnControl::Kind::Button: {
         const GUIButton& b = g.buttons[d.index];
         gui = b.position;
         AddFrame(vh, OnScreen(gui), GUISkin::kButtonFill, GUISkin::kButtonBorder);
         AddText(vh, b.text, TextIn(gui, 0, 1, 1, GUISkin::kTextPadding), OnScreen(gui), GUISkin::kButtonText);
         break;
       }
-      case Drawn::Kind::Box: {
+      case DrawnControl::Kind::Box: {
         const GUIBox& b = g.boxes[d.index];
         gui = b.position;
         AddFrame(vh, OnScreen(gui), GUISkin::kBoxFill, GUISkin::kBoxBorder);
@@ -197,7 +197,7 @@ void GUI::Label(const Rect& position, std::string_view text) {
 void GUI::Label(const Rect& position, std::string_view text, const GUIStyle& style) {
   GuiState& g = G();
   if (g.count == g.labels.size()) g.labels.emplace_back();
-  g.order.push_back({Drawn::Kind::Label, static_cast<std::uint32_t>(g.count)});
+  g.order.push_back({DrawnControl::Kind::Label, static_cast<std::uint32_t>(g.count)});
   GUILabel& l = g.labels[g.count++];
   l.frame = Time::frameCount();
   l.position = position;
@@ -209,7 +209,7 @@ void GUI::Label(const Rect& position, std::string_view text, const GUIStyle& sty
 bool GUI::Button(const Rect& position, std::string_view text) {
   GuiState& g = G();
   if (g.buttonCount == g.buttons.size()) g.buttons.emplace_back();
-  g.order.push_back({Drawn::Kind::Button, static_cast<std::uint32_t>(g.buttonCount)});
+  g.order.push_back({DrawnControl::Kind::Button, static_cast<std::uint32_t>(g.buttonCount)});
   GUIButton& b = g.buttons[g.buttonCount++];
   b.frame = Time::frameCount();
   b.position = position;
@@ -221,7 +221,7 @@ bool GUI::Button(const Rect& position, std::string_view text) {
 void GUI::Box(const Rect& position, std::string_view text) {
   GuiState& g = G();
   if (g.boxCount == g.boxes.size()) g.boxes.emplace_back();
-  g.order.push_back({Drawn::Kind::Box, static_cast<std::uint32_t>(g.boxCount)});
+  g.order.push_back({DrawnControl::Kind::Box, static_cast<std::uint32_t>(g.boxCount)});
   GUIBox& b = g.boxes[g.boxCount++];
   b.frame = Time::frameCount();
   b.position = position;

@@ -23,12 +23,14 @@ std::shared_ptr<Material> Material::Instance(const Material& source) {
   m->render_queue_ = source.render_queue_;
   m->CopyPropertiesFromMaterial(source);
   m->writes_ = 0;
+  ++detail::drawnWrites;
   return m;
 }
 
 void Material::SetFloat(std::string_view name, float v) {
   Put(floats_, name, v);
   ++writes_;
+  ++detail::drawnWrites;
 }
 
 float Material::GetFloat(std::string_view name) const {
@@ -39,6 +41,7 @@ float Material::GetFloat(std::string_view name) const {
 void Material::SetVector(std::string_view name, const Vector4& v) {
   Put(vectors_, name, v);
   ++writes_;
+  ++detail::drawnWrites;
 }
 
 Vector4 Material::GetVector(std::string_view name) const {
@@ -53,6 +56,7 @@ void Material::SetTexture(std::string_view name, std::string_view texture) {
     textures_.emplace(std::string(name), std::string(texture));
   }
   ++writes_;
+  ++detail::drawnWrites;
 }
 
 const std::string& Material::GetTexture(std::string_view name) const {
@@ -64,6 +68,7 @@ const std::string& Material::GetTexture(std::string_view name) const {
 void Material::SetMatrix(std::string_view name, const Matrix4x4& m) {
   Put(matrices_, name, m);
   ++writes_;
+  ++detail::drawnWrites;
 }
 
 Matrix4x4 Material::GetMatrix(std::string_view name) const {
@@ -83,6 +88,7 @@ void Material::CopyPropertiesFromMaterial(const Material& other) {
   matrices_ = other.matrices_;
   keywords_ = other.keywords_;
   ++writes_;
+  ++detail::drawnWrites;
 }
 
 void Material::EnableKeyword(std::string_view kw) {

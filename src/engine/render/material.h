@@ -27,12 +27,14 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   void set_shaderName(std::string s) {
     shader_ = std::move(s);
     ++settings_;
+    ++detail::drawnWrites;
   }
   // -1 means "from the shader"; the default queue for "Standard" is 2000.
   int renderQueue() const { return render_queue_; }
   void set_renderQueue(int q) {
     render_queue_ = q;
     ++settings_;
+    ++detail::drawnWrites;
   }
 
   void SetFloat(std::string_view name, float v);

@@ -496,20 +496,23 @@ void RecordLine(const Camera& camera, gpu::Command& pass, const LineRenderer& li
 // sprites do: blended, untinted.
 void RecordSprite(gpu::Command& pass, const SpriteRenderer& sr, const Vector3& eye) {
   const Sprite* sprite = sr.sprite.get();
-  if (!sprite || sprite->rect.z <= 0.0f || sprite->rect.w <= 0.0f) return;
-  const Texture* texture = sprite->textureAsset ? sprite->textureAsset.get() : FindTexture(sprite->texture);
+  if (!sprite) return;
+  const Vector4& area = sprite->rect;
+  const Vector2& pivot = sprite->pivot;
+  if (area.z <= 0.0f || area.w <= 0.0f) return;
+  const Texture* texture = sprite->textureAsset ? sprite->textureAsset->get() : FindTexture(sprite->texture);
   Look look = LookOf(sr);
   if (!sr.sharedMaterial()) look.transparent = true;
   look.texture = SamplingOf(texture);
-  const float tw = texture && texture->width() > 0 ? static_cast<float>(texture->width()) : sprite->rect.z;
-  const float th = texture && texture->height() > 0 ? static_cast<float>(texture->height()) : sprite->rect.w;
-  const float ppu = sprite->pixelsPerUnit > 0.0f ? sprite->pixelsPerUnit : 100.0f;
+  const float tw = texture && texture->width() > 0 ? static_cast<float>(texture->width()) : area.z;
+  const float th = texture && texture->height() > 0 ? static_cast<float>(texture->height()) : area.w;
+  const float ppu = sprite->pixelsPerUnit > 0.0f ? sprite->pixelsPerUnit.value() : 100.0f;
   // Around the pivot in the object's plane; a flip mirrors it through the pivot.
-  const float x0 = -sprite->pivot.x * sprite->rect.z / ppu, x1 = (1.0f - sprite->pivot.x) * sprite->rect.z / ppu;
-  const float y0 = -sprite->pivot.y * sprite->rect.w / ppu, y1 = (1.0f - sprite->pivot.y) * sprite->rect.w / ppu;
+  const float x0 = -pivot.x * area.z / ppu, x1 = (1.0f - pivot.x) * area.z / ppu;
+  const float y0 = -pivot.y * area.w / ppu, y1 = (1.0f - pivot.y) * area.w / ppu;
   const float sx = sr.flipX ? -1.0f : 1.0f, sy = sr.flipY ? -1.0f : 1.0f;
-  const float u0 = sprite->rect.x / tw, u1 = (sprite->rect.x + sprite->rect.z) / tw;
-  const float v0 = sprite->rect.y / th, v1 = (sprite->rect.y + sprite->rect.w) / th;
+  const float u0 = area.x / tw, u1 = (area.x + area.z) / tw;
+  const float v0 = area.y / th, v1 = (area.y + area.w) / th;
   const Matrix4x4 model = sr.transform()->localToWorldMatrix();
   auto world = [&](float x, float y) { return Vector3(model * Vector4(sx * x, sy * y, 0.0f, 1.0f)); };
   const Vector3 corners[4] = {world(x0, y0), world(x1, y0), world(x1, y1), world(x0, y1)};

@@ -55,6 +55,7 @@ struct TextureNames {
   std::uint64_t changes = 0;
   void Add(Texture* t) {
     ++changes;
+    ++detail::drawnWrites;
     byName[t->name()].push_back(t);
     nameOf[t] = t->name();
   }
@@ -62,6 +63,7 @@ struct TextureNames {
     auto n = nameOf.find(t);
     if (n == nameOf.end()) return;
     ++changes;
+    ++detail::drawnWrites;
     auto it = byName.find(n->second);
     nameOf.erase(n);
     if (it == byName.end()) return;
@@ -278,6 +280,7 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, std::vector<st
     : Texture(std::move(name), std::max(width, 0), std::max(height, 0)), format_(format), mipChain_(false) {
   bytes_ = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
   ++version_;
+  ++detail::drawnWrites;
   Names().Add(this);
 }
 
@@ -340,6 +343,7 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
   b[i + 2] = c.b;
   if (Channels() == 4) b[i + 3] = c.a;
   ++version_;
+  ++detail::drawnWrites;
 }
 
 void Texture2D::GetPixels32(std::vector<Color32>& out) const {
@@ -407,6 +411,7 @@ void Texture2D::ReadPixelsOnDevice(gpu::SurfaceRef from, const Rect& source, int
     else base = gpu::Queue::TextureSurface(*this);
   }
   ++version_;
+  ++detail::drawnWrites;
   // The pixels are the device's now: read back only when asked for.
   bytes_.reset();
   gpu::Queue::CopyToPicture(*this, std::move(earlier), std::move(base), std::move(from), box, toX, toY);
@@ -448,6 +453,7 @@ void Texture2D::ReadPixels(const PixelSurface& from, const Rect& source, int des
     }
   }
   ++version_;
+  ++detail::drawnWrites;
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
@@ -785,6 +791,7 @@ Texture2D::Texture2D(DecodedPicture&& picture, std::string name)
   // pixels they are held there alone.
   onDevice_ = true;
   ++version_;
+  ++detail::drawnWrites;
   Names().Add(this);
 }
 

@@ -188,7 +188,7 @@ void Identify(const Texture* t, TextureKind& kind, const Texture* knownTexture, 
                                                    : TextureKind::Other;
   }
   s.version = kind == TextureKind::Pixels ? static_cast<const Texture2D*>(t)->version() : 0;
-  s.filter = t ? t->filterMode : FilterMode::Bilinear;
+  s.filter = t ? t->filterMode.value() : FilterMode::Bilinear;
 }
 
 // The graphic's kind, for the log and for what it samples.
@@ -237,13 +237,13 @@ Source SourceOf(const Graphic& g, UiDrawKind kind, const Material* material, con
     s.sprite = sprite;
     if (sprite) {
       s.window = sprite->rect;
-      texture = sprite->textureAsset ? sprite->textureAsset.get() : FindTexture(sprite->texture);
+      texture = sprite->textureAsset ? sprite->textureAsset.value().get() : FindTexture(sprite->texture);
     } else if (now.mainNamed) {
       texture = FindTexture(material->GetTexture(ids.mainTex));
     }
   } else if (kind == UiDrawKind::RawImage) {
     const auto& raw = static_cast<const RawImage&>(g);
-    texture = raw.texture.get();
+    texture = raw.texture.value().get();
     s.window = raw.uvRect;
   }
   now.main = texture;
@@ -530,7 +530,7 @@ void Modifiers(const Projection& proj, std::vector<Modifier>& out) {
 // The alpha and box the links leave the slice's graphic (inside the view).
 Placement Place(const Slice& s, const Group& group, const std::vector<Modifier>& mods, const Projection& proj) {
   Placement p;
-  p.alpha = s.graphic->color.a;
+  p.alpha = s.graphic->color.value().a;
   p.box = proj.view;
   bool groups = true, lastGroup = false;
   int up = 0;
@@ -712,11 +712,11 @@ void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, cons
   const bool writer = s.writes >= 0;
   float alpha = s.placement.alpha;
   PixelBox box = s.placement.box;
-  const float groups = g.color.a > 0.0f ? alpha / g.color.a : 0.0f;
+  const float groups = g.color.value().a > 0.0f ? alpha / g.color.value().a : 0.0f;
   if (g.clipping())
     if (const RectTransform* canvasRt = s.root->gameObject()->rectTransform())
       box = box.Intersect(BoxOf(proj.Bounds(*canvasRt, g.clipRect())));
-  const Color color(g.color.r, g.color.g, g.color.b, alpha);
+  const Color color(g.color.value().r, g.color.value().g, g.color.value().b, alpha);
   // Drawn in colour when it shows; a mask's graphic draws its shape all the same.
   const bool shows = s.placement.shown && Color32::FromColor(color).a != 0;
   if (!shows && !writer) return;
@@ -737,9 +737,10 @@ void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, cons
     if (const Sprite* sprite = static_cast<const Image&>(g).activeSprite()) {
       s.textureName.assign(sprite->name());
       picture = gpu::Queue::SurfaceOf(texture);
-      if (picture && sprite->rect.z > 0.0f && sprite->rect.w > 0.0f && picture->width > 0 && picture->height > 0) {
+      const Vector4& sr = sprite->rect;
+      if (picture && sr.z > 0.0f && sr.w > 0.0f && picture->width > 0 && picture->height > 0) {
         const float w = static_cast<float>(picture->width), h = static_cast<float>(picture->height);
-        window = {sprite->rect.x / w, sprite->rect.y / h, sprite->rect.z / w, sprite->rect.w / h};
+        window = {sr.x / w, sr.y / h, sr.z / w, sr.w / h};
       }
     } else if (texture) {
       picture = gpu::Queue::SurfaceOf(texture);

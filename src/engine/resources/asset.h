@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/drawn.h"
 #include "engine/objects/object.h"
 
 namespace engine {
@@ -47,7 +48,7 @@ class Texture : public Asset {
       : Asset(std::move(name)), width_(width), height_(height) {}
   int width() const { return width_; }
   int height() const { return height_; }
-  FilterMode filterMode = FilterMode::Bilinear;
+  Drawn<FilterMode> filterMode = FilterMode::Bilinear;
 
  private:
   int width_;
@@ -58,15 +59,15 @@ class Texture : public Asset {
 class Sprite : public Asset {
  public:
   explicit Sprite(std::string name) : Asset(std::move(name)) {}
-  std::string texture;                     // the texture's name
+  Drawn<std::string> texture;  // the texture's name
   // The texture itself when one with pixels is at hand (a Texture2D or a
   // render texture): the UI renderer draws from it. Null: known by name only
   // (a texture of that name with pixels is looked up when it is drawn).
-  std::shared_ptr<Texture> textureAsset;
-  glm::vec4 rect{0.0f, 0.0f, 0.0f, 0.0f};  // x, y, width, height in pixels
-  glm::vec2 pivot{0.5f, 0.5f};             // normalised
-  glm::vec4 border{0.0f};                  // left, bottom, right, top
-  float pixelsPerUnit = 100.0f;
+  Drawn<std::shared_ptr<Texture>> textureAsset;
+  Drawn<glm::vec4> rect{0.0f, 0.0f, 0.0f, 0.0f};  // x, y, width, height in pixels
+  Drawn<glm::vec2> pivot{0.5f, 0.5f};              // normalised
+  Drawn<glm::vec4> border{0.0f};                   // left, bottom, right, top
+  Drawn<float> pixelsPerUnit = 100.0f;
 };
 
 }  // namespace engine

@@ -80,7 +80,7 @@ std::shared_ptr<Sprite> ReadSprite(const fs::path& file, const std::string& name
       if (!j.contains(key)) return;
       const auto& a = j[key];
       if (!a.is_array() || a.size() != n) throw std::runtime_error(std::string("bad ") + key);
-      for (std::size_t i = 0; i < n; ++i) out[static_cast<int>(i)] = a[i].get<float>();
+      for (std::size_t i = 0; i < n; ++i) out.edit()[static_cast<int>(i)] = a[i].get<float>();
     };
     vec("rect", sprite->rect, 4);
     vec("pivot", sprite->pivot, 2);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/debug.h"
+#include "engine/core/drawn.h"
 #include "engine/text/font.h"
 
 namespace engine {
@@ -48,6 +49,7 @@ void FontLibrary::SetDefaultFontPath(std::string path) {
   l.defaultPath = std::move(path);
   l.byName.clear();
   ++l.generation;
+  ++detail::drawnWrites;
   l.defaultOpened = false;
 }
 
@@ -86,6 +88,7 @@ bool FontLibrary::LoadTable(const std::string& jsonPath, const std::string& data
   }
   l.byName.clear();
   ++l.generation;
+  ++detail::drawnWrites;
   return true;
 }
 
@@ -115,6 +118,7 @@ void FontLibrary::Reset() {
   l.table.clear();
   l.byName.clear();
   ++l.generation;
+  ++detail::drawnWrites;
 }
 
 }  // namespace engine

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/drawn.h"
 #include "engine/objects/component.h"
 #include "engine/math/math.h"
 #include "engine/input/pointer.h"
@@ -226,7 +227,7 @@ class CanvasScaler : public Behaviour {
   Vector2 referenceResolution{800.0f, 600.0f};
   ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   float matchWidthOrHeight = 0.0f;  // 0 = width, 1 = height
-  float referencePixelsPerUnit = 100.0f;
+  Drawn<float> referencePixelsPerUnit = 100.0f;
   float physicalDpi = 96.0f;  // ConstantPhysicalSize: the dpi that scale 1 stands for
 
   // The scale for a screen of the given size.

@@ -183,11 +183,19 @@ void Graphic::RunCallbacks(Dirty kind) {
 
 void Graphic::SetVerticesDirty() {
   verticesDirty_ = true;
+  ++detail::drawnWrites;
   RunCallbacks(Dirty::Vertices);
 }
-void Graphic::SetMaterialDirty() { RunCallbacks(Dirty::Material); }
-void Graphic::SetLayoutDirty() { RunCallbacks(Dirty::Layout); }
+void Graphic::SetMaterialDirty() {
+  ++detail::drawnWrites;
+  RunCallbacks(Dirty::Material);
+}
+void Graphic::SetLayoutDirty() {
+  ++detail::drawnWrites;
+  RunCallbacks(Dirty::Layout);
+}
 void Graphic::SetAllDirty() {
+  ++detail::drawnWrites;
   SetLayoutDirty();
   SetVerticesDirty();
   SetMaterialDirty();
@@ -220,6 +228,7 @@ const std::vector<Graphic*>& Graphic::liveGraphics() { return LiveGraphics(); }
 void Graphic::CopyFrom(const Component& other) {
   Behaviour::CopyFrom(other);
   material_ = static_cast<const Graphic&>(other).material_;
+  ++detail::drawnWrites;
   if (auto* img = dynamic_cast<Image*>(this)) {
     const auto& o = static_cast<const Image&>(other);
     img->set_sprite(o.sprite());
@@ -249,33 +258,38 @@ std::shared_ptr<Sprite> Image::TemplateSprite(const std::string& name) {
 void Image::set_spriteName(std::string n) {
   if (sprite_ && sprite_->name() != n) sprite_.reset();
   spriteName_ = std::move(n);
+  ++detail::drawnWrites;
 }
 void Image::set_sprite(std::shared_ptr<Sprite> s) {
   const bool changed = s != sprite_;
   sprite_ = std::move(s);
+  ++detail::drawnWrites;
   spriteName_ = sprite_ ? sprite_->name() : std::string();
   if (changed) SetVerticesDirty();
 }
 void Image::set_overrideSprite(std::shared_ptr<Sprite> s) {
   if (s == override_) return;
   override_ = std::move(s);
+  ++detail::drawnWrites;
   SetVerticesDirty();
 }
 void Image::set_fillAmount(float f) {
   const float v = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
   if (v == fill_) return;
   fill_ = v;
+  ++detail::drawnWrites;
   SetVerticesDirty();
 }
 Vector2 Image::NativeSize() const {
   auto s = overrideSprite();
   if (!s) return Vector2(-1.0f);
-  return {s->rect.z, s->rect.w};
+  return {s->rect.value().z, s->rect.value().w};
 }
 
 Vector2 RawImage::NativeSize() const {
   if (!texture) return Vector2(-1.0f);
-  return {static_cast<float>(texture->width()) * uvRect.z, static_cast<float>(texture->height()) * uvRect.w};
+  const Texture& t = *texture.value();
+  return {static_cast<float>(t.width()) * uvRect.value().z, static_cast<float>(t.height()) * uvRect.value().w};
 }
 
 // ---- masks -----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/drawn.h"
 #include "engine/resources/asset.h"
 #include "engine/render/material.h"
 #include "engine/text/text_layout.h"
@@ -17,7 +18,7 @@ namespace engine {
 
 class Graphic : public Behaviour {
  public:
-  Color color{1.0f, 1.0f, 1.0f, 1.0f};
+  Drawn<Color> color{1.0f, 1.0f, 1.0f, 1.0f};
   bool raycastTarget = true;
 
   RectTransform* rectTransform() const;
@@ -28,15 +29,19 @@ class Graphic : public Behaviour {
   std::shared_ptr<Material> material() const;
   // The same without taking a share of it: for the frame's checks.
   const Material* materialInUse() const noexcept;
-  void set_material(std::shared_ptr<Material> m) { material_ = std::move(m); }
+  void set_material(std::shared_ptr<Material> m) {
+    material_ = std::move(m);
+    ++detail::drawnWrites;
+  }
   std::shared_ptr<Material> materialForRendering() const { return material(); }
-  void CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { color.a = alpha; }
+  void CrossFadeAlpha(float alpha, float /*duration*/, bool /*ignoreTimeScale*/) { color.edit().a = alpha; }
   void SetNativeSize();
   // Rectangle clipping: while on, the graphic is drawn only inside
   // `rect`, given in the root canvas's space (as particle masks hand it).
   void SetClipRect(const Rect& rect, bool on) {
     clipRect_ = rect;
     clipping_ = on;
+    ++detail::drawnWrites;
   }
   bool clipping() const { return clipping_; }
   const Rect& clipRect() const { return clipRect_; }
@@ -170,12 +175,12 @@ class Image : public Graphic {
  public:
   enum class Type { Simple, Sliced, Tiled, Filled };
   enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
-  Type type = Type::Simple;
-  FillMethod fillMethod = FillMethod::Radial360;
-  int fillOrigin = 0;
-  bool fillClockwise = true;
-  bool fillCenter = true;
-  bool preserveAspect = false;
+  Drawn<Type> type = Type::Simple;
+  Drawn<FillMethod> fillMethod = FillMethod::Radial360;
+  Drawn<int> fillOrigin = 0;
+  Drawn<bool> fillClockwise = true;
+  Drawn<bool> fillCenter = true;
+  Drawn<bool> preserveAspect = false;
 
   // The sprite by name; setting a name looks nothing up (bundles give the sprite).
   const std::string& spriteName() const { return spriteName_; }
@@ -237,8 +242,8 @@ class Image : public Graphic {
 
 class RawImage : public Graphic {
  public:
-  std::shared_ptr<Texture> texture;
-  Vector4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};  // x, y, width, height
+  Drawn<std::shared_ptr<Texture>> texture;
+  Drawn<Vector4> uvRect{0.0f, 0.0f, 1.0f, 1.0f};  // x, y, width, height
 
  protected:
   Vector2 NativeSize() const override;
@@ -253,17 +258,17 @@ enum class VerticalWrapMode { Truncate, Overflow };
 
 class Text : public Graphic {
  public:
-  std::string font = "Arial";
-  int fontSize = 14;
-  FontStyle fontStyle = FontStyle::Normal;
-  TextAnchor alignment = TextAnchor::UpperLeft;
-  float lineSpacing = 1.0f;
-  bool supportRichText = true;
-  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
-  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
-  bool resizeTextForBestFit = false;
-  int resizeTextMinSize = 10;
-  int resizeTextMaxSize = 40;
+  Drawn<std::string> font = "Arial";
+  Drawn<int> fontSize = 14;
+  Drawn<FontStyle> fontStyle = FontStyle::Normal;
+  Drawn<TextAnchor> alignment = TextAnchor::UpperLeft;
+  Drawn<float> lineSpacing = 1.0f;
+  Drawn<bool> supportRichText = true;
+  Drawn<HorizontalWrapMode> horizontalOverflow = HorizontalWrapMode::Wrap;
+  Drawn<VerticalWrapMode> verticalOverflow = VerticalWrapMode::Truncate;
+  Drawn<bool> resizeTextForBestFit = false;
+  Drawn<int> resizeTextMinSize = 10;
+  Drawn<int> resizeTextMaxSize = 40;
 
   // Gives the room of its strings to the next texts that reserve theirs.
   ~Text() override;
@@ -273,6 +278,7 @@ class Text : public Graphic {
   void set_text(std::string t) {
     if (t == text_) return;
     text_ = std::move(t);
+    ++detail::drawnWrites;
     SetVerticesDirty();
   }
   // The same, copied into the text's own storage, reusing its room (no
@@ -280,6 +286,7 @@ class Text : public Graphic {
   void AssignText(std::string_view t) {
     if (t == text_) return;
     text_.assign(t);
+    ++detail::drawnWrites;
     SetVerticesDirty();
   }
   // Makes room for texts up to `bytes` long in the text's storage, in its

@@ -13,13 +13,13 @@ struct TextureNameField {
   static constexpr bool kFieldAdapter = true;
   T& texture;
   void Save(FieldSaver& f, const char* key) const {
-    if (texture) f.out()[key] = texture->name();
+    if (texture) f.out()[key] = texture.value()->name();
   }
   template <class L>
   bool Load(L& f, const char* key) {
     std::string name;
     f.Read(key, name);
-    if (name.empty() || (texture && texture->name() == name)) return false;
+    if (name.empty() || (texture && texture.value()->name() == name)) return false;
     texture = std::make_shared<Texture>(name);
     return true;
   }

@@ -34,7 +34,7 @@ void Quad(VertexHelper& vh, float x0, float y0, float x1, float y1, float u0, fl
 // The sprite's border in the canvas's units, shrunk (each axis's two sides
 // alike) where the two together are wider than the rect.
 Vector4 FittedBorder(const Sprite& s, float ppu, const Rect& r) {
-  Vector4 b = s.border / ppu;
+  Vector4 b = s.border.value() / ppu;
   const float w = b.x + b.z, h = b.y + b.w;
   if (w > r.width && w > 0.0f) {
     const float k = std::max(r.width, 0.0f) / w;
@@ -51,8 +51,10 @@ Vector4 FittedBorder(const Sprite& s, float ppu, const Rect& r) {
 
 // The border as fractions of the sprite's rect: left, bottom, right, top.
 Vector4 BorderUv(const Sprite& s) {
-  const float w = s.rect.z > 0.0f ? s.rect.z : 1.0f, h = s.rect.w > 0.0f ? s.rect.w : 1.0f;
-  return {s.border.x / w, s.border.y / h, s.border.z / w, s.border.w / h};
+  const Vector4& sr = s.rect;
+  const Vector4& b = s.border;
+  const float w = sr.z > 0.0f ? sr.z : 1.0f, h = sr.w > 0.0f ? sr.w : 1.0f;
+  return {b.x / w, b.y / h, b.z / w, b.w / h};
 }
 
 // Spans of `length` cut into steps of `step` from `from`; the last cut
@@ -128,7 +130,7 @@ void RadialFan(VertexHelper& vh, const Rect& r, const Vector2& c, float start, f
 
 float Image::pixelsPerUnit() const {
   const Sprite* s = activeSprite();
-  const float own = s && s->pixelsPerUnit > 0.0f ? s->pixelsPerUnit : 100.0f;
+  const float own = s && s->pixelsPerUnit > 0.0f ? s->pixelsPerUnit.value() : 100.0f;
   float reference = 100.0f;
   if (const Canvas* c = canvas())
     if (const CanvasScaler* scaler = c->rootCanvas()->gameObject()->GetComponent<CanvasScaler>();
@@ -139,7 +141,9 @@ float Image::pixelsPerUnit() const {
 
 bool Image::hasBorder() const {
   const Sprite* s = activeSprite();
-  return s && (s->border.x > 0.0f || s->border.y > 0.0f || s->border.z > 0.0f || s->border.w > 0.0f);
+  if (!s) return false;
+  const Vector4& b = s->border;
+  return b.x > 0.0f || b.y > 0.0f || b.z > 0.0f || b.w > 0.0f;
 }
 
 Image::MeshSettings Image::CurrentSettings() const {
@@ -164,10 +168,12 @@ bool Image::MeshSettingsChanged() const { return CurrentSettings() != built_; }
 
 Rect Image::AspectRect(const Rect& r) const {
   const Sprite* s = activeSprite();
-  if (!s || !(s->rect.z > 0.0f) || !(s->rect.w > 0.0f) || !(r.width > 0.0f) || !(r.height > 0.0f)) return r;
+  if (!s) return r;
+  const Vector4& sr = s->rect;
+  if (!(sr.z > 0.0f) || !(sr.w > 0.0f) || !(r.width > 0.0f) || !(r.height > 0.0f)) return r;
   const RectTransform* rt = rectTransform();
   const Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f);
-  const float sprite = s->rect.z / s->rect.w, rect = r.width / r.height;
+  const float sprite = sr.z / sr.w, rect = r.width / r.height;
   Rect out = r;
   if (sprite > rect) {
     out.height = r.width / sprite;
@@ -184,7 +190,7 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
   vh.Clear();
   const Rect r = GetPixelAdjustedRect();
   const Color32 c = Color32::FromColor(color);
-  switch (type) {
+  switch (type.value()) {
     case Type::Sliced:
       if (hasBorder()) return PopulateSliced(vh, r, c);
       break;
@@ -227,7 +233,9 @@ void Image::PopulateTiled(VertexHelper& vh, const Rect& r, Color32 c) const {
   const Rect in{r.xMin() + b.x, r.yMin() + b.y, r.width - b.x - b.z, r.height - b.y - b.w};
   // One tile: the sprite's inner part at its size in the canvas's units; an
   // inner part of no size stretches over the inside.
-  float tw = (s.rect.z - s.border.x - s.border.z) / ppu, th = (s.rect.w - s.border.y - s.border.w) / ppu;
+  const Vector4& sr = s.rect;
+  const Vector4& sb = s.border;
+  float tw = (sr.z - sb.x - sb.z) / ppu, th = (sr.w - sb.y - sb.w) / ppu;
   if (!(tw > 0.0f)) tw = in.width;
   if (!(th > 0.0f)) th = in.height;
   if (!(tw > 0.0f) || !(th > 0.0f)) tw = th = 0.0f;
@@ -267,7 +275,7 @@ void Image::PopulateFilled(VertexHelper& vh, const Rect& r, Color32 c) const {
   const float f = fill_;
   if (!(f > 0.0f)) return;
   const int origin = ((fillOrigin % 4) + 4) % 4;
-  switch (fillMethod) {
+  switch (fillMethod.value()) {
     case FillMethod::Horizontal: {
       const float a = (origin & 1) ? 1.0f - f : 0.0f, b = (origin & 1) ? 1.0f : f;
       return Quad(vh, r.x + a * r.width, r.yMin(), r.x + b * r.width, r.yMax(), a, 0.0f, b, 1.0f, c);

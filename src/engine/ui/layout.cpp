@@ -106,7 +106,7 @@ float LayoutUtility::GetPreferredSize(const RectTransform* rt, int axis) {
     best = std::max(best, axis == 0 ? t->preferredWidth() : t->preferredHeight());
   if (const auto* img = go->GetComponent<Image>(); img && img->isActiveAndEnabled() && img->overrideSprite()) {
     const auto s = img->overrideSprite();
-    best = std::max(best, axis == 0 ? s->rect.z : s->rect.w);
+    best = std::max(best, axis == 0 ? s->rect.value().z : s->rect.value().w);
   }
   if (const LayoutElement* e = ElementOf(rt)) best = std::max(best, axis == 0 ? e->minWidth : e->minHeight);
   return best;

@@ -30,7 +30,7 @@ namespace ui {
 
 class EmojiText : public engine::Text, public engine::IPointerClickHandler {
  public:
-  bool IsHandleHref = false;
+  engine::Drawn<bool> IsHandleHref = false;
   // Called with a pressed link's target.
   std::function<void(const std::string&)> HrefClickAction;
 

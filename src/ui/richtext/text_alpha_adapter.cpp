@@ -82,7 +82,7 @@ void TextAlphaAdapter::OnDestroy() {
 void TextAlphaAdapter::RefreshColorTags() {
   engine::Text* t = targetText_.get();
   if (!active_ || !t || refreshing_ || !isActiveAndEnabled()) return;
-  const float alpha = t->color.a;
+  const float alpha = t->color.value().a;
   seenAlpha_ = alpha;
   if (t->text().find('<') == std::string::npos) return;
   std::string rewritten = WithTagAlpha(t->text(), alpha);
@@ -94,7 +94,7 @@ void TextAlphaAdapter::RefreshColorTags() {
 
 void TextAlphaAdapter::LateUpdate() {
   const engine::Text* t = targetText_.get();
-  if (active_ && t && t->color.a != seenAlpha_) RefreshColorTags();
+  if (active_ && t && t->color.value().a != seenAlpha_) RefreshColorTags();
 }
 
 }  // namespace ui

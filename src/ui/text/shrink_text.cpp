@@ -19,7 +19,7 @@ const engine::TextLayout* ShrinkText::ShrinkToFit() {
   const int min = resizeTextMinSize;
   // A maximum below the minimum leaves no size between them: the text at
   // hand is laid out once, at the minimum, as a text that fits no size is.
-  int size = std::max(resizeTextMaxSize, min);
+  int size = std::max(resizeTextMaxSize.value(), min);
   const int length = engine::TextLayout::Utf16Length(text());
   for (;; --size) {
     g.fontSize = static_cast<float>(size);

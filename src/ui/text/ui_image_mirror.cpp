@@ -75,7 +75,7 @@ void UIImageMirror::SetNativeSize() {
   if (!image) return;
   const std::shared_ptr<engine::Sprite> sprite = image->overrideSprite();
   if (!sprite) return;
-  const float w = sprite->rect.z, h = sprite->rect.w;
+  const float w = sprite->rect.value().z, h = sprite->rect.value().w;
   engine::RectTransform* rt = RectTrans();
   if (!rt) return;
   rt->SetAnchorMax(rt->anchorMin());

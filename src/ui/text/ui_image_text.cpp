@@ -16,7 +16,7 @@ namespace {
 // The glyph's width in UI units: its sprite's, 0 without one.
 float PreferredWidth(const engine::Image& img) {
   const auto s = img.overrideSprite();
-  return s ? s->rect.z : 0.0f;
+  return s ? s->rect.value().z : 0.0f;
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ class TextsFixture : public HudFixture {
     if (!img) return "?";
     for (int i = 0; i < img->shownCount(); ++i) {
       const auto& sprite = img->images()[static_cast<std::size_t>(i)]->sprite();
-      out += sprite ? static_cast<char>('0' + static_cast<int>(sprite->rect.x) / 20) : '?';
+      out += sprite ? static_cast<char>('0' + static_cast<int>(sprite->rect.value().x) / 20) : '?';
     }
     return out;
   }

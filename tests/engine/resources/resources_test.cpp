@@ -62,8 +62,8 @@ TEST_F(ResourcesTest, SpriteDescriptorsAndKindSelection) {
   ASSERT_TRUE(sprite);
   EXPECT_EQ(sprite->name(), "Icon");
   EXPECT_EQ(sprite->texture, "atlas0");
-  EXPECT_EQ(sprite->rect.z, 30.0f);
-  EXPECT_EQ(sprite->pivot.y, 1.0f);
+  EXPECT_EQ(sprite->rect.value().z, 30.0f);
+  EXPECT_EQ(sprite->pivot.value().y, 1.0f);
   EXPECT_EQ(Resources::LoadText("UI/Icon"), "also a text");
 }
 
@@ -81,7 +81,7 @@ TEST_F(ResourcesTest, ASpritesPictureBesideItBringsItsPixels) {
   Put("UI/Gem.sprite.json", R"({"texture":"atlas1","rect":[0,0,3,2]})");
   auto sprite = Resources::Load<engine::Sprite>("UI/Gem");
   ASSERT_TRUE(sprite);
-  auto tex = std::dynamic_pointer_cast<engine::Texture2D>(sprite->textureAsset);
+  auto tex = std::dynamic_pointer_cast<engine::Texture2D>(sprite->textureAsset.value());
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex->width(), 3);
   EXPECT_EQ(tex->height(), 2);
@@ -145,7 +145,7 @@ TEST_F(ResourcesTest, ASpritesPictureIsDecodedOffTheFrame) {
   EXPECT_EQ(calls, 1);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->texture, "atlas1");
-  auto tex = std::dynamic_pointer_cast<engine::Texture2D>(got->textureAsset);
+  auto tex = std::dynamic_pointer_cast<engine::Texture2D>(got->textureAsset.value());
   ASSERT_TRUE(tex);
   ASSERT_EQ(tex->width(), 5);
   ASSERT_EQ(tex->height(), 3);

@@ -317,7 +317,7 @@ TEST_F(WidgetTest, TemplatesCarryWidgetsAndInstantiateClonesThem) {
   auto* img = panel->GetComponent<engine::Image>();
   ASSERT_TRUE(img);
   EXPECT_EQ(img->spriteName(), "ui_bg");
-  EXPECT_FLOAT_EQ(img->color.a, 0.5f);
+  EXPECT_FLOAT_EQ(img->color.value().a, 0.5f);
   auto* scroll = panel->GetComponent<engine::ScrollRect>();
   ASSERT_TRUE(scroll);
   EXPECT_FALSE(scroll->horizontal);

@@ -140,13 +140,13 @@ TEST_F(LoginScreen, ShowsVersionBackgroundAndLogoAndPlaysTheLoginMusic) {
   ASSERT_NE(logo->sprite(), nullptr);
   EXPECT_EQ(logo->sprite()->name(), "Logo_ZQ");
   ASSERT_NE(logo->sprite()->textureAsset, nullptr);
-  EXPECT_EQ(logo->sprite()->textureAsset->width(), 420);
+  EXPECT_EQ(logo->sprite()->textureAsset.value()->width(), 420);
   const auto* state = p->Image_SelectServerState.get(p);
   ASSERT_NE(state, nullptr);
   ASSERT_NE(state->sprite(), nullptr);
   EXPECT_EQ(state->sprite()->name(), "ServerState_New");
   ASSERT_NE(state->sprite()->textureAsset, nullptr);
-  EXPECT_EQ(state->sprite()->textureAsset->width(), 200);
+  EXPECT_EQ(state->sprite()->textureAsset.value()->width(), 200);
   EXPECT_FALSE(Shown(p->Obj_BGImg, p));
   // The background goes with the screen; the logo template is released.
   engine::LogCapture log;

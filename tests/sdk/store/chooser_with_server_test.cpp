@@ -83,8 +83,8 @@ TEST(ChooserWithServer, TheLookupGivesTheButtonsAndOneClickOpensOneStorePage) {
   ASSERT_TRUE(PublisherWorld::Until([&] { return Icon(pc, "0") && Icon(pc, "1"); }));
   EXPECT_EQ(Icon(pc, "0")->rect, glm::vec4(0, 0, 48, 48));
   ASSERT_NE(Icon(pc, "0")->textureAsset, nullptr);
-  auto* store = dynamic_cast<engine::Texture2D*>(Icon(pc, "0")->textureAsset.get());
-  auto* qn = dynamic_cast<engine::Texture2D*>(Icon(pc, "1")->textureAsset.get());
+  auto* store = dynamic_cast<engine::Texture2D*>(Icon(pc, "0")->textureAsset.value().get());
+  auto* qn = dynamic_cast<engine::Texture2D*>(Icon(pc, "1")->textureAsset.value().get());
   ASSERT_TRUE(store && qn);
   EXPECT_NE(store->GetPixel(24, 24), qn->GetPixel(24, 24));  // two pictures
   auto* layout = pc->gameObject()->GetComponentInChildren<sdk::PayPanelLayout>();

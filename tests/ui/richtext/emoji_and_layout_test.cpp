@@ -270,16 +270,16 @@ TEST_F(RichText, AlphaAdapterGivesTagsTheTextAlphaAndLeavesPlainTextAlone) {
   // On a text: rewritten when the text or its alpha changes, not while disabled.
   GameObject* go = AddRect(canvasObject, "Label", {0, 0}, {100, 30});
   auto* label = go->AddComponent<engine::Text>();
-  label->color.a = 0.5f;
+  label->color.edit().a = 0.5f;
   label->set_text("<color=#ff0000>hi</color>");
   auto* adapter = go->AddComponent<ui::TextAlphaAdapter>();
   Step();
   EXPECT_EQ(label->text(), "<color=#ff00007f>hi</color>");
-  label->color.a = 1.0f;
+  label->color.edit().a = 1.0f;
   Step();
   EXPECT_EQ(label->text(), "<color=#ff0000ff>hi</color>");
   adapter->SetEnabled(false);
-  label->color.a = 0.0f;
+  label->color.edit().a = 0.0f;
   Step();
   EXPECT_EQ(label->text(), "<color=#ff0000ff>hi</color>");
 }

@@ -119,7 +119,7 @@ TEST_F(ScreenSwitchBaseTest, SpritesHangUnderTheWatchCameraScaledFromTheRecorded
     EXPECT_EQ(sr->sprite->rect, glm::vec4(0.0f, 0.0f, 8.0f, 8.0f));
     EXPECT_FLOAT_EQ(sr->sprite->pixelsPerUnit, 100.0f);
     // The capture ran before the sprite existed: it shows the watch camera's clear.
-    auto tex = std::dynamic_pointer_cast<engine::Texture2D>(sr->sprite->textureAsset);
+    auto tex = std::dynamic_pointer_cast<engine::Texture2D>(sr->sprite->textureAsset.value());
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->GetPixel(2, 2), (engine::Color32{0, 255, 0, 255}));
   }

@@ -69,9 +69,9 @@ TEST_F(TweenColorTest, ProgressOnRealOrGameTime) {
     ASSERT_NE(tween, nullptr);
     tween->set_ignoreTimeScale(c.ignoreTimeScale);
     tween->SetActionOnFinished([&] { ++finished; });
-    EXPECT_FLOAT_EQ(image_->color.a, 0.0f);  // the start colour shows at once
+    EXPECT_FLOAT_EQ(image_->color.value().a, 0.0f);  // the start colour shows at once
     Step(c.dt, c.frames);
-    EXPECT_NEAR(image_->color.a, c.alpha, 1e-5f);
+    EXPECT_NEAR(image_->color.value().a, c.alpha, 1e-5f);
     EXPECT_EQ(finished, c.finished);
     EXPECT_EQ(tween->enabled(), c.finished == 0);  // a finished tween costs nothing per frame
   }
@@ -101,8 +101,8 @@ TEST_F(TweenColorTest, ColoursEveryGraphicOfTheTargetOnlyAndRestartsOnTheSameCom
 
   auto* first = ui::UiTweenColor::Begin(go_, kBlack, kClear, 1.0f, 0.0f);
   Step(0.25f);
-  EXPECT_NEAR(image_->color.a, 0.5f, 1e-5f);
-  EXPECT_NEAR(text->color.a, 0.5f, 1e-5f);
+  EXPECT_NEAR(image_->color.value().a, 0.5f, 1e-5f);
+  EXPECT_NEAR(text->color.value().a, 0.5f, 1e-5f);
   EXPECT_EQ(childImage->color, Color(1.0f));
 
   // A second Begin takes the same tween and starts it over with new colours.
@@ -111,9 +111,9 @@ TEST_F(TweenColorTest, ColoursEveryGraphicOfTheTargetOnlyAndRestartsOnTheSameCom
   EXPECT_EQ(first, second);
   EXPECT_EQ(go_->GetComponents<ui::UiTweenColor>().size(), 1u);
   second->SetActionOnFinished([&] { ++finished; });
-  EXPECT_FLOAT_EQ(image_->color.a, 0.0f);
+  EXPECT_FLOAT_EQ(image_->color.value().a, 0.0f);
   Step(0.5f, 3);  // a reused tween has had its start routine: one step a frame
-  EXPECT_FLOAT_EQ(text->color.a, 1.0f);
+  EXPECT_FLOAT_EQ(text->color.value().a, 1.0f);
   EXPECT_EQ(finished, 1);
 }
 

@@ -55,11 +55,11 @@ TEST_F(ValueTweensTest, AlphaOnGraphicsOrOnTheCanvasGroupFromTheFirstValue) {
   auto* img = go->AddComponent<engine::Image>();
   img->color = Color(0.2f, 0.4f, 0.6f, 1.0f);
   auto* t = ui::UiTweenAlpha::Begin(go, 0.0f, 1.0f, 1.0f, 0.0f);
-  EXPECT_FLOAT_EQ(img->color.a, 0.0f);  // the start shows at once
-  EXPECT_FLOAT_EQ(img->color.r, 0.2f);  // the colour stays
+  EXPECT_FLOAT_EQ(img->color.value().a, 0.0f);  // the start shows at once
+  EXPECT_FLOAT_EQ(img->color.value().r, 0.2f);  // the colour stays
   t->set_method(EaseType::easeOutBack);
   t->Sample(0.9f, false);
-  EXPECT_GT(img->color.a, 1.0f);  // not clamped
+  EXPECT_GT(img->color.value().a, 1.0f);  // not clamped
 
   // With a canvas group every value goes to the group; the graphics keep
   // their own alpha and so show once the group is opaque.
@@ -69,10 +69,10 @@ TEST_F(ValueTweensTest, AlphaOnGraphicsOrOnTheCanvasGroupFromTheFirstValue) {
   auto* t2 = ui::UiTweenAlpha::Begin(g2, 0.0f, 1.0f, 0.5f, 0.0f);
   EXPECT_TRUE(t2->useCanvasGroup);
   EXPECT_FLOAT_EQ(group->alpha, 0.0f);
-  EXPECT_FLOAT_EQ(img2->color.a, 1.0f);
+  EXPECT_FLOAT_EQ(img2->color.value().a, 1.0f);
   Step(0.2f, 3);
   EXPECT_FLOAT_EQ(group->alpha, 1.0f);
-  EXPECT_FLOAT_EQ(img2->color.a, 1.0f);
+  EXPECT_FLOAT_EQ(img2->color.value().a, 1.0f);
   EXPECT_FLOAT_EQ(t2->value(), 1.0f);
 }
 
@@ -89,9 +89,9 @@ TEST_F(ValueTweensTest, AlphaIncludesActiveChildrenOnly) {
   auto* t = go->AddComponent<ui::UiTweenAlpha>();
   t->includeChildren = true;
   t->set_value(0.25f);
-  EXPECT_FLOAT_EQ(own->color.a, 0.25f);
-  EXPECT_FLOAT_EQ(child->color.a, 0.25f);
-  EXPECT_FLOAT_EQ(hidden->color.a, 1.0f);
+  EXPECT_FLOAT_EQ(own->color.value().a, 0.25f);
+  EXPECT_FLOAT_EQ(child->color.value().a, 0.25f);
+  EXPECT_FLOAT_EQ(hidden->color.value().a, 1.0f);
 }
 
 TEST_F(ValueTweensTest, ColourStopsAtItsEndsAndTakesItsOwnObjectWithoutATarget) {

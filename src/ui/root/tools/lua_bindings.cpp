@@ -40,7 +40,10 @@ void BindEngineParts(lua::State& s) {
   s.BindClass<engine::Graphic>("Graphic")
       .Base<engine::Behaviour>()
       .Property("color",
-                [](engine::Graphic& g) { return std::vector<float>{g.color.r, g.color.g, g.color.b, g.color.a}; });
+                [](engine::Graphic& g) {
+                  const engine::Color& c = g.color;
+                  return std::vector<float>{c.r, c.g, c.b, c.a};
+                });
   s.BindClass<engine::Sprite>("Sprite")
       .Base<engine::Object>()
       .Property("name", [](engine::Sprite& sp) { return sp.name(); });

@@ -50,16 +50,16 @@ TEST_F(FadeOverlayTest, AFadeInRequestedBeforeThePanelRunsWhenItArrives) {
   engine::Image* black = Black(f);
   ASSERT_NE(black, nullptr);
   EXPECT_EQ(black->gameObject()->name(), "Image_Black");
-  EXPECT_FLOAT_EQ(black->color.a, 0.0f);
+  EXPECT_FLOAT_EQ(black->color.value().a, 0.0f);
   EXPECT_TRUE(black->raycastTarget);  // nothing under the fade can be touched
 
   // The tween's first frame steps twice (its start routine's step and the frame's).
   Step(0.25f);
-  EXPECT_NEAR(black->color.a, 0.5f, 1e-5f);
+  EXPECT_NEAR(black->color.value().a, 0.5f, 1e-5f);
   Step(0.25f);
   EXPECT_EQ(Order(), "");
   Step(0.25f);
-  EXPECT_FLOAT_EQ(black->color.a, 1.0f);
+  EXPECT_FLOAT_EQ(black->color.value().a, 1.0f);
   Step(0.25f);  // past the end: the tween reports it
   EXPECT_FALSE(black->raycastTarget);
   Step(0.25f);  // the timer has seen the whole second
@@ -90,12 +90,12 @@ TEST_F(FadeOverlayTest, WaitingRequestsDirectionsAndTheirCallbacks) {
     if (c.fadeIn) f.FadeIn(1.0f, Global("IN").AsFunction(), nullptr);
     if (c.fadeOut) f.FadeOut(0.5f, Global("OUT").AsFunction(), nullptr);
     ASSERT_TRUE(StepUntil([&] { return f.view() != nullptr; }));
-    EXPECT_FLOAT_EQ(Black(f)->color.a, c.alphaAtStart);
+    EXPECT_FLOAT_EQ(Black(f)->color.value().a, c.alphaAtStart);
     if (c.fadeIn && c.fadeOut) {
       EXPECT_FLOAT_EQ(f.pendingFadeOut(), 0.5f);  // left as it was
     }
     Step(0.25f, 8);
-    EXPECT_FLOAT_EQ(Black(f)->color.a, c.alphaAtEnd);
+    EXPECT_FLOAT_EQ(Black(f)->color.value().a, c.alphaAtEnd);
     EXPECT_EQ(Order(), c.order);
   }
 }
@@ -127,7 +127,7 @@ TEST_F(FadeOverlayTest, DurationZeroEndsAtOnceAndReportsItsEndAtTheNextFrame) {
   auto& f = ReadyFade();
   f.FadeIn(0.0f, LuaNote(), NativeNote());
   engine::Image* black = Black(f);
-  EXPECT_FLOAT_EQ(black->color.a, 1.0f);
+  EXPECT_FLOAT_EQ(black->color.value().a, 1.0f);
   EXPECT_TRUE(black->raycastTarget);
   EXPECT_EQ(Order(), "");
   Step(0.1f);  // the view's next frame update
@@ -135,7 +135,7 @@ TEST_F(FadeOverlayTest, DurationZeroEndsAtOnceAndReportsItsEndAtTheNextFrame) {
   EXPECT_FALSE(black->raycastTarget);  // the tween reported its end at its first step
   Step(0.1f, 20);
   EXPECT_FALSE(black->raycastTarget);
-  EXPECT_FLOAT_EQ(black->color.a, 1.0f);
+  EXPECT_FLOAT_EQ(black->color.value().a, 1.0f);
   f.CloseUI();
   EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
 }
