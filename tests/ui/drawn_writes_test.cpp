@@ -1,5 +1,5 @@
-// The count of writes to what UI graphics are drawn from
-// (engine/core/drawn.h), in the client's own frame (tests/ui/client_frame.h):
+// The counts of writes to what UI graphics are drawn from and of marks of
+// their meshes dirty (engine/core/drawn.h), in the client's own frame (tests/ui/client_frame.h):
 // each kind of write, made to the shipped widget panel's graphics and to
 // graphics placed under the real UI root, by the game's code and by a script
 // in the game's state, moves it; frames in which nothing is written leave it
@@ -29,7 +29,9 @@ using engine::Vector4;
 
 class DrawnWrites : public ui_test::ClientFrame {
  protected:
-  static std::uint64_t Count() { return engine::detail::drawnWrites; }
+  // Both counts: the writes, and the marks of meshes dirty (a text's text,
+  // an image's fill).
+  static std::uint64_t Count() { return engine::detail::drawnWrites + engine::detail::meshMarks; }
   // The login scene's demo panel plays a scripted sequence once it is up (a
   // press of its button half a second in, a picture set, the waiting overlay
   // for a second, a fade to black and back): those are writes of the game's

@@ -108,6 +108,7 @@ struct Scene {
   GameObject* dim = nullptr;          // a canvas group at half alpha, holding nothing yet
   engine::Text* label = nullptr;      // "M", to be re-texted
   std::shared_ptr<engine::Texture2D> named;  // a texture a material names by a write
+  std::shared_ptr<engine::Texture2D> icons;  // the icon's texture: yellow left, cyan right
 };
 
 TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
@@ -229,6 +230,71 @@ TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
        [](const Scene& s) {
          EXPECT_TRUE(Near(AtCentre(s.picture->gameObject()), kBlue)) << Str(AtCentre(s.picture->gameObject()));
        }},
+      // Changes of fields and shared objects after frames in which nothing
+      // changed, which the canvas's drawing did not look at a graphic in.
+      {"its sprite's rect moved in place after frames with no change", "Icon",
+       [](Scene& s) {
+         Step(2);
+         s.icon->sprite()->rect = engine::Vector4(1.0f, 0.0f, 1.0f, 2.0f);
+       },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.icon->gameObject()), kCyan)) << Str(AtCentre(s.icon->gameObject()));
+       }},
+      {"its uvRect moved after frames with no change", "Picture",
+       [](Scene& s) {
+         s.picture->texture = s.icons;
+         s.picture->uvRect = engine::Vector4(0.0f, 0.0f, 0.5f, 1.0f);
+         Step(2);
+         EXPECT_TRUE(Near(AtCentre(s.picture->gameObject()), kYellow)) << Str(AtCentre(s.picture->gameObject()));
+         s.picture->uvRect = engine::Vector4(0.5f, 0.0f, 0.5f, 1.0f);
+       },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.picture->gameObject()), kCyan)) << Str(AtCentre(s.picture->gameObject()));
+       }},
+      {"its fill's origin turned after frames with no change", "Paint",
+       [](Scene& s) {
+         s.paint->type = engine::Image::Type::Filled;
+         s.paint->fillMethod = engine::Image::FillMethod::Horizontal;
+         s.paint->set_fillAmount(0.5f);
+         Step(2);
+         EXPECT_TRUE(Near(At(ScreenOf(s.paint->gameObject(), {-10.0f, 0.0f})), kBlue));
+         EXPECT_TRUE(Near(At(ScreenOf(s.paint->gameObject(), {10.0f, 0.0f})), kBlack));
+         s.paint->fillOrigin = 1;
+       },
+       [](const Scene& s) {
+         // Filled from the right now: the left half is the screen behind.
+         const Color32 left = At(ScreenOf(s.paint->gameObject(), {-10.0f, 0.0f}));
+         const Color32 right = At(ScreenOf(s.paint->gameObject(), {10.0f, 0.0f}));
+         EXPECT_TRUE(Near(left, kBlack)) << Str(left);
+         EXPECT_TRUE(Near(right, kBlue)) << Str(right);
+       }},
+      {"clipped by its own rectangle after frames with no change", "Paint",
+       [](Scene& s) {
+         Step(2);
+         s.paint->SetClipRect(engine::Rect{5000.0f, 5000.0f, 10.0f, 10.0f}, true);
+       },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kBlack)) << Str(AtCentre(s.paint->gameObject()));
+       }},
+      {"its material's colour writes turned off after frames with no change", "Paint",
+       [](Scene& s) {
+         auto m = std::make_shared<engine::Material>("RedrawMasking", "UI/Default");
+         s.paint->set_material(m);
+         Step(2);
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kBlue)) << Str(AtCentre(s.paint->gameObject()));
+         m->SetFloat("_ColorMask", 0.0f);
+       },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kBlack)) << Str(AtCentre(s.paint->gameObject()));
+       }},
+      {"recoloured in part after frames with no change", "Paint",
+       [](Scene& s) {
+         Step(2);
+         s.paint->color.edit().g = 1.0f;
+       },
+       [](const Scene& s) {
+         EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kCyan)) << Str(AtCentre(s.paint->gameObject()));
+       }},
       {"disabled", "Paint", [](Scene& s) { s.paint->SetEnabled(false); },
        [](const Scene& s) {
          EXPECT_TRUE(Near(AtCentre(s.paint->gameObject()), kBlack)) << Str(AtCentre(s.paint->gameObject()));
@@ -289,6 +355,8 @@ TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
     auto icons = Plain(kYellow, "RedrawIcons");
     icons->SetPixel(1, 0, kCyan);
     icons->SetPixel(1, 1, kCyan);
+    icons->Apply();
+    s.icons = icons;
     s.icon = AddImage(s.holder, "Icon", {0.0f, 100.0f}, {40.0f, 40.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
     s.icon->set_sprite(SpriteOf(icons, {0.0f, 0.0f, 1.0f, 2.0f}));
     s.cyanSprite = SpriteOf(icons, {1.0f, 0.0f, 1.0f, 2.0f});

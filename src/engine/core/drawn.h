@@ -15,6 +15,12 @@ namespace detail {
 // find); the UI's frame compares it to know whether any graphic may draw
 // otherwise than in the last frame.
 inline std::uint64_t drawnWrites = 0;
+// Counts the marks of graphics' meshes dirty (Graphic::SetVerticesDirty):
+// changes of what a mesh is made from that its graphic itself was told of
+// and checks at its next build. Apart from drawnWrites, so that a frame in
+// which only such marks and placements changed knows that no graphic's
+// material, pictures or colour did.
+inline std::uint64_t meshMarks = 0;
 }  // namespace detail
 
 // A value that UI graphics are drawn from: read as the value it holds, and

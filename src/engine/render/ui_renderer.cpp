@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/drawn.h"
 #include "engine/core/fetch_lines.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
@@ -353,6 +354,11 @@ struct Group {
   std::vector<Member> members;
   int current = -1;
   std::uint32_t pages = 0;  // the glyph atlas's pages its texts draw from
+  int vertexCount = 0;      // its slices' vertices, all told
+  // The marks its render log entries were last given, in order, and the
+  // count of renames they were named at.
+  std::vector<std::uint64_t> logMarks;
+  std::uint64_t logNamed = ~std::uint64_t{0};
 };
 
 // Groups may hold this many geometries waiting to be drawn; past it a
@@ -378,6 +384,13 @@ struct Site {
   bool projected = false;
   Projection projection;
   int atlasEvictions = 0;  // the glyph atlas's count of glyphs let go, as last seen
+  // Whether its last draw left every slice as its graphic is, and the
+  // counts of writes to what graphics are drawn from and of marks of
+  // their meshes it was so at: while the first stays, the slices' sources
+  // hold; while both do and nothing else the draw compares changed, the
+  // slices need no look.
+  bool settled = false;
+  std::uint64_t settledAt = 0, settledMarks = 0;
   std::vector<std::unique_ptr<Group>> groups;  // in drawing order
 };
 
@@ -866,15 +879,18 @@ void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, cons
   }
 }
 
-// Whether anything the slice was built from has changed since.
+// Whether anything the slice was built from has changed since. With
+// `sourcesHeld`, nothing its source is taken from was written since it
+// was last compared.
 bool Changed(Slice& s, const Group& group, const std::vector<Modifier>& mods, const Projection& proj,
-             bool moved, bool replaced) {
+             bool moved, bool replaced, bool sourcesHeld) {
   Graphic& g = *s.graphic;
   if (!g.meshHolds()) (void)g.mesh();
   if (g.meshBuilds() != s.meshBuilds) return true;
-  const Material* material = g.materialInUse();
-  Pictures now;
-  if (!(SourceOf(g, s.kind, material, s.pictures, now) == s.source)) return true;
+  if (!sourcesHeld) {
+    Pictures now;
+    if (!(SourceOf(g, s.kind, g.materialInUse(), s.pictures, now) == s.source)) return true;
+  }
   if (moved) {
     // The serial the mesh's check took, unless a transform moved since.
     const std::uint64_t placed = g.placedSerial();
@@ -1115,12 +1131,12 @@ void LetStaleBatchesGo(Group& group) {
   }
 }
 
-// The group's geometry as its slices are now: the edits of this frame
-// (vertices [first, end), and whether the batches changed) go into a kept
-// geometry no waiting command holds, with what that one missed before.
+// The group's geometry as its slices are now (Group::vertexCount
+// vertices): the edits of this frame (vertices [first, end), and whether
+// the batches changed) go into a kept geometry no waiting command holds,
+// with what that one missed before.
 const gpu::UiGeometryRef& Geometry(Group& group, const PixelBox& view, int first, int end, bool relayout) {
-  int total = 0;
-  for (const Slice& s : group.slices) total += static_cast<int>(s.vertices.size());
+  const int total = group.vertexCount;
   const bool edited = first < end || relayout;
   if (!edited && group.current >= 0) {
     LetStaleBatchesGo(group);
@@ -1362,6 +1378,22 @@ void Log(const Slice& s, const std::shared_ptr<RenderTexture>& target, bool same
   d.writer = s.logMark;
 }
 
+// The render log's entries of the group's drawn graphics, and the marks
+// they were given.
+template <class Alive>
+void LogGroup(Group& group, const std::shared_ptr<RenderTexture>& target, bool sameTarget, Alive& alive) {
+  const std::size_t at = RenderLog::uiDraws().size();
+  const std::span<UiDraw> entries = RenderLog::AddUiDraws(group.slices.size());
+  group.logMarks.clear();
+  for (const Slice& s : group.slices)
+    if (s.logged && alive(s)) {
+      Log(s, target, sameTarget, entries[group.logMarks.size()], at + group.logMarks.size());
+      group.logMarks.push_back(s.logMark);
+    }
+  RenderLog::DropUiDraws(entries.size() - group.logMarks.size());
+  group.logNamed = detail::nameEpoch;
+}
+
 }  // namespace
 
 void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTexture>& target, gpu::Command* pass,
@@ -1435,8 +1467,31 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
     allAlive = allAlive && lives;
     return lives;
   };
+  // Nothing the slices were built from changed since the last draw left
+  // them all as their graphics are: the same graphics in the same order,
+  // under the same view, canvas groups and masks, with no transform moved,
+  // no glyph let go and no write to what any graphic is drawn from (its
+  // fields, mesh, material, pictures and their pixels).
+  const std::uint64_t drawnAt = detail::drawnWrites, marksAt = detail::meshMarks;
+  const bool sourcesHeld = site.settled && site.settledAt == drawnAt;
+  const bool settled = sourcesHeld && site.settledMarks == marksAt && !regather && !reprojected &&
+                       !modifiersChanged && !moved && seen && !glyphsLost;
   for (auto& gp : site.groups) {
     Group& group = *gp;
+    if (settled && !group.relayout && !group.allDirty) {
+      if (pass) {
+        const gpu::UiGeometryRef& geometry = Geometry(group, view, 0, 0, false);
+        if (group.vertexCount > 0) pass->canvases.push_back(geometry);
+      }
+      // Its log entries as they were, unless another draw wrote over one.
+      const std::span<UiDraw> entries = RenderLog::AddUiDraws(group.logMarks.size());
+      bool held = sameTarget && group.logNamed == detail::nameEpoch;
+      for (std::size_t i = 0; held && i < entries.size(); ++i) held = entries[i].writer == group.logMarks[i];
+      if (held) continue;
+      RenderLog::DropUiDraws(entries.size());
+      LogGroup(group, target, sameTarget, alive);
+      continue;
+    }
     bool relayout = group.relayout || group.allDirty || reprojected;
     r.moved.clear();
     r.movedBoxes.clear();
@@ -1458,7 +1513,7 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
         s.runs.clear();
         s.logged = false;
       } else if (!s.built || group.allDirty || reprojected || (glyphsLost && s.pages != 0) ||
-                 Changed(s, group, mods, proj, moved, modifiersChanged || regather)) {
+                 Changed(s, group, mods, proj, moved, modifiersChanged || regather, sourcesHeld)) {
         r.runs.assign(s.runs.begin(), s.runs.end());
         r.boxes.assign(s.boxes.begin(), s.boxes.end());
         Build(s, group, mods, proj);
@@ -1485,23 +1540,22 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
     }
     if (!relayout && !r.moved.empty()) relayout = OverlapsChanged(group);
     group.pages = pages;
+    group.vertexCount = offset;
     group.relayout = false;
     group.allDirty = false;
     if (pass) {
       const gpu::UiGeometryRef& geometry = Geometry(group, view, first, end, relayout);
       if (offset > 0) pass->canvases.push_back(geometry);
     }
-    const std::size_t at = RenderLog::uiDraws().size();
-    const std::span<UiDraw> entries = RenderLog::AddUiDraws(group.slices.size());
-    std::size_t logged = 0;
-    for (const Slice& s : group.slices)
-      if (s.logged && alive(s)) {
-        Log(s, target, sameTarget, entries[logged], at + logged);
-        ++logged;
-      }
-    RenderLog::DropUiDraws(entries.size() - logged);
+    LogGroup(group, target, sameTarget, alive);
   }
   site.aliveAt = allAlive && detail::componentEpoch == aliveAt ? aliveAt : 0;
+  // A build that wrote to what graphics are drawn from, or a graphic found
+  // dead, leaves the next draw to look at every slice again.
+  site.settled = site.aliveAt != 0 && detail::drawnWrites == drawnAt && detail::meshMarks == marksAt &&
+                 detail::transformEpoch == site.transformEpoch;
+  site.settledAt = drawnAt;
+  site.settledMarks = marksAt;
   // What this draw's builds let go is never on a page it draws from.
   site.atlasEvictions = atlas.evictions();
 }

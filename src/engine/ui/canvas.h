@@ -192,6 +192,8 @@ class Canvas : public Behaviour {
   static void UpdateAllRoots();
   // Rebuilds the meshes of the dirty graphics under every live canvas (the
   // frame's render phase does, before it draws; engine/ui/graphics.cpp).
+  // After a pass in which nothing changed, the next looks at no graphic
+  // while nothing a mesh is made from has been written since.
   static void RebuildMeshes();
   // The canvas on the object or on its nearest ancestor that has one,
   // enabled or not (found through the canvas list, not the components).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/drawn.h"
 #include "engine/core/fetch_lines.h"
 #include "engine/core/kept_room.h"
 #include "engine/core/resets.h"
@@ -130,6 +131,16 @@ const VertexHelper& Graphic::mesh() {
   return mesh_;
 }
 
+void Graphic::CheckPlacedMesh() {
+  if (verticesDirty_ || meshBuilds_ == 0 || placedRect() != meshRect_) {
+    (void)mesh();
+    return;
+  }
+  meshChecked_[0] = detail::uiMeshChecks;
+  meshChecked_[1] = detail::transformEpoch;
+  meshChecked_[2] = detail::componentEpoch;
+}
+
 namespace {
 // What the check of a graphic a few places on reads, asked of memory
 // before the loop gets there, in stages as the pointers come in: the
@@ -148,7 +159,48 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// The counts of everything a graphic's mesh is made from: what graphics
+// are drawn from (detail::drawnWrites: their fields, sprites, fonts), the
+// marks of meshes dirty (detail::meshMarks), the transforms, the components, the live UI and the
+// hierarchy. A pass over every graphic during which none of them moved
+// left every mesh as its graphic is: while they stay so, another pass
+// would build nothing.
+struct MeshPassMarks {
+  std::uint64_t drawn = 0, marks = 0, transforms = 0, components = 0, live = 0, hierarchy = 0;
+  friend bool operator==(const MeshPassMarks&, const MeshPassMarks&) = default;
+  // The same but for the transforms and the meshes' marks: nothing but the
+  // placements and what graphics were told of changed.
+  bool SameFields(const MeshPassMarks& o) const noexcept {
+    return drawn == o.drawn && components == o.components && live == o.live && hierarchy == o.hierarchy;
+  }
+};
+MeshPassMarks CurrentMeshPassMarks() noexcept {
+  return {detail::drawnWrites, detail::meshMarks,       detail::transformEpoch,
+          detail::componentEpoch, detail::uiLiveEpoch, detail::hierarchyEpoch};
+}
+// The marks of the last pass, whether it changed nothing of them (held),
+// and whether it changed nothing but transforms and meshes' marks (fields).
+struct QuietMeshPass {
+  bool held = false, fields = false;
+  MeshPassMarks marks;
+};
+QuietMeshPass& Quiet() {
+  static QuietMeshPass q;
+  return q;
+}
+[[maybe_unused]] const ResetRegistration kQuietReset{"engine::Canvas quiet mesh pass", reset_rank::kEngine,
+                                                     [] { Quiet() = {}; }};
+}  // namespace
+
 void Canvas::RebuildMeshes() {
+  QuietMeshPass& quiet = Quiet();
+  const MeshPassMarks before = CurrentMeshPassMarks();
+  if (quiet.held && quiet.marks == before) return;
+  // Only placements and marked graphics changed since every graphic was
+  // last checked: the others' fields need no comparing.
+  const bool fieldsHeld = quiet.fields && quiet.marks.SameFields(before);
+  quiet.held = quiet.fields = false;
   // Copied out: a build may make or drop graphics (a text's pictures). A
   // graphic dropped leaves the live list (and the live count moves): once
   // the count has moved, a graphic is built only while it is still listed.
@@ -172,8 +224,19 @@ void Canvas::RebuildMeshes() {
     }
     if (!g->isActiveAndEnabled()) continue;
     const Canvas* c = g->canvas();
-    if (c && c->isActiveAndEnabled() && c->rootCanvas()->isActiveAndEnabled()) g->mesh();
+    if (c && c->isActiveAndEnabled() && c->rootCanvas()->isActiveAndEnabled()) {
+      if (fieldsHeld)
+        g->CheckPlacedMesh();
+      else
+        (void)g->mesh();
+    }
   }
+  // A build that changed anything (a text's pictures, a modifier) may have
+  // left a graphic checked before it out of date: the next pass checks all.
+  const MeshPassMarks after = CurrentMeshPassMarks();
+  quiet.held = after == before;
+  quiet.fields = after.SameFields(before);
+  quiet.marks = before;
 }
 
 void Graphic::RunCallbacks(Dirty kind) {
@@ -183,7 +246,7 @@ void Graphic::RunCallbacks(Dirty kind) {
 
 void Graphic::SetVerticesDirty() {
   verticesDirty_ = true;
-  ++detail::drawnWrites;
+  ++detail::meshMarks;
   RunCallbacks(Dirty::Vertices);
 }
 void Graphic::SetMaterialDirty() {
@@ -191,7 +254,7 @@ void Graphic::SetMaterialDirty() {
   RunCallbacks(Dirty::Material);
 }
 void Graphic::SetLayoutDirty() {
-  ++detail::drawnWrites;
+  ++detail::meshMarks;
   RunCallbacks(Dirty::Layout);
 }
 void Graphic::SetAllDirty() {
@@ -277,7 +340,6 @@ void Image::set_fillAmount(float f) {
   const float v = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
   if (v == fill_) return;
   fill_ = v;
-  ++detail::drawnWrites;
   SetVerticesDirty();
 }
 Vector2 Image::NativeSize() const {

@@ -54,6 +54,11 @@ class Graphic : public Behaviour {
   // on the object (engine/ui/mesh_effect.h). It is rebuilt when it was
   // marked dirty or its rect, colour or source (a text's layout) changed.
   const VertexHelper& mesh();
+  // mesh() where nothing the mesh is made from but the placement can have
+  // changed since its last check unless the graphic was marked dirty (no
+  // field, sprite, font or component written since): the rect alone is
+  // compared. The canvas's mesh pass checks so after such frames.
+  void CheckPlacedMesh();
   // How many times the mesh has been built.
   int meshBuilds() const { return meshBuilds_; }
   // Whether mesh() ran in this frame's drawing since the last point after
@@ -278,7 +283,6 @@ class Text : public Graphic {
   void set_text(std::string t) {
     if (t == text_) return;
     text_ = std::move(t);
-    ++detail::drawnWrites;
     SetVerticesDirty();
   }
   // The same, copied into the text's own storage, reusing its room (no
@@ -286,7 +290,6 @@ class Text : public Graphic {
   void AssignText(std::string_view t) {
     if (t == text_) return;
     text_.assign(t);
-    ++detail::drawnWrites;
     SetVerticesDirty();
   }
   // Makes room for texts up to `bytes` long in the text's storage, in its
