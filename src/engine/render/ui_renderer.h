@@ -36,7 +36,11 @@
 // changed (its mesh, material, picture or the picture's pixels, placement,
 // canvas groups or masks, its camera's view), and the canvas's batch list
 // only when a graphic's triangles, look or place on the target changed, or
-// the set, the order, the masks or the sorting of its graphics did. Batches
+// the set, the order, the masks or the sorting of its graphics did. What a
+// graphic is drawn from says when it is written (engine/core/drawn.h): a
+// draw after which nothing was written, moved or marked dirty looks at no
+// graphic, and one after which only meshes were marked or moved compares no
+// graphic's material, pictures or colour. Batches
 // are ordered as UI toolkits order them: a graphic stands one level above
 // the earlier ones it overlaps that look otherwise, the levels are drawn in
 // turn, and within a level each look's graphics are one batch, so that what
