@@ -12,6 +12,9 @@
 // - BM_PanelUnchanged: a frame where nothing changed, drawn as above.
 // - BM_PanelBatchesAlone: the frame's recorded drawing (the canvases' kept
 //   batches) run on the device again and again, nothing recorded.
+// - BM_PanelUnchangedInTurns: the two above in turns in one loop, each after
+//   a step, so that the device's drift from run to run (some 5%, more than an
+//   unchanged step) falls on both alike: the ratio of the two is its counter.
 // - BM_PanelSetUp and BM_BareSetUp: a panel built from nothing and its first
 //   frame drawn (its glyphs drawn into the atlas, its geometry uploaded),
 //   against the bare program's compiling, textures, buffer and first draw.
@@ -24,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -274,6 +278,42 @@ void BM_PanelBatchesAlone(benchmark::State& state) {
     for (const auto& g : c->canvases) batches += g->batches.size();
   state.counters["batches"] = static_cast<double>(batches);
   engine::gpu::Queue::Flush();
+}
+
+// An unchanged frame (its step and its drawing) and, after another such
+// step, that frame's recording run alone, in turns: a sum of each.
+void BM_PanelUnchangedInTurns(benchmark::State& state) {
+  if (NoGpu(state)) return;
+  BuildPanel(static_cast<int>(state.range(0)));
+  Frame();
+  Drawn();
+  double frameCpu = 0.0, aloneCpu = 0.0, frameReal = 0.0, aloneReal = 0.0;
+  auto realUs = [] {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  for (auto _ : bench::Counted(state)) {
+    double c = ThreadCpuUs(), r = realUs();
+    Frame();
+    Drawn();
+    frameCpu += ThreadCpuUs() - c;
+    frameReal += realUs() - r;
+    // The next frame's step, then its recording run alone and waited for;
+    // its own drawing after that is not timed.
+    Frame();
+    c = ThreadCpuUs();
+    r = realUs();
+    for (std::size_t i = 0; i < engine::gpu::Queue::pending(); ++i) engine::gpu::Execute(engine::gpu::Queue::PendingAt(i));
+    engine::gpu::Finish();
+    aloneCpu += ThreadCpuUs() - c;
+    aloneReal += realUs() - r;
+    Drawn();
+  }
+  const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["frame_cpu_us"] = frameCpu / n;
+  state.counters["alone_cpu_us"] = aloneCpu / n;
+  state.counters["ratio_cpu"] = aloneCpu > 0.0 ? frameCpu / aloneCpu : 0.0;
+  state.counters["ratio_real"] = aloneReal > 0.0 ? frameReal / aloneReal : 0.0;
+  Counters(state);
 }
 
 // ---- the bare program ----------------------------------------------------------
@@ -580,6 +620,7 @@ BENCHMARK(BM_PanelFrame)->Apply(Sizes);
 BENCHMARK(BM_BareQuads)->Apply(Sizes);
 BENCHMARK(BM_PanelUnchanged)->Apply(Sizes);
 BENCHMARK(BM_PanelBatchesAlone)->Apply(Sizes);
+BENCHMARK(BM_PanelUnchangedInTurns)->Apply(Sizes);
 BENCHMARK(BM_PanelSetUp)->Apply(Sizes)->Iterations(20);
 BENCHMARK(BM_BareSetUp)->Apply(Sizes)->Iterations(20);
 BENCHMARK(BM_PanelUnread)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
