@@ -16,7 +16,11 @@
 //   its bodies;
 // - the set-up, the first step and then the first ray cast, which puts the
 //   new colliders into the engine's tree for queries; the bare side casts
-//   its ray into its dynamics world.
+//   its ray into its dynamics world;
+// - the steady steps of both, flying and piled, and the set-up with the
+//   first step, in turns in one loop (which goes first alternating), so that
+//   the machine's drift from run to run falls on both alike: their ratio is
+//   the row's counter.
 // The engine's frame is Engine::Step of one fixed step: bodies placed from
 // their objects, Bullet's step, the moved transforms written back and the
 // trigger reports. The bare side is what a user of Bullet writes: one
@@ -27,6 +31,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -423,6 +428,96 @@ void BM_RawBulletPairsMakeAndFirstStep(benchmark::State& state) { RawMakeAndFirs
 void BM_RawBulletPairsStepFlying(benchmark::State& state) { RawSteady(state, Scene::kFlying, 20, Kind::kPair); }
 void BM_RawBulletPairsStepPiled(benchmark::State& state) { RawSteady(state, Scene::kPiled, 60, Kind::kPair); }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The engine's step and the bare world's, the same worlds as the steady rows,
+// in turns: each iteration one step of each.
+void StepsInTurns(benchmark::State& state, Scene scene, int warm) {
+  const int n = static_cast<int>(state.range(0));
+  engine::Engine::Reset();
+  MakeBodies(n, scene);
+  RawWorld w(n, scene);
+  for (int i = 0; i < warm; ++i) {
+    engine::Engine::Get().Step(kStep);
+    w.world.stepSimulation(kStep, 0);
+  }
+  double engineCpu = 0, bareCpu = 0, engineReal = 0, bareReal = 0;
+  auto timed = [](auto step, double& cpu, double& real) {
+    const double c = ThreadCpuSeconds();
+    const auto t = std::chrono::steady_clock::now();
+    step();
+    real += Seconds(t, std::chrono::steady_clock::now());
+    cpu += ThreadCpuSeconds() - c;
+  };
+  auto engineStep = [] { engine::Engine::Get().Step(kStep); };
+  auto bareStep = [&w] { w.world.stepSimulation(kStep, 0); };
+  bool engineFirst = true;
+  for (auto _ : bench::Counted(state)) {
+    if (engineFirst) {
+      timed(engineStep, engineCpu, engineReal);
+      timed(bareStep, bareCpu, bareReal);
+    } else {
+      timed(bareStep, bareCpu, bareReal);
+      timed(engineStep, engineCpu, engineReal);
+    }
+    engineFirst = !engineFirst;
+  }
+  const double it = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["engine_ms"] = 1e3 * engineReal / it;
+  state.counters["bare_ms"] = 1e3 * bareReal / it;
+  state.counters["ratio_real"] = bareReal > 0 ? engineReal / bareReal : 0.0;
+  state.counters["ratio_cpu"] = bareCpu > 0 ? engineCpu / bareCpu : 0.0;
+  engine::Engine::Reset();
+}
+
+// Making N bodies and their first step, the engine's and the bare world's in
+// turns, each world cleared outside the timing.
+void BM_MakeAndFirstStepInTurns(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  engine::Engine::Reset();
+  double engineReal = 0, bareReal = 0, engineCpu = 0, bareCpu = 0;
+  auto engineSide = [&] {
+    const double c = ThreadCpuSeconds();
+    const auto t = std::chrono::steady_clock::now();
+    MakeBodies(n, Scene::kFlying);
+    engine::Engine::Get().Step(kStep);
+    engineReal += Seconds(t, std::chrono::steady_clock::now());
+    engineCpu += ThreadCpuSeconds() - c;
+    engine::Engine::Reset();
+  };
+  auto bareSide = [&] {
+    const double c = ThreadCpuSeconds();
+    const auto t = std::chrono::steady_clock::now();
+    auto w = std::make_unique<RawWorld>(n, Scene::kFlying);
+    w->world.stepSimulation(kStep, 0);
+    bareReal += Seconds(t, std::chrono::steady_clock::now());
+    bareCpu += ThreadCpuSeconds() - c;
+  };
+  bool engineFirst = true;
+  for (auto _ : state) {
+    if (engineFirst) {
+      engineSide();
+      bareSide();
+    } else {
+      bareSide();
+      engineSide();
+    }
+    engineFirst = !engineFirst;
+  }
+  const double it = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["engine_ms"] = 1e3 * engineReal / it;
+  state.counters["bare_ms"] = 1e3 * bareReal / it;
+  state.counters["ratio_real"] = bareReal > 0 ? engineReal / bareReal : 0.0;
+  state.counters["ratio_cpu"] = bareCpu > 0 ? engineCpu / bareCpu : 0.0;
+}
+
+void BM_StepFlyingInTurns(benchmark::State& state) { StepsInTurns(state, Scene::kFlying, 20); }
+void BM_StepPiledInTurns(benchmark::State& state) { StepsInTurns(state, Scene::kPiled, 60); }
+
 // The same new static box in the bare world: one collision object added,
 // the step, the object removed outside the timing.
 void BM_RawBulletNewColliderStep(benchmark::State& state) {
@@ -470,6 +565,9 @@ BENCHMARK(BM_EnginePairsStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySt
 BENCHMARK(BM_RawBulletPairsStepFlying)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnginePairsStepPiled)->Arg(1000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletPairsStepPiled)->Arg(1000)->Iterations(kSteadySteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MakeAndFirstStepInTurns)->Arg(1000)->Arg(4000)->Arg(10000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepFlyingInTurns)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepPiledInTurns)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/1000/manual_time, BM_RawBulletMakeAndFirstStep/1000/manual_time);
