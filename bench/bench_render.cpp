@@ -8,7 +8,10 @@
 //   length change, then one engine step (the canvases' meshes and the
 //   recording of the drawing), the drawing run on the device and waited for.
 // - BM_BareQuads: the bare program's frame: a clear and one draw per
-//   texture of the frame's quads, uploaded once; waited for.
+//   texture of the frame's quads, uploaded once; waited for. Its picture is
+//   first compared with the client's, pixel by pixel (`pixels_differing`,
+//   `worst_channel`, of `lit_pixels` not black): a bare frame that drew
+//   something else would not be a fair reference.
 // - BM_PanelUnchanged: a frame where nothing changed, drawn as above.
 // - BM_PanelBatchesAlone: the frame's recorded drawing (the canvases' kept
 //   batches) run on the device again and again, nothing recorded.
@@ -531,6 +534,31 @@ void BM_BareQuads(benchmark::State& state) {
   }
   Bare b;
   SetUpBare(b, q);
+  // The two draw the same picture: the panel's frame as the client drew it,
+  // read back, against the bare program's, pixel by pixel.
+  {
+    Frame();
+    const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+    DrawBare(b);
+    std::vector<std::uint8_t> bare(static_cast<std::size_t>(kW) * kH * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, bare.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    int differing = 0, worst = 0, lit = 0;
+    for (int y = 0; y < kH && screen.width() == kW && screen.height() == kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const engine::Color32 c = screen.GetPixel(x, y);
+        const std::uint8_t* o = &bare[(static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)) * 4];
+        const int d = std::max({std::abs(c.r - o[0]), std::abs(c.g - o[1]), std::abs(c.b - o[2])});
+        worst = std::max(worst, d);
+        if (d > 2) ++differing;
+        if (c.r + c.g + c.b > 0) ++lit;
+      }
+    state.counters["pixels_differing"] = differing;
+    state.counters["worst_channel"] = worst;
+    state.counters["lit_pixels"] = lit;
+    if (differing > 0) state.SkipWithError("the bare program's picture is not the client's");
+  }
   // A typical frame's change: the title's glyphs and the bar's quad.
   const int edited = 6 * static_cast<int>(std::string("Time 0:00").size() + 1);
   for (auto _ : bench::Counted(state)) DrawBare(b, edited);
@@ -1089,6 +1117,31 @@ void BM_SceneBare(benchmark::State& state) {
   if (!SetUpSceneBare(b)) {
     state.SkipWithError("the bare program could not be set up");
     return;
+  }
+  // The two draw the same picture: the engine's frame of the scene, read
+  // back, against the bare program's, pixel by pixel (their shaders are
+  // each their own: the cubes' edges may fall a pixel apart).
+  {
+    const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+    DrawSceneBare(b);
+    std::vector<std::uint8_t> bare(static_cast<std::size_t>(kSceneW) * kSceneH * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
+    glReadPixels(0, 0, kSceneW, kSceneH, GL_RGBA, GL_UNSIGNED_BYTE, bare.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    int differing = 0, worst = 0, drawn = 0;
+    const engine::Color32 back = screen.GetPixel(0, 0);  // the camera's clear colour there
+    for (int y = 0; y < kSceneH && screen.width() == kSceneW && screen.height() == kSceneH; ++y)
+      for (int x = 0; x < kSceneW; ++x) {
+        const engine::Color32 c = screen.GetPixel(x, y);
+        const std::uint8_t* o = &bare[(static_cast<std::size_t>(y) * kSceneW + static_cast<std::size_t>(x)) * 4];
+        const int d = std::max({std::abs(c.r - o[0]), std::abs(c.g - o[1]), std::abs(c.b - o[2])});
+        worst = std::max(worst, d);
+        if (d > 2) ++differing;
+        if (c.r != back.r || c.g != back.g || c.b != back.b) ++drawn;
+      }
+    state.counters["pixels_differing"] = differing;
+    state.counters["worst_channel"] = worst;
+    state.counters["drawn_pixels"] = drawn;
   }
   for (int i = 0; i < 5; ++i) DrawSceneBare(b);
   for (auto _ : bench::Counted(state)) DrawSceneBare(b);
