@@ -6,17 +6,20 @@
 // where it was, which is what lets a frame skip reading the graphics.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "assets/asset_bundle_module.h"
 #include "engine/core/drawn.h"
 #include "engine/objects/object.h"
 #include "engine/objects/template.h"
 #include "engine/render/material.h"
 #include "engine/render/texture2d.h"
+#include "engine/resources/picture_decoder.h"
 #include "engine/ui/graphics.h"
 #include "ui/client_frame.h"
 #include "ui/richtext/emoji_text.h"
@@ -39,6 +42,17 @@ class DrawnWrites : public ui_test::ClientFrame {
   // is drawn from, frame after frame.
   void ExpectStillFrames(const char* when) {
     Step(240);
+    // The picture the sequence sets comes from a bundle whose pixels are
+    // decoded off the frame, in real time: on a loaded machine the frames
+    // above can pass before it lands.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto loading = [] {
+      const assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst();
+      return engine::PictureDecoder::pending() > 0 ||
+             (m && (m->pendingBundleLoads() > 0 || m->pendingAssetLoads() > 0));
+    };
+    while (loading() && std::chrono::steady_clock::now() < until) Step();
+    Step(2);
     const std::uint64_t still = Count();
     for (int i = 0; i < 30; ++i) {
       Step();
