@@ -109,7 +109,7 @@ void BM_PngEncode_Client(benchmark::State& state) {
 BENCHMARK(BM_PngEncode_Client)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same picture as a capture encodes it: from a read-back's RGBA rows,
-// filtered where they lie (Texture2D::WriteSurfaceToPNGInPlace), its bytes
+// filtered where they lie (Texture2D::WriteSurfaceToPNGAndDrop), its bytes
 // to a sink that only counts them. The read-back is refilled outside the
 // timing.
 void BM_PngEncode_InPlace(benchmark::State& state) {
@@ -130,7 +130,7 @@ void BM_PngEncode_InPlace(benchmark::State& state) {
     }
     bytes = 0;
     state.ResumeTiming();
-    engine::Texture2D::WriteSurfaceToPNGInPlace(std::move(surface), [&](const std::uint8_t*, std::size_t n) {
+    engine::Texture2D::WriteSurfaceToPNGAndDrop(std::move(surface), [&](const std::uint8_t*, std::size_t n) {
       bytes += n;
       return true;
     });

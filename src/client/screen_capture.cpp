@@ -75,8 +75,9 @@ void ScreenCapture::Request(const std::string& name) {
 bool ScreenCapture::WriteNow(const std::string& name) {
   const std::string& folder = C().folder;
   if (folder.empty() || !PlainName(name)) return false;
-  // The screen is read a strip of rows at a time straight into the file's
-  // filtered rows: no read-back of the whole screen is held beside them.
+  // The screen is read a strip of rows at a time and each strip's rows go
+  // into the file before the next is read: neither the screen's pixels nor
+  // the file are held.
   const int w = engine::Screen::width(), h = engine::Screen::height();
   const std::filesystem::path file = std::filesystem::path(folder) / (name + ".png");
   // Straight to the file: an RGB picture, as an RGB24 texture of it would encode.

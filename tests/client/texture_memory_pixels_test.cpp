@@ -344,7 +344,7 @@ TEST_F(TextureMemoryPixels, ACaptureReadInStripsIsTheScreenByteForByte) {
   EXPECT_EQ(wrong, 0);
   EXPECT_GE(png.Colours().size(), 5u) << "the screen shows too few colours to tell a picture";
   std::vector<std::uint8_t> inPlace;
-  ASSERT_TRUE(engine::Texture2D::WriteSurfaceToPNGInPlace(engine::PixelSurface(screen),
+  ASSERT_TRUE(engine::Texture2D::WriteSurfaceToPNGAndDrop(engine::PixelSurface(screen),
                                                           [&](const std::uint8_t* b, std::size_t n) {
                                                             inPlace.insert(inPlace.end(), b, b + n);
                                                             return true;

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -600,6 +601,120 @@ bool WriteFilteredPNG(int width, int height, int channels, const std::uint8_t* f
   return sink(head, sizeof head) && sink(packed, packedSize) && sink(tail, sizeof tail);
 }
 
+// A PNG handed to `sink` as its rows come, top-down: each row is filtered as
+// RowFilter does and fed to one zlib stream, whose bytes go out in data
+// chunks of at most kChunk bytes as they are made. It holds three rows, one
+// filtered row, a chunk and zlib's state (about 350 KiB at 1920 pixels a
+// row), never the picture nor its file.
+class PngStream {
+ public:
+  PngStream(int width, int height, int channels, const PngSink& sink)
+      : width_(width), height_(height), channels_(channels), sink_(sink),
+        rowBytes_(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels)),
+        filter_(rowBytes_, channels) {}
+  ~PngStream() {
+    if (begun_) deflateEnd(&z_);
+  }
+  PngStream(const PngStream&) = delete;
+  PngStream& operator=(const PngStream&) = delete;
+
+  bool begun() const { return begun_; }
+  // The signature and the header's chunk, and the stream opened; false when
+  // the picture cannot be encoded, there is no memory or the sink refused.
+  bool Begin() {
+    if (!Encodable(width_, height_, channels_) || !filter_.ok()) return false;
+    filtered_.reset(new (std::nothrow) std::uint8_t[rowBytes_ + 1]);
+    chunk_.reset(new (std::nothrow) std::uint8_t[kChunk + 12]);
+    if (!filtered_ || !chunk_) return false;
+    // Level 4 is the first of zlib's lazy levels: on the client's screens
+    // its file is within a few percent of libdeflate's level 2 (levels 1 to
+    // 3 and run-length alone give files a third larger), in about 13 ms of
+    // one core at 1920 x 1080.
+    constexpr int kLevel = 4;
+    if (deflateInit2(&z_, kLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    begun_ = true;
+    std::uint8_t head[8 + 25] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::uint8_t* ihdr = head + 8;
+    PutBigEndian(ihdr, 13);
+    std::memcpy(ihdr + 4, "IHDR", 4);
+    PutBigEndian(ihdr + 8, static_cast<std::uint32_t>(width_));
+    PutBigEndian(ihdr + 12, static_cast<std::uint32_t>(height_));
+    ihdr[16] = 8;                       // bits a channel
+    ihdr[17] = channels_ == 3 ? 2 : 6;  // colour type: RGB or RGBA
+    // Compression, filter method and interlace are 0: deflate, adaptive, none.
+    ihdr[18] = ihdr[19] = ihdr[20] = 0;
+    PutBigEndian(ihdr + 21, static_cast<std::uint32_t>(crc32(0, ihdr + 4, 4 + 13)));
+    if (!sink_(head, sizeof head)) return false;
+    Open();
+    return true;
+  }
+  // Room for the next row's bytes (see RowFilter::room).
+  std::uint8_t* room() { return filter_.room(); }
+  // The next row (in room(), or elsewhere left as it is until the next row
+  // is put) filtered and compressed; false when the sink refused a chunk.
+  bool Put(const std::uint8_t* row) {
+    if (rows_ >= static_cast<std::size_t>(height_)) return false;
+    filter_.Put(row, filtered_.get());
+    ++rows_;
+    return Deflate(filtered_.get(), rowBytes_ + 1, Z_NO_FLUSH);
+  }
+  // The stream's end, the last data chunk and the closing chunk; false
+  // unless every row was put and the sink took every piece.
+  bool Finish() {
+    if (!begun_ || rows_ != static_cast<std::size_t>(height_)) return false;
+    if (!Deflate(nullptr, 0, Z_FINISH) || !Emit()) return false;
+    // The closing chunk: its CRC is that of "IEND" alone.
+    std::uint8_t tail[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D'};
+    PutBigEndian(tail + 8, static_cast<std::uint32_t>(crc32(0, tail + 4, 4)));
+    return sink_(tail, sizeof tail);
+  }
+
+ private:
+  static constexpr std::size_t kChunk = std::size_t{64} << 10;
+
+  // The next chunk's stream bytes go after its length and type.
+  void Open() {
+    z_.next_out = chunk_.get() + 8;
+    z_.avail_out = static_cast<uInt>(kChunk);
+  }
+  bool Deflate(const std::uint8_t* bytes, std::size_t n, int flush) {
+    z_.next_in = const_cast<Bytef*>(bytes);
+    z_.avail_in = static_cast<uInt>(n);
+    for (;;) {
+      const int r = deflate(&z_, flush);
+      if (r == Z_STREAM_END) return true;
+      if (r != Z_OK && r != Z_BUF_ERROR) return false;
+      if (z_.avail_out == 0) {
+        if (!Emit()) return false;
+        continue;
+      }
+      // Room left over: every byte was taken (the stream's end has room
+      // whenever it is not yet written whole, so it never stops here).
+      return flush == Z_NO_FLUSH && z_.avail_in == 0;
+    }
+  }
+  // The chunk made so far handed to the sink (none when it is empty).
+  bool Emit() {
+    const std::size_t n = kChunk - z_.avail_out;
+    if (n == 0) return true;
+    std::uint8_t* c = chunk_.get();
+    PutBigEndian(c, static_cast<std::uint32_t>(n));
+    std::memcpy(c + 4, "IDAT", 4);
+    PutBigEndian(c + 8 + n, static_cast<std::uint32_t>(crc32(0, c + 4, static_cast<uInt>(4 + n))));
+    Open();
+    return sink_(c, 8 + n + 4);
+  }
+
+  int width_, height_, channels_;
+  const PngSink& sink_;
+  std::size_t rowBytes_;
+  RowFilter filter_;
+  std::unique_ptr<std::uint8_t[]> filtered_, chunk_;
+  z_stream z_{};
+  bool begun_ = false;
+  std::size_t rows_ = 0;
+};
+
 // A PNG of `height` rows of `width` pixels, `channels` bytes each, handed to
 // `sink`; rowAt(y, room) gives row y top-down (in `room`, one row's bytes,
 // when it must be made).
@@ -671,28 +786,19 @@ bool Texture2D::WriteSurfaceToPNG(const PixelSurface& surface, bool alpha, const
       sink);
 }
 
-bool Texture2D::WriteSurfaceToPNGInPlace(PixelSurface&& surface, const PngSink& sink) {
+bool Texture2D::WriteSurfaceToPNGAndDrop(PixelSurface&& surface, const PngSink& sink) {
   // Held here, so that its pixels go when the file is written whatever the caller keeps.
   PixelSurface s = std::move(surface);
   const int w = s.width(), height = s.height();
-  if (!Encodable(w, height, 3)) return false;
-  const std::size_t h = static_cast<std::size_t>(height);
-  const std::size_t pixelRow = static_cast<std::size_t>(w) * 4, rowBytes = static_cast<std::size_t>(w) * 3;
-  // Top-down first: a filtered row (a filter byte and an RGB row) is shorter
-  // than a pixel row, so filtered row y, written from the buffer's start,
-  // ends before pixel row y + 1 begins and overwrites only rows already read.
-  for (int y = 0; y < height / 2; ++y) std::swap_ranges(s.Row(y), s.Row(y) + w, s.Row(height - 1 - y));
-  RowFilter filter(rowBytes, 3);
-  if (!filter.ok()) return false;
-  std::uint8_t* const bytes = reinterpret_cast<std::uint8_t*>(s.Row(0));
-  for (std::size_t y = 0; y < h; ++y) {
-    std::uint8_t* row = filter.room();
-    DropAlpha(bytes + y * pixelRow, row, static_cast<std::size_t>(w));
-    filter.Put(row, bytes + y * (rowBytes + 1));
+  PngStream png(w, height, 3, sink);
+  if (!png.Begin()) return false;
+  // The surface's rows bottom-up; the file's top-down.
+  for (int y = height - 1; y >= 0; --y) {
+    std::uint8_t* row = png.room();
+    DropAlpha(reinterpret_cast<const std::uint8_t*>(s.Row(y)), row, static_cast<std::size_t>(w));
+    if (!png.Put(row)) return false;
   }
-  filter.Release();
-  const std::size_t filteredSize = h * (rowBytes + 1);
-  return WriteFilteredPNG(w, height, 3, bytes, filteredSize, bytes + filteredSize, h * pixelRow - filteredSize, sink);
+  return png.Finish();
 }
 
 bool RenderTargets::WriteScreenToPNG(const PngSink& sink) {
@@ -701,47 +807,33 @@ bool RenderTargets::WriteScreenToPNG(const PngSink& sink) {
   if (s->readAt == s->writes && s->width > 0 && s->readBack.width() == s->width &&
       s->readBack.height() == s->height) {
     t.failure.clear();
-    return Texture2D::WriteSurfaceToPNGInPlace(TakeScreen(), sink);
+    return Texture2D::WriteSurfaceToPNGAndDrop(TakeScreen(), sink);
   }
   const int w = s->width, height = s->height;
-  const std::size_t h = static_cast<std::size_t>(std::max(height, 0));
-  const std::size_t rowBytes = static_cast<std::size_t>(std::max(w, 0)) * 3;
-  const std::size_t filteredSize = h * (rowBytes + 1);
-  // Room after the rows for the compressed stream (a screen's is a small
-  // part of them; one that does not fit gets a buffer of its own): only
-  // what is written of it becomes resident.
-  const std::size_t room = filteredSize / 4 + (std::size_t{64} << 10);
-  std::unique_ptr<std::uint8_t[]> filtered;
-  std::optional<RowFilter> filter;
-  std::size_t y = 0;  // the file's row, top-down
+  t.failure.clear();
+  if (!Encodable(w, height, 3)) return false;
+  PngStream png(w, height, 3, sink);
+  // Set when the encoder or the sink ended the read, not the device.
   bool refused = false;
-  // 32 rows of 1920 pixels are 240 KiB.
+  // 32 rows of 1920 pixels are 240 KiB; each strip's rows are in the file
+  // (or on their way in zlib's window) before the next is read.
   constexpr int kStripRows = 32;
-  const bool read = Encodable(w, height, 3) &&
-                    gpu::Queue::ReadInStrips(*s, kStripRows, [&](int, int count, const Color32* pixels) {
-                      if (!filtered) {
-                        // Room the rows are written into whole before anything reads it, left uninitialised.
-                        filtered.reset(new (std::nothrow) std::uint8_t[filteredSize + room]);
-                        filter.emplace(rowBytes, 3);
-                        if (!filtered || !filter->ok()) return !(refused = true);
-                      }
-                      // The strip's rows bottom row first; the file's top-down.
-                      for (int r = count - 1; r >= 0; --r, ++y) {
-                        std::uint8_t* row = filter->room();
-                        DropAlpha(reinterpret_cast<const std::uint8_t*>(pixels + static_cast<std::size_t>(r) *
-                                                                                     static_cast<std::size_t>(w)),
-                                  row, static_cast<std::size_t>(w));
-                        filter->Put(row, filtered.get() + y * (rowBytes + 1));
-                      }
-                      return true;
-                    });
+  const bool read = gpu::Queue::ReadInStrips(*s, kStripRows, [&](int, int count, const Color32* pixels) {
+    if (!png.begun() && !png.Begin()) return !(refused = true);
+    // The strip's rows bottom row first; the file's top-down.
+    for (int r = count - 1; r >= 0; --r) {
+      std::uint8_t* row = png.room();
+      DropAlpha(reinterpret_cast<const std::uint8_t*>(pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(w)),
+                row, static_cast<std::size_t>(w));
+      if (!png.Put(row)) return !(refused = true);
+    }
+    return true;
+  });
   if (!read) {
-    t.failure = Encodable(w, height, 3) && !refused ? gpu::Queue::failure() : std::string();
+    if (!refused) t.failure = gpu::Queue::failure();
     return false;
   }
-  t.failure.clear();
-  filter.reset();
-  return WriteFilteredPNG(w, height, 3, filtered.get(), filteredSize, filtered.get() + filteredSize, room, sink);
+  return png.Finish();
 }
 
 std::optional<DecodedPicture> Texture2D::DecodePNGPixels(const std::uint8_t* png, std::size_t size,

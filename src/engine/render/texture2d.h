@@ -138,12 +138,13 @@ class RenderTargets {
   // capture's file): the next read of the screen reads them back again.
   static PixelSurface TakeScreen();
   // The screen's pixels as an RGB PNG handed to `sink`, the same bytes
-  // Texture2D::WriteSurfaceToPNGInPlace makes of TakeScreen's: read from the
-  // device a strip of rows at a time straight into the file's filtered rows,
-  // so that no read-back of the whole screen is held beside them (a read-back
-  // still standing is used up in place). False when the device gives no
-  // pixels (failure() says why; "" for any other reason: too large to
-  // encode, no memory, the sink refused a piece).
+  // Texture2D::WriteSurfaceToPNGAndDrop makes of TakeScreen's: read from the
+  // device a strip of rows at a time, each strip's rows filtered and
+  // compressed and the file's chunks handed on as they fill before the next
+  // strip is read, so that neither the screen's pixels nor its file are
+  // held (a read-back still standing is used up). False when the device
+  // gives no pixels (failure() says why; "" for any other reason: too large
+  // to encode, no memory, the sink refused a piece, which ends the read).
   static bool WriteScreenToPNG(const PngSink& sink);
   // The same without waiting for the device (ScreenRead above); never null.
   static std::unique_ptr<ScreenRead> ReadScreenLater();
@@ -253,10 +254,12 @@ class Texture2D : public Texture {
   // `sink` without a copy of the pixels; any thread may call it. False when
   // they cannot be encoded (none, or too large) or the sink refused a piece.
   static bool WriteSurfaceToPNG(const PixelSurface& surface, bool alpha, const PngSink& sink);
-  // The same RGB PNG made in the surface's own memory, which it uses up
-  // (its rows are filtered where they lie and the compressed bytes go after
-  // them): a screen's file then takes no memory beyond its read-back.
-  static bool WriteSurfaceToPNGInPlace(PixelSurface&& surface, const PngSink& sink);
+  // The same RGB PNG of a surface the caller gives up (its pixels go once
+  // the file is written), compressed by zlib as its rows are filtered and
+  // handed to `sink` a data chunk at a time: a screen's file then takes no
+  // memory beyond the surface and a few rows. Not the bytes the calls above
+  // make (another compressor), the same pixels.
+  static bool WriteSurfaceToPNGAndDrop(PixelSurface&& surface, const PngSink& sink);
   // The most pixels a decoded picture may have (16 MiB of RGBA): twice the
   // largest of the shipped pictures' sides (1334 x 750) and more, and far
   // from the gigabyte a hostile header may ask for.

@@ -117,8 +117,8 @@ engine::Routine VaskShareManager::CaptureScreen(ShareContent content, std::funct
   if (beforeCapture) beforeCapture();
   co_await engine::EndOfFrame{};
   {
-    // The screen is read a strip of rows at a time straight into the file's
-    // filtered rows, before anything else runs.
+    // The screen is read a strip of rows at a time, each strip's rows
+    // written to the file before the next is read, before anything else runs.
     std::string why, failure;
     const bool written = assets::TryWritePngAtomic(
         content.imagePath,

@@ -161,7 +161,7 @@ TEST(PngEncoding, AReadBackEncodedInItsOwnMemoryReadsBackWithEveryPixelEqual) {
       }
     const engine::PixelSurface want = surface;
     std::vector<std::uint8_t> png;
-    ASSERT_TRUE(Texture2D::WriteSurfaceToPNGInPlace(std::move(surface), [&](const std::uint8_t* b, std::size_t n) {
+    ASSERT_TRUE(Texture2D::WriteSurfaceToPNGAndDrop(std::move(surface), [&](const std::uint8_t* b, std::size_t n) {
       png.insert(png.end(), b, b + n);
       return true;
     }));
@@ -183,12 +183,12 @@ TEST(PngEncoding, AReadBackEncodedInItsOwnMemoryReadsBackWithEveryPixelEqual) {
   engine::PixelSurface screen;
   screen.Resize(64, 32);
   int calls = 0;
-  EXPECT_FALSE(Texture2D::WriteSurfaceToPNGInPlace(std::move(screen), [&](const std::uint8_t*, std::size_t) {
+  EXPECT_FALSE(Texture2D::WriteSurfaceToPNGAndDrop(std::move(screen), [&](const std::uint8_t*, std::size_t) {
     ++calls;
     return false;
   }));
   EXPECT_EQ(calls, 1);
-  EXPECT_FALSE(Texture2D::WriteSurfaceToPNGInPlace(engine::PixelSurface{}, [](const std::uint8_t*, std::size_t) {
+  EXPECT_FALSE(Texture2D::WriteSurfaceToPNGAndDrop(engine::PixelSurface{}, [](const std::uint8_t*, std::size_t) {
     ADD_FAILURE() << "bytes for an empty surface";
     return true;
   }));
