@@ -11,6 +11,7 @@
 // pixel for pixel, and one that cannot be written leaves nothing and says why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "client/screen_capture.h"
@@ -25,9 +27,24 @@
 #include "engine/render/texture2d.h"
 #include "engine/resources/picture_decoder.h"
 #include "engine/ui/ui.h"
+#include "support/file_size_limit.h"
 #include "support/gpu.h"
 #include "support/png_file.h"
+#include "support/replaced_new.h"
 #include "ui/client_frame.h"
+
+namespace {
+
+// The largest allocation made on this thread while watched.
+thread_local bool t_watching = false;
+thread_local std::size_t t_largest = 0;
+
+}  // namespace
+
+void* TestAllocate(std::size_t n) {
+  if (t_watching) t_largest = std::max(t_largest, n);
+  return std::malloc(n ? n : 1);
+}
 
 namespace {
 
@@ -43,7 +60,25 @@ void FillTexture(engine::Texture2D& t, Color32 c) {
   t.Apply();
 }
 
-class TextureMemoryPixels : public ui_test::ClientFrame {};
+class TextureMemoryPixels : public ui_test::ClientFrame {
+ protected:
+  // A noise picture stretched over most of the screen: a capture of it
+  // compresses to far more than one of the file's data chunks.
+  static engine::GameObject* NoiseOverTheScreen() {
+    auto tex = std::make_shared<engine::Texture2D>(512, 512, engine::TextureFormat::RGB24, false, "Noise");
+    std::uint32_t seed = 4242;
+    for (int y = 0; y < tex->height(); ++y)
+      for (int x = 0; x < tex->width(); ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        tex->SetPixel(x, y, Color32{static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(seed >> 16),
+                                    static_cast<std::uint8_t>(seed >> 8), 255});
+      }
+    tex->Apply();
+    engine::GameObject* go = UiObject("Noise", {0.0f, 0.0f}, {1600.0f, 900.0f});
+    go->AddComponent<engine::RawImage>()->texture = tex;
+    return go;
+  }
+};
 
 TEST_F(TextureMemoryPixels, AChangeAfterADrawWasRecordedShowsInTheNextFrameOnly) {
   ZQ_REQUIRE_GPU();
@@ -302,9 +337,10 @@ TEST_F(TextureMemoryPixels, ACapturesPngIsTheScreenPixelForPixel) {
 }
 
 // A capture of a screen drawn since its last read reads it a strip of rows
-// at a time into the file's rows: the file is the screen as a read-back of
-// it gives it afterwards, pixel for pixel, and byte for byte the PNG made in
-// that read-back's own memory; no read-back of the screen is left behind.
+// at a time into the file: the file is the screen as a read-back of it
+// gives it afterwards, pixel for pixel, and byte for byte the PNG made of
+// that read-back when it is given up; no read-back of the screen is left
+// behind.
 TEST_F(TextureMemoryPixels, ACaptureReadInStripsIsTheScreenByteForByte) {
   ZQ_REQUIRE_GPU();
   client::ScreenCapture::SetFolder(dir.str("captures"));
@@ -353,6 +389,40 @@ TEST_F(TextureMemoryPixels, ACaptureReadInStripsIsTheScreenByteForByte) {
   client::ScreenCapture::ResetForTests();
 }
 
+// A capture holds a few strips of the screen at a time: none of its
+// allocations comes near the screen's pixels, its filtered rows or its
+// file, and what it wrote is still the screen pixel for pixel.
+TEST_F(TextureMemoryPixels, ACaptureHoldsAFewStripsOfTheScreenAtATime) {
+  ZQ_REQUIRE_GPU();
+  client::ScreenCapture::SetFolder(dir.str("captures"));
+  std::filesystem::create_directories(dir.str("captures"));
+  NoiseOverTheScreen();
+  Step(2);
+  const std::size_t screenBytes = static_cast<std::size_t>(engine::Screen::width()) *
+                                  static_cast<std::size_t>(engine::Screen::height()) * 4;
+  ASSERT_GT(engine::Screen::height(), 512) << "too small a screen to tell a strip from the screen";
+  t_largest = 0;
+  t_watching = true;
+  const bool written = client::ScreenCapture::WriteNow("held");
+  t_watching = false;
+  ASSERT_TRUE(written);
+  EXPECT_LT(t_largest, screenBytes / 8) << "the capture held a buffer of " << t_largest << " bytes";
+  const std::filesystem::path file = std::filesystem::path(dir.str("captures")) / "held.png";
+  EXPECT_GT(std::filesystem::file_size(file), screenBytes / 8) << "the file is too small to tell";
+  const engine::PixelSurface screen = engine::RenderTargets::Screen();
+  const test_support::Png png = test_support::ReadPng(file);
+  ASSERT_EQ(png.width, screen.width());
+  ASSERT_EQ(png.height, screen.height());
+  long wrong = 0;
+  for (int py = 0; py < screen.height(); ++py)
+    for (int px = 0; px < screen.width(); ++px) {
+      const Color32 want = screen.GetPixel(px, py), got = png.At(px, py);
+      wrong += got.r != want.r || got.g != want.g || got.b != want.b;
+    }
+  EXPECT_EQ(wrong, 0);
+  client::ScreenCapture::ResetForTests();
+}
+
 // A capture asked for while a picture is still being decoded off the frame
 // waits for the frame that shows it: how many frames the decoding takes
 // depends on the machine, what the capture shows must not.
@@ -396,24 +466,29 @@ TEST_F(TextureMemoryPixels, ACaptureWaitsForThePicturesStillBeingDecoded) {
 // A capture that cannot be written says so and leaves no file, whole or
 // partial, under any name: its folder cannot be made (a file stands where
 // it would go), or a folder stands at the capture's name (the rename fails
-// after the bytes were written). What stood at the name stays as it was.
+// after the bytes were written), or the disk fills in the middle of the
+// file. What stood at the name stays as it was.
 TEST_F(TextureMemoryPixels, ACaptureThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
   ZQ_REQUIRE_GPU();
   namespace fs = std::filesystem;
+  NoiseOverTheScreen();
   UiObject("Block", {0.0f, 0.0f}, {200.0f, 160.0f})->AddComponent<engine::Image>()->color = {1.0f, 0.0f, 0.0f, 1.0f};
   Step(2);
   struct Case {
     const char* what;
     fs::path folder;   // the captures' folder
     fs::path watched;  // where nothing may appear
+    rlim_t fileLimit;  // the most a file may take (0: no limit)
   };
   const fs::path root = dir.str("unwritable");
   fs::create_directories(root / "blocked");
   std::ofstream(root / "blocked" / "file") << "not a folder";
   fs::create_directories(root / "taken" / "shot.png");
+  fs::create_directories(root / "full");
   const Case cases[] = {
-      {"a file where the folder would be", root / "blocked" / "file" / "captures", root / "blocked"},
-      {"a folder at the capture's name", root / "taken", root / "taken"},
+      {"a file where the folder would be", root / "blocked" / "file" / "captures", root / "blocked", 0},
+      {"a folder at the capture's name", root / "taken", root / "taken", 0},
+      {"a disk that fills within the file's first chunk", root / "full", root / "full", 16 << 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -421,7 +496,15 @@ TEST_F(TextureMemoryPixels, ACaptureThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
     for (const auto& e : fs::recursive_directory_iterator(c.watched)) before.push_back(e.path());
     client::ScreenCapture::SetFolder(c.folder.string());
     engine::LogCapture log;
+    const int readBacks = engine::RenderTargets::readBacks();
+    std::optional<test_support::FileSizeLimit> limit;
+    if (c.fileLimit) limit.emplace(c.fileLimit);
     EXPECT_FALSE(client::ScreenCapture::WriteNow("shot"));
+    limit.reset();
+    // The file is written as the strips are read: the failed write ends the read.
+    if (c.fileLimit) {
+      EXPECT_EQ(engine::RenderTargets::readBacks(), readBacks) << "the screen was read to its end";
+    }
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "[Capture] the ")) << "the failure was not reported";
     EXPECT_TRUE(log.Contains(engine::LogType::Error, (c.folder / "shot.png").string()));
     EXPECT_FALSE(log.Contains("the screen is in"));

@@ -132,12 +132,12 @@ TEST(PngEncoding, AScreenSizedPictureReadsBackWithEveryPixelEqual) {
   }
 }
 
-// A read-back encoded in its own memory (a capture's path: its rows flipped,
-// filtered where they lie, the compressed bytes after them, or in a buffer
-// of their own when they do not fit there, as noise does not): libpng reads
-// the RGB file back with every pixel as the surface had it, bottom row
-// last, whatever the shape.
-TEST(PngEncoding, AReadBackEncodedInItsOwnMemoryReadsBackWithEveryPixelEqual) {
+// A read-back given up to its file (a capture's path: each row filtered
+// and fed to one zlib stream as it comes, the stream handed on in data
+// chunks as they fill, many of them for noise): libpng reads the RGB file
+// back with every pixel as the surface had it, bottom row last, whatever
+// the shape.
+TEST(PngEncoding, AReadBackGivenUpToItsFileReadsBackWithEveryPixelEqual) {
   struct Case {
     int w, h;
     bool noise;
