@@ -109,10 +109,10 @@ void BM_PngEncode_Client(benchmark::State& state) {
 BENCHMARK(BM_PngEncode_Client)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same picture as a capture encodes it: from a read-back's RGBA rows,
-// filtered where they lie (Texture2D::WriteSurfaceToPNGAndDrop), its bytes
-// to a sink that only counts them. The read-back is refilled outside the
-// timing.
-void BM_PngEncode_InPlace(benchmark::State& state) {
+// each filtered and fed to one zlib stream as it comes
+// (Texture2D::WriteSurfaceToPNGAndDrop), its chunks to a sink that only
+// counts them. The read-back is refilled outside the timing.
+void BM_PngEncode_Capture(benchmark::State& state) {
   const RgbPicture& p = PictureToEncode();
   if (p.rgb.empty()) {
     state.SkipWithError("no picture to encode");
@@ -138,7 +138,7 @@ void BM_PngEncode_InPlace(benchmark::State& state) {
   state.counters["png_bytes"] = static_cast<double>(bytes);
   state.SetLabel(std::to_string(p.width) + "x" + std::to_string(p.height) + " " + p.from);
 }
-BENCHMARK(BM_PngEncode_InPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngEncode_Capture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PngEncode_Libpng(benchmark::State& state) {
   const RgbPicture& p = PictureToEncode();
