@@ -434,6 +434,15 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The sums of a row in turns: each side's time an iteration and their ratio.
+void ReportTurns(benchmark::State& state, double engineReal, double bareReal, double engineCpu, double bareCpu) {
+  const double it = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["engine_ms"] = 1e3 * engineReal / it;
+  state.counters["bare_ms"] = 1e3 * bareReal / it;
+  state.counters["ratio_real"] = bareReal > 0 ? engineReal / bareReal : 0.0;
+  state.counters["ratio_cpu"] = bareCpu > 0 ? engineCpu / bareCpu : 0.0;
+}
+
 // The engine's step and the bare world's, the same worlds as the steady rows,
 // in turns: each iteration one step of each.
 void StepsInTurns(benchmark::State& state, Scene scene, int warm) {
@@ -466,11 +475,7 @@ void StepsInTurns(benchmark::State& state, Scene scene, int warm) {
     }
     engineFirst = !engineFirst;
   }
-  const double it = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["engine_ms"] = 1e3 * engineReal / it;
-  state.counters["bare_ms"] = 1e3 * bareReal / it;
-  state.counters["ratio_real"] = bareReal > 0 ? engineReal / bareReal : 0.0;
-  state.counters["ratio_cpu"] = bareCpu > 0 ? engineCpu / bareCpu : 0.0;
+  ReportTurns(state, engineReal, bareReal, engineCpu, bareCpu);
   engine::Engine::Reset();
 }
 
@@ -508,11 +513,7 @@ void BM_MakeAndFirstStepInTurns(benchmark::State& state) {
     }
     engineFirst = !engineFirst;
   }
-  const double it = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["engine_ms"] = 1e3 * engineReal / it;
-  state.counters["bare_ms"] = 1e3 * bareReal / it;
-  state.counters["ratio_real"] = bareReal > 0 ? engineReal / bareReal : 0.0;
-  state.counters["ratio_cpu"] = bareCpu > 0 ? engineCpu / bareCpu : 0.0;
+  ReportTurns(state, engineReal, bareReal, engineCpu, bareCpu);
 }
 
 void BM_StepFlyingInTurns(benchmark::State& state) { StepsInTurns(state, Scene::kFlying, 20); }

@@ -470,6 +470,23 @@ void PutBigEndian(std::uint8_t* at, std::uint32_t v) {
   at[3] = static_cast<std::uint8_t>(v);
 }
 
+// A PNG's signature and its header's chunk: kPngHead bytes at `at`.
+constexpr std::size_t kPngHead = 8 + 25;
+void PutPngHead(std::uint8_t* at, int width, int height, int channels) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::memcpy(at, kSignature, sizeof kSignature);
+  std::uint8_t* ihdr = at + 8;
+  PutBigEndian(ihdr, 13);
+  std::memcpy(ihdr + 4, "IHDR", 4);
+  PutBigEndian(ihdr + 8, static_cast<std::uint32_t>(width));
+  PutBigEndian(ihdr + 12, static_cast<std::uint32_t>(height));
+  ihdr[16] = 8;                      // bits a channel
+  ihdr[17] = channels == 3 ? 2 : 6;  // colour type: RGB or RGBA
+  // Compression, filter method and interlace are 0: deflate, adaptive, none.
+  ihdr[18] = ihdr[19] = ihdr[20] = 0;
+  PutBigEndian(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 4 + 13));
+}
+
 // out[i] = a[i] - b[i] (mod 256) for n bytes, eight at a time in a 64-bit
 // word (no byte borrows from its neighbour).
 void SubtractBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t n) {
@@ -580,18 +597,9 @@ bool WriteFilteredPNG(int width, int height, int channels, const std::uint8_t* f
   // A chunk's length is 31 bits at most.
   if (packedSize == 0 || packedSize > 0x7fffffffu) return false;
   // The signature, the header's chunk and the data chunk's length and type.
-  std::uint8_t head[8 + 25 + 8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::uint8_t* ihdr = head + 8;
-  PutBigEndian(ihdr, 13);
-  std::memcpy(ihdr + 4, "IHDR", 4);
-  PutBigEndian(ihdr + 8, static_cast<std::uint32_t>(width));
-  PutBigEndian(ihdr + 12, static_cast<std::uint32_t>(height));
-  ihdr[16] = 8;                      // bits a channel
-  ihdr[17] = channels == 3 ? 2 : 6;  // colour type: RGB or RGBA
-  // Compression, filter method and interlace are 0: deflate, adaptive, none.
-  ihdr[18] = ihdr[19] = ihdr[20] = 0;
-  PutBigEndian(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 4 + 13));
-  std::uint8_t* idat = ihdr + 25;
+  std::uint8_t head[kPngHead + 8];
+  PutPngHead(head, width, height, channels);
+  std::uint8_t* idat = head + kPngHead;
   PutBigEndian(idat, static_cast<std::uint32_t>(packedSize));
   std::memcpy(idat + 4, "IDAT", 4);
   // The data chunk's CRC, then the closing chunk (its CRC that of "IEND" alone).
@@ -633,17 +641,8 @@ class PngStream {
     constexpr int kLevel = 4;
     if (deflateInit2(&z_, kLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     begun_ = true;
-    std::uint8_t head[8 + 25] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::uint8_t* ihdr = head + 8;
-    PutBigEndian(ihdr, 13);
-    std::memcpy(ihdr + 4, "IHDR", 4);
-    PutBigEndian(ihdr + 8, static_cast<std::uint32_t>(width_));
-    PutBigEndian(ihdr + 12, static_cast<std::uint32_t>(height_));
-    ihdr[16] = 8;                       // bits a channel
-    ihdr[17] = channels_ == 3 ? 2 : 6;  // colour type: RGB or RGBA
-    // Compression, filter method and interlace are 0: deflate, adaptive, none.
-    ihdr[18] = ihdr[19] = ihdr[20] = 0;
-    PutBigEndian(ihdr + 21, static_cast<std::uint32_t>(crc32(0, ihdr + 4, 4 + 13)));
+    std::uint8_t head[kPngHead];
+    PutPngHead(head, width_, height_, channels_);
     if (!sink_(head, sizeof head)) return false;
     Open();
     return true;
