@@ -657,6 +657,19 @@ class PngStream {
     ++rows_;
     return Deflate(filtered_.get(), rowBytes_ + 1, Z_NO_FLUSH);
   }
+  // `count` rows of RGBA pixels, bottom row first as a read-back holds
+  // them, put top-down as the RGB picture's rows; false when the sink
+  // refused a chunk (or the picture is not RGB).
+  bool PutBottomUp(const Color32* pixels, int count) {
+    if (channels_ != 3) return false;
+    const std::size_t w = static_cast<std::size_t>(width_);
+    for (int r = count - 1; r >= 0; --r) {
+      std::uint8_t* row = room();
+      DropAlpha(reinterpret_cast<const std::uint8_t*>(pixels + static_cast<std::size_t>(r) * w), row, w);
+      if (!Put(row)) return false;
+    }
+    return true;
+  }
   // The stream's end, the last data chunk and the closing chunk; false
   // unless every row was put and the sink took every piece.
   bool Finish() {
@@ -790,14 +803,7 @@ bool Texture2D::WriteSurfaceToPNGAndDrop(PixelSurface&& surface, const PngSink& 
   PixelSurface s = std::move(surface);
   const int w = s.width(), height = s.height();
   PngStream png(w, height, 3, sink);
-  if (!png.Begin()) return false;
-  // The surface's rows bottom-up; the file's top-down.
-  for (int y = height - 1; y >= 0; --y) {
-    std::uint8_t* row = png.room();
-    DropAlpha(reinterpret_cast<const std::uint8_t*>(s.Row(y)), row, static_cast<std::size_t>(w));
-    if (!png.Put(row)) return false;
-  }
-  return png.Finish();
+  return png.Begin() && png.PutBottomUp(s.Row(0), height) && png.Finish();
 }
 
 bool RenderTargets::WriteScreenToPNG(const PngSink& sink) {
@@ -818,14 +824,7 @@ bool RenderTargets::WriteScreenToPNG(const PngSink& sink) {
   // (or on their way in zlib's window) before the next is read.
   constexpr int kStripRows = 32;
   const bool read = gpu::Queue::ReadInStrips(*s, kStripRows, [&](int, int count, const Color32* pixels) {
-    if (!png.begun() && !png.Begin()) return !(refused = true);
-    // The strip's rows bottom row first; the file's top-down.
-    for (int r = count - 1; r >= 0; --r) {
-      std::uint8_t* row = png.room();
-      DropAlpha(reinterpret_cast<const std::uint8_t*>(pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(w)),
-                row, static_cast<std::size_t>(w));
-      if (!png.Put(row)) return !(refused = true);
-    }
+    if ((!png.begun() && !png.Begin()) || !png.PutBottomUp(pixels, count)) return !(refused = true);
     return true;
   });
   if (!read) {
