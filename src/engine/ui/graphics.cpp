@@ -125,17 +125,18 @@ const VertexHelper& Graphic::mesh() {
     // A build (a text's pictures, a modifier) may have changed other graphics.
     detail::BreakMeshChecks();
   }
-  meshChecked_[0] = detail::uiMeshChecks;
-  meshChecked_[1] = detail::transformEpoch;
-  meshChecked_[2] = detail::componentEpoch;
+  StampMeshCheck();
   return mesh_;
 }
 
 void Graphic::CheckPlacedMesh() {
-  if (verticesDirty_ || meshBuilds_ == 0 || placedRect() != meshRect_) {
+  if (verticesDirty_ || meshBuilds_ == 0 || placedRect() != meshRect_)
     (void)mesh();
-    return;
-  }
+  else
+    StampMeshCheck();
+}
+
+void Graphic::StampMeshCheck() noexcept {
   meshChecked_[0] = detail::uiMeshChecks;
   meshChecked_[1] = detail::transformEpoch;
   meshChecked_[2] = detail::componentEpoch;
@@ -162,10 +163,10 @@ namespace {
 namespace {
 // The counts of everything a graphic's mesh is made from: what graphics
 // are drawn from (detail::drawnWrites: their fields, sprites, fonts), the
-// marks of meshes dirty (detail::meshMarks), the transforms, the components, the live UI and the
-// hierarchy. A pass over every graphic during which none of them moved
-// left every mesh as its graphic is: while they stay so, another pass
-// would build nothing.
+// marks of meshes dirty (detail::meshMarks), the transforms, the
+// components, the live UI and the hierarchy. A pass over every graphic
+// during which none of them moved left every mesh as its graphic is: while
+// they stay so, another pass would build nothing.
 struct MeshPassMarks {
   std::uint64_t drawn = 0, marks = 0, transforms = 0, components = 0, live = 0, hierarchy = 0;
   friend bool operator==(const MeshPassMarks&, const MeshPassMarks&) = default;
@@ -258,7 +259,6 @@ void Graphic::SetLayoutDirty() {
   RunCallbacks(Dirty::Layout);
 }
 void Graphic::SetAllDirty() {
-  ++detail::drawnWrites;
   SetLayoutDirty();
   SetVerticesDirty();
   SetMaterialDirty();

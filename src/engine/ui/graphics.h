@@ -128,6 +128,8 @@ class Graphic : public Behaviour {
 
  private:
   void RunCallbacks(Dirty kind);
+  // The counts mesh() checked at (meshChecked_), taken now.
+  void StampMeshCheck() noexcept;
   struct Callback {
     int id;
     Dirty kind;
