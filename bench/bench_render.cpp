@@ -305,7 +305,8 @@ void BM_PanelUnchangedInTurns(benchmark::State& state) {
     Frame();
     c = ThreadCpuUs();
     r = realUs();
-    for (std::size_t i = 0; i < engine::gpu::Queue::pending(); ++i) engine::gpu::Execute(engine::gpu::Queue::PendingAt(i));
+    for (std::size_t i = 0; i < engine::gpu::Queue::pending(); ++i)
+      engine::gpu::Execute(engine::gpu::Queue::PendingAt(i));
     engine::gpu::Finish();
     aloneCpu += ThreadCpuUs() - c;
     aloneReal += realUs() - r;
@@ -320,6 +321,33 @@ void BM_PanelUnchangedInTurns(benchmark::State& state) {
 }
 
 // ---- the bare program ----------------------------------------------------------
+
+// The client's picture (a read-back) against a bare program's (its
+// framebuffer, read here), pixel by pixel: how many differ by more than 2 in
+// a channel, the largest difference, and how many of the client's are not
+// `background` (that the pictures have something in them to compare).
+struct PictureMatch {
+  int differing = 0, worst = 0, drawn = 0;
+};
+PictureMatch MatchPictures(const engine::PixelSurface& client, GLuint framebuffer, int w, int h,
+                           engine::Color32 background) {
+  std::vector<std::uint8_t> bare(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bare.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  PictureMatch m;
+  for (int y = 0; y < h && client.width() == w && client.height() == h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const engine::Color32 c = client.GetPixel(x, y);
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      const std::uint8_t* o = &bare[at * 4];
+      const int d = std::max({std::abs(c.r - o[0]), std::abs(c.g - o[1]), std::abs(c.b - o[2])});
+      m.worst = std::max(m.worst, d);
+      if (d > 2) ++m.differing;
+      if (c.r != background.r || c.g != background.g || c.b != background.b) ++m.drawn;
+    }
+  return m;
+}
 
 struct Bare {
   GLuint program = 0, vao = 0, buffer = 0, framebuffer = 0, colour = 0, depth = 0;
@@ -540,24 +568,11 @@ void BM_BareQuads(benchmark::State& state) {
     Frame();
     const engine::PixelSurface& screen = engine::RenderTargets::Screen();
     DrawBare(b);
-    std::vector<std::uint8_t> bare(static_cast<std::size_t>(kW) * kH * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
-    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, bare.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    int differing = 0, worst = 0, lit = 0;
-    for (int y = 0; y < kH && screen.width() == kW && screen.height() == kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const engine::Color32 c = screen.GetPixel(x, y);
-        const std::uint8_t* o = &bare[(static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)) * 4];
-        const int d = std::max({std::abs(c.r - o[0]), std::abs(c.g - o[1]), std::abs(c.b - o[2])});
-        worst = std::max(worst, d);
-        if (d > 2) ++differing;
-        if (c.r + c.g + c.b > 0) ++lit;
-      }
-    state.counters["pixels_differing"] = differing;
-    state.counters["worst_channel"] = worst;
-    state.counters["lit_pixels"] = lit;
-    if (differing > 0) state.SkipWithError("the bare program's picture is not the client's");
+    const PictureMatch m = MatchPictures(screen, b.framebuffer, kW, kH, engine::Color32{0, 0, 0, 255});
+    state.counters["pixels_differing"] = m.differing;
+    state.counters["worst_channel"] = m.worst;
+    state.counters["lit_pixels"] = m.drawn;
+    if (m.differing > 0) state.SkipWithError("the bare program's picture is not the client's");
   }
   // A typical frame's change: the title's glyphs and the bar's quad.
   const int edited = 6 * static_cast<int>(std::string("Time 0:00").size() + 1);
@@ -1124,24 +1139,11 @@ void BM_SceneBare(benchmark::State& state) {
   {
     const engine::PixelSurface& screen = engine::RenderTargets::Screen();
     DrawSceneBare(b);
-    std::vector<std::uint8_t> bare(static_cast<std::size_t>(kSceneW) * kSceneH * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
-    glReadPixels(0, 0, kSceneW, kSceneH, GL_RGBA, GL_UNSIGNED_BYTE, bare.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    int differing = 0, worst = 0, drawn = 0;
-    const engine::Color32 back = screen.GetPixel(0, 0);  // the camera's clear colour there
-    for (int y = 0; y < kSceneH && screen.width() == kSceneW && screen.height() == kSceneH; ++y)
-      for (int x = 0; x < kSceneW; ++x) {
-        const engine::Color32 c = screen.GetPixel(x, y);
-        const std::uint8_t* o = &bare[(static_cast<std::size_t>(y) * kSceneW + static_cast<std::size_t>(x)) * 4];
-        const int d = std::max({std::abs(c.r - o[0]), std::abs(c.g - o[1]), std::abs(c.b - o[2])});
-        worst = std::max(worst, d);
-        if (d > 2) ++differing;
-        if (c.r != back.r || c.g != back.g || c.b != back.b) ++drawn;
-      }
-    state.counters["pixels_differing"] = differing;
-    state.counters["worst_channel"] = worst;
-    state.counters["drawn_pixels"] = drawn;
+    // The camera's clear colour, where no cube stands.
+    const PictureMatch m = MatchPictures(screen, b.framebuffer, kSceneW, kSceneH, screen.GetPixel(0, 0));
+    state.counters["pixels_differing"] = m.differing;
+    state.counters["worst_channel"] = m.worst;
+    state.counters["drawn_pixels"] = m.drawn;
   }
   for (int i = 0; i < 5; ++i) DrawSceneBare(b);
   for (auto _ : bench::Counted(state)) DrawSceneBare(b);

@@ -434,8 +434,52 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The sums of a row in turns: each side's time an iteration and their ratio.
-void ReportTurns(benchmark::State& state, double engineReal, double bareReal, double engineCpu, double bareCpu) {
+// One side's work in a row in turns, timed: its real and thread CPU time
+// added up.
+template <class Work>
+void Timed(Work&& work, double& cpu, double& real) {
+  const double c = ThreadCpuSeconds();
+  const auto t = std::chrono::steady_clock::now();
+  work();
+  real += Seconds(t, std::chrono::steady_clock::now());
+  cpu += ThreadCpuSeconds() - c;
+}
+
+// Each iteration runs both sides once, which goes first alternating:
+// `engine` and `bare` timed, `afterEngine` and `afterBare` after them
+// untimed; with `kCounted`, the loop's heap calls are counted (its counters
+// set after, outside the count). Reports each side's time an iteration and
+// their ratio.
+template <bool kCounted, class Engine, class Bare, class AfterEngine, class AfterBare>
+void InTurns(benchmark::State& state, Engine engine, Bare bare, AfterEngine afterEngine, AfterBare afterBare) {
+  double engineReal = 0, bareReal = 0, engineCpu = 0, bareCpu = 0;
+  auto engineTurn = [&] {
+    Timed(engine, engineCpu, engineReal);
+    afterEngine();
+  };
+  auto bareTurn = [&] {
+    Timed(bare, bareCpu, bareReal);
+    afterBare();
+  };
+  auto run = [&](auto& loop) {
+    bool engineFirst = true;
+    for (auto _ : loop) {
+      if (engineFirst) {
+        engineTurn();
+        bareTurn();
+      } else {
+        bareTurn();
+        engineTurn();
+      }
+      engineFirst = !engineFirst;
+    }
+  };
+  if constexpr (kCounted) {
+    bench::Counted counted(state);
+    run(counted);
+  } else {
+    run(state);
+  }
   const double it = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["engine_ms"] = 1e3 * engineReal / it;
   state.counters["bare_ms"] = 1e3 * bareReal / it;
@@ -454,28 +498,8 @@ void StepsInTurns(benchmark::State& state, Scene scene, int warm) {
     engine::Engine::Get().Step(kStep);
     w.world.stepSimulation(kStep, 0);
   }
-  double engineCpu = 0, bareCpu = 0, engineReal = 0, bareReal = 0;
-  auto timed = [](auto step, double& cpu, double& real) {
-    const double c = ThreadCpuSeconds();
-    const auto t = std::chrono::steady_clock::now();
-    step();
-    real += Seconds(t, std::chrono::steady_clock::now());
-    cpu += ThreadCpuSeconds() - c;
-  };
-  auto engineStep = [] { engine::Engine::Get().Step(kStep); };
-  auto bareStep = [&w] { w.world.stepSimulation(kStep, 0); };
-  bool engineFirst = true;
-  for (auto _ : bench::Counted(state)) {
-    if (engineFirst) {
-      timed(engineStep, engineCpu, engineReal);
-      timed(bareStep, bareCpu, bareReal);
-    } else {
-      timed(bareStep, bareCpu, bareReal);
-      timed(engineStep, engineCpu, engineReal);
-    }
-    engineFirst = !engineFirst;
-  }
-  ReportTurns(state, engineReal, bareReal, engineCpu, bareCpu);
+  InTurns<true>(
+      state, [] { engine::Engine::Get().Step(kStep); }, [&w] { w.world.stepSimulation(kStep, 0); }, [] {}, [] {});
   engine::Engine::Reset();
 }
 
@@ -484,36 +508,18 @@ void StepsInTurns(benchmark::State& state, Scene scene, int warm) {
 void BM_MakeAndFirstStepInTurns(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine::Reset();
-  double engineReal = 0, bareReal = 0, engineCpu = 0, bareCpu = 0;
-  auto engineSide = [&] {
-    const double c = ThreadCpuSeconds();
-    const auto t = std::chrono::steady_clock::now();
-    MakeBodies(n, Scene::kFlying);
-    engine::Engine::Get().Step(kStep);
-    engineReal += Seconds(t, std::chrono::steady_clock::now());
-    engineCpu += ThreadCpuSeconds() - c;
-    engine::Engine::Reset();
-  };
-  auto bareSide = [&] {
-    const double c = ThreadCpuSeconds();
-    const auto t = std::chrono::steady_clock::now();
-    auto w = std::make_unique<RawWorld>(n, Scene::kFlying);
-    w->world.stepSimulation(kStep, 0);
-    bareReal += Seconds(t, std::chrono::steady_clock::now());
-    bareCpu += ThreadCpuSeconds() - c;
-  };
-  bool engineFirst = true;
-  for (auto _ : state) {
-    if (engineFirst) {
-      engineSide();
-      bareSide();
-    } else {
-      bareSide();
-      engineSide();
-    }
-    engineFirst = !engineFirst;
-  }
-  ReportTurns(state, engineReal, bareReal, engineCpu, bareCpu);
+  std::unique_ptr<RawWorld> w;
+  InTurns<false>(
+      state,
+      [n] {
+        MakeBodies(n, Scene::kFlying);
+        engine::Engine::Get().Step(kStep);
+      },
+      [&w, n] {
+        w = std::make_unique<RawWorld>(n, Scene::kFlying);
+        w->world.stepSimulation(kStep, 0);
+      },
+      [] { engine::Engine::Reset(); }, [&w] { w.reset(); });
 }
 
 void BM_StepFlyingInTurns(benchmark::State& state) { StepsInTurns(state, Scene::kFlying, 20); }
