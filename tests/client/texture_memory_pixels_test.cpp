@@ -60,6 +60,20 @@ void FillTexture(engine::Texture2D& t, Color32 c) {
   t.Apply();
 }
 
+// The pixels of a capture's file whose RGB is not the screen's, the first
+// few of them reported.
+long PixelsUnlikeTheScreen(const test_support::Png& png, const engine::PixelSurface& screen) {
+  long wrong = 0;
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x) {
+      const Color32 want = screen.GetPixel(x, y), got = png.At(x, y);
+      if ((got.r != want.r || got.g != want.g || got.b != want.b) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << int{got.r} << "," << int{got.g} << "," << int{got.b}
+                      << " in the file, " << int{want.r} << "," << int{want.g} << "," << int{want.b} << " on screen";
+    }
+  return wrong;
+}
+
 class TextureMemoryPixels : public ui_test::ClientFrame {
  protected:
   // A noise picture stretched over most of the screen: a capture of it
@@ -311,15 +325,7 @@ TEST_F(TextureMemoryPixels, ACapturesPngIsTheScreenPixelForPixel) {
   const test_support::Png png = test_support::ReadPng(file);
   ASSERT_EQ(png.width, screen.width());
   ASSERT_EQ(png.height, screen.height());
-  long wrong = 0;
-  for (int y = 0; y < screen.height(); ++y)
-    for (int x2 = 0; x2 < screen.width(); ++x2) {
-      const Color32 want = screen.GetPixel(x2, y), got = png.At(x2, y);
-      if ((got.r != want.r || got.g != want.g || got.b != want.b) && ++wrong <= 5)
-        ADD_FAILURE() << "pixel " << x2 << "," << y << " is " << int{got.r} << "," << int{got.g} << "," << int{got.b}
-                      << " in the file, " << int{want.r} << "," << int{want.g} << "," << int{want.b} << " on screen";
-    }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(PixelsUnlikeTheScreen(png, screen), 0);
   EXPECT_GE(png.Colours().size(), 4u) << "the screen shows too few colours to tell a picture";
   // The capture used up its read-back; the next read of the screen reads it
   // back again, unchanged.
@@ -368,16 +374,7 @@ TEST_F(TextureMemoryPixels, ACaptureReadInStripsIsTheScreenByteForByte) {
   const test_support::Png png = test_support::ReadPng(file);
   ASSERT_EQ(png.width, screen.width());
   ASSERT_EQ(png.height, screen.height());
-  long wrong = 0;
-  for (int py = 0; py < screen.height(); ++py)
-    for (int px = 0; px < screen.width(); ++px) {
-      const Color32 want = screen.GetPixel(px, py), got = png.At(px, py);
-      if ((got.r != want.r || got.g != want.g || got.b != want.b) && ++wrong <= 5)
-        ADD_FAILURE() << "pixel " << px << "," << py << " is " << int{got.r} << "," << int{got.g} << ","
-                      << int{got.b} << " in the file, " << int{want.r} << "," << int{want.g} << "," << int{want.b}
-                      << " on screen";
-    }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(PixelsUnlikeTheScreen(png, screen), 0);
   EXPECT_GE(png.Colours().size(), 5u) << "the screen shows too few colours to tell a picture";
   std::vector<std::uint8_t> inPlace;
   ASSERT_TRUE(engine::Texture2D::WriteSurfaceToPNGAndDrop(engine::PixelSurface(screen),
@@ -413,13 +410,7 @@ TEST_F(TextureMemoryPixels, ACaptureHoldsAFewStripsOfTheScreenAtATime) {
   const test_support::Png png = test_support::ReadPng(file);
   ASSERT_EQ(png.width, screen.width());
   ASSERT_EQ(png.height, screen.height());
-  long wrong = 0;
-  for (int py = 0; py < screen.height(); ++py)
-    for (int px = 0; px < screen.width(); ++px) {
-      const Color32 want = screen.GetPixel(px, py), got = png.At(px, py);
-      wrong += got.r != want.r || got.g != want.g || got.b != want.b;
-    }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(PixelsUnlikeTheScreen(png, screen), 0);
   client::ScreenCapture::ResetForTests();
 }
 
