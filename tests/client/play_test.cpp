@@ -150,10 +150,29 @@ TEST_F(PlayRun, BackToTheUpdateCheckFromTheTownTheNextLoginReachesTheTownAgain) 
   ASSERT_TRUE(FramesUntil([&] { return inTown() == 1; }));
   auto* lua = script::LuaManager::Find();
   ASSERT_NE(lua, nullptr);
+  const std::size_t jumpedAt = log.lines().size();
   lua->DoString("LoginManager.Instance:JumpToCheckUpdate()");
+  // What the client did after the jump, for a run where the second login
+  // does not come: the login's, the scenes' and the demo's lines, warnings
+  // and errors.
+  auto afterJump = [&] {
+    std::string out;
+    int shown = 0;
+    const auto& lines = log.lines();
+    for (std::size_t i = jumpedAt; i < lines.size() && shown < 80; ++i) {
+      const auto& l = lines[i];
+      const bool telling = l.type != engine::LogType::Log || l.text.find("[Login]") != std::string::npos ||
+                           l.text.find("[SceneFlow]") != std::string::npos ||
+                           l.text.find("[Demo]") != std::string::npos || l.text.find("[Game]") != std::string::npos;
+      if (!telling) continue;
+      out += "\n  " + l.text;
+      ++shown;
+    }
+    return out;
+  };
   ASSERT_TRUE(FramesUntil([&] { return inTown() == 2 || engine::Application::quitRequested(); }))
-      << "the second login never reached the town";
-  EXPECT_EQ(inTown(), 2);
+      << "the second login never reached the town; after the jump:" << afterJump();
+  EXPECT_EQ(inTown(), 2) << "after the jump:" << afterJump();
   EXPECT_GE(At("[Game] Clear"), 0);
   EXPECT_EQ(At("is the current scene"), -1);
   // Logged in twice: the second time the account's role is entered at once.
