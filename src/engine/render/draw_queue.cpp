@@ -335,6 +335,7 @@ SurfaceRef Queue::TargetSurface(const RenderTexture& rt) {
     k.value->kind = Surface::Kind::Target;
     k.value->width = rt.width();
     k.value->height = rt.height();
+    k.value->depth16 = rt.depth() == 16;
     k.value->name = rt.name();
     ++engine::detail::drawnWrites;
   }

@@ -75,7 +75,7 @@ struct Device {
   MeshProgramGl mesh, meshPlain, meshInstanced, meshPlainInstanced;
   EffectProgramGl effect;
   ProjectorProgramGl projector;
-  CopyProgramGl copy, quadCopy;
+  CopyProgramGl copy, quadCopy, depthCopy;
   BlurProgramGl blur;
   FogProgramGl fog;
   GLuint uiVao = 0, uiBuffer = 0;
@@ -347,6 +347,14 @@ const CopyProgramGl& CopyProgram(bool quads) {
   return c;
 }
 
+// A 16-bit depth written into the bound target's depth (CopyDepth).
+const CopyProgramGl& DepthCopyProgram() {
+  CopyProgramGl& c = D().depthCopy;
+  if (!c.tried && Linked(c.program, c.tried, {shaders::kFullVertex}, shaders::kDepthCopyFragment, "depth copy"))
+    c.source = At(c.program, "uSource");
+  return c;
+}
+
 const BlurProgramGl& BlurProgram() {
   BlurProgramGl& b = D().blur;
   if (!b.tried && Linked(b.program, b.tried, {shaders::kFullVertex}, shaders::kRapidBlurFragment, "blur")) {
@@ -423,20 +431,58 @@ void EnsureTarget(Surface& s) {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-// A target's depth and stencil, made on the first need and cleared (depth
-// 1, stencil 0): what every clear leaves and no draw without them changes,
-// so a target that never had them reads as if it always had. They are a
-// texture, so that a pass may read the depth a camera drew. Leaves the
-// target's framebuffer bound.
-void EnsureDepth(Surface& s) {
+// The bytes a pixel of a target's depth texture takes.
+std::int64_t DepthBytes(const Surface& s) { return s.stencil ? 4 : 2; }
+
+void ResetState();
+
+// Writes the 16-bit depth `from` into the depth of the bound target, pixel
+// for pixel; the colour is left as it is.
+void CopyDepth(const Surface& s, GLuint from) {
+  const CopyProgramGl& p = DepthCopyProgram();
+  if (!p.program) return;
+  glViewport(0, 0, std::max(s.width, 1), std::max(s.height, 1));
+  ResetState();
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glBindVertexArray(D().emptyVao);
+  glUseProgram(p.program);
+  glUniform1i(p.source, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, from);
+  glBindSampler(0, 0);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+}
+
+// A target's depth (and its stencil when `stencil`), made on the first need
+// and cleared (depth 1, stencil 0): what every clear leaves and no draw
+// without them changes, so a target that never had them reads as if it
+// always had. A target that asked for 16 bits of depth gets those while no
+// pass needs the stencil; the first that does gives it 24 bits and a
+// stencil, with the depth drawn so far. They are a texture, so that a pass
+// may read the depth a camera drew. Leaves the target's framebuffer bound.
+void EnsureDepth(Surface& s, bool stencil) {
   EnsureTarget(s);
   glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
-  if (s.depthStencil) return;
+  if (s.depthStencil && (s.stencil || !stencil)) return;
   const int w = std::max(s.width, 1), h = std::max(s.height, 1);
+  const GLuint drawn = s.depthStencil;  // 16 bits, when the stencil comes to a target that has depth
+  const bool sixteen = s.depth16 && !stencil;
   NewTexture(s.depthStencil);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
-  Held().depth += PixelsOf(s) * 4;
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, s.depthStencil, 0);
+  if (sixteen)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+  s.stencil = !sixteen;
+  Held().depth += PixelsOf(s) * DepthBytes(s);
+  // Attached at the depth-and-stencil point, the new texture takes the
+  // place of the 16-bit one at the depth point as well.
+  glFramebufferTexture2D(GL_FRAMEBUFFER, sixteen ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
+                         s.depthStencil, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Debug::LogError("[Render] the framebuffer of '" + s.name + "' (" + std::to_string(w) + "x" + std::to_string(h) +
                     ") with depth is incomplete");
@@ -446,24 +492,30 @@ void EnsureDepth(Surface& s) {
   glClearDepthf(1.0f);
   glClearStencil(0);
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (drawn) {
+    CopyDepth(s, drawn);
+    glDeleteTextures(1, &drawn);
+    Held().depth -= PixelsOf(s) * 2;
+  }
 }
 
-bool UsesDepth(const DrawState& s) { return s.depthTest || s.depthWrite || s.stencilComp != 0; }
-
-// Whether a pass tests or writes depth or stencil anywhere.
-bool PassUsesDepth(const Command& c) {
-  for (const MeshDraw& m : c.opaque)
-    if (UsesDepth(m.state)) return true;
-  for (const MeshDraw& m : c.transparent)
-    if (UsesDepth(m.state)) return true;
-  for (const ProjectedDraw& p : c.projected)
-    if (UsesDepth(p.state)) return true;
+// What of depth and stencil a pass tests or writes anywhere.
+struct DepthNeeds {
+  bool depth = false, stencil = false;
+  void Add(const DrawState& s) {
+    depth = depth || s.depthTest || s.depthWrite || s.stencilComp != 0;
+    stencil = stencil || s.stencilComp != 0;
+  }
+};
+DepthNeeds PassNeeds(const Command& c) {
+  DepthNeeds n;
+  for (const MeshDraw& m : c.opaque) n.Add(m.state);
+  for (const MeshDraw& m : c.transparent) n.Add(m.state);
+  for (const ProjectedDraw& p : c.projected) n.Add(p.state);
   for (const UiGeometryRef& g : c.canvases)
-    for (const UiBatch& b : g->batches)
-      if (UsesDepth(b.state)) return true;
-  for (const UiBatch& b : c.batches)
-    if (UsesDepth(b.state)) return true;
-  return false;
+    for (const UiBatch& b : g->batches) n.Add(b.state);
+  for (const UiBatch& b : c.batches) n.Add(b.state);
+  return n;
 }
 
 // An atlas page's texture, made whole on its first use and then given only
@@ -1126,7 +1178,7 @@ void DrawUi(const Command& c) {
 
 void RunPass(const Command& c) {
   Prepare(c);
-  if (PassUsesDepth(c)) EnsureDepth(*c.target);
+  if (const DepthNeeds needs = PassNeeds(c); needs.depth) EnsureDepth(*c.target, needs.stencil);
   else BindTarget(*c.target);
   const PixelBox& v = c.viewport;
   glViewport(v.x0, v.y0, std::max(v.x1 - v.x0, 0), std::max(v.y1 - v.y0, 0));
@@ -1193,7 +1245,7 @@ void UseFog(const Command& c) {
   for (int i = 0; i < 6; ++i) glUniform4f(at[i], c.fog[i].x, c.fog[i].y, c.fog[i].z, c.fog[i].w);
   // A depth texture is sampled as it is: no filtering between depths.
   if (c.depth) {
-    EnsureDepth(*c.depth);
+    EnsureDepth(*c.depth, false);
     BindTarget(*c.target);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, c.depth->depthStencil);
@@ -1289,7 +1341,7 @@ void DeleteDeviceObjects(Surface& s) {
   if (s.framebuffer) glDeleteFramebuffers(1, &s.framebuffer);
   if (s.depthStencil) {
     glDeleteTextures(1, &s.depthStencil);
-    Held().depth -= PixelsOf(s) * 4;
+    Held().depth -= PixelsOf(s) * DepthBytes(s);
   }
   if (s.texture) {
     glDeleteTextures(1, &s.texture);
@@ -1298,6 +1350,7 @@ void DeleteDeviceObjects(Surface& s) {
                           : ColourSize(s);
   }
   s.framebuffer = s.depthStencil = s.texture = 0;
+  s.stencil = false;
 }
 
 }  // namespace

@@ -46,9 +46,15 @@ struct Surface {
   std::uint64_t readAt = ~std::uint64_t{0};
   PixelSurface readBack;
 
+  // A target whose texture asked for a 16-bit depth buffer: its depth takes
+  // 16 bits while no pass draws with the stencil (EnsureDepth).
+  bool depth16 = false;
+
   // Device side (gpu_device.cpp). A target's depth and stencil are a
-  // texture, so that a pass may read the depth a camera drew.
+  // texture, so that a pass may read the depth a camera drew; `stencil`
+  // says whether that texture has a stencil (24 + 8 bits) or is 16-bit depth.
   unsigned texture = 0, framebuffer = 0, depthStencil = 0;
+  bool stencil = false;
   std::int64_t uploaded = -1;  // the atlas page's version, or 1 for pixels once uploaded
 
   Surface() = default;

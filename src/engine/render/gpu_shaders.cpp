@@ -297,6 +297,12 @@ out vec4 fragColor;
 void main() { fragColor = texture(uSource, vUv); }
 )";
 
+const char* const kDepthCopyFragment = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D uSource;
+void main() { gl_FragDepth = texelFetch(uSource, ivec2(gl_FragCoord.xy), 0).r; }
+)";
+
 // The blur's passes on whole pixels, each tap at the nearest pixel of the
 // destination's place in the source and clamped at the edges; "_DownSampleValue"
 // (uValue) widens them: pass 0 averages the four pixels at (+-o, +-o), o the

@@ -35,6 +35,9 @@ extern const char* const kProjectorFragment;
 // blur shader "VaskGame/Efx/RapidBlurEffect".
 extern const char* const kFullVertex;
 extern const char* const kCopyFragment;
+// The depth of a 16-bit depth texture written as the fragments' depth, one
+// pixel to one (the depth drawn so far, when a target's stencil comes).
+extern const char* const kDepthCopyFragment;
 extern const char* const kRapidBlurFragment;
 // Quads in the target's 0..1 square with texture coordinates, copying the source.
 extern const char* const kQuadVertex;

@@ -247,7 +247,7 @@ TEST_F(ReflectionTest, AMirrorLeftInactiveGivesItsReflectionsDeviceMemoryBack) {
   scene.ExpectReflection({0, 0, 255, 255});
   const engine::gpu::DeviceMemory shown = engine::gpu::Memory();
   EXPECT_EQ(shown.targets - before.targets, 256 * 256 * 4) << "the reflection's colour";
-  EXPECT_EQ(shown.depth - before.depth, 256 * 256 * 4) << "the reflection's depth";
+  EXPECT_EQ(shown.depth - before.depth, 256 * 256 * 2) << "the reflection's 16-bit depth";
   scene.surface->SetActive(false);
   engine::Engine::Get().Step(0.016f);
   EXPECT_EQ(scene.At({0.0f, -1.5f, 1.0f}), (engine::Color32{0, 0, 255, 255})) << "the surface is hidden";

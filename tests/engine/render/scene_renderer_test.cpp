@@ -19,6 +19,7 @@
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_queue.h"
+#include "engine/render/gpu_device.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -224,6 +225,69 @@ TEST_F(SceneRendererTest, DepthAndStencilComeOnlyWithAPassThatUsesThem) {
   EXPECT_EQ(engine::gpu::Queue::TargetSurface(*plain)->depthStencil, 0u);
   EXPECT_NE(engine::gpu::Queue::TargetSurface(*drawn)->depthStencil, 0u);
   EXPECT_EQ(engine::gpu::Queue::ScreenSurface()->depthStencil, 0u);
+}
+
+// A target whose texture asked for 16 bits of depth gets those while its
+// passes only test depth. The first pass with a mask gives it a stencil (and
+// 24 bits of depth) and keeps the depth drawn before it: a second camera
+// that does not clear draws a world canvas into the same texture, which
+// stays hidden behind the wall the first camera drew, while its mask clips
+// the plate's child.
+TEST_F(SceneRendererTest, ASixteenBitDepthTakesAStencilWithTheFirstMaskAndKeepsWhatWasDrawn) {
+  ZQ_REQUIRE_GPU();
+  constexpr int kSide = 128;
+  auto rt = std::make_shared<engine::RenderTexture>(kSide, kSide, 16, engine::RenderTextureFormat::ARGB32,
+                                                    "RT_Sixteen");
+  engine::Camera* scene = SceneCamera("Scene", {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, kSky);
+  scene->cullingMask = 1 << 4;
+  scene->set_targetTexture(rt);
+  Shape("Wall", "Cube", {-2.0f, 0.0f, 0.0f}, {3.0f, 3.0f, 0.2f}, {0.5f, 0.5f, 0.5f, 1.0f})->SetLayer(4);
+  auto at = [&](Vector3 world) {
+    const Vector3 p = scene->WorldToScreenPoint(world);
+    return engine::RenderTargets::Of(*rt).GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  const engine::gpu::DeviceMemory before = engine::gpu::Memory();
+  Step();
+  EXPECT_EQ(at({-2.0f, 0.0f, 1.0f}), (Color32{128, 128, 128, 255}));  // read: the frame is on the device
+  const engine::gpu::SurfaceRef surface = engine::gpu::Queue::TargetSurface(*rt);
+  ASSERT_NE(surface->depthStencil, 0u);
+  EXPECT_FALSE(surface->stencil);
+  EXPECT_EQ(engine::gpu::Memory().depth - before.depth, kSide * kSide * 2);
+
+  engine::Camera* plates = SceneCamera("Plates", {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, kSky);
+  plates->cullingMask = 1 << 5;
+  plates->clearFlags = engine::CameraClearFlags::Nothing;
+  plates->depth = 1.0f;
+  plates->set_targetTexture(rt);
+  // A world canvas a hundredth of a unit a canvas unit: the masking plate
+  // spans x -2.5..0.5 and y -0.5..0.5 behind the wall's right part (the
+  // wall spans x -3.5..-0.5), its red child x -4..2 and y -2..2.
+  GameObject* plate = GameObject::Create("Plate", true);
+  plate->SetLayer(5);
+  auto* canvas = plate->AddComponent<engine::Canvas>();
+  canvas->renderMode = engine::RenderMode::WorldSpace;
+  canvas->set_worldCamera(plates);
+  plate->transform()->SetPosition({-1.0f, 0.0f, 1.0f});
+  plate->transform()->SetLocalScale(Vector3(0.01f));
+  plate->rectTransform()->SetSizeDelta({300.0f, 100.0f});
+  GameObject* mask = GameObject::Create("Mask", true);
+  mask->SetLayer(5);
+  mask->transform()->SetParent(plate->transform(), false);
+  mask->rectTransform()->SetSizeDelta({300.0f, 100.0f});
+  mask->AddComponent<engine::Image>()->color = {1.0f, 1.0f, 1.0f, 1.0f};
+  mask->AddComponent<engine::Mask>();
+  GameObject* child = GameObject::Create("Child", true);
+  child->SetLayer(5);
+  child->transform()->SetParent(mask->transform(), false);
+  child->rectTransform()->SetSizeDelta({600.0f, 400.0f});
+  child->AddComponent<engine::Image>()->color = {1.0f, 0.0f, 0.0f, 1.0f};
+  Step();
+  EXPECT_EQ(at({-2.0f, 0.0f, 1.0f}), (Color32{128, 128, 128, 255})) << "behind the wall, the wall";
+  EXPECT_EQ(at({0.0f, 0.0f, 1.0f}), (Color32{255, 0, 0, 255})) << "inside the mask, its child";
+  EXPECT_TRUE(Near(at({1.5f, 0.0f, 1.0f}), kSky32)) << "beside the mask: " << Str(at({1.5f, 0.0f, 1.0f}));
+  EXPECT_TRUE(Near(at({0.0f, 1.2f, 1.0f}), kSky32)) << "above the mask: " << Str(at({0.0f, 1.2f, 1.0f}));
+  EXPECT_TRUE(surface->stencil);
+  EXPECT_EQ(engine::gpu::Memory().depth - before.depth, kSide * kSide * 4);
 }
 
 TEST_F(SceneRendererTest, AWorldCanvasIsHiddenBehindTheSceneAndShowsInFrontOfIt) {
