@@ -104,4 +104,5 @@ BENCHMARK(BM_RawStates);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_ClipCalls, BM_RawStates);
 ZQ_BENCH_MAIN();

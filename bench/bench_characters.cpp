@@ -115,4 +115,5 @@ BENCHMARK(BM_RawCrossFade);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_CallAnim, BM_RawCrossFade);
 ZQ_BENCH_MAIN();

@@ -71,6 +71,12 @@ UI_Login_Panel_Update* Screen() {
   return screen;
 }
 
+// A click plays the button's sound, and the clicks of a timed loop (no
+// frame between them) all sound at once: the frames after the loop, untimed,
+// let them end, so that the next benchmark's frames do not mix a thousand
+// voices.
+void LetTheClicksEnd() { Step(120); }
+
 engine::Toggle* PageToggle(UI_Login_Panel_Update* p, std::size_t option) {
   return p->m_ServerOptions[option]->GetComponent<engine::Toggle>();
 }
@@ -113,6 +119,7 @@ void BM_PageServerListByToggle(benchmark::State& state) {
     PageToggle(p, next)->set_isOn(true);
     next = next + 1 < options ? next + 1 : 1;
   }
+  LetTheClicksEnd();
   state.counters["pages"] = static_cast<double>(options - 1);
 }
 BENCHMARK(BM_PageServerListByToggle);
@@ -152,6 +159,7 @@ void BM_OpenServerList(benchmark::State& state) {
     p->OnSwitchServerButtonClick();
     p->OnBackButtonClick();
   }
+  LetTheClicksEnd();
 }
 BENCHMARK(BM_OpenServerList);
 
@@ -196,4 +204,6 @@ BENCHMARK(BM_PlainVectorBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_PageServerList, BM_PlainVectorPage);
+ZQ_BENCH_RATIO(BM_BuildScreen/iterations:10, BM_PlainVectorBuild);
 ZQ_BENCH_MAIN();

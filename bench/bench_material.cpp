@@ -98,4 +98,6 @@ BENCHMARK(BM_RawArrayOf200);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_PropertyBlocksOn200Renderers, BM_RawArrayOf200);
+ZQ_BENCH_RATIO(BM_InstanceMaterialsOn200Renderers, BM_RawArrayOf200);
 ZQ_BENCH_MAIN();

@@ -186,4 +186,6 @@ BENCHMARK_CAPTURE(BM_Raw200, walking, true);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_Controllers200/standing, BM_Raw200/standing);
+ZQ_BENCH_RATIO(BM_Controllers200/walking, BM_Raw200/walking);
 ZQ_BENCH_MAIN();

@@ -121,4 +121,5 @@ BENCHMARK(BM_PlainLoopSameMaths);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_Frame200HpBars100Casters, BM_PlainLoopSameMaths);
 ZQ_BENCH_MAIN();

@@ -78,4 +78,5 @@ void BM_RawRaycastAllAndSort(benchmark::State& state) {
 
 BENCHMARK(BM_TownTap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawRaycastAllAndSort)->Unit(benchmark::kMicrosecond);
+ZQ_BENCH_RATIO(BM_TownTap, BM_RawRaycastAllAndSort);
 ZQ_BENCH_MAIN();
