@@ -178,4 +178,5 @@ BENCHMARK(BM_PlainPool);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_DisplayDamage, BM_PlainPool);
 ZQ_BENCH_MAIN();

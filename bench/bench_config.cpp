@@ -15,6 +15,7 @@
 #include "config/sources.h"
 #include "engine/core/debug.h"
 #include "support/alloc_counter.h"
+#include "support/ratio.h"
 
 namespace {
 
@@ -219,13 +220,13 @@ BENCHMARK(BM_LanguageService_FullLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_Parse2Table, BM_BareParse_Table);
+ZQ_BENCH_RATIO(BM_UseRow_10k, BM_RawIndexedLookup_10k);
+ZQ_BENCH_RATIO(BM_LanguageService_FullLoad, BM_BareParse_LanguageFiles);
+
 int main(int argc, char** argv) {
   // The language service logs its missing review table and so on; keep the
   // console quiet while measuring.
   engine::Debug::SetSink([](engine::LogType, std::string_view) {});
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithRatios(argc, argv);
 }

@@ -43,10 +43,21 @@ void Screen1080() {
   cam->backgroundColor = engine::Color(0.3f, 0.5f, 0.7f, 1.0f);
 }
 
+// A shot is recorded and drawn only when its pixels are read: each
+// iteration reads one pixel of the blurred texture, which waits until the
+// device has drawn the camera and every blur pass.
 void BM_BlurShot(benchmark::State& state, BlurShotManager::BlurOptions options) {
   Screen1080();
-  for (auto _ : bench::Counted(state)) BlurShotManager::Instance().Snapshot(options);
-  state.SetLabel("ms per shot in the time column");
+  BlurShotManager& shots = BlurShotManager::Instance();
+  for (auto _ : bench::Counted(state)) {
+    shots.Snapshot(options);
+    const std::shared_ptr<engine::RenderTexture>& shot = shots.ShotTexture();
+    if (!shot) {
+      state.SkipWithError("the shot made no texture");
+      return;
+    }
+    benchmark::DoNotOptimize(engine::RenderTargets::Of(*shot).GetPixel(0, 0));
+  }
 }
 
 // The raw side: the same pixels down-sampled and blurred by two plain loops per iteration.

@@ -142,4 +142,7 @@ BENCHMARK(BM_RawCoroutineResumes)->Arg(1000);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_StepThousandBehaviours/1000, BM_RawVirtualUpdates/1000);
+ZQ_BENCH_RATIO(BM_StepWithRoutines/1000, BM_RawCoroutineResumes/1000);
+ZQ_BENCH_RATIO(BM_StepWithOwnedRoutines/1000, BM_RawCoroutineResumes/1000);
 ZQ_BENCH_MAIN();

@@ -107,4 +107,5 @@ BENCHMARK(BM_FramesWithTheHubAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_FramesWith16Recognizers, BM_FramesWithTheHubAlone);
 ZQ_BENCH_MAIN();

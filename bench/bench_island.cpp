@@ -178,4 +178,5 @@ void BM_PlainPointers(benchmark::State& state) {
 BENCHMARK(BM_IslandPointers);
 BENCHMARK(BM_PlainPointers);
 
+ZQ_BENCH_RATIO(BM_IslandPointers, BM_PlainPointers);
 ZQ_BENCH_MAIN();

@@ -115,4 +115,6 @@ BENCHMARK(BM_RawDetourNearestPoly)->Arg(0)->Arg(1);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_EngineSamplePosition/0, BM_RawDetourNearestPoly/0);
+ZQ_BENCH_RATIO(BM_EngineSamplePosition/1, BM_RawDetourNearestPoly/1);
 ZQ_BENCH_MAIN();

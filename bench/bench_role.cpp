@@ -107,4 +107,5 @@ BENCHMARK(BM_RawParseFromArray)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_ListRoleReplyHandled, BM_RawParseFromArray);
 ZQ_BENCH_MAIN();

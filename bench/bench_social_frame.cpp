@@ -255,4 +255,5 @@ BENCHMARK(BM_PlainLoopSocialFrame);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_SocialFrame200Dolls, BM_PlainLoopSocialFrame);
 ZQ_BENCH_MAIN();

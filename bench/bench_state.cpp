@@ -242,4 +242,9 @@ BENCHMARK(BM_RawCurLocalTime);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_ValueSync10k, BM_RawValueSync10k);
+ZQ_BENCH_RATIO(BM_ValueSync10kScript, BM_RawValueSync10kScript);
+ZQ_BENCH_RATIO(BM_VarSync100k, BM_RawVarSync100k);
+ZQ_BENCH_RATIO(BM_ServerTimeGetCurTime, BM_RawCurTime);
+ZQ_BENCH_RATIO(BM_ServerTimeGetCurLocalTime, BM_RawCurLocalTime);
 ZQ_BENCH_MAIN();

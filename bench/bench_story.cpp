@@ -185,4 +185,7 @@ BENCHMARK(BM_RawTrailLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_SplitWords, BM_RawSplit);
+ZQ_BENCH_RATIO(BM_TypingFrame, BM_RawTypingFrame);
+ZQ_BENCH_RATIO(BM_TrailRelayout, BM_RawTrailLoop);
 ZQ_BENCH_MAIN();

@@ -124,4 +124,5 @@ BENCHMARK(BM_RawFunctionCalls);
 
 }  // namespace
 
+ZQ_BENCH_RATIO(BM_EventInvoke, BM_RawFunctionCalls);
 ZQ_BENCH_MAIN();
