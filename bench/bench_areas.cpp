@@ -135,7 +135,5 @@ void BM_RawBulletTriggerStay(benchmark::State& state) {
 
 BENCHMARK(BM_EngineTriggerStay)->Arg(1)->Arg(8)->Arg(64);
 BENCHMARK(BM_RawBulletTriggerStay)->Arg(1)->Arg(8)->Arg(64);
-ZQ_BENCH_RATIO(BM_EngineTriggerStay/1, BM_RawBulletTriggerStay/1);
-ZQ_BENCH_RATIO(BM_EngineTriggerStay/8, BM_RawBulletTriggerStay/8);
-ZQ_BENCH_RATIO(BM_EngineTriggerStay/64, BM_RawBulletTriggerStay/64);
+ZQ_BENCH_RATIOS(BM_EngineTriggerStay, BM_RawBulletTriggerStay, "1", "8", "64");
 ZQ_BENCH_MAIN();

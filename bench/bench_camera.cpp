@@ -225,7 +225,5 @@ BENCHMARK(BM_BulletBlockCast)->Arg(10)->Arg(100)->Arg(1000);
 }  // namespace
 
 ZQ_BENCH_RATIO(BM_ModuleComposition, BM_RawComposition);
-ZQ_BENCH_RATIO(BM_FollowBlockCast/10, BM_BulletBlockCast/10);
-ZQ_BENCH_RATIO(BM_FollowBlockCast/100, BM_BulletBlockCast/100);
-ZQ_BENCH_RATIO(BM_FollowBlockCast/1000, BM_BulletBlockCast/1000);
+ZQ_BENCH_RATIOS(BM_FollowBlockCast, BM_BulletBlockCast, "10", "100", "1000");
 ZQ_BENCH_MAIN();

@@ -285,10 +285,6 @@ BENCHMARK(BM_ScriptTimerFrameNoneDue)->Arg(10)->Arg(1000)->Arg(10000);
 }  // namespace
 
 ZQ_BENCH_RATIO(BM_GameManagerFrame, BM_RawModuleCalls);
-ZQ_BENCH_RATIO(BM_TimerMgrOneShotsEnd/10, BM_RawVectorOneShotsEnd/10);
-ZQ_BENCH_RATIO(BM_TimerMgrOneShotsEnd/1000, BM_RawVectorOneShotsEnd/1000);
-ZQ_BENCH_RATIO(BM_TimerMgrOneShotsEnd/10000, BM_RawVectorOneShotsEnd/10000);
-ZQ_BENCH_RATIO(BM_ScriptTimerRegister/10, BM_RawHashSetRegister/10);
-ZQ_BENCH_RATIO(BM_ScriptTimerRegister/1000, BM_RawHashSetRegister/1000);
-ZQ_BENCH_RATIO(BM_ScriptTimerRegister/10000, BM_RawHashSetRegister/10000);
+ZQ_BENCH_RATIOS(BM_TimerMgrOneShotsEnd, BM_RawVectorOneShotsEnd, "10", "1000", "10000");
+ZQ_BENCH_RATIOS(BM_ScriptTimerRegister, BM_RawHashSetRegister, "10", "1000", "10000");
 ZQ_BENCH_MAIN();

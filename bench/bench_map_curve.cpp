@@ -121,8 +121,5 @@ void BM_PlainCurvePointAt(benchmark::State& state) {
 
 BENCHMARK(BM_BezierCurveGetPointAt)->RangeMultiplier(4)->Range(4, 256)->Complexity(benchmark::oN);
 BENCHMARK(BM_PlainCurvePointAt)->RangeMultiplier(4)->Range(4, 256)->Complexity(benchmark::oN);
-ZQ_BENCH_RATIO(BM_BezierCurveGetPointAt/4, BM_PlainCurvePointAt/4);
-ZQ_BENCH_RATIO(BM_BezierCurveGetPointAt/16, BM_PlainCurvePointAt/16);
-ZQ_BENCH_RATIO(BM_BezierCurveGetPointAt/64, BM_PlainCurvePointAt/64);
-ZQ_BENCH_RATIO(BM_BezierCurveGetPointAt/256, BM_PlainCurvePointAt/256);
+ZQ_BENCH_RATIOS(BM_BezierCurveGetPointAt, BM_PlainCurvePointAt, "4", "16", "64", "256");
 ZQ_BENCH_MAIN();

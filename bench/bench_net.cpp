@@ -319,20 +319,8 @@ BENCHMARK(BM_RawConnectStart)->UseManualTime()->Iterations(20000)->Unit(benchmar
 
 }  // namespace
 
-ZQ_BENCH_RATIO(BM_Pack/6, BM_RawLibdeflateCompress/6);
-ZQ_BENCH_RATIO(BM_Pack/128, BM_RawLibdeflateCompress/128);
-ZQ_BENCH_RATIO(BM_Pack/129, BM_RawLibdeflateCompress/129);
-ZQ_BENCH_RATIO(BM_Pack/256, BM_RawLibdeflateCompress/256);
-ZQ_BENCH_RATIO(BM_Pack/512, BM_RawLibdeflateCompress/512);
-ZQ_BENCH_RATIO(BM_Pack/768, BM_RawLibdeflateCompress/768);
-ZQ_BENCH_RATIO(BM_Pack/1024, BM_RawLibdeflateCompress/1024);
-ZQ_BENCH_RATIO(BM_Pack/2048, BM_RawLibdeflateCompress/2048);
-ZQ_BENCH_RATIO(BM_Pack/4096, BM_RawLibdeflateCompress/4096);
-ZQ_BENCH_RATIO(BM_Pack/61440, BM_RawLibdeflateCompress/61440);
-ZQ_BENCH_RATIO(BM_Unpack/6, BM_RawLibdeflateUncompress/6);
-ZQ_BENCH_RATIO(BM_Unpack/128, BM_RawLibdeflateUncompress/128);
-ZQ_BENCH_RATIO(BM_Unpack/129, BM_RawLibdeflateUncompress/129);
-ZQ_BENCH_RATIO(BM_Unpack/4096, BM_RawLibdeflateUncompress/4096);
-ZQ_BENCH_RATIO(BM_Unpack/61440, BM_RawLibdeflateUncompress/61440);
+ZQ_BENCH_RATIOS(BM_Pack, BM_RawLibdeflateCompress,
+                "6", "128", "129", "256", "512", "768", "1024", "2048", "4096", "61440");
+ZQ_BENCH_RATIOS(BM_Unpack, BM_RawLibdeflateUncompress, "6", "128", "129", "4096", "61440");
 ZQ_BENCH_RATIO(BM_ConnectStart/iterations:20000/manual_time, BM_RawConnectStart/iterations:20000/manual_time);
 ZQ_BENCH_MAIN();

@@ -365,22 +365,9 @@ BENCHMARK(BM_RawBulletLinecast2D)->Arg(0)->Arg(100)->Arg(1000);
 BENCHMARK(BM_EngineTriggerFrame)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(BM_RawBulletTriggerContact)->Arg(10)->Arg(100)->Arg(1000);
 
-ZQ_BENCH_RATIO(BM_EngineRaycastAll/10/0, BM_RawBulletRaycastAll/10/0);
-ZQ_BENCH_RATIO(BM_EngineRaycastAll/100/0, BM_RawBulletRaycastAll/100/0);
-ZQ_BENCH_RATIO(BM_EngineRaycastAll/1000/0, BM_RawBulletRaycastAll/1000/0);
-ZQ_BENCH_RATIO(BM_EngineRaycastAll/10/1, BM_RawBulletRaycastAll/10/1);
-ZQ_BENCH_RATIO(BM_EngineRaycastAll/100/1, BM_RawBulletRaycastAll/100/1);
-ZQ_BENCH_RATIO(BM_EngineRaycastAll/1000/1, BM_RawBulletRaycastAll/1000/1);
-ZQ_BENCH_RATIO(BM_EngineRaycastNearest/10/0, BM_RawBulletRaycastNearest/10/0);
-ZQ_BENCH_RATIO(BM_EngineRaycastNearest/100/0, BM_RawBulletRaycastNearest/100/0);
-ZQ_BENCH_RATIO(BM_EngineRaycastNearest/1000/0, BM_RawBulletRaycastNearest/1000/0);
-ZQ_BENCH_RATIO(BM_EngineRaycastNearest/10/1, BM_RawBulletRaycastNearest/10/1);
-ZQ_BENCH_RATIO(BM_EngineRaycastNearest/100/1, BM_RawBulletRaycastNearest/100/1);
-ZQ_BENCH_RATIO(BM_EngineRaycastNearest/1000/1, BM_RawBulletRaycastNearest/1000/1);
-ZQ_BENCH_RATIO(BM_EngineLinecast2D/0, BM_RawBulletLinecast2D/0);
-ZQ_BENCH_RATIO(BM_EngineLinecast2D/100, BM_RawBulletLinecast2D/100);
-ZQ_BENCH_RATIO(BM_EngineLinecast2D/1000, BM_RawBulletLinecast2D/1000);
-ZQ_BENCH_RATIO(BM_EngineTriggerFrame/10, BM_RawBulletTriggerContact/10);
-ZQ_BENCH_RATIO(BM_EngineTriggerFrame/100, BM_RawBulletTriggerContact/100);
-ZQ_BENCH_RATIO(BM_EngineTriggerFrame/1000, BM_RawBulletTriggerContact/1000);
+ZQ_BENCH_RATIOS(BM_EngineRaycastAll, BM_RawBulletRaycastAll, "10/0", "100/0", "1000/0", "10/1", "100/1", "1000/1");
+ZQ_BENCH_RATIOS(BM_EngineRaycastNearest, BM_RawBulletRaycastNearest,
+                "10/0", "100/0", "1000/0", "10/1", "100/1", "1000/1");
+ZQ_BENCH_RATIOS(BM_EngineLinecast2D, BM_RawBulletLinecast2D, "0", "100", "1000");
+ZQ_BENCH_RATIOS(BM_EngineTriggerFrame, BM_RawBulletTriggerContact, "10", "100", "1000");
 ZQ_BENCH_MAIN();

@@ -670,15 +670,10 @@ BENCHMARK(BM_PanelUnread)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->U
 BENCHMARK(BM_PanelUnreadUnchanged)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PanelCaptured)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-ZQ_BENCH_RATIO(BM_PanelFrame/50/real_time, BM_BareQuads/50/real_time);
-ZQ_BENCH_RATIO(BM_PanelFrame/200/real_time, BM_BareQuads/200/real_time);
-ZQ_BENCH_RATIO(BM_PanelFrame/1000/real_time, BM_BareQuads/1000/real_time);
-ZQ_BENCH_RATIO(BM_PanelUnchanged/50/real_time, BM_PanelBatchesAlone/50/real_time);
-ZQ_BENCH_RATIO(BM_PanelUnchanged/200/real_time, BM_PanelBatchesAlone/200/real_time);
-ZQ_BENCH_RATIO(BM_PanelUnchanged/1000/real_time, BM_PanelBatchesAlone/1000/real_time);
-ZQ_BENCH_RATIO(BM_PanelSetUp/50/iterations:20/real_time, BM_BareSetUp/50/iterations:20/real_time);
-ZQ_BENCH_RATIO(BM_PanelSetUp/200/iterations:20/real_time, BM_BareSetUp/200/iterations:20/real_time);
-ZQ_BENCH_RATIO(BM_PanelSetUp/1000/iterations:20/real_time, BM_BareSetUp/1000/iterations:20/real_time);
+ZQ_BENCH_RATIOS(BM_PanelFrame, BM_BareQuads, "50/real_time", "200/real_time", "1000/real_time");
+ZQ_BENCH_RATIOS(BM_PanelUnchanged, BM_PanelBatchesAlone, "50/real_time", "200/real_time", "1000/real_time");
+ZQ_BENCH_RATIOS(BM_PanelSetUp, BM_BareSetUp,
+                "50/iterations:20/real_time", "200/iterations:20/real_time", "1000/iterations:20/real_time");
 
 }  // namespace
 
@@ -1211,15 +1206,9 @@ void BM_SceneBareSetUp(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneBareSetUp)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-ZQ_BENCH_RATIO(BM_SceneFrame/100/real_time, BM_SceneBare/100/real_time);
-ZQ_BENCH_RATIO(BM_SceneFrame/1000/real_time, BM_SceneBare/1000/real_time);
-ZQ_BENCH_RATIO(BM_SceneFrame/5000/real_time, BM_SceneBare/5000/real_time);
-ZQ_BENCH_RATIO(BM_SceneFrameRun/100/real_time, BM_SceneBare/100/real_time);
-ZQ_BENCH_RATIO(BM_SceneFrameRun/1000/real_time, BM_SceneBare/1000/real_time);
-ZQ_BENCH_RATIO(BM_SceneFrameRun/5000/real_time, BM_SceneBare/5000/real_time);
-ZQ_BENCH_RATIO(BM_SceneSetUp/100/real_time, BM_SceneBareSetUp/100/real_time);
-ZQ_BENCH_RATIO(BM_SceneSetUp/1000/real_time, BM_SceneBareSetUp/1000/real_time);
-ZQ_BENCH_RATIO(BM_SceneSetUp/5000/real_time, BM_SceneBareSetUp/5000/real_time);
+ZQ_BENCH_RATIOS(BM_SceneFrame, BM_SceneBare, "100/real_time", "1000/real_time", "5000/real_time");
+ZQ_BENCH_RATIOS(BM_SceneFrameRun, BM_SceneBare, "100/real_time", "1000/real_time", "5000/real_time");
+ZQ_BENCH_RATIOS(BM_SceneSetUp, BM_SceneBareSetUp, "100/real_time", "1000/real_time", "5000/real_time");
 
 }  // namespace scene_rows
 }  // namespace

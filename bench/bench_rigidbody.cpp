@@ -577,10 +577,8 @@ BENCHMARK(BM_StepFlyingInTurns)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)
 BENCHMARK(BM_StepPiledInTurns)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/1000/manual_time, BM_RawBulletMakeAndFirstStep/1000/manual_time);
-ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/2000/manual_time, BM_RawBulletMakeAndFirstStep/2000/manual_time);
-ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/4000/manual_time, BM_RawBulletMakeAndFirstStep/4000/manual_time);
-ZQ_BENCH_RATIO(BM_EngineMakeAndFirstStep/10000/manual_time, BM_RawBulletMakeAndFirstStep/10000/manual_time);
+ZQ_BENCH_RATIOS(BM_EngineMakeAndFirstStep, BM_RawBulletMakeAndFirstStep,
+                "1000/manual_time", "2000/manual_time", "4000/manual_time", "10000/manual_time");
 ZQ_BENCH_RATIO(BM_EngineMakeFirstStepAndQuery/1000/manual_time, BM_RawBulletMakeFirstStepAndQuery/1000/manual_time);
 ZQ_BENCH_RATIO(BM_EngineMakeFirstStepAndQuery/10000/manual_time, BM_RawBulletMakeFirstStepAndQuery/10000/manual_time);
 ZQ_BENCH_RATIO(BM_EngineUnloadFlying/1000, BM_RawBulletUnloadFlying/1000);

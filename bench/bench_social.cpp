@@ -77,7 +77,5 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_SceneTapCast)->Apply(Sizes);
 BENCHMARK(BM_PlainTapCast)->Apply(Sizes);
 
-ZQ_BENCH_RATIO(BM_SceneTapCast/10, BM_PlainTapCast/10);
-ZQ_BENCH_RATIO(BM_SceneTapCast/100, BM_PlainTapCast/100);
-ZQ_BENCH_RATIO(BM_SceneTapCast/1000, BM_PlainTapCast/1000);
+ZQ_BENCH_RATIOS(BM_SceneTapCast, BM_PlainTapCast, "10", "100", "1000");
 ZQ_BENCH_MAIN();

@@ -251,11 +251,6 @@ BENCHMARK(BM_PlainSpawn)->Arg(1)->Arg(16)->Arg(64);
 
 }  // namespace
 
-ZQ_BENCH_RATIO(BM_Step/10, BM_PlainSpans/10);
-ZQ_BENCH_RATIO(BM_Step/40, BM_PlainSpans/40);
-ZQ_BENCH_RATIO(BM_Step/160, BM_PlainSpans/160);
-ZQ_BENCH_RATIO(BM_Step/640, BM_PlainSpans/640);
-ZQ_BENCH_RATIO(BM_EffectSpawn/1, BM_PlainSpawn/1);
-ZQ_BENCH_RATIO(BM_EffectSpawn/16, BM_PlainSpawn/16);
-ZQ_BENCH_RATIO(BM_EffectSpawn/64, BM_PlainSpawn/64);
+ZQ_BENCH_RATIOS(BM_Step, BM_PlainSpans, "10", "40", "160", "640");
+ZQ_BENCH_RATIOS(BM_EffectSpawn, BM_PlainSpawn, "1", "16", "64");
 ZQ_BENCH_MAIN();

@@ -180,10 +180,7 @@ BENCHMARK(BM_PlainDeCasteljau)->Arg(4)->Arg(10)->Arg(20)->Arg(40);
 ZQ_BENCH_RATIO(BM_TweensFrame/1000/iterations:20000, BM_PlainTweenLoop/1000);
 ZQ_BENCH_RATIO(BM_TweensFrame/10000/iterations:2000, BM_PlainTweenLoop/10000);
 ZQ_BENCH_RATIO(BM_TweensFrame/100000/iterations:200, BM_PlainTweenLoop/100000);
-ZQ_BENCH_RATIO(BM_BezierGetPoint/4, BM_PlainDeCasteljau/4);
-ZQ_BENCH_RATIO(BM_BezierGetPoint/10, BM_PlainDeCasteljau/10);
-ZQ_BENCH_RATIO(BM_BezierGetPoint/20, BM_PlainDeCasteljau/20);
-ZQ_BENCH_RATIO(BM_BezierGetPoint/40, BM_PlainDeCasteljau/40);
+ZQ_BENCH_RATIOS(BM_BezierGetPoint, BM_PlainDeCasteljau, "4", "10", "20", "40");
 int main(int argc, char** argv) {
   const int code = bench::RunWithRatios(argc, argv);
   PrintRunRatios();

@@ -381,10 +381,9 @@ void BM_CurlToFile(benchmark::State& state) {
 #define ZQ_DOWNLOAD_SIZES ->Arg(3)->Arg(12)->Arg(48)->Arg(200)
 BENCHMARK(BM_DownloadAndVerifyBundle) ZQ_DOWNLOAD_SIZES->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CurlToFile) ZQ_DOWNLOAD_SIZES->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-ZQ_BENCH_RATIO(BM_DownloadAndVerifyBundle/3/process_time/real_time, BM_CurlToFile/3/process_time/real_time);
-ZQ_BENCH_RATIO(BM_DownloadAndVerifyBundle/12/process_time/real_time, BM_CurlToFile/12/process_time/real_time);
-ZQ_BENCH_RATIO(BM_DownloadAndVerifyBundle/48/process_time/real_time, BM_CurlToFile/48/process_time/real_time);
-ZQ_BENCH_RATIO(BM_DownloadAndVerifyBundle/200/process_time/real_time, BM_CurlToFile/200/process_time/real_time);
+ZQ_BENCH_RATIOS(BM_DownloadAndVerifyBundle, BM_CurlToFile,
+                "3/process_time/real_time", "12/process_time/real_time", "48/process_time/real_time",
+                "200/process_time/real_time");
 
 }  // namespace
 

@@ -175,13 +175,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_VoronoiRebuild)->Apply(Sizes);
 BENCHMARK(BM_VoronoiFirstBuild)->Apply(Sizes);
 BENCHMARK(BM_Qhull)->Apply(Sizes);
-ZQ_BENCH_RATIO(BM_VoronoiRebuild/1000, BM_Qhull/1000);
-ZQ_BENCH_RATIO(BM_VoronoiRebuild/10000, BM_Qhull/10000);
-ZQ_BENCH_RATIO(BM_VoronoiRebuild/100000, BM_Qhull/100000);
-ZQ_BENCH_RATIO(BM_VoronoiRebuild/1000000, BM_Qhull/1000000);
-ZQ_BENCH_RATIO(BM_VoronoiFirstBuild/1000, BM_Qhull/1000);
-ZQ_BENCH_RATIO(BM_VoronoiFirstBuild/10000, BM_Qhull/10000);
-ZQ_BENCH_RATIO(BM_VoronoiFirstBuild/100000, BM_Qhull/100000);
-ZQ_BENCH_RATIO(BM_VoronoiFirstBuild/1000000, BM_Qhull/1000000);
+ZQ_BENCH_RATIOS(BM_VoronoiRebuild, BM_Qhull, "1000", "10000", "100000", "1000000");
+ZQ_BENCH_RATIOS(BM_VoronoiFirstBuild, BM_Qhull, "1000", "10000", "100000", "1000000");
 
 ZQ_BENCH_MAIN();

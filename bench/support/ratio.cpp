@@ -75,6 +75,11 @@ bool AddRatio(const char* client, const char* raw) {
   return true;
 }
 
+bool AddRatios(const char* client, const char* raw, std::initializer_list<const char*> args) {
+  for (const char* a : args) Pairs().emplace_back(std::string(client) + "/" + a, std::string(raw) + "/" + a);
+  return true;
+}
+
 int RunWithRatios(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
