@@ -1,15 +1,23 @@
 // The visual effects' costs: a blur shot of a 1920 x 1080 screen at the
 // default options and at the heaviest ones (no down-sampling, spread 3,
-// four iterations), each beside one straightforward separable blur of the
-// same pixels written by hand (the same binomial taps, no pool, no device
-// blits); and one frame with two mirrors and a water plane seen by one
-// camera (allocs/iter 0: the mirrors hand their material the eye's texture
-// and then the water camera's each frame, and the name is copied in place).
+// four iterations), each beside a bare OpenGL ES 3 program written here
+// that does the same passes on the device (its own shader, textures and
+// framebuffers, in the same context: the clear a camera makes, the
+// four-tap down-sample, the 7-tap binomial passes, the copy back, one pixel
+// read to wait), and beside the same blur as two loops on one core; and one
+// frame with two mirrors and a water plane seen by one camera (allocs/iter
+// 0: the mirrors hand their material the eye's texture and then the water
+// camera's each frame, and the name is copied in place).
 #include <benchmark/benchmark.h>
 
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effects/blur/blur_shot_manager.h"
@@ -22,6 +30,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
+#include "engine/render/gpu_context.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture2d.h"
 #include "support/alloc_counter.h"
@@ -97,16 +106,181 @@ void BM_BlurRaw(benchmark::State& state, BlurShotManager::BlurOptions options) {
 constexpr BlurShotManager::BlurOptions kDefault{2, 0.0f, 2};
 constexpr BlurShotManager::BlurOptions kHeaviest{0, 3.0f, 4};
 
+// The bare program: what a user of OpenGL ES writes for the same blur.
+const char* const kBareVertex = R"(#version 300 es
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* const kBareFragment = R"(#version 300 es
+precision highp float;
+precision highp int;
+uniform sampler2D uSource;
+uniform int uPass;
+uniform int uStep;
+out vec4 fragColor;
+vec4 Tap(ivec2 p) { return texelFetch(uSource, clamp(p, ivec2(0), textureSize(uSource, 0) - 1), 0); }
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  if (uPass == 0) {
+    int o = uStep;
+    fragColor = (Tap(p + ivec2(-o, -o)) + Tap(p + ivec2(o, -o)) + Tap(p + ivec2(-o, o)) + Tap(p + ivec2(o, o))) * 0.25;
+  } else if (uPass == 3) {
+    fragColor = Tap(p);
+  } else {
+    float w[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
+    ivec2 axis = uPass == 1 ? ivec2(0, 1) : ivec2(1, 0);
+    vec4 sum = vec4(0.0);
+    for (int k = 0; k < 7; ++k) sum += w[k] * Tap(p + axis * ((k - 3) * uStep));
+    fragColor = sum / 64.0;
+  }
+}
+)";
+
+struct BareBlur {
+  GLuint program = 0, vao = 0;
+  GLint source = -1, pass = -1, step = -1;
+  GLuint textures[3] = {}, framebuffers[3] = {};  // the shot, a, b
+  int w = 0, h = 0;
+  std::string error;
+
+  bool Build(int width, int height) {
+    w = width;
+    h = height;
+    auto compile = [this](GLenum kind, const char* text) {
+      GLuint sh = glCreateShader(kind);
+      glShaderSource(sh, 1, &text, nullptr);
+      glCompileShader(sh);
+      GLint ok = 0;
+      glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+      if (!ok) error = "a shader does not compile";
+      return sh;
+    };
+    GLuint v = compile(GL_VERTEX_SHADER, kBareVertex), f = compile(GL_FRAGMENT_SHADER, kBareFragment);
+    program = glCreateProgram();
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) error = "the program does not link";
+    source = glGetUniformLocation(program, "uSource");
+    pass = glGetUniformLocation(program, "uPass");
+    step = glGetUniformLocation(program, "uStep");
+    glGenVertexArrays(1, &vao);
+    glGenTextures(3, textures);
+    glGenFramebuffers(3, framebuffers);
+    for (int i = 0; i < 3; ++i) {
+      glBindTexture(GL_TEXTURE_2D, textures[i]);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) error = "a framebuffer is incomplete";
+    }
+    return error.empty();
+  }
+  ~BareBlur() {
+    glDeleteFramebuffers(3, framebuffers);
+    glDeleteTextures(3, textures);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteProgram(program);
+  }
+  void Pass(int from, int to, int which, int by) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[to]);
+    glBindTexture(GL_TEXTURE_2D, textures[from]);
+    glUniform1i(pass, which);
+    glUniform1i(step, by);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  // One shot: the clear, the down-sample, the passes, the copy back, and
+  // one pixel read, which waits for them.
+  std::uint32_t Shot(const BlurShotManager::BlurOptions& o) {
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[0]);
+    glClearColor(0.3f, 0.5f, 0.7f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(program);
+    glBindVertexArray(vao);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    glUniform1i(source, 0);
+    const float k = std::ldexp(1.0f, -o.DownSampleNum);
+    auto rounded = [](float v) { return static_cast<int>(std::floor(std::max(v, 0.0f) + 0.5f)); };
+    Pass(0, 1, 0, rounded(k * o.BlurSpreadSize));
+    for (int i = 0; i < o.BlurIterations; ++i) {
+      const int by = 1 + rounded(static_cast<float>(i) + k * o.BlurSpreadSize);
+      Pass(1, 2, 1, by);
+      Pass(2, 1, 2, by);
+    }
+    Pass(1, 0, 3, 0);
+    std::uint32_t pixel = 0;
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+    return pixel;
+  }
+};
+
+void BM_BlurBare(benchmark::State& state, BlurShotManager::BlurOptions options) {
+  if (!engine::GpuContext::Start()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  // The client's shot of the same screen, for the picture the bare one must match.
+  Screen1080();
+  BlurShotManager::Instance().Snapshot(options);
+  const std::shared_ptr<engine::RenderTexture>& shot = BlurShotManager::Instance().ShotTexture();
+  if (!shot) {
+    state.SkipWithError("the shot made no texture");
+    return;
+  }
+  const engine::PixelSurface& client = engine::RenderTargets::Of(*shot);
+  BareBlur bare;
+  if (!bare.Build(shot->width(), shot->height())) {
+    state.SkipWithError(bare.error.c_str());
+    return;
+  }
+  bare.Shot(options);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bare.w) * bare.h * 4);
+  glReadPixels(0, 0, bare.w, bare.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  int differing = 0;
+  for (int y = 0; y < bare.h; ++y)
+    for (int x = 0; x < bare.w; ++x) {
+      const std::uint8_t* b = &pixels[(static_cast<std::size_t>(y) * bare.w + x) * 4];
+      const engine::Color32 c = client.GetPixel(x, y);
+      if (c.r != b[0] || c.g != b[1] || c.b != b[2] || c.a != b[3]) ++differing;
+    }
+  state.counters["pixels_differing"] = differing;
+  if (differing != 0) {
+    state.SkipWithError("the bare blur's picture is not the client's");
+    return;
+  }
+  for (auto _ : bench::Counted(state)) benchmark::DoNotOptimize(bare.Shot(options));
+}
+
 void BM_BlurShotDefault(benchmark::State& s) { BM_BlurShot(s, kDefault); }
+void BM_BlurBareDefault(benchmark::State& s) { BM_BlurBare(s, kDefault); }
+void BM_BlurBareHeaviest(benchmark::State& s) { BM_BlurBare(s, kHeaviest); }
 void BM_BlurRawDefault(benchmark::State& s) { BM_BlurRaw(s, kDefault); }
 void BM_BlurShotHeaviest(benchmark::State& s) { BM_BlurShot(s, kHeaviest); }
 void BM_BlurRawHeaviest(benchmark::State& s) { BM_BlurRaw(s, kHeaviest); }
-BENCHMARK(BM_BlurShotDefault)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurShotDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurBareDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlurRawDefault)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlurShotHeaviest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurShotHeaviest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurBareHeaviest)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlurRawHeaviest)->Unit(benchmark::kMillisecond);
-ZQ_BENCH_RATIO(BM_BlurShotDefault, BM_BlurRawDefault);
-ZQ_BENCH_RATIO(BM_BlurShotHeaviest, BM_BlurRawHeaviest);
+ZQ_BENCH_RATIO(BM_BlurShotDefault/real_time, BM_BlurBareDefault/real_time);
+ZQ_BENCH_RATIO(BM_BlurShotHeaviest/real_time, BM_BlurBareHeaviest/real_time);
+ZQ_BENCH_RATIO(BM_BlurShotDefault/real_time, BM_BlurRawDefault);
+ZQ_BENCH_RATIO(BM_BlurShotHeaviest/real_time, BM_BlurRawHeaviest);
 
 engine::GameObject* Surface(const char* name, engine::Vector3 pos, engine::Vector3 euler, int layer) {
   engine::GameObject* go = engine::GameObject::Create(name);
