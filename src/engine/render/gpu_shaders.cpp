@@ -321,8 +321,13 @@ out vec4 fragColor;
 ivec2 At(ivec2 p) {
   p = clamp(p, ivec2(0), uTargetSize - 1);
   if (uSourceSize == uTargetSize) return p;
-  // (p + 0.5) * source / target, rounded down, in whole numbers.
-  return min(uSourceSize - 1, ((2 * p + 1) * uSourceSize) / (2 * uTargetSize));
+  // (p + 0.5) * source / target, rounded down: (2p + 1) * source over
+  // 2 * target, both whole numbers held exactly in a float, with half a
+  // step added to the numerator so that a quotient that is whole comes out
+  // whole whatever the division's last bit. A float division runs on all
+  // lanes at once, where a whole-number one is done lane by lane.
+  vec2 n = vec2((2 * p + 1) * uSourceSize) + 0.5;
+  return min(uSourceSize - 1, ivec2(floor(n / vec2(2 * uTargetSize))));
 }
 vec4 Tap(ivec2 p) { return texelFetch(uSource, At(p), 0); }
 void main() {
