@@ -1,8 +1,8 @@
 // The visual effects' costs: a blur shot of a 1920 x 1080 screen at the
 // default options and at the heaviest ones (no down-sampling, spread 3,
 // four iterations), each beside a bare OpenGL ES 3 program written here
-// that does the same passes on the device (its own shader, textures and
-// framebuffers, in the same context: the clear a camera makes, the
+// that does the same passes on the device (its own programs, one a pass,
+// its textures and framebuffers, in the same context: the clear a camera makes, the
 // four-tap down-sample, the 7-tap binomial passes, the copy back, one pixel
 // read to wait), and beside the same blur as two loops on one core; and one
 // frame with two mirrors and a water plane seen by one camera (allocs/iter
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,34 +114,42 @@ void main() {
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
-const char* const kBareFragment = R"(#version 300 es
+// One program a pass, as one writes them for a device: the down-sample's
+// four taps, the blur's seven along an axis, the copy's one.
+const char* const kBareHead = R"(#version 300 es
 precision highp float;
 precision highp int;
 uniform sampler2D uSource;
-uniform int uPass;
 uniform int uStep;
+uniform ivec2 uAxis;
 out vec4 fragColor;
 vec4 Tap(ivec2 p) { return texelFetch(uSource, clamp(p, ivec2(0), textureSize(uSource, 0) - 1), 0); }
-void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
-  if (uPass == 0) {
-    int o = uStep;
-    fragColor = (Tap(p + ivec2(-o, -o)) + Tap(p + ivec2(o, -o)) + Tap(p + ivec2(-o, o)) + Tap(p + ivec2(o, o))) * 0.25;
-  } else if (uPass == 3) {
-    fragColor = Tap(p);
-  } else {
-    float w[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
-    ivec2 axis = uPass == 1 ? ivec2(0, 1) : ivec2(1, 0);
-    vec4 sum = vec4(0.0);
-    for (int k = 0; k < 7; ++k) sum += w[k] * Tap(p + axis * ((k - 3) * uStep));
-    fragColor = sum / 64.0;
-  }
-}
 )";
+const char* const kBareFragments[3] = {
+    R"(void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  int o = uStep;
+  fragColor = (Tap(p + ivec2(-o, -o)) + Tap(p + ivec2(o, -o)) + Tap(p + ivec2(-o, o)) + Tap(p + ivec2(o, o))) * 0.25;
+}
+)",
+    R"(void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  float w[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
+  vec4 sum = vec4(0.0);
+  for (int k = 0; k < 7; ++k) sum += w[k] * Tap(p + uAxis * ((k - 3) * uStep));
+  fragColor = sum / 64.0;
+}
+)",
+    R"(void main() { fragColor = Tap(ivec2(gl_FragCoord.xy)); }
+)"};
 
 struct BareBlur {
-  GLuint program = 0, vao = 0;
-  GLint source = -1, pass = -1, step = -1;
+  struct Program {
+    GLuint id = 0;
+    GLint source = -1, step = -1, axis = -1;
+  };
+  Program programs[3];  // down-sample, blur, copy
+  GLuint vao = 0;
   GLuint textures[3] = {}, framebuffers[3] = {};  // the shot, a, b
   int w = 0, h = 0;
   std::string error;
@@ -148,28 +157,31 @@ struct BareBlur {
   bool Build(int width, int height) {
     w = width;
     h = height;
-    auto compile = [this](GLenum kind, const char* text) {
+    auto compile = [this](GLenum kind, std::initializer_list<const char*> text) {
       GLuint sh = glCreateShader(kind);
-      glShaderSource(sh, 1, &text, nullptr);
+      glShaderSource(sh, static_cast<GLsizei>(text.size()), text.begin(), nullptr);
       glCompileShader(sh);
       GLint ok = 0;
       glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
       if (!ok) error = "a shader does not compile";
       return sh;
     };
-    GLuint v = compile(GL_VERTEX_SHADER, kBareVertex), f = compile(GL_FRAGMENT_SHADER, kBareFragment);
-    program = glCreateProgram();
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) error = "the program does not link";
-    source = glGetUniformLocation(program, "uSource");
-    pass = glGetUniformLocation(program, "uPass");
-    step = glGetUniformLocation(program, "uStep");
+    for (int i = 0; i < 3; ++i) {
+      GLuint v = compile(GL_VERTEX_SHADER, {kBareVertex}), f = compile(GL_FRAGMENT_SHADER, {kBareHead, kBareFragments[i]});
+      Program& p = programs[i];
+      p.id = glCreateProgram();
+      glAttachShader(p.id, v);
+      glAttachShader(p.id, f);
+      glLinkProgram(p.id);
+      glDeleteShader(v);
+      glDeleteShader(f);
+      GLint linked = 0;
+      glGetProgramiv(p.id, GL_LINK_STATUS, &linked);
+      if (!linked) error = "a program does not link";
+      p.source = glGetUniformLocation(p.id, "uSource");
+      p.step = glGetUniformLocation(p.id, "uStep");
+      p.axis = glGetUniformLocation(p.id, "uAxis");
+    }
     glGenVertexArrays(1, &vao);
     glGenTextures(3, textures);
     glGenFramebuffers(3, framebuffers);
@@ -188,13 +200,17 @@ struct BareBlur {
     glDeleteFramebuffers(3, framebuffers);
     glDeleteTextures(3, textures);
     glDeleteVertexArrays(1, &vao);
-    glDeleteProgram(program);
+    for (const Program& p : programs) glDeleteProgram(p.id);
   }
-  void Pass(int from, int to, int which, int by) {
+  // pass: 0 the down-sample, 1 the vertical blur, 2 the horizontal, 3 the copy.
+  void Pass(int from, int to, int pass, int by) {
+    const Program& p = programs[pass == 0 ? 0 : pass == 3 ? 2 : 1];
+    glUseProgram(p.id);
+    glUniform1i(p.source, 0);
+    glUniform1i(p.step, by);
+    glUniform2i(p.axis, pass == 2 ? 1 : 0, pass == 1 ? 1 : 0);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[to]);
     glBindTexture(GL_TEXTURE_2D, textures[from]);
-    glUniform1i(pass, which);
-    glUniform1i(step, by);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
   // One shot: the clear, the down-sample, the passes, the copy back, and
@@ -208,11 +224,9 @@ struct BareBlur {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[0]);
     glClearColor(0.3f, 0.5f, 0.7f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glUseProgram(program);
     glBindVertexArray(vao);
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, 0);
-    glUniform1i(source, 0);
     const float k = std::ldexp(1.0f, -o.DownSampleNum);
     auto rounded = [](float v) { return static_cast<int>(std::floor(std::max(v, 0.0f) + 0.5f)); };
     Pass(0, 1, 0, rounded(k * o.BlurSpreadSize));

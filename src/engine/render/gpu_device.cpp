@@ -76,7 +76,7 @@ struct Device {
   EffectProgramGl effect;
   ProjectorProgramGl projector;
   CopyProgramGl copy, quadCopy, depthCopy;
-  BlurProgramGl blur;
+  BlurProgramGl blur, blurSameSize;
   FogProgramGl fog;
   GLuint uiVao = 0, uiBuffer = 0;
   GLuint effectVao = 0, effectBuffer = 0;
@@ -117,10 +117,11 @@ GLuint Compile(GLenum kind, std::initializer_list<const char*> source, std::stri
   return s;
 }
 
-GLuint Link(std::initializer_list<const char*> vertex, const char* fragment, const char* what) {
+GLuint Link(std::initializer_list<const char*> vertex, std::initializer_list<const char*> fragment,
+            const char* what) {
   std::string error;
   GLuint v = Compile(GL_VERTEX_SHADER, vertex, error);
-  GLuint f = v ? Compile(GL_FRAGMENT_SHADER, {fragment}, error) : 0;
+  GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
   if (!v || !f) {
     Debug::LogError(std::string("[Render] the ") + what + " shader does not compile: " + error);
     if (v) glDeleteShader(v);
@@ -144,7 +145,7 @@ GLuint Link(std::initializer_list<const char*> vertex, const char* fragment, con
   return p;
 }
 
-GLuint Link(const char* vertex, const char* fragment, const char* what) { return Link({vertex}, fragment, what); }
+GLuint Link(const char* vertex, const char* fragment, const char* what) { return Link({vertex}, {fragment}, what); }
 
 // Floats a vertex of the immediate quads: x, y, u, v, and the fog's z.
 constexpr int QuadFloats(bool withZ) { return withZ ? 5 : 4; }
@@ -258,8 +259,8 @@ bool Build(Device& d) {
 // the heap's free pages go back to the system: the tables lay between the
 // program's own allocations, where their room would stay resident. A
 // program that does not build leaves the device broken, as at the start.
-bool Linked(GLuint& program, bool& tried, std::initializer_list<const char*> vertex, const char* fragment,
-            const char* what) {
+bool Linked(GLuint& program, bool& tried, std::initializer_list<const char*> vertex,
+            std::initializer_list<const char*> fragment, const char* what) {
   if (tried) return program != 0;
   tried = true;
   program = Link(vertex, fragment, what);
@@ -285,7 +286,7 @@ const MeshProgramGl& MeshProgram(int which) {
   const bool plain = which % 2 == 1;
   static const char* const kWhat[4] = {"mesh", "plain mesh", "instanced mesh", "instanced plain mesh"};
   if (!Linked(m.program, m.tried, {sh::kVersion, place, plain ? sh::kMeshPlainVertex : sh::kMeshVertex},
-              plain ? sh::kMeshPlainFragment : sh::kMeshFragment, kWhat[which]))
+              {plain ? sh::kMeshPlainFragment : sh::kMeshFragment}, kWhat[which]))
     return m;
   // The plain programs lack the fog's and the reflection's, the instanced
   // ones the model's and the normals' (-1: setting them does nothing).
@@ -309,7 +310,7 @@ const MeshProgramGl& MeshProgram(int which) {
 
 const EffectProgramGl& EffectProgram() {
   EffectProgramGl& e = D().effect;
-  if (!e.tried && Linked(e.program, e.tried, {shaders::kEffectVertex}, shaders::kEffectFragment, "effect")) {
+  if (!e.tried && Linked(e.program, e.tried, {shaders::kEffectVertex}, {shaders::kEffectFragment}, "effect")) {
     e.viewProjection = At(e.program, "uViewProjection");
     e.texture = At(e.program, "uTexture");
     e.color = At(e.program, "uColor");
@@ -320,7 +321,7 @@ const EffectProgramGl& EffectProgram() {
 const ProjectorProgramGl& ProjectorProgram() {
   ProjectorProgramGl& p = D().projector;
   if (!p.tried &&
-      Linked(p.program, p.tried, {shaders::kProjectorVertex}, shaders::kProjectorFragment, "projector")) {
+      Linked(p.program, p.tried, {shaders::kProjectorVertex}, {shaders::kProjectorFragment}, "projector")) {
     p.viewProjection = At(p.program, "uViewProjection");
     p.view = At(p.program, "uView");
     p.model = At(p.program, "uModel");
@@ -342,7 +343,7 @@ const ProjectorProgramGl& ProjectorProgram() {
 const CopyProgramGl& CopyProgram(bool quads) {
   CopyProgramGl& c = quads ? D().quadCopy : D().copy;
   if (!c.tried && Linked(c.program, c.tried, {quads ? shaders::kQuadVertex : shaders::kFullVertex},
-                         shaders::kCopyFragment, quads ? "quad" : "copy"))
+                         {shaders::kCopyFragment}, quads ? "quad" : "copy"))
     c.source = At(c.program, "uSource");
   return c;
 }
@@ -350,14 +351,19 @@ const CopyProgramGl& CopyProgram(bool quads) {
 // A 16-bit depth written into the bound target's depth (CopyDepth).
 const CopyProgramGl& DepthCopyProgram() {
   CopyProgramGl& c = D().depthCopy;
-  if (!c.tried && Linked(c.program, c.tried, {shaders::kFullVertex}, shaders::kDepthCopyFragment, "depth copy"))
+  if (!c.tried && Linked(c.program, c.tried, {shaders::kFullVertex}, {shaders::kDepthCopyFragment}, "depth copy"))
     c.source = At(c.program, "uSource");
   return c;
 }
 
-const BlurProgramGl& BlurProgram() {
-  BlurProgramGl& b = D().blur;
-  if (!b.tried && Linked(b.program, b.tried, {shaders::kFullVertex}, shaders::kRapidBlurFragment, "blur")) {
+// The blur of a source of the target's size takes its taps where they are;
+// of another size, through the mapping from the target's pixels to the
+// source's (the device would pay for the mapping on every pass otherwise).
+const BlurProgramGl& BlurProgram(bool sameSize) {
+  BlurProgramGl& b = sameSize ? D().blurSameSize : D().blur;
+  if (!b.tried && Linked(b.program, b.tried, {shaders::kFullVertex},
+                         {shaders::kVersion, sameSize ? shaders::kRapidBlurSameSize : "", shaders::kRapidBlurFragment},
+                         sameSize ? "blur" : "resampling blur")) {
     b.source = At(b.program, "uSource");
     b.sourceSize = At(b.program, "uSourceSize");
     b.targetSize = At(b.program, "uTargetSize");
@@ -369,7 +375,7 @@ const BlurProgramGl& BlurProgram() {
 
 const FogProgramGl& FogProgram() {
   FogProgramGl& f = D().fog;
-  if (!f.tried && Linked(f.program, f.tried, {shaders::kUnderWaterFogVertex}, shaders::kUnderWaterFogFragment,
+  if (!f.tried && Linked(f.program, f.tried, {shaders::kUnderWaterFogVertex}, {shaders::kUnderWaterFogFragment},
                          "underwater fog")) {
     f.source = At(f.program, "uSource");
     f.depth = At(f.program, "uDepth");
@@ -1215,7 +1221,7 @@ void RunBlit(const Command& c) {
   // The source's sampling: its own pixels one to one, else filtered.
   const bool same = c.source && c.source->width == c.target->width && c.source->height == c.target->height;
   if (c.program == Command::BlitProgram::RapidBlur) {
-    const BlurProgramGl& blur = BlurProgram();
+    const BlurProgramGl& blur = BlurProgram(same);
     glUseProgram(blur.program);
     glUniform1i(blur.source, 0);
     glUniform2i(blur.sourceSize, c.source ? c.source->width : 1, c.source ? c.source->height : 1);

@@ -309,8 +309,8 @@ void main() { gl_FragDepth = texelFetch(uSource, ivec2(gl_FragCoord.xy), 0).r; }
 // value rounded; pass 1 (vertical) and pass 2 (horizontal) take the 7-tap
 // binomial kernel 1 6 15 20 15 6 1 / 64 with taps 1 + o pixels apart; any
 // other pass copies.
-const char* const kRapidBlurFragment = R"(#version 300 es
-precision highp float;
+const char* const kRapidBlurSameSize = "#define SAME_SIZE\n";
+const char* const kRapidBlurFragment = R"(precision highp float;
 precision highp int;
 uniform sampler2D uSource;
 uniform ivec2 uSourceSize;
@@ -320,7 +320,9 @@ uniform float uValue;
 out vec4 fragColor;
 ivec2 At(ivec2 p) {
   p = clamp(p, ivec2(0), uTargetSize - 1);
-  if (uSourceSize == uTargetSize) return p;
+#ifdef SAME_SIZE
+  return p;
+#else
   // (p + 0.5) * source / target, rounded down: (2p + 1) * source over
   // 2 * target, both whole numbers held exactly in a float, with half a
   // step added to the numerator so that a quotient that is whole comes out
@@ -328,22 +330,34 @@ ivec2 At(ivec2 p) {
   // lanes at once, where a whole-number one is done lane by lane.
   vec2 n = vec2((2 * p + 1) * uSourceSize) + 0.5;
   return min(uSourceSize - 1, ivec2(floor(n / vec2(2 * uTargetSize))));
+#endif
 }
 vec4 Tap(ivec2 p) { return texelFetch(uSource, At(p), 0); }
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
   int o = int(floor(max(uValue, 0.0) + 0.5));
-  if (uPass == 0) {
-    fragColor = (Tap(p + ivec2(-o, -o)) + Tap(p + ivec2(o, -o)) + Tap(p + ivec2(-o, o)) + Tap(p + ivec2(o, o))) * 0.25;
-  } else if (uPass == 1 || uPass == 2) {
-    float w[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
-    ivec2 axis = uPass == 1 ? ivec2(0, 1) : ivec2(1, 0);
-    vec4 sum = vec4(0.0);
-    for (int k = 0; k < 7; ++k) sum += w[k] * Tap(p + axis * ((k - 3) * (1 + o)));
-    fragColor = sum / 64.0;
-  } else {
-    fragColor = Tap(p);
+  // Every pass reads its taps through one loop of seven: the device runs
+  // every side of a branch on the pass for every pixel, so passes written
+  // apart would each read the others' taps as well. The down-sample's four
+  // taps come first (the rest weigh nothing), the copy's one; the sums and
+  // their order are those of the passes written apart.
+  bool blur = uPass == 1 || uPass == 2;
+  ivec2 axis = uPass == 1 ? ivec2(0, 1) : ivec2(1, 0);
+  float w[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
+  vec4 sum = vec4(0.0);
+  for (int k = 0; k < 7; ++k) {
+    ivec2 at = ivec2(0);
+    float weight = k == 0 ? 1.0 : 0.0;
+    if (blur) {
+      at = axis * ((k - 3) * (1 + o));
+      weight = w[k];
+    } else if (uPass == 0) {
+      at = ivec2(k == 0 || k == 2 ? -o : o, k < 2 ? -o : o);
+      weight = k < 4 ? 1.0 : 0.0;
+    }
+    sum += weight * Tap(p + at);
   }
+  fragColor = sum * (blur ? 1.0 / 64.0 : uPass == 0 ? 0.25 : 1.0);
 }
 )";
 

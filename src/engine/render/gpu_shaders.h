@@ -38,6 +38,9 @@ extern const char* const kCopyFragment;
 // The depth of a 16-bit depth texture written as the fragments' depth, one
 // pixel to one (the depth drawn so far, when a target's stencil comes).
 extern const char* const kDepthCopyFragment;
+// The blur follows the version line, after kRapidBlurSameSize where the
+// source has the target's size.
+extern const char* const kRapidBlurSameSize;
 extern const char* const kRapidBlurFragment;
 // Quads in the target's 0..1 square with texture coordinates, copying the source.
 extern const char* const kQuadVertex;
