@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture2d.h"
 #include "support/alloc_counter.h"
+#include "support/bare_gl.h"
 #include "support/ratio.h"
 
 namespace {
@@ -157,27 +157,10 @@ struct BareBlur {
   bool Build(int width, int height) {
     w = width;
     h = height;
-    auto compile = [this](GLenum kind, std::initializer_list<const char*> text) {
-      GLuint sh = glCreateShader(kind);
-      glShaderSource(sh, static_cast<GLsizei>(text.size()), text.begin(), nullptr);
-      glCompileShader(sh);
-      GLint ok = 0;
-      glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-      if (!ok) error = "a shader does not compile";
-      return sh;
-    };
     for (int i = 0; i < 3; ++i) {
-      GLuint v = compile(GL_VERTEX_SHADER, {kBareVertex}), f = compile(GL_FRAGMENT_SHADER, {kBareHead, kBareFragments[i]});
       Program& p = programs[i];
-      p.id = glCreateProgram();
-      glAttachShader(p.id, v);
-      glAttachShader(p.id, f);
-      glLinkProgram(p.id);
-      glDeleteShader(v);
-      glDeleteShader(f);
-      GLint linked = 0;
-      glGetProgramiv(p.id, GL_LINK_STATUS, &linked);
-      if (!linked) error = "a program does not link";
+      p.id = bench::LinkBareProgram({kBareVertex}, {kBareHead, kBareFragments[i]});
+      if (!p.id) error = "a program does not build";
       p.source = glGetUniformLocation(p.id, "uSource");
       p.step = glGetUniformLocation(p.id, "uStep");
       p.axis = glGetUniformLocation(p.id, "uAxis");

@@ -56,6 +56,7 @@
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
 #include "support/alloc_counter.h"
+#include "support/bare_gl.h"
 #include "support/ratio.h"
 
 namespace {
@@ -363,13 +364,6 @@ struct Bare {
   engine::Color clear{0.0f};
 };
 
-GLuint Compile(GLenum kind, const char* src) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  return s;
-}
-
 const char* kBareVertex = R"(#version 300 es
 uniform mat4 uViewProjection;
 layout(location = 0) in vec3 aPosition;
@@ -464,13 +458,7 @@ bool TakeQuads(Quads& q) {
 }
 
 void SetUpBare(Bare& b, const Quads& q) {
-  b.program = glCreateProgram();
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kBareVertex), fs = Compile(GL_FRAGMENT_SHADER, kBareFragment);
-  glAttachShader(b.program, vs);
-  glAttachShader(b.program, fs);
-  glLinkProgram(b.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  b.program = bench::LinkBareProgram({kBareVertex}, {kBareFragment});
   b.viewProjection = glGetUniformLocation(b.program, "uViewProjection");
   b.sampler = glGetUniformLocation(b.program, "uTexture");
   b.viewProjectionMatrix = q.viewProjection;
@@ -982,25 +970,9 @@ struct SceneBare {
   std::vector<Draw> byMaterial[kMaterials];
 };
 
-GLuint SceneBareShader(GLenum kind, const char* src) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  return s;
-}
-
 bool SetUpSceneBare(SceneBare& b) {
-  GLuint v = SceneBareShader(GL_VERTEX_SHADER, kSceneBareVertex);
-  GLuint f = SceneBareShader(GL_FRAGMENT_SHADER, kSceneBareFragment);
-  b.program = glCreateProgram();
-  glAttachShader(b.program, v);
-  glAttachShader(b.program, f);
-  glLinkProgram(b.program);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint linked = 0;
-  glGetProgramiv(b.program, GL_LINK_STATUS, &linked);
-  if (!linked) return false;
+  b.program = bench::LinkBareProgram({kSceneBareVertex}, {kSceneBareFragment});
+  if (!b.program) return false;
   auto at = [&](const char* name) { return glGetUniformLocation(b.program, name); };
   b.viewProjection = at("uViewProjection");
   b.model = at("uModel");
