@@ -505,22 +505,31 @@ void EnsureDepth(Surface& s, bool stencil) {
   }
 }
 
-// What of depth and stencil a pass tests or writes anywhere.
+// What of depth and stencil a pass tests or writes anywhere. The stencil is
+// looked for only when `askStencil` (a target whose 16-bit depth would give
+// way to it): otherwise the walk stops at the first draw that uses depth.
 struct DepthNeeds {
   bool depth = false, stencil = false;
-  void Add(const DrawState& s) {
-    depth = depth || s.depthTest || s.depthWrite || s.stencilComp != 0;
-    stencil = stencil || s.stencilComp != 0;
-  }
 };
-DepthNeeds PassNeeds(const Command& c) {
+DepthNeeds PassNeeds(const Command& c, bool askStencil) {
   DepthNeeds n;
-  for (const MeshDraw& m : c.opaque) n.Add(m.state);
-  for (const MeshDraw& m : c.transparent) n.Add(m.state);
-  for (const ProjectedDraw& p : c.projected) n.Add(p.state);
+  // True once nothing more is to be learnt.
+  auto add = [&n, askStencil](const DrawState& s) {
+    n.depth = n.depth || s.depthTest || s.depthWrite || s.stencilComp != 0;
+    n.stencil = n.stencil || s.stencilComp != 0;
+    return n.depth && (n.stencil || !askStencil);
+  };
+  for (const MeshDraw& m : c.opaque)
+    if (add(m.state)) return n;
+  for (const MeshDraw& m : c.transparent)
+    if (add(m.state)) return n;
+  for (const ProjectedDraw& p : c.projected)
+    if (add(p.state)) return n;
   for (const UiGeometryRef& g : c.canvases)
-    for (const UiBatch& b : g->batches) n.Add(b.state);
-  for (const UiBatch& b : c.batches) n.Add(b.state);
+    for (const UiBatch& b : g->batches)
+      if (add(b.state)) return n;
+  for (const UiBatch& b : c.batches)
+    if (add(b.state)) return n;
   return n;
 }
 
@@ -1184,7 +1193,9 @@ void DrawUi(const Command& c) {
 
 void RunPass(const Command& c) {
   Prepare(c);
-  if (const DepthNeeds needs = PassNeeds(c); needs.depth) EnsureDepth(*c.target, needs.stencil);
+  const Surface& target = *c.target;
+  if (const DepthNeeds needs = PassNeeds(c, target.depth16 && !target.stencil); needs.depth)
+    EnsureDepth(*c.target, needs.stencil);
   else BindTarget(*c.target);
   const PixelBox& v = c.viewport;
   glViewport(v.x0, v.y0, std::max(v.x1 - v.x0, 0), std::max(v.y1 - v.y0, 0));
