@@ -245,15 +245,10 @@ void BM_BlurBare(benchmark::State& state, BlurShotManager::BlurOptions options) 
     return;
   }
   bare.Shot(options);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bare.w) * bare.h * 4);
-  glReadPixels(0, 0, bare.w, bare.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  int differing = 0;
-  for (int y = 0; y < bare.h; ++y)
-    for (int x = 0; x < bare.w; ++x) {
-      const std::uint8_t* b = &pixels[(static_cast<std::size_t>(y) * bare.w + x) * 4];
-      const engine::Color32 c = client.GetPixel(x, y);
-      if (c.r != b[0] || c.g != b[1] || c.b != b[2] || c.a != b[3]) ++differing;
-    }
+  // Exact, alpha and all: the two run the same passes on the same device.
+  const bench::PictureMatch m =
+      bench::MatchPictures(client, bare.framebuffers[0], bare.w, bare.h, engine::Color32{0, 0, 0, 0}, {0, true});
+  const int differing = m.differing;
   state.counters["pixels_differing"] = differing;
   if (differing != 0) {
     state.SkipWithError("the bare blur's picture is not the client's");

@@ -323,33 +323,6 @@ void BM_PanelUnchangedInTurns(benchmark::State& state) {
 
 // ---- the bare program ----------------------------------------------------------
 
-// The client's picture (a read-back) against a bare program's (its
-// framebuffer, read here), pixel by pixel: how many differ by more than 2 in
-// a channel, the largest difference, and how many of the client's are not
-// `background` (that the pictures have something in them to compare).
-struct PictureMatch {
-  int differing = 0, worst = 0, drawn = 0;
-};
-PictureMatch MatchPictures(const engine::PixelSurface& client, GLuint framebuffer, int w, int h,
-                           engine::Color32 background) {
-  std::vector<std::uint8_t> bare(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bare.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  PictureMatch m;
-  for (int y = 0; y < h && client.width() == w && client.height() == h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const engine::Color32 c = client.GetPixel(x, y);
-      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-      const std::uint8_t* o = &bare[at * 4];
-      const int d = std::max({std::abs(c.r - o[0]), std::abs(c.g - o[1]), std::abs(c.b - o[2])});
-      m.worst = std::max(m.worst, d);
-      if (d > 2) ++m.differing;
-      if (c.r != background.r || c.g != background.g || c.b != background.b) ++m.drawn;
-    }
-  return m;
-}
-
 struct Bare {
   GLuint program = 0, vao = 0, buffer = 0, framebuffer = 0, colour = 0, depth = 0;
   GLint viewProjection = -1, sampler = -1;
@@ -556,7 +529,7 @@ void BM_BareQuads(benchmark::State& state) {
     Frame();
     const engine::PixelSurface& screen = engine::RenderTargets::Screen();
     DrawBare(b);
-    const PictureMatch m = MatchPictures(screen, b.framebuffer, kW, kH, engine::Color32{0, 0, 0, 255});
+    const bench::PictureMatch m = bench::MatchPictures(screen, b.framebuffer, kW, kH, engine::Color32{0, 0, 0, 255});
     state.counters["pixels_differing"] = m.differing;
     state.counters["worst_channel"] = m.worst;
     state.counters["lit_pixels"] = m.drawn;
@@ -1107,7 +1080,7 @@ void BM_SceneBare(benchmark::State& state) {
     const engine::PixelSurface& screen = engine::RenderTargets::Screen();
     DrawSceneBare(b);
     // The camera's clear colour, where no cube stands.
-    const PictureMatch m = MatchPictures(screen, b.framebuffer, kSceneW, kSceneH, screen.GetPixel(0, 0));
+    const bench::PictureMatch m = bench::MatchPictures(screen, b.framebuffer, kSceneW, kSceneH, screen.GetPixel(0, 0));
     state.counters["pixels_differing"] = m.differing;
     state.counters["worst_channel"] = m.worst;
     state.counters["drawn_pixels"] = m.drawn;

@@ -1,9 +1,17 @@
 #pragma once
 // What the bare OpenGL ES programs of the benchmarks share: a program linked
-// from its stages' sources, as a user of the library writes it.
+// from its stages' sources, as a user of the library writes it, and the
+// check that its picture is the client's.
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
+#include <vector>
+
+#include "engine/render/texture2d.h"
 
 namespace bench {
 
@@ -29,6 +37,44 @@ inline GLuint LinkBareProgram(std::initializer_list<const char*> vertex, std::in
     return 0;
   }
   return program;
+}
+
+// The client's picture (a read-back) against a bare program's (its
+// framebuffer, read here), pixel by pixel: how many differ by more than
+// `tolerance` in a channel (red, green and blue, and alpha as well when
+// `alpha`), the largest difference, and how many of the client's are not
+// `background` (that the pictures have something in them to compare). A
+// client's picture of another size differs in every pixel.
+struct PictureMatch {
+  int differing = 0, worst = 0, drawn = 0;
+};
+struct MatchRule {
+  int tolerance = 2;
+  bool alpha = false;
+};
+inline PictureMatch MatchPictures(const engine::PixelSurface& client, GLuint framebuffer, int w, int h,
+                                  engine::Color32 background, MatchRule rule = {}) {
+  PictureMatch m;
+  if (client.width() != w || client.height() != h) {
+    m.differing = w * h;
+    return m;
+  }
+  std::vector<std::uint8_t> bare(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bare.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const engine::Color32 c = client.GetPixel(x, y);
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      const std::uint8_t* o = &bare[at * 4];
+      int d = std::max({std::abs(c.r - o[0]), std::abs(c.g - o[1]), std::abs(c.b - o[2])});
+      if (rule.alpha) d = std::max(d, std::abs(c.a - o[3]));
+      m.worst = std::max(m.worst, d);
+      if (d > rule.tolerance) ++m.differing;
+      if (c.r != background.r || c.g != background.g || c.b != background.b) ++m.drawn;
+    }
+  return m;
 }
 
 }  // namespace bench
