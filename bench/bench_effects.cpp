@@ -248,9 +248,8 @@ void BM_BlurBare(benchmark::State& state, BlurShotManager::BlurOptions options) 
   // Exact, alpha and all: the two run the same passes on the same device.
   const bench::PictureMatch m =
       bench::MatchPictures(client, bare.framebuffers[0], bare.w, bare.h, engine::Color32{0, 0, 0, 0}, {0, true});
-  const int differing = m.differing;
-  state.counters["pixels_differing"] = differing;
-  if (differing != 0) {
+  state.counters["pixels_differing"] = m.differing;
+  if (m.differing != 0) {
     state.SkipWithError("the bare blur's picture is not the client's");
     return;
   }
