@@ -24,6 +24,8 @@ void Prefetch(const void* block, std::size_t size) {
 
 BlockPool::~BlockPool() {
   for (FreeList& list : lists_) ::operator delete(list.blocks);
+  for (std::size_t i = 0; i < runCount_; ++i) ::operator delete(runs_[i], std::align_val_t{kGrain});
+  ::operator delete(runs_);
 }
 
 void* BlockPool::Take(std::size_t bytes) {
@@ -48,9 +50,18 @@ void* BlockPool::Take(std::size_t bytes) {
     list.blocks = grown;
     list.room = room;
   }
+  if (runCount_ == runRoom_) {
+    const std::size_t room = std::max<std::size_t>(16, 2 * runRoom_);
+    void** grown = static_cast<void**>(::operator new(sizeof(void*) * room));
+    std::copy(runs_, runs_ + runCount_, grown);
+    ::operator delete(runs_);
+    runs_ = grown;
+    runRoom_ = room;
+  }
   // On a cache line, as every block size is a number of lines: a block
   // then starts a line of its own and spans no more lines than it must.
   auto* run = static_cast<char*>(::operator new(size * n, std::align_val_t{kGrain}));
+  runs_[runCount_++] = run;
   list.made += n;
   // The first block is the caller's; the others wait on the stack, the
   // second of the run on top.

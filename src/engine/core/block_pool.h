@@ -6,7 +6,7 @@
 // An empty list is refilled with a run of blocks made in one allocation (about
 // kRunBytes), so that more things of a class alive at once than ever before
 // cost one allocation a run rather than one a block; the blocks of a run are
-// never handed back to the heap. Up to 1 KiB the classes are 64 bytes apart;
+// handed back to the heap only when the pool goes. Up to 1 KiB the classes are 64 bytes apart;
 // above it they double up to kLargestBlock (256 KiB), so that a mesh or a
 // text buffer that grows by doubling finds the block its last size left.
 // Blocks larger than that come from the heap each time. Safe to use from any thread. A pool's users keep it for the process's life (a
@@ -34,11 +34,14 @@ class BlockPool {
     return size >= kRunBytes ? 1 : kRunBytes / size;
   }
 
-  // A block of at least `bytes`, aligned for any scalar type.
   BlockPool() = default;
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
+  // Gives the runs back to the heap: a pool is dropped only once every block
+  // it handed out is back (or never used again).
   ~BlockPool();
+
+  // A block of at least `bytes`, aligned for any scalar type.
 
   void* Take(std::size_t bytes);
   // Gives back a block that Take made for the same `bytes`.
@@ -75,6 +78,10 @@ class BlockPool {
   mutable std::mutex lock_;
   FreeList lists_[kClasses] = {};
   std::size_t count_ = 0;
+  // Every run made, for the destructor.
+  void** runs_ = nullptr;
+  std::size_t runCount_ = 0;
+  std::size_t runRoom_ = 0;
 };
 static_assert(BlockPool::RunOf(BlockPool::kLargestBlock) == 1 && BlockPool::RunOf(2048) == 4);
 
