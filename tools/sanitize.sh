@@ -53,7 +53,7 @@ if [ $# -eq 0 ]; then
     tee -a ctest.log || status=1
 fi
 cd "$ROOT"
-if ! BUILD_DIR="$BUILD_DIR" RUN_OUT="$BUILD_DIR/run" ./run.sh >"$BUILD_DIR/run.log" 2>&1; then
+if ! env BUILD_DIR="$BUILD_DIR" RUN_OUT="$BUILD_DIR/run" ./run.sh >"$BUILD_DIR/run.log" 2>&1; then
   echo "sanitize: the demo failed, see $BUILD_DIR/run.log and $BUILD_DIR/run/client.log"
   status=1
 fi
