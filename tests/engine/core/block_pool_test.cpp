@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 #include <set>
 #include <vector>
 
@@ -54,6 +55,22 @@ TEST(BlockPool, BlocksBeyondTheLargestClassComeFromTheHeapEachTime) {
   EXPECT_EQ(pool.FreeBlocks(), 0u);
   pool.Give(big, BlockPool::kLargestBlock + 1);
   EXPECT_EQ(pool.FreeBlocks(), 0u);
+}
+
+TEST(BlockPool, APoolThatGoesGivesItsRunsBackToTheHeap) {
+  // 64 runs of 8 KiB, each below glibc's mmap threshold: the heap's count of
+  // bytes in use shows whether they went with the pool. (Under a sanitizer's
+  // allocator the count stays 0, and LeakSanitizer checks the same.)
+  const auto inUse = [] { return static_cast<long>(mallinfo2().uordblks); };
+  const long before = inUse();
+  {
+    BlockPool pool;
+    std::vector<void*> taken;
+    for (std::size_t i = 0; i < 64 * BlockPool::RunOf(64); ++i) taken.push_back(pool.Take(64));
+    EXPECT_GE(inUse() - before, 64 * 8192 - 4096);
+    for (void* b : taken) pool.Give(b, 64);
+  }
+  EXPECT_LT(inUse() - before, 4096);
 }
 
 }  // namespace
