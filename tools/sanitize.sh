@@ -34,12 +34,13 @@ export ASAN_OPTIONS=detect_leaks=1
 # print_suppressions=0: the tests that read a program's error output see only its own.
 export LSAN_OPTIONS=suppressions=$ROOT/tools/lsan.supp:use_tls=0:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Two tests measure what the sanitizers change:
-# - the native heap's figures come from glibc's allocator (mallinfo2), which
-#   the sanitizer's own allocator replaces: they read 0;
+# Three tests measure what the sanitizers change:
+# - the native heap's figures and a dropped block pool's bytes come from
+#   glibc's allocator (mallinfo2), which the sanitizer's own allocator
+#   replaces: they read 0;
 # - a bounded client's resident set: freed blocks wait in the sanitizer's
 #   quarantine (256 MB), so that one runs again without it.
-measured="ProfilerTest.MemoryFiguresInMegabytes|PublisherReplies.AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysSmall"
+measured="ProfilerTest.MemoryFiguresInMegabytes|BlockPool.APoolThatGoesGivesItsRunsBackToTheHeap|PublisherReplies.AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysSmall"
 status=0
 cd "$BUILD_DIR"
 if [ ! -f Testing/Temporary/CTestCostData.txt ]; then

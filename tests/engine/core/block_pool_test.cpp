@@ -59,8 +59,9 @@ TEST(BlockPool, BlocksBeyondTheLargestClassComeFromTheHeapEachTime) {
 
 TEST(BlockPool, APoolThatGoesGivesItsRunsBackToTheHeap) {
   // 64 runs of 8 KiB, each below glibc's mmap threshold: the heap's count of
-  // bytes in use shows whether they went with the pool. (Under a sanitizer's
-  // allocator the count stays 0, and LeakSanitizer checks the same.)
+  // bytes in use shows whether they went with the pool. (A sanitizer's
+  // allocator keeps no such count: tools/sanitize.sh leaves this test to
+  // LeakSanitizer, which checks the same at the other tests' exit.)
   const auto inUse = [] { return static_cast<long>(mallinfo2().uordblks); };
   const long before = inUse();
   {
