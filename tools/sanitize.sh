@@ -40,7 +40,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 #   replaces: they read 0;
 # - a bounded client's resident set: freed blocks wait in the sanitizer's
 #   quarantine (256 MB), so that one runs again without it.
-measured="ProfilerTest.MemoryFiguresInMegabytes|BlockPool.APoolThatGoesGivesItsRunsBackToTheHeap|PublisherReplies.AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysSmall"
+bounded="PublisherReplies.AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysSmall"
+measured="ProfilerTest.MemoryFiguresInMegabytes|BlockPool.APoolThatGoesGivesItsRunsBackToTheHeap|$bounded"
 status=0
 cd "$BUILD_DIR"
 if [ ! -f Testing/Temporary/CTestCostData.txt ]; then
@@ -50,7 +51,7 @@ fi
 ctest --output-on-failure --timeout 900 -j"$jobs" -E "$measured" "$@" | tee ctest.log || status=1
 if [ $# -eq 0 ]; then
   ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=0 \
-    ctest --output-on-failure --timeout 900 -R "^PublisherReplies.AnEndlessReplyToAnyRequestIsRefusedOnceAndTheClientStaysSmall$" |
+    ctest --output-on-failure --timeout 900 -R "^$bounded\$" |
     tee -a ctest.log || status=1
 fi
 cd "$ROOT"

@@ -20,6 +20,15 @@ void Prefetch(const void* block, std::size_t size) {
   for (std::size_t at = 0; at < size && at < kMaxFetched; at += BlockPool::kGrain) __builtin_prefetch(p + at, 1);
 }
 
+// A stack of addresses moved into new room of `room` entries, its first
+// `kept` entries copied.
+void** Regrown(void** stack, std::size_t kept, std::size_t room) {
+  void** grown = static_cast<void**>(::operator new(sizeof(void*) * room));
+  std::copy(stack, stack + kept, grown);
+  ::operator delete(stack);
+  return grown;
+}
+
 }  // namespace
 
 BlockPool::~BlockPool() {
@@ -44,19 +53,12 @@ void* BlockPool::Take(std::size_t bytes) {
   // Room on the stack for every block of the class made, this run's too
   // (all of them may come back); the stack is empty, nothing to copy.
   if (list.made + n > list.room) {
-    const std::size_t room = std::max(list.made + n, 2 * list.room);
-    void** grown = static_cast<void**>(::operator new(sizeof(void*) * room));
-    ::operator delete(list.blocks);
-    list.blocks = grown;
-    list.room = room;
+    list.room = std::max(list.made + n, 2 * list.room);
+    list.blocks = Regrown(list.blocks, 0, list.room);
   }
   if (runCount_ == runRoom_) {
-    const std::size_t room = std::max<std::size_t>(16, 2 * runRoom_);
-    void** grown = static_cast<void**>(::operator new(sizeof(void*) * room));
-    std::copy(runs_, runs_ + runCount_, grown);
-    ::operator delete(runs_);
-    runs_ = grown;
-    runRoom_ = room;
+    runRoom_ = std::max<std::size_t>(16, 2 * runRoom_);
+    runs_ = Regrown(runs_, runCount_, runRoom_);
   }
   // On a cache line, as every block size is a number of lines: a block
   // then starts a line of its own and spans no more lines than it must.

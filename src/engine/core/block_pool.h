@@ -1,16 +1,17 @@
 #pragma once
-// Free lists of memory blocks by size, for things that are made and dropped
-// all the time (timers, routines' coroutine frames). A dropped thing's block
-// waits on the list of its size class, so that making the same kind of thing
-// again, once it has run, takes a block from the list instead of the heap.
-// An empty list is refilled with a run of blocks made in one allocation (about
+// Free lists of memory blocks by size, for things that are made and dropped all
+// the time (timers, routines' coroutine frames). A dropped thing's block waits
+// on the list of its size class, so that making the same kind of thing again,
+// once it has run, takes a block from the list instead of the heap. An empty
+// list is refilled with a run of blocks made in one allocation (about
 // kRunBytes), so that more things of a class alive at once than ever before
 // cost one allocation a run rather than one a block; the blocks of a run are
-// handed back to the heap only when the pool goes. Up to 1 KiB the classes are 64 bytes apart;
-// above it they double up to kLargestBlock (256 KiB), so that a mesh or a
-// text buffer that grows by doubling finds the block its last size left.
-// Blocks larger than that come from the heap each time. Safe to use from any thread. A pool's users keep it for the process's life (a
-// block given back by a static destructor still finds it).
+// handed back to the heap only when the pool goes. Up to 1 KiB the classes are
+// 64 bytes apart; above it they double up to kLargestBlock (256 KiB), so that a
+// mesh or a text buffer that grows by doubling finds the block its last size
+// left. Blocks larger than that come from the heap each time. Safe to use from
+// any thread. A pool's users keep it for the process's life (a block given back
+// by a static destructor still finds it).
 // A class's free blocks are kept as a stack of their addresses, not linked
 // through the blocks: taking one reads nothing of it, so that a scene made
 // again after a large one went, whose blocks left the cache, does not wait
@@ -42,7 +43,6 @@ class BlockPool {
   ~BlockPool();
 
   // A block of at least `bytes`, aligned for any scalar type.
-
   void* Take(std::size_t bytes);
   // Gives back a block that Take made for the same `bytes`.
   void Give(void* block, std::size_t bytes) noexcept;
