@@ -97,7 +97,9 @@ TEST_F(EncryptKey, AnUnreadableNumberOrAMissingAssetIsAnError) {
     engine::LogCapture log;
     EXPECT_THROW(key.GetKey(), std::runtime_error) << text;
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "Can't parse the encrypt key to int type")) << text;
-    if (*text) EXPECT_TRUE(Silent(log, text)) << text;
+    if (*text) {
+      EXPECT_TRUE(Silent(log, text)) << text;
+    }
   }
   // Nothing was kept: a good asset is read at the next call.
   std::ofstream(dir / "Resources" / "encrypt_key.txt") << "7";
