@@ -37,14 +37,17 @@ std::optional<std::int32_t> ParseKey(std::string_view t, std::string& error) {
     return std::nullopt;
   }
   std::string_view digits = t;
-  if (digits.front() == '+') digits.remove_prefix(1);  // from_chars takes '-' only
+  // from_chars takes '-' only; a '+' is taken here, and then no second sign.
+  const bool plus = digits.front() == '+';
+  if (plus) digits.remove_prefix(1);
   std::int32_t n = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
   if (ec == std::errc::result_out_of_range) {
     error = "the number lies outside the 32-bit range";
     return std::nullopt;
   }
-  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || digits.front() == '+') {
+  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || digits.front() == '+' ||
+      (plus && digits.front() == '-')) {
     error = "the text of " + std::to_string(t.size()) + " characters is not a decimal integer";
     return std::nullopt;
   }

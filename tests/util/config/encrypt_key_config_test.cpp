@@ -91,7 +91,7 @@ TEST_F(EncryptKey, AKeyOfMinusOneIsReadAgain) {
 // A text that is not a number is a reported failure, not a key of 0: it is
 // thrown, logged without the text, and nothing is kept.
 TEST_F(EncryptKey, AnUnreadableNumberOrAMissingAssetIsAnError) {
-  const char* bad[] = {"", "12ab", "4711x", "2147483648", "-2147483649", "1 2", "++1", "0x10"};
+  const char* bad[] = {"", "12ab", "4711x", "2147483648", "-2147483649", "1 2", "++1", "+-5", "+-1", "0x10"};
   for (const char* text : bad) {
     Asset(text);
     engine::LogCapture log;
