@@ -124,6 +124,11 @@ bool Engine::Impl::Ready(detail::RoutineTask* t) {
       if (!t->pred) return true;
       bool v = false;
       bool threw = false;
+      // The condition may stop its own routine (a scene check that clears
+      // the scene): marked running, the routine only ends once the condition
+      // has returned, so its frame, which holds the condition, and its record
+      // stay whole while the condition runs.
+      t->running = true;
       ++depth;
       try {
         v = t->pred(t->predCtx);
@@ -135,8 +140,10 @@ bool Engine::Impl::Ready(detail::RoutineTask* t) {
         Debug::LogError("Exception in a routine's wait condition");
       }
       --depth;
-      if (threw) {
-        StopTask(t);
+      t->running = false;
+      if (threw || t->stopped) {
+        t->stopped = true;
+        FinishTask(t);
         return false;
       }
       return v == t->predWanted;

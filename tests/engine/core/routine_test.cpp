@@ -453,6 +453,51 @@ TEST_F(RoutineTest, RoutinesStartedOnAFinishedOnesRoomRunAsTheirOwn) {
   EXPECT_EQ(second[2] - second[0], 2);
 }
 
+Routine StopsItselfWhileWaiting(Host* host, int* aliveInCondition, bool* resumed) {
+  Tracker t;
+  // Tested first as the routine suspends, then in the frame's pass.
+  auto stopAll = [host, aliveInCondition, calls = 0]() mutable {
+    if (calls++ == 0) return false;
+    host->StopAllRoutines();
+    *aliveInCondition = g_alive;
+    return true;
+  };
+  co_await WaitUntil{std::move(stopAll)};
+  *resumed = true;
+}
+
+// A wait condition may stop its own routine, as a scene check that clears
+// the scene does. The routine ends once the condition has returned: its
+// frame, which holds the condition, is not destroyed under it, and its
+// record is not read after it went, also when the engine already keeps all
+// the finished records it keeps (a sanitizer build sees that read).
+TEST_F(RoutineTest, AWaitConditionThatStopsItsOwnRoutineEndsItOnceItHasReturned) {
+  for (int finishedBefore : {0, 40}) {
+    SCOPED_TRACE(finishedBefore);
+    Engine::Reset();
+    g_alive = 0;
+    Host* host = GameObject::Create("Host")->AddComponent<Host>();
+    Marks marks;
+    for (int i = 0; i < finishedBefore; ++i) host->StartRoutine(NextFrames(&marks, 1));
+    Step();
+    ASSERT_EQ(g_alive, 0);
+    int aliveInCondition = -1;
+    bool resumed = false;
+    const RoutineHandle h = host->StartRoutine(StopsItselfWhileWaiting(host, &aliveInCondition, &resumed));
+    EXPECT_EQ(g_alive, 1);
+    Step();
+    EXPECT_EQ(aliveInCondition, 1) << "the frame went while its condition ran";
+    EXPECT_FALSE(resumed);
+    EXPECT_FALSE(h.running());
+    EXPECT_EQ(g_alive, 0);
+    // The engine goes on with its other routines as before.
+    Marks after;
+    host->StartRoutine(NextFrames(&after, 1));
+    Step();
+    EXPECT_EQ(after.size(), 2u);
+  }
+}
+
 // A predicate object that keeps a shared value, as a wait on a background
 // result does. It has a constructor of its own: see routine.h on lambdas.
 struct SharedFlag {
