@@ -269,6 +269,7 @@ const char* KindName(const Value& v) {
 }
 
 std::string FormatComposite(std::string_view format, const std::vector<Value>& args) {
+  constexpr std::int32_t kMaxAlignment = 1000000;
   std::string out;
   out.reserve(format.size() + 16);
   auto fail = [&](const std::string& why) -> ConfigError {
@@ -306,6 +307,10 @@ std::string FormatComposite(std::string_view format, const std::vector<Value>& a
     if (auto comma = item.find(','); comma != std::string_view::npos) {
       auto a = TryParseInt32(item.substr(comma + 1));
       if (!a) throw fail("bad alignment");
+      // Patterns come from servers and tables: a width of a million or more
+      // is refused, as the platform's own formatter refuses it, so that one
+      // item never pads the text to gigabytes.
+      if (*a <= -kMaxAlignment || *a >= kMaxAlignment) throw fail("alignment too wide");
       align = *a;
       item = item.substr(0, comma);
     }

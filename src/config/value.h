@@ -54,7 +54,8 @@ const char* KindName(const Value& v);
 
 // Composite formatting: "{0}", "{1,5}", "{0:0.00}" are replaced by the text
 // form of the argument; "{{" and "}}" stand for braces. A placeholder past
-// the arguments or a malformed one raises a Format error.
+// the arguments, a malformed one or one padded to a million or more raises a
+// Format error.
 std::string FormatComposite(std::string_view format, const std::vector<Value>& args);
 
 }  // namespace config

@@ -276,6 +276,7 @@ TEST_F(NoticeManagerTest, MessageBoxTextsAndTheirArgument) {
       {R"({"type":2,"show":1,"messagebox":1,"stringconst":1,"content":"Size {0}"})", "0.1", "Size 0.1"},
       {R"({"type":2,"show":1,"messagebox":1,"stringconst":1,"content":"{{{0:0.0}}}"})", "2.25", "{2.2}"},
       {R"({"type":2,"show":1,"messagebox":1,"stringconst":1,"content":"no item"})", "7", "no item"},
+      {R"({"type":2,"show":1,"messagebox":1,"stringconst":1,"content":"[{0,5}|{0,-5}]"})", "abc", "[  abc|abc  ]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -322,7 +323,9 @@ TEST_F(NoticeManagerTest, MessageBoxOkClosesItsOwnBoxBeforeCallingBack) {
 }
 
 TEST_F(NoticeManagerTest, BadMessagePatternIsLoggedAndShowsNothing) {
-  for (const char* content : {"{1}", "{", "}", "{x}"}) {
+  // A width past the formatter's limit is as bad as a broken item: the
+  // file server's text never makes the client pad it to gigabytes.
+  for (const char* content : {"{1}", "{", "}", "{x}", "{0,1000000}", "{0,-1000000}", "{0,-2147483648}"}) {
     SCOPED_TRACE(content);
     CloseAll();
     log_.Clear();
