@@ -20,6 +20,7 @@
 #include "launch/config/notice_manager.h"
 #include "launch/resource_update_module.h"
 #include "launch/ui_res_update_panel.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
 #include "util/strings.h"
 
@@ -221,7 +222,21 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
     };
     // Forced past its once-a-day mark: the gate stays shut until the player
     // answers, so the question must always reach the player.
-    notices.ShowNoticeUI(NoticeInfoType::UpdateNotice, onConfirm, btnText, size, true);
+    if (!notices.ShowNoticeUI(NoticeInfoType::UpdateNotice, onConfirm, btnText, size, true)) {
+      // The server's notice cannot be put (a broken message, say): the
+      // question goes in the built-in words, so the gate still opens on the
+      // player's answer instead of waiting on a question nobody sees.
+      const std::string* builtIn = config::StringConst::GetText(NoticeManager::kUpdateSizeTextId);
+      const std::string message =
+          builtIn ? config::FormatComposite(*builtIn, {config::Value(static_cast<double>(mb))}) : size;
+      ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+          "", message,
+          [] {
+            CloseMessageBox();
+            if (ResourceUpdateModule* m = GetInst()) m->OnConfirmPatchDownload();
+          },
+          "", "", false, true, true);
+    }
     askingPatchQuestion_ = true;
     engine::Debug::Log("[ResUpdate] asking the player to download the patch of " + size + " MB");
     return;

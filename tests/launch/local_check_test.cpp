@@ -212,6 +212,30 @@ TEST_F(LocalCheck, ALargePatchIsPutToThePlayerWhenTheServerHasAnUpdateNotice) {
   EXPECT_EQ(Text(201), "Updating resource file...");
 }
 
+// The server's update notice whose message cannot be made (a broken
+// pattern): the question is put in the built-in words, and the player's OK
+// opens the gate as the notice's would have; the download never waits on a
+// question nobody sees.
+TEST_F(LocalCheck, ALargePatchWhoseUpdateNoticeCannotBeShownIsPutInTheBuiltInWords) {
+  Main({"big"});
+  Files({{"big", "", "bb", 3 * 1048576}});
+  tmp.Write("notice.json", R"([{"type":2,"show":1,"messagebox":1,"stringconst":1,"content":"Get {1} MB?"}])");
+  ASSERT_TRUE(launch::NoticeManager::Instance().Load(tmp.str("notice.json")));
+  ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);
+  ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
+  ru->CheckPatchABFileDiff();
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[Notice] the UpdateNotice notice cannot be shown"));
+  EXPECT_FALSE(ru->IsContinueDownloadABFile);
+  EXPECT_TRUE(ru->IsLoadingImagePaused());
+  EXPECT_EQ(BoxText(), "3.00MB file need to be updated\nplease make sure to have WIFI");
+  PressOk();
+  Frames(2);
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_TRUE(ru->IsContinueDownloadABFile);
+  EXPECT_FALSE(ru->IsLoadingImagePaused());
+  EXPECT_EQ(ru->UIState(), UIResUpdateStateEnum::ResUpdating);
+}
+
 TEST_F(LocalCheck, TheZipComparisonWorksOnTheUnpackedFiles) {
   ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::ZipMode;
   ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);

@@ -179,24 +179,25 @@ bool NoticeManager::CheckNoticeExist(NoticeInfoType type) const {
   return (*m_NoticeExist)[static_cast<std::size_t>(Number(type))];
 }
 
-void NoticeManager::ShowNoticeUI(NoticeInfoType type, NoticeClick onClick, const std::string& btnText,
+bool NoticeManager::ShowNoticeUI(NoticeInfoType type, NoticeClick onClick, const std::string& btnText,
                                  const std::string& url, bool forceShow) {
   // A notice version or message pattern from the file that cannot be used
   // ends this one notice with a logged error; the callers (launcher steps,
   // button handlers) go on.
   try {
-    ShowNotice(type, std::move(onClick), btnText, url, forceShow);
+    return ShowNotice(type, std::move(onClick), btnText, url, forceShow);
   } catch (const std::exception& e) {
     LogShowError(type, e);
+    return false;
   }
 }
 
-void NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const std::string& btnText,
+bool NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const std::string& btnText,
                                const std::string& url, bool forceShow) {
   auto it = m_NoticeDict.find(type);
   if (it == m_NoticeDict.end()) {
     LogTypeError("ShowNoticeUI Error: can't find _eNoticeType[{0}]", type);
-    return;
+    return false;
   }
   const NoticeInfo& entry = it->second;
   if (entry.GetInt(Key::onceoneday) == 1) {
@@ -212,7 +213,7 @@ void NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
       }
     }
     if (!forceShow) {
-      if ((seen || version.empty()) && !config::TypedPrefs::ChecIsNewDayByKey(m_DailyTickKey)) return;
+      if ((seen || version.empty()) && !config::TypedPrefs::ChecIsNewDayByKey(m_DailyTickKey)) return true;
       config::TypedPrefs::SaveNowTickByKey(m_DailyTickKey);
     }
   }
@@ -235,12 +236,12 @@ void NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
           if (onClick) onClick(nullptr);
         },
         std::string(), std::string(), false, true, true);
-    return;
+    return true;
   }
 
   if (NoticePanel* panel = m_NoticePanel.get()) {
     panel->ShowByNoticeInfo(entry, std::move(onClick), btnText, url);
-    return;
+    return true;
   }
   const bool local = type == NoticeInfoType::CloseServerNotice || type == NoticeInfoType::ForceUpdateNotice;
   const std::uint64_t generation = Generation();
@@ -265,6 +266,7 @@ void NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
         }
       },
       local);
+  return true;
 }
 
 void NoticeManager::ShowNoticeUICustom(const std::string& title, const std::string& content,

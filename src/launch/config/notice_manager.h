@@ -53,8 +53,10 @@ class NoticeManager {
   bool CheckNoticeExist(NoticeInfoType type) const;
   // Shows the kind's entry when its rules allow: forceShow skips the
   // once-a-day test. Errors (no entry, a version or pattern that cannot be
-  // used) are logged; nothing escapes.
-  void ShowNoticeUI(NoticeInfoType type, NoticeClick onClick, const std::string& btnText, const std::string& url,
+  // used) are logged; nothing escapes. False after such an error: nothing
+  // is shown and onClick never runs (true too when the once-a-day rule
+  // passes the notice over).
+  bool ShowNoticeUI(NoticeInfoType type, NoticeClick onClick, const std::string& btnText, const std::string& url,
                     bool forceShow);
   // Shows the texts in the held panel, or in the built-in one.
   void ShowNoticeUICustom(const std::string& title, const std::string& content, const std::string& btnText,
@@ -80,7 +82,7 @@ class NoticeManager {
   void ParseNotices(const std::optional<config::Value>& root);
   void ResetNoticeExist() { m_NoticeExist.emplace(); }
   void SetNoticeExist(NoticeInfoType type);
-  void ShowNotice(NoticeInfoType type, NoticeClick onClick, const std::string& btnText, const std::string& url,
+  bool ShowNotice(NoticeInfoType type, NoticeClick onClick, const std::string& btnText, const std::string& url,
                   bool forceShow);
   void OnPanelCreated(engine::GameObject* panel);
 
