@@ -20,6 +20,7 @@
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
+#include "launch/config/launch_paths.h"
 #include "launch/launch_manager.h"
 #include "launch/logo/ui_logo_panel.h"
 #include "script/lua_behaviour.h"
@@ -214,8 +215,13 @@ void UI_ResUpdate_Panel_Update::OnClickButton(engine::GameObject* clicked) {
   }
   if (Button_Jump.size() != 2 || m_JumpUrls.size() != 2) return;
   for (std::size_t i = 0; i < Button_Jump.size(); ++i) {
-    if (Button_Jump[i] && clicked == Button_Jump[i]->gameObject() && !m_JumpUrls[i].empty())
+    if (!Button_Jump[i] || clicked != Button_Jump[i]->gameObject() || m_JumpUrls[i].empty()) continue;
+    // The group's debug file on the file server may replace the links: only
+    // a web page or a store is handed to the platform, as for the notices.
+    if (IsOpenableUrl(m_JumpUrls[i]))
       engine::Application::OpenURL(m_JumpUrls[i]);
+    else
+      engine::Debug::LogError("[ResUpdate] refused to open the link " + m_JumpUrls[i]);
   }
 }
 

@@ -328,6 +328,42 @@ TEST_F(UpdateScreen, TheLinkButtonsStartWithTheConfiguredDefaultLinks) {
   EXPECT_EQ(engine::Application::lastOpenedURL(), "https://other.example/dl");
 }
 
+// The links come from the group's debug file on the file server: a tap
+// hands only a web page or a store to the platform, as the notices' links
+// do; any other address is refused with a line naming it.
+TEST_F(UpdateScreen, ALinkButtonOpensOnlyWebAndStoreLinksFromTheDebugFile) {
+  ui::InstallUiRoot();
+  StartModule();
+  if (HasFatalFailure()) return;
+  launch::InstallLauncher();
+  ASSERT_TRUE(FramesUntil([this] { return boots == 1; }));  // the content is shown
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {{"file:///data/data/zq/shared_prefs/prefs.xml", false},
+                        {"intent://pay#Intent;scheme=zq;end", false},
+                        {"javascript:alert(1)", false},
+                        {"market://details?id=zq", true},
+                        {"https://example.org/a", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    log.Clear();
+    engine::Application::OpenURL("https://before.example/");
+    tmp.Write("debug.json", std::string(R"({"Res_loading_show_img_type":1,"Res_loading_show_button_type":1,)") +
+                                R"("Res_loading_show_button_url_1":")" + c.url +
+                                R"(","Res_loading_show_button_url_2":""})");
+    ASSERT_TRUE(config::DebugConfig::Instance().Load((tmp.path() / "debug.json").string()));
+    module->SetShowJumpButton(true);
+    Frames(1);
+    ASSERT_TRUE(engine::Input::InjectTapOn(screen->Button_Jump[0]->gameObject()));
+    Frames(2);
+    EXPECT_EQ(engine::Application::lastOpenedURL(), c.opens ? c.url : "https://before.example/");
+    EXPECT_EQ(log.Contains(engine::LogType::Error, std::string("[ResUpdate] refused to open the link ") + c.url),
+              !c.opens);
+  }
+}
+
 // The group's debug switches start the screen's loading pictures with the
 // button and interval they give; the bundle system pauses them while a failed
 // download waits for the player and plays them again on the retry. Both reach
