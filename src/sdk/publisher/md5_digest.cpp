@@ -53,7 +53,10 @@ std::string Encode(std::string_view utf8, std::string_view encoding) {
   std::size_t inLeft = utf8.size();
   char* dst = out.data();
   std::size_t outLeft = out.size();
-  const std::size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+  std::size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+  // A stateful encoding (UTF-7, ISO-2022-JP) holds back its last bits or its
+  // shift back to the initial state until it is told the text has ended.
+  if (r != static_cast<std::size_t>(-1)) r = iconv(cd, nullptr, nullptr, &dst, &outLeft);
   const int err = errno;
   iconv_close(cd);
   if (r == static_cast<std::size_t>(-1))

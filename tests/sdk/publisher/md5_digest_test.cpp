@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lua/state.h"
@@ -140,6 +141,23 @@ TEST(Md5DigestTest, ScriptsPassANilEncodingOnAndGetTheEncodingError) {
   EXPECT_NE(s.GetGlobal("OUT").AsString().find("Consider using the GetHash(string) overload"), std::string::npos);
   ASSERT_TRUE(s.DoString("D = Md5Digest.GetHash('abc')"));
   EXPECT_EQ(s.GetGlobal("D").AsString().size(), 16u);
+}
+
+// A stateful encoding's text ends in its initial state: the digest covers
+// the bits it held back and its shift back (the references are Python's
+// encoders' bytes through hashlib).
+TEST(Md5DigestTest, ScriptsHashAStatefulEncodingsWholeText) {
+  lua::State s;
+  sdk::BindPublisherSdk(s);
+  const std::pair<const char*, const char*> rows[] = {
+      {"Md5Digest.GetHashString('é', 'UTF-7')", "D2F201CD272E60619266223710B00A84"},          // "+AOk-"
+      {"Md5Digest.GetHashString('a€b', 'UTF-7')", "E129741459B28DEC394BF11ED7543818"},    // "a+IKw-b"
+      {"Md5Digest.GetHashString('日本', 'ISO-2022-JP')", "70D786DB7714FFAF3B78E83257ED35ED"},
+  };
+  for (const auto& [call, digest] : rows) {
+    ASSERT_TRUE(s.DoString(std::string("OUT = ") + call)) << call;
+    EXPECT_EQ(s.GetGlobal("OUT").AsString(), digest) << call;
+  }
 }
 
 TEST(Md5DigestTest, ProcessBlockReadsFromAnyOffsetAndRefusesAShortBlock) {
