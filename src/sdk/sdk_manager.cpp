@@ -315,7 +315,7 @@ std::string SDKManager::PayCallbackUrl(Build build) {
 }
 
 void SDKManager::PayItemAs(Build build, const std::string& json, lua::LuaFunction fn) {
-  const VaskBaseData::Map map = VaskBaseData::Map::parse(json);
+  const VaskBaseData::Map map = VaskBaseData::Parse(json);
   if (map.is_null()) {
     Debug::LogError("Json.Deserialize出错，得到null，请检查配置格式！！");
     return;

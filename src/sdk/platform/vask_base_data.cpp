@@ -92,14 +92,18 @@ std::string VaskBaseData::DataToString() const {
   return map_->dump(-1, ' ', false, Map::error_handler_t::replace);
 }
 
-void VaskBaseData::StringToData(const std::optional<std::string>& text) {
-  Ensure().clear();
-  const std::string& t = text && !text->empty() ? *text : std::string("{}");
-  Map parsed = Map::parse(t, [](int depth, Map::parse_event_t, Map&) {
+VaskBaseData::Map VaskBaseData::Parse(const std::string& text) {
+  return Map::parse(text, [](int depth, Map::parse_event_t, Map&) {
     if (depth > kMaxDepth)
       throw std::invalid_argument("the text nests deeper than " + std::to_string(kMaxDepth) + " levels");
     return true;
   });
+}
+
+void VaskBaseData::StringToData(const std::optional<std::string>& text) {
+  Ensure().clear();
+  const std::string& t = text && !text->empty() ? *text : std::string("{}");
+  Map parsed = Parse(t);
   if (parsed.is_null()) {
     engine::Debug::LogError("Json.Deserialize出错，得到null，请检查配置格式！！");
     map_.reset();

@@ -46,6 +46,10 @@ class VaskBaseData {
 
   // The text form of one JSON value, as GetData gives it.
   static std::string TextOf(const Map& value);
+  // A JSON text read as StringToData reads it: nlohmann::json::exception
+  // when it is no JSON, std::invalid_argument when it nests deeper than the
+  // records of the platform SDK ever do.
+  static Map Parse(const std::string& text);
 
   static std::int32_t dataInsCounter();
   static void ResetCounterForTests();

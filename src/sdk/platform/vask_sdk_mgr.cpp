@@ -41,7 +41,7 @@ void VaskSDKMgr::LogEvents(const std::string& eventId, const std::string& data) 
   if (eventId != std::to_string(PURCHASE_EVENT_ID)) return;
   VaskBaseData record;
   record.SetData(AttrName::DATA_TYPE, std::string(GAME_PURCHASE));
-  const VaskBaseData::Map map = VaskBaseData::Map::parse(data);
+  const VaskBaseData::Map map = VaskBaseData::Parse(data);
   if (map.is_null()) {
     engine::Debug::LogError("Json.Deserialize出错，得到null，请检查配置格式！！");
     return;

@@ -492,6 +492,35 @@ TEST_F(ScriptPay, AnItemWithoutAnHttpsPayCallbackAddressIsRefusedWithItsReason) 
   EXPECT_EQ(Got(), "kept=0,reduced=2");
 }
 
+// A script's pay request or purchase event whose member nests a hundred
+// thousand arrays is refused as a callback so deep is: the member's text
+// was written one call deeper per level and the client died. Nothing goes
+// out, the earlier request keeps its callback, and a flat request after it
+// goes out as before.
+TEST_F(ScriptPay, ARequestOrEventNestedTooDeepIsAnErrorAndSendsNothing) {
+  ASSERT_TRUE(lua.DoString(std::string("pay([[") + kItem + "]], 'kept')"));
+  NativeSdkStandIn::ClearCalls();
+  lua.SetGlobal("deep", std::string(100000, '[') + std::string(100000, ']'));
+  const char* calls[] = {
+      "pay('{\"pay_type\":\"1\",\"id\":' .. deep .. '}', 'deep')",
+      "VaskSDKMgr.Inst:LogEvents('10004', '{\"price\":' .. deep .. '}')",
+  };
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    ASSERT_TRUE(lua.DoString(std::string("OK, ERR = pcall(function() ") + call + " end)"));
+    EXPECT_FALSE(lua.GetGlobal("OK").AsBool());
+    EXPECT_NE(lua.GetGlobal("ERR").AsString().find("nests deeper than 64 levels"), std::string::npos)
+        << lua.GetGlobal("ERR").AsString();
+  }
+  EXPECT_TRUE(NativeSdkStandIn::ActivityCalls().empty());
+  EXPECT_EQ(M().OpenPayRequests(), 1u);
+  ASSERT_TRUE(lua.DoString(PayOf("order-2", "flat")));
+  NativeSdkStandIn::SendPayResult(100, "order-1");
+  NativeSdkStandIn::SendPayResult(100, "order-2");
+  Frame();
+  EXPECT_EQ(Got(), "kept=0,flat=0");
+}
+
 // ---- analytics records ----
 
 TEST_F(Bridge, APurchaseEventIsSentAsAPurchaseRecord) {
