@@ -52,13 +52,25 @@ std::string DeviceTypeName() { return engine::Application::isMobilePlatform() ? 
 
 std::string TrimmedText(const pugi::xml_node& n) { return std::string(util::Trim(n.text().get())); }
 
-// The address with the token's value left out (an empty "token="), for
-// the log.
+// The address with the value of every "token" parameter left out (an
+// empty "token="), for the log. Only a parameter of that very name counts:
+// the store address of the init reply may carry a "sessiontoken=" or a
+// "token=" in its path before the account token's own parameter.
 std::string WithoutToken(const std::string& url) {
-  const std::size_t at = url.find("token=");
-  if (at == std::string::npos) return url;
-  const std::size_t end = url.find('&', at);
-  return url.substr(0, at + 6) + (end == std::string::npos ? std::string() : url.substr(end));
+  const std::size_t query = url.find('?');
+  if (query == std::string::npos) return url;
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = url.find("token=", query); at != std::string::npos; at = url.find("token=", at + 1)) {
+    if (url[at - 1] != '?' && url[at - 1] != '&') continue;
+    const std::size_t value = at + 6;
+    out.append(url, from, value - from);
+    from = std::min(url.find('&', value), url.size());
+    at = from;
+    if (from == url.size()) break;
+  }
+  out.append(url, from, std::string::npos);
+  return out;
 }
 
 }  // namespace

@@ -250,6 +250,41 @@ TEST(QNSDK, TheStoreAddressIsLoggedWithoutTheTokensValue) {
   for (const auto& l : log.lines()) EXPECT_EQ(l.text.find(*QNSDK::Token), std::string::npos) << l.text;
 }
 
+// The store address the init reply names may carry parameters of its own:
+// one whose name ends in "token", or a "token=" in its path, leaves the
+// account token's value out of the log all the same, and the line reads
+// the opened address with that value alone left out.
+TEST(QNSDK, AStoreAddressWithATokenOfItsOwnLogsNoAccountToken) {
+  const char* stores[] = {"/store/page?sessiontoken=s1", "/store/token=p1/page", "/store/page?token=b1&a=1"};
+  for (const char* store : stores) {
+    SCOPED_TRACE(store);
+    PublisherWorld w;
+    const std::string secret = "AccountTok7Q";
+    w.server().SetAnswer("/init", 200,
+                         "<QNSDK><Payment Url=\"" + w.server().BaseUrl() + store + "\"/><Token Id=\"" + secret +
+                             "\"/></QNSDK>");
+    w.StartSdk();
+    ASSERT_EQ(QNSDK::Token.value_or(""), secret);
+    StoreNavigationCommand c;
+    c.SetDigitalGoodsKey(std::string("gem_60"));
+    sdk::PayMethodMode mode;
+    mode.PaymentType = "W";
+    mode.PaymentCode = "web";
+    mode.PaymentCountry = "CN";
+    engine::LogCapture log;
+    QNSDK::Instance()->OpenStore(&c, &mode);
+    std::string expected = engine::Application::lastOpenedURL();
+    const std::string token = "token=" + secret + "&";
+    ASSERT_NE(expected.find(token), std::string::npos) << expected;
+    expected.replace(expected.find(token), token.size(), "token=&");
+    if (std::string_view(store).find("?token=") != std::string_view::npos)
+      expected.replace(expected.find("?token=b1"), 9, "?token=");
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines()[0].text, expected);
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find(secret), std::string::npos) << l.text;
+  }
+}
+
 // The rating request logs its reply after "RequestRating!!!", or the
 // transfer's error when the request failed, so that a refusal says why.
 TEST(QNSDK, TheRatingRequestLogsItsReplyOrWhyItFailed) {
