@@ -51,7 +51,22 @@ bool SdkScenario::Read(const std::string& path, std::vector<Entry>& out, std::st
 }
 
 bool SdkScenario::Parse(const std::string& json, std::vector<Entry>& out, std::string& error) {
-  const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(json, nullptr, false);
+  // A text given as JSON is written back one call deeper per level: it may
+  // nest as deep as a native callback's text may (64), below the array and
+  // its entry.
+  constexpr int kMaxTextDepth = 64;
+  bool tooDeep = false;
+  const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(
+      json,
+      [&tooDeep](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
+        if (depth > kMaxTextDepth + 2) tooDeep = true;
+        return true;
+      },
+      false);
+  if (tooDeep) {
+    error = "a callback's text nests deeper than " + std::to_string(kMaxTextDepth) + " levels";
+    return false;
+  }
   if (doc.is_discarded() || !doc.is_array()) {
     error = "an SDK scenario is a JSON array of callbacks";
     return false;

@@ -11,6 +11,7 @@
 #include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/platform/sdk_scenario.h"
 #include "sdk/sdk_manager.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -53,6 +54,25 @@ TEST_F(Scenario, TheFileFormAndItsErrors) {
     EXPECT_NE(error.find(b.error), std::string::npos) << error;
   }
   EXPECT_FALSE(SdkScenario::Read("/nonexistent/s.json", e, error));
+}
+
+// A callback's text given as JSON is written back as its text one call
+// deeper per level: a file whose text nests a hundred thousand arrays ran
+// the stack out as the client read it. It is refused with its reason, as the
+// native side's callbacks are, and a text with nested values still reads.
+TEST_F(Scenario, AFileWhoseTextNestsTooDeepIsRefusedWithItsReason) {
+  test_support::TempDir tmp;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  tmp.Write("deep.json", R"([{"name":"NotifyPayResult","text":{"result_code":100}},{"name":"NotifyLogin","text":)" +
+                             deep + "}]");
+  std::vector<SdkScenario::Entry> e;
+  std::string error;
+  EXPECT_FALSE(SdkScenario::Read(tmp.str("deep.json"), e, error));
+  EXPECT_EQ(error, tmp.str("deep.json") + ": a callback's text nests deeper than 64 levels");
+  tmp.Write("flat.json", R"([{"name":"NotifyLogin","text":{"result_code":100,"extra":[[1,[2]]]}}])");
+  ASSERT_TRUE(SdkScenario::Read(tmp.str("flat.json"), e, error)) << error;
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].text, R"({"result_code":100,"extra":[[1,[2]]]})");
 }
 
 TEST_F(Scenario, AWholeSessionRunsHeadlessAtItsFrames) {
