@@ -530,6 +530,10 @@ void LoginManager::ReturnToLauncher() {
   CloseLogin();
   StopAutoReloginWait();
   StopGameEnter();
+  // A login or re-login under way belongs to the session left here: it must
+  // not connect from the launcher, nor show its failure box there.
+  StopRoutine(loginRoutine_);
+  StopRoutine(reverifyRoutine_);
   net::Net::Instance().Close();
   if (IStateLayer* state = GetUpperLayers().state) state->LogoutPlayer();
   if (assets::ResourceManager* rm = assets::ResourceManager::GetInst()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/typed_prefs.h"
+#include "engine/core/server_wait.h"
 #include "engine/resources/prefs.h"
 #include "login.pb.h"
 #include "login/login_queue_controller.h"
@@ -417,6 +418,64 @@ TEST_F(LoginFlow, ReturningToTheLauncherHappensOnceUntilTheLauncherIsBack) {
   // The launcher came back once and hands over to the login scene again.
   EXPECT_TRUE(engine::SceneManager::GetActiveScene().name() == std::string("Scenes_Launcher") ||
               engine::SceneManager::GetActiveScene().name() == std::string("Scenes_Login"));
+}
+
+// A return to the launcher (the game manager's after a long pause, the login
+// screen's cache reset) while a login or a re-login waits on a server ends
+// it: it neither goes on to the game server from the launcher nor shows its
+// failure box there once its wait runs out.
+TEST_F(LoginFlow, AReturnToTheLauncherEndsTheLoginUnderWay) {
+  // A game server of its own, which knows no token, for the login's wait
+  // there; the re-login's is the login server's, which made the token.
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  enum class Waiting { OnTheLoginServer, OnTheGameServer, OnTheGameServerAgain };
+  for (const Waiting at : {Waiting::OnTheLoginServer, Waiting::OnTheGameServer, Waiting::OnTheGameServerAgain}) {
+    SCOPED_TRACE(at == Waiting::OnTheLoginServer  ? "a login on the login server"
+                 : at == Waiting::OnTheGameServer ? "a login on the game server"
+                                                  : "a re-login");
+    ASSERT_TRUE(Pump([this] { return lm->loginScreenOpened() && !lm->IsReturning(); }));
+    const std::size_t logins = server.ReceivedCount();
+    const std::size_t tokens = game.ReceivedCount();
+    server.SetSilent(at == Waiting::OnTheLoginServer);
+    const devtools::GameServer& gameServer = at == Waiting::OnTheGameServer ? game : server;
+    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(gameServer.port())});
+    log.Clear();
+    lm->Login();
+    switch (at) {
+      case Waiting::OnTheLoginServer:
+        ASSERT_TRUE(Pump([&] { return server.ReceivedCount() > logins; }));
+        break;
+      case Waiting::OnTheGameServer:
+        ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > tokens; }));
+        break;
+      case Waiting::OnTheGameServerAgain:
+        ASSERT_TRUE(Pump([this] { return log.Contains("列举角色列表..."); }));
+        ASSERT_TRUE(PumpLoginEnd());
+        server.SetSilent(true);
+        server.DropConnections();
+        ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
+        break;
+    }
+    lm->JumpToCheckUpdate();
+    EXPECT_FALSE(lm->LoginRunning());
+    EXPECT_FALSE(lm->ReloginRunning());
+    ASSERT_TRUE(Pump([this] { return !lm->IsReturning(); }));
+    // Past every wait of a login and of a re-login's attempts.
+    for (int i = 0; i < 4; ++i) {
+      tick += 60000;
+      for (int f = 0; f < 10; ++f) Frame();
+    }
+    EXPECT_FALSE(lm->LoginRunning());
+    EXPECT_FALSE(lm->ReloginRunning());
+    EXPECT_EQ(BoxText(), "<no box>");
+    EXPECT_FALSE(log.Contains("验证超时"));
+    EXPECT_FALSE(net::Net::Instance().Connected());
+    EXPECT_EQ(WaitCount(), 0);
+    EXPECT_EQ(engine::ServerWait::Pending(), 0);
+    if (HasFailure()) return;
+  }
 }
 
 TEST_F(LoginFlow, LoginRecordsAreStoredAsTheirExactText) {
