@@ -212,8 +212,12 @@ engine::Routine Net::Connect() {
   if (!tcpClient_) co_return;
   NetHost::EnsureAgain();
   tcpClient_->SetKey(config_.sessionKey);
-  TcpClientConnector connector(tcpClient_);
+  const std::shared_ptr<TcpClient> client = tcpClient_;
+  TcpClientConnector connector(client);
   co_await connector.Connect();
+  // A session closed (or opened anew) meanwhile is not the one connected
+  // here: that connection goes with the connector.
+  if (tcpClient_ != client) co_return;
   connected_ = connector.Connected();
 }
 

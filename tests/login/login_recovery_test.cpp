@@ -478,6 +478,39 @@ TEST_F(LoginFlow, AReturnToTheLauncherEndsTheLoginUnderWay) {
   }
 }
 
+// A session closed while its connection is being made (a script destroyed
+// the "Net" object) is not connected when the connection routine ends, also
+// when the attempt under way goes through afterwards: the login says the
+// connection failed rather than wait for an answer to a request that went
+// nowhere.
+TEST_F(LoginFlow, ASessionClosedWhileItConnectsIsNotConnected) {
+  int port = 0;
+  {
+    devtools::GameServer probe(nettest::QuietServer());
+    ASSERT_TRUE(probe.Start());
+    port = probe.port();
+    probe.Stop();
+  }
+  config::Client::SetLoginUrls({"127.0.0.1:" + std::to_string(port)});
+  lm->Login();
+  // The first attempt is refused; the second waits a second.
+  ASSERT_TRUE(Pump([this] { return log.Contains("Connect failed"); }));
+  engine::Object::Destroy(engine::GameObject::Find("Net"));  // as a script does
+  Frame();
+  ASSERT_EQ(net::Net::Instance().tcpClient(), nullptr);
+  devtools::GameServerOptions o = nettest::QuietServer();
+  o.port = port;
+  devtools::GameServer late(o);
+  ASSERT_TRUE(late.Start());
+  ASSERT_TRUE(Pump([this] { return HasLine("登录服务器连接成功") || HasLine("登录服务器连接失败"); }));
+  EXPECT_TRUE(HasLine("第2次尝试连接..."));
+  EXPECT_EQ(net::Net::Instance().tcpClient(), nullptr);
+  EXPECT_FALSE(net::Net::Instance().Connected());
+  EXPECT_TRUE(HasLine("登录服务器连接失败"));
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_EQ(BoxText(), Hint(10));
+}
+
 TEST_F(LoginFlow, LoginRecordsAreStoredAsTheirExactText) {
   engine::PlayerPrefs::SetString("LoginRecord", R"([ {"zone": 12, "level": 3, "extra": true} ])");
   login::LoginRecordStore::ResetForTests();
