@@ -493,6 +493,12 @@ void LoginManager::UnLogin() {
 
 void LoginManager::OnLogout(std::int32_t reason) {
   StopAutoReloginWait();
+  // The server has ended the session: a re-login under way would take the
+  // loss that follows for one of its own and connect again behind the box.
+  if (reverifyRoutine_.running()) {
+    StopRoutine(reverifyRoutine_);
+    Waiting().HideUI(ui::FloatType::NETCONNECTING);
+  }
   net::Net::Instance().Disconnect();
   StopGameEnter();
   int hint = 0;

@@ -407,6 +407,38 @@ TEST_F(LoginFlow, EachLogoutNoticeReasonHasItsReaction) {
   }
 }
 
+// A logout notice that comes while a re-login waits for its verdict ends
+// the re-login: the notice's box waits for the player, and no connection is
+// made again behind it (with the server answering again, it would have
+// brought the ended session back).
+TEST_F(LoginFlow, ALogoutNoticeDuringAReloginEndsIt) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("列举角色成功"); }));
+  for (int i = 0; i < 5; ++i) Frame();
+  const int waits = WaitCount();  // the game's own
+  server.SetSilent(true);
+  server.DropConnections();
+  ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
+  Packet::LogoutNtf ntf;
+  ntf.set_reason(Packet::LogoutNtf::LOGOUT_REPLACE);
+  ASSERT_TRUE(server.Push(Packet::LOGOUT_NTF, ntf));
+  ASSERT_TRUE(Pump([this] { return BoxText() == Hint(11); }));
+  EXPECT_FALSE(lm->ReloginRunning());
+  server.SetSilent(false);
+  // A second of frames: time for a reconnection and its verdict.
+  Pump([] { return false; }, std::chrono::seconds(1));
+  tick += 60000;
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_FALSE(lm->ReloginRunning());
+  EXPECT_EQ(Got(Packet::TOKEN_LOGIN_REQ).size(), 2u);  // the login's and the one re-verification's
+  EXPECT_EQ(InfoLines({"游戏服务器重新连接中..."}).size(), 1u);
+  EXPECT_EQ(WaitCount(), waits);
+  EXPECT_EQ(engine::ServerWait::Pending(), 0);
+  EXPECT_EQ(BoxText(), Hint(11));
+  PressOk();
+  EXPECT_TRUE(lm->IsReturning());
+}
+
 TEST_F(LoginFlow, ReturningToTheLauncherHappensOnceUntilTheLauncherIsBack) {
   LoginToRoleList();
   lm->JumpToCheckUpdate();
