@@ -248,6 +248,11 @@ void LoginManager::Login() {
   }
   // A reply code this attempt does not know must not show the last one's reason.
   errorcode_verify = ErrorCodeVerify::VERIFY_ERROR_NONE;
+  // The login closes any session that runs: that session's wait for a loss
+  // and its game entry go with it, or they would take this login's
+  // connection for theirs.
+  StopAutoReloginWait();
+  StopGameEnter();
   if (IStateLayer* state = GetUpperLayers().state) state->InitPlayer();
   loginRoutine_ = StartRoutine(LoginRoutine());
 }

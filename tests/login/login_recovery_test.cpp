@@ -267,6 +267,45 @@ TEST_F(LoginFlow, ALoginMadeAgainLeavesOneWaitForALoss) {
   EXPECT_FALSE(log.Contains("a re-verification is already running"));
 }
 
+// A login made again while a session runs starts clean of that session's
+// steps: its own game entry waits for the server (here through the queue)
+// before it asks for the roles, and a login of it that is refused leaves no
+// wait for a loss behind, which would take the refused connection's close
+// for the earlier session's and re-verify on it.
+TEST_F(LoginFlow, ALoginMadeAgainLeavesNothingOfTheEarlierSession) {
+  enum class Again { Refused, Queued };
+  for (const Again again : {Again::Refused, Again::Queued}) {
+    SCOPED_TRACE(again == Again::Queued ? "queued" : "refused");
+    server.SetLoginErrorCode(0);
+    LoginToRoleList();
+    ASSERT_TRUE(PumpLoginEnd());
+    if (again == Again::Queued)
+      server.SetQueueLength(2);
+    else
+      server.SetLoginErrorCode(2);
+    log.Clear();
+    lm->Login();
+    ASSERT_TRUE(PumpLoginEnd());
+    if (again == Again::Queued) {
+      ASSERT_TRUE(Pump([this] { return HasLine("游戏排队开始"); }));
+      for (int i = 0; i < 10; ++i) Frame();
+      EXPECT_FALSE(HasLine("列举角色列表..."));
+      EXPECT_NE(RecordingQueueView::Find(), nullptr);
+    } else {
+      EXPECT_EQ(BoxText(), Hint(1));
+      EXPECT_EQ(lm->autoReloginWait(), nullptr);
+      EXPECT_EQ(lm->gameEnter(), nullptr);
+      server.DropConnections();
+      ASSERT_TRUE(Pump([this] { return HasLine("Close Socket"); }));
+      for (int i = 0; i < 10; ++i) Frame();
+      EXPECT_FALSE(HasLine("重登开始"));
+      EXPECT_EQ(Got(Packet::TOKEN_LOGIN_REQ).size(), 1u);  // the first login's
+      PressOk();
+    }
+    if (HasFailure()) return;
+  }
+}
+
 // The server drops the connection on a packet after the login and again on
 // the resend after the reconnection's token login: the second loss costs
 // one more attempt and makes the next connection, and the session goes on
