@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "assets/file_util.h"
@@ -313,8 +314,11 @@ bool ContinueEntry(UnpackState& st, std::uint64_t& budget) {
   if (error.empty() && !ended) return false;
   zip_fclose(e.zf);
   e.zf = nullptr;
-  if (error.empty() && ::close(e.out.fd) != 0) error = "cannot write " + (st.target / e.rel).string() + ": " + std::strerror(errno);
-  e.out.fd = -1;
+  // Closed on every path: a descriptor left open on a failure would keep the
+  // unlinked temporary file, and the room it takes, for the process's life.
+  const int out = std::exchange(e.out.fd, -1);
+  if (::close(out) != 0 && error.empty())
+    error = "cannot write " + (st.target / e.rel).string() + ": " + std::strerror(errno);
   // rename replaces a link standing at the leaf itself rather than following it.
   if (error.empty() && ::renameat(e.dir.fd, e.tmp.c_str(), e.dir.fd, e.leaf.c_str()) != 0)
     error = "cannot replace " + (st.target / e.rel).string() + ": " + std::strerror(errno);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "assets/update_packer.h"
+#include "assets/zip_helper.h"
 #include "core/app_const.h"
 #include "launch_fixture.h"
 
@@ -262,6 +263,66 @@ TEST_F(FirstRun, AMissingOrEmptyListOrArchiveIsAnErrorNotRecordedAsDone) {
     EXPECT_TRUE(ru->IsLoadingImagePaused());
     // No later archive is unpacked after a failing one.
     EXPECT_FALSE(fs::exists(tmp.path() / Local("later.txt")));
+  }
+}
+
+// The files this process holds open below a folder, as /proc names them
+// (an unlinked one ends in " (deleted)").
+std::vector<std::string> OpenFilesBelow(const fs::path& folder) {
+  std::vector<std::string> open;
+  const std::string prefix = fs::canonical(folder).string() + "/";
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(e.path(), ec);
+    if (!ec && target.string().rfind(prefix, 0) == 0) open.push_back(target.string());
+  }
+  return open;
+}
+
+// An entry that fails half-way (its data damaged, or the unpack past its
+// limit) stops the unpack with its box; the temporary file it was written to
+// is removed and closed, so that neither a descriptor nor the room the
+// unlinked file takes on the disk stays with the process after the failure.
+TEST_F(FirstRun, AnEntryCutShortLeavesNoFileOpenBehind) {
+  const std::string big = Random(400000, 7);
+  WriteZip(tmp.path() / Packaged("damaged.zip"), {{"first.txt", "first"}, {"big.bin", big}});
+  {
+    // A byte in the middle of the big entry's stored data: its inflate or
+    // its CRC fails after much of it is written.
+    std::string bytes = tmp.Read(Packaged("damaged.zip"));
+    const std::size_t at = bytes.find(big.substr(200000, 64));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+    tmp.Write(Packaged("damaged.zip"), bytes);
+  }
+  WriteZip(tmp.path() / Packaged("large.zip"), {{"first.txt", "first"}, {"zeros.bin", std::string(8u << 20, '\0')}});
+  struct Case {
+    const char* what;
+    const char* archive;
+    std::uint64_t limit;
+    const char* logged;
+  } cases[] = {
+      {"a damaged entry", "damaged.zip", assets::ZipHelper::kDefaultMaxUnpackedBytes, "damaged entry big.bin"},
+      {"past the limit", "large.zip", 2u << 20, "past the limit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.Clear();
+    fs::remove_all(tmp.path() / Local(""));
+    tmp.Write(Local("files.txt"), "listed|1|x\n");
+    List(std::string("2\n1\n") + c.archive + "\n");
+    assets::ZipHelper::SetMaxUnpackedBytes(c.limit);
+    const bool ended = RunFirstRun();
+    assets::ZipHelper::SetMaxUnpackedBytes(assets::ZipHelper::kDefaultMaxUnpackedBytes);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ru->UnZipFailed());
+    EXPECT_FALSE(Recorded());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.logged));
+    EXPECT_EQ(BoxText(), Text(ResourceUpdateModule::kLoadFileFailedTextId));
+    EXPECT_EQ(tmp.Read(Local("first.txt")), "first");
+    EXPECT_EQ(OpenFilesBelow(tmp.path() / Local("")), std::vector<std::string>{});
+    for (const auto& e : fs::directory_iterator(tmp.path() / Local("")))
+      EXPECT_TRUE(e.path().filename() == "first.txt" || e.path().filename() == "files.txt") << "left: " << e.path();
   }
 }
 
