@@ -28,6 +28,7 @@ struct DownloadManager::RetryQuestion {
   std::string hint;
   bool answered = false;
   bool cancelled = false;
+  bool boxGone = false;  // the box went without an answer
   std::vector<Waiter> waiters;
 };
 
@@ -131,14 +132,33 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
       if (!question) {
         question = OpenQuestion(hint, this, id);
         std::weak_ptr<RetryQuestion> weak = question;
-        std::function<void()> onOk = [weak] {
+        // The box's buttons alone hold this: a box that goes without an
+        // answer (every box is closed on the way back to the launcher, and
+        // the service may decline one) answers Cancel as it goes, so that
+        // its routines end and a later failure asks again. It may go as late
+        // as the process's exit, so it touches only the question and its
+        // managers; the routine says why it ended.
+        struct BoxGone {
+          std::weak_ptr<RetryQuestion> question;
+          ~BoxGone() {
+            auto q = question.lock();
+            if (!q || q->answered) return;
+            q->answered = q->cancelled = q->boxGone = true;
+            for (const Waiter& w : q->waiters)
+              if (DownloadManager* m = w.manager.get()) m->CloseCallBack(w.id);
+          }
+        };
+        auto gone = std::make_shared<BoxGone>();
+        gone->question = weak;
+        std::function<void()> onOk = [weak, gone] {
           if (auto q = weak.lock()) Answer(*q, false);
           if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
         };
-        std::function<void()> onCancel = [weak] {
+        std::function<void()> onCancel = [weak, gone] {
           if (auto q = weak.lock()) Answer(*q, true);
           if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
         };
+        gone.reset();
         ui->AskRetry(hint, onOk, onCancel);
       }
     } else {
@@ -151,6 +171,8 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
     std::function<bool()> answered = [question] { return question->answered; };
     co_await engine::WaitUntil{answered};
     const bool cancelled = question->cancelled;
+    if (question->boxGone)
+      engine::Debug::LogWarning("[DownloadManager]the retry box went without an answer; the download is dropped");
     if (cancelled) {
       if (IUiLayer* ui = UiLayer()) ui->HideWaiting();
       co_return;

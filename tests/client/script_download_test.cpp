@@ -1,0 +1,86 @@
+// The scripts' download service on the booted client: its retry box is the
+// UI's own, and a return to the launcher takes the boxes away with it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "assets/download_manager.h"
+#include "client_test_support.h"
+#include "core/facade.h"
+#include "core/game_manager.h"
+#include "devtools/fileserver.h"
+#include "engine/core/clock.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/scene.h"
+#include "lua/state.h"
+#include "login/login_manager.h"
+#include "script/lua_manager.h"
+#include "support/message_box.h"
+#include "ui/root/overlays/ui_waiting_panel_manager.h"
+
+namespace {
+
+using ScriptDownload = client_test::BootedClient;
+
+// A failed run asks with its retry box; the return to the launcher closes
+// every box, that one too, without an answer. The request it asked for then
+// ends as a Cancel would end it (its overlay hidden), and the next failure
+// of a download with the same hint asks again: before, it joined the
+// question of the box that was gone and waited for ever behind the waiting
+// overlay, with no box to answer.
+TEST_F(ScriptDownload, ABoxTheReturnToTheLauncherTookAwayEndsItsRequestAndTheNextFailureAsksAgain) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  client_test::TempDir srv;  // serves nothing: every request is a 404
+  devtools::FileServer server(srv.path());
+  ASSERT_GT(server.Start(), 0);
+  // The downloader's back-off waits (15 s a run) pass on a clock of the test's own.
+  engine::ManualClock clock(engine::Clock::Get().Monotonic());
+  engine::ScopedClock scoped(clock);
+  auto frames = [&clock](const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      engine::Engine::Get().Step(1.0f / 60);
+      clock.Advance(0.1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  const std::string ask = "local dm = ClientFramework.LuaHelper.GetDownloadManager()\n"
+                          "dm:HttpDownload('" + server.BaseUrl() + "', 'notice.txt', function(t) GOT = t end, 1)\n";
+  auto waits = [] { return ui::UI_Waiting_Panel_Manager::GetInstance().normalWaitCount(); };
+  auto boxShown = [] { return test_support::BoxText() != "<no box>"; };
+  auto pending = [] {
+    auto* dm = core::AppFacade::Instance().GetManager<assets::DownloadManager>("DownloadManager");
+    return dm ? dm->pending() : std::size_t{99};
+  };
+
+  ASSERT_TRUE(script::LuaManager::Find()->state()->DoString(ask, "first download"));
+  ASSERT_TRUE(frames(boxShown));
+  const std::string hint = test_support::BoxText();
+  EXPECT_EQ(waits(), 1);
+
+  login::LoginManager::Instance()->Logout();
+  ASSERT_TRUE(frames([] {
+    return core::GameManager::initialize && engine::SceneManager::GetActiveScene().name() == "Scenes_Login" &&
+           ui::UI_Waiting_Panel_Manager::Exists() && ui::UI_Waiting_Panel_Manager::GetInstance().isReady();
+  }));
+  for (int i = 0; i < 5; ++i) engine::Engine::Get().Step(1.0f / 60);
+  EXPECT_FALSE(boxShown());
+  EXPECT_EQ(waits(), 0);
+  EXPECT_EQ(pending(), 0u);  // the first request's callback is dropped
+
+  engine::LogCapture log;
+  ASSERT_TRUE(script::LuaManager::Find()->state()->DoString(ask, "second download"));
+  EXPECT_EQ(waits(), 1);
+  ASSERT_TRUE(frames([&log] { return log.Contains(engine::LogType::Error, "[DownloadManager]"); }));
+  for (int i = 0; i < 5; ++i) engine::Engine::Get().Step(1.0f / 60);
+  EXPECT_EQ(test_support::BoxText(), hint);
+  EXPECT_EQ(waits(), 1);  // up while the player decides
+  EXPECT_EQ(pending(), 1u);
+  server.Stop();
+}
+
+}  // namespace
