@@ -59,8 +59,14 @@ std::unique_ptr<ResourceManager>& Inst() {
   static std::unique_ptr<ResourceManager> i;
   return i;
 }
-std::map<const engine::Asset*, engine::Ref<engine::GameObject>>& Prototypes() {
-  static std::map<const engine::Asset*, engine::Ref<engine::GameObject>> m;
+// A template's prototype with the asset it stands for: the address alone
+// names no asset once that one is gone, since a later asset may take it.
+struct Prototype {
+  std::weak_ptr<engine::Asset> asset;
+  engine::Ref<engine::GameObject> object;
+};
+std::map<const engine::Asset*, Prototype>& Prototypes() {
+  static std::map<const engine::Asset*, Prototype> m;
   return m;
 }
 
@@ -245,9 +251,18 @@ engine::GameObject* ResourceManager::PrototypeOf(const AssetPtr& a) {
   auto* tpl = dynamic_cast<engine::TemplateAsset*>(a.get());
   if (!tpl || !a->IsAlive()) return nullptr;
   auto& protos = Prototypes();
-  for (auto it = protos.begin(); it != protos.end();) it = it->second ? std::next(it) : protos.erase(it);
+  for (auto it = protos.begin(); it != protos.end();) {
+    const std::shared_ptr<engine::Asset> held = it->second.asset.lock();
+    if (it->second.object && held && held->IsAlive()) {
+      ++it;
+      continue;
+    }
+    // The template went (its bundle unloaded): its prototype goes with it.
+    if (engine::GameObject* go = it->second.object.get()) engine::Object::Destroy(go);
+    it = protos.erase(it);
+  }
   auto it = protos.find(a.get());
-  if (it != protos.end() && it->second) return it->second.get();
+  if (it != protos.end()) return it->second.object.get();
   // Inactive, so that its behaviours never run; clones are activated by their users.
   nlohmann::json tree = tpl->get().tree();
   tree["active"] = false;
@@ -259,7 +274,7 @@ engine::GameObject* ResourceManager::PrototypeOf(const AssetPtr& a) {
   name.erase(name.rfind("(Clone)"));
   go->SetName(std::move(name));
   engine::Object::DontDestroyOnLoad(go);
-  protos[a.get()] = engine::Ref<engine::GameObject>(go);
+  protos[a.get()] = Prototype{a, engine::Ref<engine::GameObject>(go)};
   return go;
 }
 

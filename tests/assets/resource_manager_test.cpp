@@ -338,3 +338,30 @@ TEST_F(ResourceManagerTest, PreloadPrefabSyncMakesThePoolUnderTheRootOfItsKind) 
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "no pool module:tpl"));
   core::ResetServices();
 }
+
+// A template's prototype belongs to that template: once its bundle has gone
+// and its asset with it, a template loaded later (whose asset may take the
+// memory the gone one had) gets a prototype of its own, never the gone one's,
+// and the gone one's prototype goes with its template.
+TEST_F(ResourceManagerTest, ATemplateLoadedAfterAnotherWentGetsItsOwnPrototype) {
+  Pack({{"tpl_a", {}, {{"Tpl_A", "template"}}}, {"tpl_b", {}, {{"Tpl_B", "template"}}}});
+  auto& m = Init();
+  engine::Ref<engine::GameObject> previous;
+  for (int round = 0; round < 8; ++round) {
+    for (const std::string name : {"Tpl_A", "Tpl_B"}) {
+      SCOPED_TRACE(name + " in round " + std::to_string(round));
+      engine::GameObject* proto = nullptr;
+      ResourceManager::LoadPrefabAsync(name, [&](const AssetPtr& a) { proto = ResourceManager::PrototypeOf(a); });
+      Settle();
+      ASSERT_NE(proto, nullptr);
+      EXPECT_EQ(proto->name(), name);
+      engine::Engine::Get().Step(0.0f);  // a destroyed object goes at the frame's end
+      EXPECT_FALSE(previous);
+      previous = engine::Ref<engine::GameObject>(proto);
+      ResourceManager::ReleaseResource(name);
+      clock_.Advance(kDelayRemoveTime + 1);
+      m.CheckDelayRemoveAB();
+      ASSERT_FALSE(Rec(ToLower(name)));
+    }
+  }
+}
