@@ -324,6 +324,32 @@ TEST_F(LoginScreen, ADamagedOrForeignStoreIsReadAsNoPassword) {
   EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-B"));
 }
 
+// A stored value that is all padding (or more padding than base64 allows)
+// reads as no password at the next start; the screen opens whole, with an
+// empty field.
+TEST_F(LoginScreen, AStoredValueOfPaddingAloneIsReadAsNoPassword) {
+  for (const char* value : {"====", "========", "QUFB====", "AA=="}) {
+    SCOPED_TRACE(value);
+    UI_Login_Panel_Update* p = Boot(Servers(3));
+    ASSERT_NE(p, nullptr);
+    p->InputField_Account.get(p)->set_text("player01");
+    p->InputField_Password.get(p)->set_text("s3cret-Pw!");
+    p->OnLoginButtonClick();
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+    const CredentialStore store = CredentialStore::Default();
+    std::ofstream(store.StorePath(), std::ios::trunc)
+        << std::string(R"({"format":1,"values":{"Password":")") + value + "\"}}";
+    engine::LogCapture log;
+    p = Reboot(Servers(3));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->InputField_Password.get(p)->text(), "");
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "cannot read the stored value \"Password\""));
+    EXPECT_TRUE(p->Toggle_RemPassword.get(p)->isOn());
+    EXPECT_FALSE(p->Text_SelectServerName.get(p)->text().empty());
+    ResetProcess();
+  }
+}
+
 // The store hands its files to the background writer: a value reads back at
 // once, before any file holds it, and the files hold the newest after the
 // frame has ended.
