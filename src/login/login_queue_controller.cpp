@@ -21,19 +21,27 @@ void LoginQueueController::ShowLoginQueueUI(const std::string& content, ButtonHa
     view->ShowContent(content, std::move(onButtonClick));
     return;
   }
+  // The latest request is the one wanted: an earlier one still on its way
+  // is closed when it comes.
+  auto request = std::make_shared<Pending>();
+  request->content = content;
+  request->onButtonClick = std::move(onButtonClick);
+  pending_ = request;
   script::PanelManager::CreatePanel(
-      kPanelName,
-      [content, onButtonClick](engine::GameObject* panel) {
-        Instance().OnPanelCreated(panel, content, onButtonClick);
-      },
-      false);
+      kPanelName, [request](engine::GameObject* panel) { Instance().OnPanelCreated(panel, request); }, false);
 }
 
-void LoginQueueController::OnPanelCreated(engine::GameObject* panel, const std::string& content,
-                                          ButtonHandler onButtonClick) {
+void LoginQueueController::OnPanelCreated(engine::GameObject* panel, const std::shared_ptr<Pending>& request) {
+  if (pending_ != request) {
+    // The queue ended (or a later request took its place) while the window
+    // loaded: a window left over the game would leave it at a press.
+    if (panel) script::PanelManager::ClosePanelUI(panel, true);
+    return;
+  }
+  pending_.reset();
   ILoginQueuePanelView* view = panel ? panel->GetComponent<ILoginQueuePanelView>() : nullptr;
   panel_ = view ? panel : nullptr;
-  if (view) view->ShowContent(content, std::move(onButtonClick));
+  if (view) view->ShowContent(request->content, std::move(request->onButtonClick));
 }
 
 void LoginQueueController::UpdateContent(const std::string& content) {
@@ -42,9 +50,14 @@ void LoginQueueController::UpdateContent(const std::string& content) {
 
 void LoginQueueController::CloseNoticeUI() {
   if (ILoginQueuePanelView* view = queuePanel()) view->CloseUI();
+  else pending_.reset();  // a window still on its way is closed when it comes
 }
 
-void LoginQueueController::ResetForTests() { Instance().panel_ = nullptr; }
+void LoginQueueController::ResetForTests() {
+  LoginQueueController& c = Instance();
+  c.panel_ = nullptr;
+  c.pending_.reset();
+}
 
 namespace {
 // The queue window's reference.

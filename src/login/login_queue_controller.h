@@ -2,8 +2,10 @@
 // The owner of the login queue window ("UI_LoginQueue_Panel"): creates it on
 // first demand through the panel manager and forwards the text and the close
 // request to its view (ILoginQueuePanelView). A window that was closed
-// counts as none. Main thread only.
+// counts as none; one still on its way when it is closed, or asked for
+// again, is closed as it arrives. Main thread only.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/objects/object.h"
@@ -36,9 +38,16 @@ class LoginQueueController {
   static void ResetForTests();
 
  private:
-  void OnPanelCreated(engine::GameObject* panel, const std::string& content, ButtonHandler onButtonClick);
+  // What the window on its way is to show when it arrives.
+  struct Pending {
+    std::string content;
+    ButtonHandler onButtonClick;
+  };
+
+  void OnPanelCreated(engine::GameObject* panel, const std::shared_ptr<Pending>& request);
 
   engine::Ref<engine::GameObject> panel_;
+  std::shared_ptr<Pending> pending_;  // the window asked for and still wanted; null: none
 };
 
 }  // namespace login

@@ -74,5 +74,32 @@ TEST_F(QueuePanel, TheGameEntryQueueShowsThePlaceAndItsButtonLeavesTheQueue) {
   EXPECT_EQ(Window(), nullptr);
 }
 
+// The server may end the queue while the window's template is still on its
+// way: the window that then arrives is not shown over the game (its button
+// would leave the game the player has entered).
+TEST_F(QueuePanel, AQueueThatEndsBeforeItsWindowArrivesLeavesNoWindow) {
+  ASSERT_NE(Boot(Servers(3)), nullptr);
+  login::LoginManager* lm = login::LoginManager::Instance();
+  lm->StartGameEnter();
+  lm->QueueToEnterGame(12);
+  Step();  // the queue phase asks for its window
+  ASSERT_EQ(Window(), nullptr);  // the template comes from its bundle later
+  lm->QueueToEnterGame(11);
+  lm->ReadyToEnterGame();
+  Step(6);
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_FALSE(script::PanelManager::IsOpen(UI_LoginQueue_Panel_Update::kPanelName));
+  EXPECT_EQ(LoginQueueController::Instance().queuePanel(), nullptr);
+
+  // The next queue opens its window as usual; asked for twice while it
+  // loads, the window shows the later text.
+  LoginQueueController::Instance().ShowLoginQueueUI("next queue", nullptr);
+  LoginQueueController::Instance().ShowLoginQueueUI("next queue, later", nullptr);
+  Step(3);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Window()->ContentText(), "next queue, later");
+  EXPECT_EQ(LoginQueueController::Instance().queuePanel(), Window());
+}
+
 }  // namespace
 }  // namespace login_screens_test
