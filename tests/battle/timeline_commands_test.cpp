@@ -29,6 +29,8 @@ class TimelineCommandsTest : public TimelineFixture {
         {{"type", "KyrelCmtAnimation"}, {"Start", 0}, {"End", 0.2}, {"m_Anim", 19}, {"PlayForTarget", true}});
     templates_["Skill_Hold"] =
         Timeline("Skill_Hold", 12, {{"type", "KyrelCmtPauseAnimation"}, {"Start", 0}, {"End", 0.2}, {"m_Anim", 6}});
+    templates_["Skill_Slow"] = Timeline("Skill_Slow", 60,
+                                        {{"type", "KyrelCmtTimeScale"}, {"Start", 0}, {"End", 2.0}, {"TimeScaleRate", 0.5}});
     Boot();
   }
   // Steps until the timeline's next frame is past `frame` (bounded).
@@ -107,6 +109,19 @@ TEST_F(TimelineCommandsTest, PauseAnimationHoldsTheIdleAndAHiddenStartLetsGo) {
                                                                   CameraAnimMode::PLAY);
   ASSERT_NE(hidden, nullptr);
   EXPECT_FALSE(bear_->IsAnimPaused());
+}
+
+TEST_F(TimelineCommandsTest, ASlowMotionWhoseTimelineIsReleasedMidPlayGivesTheBaseScaleBack) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Slow");
+  ASSERT_NE(t, nullptr);
+  StepPast(t, 10);
+  ASSERT_FLOAT_EQ(engine::Time::timeScale(), 0.5f);
+  // The battle script gives the timeline's resource back while it plays: its
+  // pool goes at once, and the command with it, before its Stop.
+  assets::ResourceManager::ReleaseResource("Skill_Slow");
+  ASSERT_EQ(Pool("Skill_Slow"), nullptr);
+  Frames(10);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
 }
 
 TEST_F(TimelineCommandsTest, CommandWithoutItsActorIsLoggedAndTheTimelineStillEnds) {

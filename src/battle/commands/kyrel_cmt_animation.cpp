@@ -64,6 +64,12 @@ void KyrelCmtTimeScale::Stop(bool) {
   engine::Time::SetTimeScale(core::GameManager::timeScale);
 }
 
+void KyrelCmtTimeScale::OnDestroy() {
+  // Its timeline's pool cleared mid-span: no Stop comes, and the whole game
+  // would stay at the slowed (or paused-at-1) scale.
+  if (Playing) Stop(true);
+}
+
 void KyrelCmtTimeScale::OnPause(bool pause) {
   if (pause == Paused) return;
   Paused = pause;

@@ -43,6 +43,7 @@ class KyrelCmtTimeScale : public KyrelCmtBase {
   void Stop(bool immediate) override;
   void OnPause(bool pause) override;
   void Update() override;
+  void OnDestroy() override;
 
   float ElapsedTime() const { return elapsedTime_; }
 
