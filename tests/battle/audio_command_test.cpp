@@ -112,6 +112,22 @@ TEST_F(AudioCommandTest, AOneShotPlaysAtTheOwnerAndOutlivesItsEnd) {
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
+TEST_F(AudioCommandTest, ALoopWhoseTimelineIsReleasedMidPlayFallsSilent) {
+  KyrelCmtTimeLineCtrl* t = Play("Snd_Loop");
+  StepPast(t, 8);
+  engine::AudioSource* s = Sound(t)->CurrentSource();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->loop);
+  const engine::Ref<engine::AudioSource> source(s);
+  // The battle script gives the timeline's resource back while the loop
+  // sounds: the pool goes at once, and the command with it, before its End.
+  assets::ResourceManager::ReleaseResource("Snd_Loop");
+  ASSERT_EQ(Pool("Snd_Loop"), nullptr);
+  Frames(60);
+  ASSERT_TRUE(source);
+  EXPECT_FALSE(source->isPlaying());
+}
+
 TEST_F(AudioCommandTest, ALoopSoundsFromItsStartFrameToItsEndFrame) {
   KyrelCmtTimeLineCtrl* t = Play("Snd_Loop");
   KyrelCmtAudio* cmd = Sound(t);

@@ -57,6 +57,12 @@ void KyrelCmtAudio::Stop(bool immediate) {
   playId_ = 0;
 }
 
+void KyrelCmtAudio::OnDestroy() {
+  // Its timeline's pool cleared mid-span: no Stop comes, and a loop handed
+  // to the audio manager would sound for good. A one-shot still plays out.
+  if (Playing) Stop(false);
+}
+
 void KyrelCmtAudio::OnPause(bool pause) {
   if (pause == Paused) return;
   Paused = pause;

@@ -42,6 +42,7 @@ class KyrelCmtAudio : public KyrelCmtBase {
   void Play() override;
   void Stop(bool immediate) override;
   void OnPause(bool pause) override;
+  void OnDestroy() override;
 
   // The source of the sound in play while it is still this command's
   // sound, else null.
