@@ -124,6 +124,16 @@ TEST_F(TimelineCommandsTest, ASlowMotionWhoseTimelineIsReleasedMidPlayGivesTheBa
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
 }
 
+TEST_F(TimelineCommandsTest, AHoldWhoseTimelineIsReleasedMidPlayLetsTheActorGo) {
+  ASSERT_NE(Play("Skill_Hold"), nullptr);
+  ASSERT_TRUE(bear_->IsAnimPaused());
+  // Its pool goes at once with the resource, the command with it, before its End.
+  assets::ResourceManager::ReleaseResource("Skill_Hold");
+  ASSERT_EQ(Pool("Skill_Hold"), nullptr);
+  Frames(10);
+  EXPECT_FALSE(bear_->IsAnimPaused());
+}
+
 TEST_F(TimelineCommandsTest, CommandWithoutItsActorIsLoggedAndTheTimelineStillEnds) {
   // The hurt command acts on the target; this timeline has none.
   KyrelCmtTimeLineCtrl* t = Play("Skill_HurtAgain", false);

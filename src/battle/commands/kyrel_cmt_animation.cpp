@@ -50,6 +50,15 @@ void KyrelCmtPauseAnimation::Stop(bool) {
   Require(OwnerCtrl, "owner").PauseAnime(false);
 }
 
+void KyrelCmtPauseAnimation::OnDestroy() {
+  // Its timeline's pool cleared mid-span: no Stop comes, and the pooled
+  // actor would stay frozen for every later timeline. An actor gone already
+  // has nothing to let go.
+  if (!Playing) return;
+  Playing = false;
+  if (KyrelActorCtrl* owner = Owner()) owner->PauseAnime(false);
+}
+
 void KyrelCmtPauseAnimation::Show(bool show) { Require(OwnerCtrl, "owner").PauseAnime(show); }
 
 // ---- KyrelCmtTimeScale ---------------------------------------------------------

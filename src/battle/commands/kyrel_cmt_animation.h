@@ -31,6 +31,7 @@ class KyrelCmtPauseAnimation : public KyrelCmtBase {
   void Play() override;
   void Stop(bool immediate) override;
   void Show(bool show) override;
+  void OnDestroy() override;
 };
 
 class KyrelCmtTimeScale : public KyrelCmtBase {
