@@ -327,5 +327,21 @@ TEST_F(HideCreaturesTest, APauseBringsTheCreaturesBackAndTheResumeHidesThemAgain
   EXPECT_FALSE(Down(wolf_));
 }
 
+TEST_F(HideCreaturesTest, ATimelineReleasedWhileItHidesASideShowsItAgain) {
+  templates_["Hide_Released"] = CommandTimeline(
+      "Hide_Released", 40, {{"Hide", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1}, {"HideType", 1}}}});
+  Boot2();
+  ASSERT_NE(Play("Hide_Released"), nullptr);
+  ASSERT_EQ(Calls(), std::vector<std::string>{"2 hide"});
+  ASSERT_TRUE(Down(wolf_));
+  // The battle script gives the timeline's resource back while it plays: its
+  // pool goes at once, and the command with it, before its End.
+  assets::ResourceManager::ReleaseResource("Hide_Released");
+  ASSERT_EQ(Pool("Hide_Released"), nullptr);
+  Frames(10);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"2 show"});
+  EXPECT_FALSE(Down(wolf_));
+}
+
 }  // namespace
 }  // namespace battle_test

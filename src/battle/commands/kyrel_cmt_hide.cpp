@@ -96,6 +96,15 @@ void KyrelCmtHideZorviks::OnPause(bool pause) {
   ApplyHide(!pause);
 }
 
+void KyrelCmtHideZorviks::OnDestroy() {
+  // Its timeline's pool cleared mid-span: no Stop comes, and what it hid
+  // would stay hidden for the rest of the battle. A paused command has
+  // shown it all again already.
+  if (!Playing) return;
+  Playing = false;
+  if (!Paused) ApplyHide(false);
+}
+
 // ---- hide scene --------------------------------------------------------------------
 
 namespace {

@@ -51,6 +51,7 @@ class KyrelCmtHideZorviks : public KyrelCmtBase {
   void Play() override;
   void Stop(bool immediate) override;
   void OnPause(bool pause) override;
+  void OnDestroy() override;
 
  private:
   // A skipped camera animation leaves the owner's side on stage.
