@@ -343,5 +343,19 @@ TEST_F(HideCreaturesTest, ATimelineReleasedWhileItHidesASideShowsItAgain) {
   EXPECT_FALSE(Down(wolf_));
 }
 
+// The actors may go before the timeline (the battle's scene unloaded in one
+// pass): the command then has nothing to show and nothing to report.
+TEST_F(HideCreaturesTest, ATimelineReleasedAfterItsActorsWentLogsNoError) {
+  templates_["Hide_Released"] = CommandTimeline(
+      "Hide_Released", 40, {{"Hide", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1}, {"HideType", 2}}}});
+  Boot2();
+  ASSERT_NE(Play("Hide_Released"), nullptr);
+  engine::Object::DestroyImmediate(wolf_->gameObject());
+  engine::LogCapture log;
+  assets::ResourceManager::ReleaseResource("Hide_Released");
+  Frames(3);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+}
+
 }  // namespace
 }  // namespace battle_test

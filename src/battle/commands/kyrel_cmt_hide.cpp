@@ -102,7 +102,14 @@ void KyrelCmtHideZorviks::OnDestroy() {
   // shown it all again already.
   if (!Playing) return;
   Playing = false;
-  if (!Paused) ApplyHide(false);
+  if (Paused) return;
+  // Actors that went with the battle (its scene unloaded in one pass) have
+  // nothing left to show.
+  using T = HideZorvikType;
+  const bool ownerOnly = HideType == T::SELF_OTHER || HideType == T::SELF;
+  const bool needsOwner = ownerOnly || HideType == T::BOTH;
+  if ((needsOwner && !OwnerCtrl) || (!ownerOnly && !TargetCtrl)) return;
+  ApplyHide(false);
 }
 
 // ---- hide scene --------------------------------------------------------------------
