@@ -29,6 +29,8 @@ class TimelineCommandsTest : public TimelineFixture {
         {{"type", "KyrelCmtAnimation"}, {"Start", 0}, {"End", 0.2}, {"m_Anim", 19}, {"PlayForTarget", true}});
     templates_["Skill_Hold"] =
         Timeline("Skill_Hold", 12, {{"type", "KyrelCmtPauseAnimation"}, {"Start", 0}, {"End", 0.2}, {"m_Anim", 6}});
+    templates_["Skill_HoldLong"] =
+        Timeline("Skill_HoldLong", 12, {{"type", "KyrelCmtPauseAnimation"}, {"Start", 0}, {"End", 1e8}, {"m_Anim", 6}});
     templates_["Skill_Slow"] = Timeline("Skill_Slow", 60,
                                         {{"type", "KyrelCmtTimeScale"}, {"Start", 0}, {"End", 2.0}, {"TimeScaleRate", 0.5}});
     Boot();
@@ -131,6 +133,19 @@ TEST_F(TimelineCommandsTest, AHoldWhoseTimelineIsReleasedMidPlayLetsTheActorGo) 
   assets::ResourceManager::ReleaseResource("Skill_Hold");
   ASSERT_EQ(Pool("Skill_Hold"), nullptr);
   Frames(10);
+  EXPECT_FALSE(bear_->IsAnimPaused());
+}
+
+// An end past any frame the timeline has plays the command to the timeline's
+// own end, where the timeline stops it.
+TEST_F(TimelineCommandsTest, ACommandEndingPastAnyFramePlaysToTheTimelinesEnd) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_HoldLong");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(bear_->IsAnimPaused());
+  StepPast(t, 6);
+  EXPECT_TRUE(bear_->IsAnimPaused());
+  StepPast(t, 12);
+  EXPECT_FALSE(t->IsPlaying());
   EXPECT_FALSE(bear_->IsAnimPaused());
 }
 

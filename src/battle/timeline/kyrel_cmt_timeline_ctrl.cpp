@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "battle/kyrel_battle_engine.h"
 #include "battle/upper_layers.h"
@@ -26,8 +27,14 @@ const char* OpName(int op) {
 }  // namespace
 
 std::int32_t KyrelCmtTimeLineCtrl::FrameOf(float seconds) {
-  // The default rounding mode rounds a half to the even neighbour.
-  return static_cast<std::int32_t>(std::nearbyint(seconds * FRAME_RATE));
+  // The default rounding mode rounds a half to the even neighbour. A time
+  // from a template past what a frame number holds (a slip of 1e8 s) is the
+  // farthest frame that way, not a conversion out of range.
+  const float frames = std::nearbyint(seconds * FRAME_RATE);
+  constexpr float kBeyond = 2147483648.0f;  // 2^31
+  if (std::isnan(frames) || frames >= kBeyond) return std::numeric_limits<std::int32_t>::max();
+  if (frames < -kBeyond) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(frames);
 }
 
 core::TimelineModule* KyrelCmtTimeLineCtrl::Module() const {
