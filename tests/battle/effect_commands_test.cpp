@@ -555,6 +555,21 @@ TEST_F(EffectCommandsTest, EvolutionRunsItsPhasesOnTheCreaturesOwnMaterial) {
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
+TEST_F(EffectCommandsTest, AnEvolutionWhoseTimelineIsReleasedMidPlayGivesTheNormalMaterialsBack) {
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Evolve");
+  ASSERT_NE(Command<KyrelCmtEvolutionMaterial>(t, 0), nullptr);
+  Frames(10);
+  engine::SkinnedMeshRenderer* skin = Skin(bear_, "Skin");
+  ASSERT_NE(skin->sharedMaterial(), Mat("Material/BearSkin"));
+  // The battle script gives the timeline's resource back while it plays: its
+  // pool goes at once, and the command with it, before its end.
+  assets::ResourceManager::ReleaseResource("Skill_Evolve");
+  Frames(3);
+  EXPECT_EQ(skin->sharedMaterial(), Mat("Material/BearSkin"));
+  EXPECT_EQ(Skin(bear_, "Fur")->sharedMaterial(), Mat("Material/BearFur"));
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
 TEST_F(EffectCommandsTest, EvolutionHoldsThroughAPauseAndWithoutAMiddlePhase) {
   KyrelCmtTimeLineCtrl* t = Play("Skill_Evolve");
   auto* cmd = Command<KyrelCmtEvolutionMaterial>(t, 0);

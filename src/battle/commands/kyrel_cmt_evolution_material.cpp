@@ -69,6 +69,12 @@ void KyrelCmtEvolutionMaterial::Stop(bool) {
   worn_.clear();
 }
 
+void KyrelCmtEvolutionMaterial::OnDestroy() {
+  // Its timeline's pool cleared mid-span: no Stop comes, and the actor would
+  // wear the command's copy of the evolution for the rest of the battle.
+  if (Playing) Stop(true);
+}
+
 void KyrelCmtEvolutionMaterial::SetAll(float value) {
   if (ShaderProperty.empty()) return;
   for (const auto& [source, own] : own_) own->SetFloat(ShaderProperty, value);

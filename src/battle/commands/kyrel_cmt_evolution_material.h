@@ -43,6 +43,7 @@ class KyrelCmtEvolutionMaterial : public KyrelCmtBase {
   void Play() override;
   void Stop(bool immediate) override;
   void Update() override;
+  void OnDestroy() override;
 
   float ElapsedTime() const { return elapsed_; }
   std::size_t HolderCount() const { return EvolutionMaterials.size(); }
