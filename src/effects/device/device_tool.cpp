@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "engine/core/android_runtime.h"
 #include "engine/core/debug.h"
@@ -157,10 +159,17 @@ void DeviceTool::PowerSaveMode(bool on) {
 }
 
 void DeviceTool::ApplyGraphicLevel(int level) {
-  ResolutionScale(static_cast<float>(3 - level) * 0.5f);
-  SetShaerLodLevel((4 - level) * 100);
-  SetAntiAliasing(4 - level);
-  if (MemoryLevel() != DeviceLevel::Low) SetTextureQuality(level - 1);
+  // The level comes from the stored settings: any 32-bit number. The steps'
+  // values are worked out wide and held to the 32-bit range, so that a level
+  // far outside 1 to 3 gets what the formulas give instead of a wrapped value.
+  const std::int64_t l = level;
+  auto held = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  ResolutionScale(static_cast<float>(3 - l) * 0.5f);
+  SetShaerLodLevel(held((4 - l) * 100));
+  SetAntiAliasing(held(4 - l));
+  if (MemoryLevel() != DeviceLevel::Low) SetTextureQuality(held(l - 1));
   else SetTextureQuality(2);
 }
 

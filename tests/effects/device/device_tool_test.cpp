@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "effects/device/device_profile.h"
@@ -44,6 +45,8 @@ TEST_F(DeviceToolTest, GraphicLevelsGiveTheExamplesResolutions) {
       {1920, 1080, 2, 1360, 765}, {1920, 1080, 3, 800, 450}, {2160, 1080, 2, 1530, 765}, {2160, 1080, 3, 900, 450},
       {1080, 1920, 2, 940, 1672}, {2340, 1080, 3, 976, 450}, {2340, 1080, 2, 1658, 765}, {1920, 1080, 1, 1920, 1080},
       {800, 480, 2, 800, 480},    {640, 360, 3, 640, 360},   {1920, 1080, 0, 1920, 1080}, {1920, 1080, 4, 800, 450},
+      // Stored levels far out of range get what the formulas give.
+      {1920, 1080, std::numeric_limits<int>::min(), 1920, 1080}, {1920, 1080, std::numeric_limits<int>::max(), 800, 450},
   };
   for (const Row& r : rows) {
     DeviceTool::ResetForTests();
@@ -77,6 +80,16 @@ TEST_F(DeviceToolTest, GraphicLevelsSetLodAntiAliasingAndTextures) {
   DeviceTool::EnableAntiAliasing(true);
   EXPECT_EQ(engine::QualitySettings::antiAliasing(), 0);
   DeviceTool::ApplyGraphicLevel(4);
+  EXPECT_EQ(engine::Shader::globalMaximumLOD(), 200);
+  EXPECT_EQ(engine::QualitySettings::masterTextureLimit(), 1);
+  // A level far below 1 asks for full-size textures, as level 1 does; lod and
+  // anti-aliasing have no value for it and stay.
+  Device("mem=4096");
+  DeviceTool::ApplyGraphicLevel(std::numeric_limits<int>::min());
+  EXPECT_EQ(engine::Shader::globalMaximumLOD(), 200);
+  EXPECT_EQ(DeviceTool::eAALevel(), 1);
+  EXPECT_EQ(engine::QualitySettings::masterTextureLimit(), 0);
+  DeviceTool::ApplyGraphicLevel(std::numeric_limits<int>::max());
   EXPECT_EQ(engine::Shader::globalMaximumLOD(), 200);
   EXPECT_EQ(engine::QualitySettings::masterTextureLimit(), 1);
 }
