@@ -74,9 +74,20 @@ void StoreOrderJournal::Load() {
   if (!text && !std::filesystem::exists(file_, ec)) return;
   const auto j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (!j.is_object() || !j.contains("orders") || !j["orders"].is_array()) {
+    // Kept aside under a name no earlier damaged file has: each may hold paid
+    // orders that someone can still read out of it.
+    std::filesystem::path aside(file_.string() + ".damaged");
+    for (int n = 2; n <= kMaxDamagedCopies && std::filesystem::exists(aside, ec); ++n)
+      aside = file_.string() + ".damaged." + std::to_string(n);
+    if (!std::filesystem::exists(aside, ec)) std::filesystem::rename(file_, aside, ec);
+    else ec = std::make_error_code(std::errc::file_exists);
+    if (ec) {
+      engine::Debug::LogError(std::string(kTag) + "the kept store orders in " + file_.string() +
+                              " cannot be read, nor kept aside: " + ec.message());
+      return;
+    }
     engine::Debug::LogError(std::string(kTag) + "the kept store orders in " + file_.string() +
-                            " cannot be read; they are kept aside as " + file_.filename().string() + ".damaged");
-    std::filesystem::rename(file_, std::filesystem::path(file_.string() + ".damaged"), ec);
+                            " cannot be read; they are kept aside as " + aside.filename().string());
     return;
   }
   for (const auto& o : j["orders"]) {

@@ -52,8 +52,10 @@ class StoreOrderJournal {
   static void ResetDefaultForTests();
 
   // Reads the file; a missing file is an empty journal, a damaged one is
-  // logged and kept aside as "<name>.damaged".
+  // logged and kept aside as "<name>.damaged" (".damaged.2" and on when
+  // earlier ones are there, up to kMaxDamagedCopies).
   void Load();
+  static constexpr int kMaxDamagedCopies = 16;
   // Writes the file through the engine's background writer and waits until
   // it is on the disk: false (logged) when it cannot be written.
   bool Save();

@@ -164,6 +164,24 @@ TEST(StorePurchase, TheFulfilledRecordIsOnTheDiskBeforeThePublisherHearsTheRepor
   EXPECT_EQ(atReport[0], "fulfilled");
 }
 
+// A journal that cannot be read is kept aside, and so is the next one: the
+// second never takes the first one's place, since either may hold paid
+// orders that support can still read out of it.
+TEST(StorePurchase, EachDamagedJournalIsKeptAsideUnderANameOfItsOwn) {
+  PublisherWorld w;
+  const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
+  for (const char* damaged : {R"({"orders":[{"orderKey":"A1","state":"paid"})", "{\"format\":1}"}) {
+    w.tmp().Write(file, damaged);
+    sdk::StoreOrderJournal::ResetDefaultForTests();
+    engine::LogCapture log;
+    EXPECT_TRUE(sdk::StoreOrderJournal::Default().orders().empty());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "cannot be read; they are kept aside as")) << damaged;
+  }
+  EXPECT_EQ(w.tmp().Read(file + ".damaged"), R"({"orders":[{"orderKey":"A1","state":"paid"})");
+  EXPECT_EQ(w.tmp().Read(file + ".damaged.2"), "{\"format\":1}");
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+}
+
 TEST(StorePurchase, AnAlreadyPurchasedReplayCreditsNothingMore) {
   PublisherWorld w;
   w.StoreScript(R"({"purchase":["Succeeded","AlreadyPurchased"]})");
