@@ -211,6 +211,10 @@ bool SplitAddress(const std::string& entry, std::string& host, int& port) {
 engine::Routine Net::Connect() {
   if (!tcpClient_) co_return;
   NetHost::EnsureAgain();
+  // A connection the client still holds (a re-login) goes before the key
+  // changes: its reads decipher on the I/O thread with the codec the key
+  // resets. The connect would close it a moment later anyway.
+  tcpClient_->Close();
   tcpClient_->SetKey(config_.sessionKey);
   const std::shared_ptr<TcpClient> client = tcpClient_;
   TcpClientConnector connector(client);
