@@ -174,6 +174,54 @@ TEST_F(CameraCommandsTest, TheCameraAnimationHoldsTheCameraAndGivesTheRigAndItsO
   EXPECT_FLOAT_EQ(cam_->fieldOfView, 45.0f);
 }
 
+// A timeline destroyed while one of its camera commands steers gives the
+// camera back as its stop would: the module composes the camera
+// again, the battle camera steers again and the rig stands where it stood.
+TEST_F(CameraCommandsTest, ACameraCommandDestroyedWhilePlayingGivesTheCameraBack) {
+  battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
+  auto span = [](const char* type) {
+    return json{{"type", type}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5}};
+  };
+  json anim = span("KyrelCmtCameraAnim");
+  anim["m_kAnimClip"] = {{"name", "Cam_Skill"}, {"length", 1.5}};
+  json focus = span("KyrelCmtCameraFocus");
+  focus["TargetPos"] = 1;
+  json nearFar = span("KyrelCmtCameraNearFar");
+  nearFar["Distance"] = 3;
+  json turn = span("KyrelCmtCameraRotate");
+  turn["m_kRotate"] = {0, 90, 0};
+  templates_["Cam_GoneAnim"] = CommandTimeline("Cam_GoneAnim", 75, {{"Cmd", anim}});
+  templates_["Cam_GoneFocus"] = CommandTimeline("Cam_GoneFocus", 75, {{"Cmd", focus}});
+  templates_["Cam_GoneNear"] = CommandTimeline("Cam_GoneNear", 75, {{"Cmd", nearFar}});
+  templates_["Cam_GoneTurn"] = CommandTimeline("Cam_GoneTurn", 75, {{"Cmd", turn}});
+  BootBattle();
+  bear_->transform()->SetLocalScale({2, 2, 2});
+  KyrelBattleEngine::PlayerForce = 2;
+  const Vector3 rigPos = rig_->transform()->position();
+  const Quaternion rigRot = rig_->transform()->localRotation();
+  const Vector3 camPos = cam_->transform()->position();
+  const Quaternion camRot = cam_->transform()->rotation();
+  for (const char* name : {"Cam_GoneAnim", "Cam_GoneFocus", "Cam_GoneNear", "Cam_GoneTurn"}) {
+    KyrelCmtTimeLineCtrl* t = Play(name);
+    ASSERT_NE(t, nullptr) << name;
+    auto* cmd = Cmd<battle::KyrelCmtCameraBase>(t, "Cmd");
+    ASSERT_NE(cmd, nullptr) << name;
+    Until(cmd, 1.0f);
+    ASSERT_TRUE(cmd->IsPlaying()) << name;
+    ASSERT_FALSE(battleCam_->enabled()) << name;
+    engine::Object::Destroy(t->gameObject());
+    Frames(2);  // gone at the frame's end; the module writes the restored rig in the next
+    EXPECT_TRUE(Module().Enable) << name;
+    EXPECT_EQ(Module().CameraAnimId(), 0) << name;
+    EXPECT_TRUE(battleCam_->enabled()) << name;
+    EXPECT_TRUE(Near(rig_->transform()->localScale(), {1, 1, 1})) << name;
+    EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-5f)) << name;
+    EXPECT_TRUE(Near(rig_->transform()->localRotation(), rigRot, 1e-6f)) << name;
+    EXPECT_TRUE(Near(cam_->transform()->position(), camPos, 1e-4f)) << name;
+    EXPECT_TRUE(Near(cam_->transform()->rotation(), camRot, 1e-5f)) << name;
+  }
+}
+
 // A camera clip with keyframed curves really moves the camera: within the
 // rig that the command placed at the owner's formation centre, the camera
 // node stands each frame at the clip's pose for the clip's time (linear

@@ -57,6 +57,10 @@ void KyrelCmtCameraBase::HandOverOnPause(bool pause) {
   SetBattleCamera(pause);
 }
 
+void KyrelCmtCameraBase::OnDestroy() {
+  if (Playing) Stop(true);
+}
+
 void KyrelCmtCameraBase::CountFrame() { m_fElapsedTime += engine::Time::deltaTime(); }
 
 void KyrelCmtCameraBase::StepPoint(PointSetter set, const Vector3& origin, const Vector3& dest, float first,

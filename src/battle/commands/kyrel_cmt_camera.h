@@ -45,6 +45,11 @@ class KyrelCmtCameraBase : public KyrelCmtBase {
 
   float ElapsedTime() const { return m_fElapsedTime; }
 
+  // Destroyed while it steers (its timeline gone mid-run, never stopped):
+  // the camera is given back as its stop would, or the module, the battle
+  // camera and the rig would stay as the command left them.
+  void OnDestroy() override;
+
  protected:
   // The bound module; throws when it is gone.
   camera::CameraModule& Module() const;
