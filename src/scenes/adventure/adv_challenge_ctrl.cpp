@@ -25,7 +25,11 @@ AdvChallengeCtrl::~AdvChallengeCtrl() {
 void AdvChallengeCtrl::Awake() {
   m_kCameraModule = camera::FindCameraModule();
   m_kTapRecognizer->gestureRecognizedEvent.Add<&AdvChallengeCtrl::OnTapRecognized>(this);
-  if (camera::LerpMoveCamera* lerp = m_kCamLerp.get()) lerp->OnMoveFinished = [this] { OnCamMoveFinished(); };
+  // The mover may outlive this control: a move that ends after it went finds nothing to restore.
+  if (camera::LerpMoveCamera* lerp = m_kCamLerp.get())
+    lerp->OnMoveFinished = [self = engine::Ref<AdvChallengeCtrl>(this)] {
+      if (AdvChallengeCtrl* c = self.get()) c->OnCamMoveFinished();
+    };
 }
 
 void AdvChallengeCtrl::OnEnable() {

@@ -395,6 +395,23 @@ TEST_F(ChallengeTest, MovesAreRetargetedByFocusAndStoppedByDisabling) {
   EXPECT_FALSE(map_->enabled());
 }
 
+// The camera mover outlives a challenge destroyed on its way back: a move
+// that ends later (the scripts' own) is not the challenge's arrival.
+TEST_F(ChallengeTest, AMoveEndingAfterTheChallengeWentLeavesTheMapAlone) {
+  ctrl_->Focus(1, true);
+  Step();
+  ctrl_->Back();
+  Step(3);
+  engine::Object::Destroy(ctrl_);
+  ctrl_ = nullptr;
+  Step();
+  ASSERT_FALSE(map_->enabled());
+  lerp_->MoveTo(Vector3(0, 10, -20), engine::Euler(30, 0, 0));
+  ASSERT_TRUE(StepUntil([this] { return Arrived(Vector3(0, 10, -20)); }, 1500));
+  Step(5);
+  EXPECT_FALSE(map_->enabled());
+}
+
 TEST_F(ChallengeTest, ThePresentationSwitchesEntriesAnchorsAndTheMapsTap) {
   ctrl_->EnableCtrl(true);
   EXPECT_FALSE(enter_->activeSelf());
