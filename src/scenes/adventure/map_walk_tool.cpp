@@ -60,22 +60,30 @@ bool MapWalkTool::IsWalking(std::int32_t id) const {
 
 bool MapWalkTool::MovePlayer(std::int32_t id, const std::vector<float>& waypoints, Done done) {
   core::GameManager* gm = GameMgr();
+  std::shared_ptr<Walk> old;
   if (auto it = m_kWalkRoutines.find(id); it != m_kWalkRoutines.end()) {
     // The old walk stops where it is: its tweens would pull the doll on
     // toward its old point, and its caller hears that it did not arrive.
     if (gm) gm->StopRoutine(it->second.routine);
-    std::shared_ptr<Walk> old = it->second.walk;
+    old = it->second.walk;
     m_kWalkRoutines.erase(it);
     old->KillTweens();
     if (characters::DollControl* doll = GetDoll(id)) doll->IsCustomCtrlModel = true;
-    old->Report(false);
   }
+  // The old walk's caller hears it once this call's walk is in place (or
+  // refused): a walk that its callback starts replaces this one like any
+  // later call, rather than being overwritten here and left running.
+  auto reportOld = [&old] {
+    if (old) old->Report(false);
+  };
   if (!GetDoll(id)) {
+    reportOld();
     if (done) done(false);
     return false;
   }
   if (!gm) {
     engine::Debug::LogError("[MapWalkTool]no game manager to run the walk of " + std::to_string(id));
+    reportOld();
     if (done) done(false);
     return false;
   }
@@ -86,6 +94,7 @@ bool MapWalkTool::MovePlayer(std::int32_t id, const std::vector<float>& waypoint
   const engine::RoutineHandle handle = gm->StartRoutine(WalkRoutine(id, waypoints, walk));
   if (auto it = m_kWalkRoutines.find(id); it != m_kWalkRoutines.end() && it->second.walk == walk)
     it->second.routine = handle;
+  reportOld();
   return true;
 }
 

@@ -137,6 +137,30 @@ TEST_F(MapWalkTest, ANewWalkStopsTheOldOnesTweensAndTellsItsCaller) {
   EXPECT_TRUE(glm::length(doll->transform()->position() - Vector3(-4, 0, where.z)) < 1e-5f);
 }
 
+// The replaced walk's caller may start another walk from its callback (a
+// retry, a walk back): that walk is the latest and replaces the one that
+// replaced it, which is told it did not arrive.
+TEST_F(MapWalkTest, AWalkStartedByAReplacedWalksCallbackReplacesTheNewOne) {
+  DollControl* doll = Doll("r", Vector3(0));
+  tool_.AddDoll(3, doll);
+  std::vector<bool> first, second, third;
+  tool_.MovePlayer(3, {0, 0, 8}, [&](bool walked) {
+    first.push_back(walked);
+    if (!walked) tool_.MovePlayer(3, {8, 0, 0}, Record(third));
+  });
+  Step(4);
+  tool_.MovePlayer(3, {-8, 0, 0}, Record(second));
+  EXPECT_EQ(first, std::vector<bool>{false});
+  EXPECT_EQ(second, std::vector<bool>{false});
+  ASSERT_TRUE(StepUntil([&] { return !third.empty(); }, 120));
+  EXPECT_EQ(third, std::vector<bool>{true});
+  EXPECT_TRUE(glm::length(doll->transform()->position() - Vector3(8, 0, 0)) < 1e-5f);
+  Step(10);
+  EXPECT_EQ(second, std::vector<bool>{false});
+  EXPECT_FALSE(tool_.IsWalking(3));
+  EXPECT_TRUE(glm::length(doll->transform()->position() - Vector3(8, 0, 0)) < 1e-5f);
+}
+
 TEST_F(MapWalkTest, AWalkWithoutItsDollReportsFailure) {
   engine::LogCapture log;
   std::vector<bool> done;
