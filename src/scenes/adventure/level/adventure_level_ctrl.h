@@ -229,6 +229,7 @@ class AdventureLevelCtrl : public SceneDollBase {
   void OnMonsterNodeStopMove(PlayerMoveController* ctrl);
   void ReportMonster(PlayerMoveController* ctrl);
   MoveFunc NodeStop(void (AdventureLevelCtrl::*fn)(PlayerMoveController*));
+  void ForgetNodeDoll(std::int32_t id);
 
   void ApplyCameraMode();
   void AddSwitchScreenCameras();

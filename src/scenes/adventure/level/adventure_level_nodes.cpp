@@ -170,17 +170,26 @@ void AdventureLevelCtrl::NodeDie(std::int32_t id, bool goldBox, IdFunc died) {
   if (DollControl* doll = DollOf(ctrl.get())) {
     RemoveDoll(doll->gameObject()->name(), false, false);
     doll->Die(goldBox);
+  } else {
+    ForgetNodeDoll(id);
   }
   m_NodeMoveCtrls.erase(id);
   if (died) died(id);
 }
+
+// A node whose object is gone (a script destroyed it) leaves its doll's key
+// in the table, which would hand every later load of the id the gone doll.
+void AdventureLevelCtrl::ForgetNodeDoll(std::int32_t id) { RemoveDoll(NodeDollName(id), true, false); }
 
 void AdventureLevelCtrl::RemoveNode(std::int32_t id) {
   auto it = m_NodeMoveCtrls.find(id);
   if (it == m_NodeMoveCtrls.end()) return;
   MoveRef ctrl = it->second;
   m_NodeMoveCtrls.erase(it);
-  if (!ctrl) return;
+  if (!ctrl) {
+    ForgetNodeDoll(id);
+    return;
+  }
   RemoveDoll(ctrl->gameObject()->name(), false, true);
   ctrl->Release(false);
 }

@@ -72,6 +72,28 @@ TEST_F(LevelNodesTest, LoadingAnIdAgainReplacesItsNodeAndDeathFreesTheIdAtOnce) 
   EXPECT_EQ(died, 5);
 }
 
+// A node whose object a script destroyed leaves its id free: loading the id
+// again, after a removal or a death, makes a new node.
+TEST_F(LevelNodesTest, ANodeWhoseObjectWentCanBeLoadedAgain) {
+  for (const char* how : {"load", "remove", "die"}) {
+    Load(5, "Npc_1");
+    Frames(5);
+    ASSERT_NE(level_->GetNodeObj(5), nullptr) << how;
+    engine::Object::Destroy(level_->GetNodeObj(5));
+    Frames(1);
+    ASSERT_EQ(level_->GetNodeObj(5), nullptr) << how;
+    if (std::string(how) == "remove") level_->RemoveNode(5);
+    if (std::string(how) == "die") level_->NodeDie(5, false, {});
+    Load(5, "Monster_1");
+    engine::GameObject* again = level_->GetNodeObj(5);
+    ASSERT_NE(again, nullptr) << how;
+    EXPECT_TRUE(Near(again->transform()->position(), At("AdventureLevel/Anchors/Monster_1"), 0.15f)) << how;
+    EXPECT_EQ(level_->NodeCount(), 1u) << how;
+    level_->RemoveNode(5);
+    Frames(5);
+  }
+}
+
 TEST_F(LevelNodesTest, HidingAllNodesButOneLeavesThatOneShown) {
   for (int id : {3, 7, 9}) level_->LoadNode("imp", 100, Node("AdventureLevel/Anchors/Npc_1"), id, false, false, {});
   ASSERT_TRUE(FramesUntil([&] { return level_->GetNodeModelObj(3) && level_->GetNodeModelObj(7) && level_->GetNodeModelObj(9); }, 60));
