@@ -1,6 +1,7 @@
 #include "core/game_manager.h"
 
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <typeinfo>
 
@@ -47,6 +48,29 @@ std::shared_ptr<GameModule> OrIdle(std::shared_ptr<GameModule> m) {
 IResourceManager* Resources() {
   IAssetLayer* assets = GetLayers().assets;
   return assets ? assets->Resources() : nullptr;
+}
+
+constexpr float kLogicStep = 0.016666668f;
+
+// Whether a clock's time holds one more logic step. A step too short to
+// lower that time (a script's ExecuteFrameTime far below a frame) is reset to
+// 1/60 s, as a non-positive one is, when 1/60 s can lower it; time that no
+// such step can lower (an endless or enormous time scale) is dropped and the
+// step kept, and so is no number at all (an endless scale over a frame of no
+// time). Either would otherwise keep the frame in its loop for good, or the
+// clock stopped.
+bool StepDue(float& acc, const char* clock) {
+  if (std::isnan(acc)) acc = 0.0f;
+  if (!(acc >= GameManager::ExecuteFrameTime)) return false;
+  if (acc - GameManager::ExecuteFrameTime < acc) return true;
+  if (GameManager::ExecuteFrameTime < kLogicStep && acc - kLogicStep < acc) {
+    engine::Debug::LogError("==========> ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s");
+    GameManager::ExecuteFrameTime = kLogicStep;
+    return StepDue(acc, clock);
+  }
+  engine::Debug::LogError(std::string("==========> the ") + clock + " clock's time cannot be stepped; dropped");
+  acc = 0.0f;
+  return false;
 }
 }  // namespace
 
@@ -126,14 +150,14 @@ void GameManager::Each(F&& f) {
 void GameManager::StepModules(float unscaledDt, float engineTimeScale) {
   unscaledTimeAcc_ += unscaledDt;
   // ExecuteFrameTime is read again at every test, so a script's change applies at once.
-  while (unscaledTimeAcc_ >= ExecuteFrameTime) {
+  while (StepDue(unscaledTimeAcc_, "unscaled")) {
     ++unscaledLogicFrame_;
     unscaledTimeAcc_ -= ExecuteFrameTime;
     const std::uint64_t f = unscaledLogicFrame_;
     Each([f](GameModule& m) { m.OnUnscaledFixedUpdate(f); });
   }
   scaledTimeAcc_ += unscaledDt * engineTimeScale;
-  while (scaledTimeAcc_ >= ExecuteFrameTime) {
+  while (StepDue(scaledTimeAcc_, "scaled")) {
     ++scaledLogicFrame_;
     scaledTimeAcc_ -= ExecuteFrameTime;
     const std::uint64_t f = scaledLogicFrame_;

@@ -1,0 +1,68 @@
+// The game manager's two logic clocks under the values the scripts set on
+// the booted client: a logic step too short to count a frame down, or a time
+// scale whose time no step can count, still lets the frame end, and the
+// clocks go on once the value is sound again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "client_test_support.h"
+#include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "lua/state.h"
+#include "script/lua_helper.h"
+#include "script/lua_manager.h"
+
+namespace {
+
+using GameLoop = client_test::BootedClient;
+
+struct LoopCase {
+  const char* name;
+  const char* script;
+  const char* error;
+  std::uint64_t unscaledSteps;  // in the three frames after the script
+  std::uint64_t scaledSteps;
+  float step;  // ExecuteFrameTime after them
+};
+
+TEST_F(GameLoop, ValuesNoStepCanCountDownStillEndTheFrame) {
+  const LoopCase cases[] = {
+      {"a step far below a frame", "GameManager.ExecuteFrameTime = 1e-10",
+       "ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s", 3, 3, 0.016666668f},
+      {"an endless time scale", "gm:SetTimeScale(1 / 0)", "the scaled clock's time cannot be stepped; dropped", 3,
+       0, 0.016666668f},
+      {"an enormous time scale", "gm:SetTimeScale(1e30)", "the scaled clock's time cannot be stepped; dropped", 3,
+       0, 0.016666668f},
+      // The step is not what fails here: it stays as the script set it.
+      {"an endless time scale with a step of the script's",
+       "GameManager.ExecuteFrameTime = GameManager.ExecuteFrameTime / 2\ngm:SetTimeScale(1 / 0)",
+       "the scaled clock's time cannot be stepped; dropped", 6, 0, 0.016666668f / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetProcess();
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    core::GameManager* gm = script::LuaHelper::GetGameManager();
+    ASSERT_NE(gm, nullptr);
+    lua::State* s = script::LuaManager::Find()->state();
+    ASSERT_TRUE(s->DoString(std::string("gm = ClientFramework.LuaHelper.GetGameManager()\n") + c.script, "loop"));
+    const std::uint64_t unscaled = gm->unscaledLogicFrame();
+    const std::uint64_t scaled = gm->scaledLogicFrame();
+    engine::LogCapture log;
+    ASSERT_EQ(engine::Engine::Get().Run(3, 1.0f / 60.0f), 0);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.error));
+    EXPECT_FLOAT_EQ(core::GameManager::ExecuteFrameTime, c.step);
+    EXPECT_EQ(gm->unscaledLogicFrame() - unscaled, c.unscaledSteps);
+    EXPECT_EQ(gm->scaledLogicFrame() - scaled, c.scaledSteps);
+    // Back to a sound scale, the scaled clock steps again: nothing of the
+    // uncountable time is left in it.
+    ASSERT_TRUE(s->DoString("gm:SetTimeScale(1)", "loop"));
+    const std::uint64_t before = gm->scaledLogicFrame();
+    ASSERT_EQ(engine::Engine::Get().Run(3, 1.0f / 60.0f), 0);
+    EXPECT_EQ(gm->scaledLogicFrame() - before, c.step < 0.01f ? 6u : 3u);
+  }
+}
+
+}  // namespace
