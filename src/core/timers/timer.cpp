@@ -31,8 +31,10 @@ void Timer::ResetHoldTime(float holdTime) {
 
 void Timer::Update(float frameTime) {
   if (!running_) return;
-  // The trigger test looks at the time of the earlier updates only.
-  if (static_cast<double>(elapsed_) + 0.00001 >= static_cast<double>(triggerTime_)) {
+  // The trigger test looks at the time of the earlier updates only. Only a
+  // time still to come waits: a trigger time that is no number (a script's
+  // 0/0) is due at once, like a negative one.
+  if (!(static_cast<double>(elapsed_) + 0.00001 < static_cast<double>(triggerTime_))) {
     if (HasFiniteHold()) {
       if (holdElapsed_ + 0.0001f >= holdTime_) {
         running_ = false;
