@@ -183,7 +183,8 @@ reg.co_update = function(dt)
     r.listed = false
     if not r.dead then
       local due
-      if r.n then r.n = r.n - 1; due = r.n <= 0 else r.t = r.t - dt; due = r.t <= 0 end
+      -- Only a wait still to come holds: one that is no number (0/0) is over.
+      if r.n then r.n = r.n - 1; due = not (r.n > 0) else r.t = r.t - dt; due = not (r.t > 0) end
       if due then
         record_of[r.co] = nil
         step(r.co)
