@@ -116,10 +116,12 @@ bool Engine::Impl::Ready(detail::RoutineTask* t) {
   switch (t->wait) {
     case WaitKind::NextFrame:
       return true;
+    // Only a time still to come waits: a wait that is no number (a script's
+    // 0/0) is over at once, like one of no time.
     case WaitKind::ScaledSeconds:
-      return time + detail::kTimeEpsilon >= t->until;
+      return !(time + detail::kTimeEpsilon < t->until);
     case WaitKind::RealSeconds:
-      return utime + detail::kTimeEpsilon >= t->until;
+      return !(utime + detail::kTimeEpsilon < t->until);
     case WaitKind::Predicate: {
       if (!t->pred) return true;
       bool v = false;
