@@ -173,6 +173,14 @@ void Engine::Impl::AdvanceFixedClock() {
   // of single-precision frame times (a frame of 0.02f reaches a 0.02 s step).
   const double due = std::floor((time - fixedBase) / fixedDt + 1e-6);
   if (due <= static_cast<double>(fixedSteps)) return;
+  // A clock run past what a step count holds (a script's endless or enormous
+  // time scale) has no step it could run: the fixed clock starts again from
+  // where the time is, rather than counting steps out of range.
+  if (!(due < 0x1p62)) {
+    fixedBase = time;
+    fixedSteps = 0;
+    return;
+  }
   // A long frame runs the steps of its last third of a second at most (the
   // rest are counted, not run), so one stall does not become a slower frame.
   const auto target = static_cast<std::int64_t>(due);
