@@ -37,6 +37,19 @@ using sdk::QNSDK;
 using sdk::StoreNavigationCommand;
 using test_support::PublisherWorld;
 
+// Opens the web store for one gem_60 from China (the comment left out when
+// none is given).
+void OpenWebStore(const char* comment = nullptr) {
+  StoreNavigationCommand c;
+  c.SetDigitalGoodsKey(std::string("gem_60"));
+  if (comment) c.SetComment(std::string(comment));
+  sdk::PayMethodMode mode;
+  mode.PaymentType = "W";
+  mode.PaymentCode = "web";
+  mode.PaymentCountry = "CN";
+  QNSDK::Instance()->OpenStore(&c, &mode);
+}
+
 TEST(StoreNavigationCommand, StartsWithOneGoodAndRefusesCountsBelowOne) {
   StoreNavigationCommand c;
   EXPECT_EQ(c.DigitalGoodsCount(), 1);
@@ -231,15 +244,8 @@ TEST(QNSDK, TheStoreAddressIsLoggedWithoutTheTokensValue) {
   PublisherWorld w;
   w.StartSdk();
   ASSERT_TRUE(QNSDK::Token && !QNSDK::Token->empty());
-  StoreNavigationCommand c;
-  c.SetDigitalGoodsKey(std::string("gem_60"));
-  c.SetComment(std::string("note"));
-  sdk::PayMethodMode mode;
-  mode.PaymentType = "W";
-  mode.PaymentCode = "web";
-  mode.PaymentCountry = "CN";
   engine::LogCapture log;
-  QNSDK::Instance()->OpenStore(&c, &mode);
+  OpenWebStore("note");
   const std::string opened = engine::Application::lastOpenedURL();
   const std::string token = "token=" + *QNSDK::Token + "&";
   ASSERT_NE(opened.find(token), std::string::npos) << opened;
@@ -265,14 +271,8 @@ TEST(QNSDK, AStoreAddressWithATokenOfItsOwnLogsNoAccountToken) {
                              "\"/></QNSDK>");
     w.StartSdk();
     ASSERT_EQ(QNSDK::Token.value_or(""), secret);
-    StoreNavigationCommand c;
-    c.SetDigitalGoodsKey(std::string("gem_60"));
-    sdk::PayMethodMode mode;
-    mode.PaymentType = "W";
-    mode.PaymentCode = "web";
-    mode.PaymentCountry = "CN";
     engine::LogCapture log;
-    QNSDK::Instance()->OpenStore(&c, &mode);
+    OpenWebStore();
     std::string expected = engine::Application::lastOpenedURL();
     const std::string token = "token=" + secret + "&";
     ASSERT_NE(expected.find(token), std::string::npos) << expected;
