@@ -16,27 +16,23 @@ bool IsNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'
 void FindEmoji(const std::string& s, const EmojiConfigUtils::Index& index, std::vector<EmojiLineWalker::Name>& out) {
   out.clear();
   if (index.empty()) return;
+  // Units as the layout counts them (a four-byte character takes two, a
+  // broken byte is one U+FFFD), up to `counted`.
   std::int32_t unit = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b == '[') {
-      std::size_t j = i + 1;
-      while (j < s.size() && IsNameChar(s[j])) ++j;
-      if (j > i + 1 && j < s.size() && s[j] == ']') {
-        const auto it = index.find(s.substr(i, j + 1 - i));
-        if (it != index.end()) {
-          EmojiInfo e = it->second;
-          e.len = static_cast<std::int32_t>(j + 1 - i);  // ASCII: one unit per byte
-          out.push_back({unit, e});
-          unit += e.len;
-          i = j + 1;
-          continue;
-        }
-      }
-    }
-    // Units as the layout counts them: a four-byte character takes two.
-    if ((b & 0xC0) != 0x80) unit += b >= 0xF0 ? 2 : 1;
-    ++i;
+  std::size_t counted = 0;
+  for (std::size_t i = s.find('['); i != std::string::npos; i = s.find('[', i + 1)) {
+    std::size_t j = i + 1;
+    while (j < s.size() && IsNameChar(s[j])) ++j;
+    if (j == i + 1 || j >= s.size() || s[j] != ']') continue;
+    const auto it = index.find(s.substr(i, j + 1 - i));
+    if (it == index.end()) continue;
+    unit += engine::TextLayout::Utf16Length(std::string_view(s).substr(counted, i - counted));
+    EmojiInfo e = it->second;
+    e.len = static_cast<std::int32_t>(j + 1 - i);  // ASCII: one unit per byte
+    out.push_back({unit, e});
+    unit += e.len;
+    counted = j + 1;
+    i = j;
   }
 }
 

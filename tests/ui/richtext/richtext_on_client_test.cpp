@@ -1,8 +1,9 @@
 // The rich text and layout helpers in the client's own frame
 // (tests/ui/client_frame.h): emoji texts on the real text layout and the
-// shipped emoji table, their lines after an emoji and their links (an empty
-// one at the start), the raycast blocker's empty mesh and its hit, the
-// picture text's link event and script function on a tap, the one-by-one
+// shipped emoji table, their lines after an emoji, an emoji after broken
+// UTF-8 and their links (an empty one at the start), the raycast blocker's
+// empty mesh and its hit, the picture text's link event and script function
+// on a tap, the one-by-one
 // display and the alpha adapter as scripts set them up, and the pointer
 // trigger's event as scripts read and replace it.
 #include <gtest/gtest.h>
@@ -102,6 +103,38 @@ TEST_F(RichTextOnClient, TwoFourByteCharactersBeforeAnEmojiKeepItOnItsBracket) {
   // The emoji's lower left corner is its bracket's (unit 4 of the layout).
   EXPECT_FLOAT_EQ(v[16].position.x, plain->vertices()[4 * 4 + 3].x);
   EXPECT_FLOAT_EQ(v[16].position.y, plain->vertices()[4 * 4 + 3].y);
+}
+
+// A chat line may carry broken UTF-8: the layout draws each broken byte as
+// one U+FFFD, and the emoji after it still takes its own bracket's place.
+// Each row: the bytes before the name and the units the layout gives them.
+TEST_F(RichTextOnClient, BrokenBytesBeforeAnEmojiKeepItOnItsBracket) {
+  const struct {
+    std::string before;
+    int units;
+  } cases[] = {
+      {"\x80", 1},          // a lone continuation byte
+      {"\x80\xBF", 2},      // two of them
+      {"\xE4\xB8", 2},      // a three-byte character cut after its second byte
+      {"\xFF", 1},          // a byte no UTF-8 has
+      {"a\xF0\x9F" "b", 4}, // a four-byte character cut short, between letters
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.before));
+    const std::string text = c.before + "[k]cd";
+    ui::EmojiText* t = Emoji("Probe_Emoji", {400, 100}, text);
+    const std::shared_ptr<const engine::TextLayout> plain = engine::TextLayout::Get(text, t->generationSettings());
+    ASSERT_EQ(plain->characterCount(), c.units + 5);
+    ASSERT_EQ(t->quadCount(), c.units + 1 + 2);
+    EXPECT_TRUE(t->IsEmojiQuad(c.units));
+    EXPECT_FALSE(t->IsEmojiQuad(c.units + 1));
+    const auto& v = t->mesh().vertices();
+    const auto at = static_cast<std::size_t>(c.units) * 4;
+    EXPECT_FLOAT_EQ(v[at].position.x, plain->vertices()[at + 3].x);
+    EXPECT_FLOAT_EQ(v[at].position.y, plain->vertices()[at + 3].y);
+    engine::Object::Destroy(t->gameObject());
+    Step();
+  }
 }
 
 TEST_F(RichTextOnClient, APressOnTheFirstCharacterAfterAnEmptyLinkReportsNoLink) {
