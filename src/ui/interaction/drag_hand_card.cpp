@@ -116,4 +116,13 @@ void DragHandCard::OnEndDrag(engine::PointerEventData& e) {
   isCardDrag_ = false;
 }
 
+void DragHandCard::OnDestroy() {
+  // A card destroyed mid-drag (its hand remade under the finger) gets no
+  // end of its drag: an icon out under a parent of its own would stay on
+  // the screen, following nothing.
+  if (!isCardDrag_ && !isIconDragging_) return;
+  engine::GameObject* icon = m_DraggingIcon.get();
+  if (icon && icon != gameObject()) engine::Object::Destroy(icon);
+}
+
 }  // namespace ui

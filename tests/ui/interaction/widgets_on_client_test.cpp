@@ -1,7 +1,8 @@
 // The interaction widgets in the client's own frame (tests/ui/client_frame.h):
 // stacked click pass-throughs over a script's pointer trigger, the replace
 // queue made and driven by a script whose MaxCount rises while requests
-// wait, the shipped joystick panel dragged and disabled mid-drag, the smooth
+// wait, a hand card destroyed mid-drag with its icon under a layer of its
+// own, the shipped joystick panel dragged and disabled mid-drag, the smooth
 // sorted row on the tween family's local-position tweens, and the bubbles'
 // load callback as scripts read and write it.
 #include <gtest/gtest.h>
@@ -74,6 +75,32 @@ TEST_F(WidgetsOnClient, RaisingTheReplaceQueuesMaxCountShowsTheWaitingRequests) 
   EXPECT_EQ(Number("shown"), 3) << "the places the raise opened are filled";
   ASSERT_TRUE(Run("queue:AddOne()"));
   EXPECT_EQ(Number("shown"), 3) << "all three places taken: the fourth waits";
+}
+
+// A hand refreshed while a finger drags one of its cards: the scripts
+// destroy the card mid-drag, and the icon that follows the finger under a
+// layer of its own (SetParent) goes with the card, where it stayed on the
+// screen for good, following nothing.
+TEST_F(WidgetsOnClient, AnIconOutOfItsCardGoesWhenTheCardIsDestroyedMidDrag) {
+  GameObject* layer = UiObject("Probe_DragLayer", {0, 0}, {600, 600});
+  GameObject* card = UiObject("Probe_Card", {-100, 0}, {80, 120});
+  card->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    moves = 0
+    local card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
+    card:SetParent(GameObject.Find("Probe_DragLayer").transform)
+    card.OnDragStay = function()
+      moves = moves + 1
+      if moves == 1 then under = GameObject.Find("Probe_DragLayer").transform.childCount end
+      if moves == 2 then GameObject.Destroy(GameObject.Find("Probe_Card")) end
+    end
+  )"));
+  Drag(card, {200, 0});
+  Step(2);
+  ASSERT_GE(Number("moves"), 2);
+  ASSERT_EQ(Number("under"), 1) << "the icon followed the finger under the layer";
+  EXPECT_FALSE(engine::Ref<GameObject>(card));
+  EXPECT_EQ(layer->transform()->childCount(), 0) << "the icon is gone with its card";
 }
 
 // The shipped joystick panel disabled and enabled again by a script in the
