@@ -1,10 +1,11 @@
 // The interaction widgets in the client's own frame (tests/ui/client_frame.h):
 // stacked click pass-throughs over a script's pointer trigger, the replace
 // queue made and driven by a script whose MaxCount rises while requests
-// wait, a hand card destroyed mid-drag with its icon under a layer of its
-// own, the shipped joystick panel dragged and disabled mid-drag, the smooth
-// sorted row on the tween family's local-position tweens, and the bubbles'
-// load callback as scripts read and write it.
+// wait or that destroys its copies as they hide, a hand card destroyed
+// mid-drag with its icon under a layer of its own, the shipped joystick
+// panel dragged and disabled mid-drag, the smooth sorted row on the tween
+// family's local-position tweens, and the bubbles' load callback as scripts
+// read and write it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +76,38 @@ TEST_F(WidgetsOnClient, RaisingTheReplaceQueuesMaxCountShowsTheWaitingRequests) 
   EXPECT_EQ(Number("shown"), 3) << "the places the raise opened are filled";
   ASSERT_TRUE(Run("queue:AddOne()"));
   EXPECT_EQ(Number("shown"), 3) << "all three places taken: the fourth waits";
+}
+
+// A script that destroys each copy as it hides: the queue's next request
+// gets a live copy, made anew, where it was handed the destroyed one (nil)
+// and its place stayed taken by nothing until the next replacement.
+TEST_F(WidgetsOnClient, AReplaceQueuesCopyDestroyedAfterItsHideIsNotShownAgain) {
+  GameObject* box = UiObject("Probe_Queue", {0, 0}, {300, 300});
+  UiObject("Probe_Item", {0, 0}, {20, 20});
+  ASSERT_TRUE(Run(R"(
+    shown, live = 0, 0
+    local item = GameObject.Find("Probe_Item")
+    item:SetActive(false)
+    queue = GameObject.Find("Probe_Queue"):AddComponent("UIReplaceDisplayItem")
+    queue.Prefab = item
+    queue.MaxCount = 1
+    queue.RemainSeconds = 0.1
+    queue.MinSeconds = 30
+    queue.OnShowNext = function(go)
+      shown = shown + 1
+      if go ~= nil and go.activeSelf then live = live + 1 end
+    end
+    queue.OnHide = function(go) GameObject.Destroy(go) end
+    queue:AddOne()
+  )"));
+  EXPECT_EQ(Number("live"), 1);
+  Step(20);
+  EXPECT_EQ(box->transform()->childCount(), 0) << "the hidden copy was destroyed";
+  ASSERT_TRUE(Run("queue:AddOne()"));
+  EXPECT_EQ(Number("shown"), 2);
+  EXPECT_EQ(Number("live"), 2) << "the second request is shown on a live copy";
+  ASSERT_EQ(box->transform()->childCount(), 1);
+  EXPECT_TRUE(box->transform()->GetChild(0)->gameObject()->activeSelf());
 }
 
 // A hand refreshed while a finger drags one of its cards: the scripts
