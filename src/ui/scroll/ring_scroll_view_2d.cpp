@@ -154,20 +154,35 @@ void RingScrollView2D::FinishStep() {
   ++stepsDone_;
   moveTime_ = 0.0f;
   const auto n = static_cast<std::int32_t>(allItems_.size());
+  // A ring built again on too few items while the step ran has nothing to step.
+  if (n == 0) {
+    stepsToGo_ = 1;
+    stepsDone_ = 0;
+    return;
+  }
   auto wrap = [n](std::int32_t i) { return ((i % n) + n) % n; };
   const std::int32_t shift = moveType_ == ViewMoveType::Positive ? -1 : 1;
   tailItem_ = wrap(tailItem_ + shift);
   headItem_ = wrap(headItem_ + shift);
-  Item(tailItem_).mine->SetActive(false);
+  if (engine::GameObject* go = Item(tailItem_).mine.get()) go->SetActive(false);
   Item(tailItem_).viewIndex = -1;
-  Item(headItem_).mine->SetActive(false);
+  if (engine::GameObject* go = Item(headItem_).mine.get()) go->SetActive(false);
   Item(headItem_).viewIndex = -1;
+  // An item whose object a script destroyed keeps its place in the ring:
+  // it counts as shown where it stands in a view slot.
+  auto shown = [this](const ScrollItem& item) {
+    if (const engine::GameObject* go = item.mine.get()) return go->activeSelf();
+    return item.id != tailItem_ && item.id != headItem_;
+  };
   for (ScrollItem& item : allItems_) {
-    const int sibling = item.mine->transform()->GetSiblingIndex();
-    item.targetSibling = moveType_ == ViewMoveType::Positive ? wrap(sibling + 1) : wrap(sibling - 1);
-    if (item.mine->activeSelf() && item.viewIndex == -1) {
+    engine::GameObject* go = item.mine.get();
+    if (go) {
+      const int sibling = go->transform()->GetSiblingIndex();
+      item.targetSibling = moveType_ == ViewMoveType::Positive ? wrap(sibling + 1) : wrap(sibling - 1);
+    }
+    if (shown(item) && item.viewIndex == -1) {
       item.viewIndex = NextViewIndex(moveType_);
-      if (allItems_[static_cast<std::size_t>(viewItems_.front())].mine->activeSelf()) {
+      if (shown(allItems_[static_cast<std::size_t>(viewItems_.front())])) {
         viewItems_.pop_back();
         viewItems_.insert(viewItems_.begin(), item.id);
       } else {
@@ -177,13 +192,15 @@ void RingScrollView2D::FinishStep() {
       if (stepsToGo_ == stepsDone_) NotifySelected(true);
     }
   }
-  for (ScrollItem& item : allItems_) item.mine->transform()->SetSiblingIndex(item.targetSibling);
+  for (ScrollItem& item : allItems_)
+    if (engine::GameObject* go = item.mine.get()) go->transform()->SetSiblingIndex(item.targetSibling);
   // Every item's sibling index is its target now, whatever order they were set in.
   for (int pass = 0; pass < n; ++pass) {
     bool settled = true;
     for (ScrollItem& item : allItems_) {
-      if (item.mine->transform()->GetSiblingIndex() != item.targetSibling) {
-        item.mine->transform()->SetSiblingIndex(item.targetSibling);
+      engine::GameObject* go = item.mine.get();
+      if (go && go->transform()->GetSiblingIndex() != item.targetSibling) {
+        go->transform()->SetSiblingIndex(item.targetSibling);
         settled = false;
       }
     }
@@ -200,12 +217,16 @@ void RingScrollView2D::FinishStep() {
 }
 
 void RingScrollView2D::SnapToSlots() {
-  if (engine::RectTransform* rt = Item(tailItem_).mine->rectTransform()) rt->SetAnchoredPosition(tailPos_);
-  if (engine::RectTransform* rt = Item(headItem_).mine->rectTransform()) rt->SetAnchoredPosition(headPos_);
+  auto rectOf = [this](std::int32_t id) {
+    engine::GameObject* go = Item(id).mine.get();
+    return go ? go->rectTransform() : nullptr;
+  };
+  if (engine::RectTransform* rt = rectOf(tailItem_)) rt->SetAnchoredPosition(tailPos_);
+  if (engine::RectTransform* rt = rectOf(headItem_)) rt->SetAnchoredPosition(headPos_);
   for (std::size_t k = 0; k < viewItems_.size() && k < slotParams_.size(); ++k) {
     ScrollItem& item = allItems_[static_cast<std::size_t>(viewItems_[k])];
     if (item.move) item.move->Kill(false);
-    if (engine::RectTransform* rt = item.mine->rectTransform()) {
+    if (engine::RectTransform* rt = rectOf(item.id)) {
       rt->SetAnchoredPosition(slotParams_[k].anchorPos);
       rt->SetSizeDelta(slotParams_[k].size);
     }
