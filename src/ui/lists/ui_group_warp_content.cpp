@@ -199,7 +199,10 @@ void UIGroupWarpContent::LayoutNodes() {
     GroupNode& node = NodeAt(r);
     const bool had = static_cast<bool>(node.ItemPoolCtrl);
     const Row at = r;
-    PlaceNode(node, r.y);
+    // A pass that this node's fill starts (a fill that opens a group) must
+    // know the node holds an object, or it never gives that object back.
+    if (!had) shown_.push_back(at);
+    PlaceNode(node, at.y);
     if (!had && rowsEpoch_ == epoch && NodeAt(at).ItemPoolCtrl) stillShown_.push_back(at);
   };
   if (stickyGroup >= 0) {

@@ -1,0 +1,69 @@
+// The grouped list in the client's own frame (tests/ui/client_frame.h): the
+// shipped template UI_GroupList made by a script under the UI canvas, with a
+// fill function that opens another group while the list lays its rows out.
+// Every object the list shows stays its own: once a group closes, none of
+// its items is left standing over the rows below.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/ui/ui.h"
+#include "ui/client_frame.h"
+
+namespace {
+
+using engine::GameObject;
+
+class GroupListOnClient : public ui_test::ClientFrame {
+ protected:
+  // The active objects under the list's content whose name begins with `prefix`.
+  static int Shown(GameObject* probe, const std::string& prefix) {
+    engine::Transform* content = probe->transform()->Find("Viewport/Content");
+    EXPECT_NE(content, nullptr);
+    if (!content) return -1;
+    int n = 0;
+    for (int i = 0; i < content->childCount(); ++i) {
+      GameObject* go = content->GetChild(i)->gameObject();
+      if (go->activeSelf() && go->name().rfind(prefix, 0) == 0) ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(GroupListOnClient, AFillThatOpensAGroupLeavesNoItemUntracked) {
+  ASSERT_TRUE(Run(R"(
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_GroupList"), GameObject.Find("UICanvas").transform)
+    probe.name = "Probe_Groups"
+    list = probe:GetComponent("UIGroupWarpContent")
+    opened = false
+    list.onInitializeItemLua = function(go, name, index, open)
+      -- The second item of the first group opens the second group once.
+      if name == "Item" and index == 1 and not opened then
+        opened = true
+        list:ClickHeader(1)
+      end
+    end
+    list:Init({ 2, 2 })
+    list:ClickHeader(0)
+  )"));
+  Step(2);
+  GameObject* probe = GameObject::Find("Probe_Groups");
+  ASSERT_NE(probe, nullptr);
+  ASSERT_TRUE(Run("assert(opened)"));
+  EXPECT_EQ(Shown(probe, "Item"), 4) << "both groups open";
+  EXPECT_EQ(Shown(probe, "Header"), 2);
+  ASSERT_TRUE(Run("list:ClickHeader(0)"));
+  Step(2);
+  EXPECT_EQ(Shown(probe, "Item"), 2) << "the first group closed: only the second group's items";
+  ASSERT_TRUE(Run("list:ClickHeader(1)"));
+  Step(2);
+  EXPECT_EQ(Shown(probe, "Item"), 0) << "both groups closed";
+  EXPECT_EQ(Shown(probe, "Header"), 2);
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+  Step();
+}
+
+}  // namespace
