@@ -463,7 +463,7 @@ void InTurns(benchmark::State& state, Engine engine, Bare bare, AfterEngine afte
   };
   auto run = [&](auto& loop) {
     bool engineFirst = true;
-    for (auto _ : loop) {
+    for ([[maybe_unused]] auto _ : loop) {
       if (engineFirst) {
         engineTurn();
         bareTurn();

@@ -461,7 +461,7 @@ TEST_F(LoginFlow, ALogoutNoticeDuringAReloginEndsIt) {
   Packet::LogoutNtf ntf;
   ntf.set_reason(Packet::LogoutNtf::LOGOUT_REPLACE);
   ASSERT_TRUE(server.Push(Packet::LOGOUT_NTF, ntf));
-  ASSERT_TRUE(Pump([this] { return BoxText() == Hint(11); }));
+  ASSERT_TRUE(Pump([] { return BoxText() == Hint(11); }));
   EXPECT_FALSE(lm->ReloginRunning());
   server.SetSilent(false);
   // A second of frames: time for a reconnection and its verdict.

@@ -325,7 +325,7 @@ TEST_F(DebugLogLib, SwitchesGateTheMessagesButNotTheChannelFiles) {
   EXPECT_DOUBLE_EQ(util::DebugLog::GetNowTimeFromStart(), 125.0);
   util::DebugLog::SetEnableState(false, false);
   util::DebugLog::LogErrorFormat("hidden");
-  util::DebugLog::FileLog(util::FLTEnum::NetLog, "net {0}", {"still"});
+  util::DebugLog::FileLog(util::FLTEnum::NetLog, "net {0}", util::DebugLog::Args{"still"});
   util::DebugLog::SetEnableState(true, false);
   EXPECT_EQ(Lines(dir / "persist/log/SysLog.log"),
             (std::vector<std::string>{"[Normal:0]the run started at 2026-01-01 00:00:00.125 (local time)",

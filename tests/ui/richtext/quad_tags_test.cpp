@@ -15,7 +15,6 @@ namespace {
 struct Found {
   std::size_t position, length;
   std::string name, size, width;
-  friend bool operator==(const Found&, const Found&) = default;
 };
 
 std::vector<Found> Scan(const std::string& text) {
