@@ -93,6 +93,7 @@ struct StreamDecode {
   int write = 0;       // the slot the thread fills next
   int read = 0;        // the slot the mixer takes next
   bool ended = false;  // the clip's end was read: no chunk after the ready ones
+  bool dry = false;    // read again from its start, the clip gave nothing: looping finds no more
 };
 
 // The thread that decodes every streamed clip a chunk at a time, ahead of
@@ -144,10 +145,12 @@ class StreamDecoder {
       }
       StreamDecode::Slot& slot = job->slots[job->write];
       lock.unlock();
-      const std::int64_t got = Decode(*job, slot);
+      bool dry = false;
+      const std::int64_t got = Decode(*job, slot, dry);
       lock.lock();
       if (got <= 0) {
         job->ended = true;
+        job->dry = dry;
       } else {
         slot.frames = got;
         slot.ready = true;
@@ -158,14 +161,17 @@ class StreamDecoder {
     }
   }
   // One chunk; a looping clip goes on from its start without a gap.
-  static std::int64_t Decode(StreamDecode& s, StreamDecode::Slot& slot) {
+  static std::int64_t Decode(StreamDecode& s, StreamDecode::Slot& slot, bool& dry) {
     const int channels = s.reader.channels();
     float* out = slot.pcm.data();
     std::int64_t got = s.reader.Read(out, kStreamChunkFrames);
     while (got < kStreamChunkFrames && s.loop) {
       s.reader.Seek(0);
       const std::int64_t more = s.reader.Read(out + got * channels, kStreamChunkFrames - got);
-      if (more <= 0) break;
+      if (more <= 0) {
+        dry = got <= 0;
+        break;
+      }
       got += more;
     }
     return got;
@@ -381,7 +387,7 @@ void AudioSource::RefillStream(float dt) {
           break;
         }
         if (d.ended) {
-          if (!loop) {
+          if (!loop || d.dry) {
             s.ended = true;
             break;
           }

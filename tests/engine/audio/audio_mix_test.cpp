@@ -361,6 +361,33 @@ TEST_F(AudioMixTest, AStreamedClipThatStopsLoopingNearItsEndEndsThere) {
   }
 }
 
+// A long clip whose header promises more than its samples hold (a download
+// cut short after the header): looping, the decode finds nothing from its
+// start again and again, and the frame goes on without its sound.
+TEST_F(AudioMixTest, ALoopingStreamedClipWithNoSamplesLeftEndsWithoutHoldingTheFrame) {
+  std::string flac = engine::EncodeSoundFile(Tone(AudioClip::kStreamAbove + 1.0f, 220.0f, 1, AudioDevice::kFrequency), 1,
+                                             AudioDevice::kFrequency, engine::SoundFileFormat::Flac);
+  // Cut after the metadata blocks: each has a 4-byte head, its top bit marking the last.
+  std::size_t at = 4;
+  for (bool last = false; !last && at + 4 <= flac.size();) {
+    last = (static_cast<unsigned char>(flac[at]) & 0x80) != 0;
+    at += 4 + ((static_cast<std::size_t>(static_cast<unsigned char>(flac[at + 1])) << 16) |
+               (static_cast<std::size_t>(static_cast<unsigned char>(flac[at + 2])) << 8) |
+               static_cast<std::size_t>(static_cast<unsigned char>(flac[at + 3])));
+  }
+  ASSERT_LT(at, flac.size());
+  flac.resize(at);
+  auto clip = std::make_shared<AudioClip>("bgm_cut", engine::EncodedSound{flac, "bundle bgm"});
+  ASSERT_TRUE(clip->streamed());
+  AudioSource* s = Source("Music", clip);
+  s->loop = true;
+  s->Play();
+  AudioDevice::Get().ClearCaptured();
+  Frames(10);
+  EXPECT_NEAR(static_cast<double>(Mix().size()) / 2.0, 0.2 * AudioDevice::kFrequency, 2.0);
+  EXPECT_LT(Rms(Mix(), 0, Mix().size() / 2), 1e-4);
+}
+
 TEST_F(AudioMixTest, ANamedClipSoundsWithTheLoadedClipOfItsName) {
   auto loaded = ToneClip("se_slash", 0.5f);
   AudioClip::SetResolver([&](const std::string& name) { return name == "se_slash" ? loaded : nullptr; });
