@@ -141,6 +141,38 @@ TEST_F(ScriptFixture, ScriptsCastRaysThroughTheCameraAndTestLayers) {
   EXPECT_EQ(Str("ADDED"), "true");
 }
 
+// A script's speed or push that is not a number (a direction normalised from
+// nothing, say) is an error and leaves the body as it was: the body falls on
+// and lands, and a body sent back and stopped by the script moves again.
+TEST_F(ScriptFixture, AScriptsSpeedOrPushThatIsNotANumberLeavesTheBodyMoving) {
+  Start();
+  engine::GameObject* ground = engine::GameObject::Create("Ground");
+  ground->AddComponent<engine::BoxCollider>()->set_size({20, 1, 20});  // top at y = 0.5
+  engine::GameObject* ball = Ball("Falling", {0, 4, 0});
+  ball->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
+  ball->AddComponent<engine::Rigidbody>();
+  Step(1.0f / 60.0f);
+  for (const char* bad : {"rb.velocity = Vector3.New(0/0, 0, 0)", "rb.angularVelocity = Vector3.New(0, 1/0, 0)",
+                          "rb:AddForce(Vector3.New(0, 0/0, 0))", "rb:AddForce(Vector3.New(1/0, 0, 0), ForceMode.Impulse)",
+                          "rb:AddTorque(Vector3.New(0, 0, -1/0), ForceMode.VelocityChange)"}) {
+    SCOPED_TRACE(bad);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string("local rb = GameObject.Find('Falling'):GetComponent('Rigidbody') ") + bad));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "is not a number"));
+    for (int i = 0; i < 180; ++i) Step(1.0f / 60.0f);
+    const engine::Vector3 at = ball->transform()->position();
+    EXPECT_NEAR(at.y, 1.0f, 0.05f) << at.x << " " << at.y << " " << at.z;
+    ASSERT_TRUE(Run(R"(
+      local go = GameObject.Find('Falling')
+      go.transform.position = Vector3.New(0, 4, 0)
+      local rb = go:GetComponent('Rigidbody')
+      rb.velocity = Vector3.New(0, 0, 0)
+      rb.angularVelocity = Vector3.New(0, 0, 0)
+    )"));
+    Step(1.0f / 60.0f);
+  }
+}
+
 // The helper library's touch test casts a real ray from the main camera.
 TEST_F(ScriptFixture, UtilTouchObjectByNameCastsFromTheMainCamera) {
   Start();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/block_pool.h"
+#include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
@@ -903,7 +904,18 @@ void Rigidbody::OnDisable() {
 
 Vector3 Rigidbody::velocity() const { return Gl(sim_->body.getLinearVelocity()); }
 
+namespace {
+// Bullet takes a body whose motion is not a number out of its world for
+// good, whatever is set on it after: such a value never reaches it.
+bool Refused(const Rigidbody& rb, const char* what, const Vector3& v) {
+  if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return false;
+  Debug::LogError(std::string("Rigidbody.") + what + " of '" + rb.gameObject()->name() + "': the value is not a number");
+  return true;
+}
+}  // namespace
+
 void Rigidbody::set_velocity(const Vector3& v) {
+  if (Refused(*this, "velocity", v)) return;
   sim_->body.setLinearVelocity(Bt(v));
   sim_->body.activate(true);
 }
@@ -911,6 +923,7 @@ void Rigidbody::set_velocity(const Vector3& v) {
 Vector3 Rigidbody::angularVelocity() const { return Gl(sim_->body.getAngularVelocity()); }
 
 void Rigidbody::set_angularVelocity(const Vector3& w) {
+  if (Refused(*this, "angularVelocity", w)) return;
   sim_->body.setAngularVelocity(Bt(w));
   sim_->body.activate(true);
 }
@@ -918,7 +931,7 @@ void Rigidbody::set_angularVelocity(const Vector3& w) {
 Vector3 Rigidbody::worldCenterOfMass() const { return transform()->position(); }
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
-  if (isKinematic) return;
+  if (isKinematic || Refused(*this, "AddForce", force)) return;
   btRigidBody& b = sim_->body;
   const float m = MassOf(*this);
   switch (mode) {
@@ -931,13 +944,13 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
 }
 
 void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode) {
-  if (isKinematic) return;
+  if (isKinematic || Refused(*this, "AddForceAtPosition", force) || Refused(*this, "AddForceAtPosition", position)) return;
   AddForce(force, mode);
   AddTorque(glm::cross(position - worldCenterOfMass(), force), mode);
 }
 
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
-  if (isKinematic) return;
+  if (isKinematic || Refused(*this, "AddTorque", torque)) return;
   btRigidBody& b = sim_->body;
   // The world inertia tensor of the body as its mass and shape give it now
   // (Bullet's own is set at the step, once the settings are handed over): a
