@@ -173,6 +173,25 @@ TEST_F(ScriptFixture, AScriptsSpeedOrPushThatIsNotANumberLeavesTheBodyMoving) {
   }
 }
 
+// A drag that is not a number counts as none: the body falls and lands.
+TEST_F(ScriptFixture, ADragThatIsNotANumberCountsAsNone) {
+  Start();
+  engine::GameObject* ground = engine::GameObject::Create("Ground");
+  ground->AddComponent<engine::BoxCollider>()->set_size({20, 1, 20});  // top at y = 0.5
+  engine::GameObject* ball = Ball("Dragged", {0, 4, 0});
+  ball->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
+  ball->AddComponent<engine::Rigidbody>();
+  for (const char* which : {"drag", "angularDrag"}) {
+    SCOPED_TRACE(which);
+    ball->transform()->SetPosition({0, 4, 0});
+    ASSERT_TRUE(Run(std::string("local rb = GameObject.Find('Dragged'):GetComponent('Rigidbody') rb.velocity = "
+                                "Vector3.New(0, 0, 0) rb.drag = 0 rb.angularDrag = 0 rb.") + which + " = 0/0"));
+    for (int i = 0; i < 180; ++i) Step(1.0f / 60.0f);
+    const engine::Vector3 at = ball->transform()->position();
+    EXPECT_NEAR(at.y, 1.0f, 0.05f) << at.x << " " << at.y << " " << at.z;
+  }
+}
+
 // The helper library's touch test casts a real ray from the main camera.
 TEST_F(ScriptFixture, UtilTouchObjectByNameCastsFromTheMainCamera) {
   Start();

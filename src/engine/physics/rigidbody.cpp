@@ -548,7 +548,9 @@ void SyncStatics(Dynamics& d) {
 btScalar Damping(Dynamics& d, float drag, float dt) {
   for (const Dynamics::Damped& k : d.damped)
     if (k.drag == drag && k.dt == dt) return k.damping;
-  const float k = std::max(drag, 0.0f);
+  // A drag that is not a number is none: Bullet would damp the body's
+  // speed to a non-number and take the body out of its world for good.
+  const float k = std::isnan(drag) ? 0.0f : std::max(drag, 0.0f);
   const auto damping = static_cast<btScalar>(1.0 - std::pow(1.0 + static_cast<double>(k) * dt, -1.0 / dt));
   d.damped[d.nextDamped] = {drag, dt, damping};
   d.nextDamped = (d.nextDamped + 1) % d.damped.size();
