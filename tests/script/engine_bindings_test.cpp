@@ -192,6 +192,27 @@ TEST_F(ScriptFixture, ADragThatIsNotANumberCountsAsNone) {
   }
 }
 
+// A body a script put where no number is, then back, falls on from there.
+TEST_F(ScriptFixture, ABodyPutWhereNoNumberIsAndBackFallsAgain) {
+  Start();
+  engine::GameObject* ground = engine::GameObject::Create("Ground");
+  ground->AddComponent<engine::BoxCollider>()->set_size({20, 1, 20});  // top at y = 0.5
+  engine::GameObject* ball = Ball("Lost", {0, 4, 0});
+  ball->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
+  ball->AddComponent<engine::Rigidbody>();
+  Step(1.0f / 60.0f);
+  ASSERT_TRUE(Run("GameObject.Find('Lost').transform.position = Vector3.New(0/0, 4, 0)"));
+  for (int i = 0; i < 10; ++i) Step(1.0f / 60.0f);
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.Find('Lost')
+    go.transform.position = Vector3.New(0, 4, 0)
+    go:GetComponent('Rigidbody').velocity = Vector3.New(0, 0, 0)
+  )"));
+  for (int i = 0; i < 180; ++i) Step(1.0f / 60.0f);
+  const engine::Vector3 at = ball->transform()->position();
+  EXPECT_NEAR(at.y, 1.0f, 0.05f) << at.x << " " << at.y << " " << at.z;
+}
+
 // The helper library's touch test casts a real ray from the main camera.
 TEST_F(ScriptFixture, UtilTouchObjectByNameCastsFromTheMainCamera) {
   Start();

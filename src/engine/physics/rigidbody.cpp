@@ -48,6 +48,12 @@ btTransform Placement(const Transform* t) {
   return xf;
 }
 
+bool Finite(const btTransform& xf) {
+  const btVector3& o = xf.getOrigin();
+  const btMatrix3x3& m = xf.getBasis();
+  return std::isfinite(o.x() + o.y() + o.z()) && std::isfinite(m[0].length2() + m[1].length2() + m[2].length2());
+}
+
 // Compared as Bullet keeps them (its rotation is a matrix): no rotation
 // computed from one unless it is written.
 bool SamePlacement(const btTransform& a, const btTransform& b) {
@@ -629,6 +635,9 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
       b.setWorldTransform(s.placed);  // Bullet takes its velocity from the move
     } else {
       b.setCenterOfMassTransform(s.placed);
+      // Bullet takes a body whose box is no number (or past its bounds) out
+      // of its world for good; put back where numbers are, it moves again.
+      if (b.getActivationState() == DISABLE_SIMULATION && Finite(s.placed)) b.forceActivationState(ACTIVE_TAG);
       b.activate(true);
     }
   }
