@@ -192,6 +192,24 @@ TEST_F(ScriptFixture, ADragThatIsNotANumberCountsAsNone) {
   }
 }
 
+// A gravity that is no number is refused: the bodies go on falling under
+// the gravity there was.
+TEST_F(ScriptFixture, AGravityThatIsNotANumberIsRefused) {
+  Start();
+  engine::GameObject* ground = engine::GameObject::Create("Ground");
+  ground->AddComponent<engine::BoxCollider>()->set_size({20, 1, 20});  // top at y = 0.5
+  engine::GameObject* ball = Ball("Falling", {0, 4, 0});
+  ball->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
+  ball->AddComponent<engine::Rigidbody>();
+  Step(1.0f / 60.0f);
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("Physics.gravity = Vector3.New(0/0, 0, 0)"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "Physics.gravity: the value is not a number"));
+  EXPECT_FLOAT_EQ(engine::Physics::gravity().y, -9.81f);
+  for (int i = 0; i < 180; ++i) Step(1.0f / 60.0f);
+  EXPECT_NEAR(ball->transform()->position().y, 1.0f, 0.05f);
+}
+
 // A body a script put where no number is, then back, falls on from there.
 TEST_F(ScriptFixture, ABodyPutWhereNoNumberIsAndBackFallsAgain) {
   Start();

@@ -992,6 +992,12 @@ void Rigidbody::WakeUp() { sim_->body.activate(true); }
 Vector3 Physics::gravity() { return D().gravity; }
 
 void Physics::set_gravity(const Vector3& g) {
+  // A gravity that is no number would carry every moving body out of
+  // Bullet's world for good, gravity set right again or not.
+  if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.z)) {
+    Debug::LogError("Physics.gravity: the value is not a number; the gravity stays as it was");
+    return;
+  }
   D().gravity = g;
   D().world.setGravity(Bt(g));
 }
