@@ -342,6 +342,48 @@ TEST_F(TextureMemoryPixels, ACapturesPngIsTheScreenPixelForPixel) {
   client::ScreenCapture::ResetForTests();
 }
 
+// A render texture larger than the device can make (a doll's, given an
+// over-large size by its script) fails where it is made and says so; a read
+// of the screen that comes after it in the same run of drawing is not that
+// failure's: the capture is written and the screen reads back whole.
+TEST_F(TextureMemoryPixels, AReadAfterATargetTheDeviceCannotMakeStillReads) {
+  ZQ_REQUIRE_GPU();
+  client::ScreenCapture::SetFolder(dir.str("captures"));
+  std::filesystem::create_directories(dir.str("captures"));
+  UiObject("Block", {0.0f, 0.0f}, {200.0f, 160.0f})->AddComponent<engine::Image>()->color = {1.0f, 0.0f, 0.0f, 1.0f};
+  Step(2);
+  engine::GameObject* camObj = engine::GameObject::Create("OverLargeCamera", true);
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  cam->SetEnabled(false);
+  const char* const reads[] = {"a capture", "a read of the screen"};
+  for (const char* read : reads) {
+    SCOPED_TRACE(read);
+    // Wider than any device's largest texture (llvmpipe's is 16384).
+    auto target = std::make_shared<engine::RenderTexture>(1 << 16, 8, 24);
+    cam->set_targetTexture(target);
+    engine::LogCapture log;
+    cam->Render();
+    Step();
+    if (read == reads[0]) {
+      const bool written = client::ScreenCapture::WriteNow("after");
+      EXPECT_TRUE(written) << "the capture failed on the target's failure";
+      if (written) {
+        EXPECT_EQ(test_support::ReadPng(std::filesystem::path(dir.str("captures")) / "after.png").width,
+                  engine::Screen::width());
+      }
+    } else {
+      const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+      EXPECT_EQ(screen.width(), engine::Screen::width()) << engine::RenderTargets::failure();
+      EXPECT_EQ(engine::RenderTargets::failure(), "");
+    }
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "is incomplete")) << "the target's failure was not reported";
+    EXPECT_FALSE(log.Contains("reading back 'screen' failed"));
+    cam->set_targetTexture(nullptr);
+  }
+  engine::Object::DestroyImmediate(camObj);
+  client::ScreenCapture::ResetForTests();
+}
+
 // A capture of a screen drawn since its last read reads it a strip of rows
 // at a time into the file: the file is the screen as a read-back of it
 // gives it afterwards, pixel for pixel, and byte for byte the PNG made of

@@ -1493,9 +1493,17 @@ bool ReadBack(Surface& surface, PixelSurface& out) {
   return ReadBackRows(surface, 0, surface.height, out.Row(0));
 }
 
+// Errors that earlier commands left (each reported where it arose: a
+// target the device cannot make, say) are theirs, not the next read's.
+void DropEarlierErrors() {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
 bool ReadBackRows(Surface& surface, int y, int rows, Color32* out) {
   if (!Ready()) return false;
   if (surface.width <= 0 || rows <= 0) return true;
+  DropEarlierErrors();
   BindTarget(surface);
   glReadPixels(0, y, surface.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, out);
   const GLenum error = glGetError();
@@ -1512,6 +1520,7 @@ bool ReadPicture(Surface& surface, int channels, std::vector<std::uint8_t>& out)
   PixelSurface rgba;
   rgba.Resize(w, h);
   if (w > 0 && h > 0) {
+    DropEarlierErrors();
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
