@@ -1495,8 +1495,10 @@ bool ReadBack(Surface& surface, PixelSurface& out) {
 
 // Errors that earlier commands left (each reported where it arose: a
 // target the device cannot make, say) are theirs, not the next read's.
+// A device keeps one flag an error kind, so a few reads clear them all; the
+// bound holds for a device that keeps answering (a lost context).
 void DropEarlierErrors() {
-  while (glGetError() != GL_NO_ERROR) {
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
   }
 }
 
