@@ -104,6 +104,17 @@ engine::GameObject* Ball(const std::string& name, engine::Vector3 at, int layer 
   return go;
 }
 
+// A falling ball of radius 0.5 at (0, 4, 0) over a ground whose top is at
+// y = 0.5: at rest it stands at y = 1.
+engine::GameObject* BallOverGround(const std::string& name) {
+  engine::GameObject* ground = engine::GameObject::Create("Ground");
+  ground->AddComponent<engine::BoxCollider>()->set_size({20, 1, 20});
+  engine::GameObject* ball = Ball(name, {0, 4, 0});
+  ball->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
+  ball->AddComponent<engine::Rigidbody>();
+  return ball;
+}
+
 TEST_F(ScriptFixture, ScriptsCastRaysThroughTheCameraAndTestLayers) {
   Start();
   MainCamera();
@@ -146,11 +157,7 @@ TEST_F(ScriptFixture, ScriptsCastRaysThroughTheCameraAndTestLayers) {
 // and lands, and a body sent back and stopped by the script moves again.
 TEST_F(ScriptFixture, AScriptsSpeedOrPushThatIsNotANumberLeavesTheBodyMoving) {
   Start();
-  engine::GameObject* ground = engine::GameObject::Create("Ground");
-  ground->AddComponent<engine::BoxCollider>()->set_size({20, 1, 20});  // top at y = 0.5
-  engine::GameObject* ball = Ball("Falling", {0, 4, 0});
-  ball->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
-  ball->AddComponent<engine::Rigidbody>();
+  engine::GameObject* ball = BallOverGround("Falling");
   Step(1.0f / 60.0f);
   for (const char* bad : {"rb.velocity = Vector3.New(0/0, 0, 0)", "rb.angularVelocity = Vector3.New(0, 1/0, 0)",
                           "rb:AddForce(Vector3.New(0, 0/0, 0))", "rb:AddForce(Vector3.New(1/0, 0, 0), ForceMode.Impulse)",
@@ -176,11 +183,7 @@ TEST_F(ScriptFixture, AScriptsSpeedOrPushThatIsNotANumberLeavesTheBodyMoving) {
 // A drag that is not a number counts as none: the body falls and lands.
 TEST_F(ScriptFixture, ADragThatIsNotANumberCountsAsNone) {
   Start();
-  engine::GameObject* ground = engine::GameObject::Create("Ground");
-  ground->AddComponent<engine::BoxCollider>()->set_size({20, 1, 20});  // top at y = 0.5
-  engine::GameObject* ball = Ball("Dragged", {0, 4, 0});
-  ball->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
-  ball->AddComponent<engine::Rigidbody>();
+  engine::GameObject* ball = BallOverGround("Dragged");
   for (const char* which : {"drag", "angularDrag"}) {
     SCOPED_TRACE(which);
     ball->transform()->SetPosition({0, 4, 0});
@@ -196,11 +199,7 @@ TEST_F(ScriptFixture, ADragThatIsNotANumberCountsAsNone) {
 // the gravity there was.
 TEST_F(ScriptFixture, AGravityThatIsNotANumberIsRefused) {
   Start();
-  engine::GameObject* ground = engine::GameObject::Create("Ground");
-  ground->AddComponent<engine::BoxCollider>()->set_size({20, 1, 20});  // top at y = 0.5
-  engine::GameObject* ball = Ball("Falling", {0, 4, 0});
-  ball->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
-  ball->AddComponent<engine::Rigidbody>();
+  engine::GameObject* ball = BallOverGround("Falling");
   Step(1.0f / 60.0f);
   engine::LogCapture log;
   ASSERT_TRUE(Run("Physics.gravity = Vector3.New(0/0, 0, 0)"));
@@ -213,11 +212,7 @@ TEST_F(ScriptFixture, AGravityThatIsNotANumberIsRefused) {
 // A body a script put where no number is, then back, falls on from there.
 TEST_F(ScriptFixture, ABodyPutWhereNoNumberIsAndBackFallsAgain) {
   Start();
-  engine::GameObject* ground = engine::GameObject::Create("Ground");
-  ground->AddComponent<engine::BoxCollider>()->set_size({20, 1, 20});  // top at y = 0.5
-  engine::GameObject* ball = Ball("Lost", {0, 4, 0});
-  ball->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
-  ball->AddComponent<engine::Rigidbody>();
+  engine::GameObject* ball = BallOverGround("Lost");
   Step(1.0f / 60.0f);
   ASSERT_TRUE(Run("GameObject.Find('Lost').transform.position = Vector3.New(0/0, 4, 0)"));
   for (int i = 0; i < 10; ++i) Step(1.0f / 60.0f);
