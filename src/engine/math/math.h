@@ -2,6 +2,8 @@
 // Vector, rotation and rectangle types of the engine, as aliases on glm, and
 // the conversions the engine's conventions need: Euler angles are degrees
 // applied z first, then x, then y, and are read back in 0..360.
+#include <cmath>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -28,6 +30,9 @@ inline constexpr Vector3 back{0.0f, 0.0f, -1.0f};
 }  // namespace vec
 
 inline const Quaternion kIdentity{1.0f, 0.0f, 0.0f, 0.0f};
+
+// Every component a number and not infinite.
+inline bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Two vectors are the same point when their squared distance is below 1e-10.
 bool Approximately(const Vector3& a, const Vector3& b);

@@ -61,7 +61,7 @@ float Random01() {
   return std::uniform_real_distribution<float>(0.0f, 1.0f)(World().rng);
 }
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using engine::Finite;  // beside the matrix test below
 
 void FilterFor(int areaMask) {
   World().filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));

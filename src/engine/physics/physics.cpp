@@ -222,7 +222,6 @@ float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
 // A size that is not a number (or not finite) counts as none, so Bullet's
 // tree never holds a box it cannot order.
 float Extent(float v) { return std::isfinite(v) ? std::max(v, kMinExtent) : kMinExtent; }
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Shape dimensions from the collider's settings and the object's scale:
 // box half extents; sphere radius in x; capsule radius in x and half the

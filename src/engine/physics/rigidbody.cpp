@@ -48,7 +48,7 @@ btTransform Placement(const Transform* t) {
   return xf;
 }
 
-bool Finite(const btTransform& xf) {
+bool FinitePlacement(const btTransform& xf) {
   const btVector3& o = xf.getOrigin();
   const btMatrix3x3& m = xf.getBasis();
   return std::isfinite(o.x() + o.y() + o.z()) && std::isfinite(m[0].length2() + m[1].length2() + m[2].length2());
@@ -637,7 +637,7 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
       b.setCenterOfMassTransform(s.placed);
       // Bullet takes a body whose box is no number (or past its bounds) out
       // of its world for good; put back where numbers are, it moves again.
-      if (b.getActivationState() == DISABLE_SIMULATION && Finite(s.placed)) b.forceActivationState(ACTIVE_TAG);
+      if (b.getActivationState() == DISABLE_SIMULATION && FinitePlacement(s.placed)) b.forceActivationState(ACTIVE_TAG);
       b.activate(true);
     }
   }
@@ -919,7 +919,7 @@ namespace {
 // Bullet takes a body whose motion is not a number out of its world for
 // good, whatever is set on it after: such a value never reaches it.
 bool Refused(const Rigidbody& rb, const char* what, const Vector3& v) {
-  if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return false;
+  if (Finite(v)) return false;
   Debug::LogError(std::string("Rigidbody.") + what + " of '" + rb.gameObject()->name() + "': the value is not a number");
   return true;
 }
@@ -994,7 +994,7 @@ Vector3 Physics::gravity() { return D().gravity; }
 void Physics::set_gravity(const Vector3& g) {
   // A gravity that is no number would carry every moving body out of
   // Bullet's world for good, gravity set right again or not.
-  if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.z)) {
+  if (!Finite(g)) {
     Debug::LogError("Physics.gravity: the value is not a number; the gravity stays as it was");
     return;
   }

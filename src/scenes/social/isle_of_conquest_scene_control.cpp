@@ -37,7 +37,7 @@ namespace {
 Vector3 ToCameraAxes(const engine::Camera& cam, const Vector3& v) { return cam.transform()->InverseTransformVector(v); }
 Vector3 FromCameraAxes(const engine::Camera& cam, const Vector3& v) { return cam.transform()->TransformVector(v); }
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using engine::Finite;
 
 // A script forwarder in its slot: the one the slot held leaves the
 // callback, so a second registration is heard once, not beside the first.
