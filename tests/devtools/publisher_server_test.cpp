@@ -320,7 +320,9 @@ TEST_F(PublisherServerTest, TheReplayRecordForgetsOldRequestsAndStaysBounded) {
 // wrong passwords before it.
 TEST_F(PublisherServerTest, WrongPasswordsLockTheAccountForAWhile) {
   const engine::SystemClock system;
-  engine::ManualClock clock(system.Monotonic(), system.WallMillis(), system.UtcOffsetSeconds());
+  // A reading at which the lock's end less the reading is a bit over 300 s
+  // (as one of every seven readings in a machine's first quarter hour is).
+  engine::ManualClock clock(868.2761801673822, system.WallMillis(), system.UtcOffsetSeconds());
   engine::ScopedClock scoped(clock);
   server->AddAccount("player", "right");
   server->AddAccount("other", "theirs");

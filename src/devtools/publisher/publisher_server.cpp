@@ -390,7 +390,10 @@ struct PublisherServer::Impl {
     const double now = engine::Clock::Get().Monotonic();
     if (const double locked = attempts.LockedFor(name, now); locked > 0) {
       // Answered before the password is looked at: a lock-out costs no digest.
-      const long long seconds = static_cast<long long>(std::ceil(locked));
+      // A lock just made is its length give or take the last bit of the
+      // clock's reading (until - now), which must not round up to a second
+      // more.
+      const long long seconds = static_cast<long long>(std::ceil(locked - 1e-6));
       Line("sign-in of " + name + " refused: locked for " + std::to_string(seconds) + " s more");
       res.status = 429;
       res.set_header("Retry-After", std::to_string(seconds));
