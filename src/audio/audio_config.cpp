@@ -1,18 +1,30 @@
 #include "audio/audio_config.h"
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "config/config_table.h"
+#include "config/value.h"
 #include "engine/math/random.h"
 
 namespace audio {
 
 namespace {
 
-// An integer of a content element; 0 when absent or not a number.
+// An integer of a content element; 0 when absent or not a number. A number
+// past the 32-bit range fails the row as the row's own columns do (an
+// overflow), rather than wrapping round to a count of 0, which loops.
 std::int32_t IntOf(const config::Value& element, const char* key) {
   auto it = element.find(key);
   if (it == element.end() || !it->is_number()) return 0;
-  return it->is_number_integer() ? static_cast<std::int32_t>(it->get<std::int64_t>())
-                                 : static_cast<std::int32_t>(it->get<double>());
+  if (!it->is_number_float()) return config::ToInt32(*it);
+  const double whole = std::trunc(it->get<double>());
+  if (!(whole >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+        whole <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
+    throw config::ConfigError(config::ConfigError::Kind::Overflow,
+                              std::string("The content's \"") + key + "\" is outside the Int32 range");
+  return static_cast<std::int32_t>(whole);
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include <map>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_packer.h"
 #include "audio/audio_manager.h"
 #include "audio/lua_bindings.h"
+#include "config/value.h"
 #include "core/facade.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_device.h"
@@ -139,6 +142,38 @@ TEST_F(AudioManagerTest, IdsPlayOnlyOnceInitialisedAndUnknownIdsAreReported) {
   EXPECT_EQ(am_->Play(SoundType::SE, 201), nullptr);
   am_->Init();
   EXPECT_NE(am_->Play(SoundType::SE, 201), nullptr);
+}
+
+// A clip's count or volume past 32 bits fails the table's load at its row,
+// as the row's own columns do, and is passed on to Init's caller: wrapped
+// round, 2^32 plays or 1e20 as a float read as a count of 0 or less, which
+// loops the clip for good.
+TEST_F(AudioManagerTest, AClipsNumberPast32BitsFailsTheLoadInsteadOfLooping) {
+  const std::string good = table_;
+  for (const auto& [key, value] : std::vector<std::pair<std::string, nlohmann::json>>{
+           {"times", 1e20}, {"times", 4294967296LL}, {"volume", -1e20}, {"times", -2147483649.0}}) {
+    SCOPED_TRACE(key + " " + value.dump());
+    nlohmann::ordered_json t = nlohmann::ordered_json::parse(good);
+    for (auto& [column, cells] : t.items()) cells.push_back(cells.back());
+    t["id"].back() = 208;
+    t["content"].back() = nlohmann::ordered_json::array({{{"path", "se_click"}, {"times", 1}, {"volume", 100}}});
+    t["content"].back()[0][key] = value;
+    table_ = t.dump();
+    am_->Clear();
+    EXPECT_THROW(am_->Init(), config::ConfigError);
+    EXPECT_EQ(am_->Play(SoundType::SE, 208), nullptr);
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+  }
+  // In range, a fraction is cut to its whole part, as before.
+  nlohmann::ordered_json t = nlohmann::ordered_json::parse(good);
+  for (auto& [column, cells] : t.items()) cells.push_back(cells.back());
+  t["id"].back() = 208;
+  t["content"].back() = nlohmann::ordered_json::array({{{"path", "se_click"}, {"times", 2.9}, {"volume", 100}}});
+  table_ = t.dump();
+  am_->Clear();
+  Ready();
+  ASSERT_NE(am_->Play(SoundType::SE, 208), nullptr);
+  EXPECT_EQ(am_->InstancesInUse(), 1u);
 }
 
 TEST_F(AudioManagerTest, AClipPlayWithoutAClipReturnsTheSourceGivenBackAtOnce) {
