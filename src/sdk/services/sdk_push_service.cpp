@@ -57,7 +57,11 @@ std::optional<SDKPushService::Registration> SDKPushService::LoadChannelConfig(co
       const double v = std::strtod(id->c_str(), &end);
       if (id->empty() || end != id->c_str() + id->size() || !std::isfinite(v))
         throw std::runtime_error("push_app_id is not a number");
-      r.appId = static_cast<std::int64_t>(std::trunc(v));
+      // The native side takes a 64-bit number: 2^63 and past it do not convert.
+      const double whole = std::trunc(v);
+      if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+        throw std::runtime_error("push_app_id is out of range");
+      r.appId = static_cast<std::int64_t>(whole);
     }
     r.appKey = row.GetString("push_app_key").value_or("");
     r.channelId = row.GetString("push_channel_id").value_or("");
