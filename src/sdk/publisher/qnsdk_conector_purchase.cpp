@@ -33,6 +33,14 @@ void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order)
   // The order is kept before the store is asked: whatever happens next, the
   // purchase can be found and finished.
   KeptStoreOrder kept = KeptStoreOrder::From(*order);
+  if (Journal().Find(kept.orderKey)) {
+    // An order reply that names a kept order again (its report has not
+    // landed yet) must not take that record's place: it may be paid, and a
+    // failed purchase of the new one would drop it.
+    engine::Debug::LogError(std::string(kTag) + "the order " + kept.orderKey +
+                            " is kept already: it is not bought again");
+    return;
+  }
   if (!Journal().Put(kept)) {
     engine::Debug::LogError(std::string(kTag) + "the order cannot be kept: it is not bought");
     Journal().Load();

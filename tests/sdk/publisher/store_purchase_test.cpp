@@ -318,6 +318,50 @@ TEST(StorePurchase, AnOrderLeftWhileTheStoreWasBuyingItIsSettledAtTheNextStart) 
   }
 }
 
+// A kept order is the record of a purchase that may be paid: an order reply
+// that names its key again (a publisher that hands out the open order once
+// more while the report has not landed) buys nothing and leaves the kept
+// record as it is, so the paid order is still credited once.
+TEST(StorePurchase, AnOrderReplyNamingAKeptOrderBuysNothingAndTheKeptOrderLands) {
+  PublisherWorld w;
+  w.StoreScript(R"({"purchase":["Succeeded","NotPurchased"],"log":")" + w.tmp().str("store.log") + R"("})");
+  w.server().SetRule("/store/notify", Misbehaviour::Fail);
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 2);
+  ASSERT_TRUE(UntilQuarters([] {
+    const auto& orders = sdk::StoreOrderJournal::Default().orders();
+    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Fulfilled;
+  }));
+  const sdk::KeptStoreOrder kept = sdk::StoreOrderJournal::Default().orders()[0];
+  const std::string base = w.server().BaseUrl();
+  w.server().SetAnswer("/store/page", 200,
+                       "<store><xmlResult>success</xmlResult><productId>gem_60</productId><orderKey>" + kept.orderKey +
+                           "</orderKey><amount>" + kept.amount + "</amount><currencyCode>" + kept.currencyCode +
+                           "</currencyCode><description>again</description><notifyUrl>" + base +
+                           "/store/notify</notifyUrl><returnUrl>" + base + "/store/return?orderkey=" + kept.orderKey +
+                           "</returnUrl><secretKey>another</secretKey></store>",
+                       1);
+  engine::LogCapture log;
+  Buy("gem_60", "store.gem60", 2);
+  ASSERT_TRUE(UntilQuarters([&] {
+    for (const auto& line : w.server().RequestLines())
+      if (line.find("/store/page") != std::string::npos) return true;
+    return false;
+  }));
+  for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "is kept already")) << kept.orderKey;
+  ASSERT_EQ(QNSDKConector::PendingOrders(), 1u);
+  EXPECT_EQ(sdk::StoreOrderJournal::Default().orders()[0].state, sdk::KeptStoreOrder::State::Fulfilled);
+  EXPECT_EQ(StateOf(w.server(), kept.orderKey), "open");
+
+  w.server().ClearRules();
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  EXPECT_EQ(w.server().Reports()[0].orderKey, kept.orderKey);
+  EXPECT_EQ(w.server().Reports()[0].count, 2);
+  const std::string storeLog = w.tmp().Read("store.log");
+  EXPECT_EQ(storeLog.find("PurchaseConsumable"), storeLog.rfind("PurchaseConsumable")) << "bought twice: " << storeLog;
+}
+
 TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
   PublisherWorld w;
   w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
