@@ -33,6 +33,12 @@ void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order)
   // The order is kept before the store is asked: whatever happens next, the
   // purchase can be found and finished.
   KeptStoreOrder kept = KeptStoreOrder::From(*order);
+  if (kept.orderKey.empty()) {
+    // The journal reads back no record without a key, and the publisher
+    // credits no report without one: such a purchase could only be lost.
+    engine::Debug::LogError(std::string(kTag) + "the order reply names no order key: it is not bought");
+    return;
+  }
   if (Journal().Find(kept.orderKey)) {
     // An order reply that names a kept order again (its report has not
     // landed yet) must not take that record's place: it may be paid, and a

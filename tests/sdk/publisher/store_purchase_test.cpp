@@ -362,6 +362,29 @@ TEST(StorePurchase, AnOrderReplyNamingAKeptOrderBuysNothingAndTheKeptOrderLands)
   EXPECT_EQ(storeLog.find("PurchaseConsumable"), storeLog.rfind("PurchaseConsumable")) << "bought twice: " << storeLog;
 }
 
+// The journal keeps an order under its key and reads back no record without
+// one: an order reply whose key is empty (or only white space) buys nothing,
+// since a purchase of it would be lost at the next start.
+TEST(StorePurchase, AnOrderReplyWithoutAnOrderKeyBuysNothing) {
+  PublisherWorld w;
+  w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+  w.StartSdk();
+  const std::string base = w.server().BaseUrl();
+  w.server().SetAnswer("/store/page", 200,
+                       "<store><xmlResult>success</xmlResult><productId>gem_60</productId><orderKey> \n"
+                       "</orderKey><amount>6</amount><currencyCode>CNY</currencyCode><description>d</description>"
+                       "<notifyUrl>" + base + "/store/notify</notifyUrl><returnUrl>" + base +
+                           "/store/return</returnUrl><secretKey>s</secretKey></store>",
+                       1);
+  engine::LogCapture log;
+  Buy("gem_60", "store.gem60", 1);
+  ASSERT_TRUE(UntilQuarters([&] { return log.Contains("orderInfo.productId:gem_60"); }));
+  for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the order reply names no order key"));
+  EXPECT_EQ(w.tmp().Read("store.log").find("PurchaseConsumable"), std::string::npos) << w.tmp().Read("store.log");
+  EXPECT_TRUE(Settled());
+}
+
 TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
   PublisherWorld w;
   w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
