@@ -215,6 +215,9 @@ void QNSDK::ParseInitialize(const std::string& text) {
   storeUri = url.value();
   const pugi::xml_attribute id = root.child("Token").attribute("Id");
   if (!id) throw std::runtime_error("the init reply has no Token Id");
+  // Every account, store and pay-method request carries the token: without
+  // one the SDK would start and none of them could go out.
+  if (!*id.value()) throw std::runtime_error("the init reply's token is empty");
   Token = id.value();
   engine::Debug::Log("StoreUri:" + *storeUri);
 }

@@ -526,6 +526,13 @@ TEST(QNSDK, ABrokenInitReplyIsTriedAgainAndARefusalIsNot) {
        "the init request had a broken reply (the reply is larger than 1048576 bytes, the limit of its kind)"},
       {"no init reply", [](auto& s) { s.SetAnswer("/init", 200, "<QNSDK/>", 1); }, 2, true,
        "the init request had a broken reply (the init reply cannot be read: the init reply has no Payment Url)"},
+      // A token no request can carry: the SDK would start and no sign-in go out.
+      {"an empty token",
+       [](auto& s) {
+         s.SetAnswer("/init", 200, "<QNSDK><Payment Url=\"" + s.BaseUrl() + "/store/page\"/><Token Id=\"\"/></QNSDK>",
+                     1);
+       },
+       2, true, "the init request had a broken reply (the init reply cannot be read: the init reply's token is empty)"},
       {"a refusal", [](auto& s) { s.SetRule("/init", devtools::Misbehaviour::Refuse); }, 1, false,
        "the init request failed: the server answered with status 403"},
       {"unauthorised", [](auto& s) { s.SetAnswer("/init", 401, "<Error Message=\"no\"/>"); }, 1, false,
@@ -542,6 +549,7 @@ TEST(QNSDK, ABrokenInitReplyIsTriedAgainAndARefusalIsNot) {
     for (int i = 0; i < 90; ++i) PublisherWorld::Frame(1.0f / 30);
     EXPECT_EQ(sdk::QNSDKConector::sdkInitSuccess, r.starts);
     EXPECT_EQ(QNSDK::Token.has_value(), r.starts);
+    EXPECT_EQ(QNSDK::Token.value_or("").empty(), !r.starts);
     EXPECT_EQ(Lines(log, r.logged), 1);
     EXPECT_EQ(Lines(log, "the init request failed"), r.starts ? 0 : 1);
     std::vector<std::string> inits;
