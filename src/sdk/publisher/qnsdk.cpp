@@ -211,7 +211,11 @@ void QNSDK::ParseInitialize(const std::string& text) {
   const pugi::xml_node root = doc.document_element();
   const pugi::xml_attribute url = root.child("Payment").attribute("Url");
   if (!url) throw std::runtime_error("the init reply has no Payment Url");
-  if (!util::SplitUrl(url.value())) throw std::runtime_error("the store address of the init reply is no address");
+  const auto parts = util::SplitUrl(url.value());
+  if (!parts) throw std::runtime_error("the store address of the init reply is no address");
+  // The store address goes out with the account's token in its query.
+  if (parts->scheme != "https")
+    throw std::runtime_error("the store address of the init reply is not https (its scheme is " + parts->scheme + ")");
   storeUri = url.value();
   const pugi::xml_attribute id = root.child("Token").attribute("Id");
   if (!id) throw std::runtime_error("the init reply has no Token Id");

@@ -533,6 +533,16 @@ TEST(QNSDK, ABrokenInitReplyIsTriedAgainAndARefusalIsNot) {
                      1);
        },
        2, true, "the init request had a broken reply (the init reply cannot be read: the init reply's token is empty)"},
+      // The store address carries the account's token: never in the clear.
+      {"a store address that is not https",
+       [](auto& s) {
+         std::string plain = s.BaseUrl();
+         plain.replace(0, std::string("https").size(), "http");
+         s.SetAnswer("/init", 200, "<QNSDK><Payment Url=\"" + plain + "/store/page\"/><Token Id=\"t\"/></QNSDK>", 1);
+       },
+       2, true,
+       "the init request had a broken reply (the init reply cannot be read: the store address of the init reply is "
+       "not https (its scheme is http))"},
       {"a refusal", [](auto& s) { s.SetRule("/init", devtools::Misbehaviour::Refuse); }, 1, false,
        "the init request failed: the server answered with status 403"},
       {"unauthorised", [](auto& s) { s.SetAnswer("/init", 401, "<Error Message=\"no\"/>"); }, 1, false,
@@ -550,6 +560,7 @@ TEST(QNSDK, ABrokenInitReplyIsTriedAgainAndARefusalIsNot) {
     EXPECT_EQ(sdk::QNSDKConector::sdkInitSuccess, r.starts);
     EXPECT_EQ(QNSDK::Token.has_value(), r.starts);
     EXPECT_EQ(QNSDK::Token.value_or("").empty(), !r.starts);
+    if (r.starts) EXPECT_EQ(QNSDK::storeUri.value_or("").rfind("https://", 0), 0u) << QNSDK::storeUri.value_or("");
     EXPECT_EQ(Lines(log, r.logged), 1);
     EXPECT_EQ(Lines(log, "the init request failed"), r.starts ? 0 : 1);
     std::vector<std::string> inits;
