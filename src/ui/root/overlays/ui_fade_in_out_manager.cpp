@@ -9,6 +9,14 @@ namespace ui {
 
 UI_FadeInOut_Manager* UI_FadeInOut_Manager::m_Instance = nullptr;
 
+namespace {
+// A waiting fade's duration as kept until the panel arrives. Below 0 means
+// "none waiting", so a duration below 0 or of no number (which the view ends
+// at once) waits as one of 0 seconds: the request and its callbacks are
+// served when the panel comes, as they would have been on a ready view.
+float WaitingDuration(float duration) { return duration >= 0.0f ? duration : 0.0f; }
+}  // namespace
+
 UI_FadeInOut_Manager& UI_FadeInOut_Manager::GetInst() {
   if (!m_Instance) {
     m_Instance = new UI_FadeInOut_Manager();
@@ -60,7 +68,7 @@ void UI_FadeInOut_Manager::FadeIn(float duration, const lua::LuaFunction& luaFun
     m_PendingFadeIn = -1.0f;
     return;
   }
-  m_PendingFadeIn = duration;
+  m_PendingFadeIn = WaitingDuration(duration);
   // The latest waiting request's callbacks replace the earlier one's.
   m_LuaFunc.Release();
   m_LuaFunc = luaFunc;
@@ -73,7 +81,7 @@ void UI_FadeInOut_Manager::FadeOut(float duration, const lua::LuaFunction& luaFu
     m_PendingFadeOut = -1.0f;
     return;
   }
-  m_PendingFadeOut = duration;
+  m_PendingFadeOut = WaitingDuration(duration);
   m_LuaFunc.Release();
   m_LuaFunc = luaFunc;
   m_Callback = std::move(callback);

@@ -100,6 +100,37 @@ TEST_F(FadeOverlayTest, WaitingRequestsDirectionsAndTheirCallbacks) {
   }
 }
 
+// A script's duration of no length (below 0, no number) ends a fade at once
+// on a ready view; the same request made before the panel arrives is served
+// when it arrives, not forgotten with its callbacks (a caller waiting for
+// them, as the scene loading does, would wait for ever).
+TEST_F(FadeOverlayTest, AWaitingFadeOfNoLengthRunsWhenThePanelArrives) {
+  struct Case {
+    const char* call;  // the script's request
+    float alphaAtEnd;
+  };
+  const Case cases[] = {
+      {"FadeIn(-1, NOTE)", 1.0f},       {"FadeIn(0/0, NOTE)", 1.0f},  {"FadeIn(-1/0, NOTE)", 1.0f},
+      {"FadeOut(-0.5, NOTE)", 0.0f},    {"FadeOut(0/0, NOTE)", 0.0f},
+  };
+  for (const bool ready : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.call) + (ready ? " on a ready view" : " before the panel"));
+      TearDown();
+      SetUp();
+      if (ready) ReadyFade();
+      LuaNote();
+      ASSERT_TRUE(Run(std::string("UI_FadeInOut_Manager.GetInst():") + c.call));
+      auto& f = UI_FadeInOut_Manager::GetInst();
+      ASSERT_TRUE(StepUntil([&] { return f.view() != nullptr; }));
+      Step(0.1f, 3);
+      EXPECT_EQ(Order(), ",lua");
+      EXPECT_FLOAT_EQ(Black(f)->color.value().a, c.alphaAtEnd);
+      EXPECT_FALSE(Black(f)->raycastTarget);
+    }
+  }
+}
+
 TEST_F(FadeOverlayTest, ASecondWaitingRequestReleasesTheFirstScriptFunctionUncalled) {
   ASSERT_TRUE(Run(R"(
     WEAK = setmetatable({}, {__mode = "v"})
