@@ -19,11 +19,12 @@ bool StartsTag(std::string_view s, std::size_t at) {
   return true;
 }
 
-// The alpha's two lower-case digits, 00 to ff.
+// The alpha's two lower-case digits, 00 to ff. The alpha is held to 0..1
+// before it becomes a whole number (a script's alpha may be anything: an
+// infinity or a huge number has no int, and no number reads as none).
 void AppendAlpha(std::string& out, float alpha) {
-  int scaled = static_cast<int>(alpha * 255.0f);
-  if (scaled > 255) scaled = 255;
-  if (scaled < 0) scaled = 0;
+  const float held = alpha >= 1.0f ? 1.0f : alpha > 0.0f ? alpha : 0.0f;
+  const int scaled = static_cast<int>(held * 255.0f);
   static constexpr char kDigits[] = "0123456789abcdef";
   out.push_back(kDigits[scaled >> 4]);
   out.push_back(kDigits[scaled & 15]);

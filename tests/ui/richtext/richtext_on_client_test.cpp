@@ -250,6 +250,34 @@ TEST_F(RichTextOnClient, TheAlphaAdapterHasRewrittenTheTagsWhenTheSetterReturns)
   EXPECT_EQ(String("readBack"), "<color=#00ff007f>go</color>");
 }
 
+// A script's alpha far outside 0..1 (an infinity, a huge number, no number)
+// gives the tags the nearest of full and none, as an alpha just outside does.
+TEST_F(RichTextOnClient, TheAlphaAdapterTakesAnAlphaFarOutOfRangeAsTheNearestEnd) {
+  struct Case {
+    const char* alpha;  // a script expression
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"1.5", "<color=#00ff00ff>go</color>"},   {"1/0", "<color=#00ff00ff>go</color>"},
+      {"2^40", "<color=#00ff00ff>go</color>"},  {"-2^40", "<color=#00ff0000>go</color>"},
+      {"-1/0", "<color=#00ff0000>go</color>"},  {"0/0", "<color=#00ff0000>go</color>"},
+  };
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.New("Probe_FarAlphaText", "RectTransform")
+    label = go:AddComponent("Text")
+    go:AddComponent("TextAlphaAdapter")
+  )"));
+  Step(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alpha);
+    ASSERT_TRUE(Run(std::string("label:SetColor(1, 1, 1, ") + c.alpha + R"()
+      label.text = "<color=#00ff00>go</color>"
+      readBack = label.text
+    )"));
+    EXPECT_EQ(String("readBack"), c.tag);
+  }
+}
+
 TEST_F(RichTextOnClient, TheScreenAlignmentMarkerHasNoScriptName) {
   ASSERT_TRUE(Run(R"(
     markerBound = AutoAdjustAllScreen ~= nil
