@@ -37,6 +37,7 @@ void PageScrollTool::InitPages(std::int32_t count) {
       if (self) self->OnScrollBegin();
     });
   }
+  const std::uint64_t build = ++pagesBuilt_;
   BuildPageRanges(count);
   pageCount_ = count;
   engine::Transform* parent = bottomParent.get(this);
@@ -57,6 +58,8 @@ void PageScrollTool::InitPages(std::int32_t count) {
       if (onInitBottomItemLua.IsAlive()) {
         if (luaSelf_.IsAlive()) onInitBottomItemLua.Invoke(luaSelf_, copy, i);
         else onInitBottomItemLua.Invoke(copy, i);
+        // The callback built the pages anew: they and their markers are its.
+        if (pagesBuilt_ != build) return;
       }
     }
   }
@@ -82,9 +85,17 @@ void PageScrollTool::BuildPageRanges(std::int32_t count) {
 void PageScrollTool::ShowBottomItems(std::int32_t page) {
   currentPage_ = page;
   if (bottomItems_.empty() || !OnShowBottomItemLua.IsAlive()) return;
-  for (const auto& [index, marker] : bottomItems_) {
-    if (luaSelf_.IsAlive()) OnShowBottomItemLua.Invoke(luaSelf_, marker.get(), index, index == page);
-    else OnShowBottomItemLua.Invoke(marker.get(), index, index == page);
+  // The next marker is looked up after each call: a callback may build the
+  // pages anew (the markers it was walking are gone then, and the new ones
+  // have been told by the build), or show another page meanwhile.
+  const std::uint64_t build = pagesBuilt_;
+  for (auto it = bottomItems_.begin(); it != bottomItems_.end();) {
+    const std::int32_t index = it->first;
+    engine::GameObject* marker = it->second.get();
+    if (luaSelf_.IsAlive()) OnShowBottomItemLua.Invoke(luaSelf_, marker, index, index == page);
+    else OnShowBottomItemLua.Invoke(marker, index, index == page);
+    if (pagesBuilt_ != build) return;
+    it = bottomItems_.upper_bound(index);
   }
 }
 

@@ -70,6 +70,9 @@ class PageScrollTool : public engine::Behaviour {
   std::int32_t pageCount_ = 0;
   std::vector<ActiveValue> pageRanges_;  // in page order, one per position
   std::map<std::int32_t, engine::Ref<engine::GameObject>> bottomItems_;
+  // Counts the builds of the pages: a marker callback that builds them anew
+  // ends the pass over the markers that called it.
+  std::uint64_t pagesBuilt_ = 0;
   std::vector<float> pagePositions_;
   engine::ListenerId downId_ = 0, upId_ = 0;
 };

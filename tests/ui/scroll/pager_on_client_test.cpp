@@ -5,14 +5,18 @@
 // After every release the view glides to the page of the band it was let
 // go in and rests there exactly, and the list under it tells its script
 // one rest: a drag into the middle band, a fling past the list's end, a
-// short drag from the top that stays in the top page's band.
+// short drag from the top that stays in the top page's band. And a pager
+// with page markers from a template, whose script builds the pages anew
+// from a marker's callback.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/objects/gameobject.h"
+#include "engine/objects/template.h"
 #include "engine/ui/ui.h"
 #include "ui/client_frame.h"
+#include "ui/root/ui_manager.h"
 
 namespace {
 
@@ -67,6 +71,58 @@ TEST_F(PagerOnClient, EachReleaseRestsOnAPageAndTheListTellsOneRest) {
     EXPECT_EQ(Number("page"), r.page);
     EXPECT_NEAR(rest.y, 490.0f * (1.0f - 0.5f * static_cast<float>(r.page)), 1e-3f);
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, pager = nil, nil"));
+    Step();
+  }
+}
+
+// A pager whose page markers a template gives it (a row of dots and the
+// dot they are copied from), made under the UI root.
+engine::GameObject* PagerWithMarkers() {
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_MarkedPager", "rect": true, "sizeDelta": [400, 200],
+    "components": [{"type": "PageScrollTool", "bottomParent": "Dots", "bottomPrefab": "Dot"}],
+    "children": [{"name": "Dots", "rect": true, "sizeDelta": [200, 20]},
+                 {"name": "Dot", "rect": true, "active": false, "sizeDelta": [10, 10],
+                  "components": [{"type": "Image"}]}]})");
+  EXPECT_TRUE(tpl.has_value());
+  if (!tpl) return nullptr;
+  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  go->SetName("Probe_MarkedPager");
+  go->SetLayer(ui::UIManager::kUILayer);
+  return go;
+}
+
+// The markers' callbacks may build the pages anew (a script that learns
+// of more pages while it makes or paints a marker): the pass that called
+// them ends there, and the new pages' markers are the only ones left, each
+// told once, the current one lit.
+TEST_F(PagerOnClient, AMarkerCallbackThatBuildsThePagesAnewEndsThePassThatCalledIt) {
+  // The callback that builds five pages at its first call.
+  for (const char* slot : {"OnShowBottomItemLua", "onInitBottomItemLua"}) {
+    SCOPED_TRACE(slot);
+    ASSERT_NE(PagerWithMarkers(), nullptr);
+    ASSERT_TRUE(Run(std::string("SLOT = '") + slot + "'"));
+    ASSERT_TRUE(Run(R"(
+      pager = GameObject.Find("Probe_MarkedPager"):GetComponent("PageScrollTool")
+      told, rebuilt = {}, false
+      local function tell(dot, index, lit) told[#told + 1] = index .. (lit and "*" or "") end
+      pager.OnShowBottomItemLua = tell
+      pager[SLOT] = function(dot, index, lit)
+        if SLOT == "OnShowBottomItemLua" then tell(dot, index, lit) end
+        if not rebuilt then
+          rebuilt = true
+          told = {}
+          pager:InitPages(5)
+        end
+      end
+      pager:InitPages(3)
+      shown = table.concat(told, ",")
+    )"));
+    EXPECT_EQ(String("shown"), "0*,1,2,3,4") << "each new marker told once, page 0 lit";
+    Step(2);
+    GameObject* dots = GameObject::Find("Probe_MarkedPager/Dots");
+    ASSERT_NE(dots, nullptr);
+    EXPECT_EQ(dots->transform()->childCount(), 5) << "the markers of the pages built first went";
+    ASSERT_TRUE(Run("pager = nil GameObject.Destroy(GameObject.Find('Probe_MarkedPager'))"));
     Step();
   }
 }
