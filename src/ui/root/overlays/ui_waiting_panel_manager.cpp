@@ -73,6 +73,7 @@ void UI_Waiting_Panel_Manager::ShowUI(FloatType type) {
 
 void UI_Waiting_Panel_Manager::ShowUI(FloatType type, float delaySeconds) {
   if (!ShowImageBG()) return;
+  ++_shows;
   switch (type) {
     case FloatType::NORMALWAITTING: {
       const std::int32_t before = _normalWaitCount++;
@@ -94,17 +95,19 @@ void UI_Waiting_Panel_Manager::HideUI(FloatType type) {
     case FloatType::NORMALWAITTING:
       --_normalWaitCount;
       if (_normalWaitCount <= 0 && _netWaitCount <= 0) {
-        HidePanel();
+        // Cleared before the hide: its event's handler may begin the next
+        // wait, or close the overlay, which is not touched afterwards.
         _normalWaitCount = 0;
+        HidePanel();
       }
       return;
     case FloatType::NETCONNECTING:
       --_netWaitCount;
       if (_netWaitCount > 0) return;
+      _netWaitCount = 0;
       // Normal waits still open: back to their look (no text) after the delay.
       if (_normalWaitCount >= 1) StartDelayedShow(_defaultDelay, true);
       else HidePanel();
-      _netWaitCount = 0;
       return;
   }
 }
@@ -130,8 +133,11 @@ void UI_Waiting_Panel_Manager::StartDelayedShow(float delaySeconds, bool hideTex
 void UI_Waiting_Panel_Manager::HidePanel() {
   if (!_panel || !_buttonRecover || !_imageBG) return;
   std::shared_ptr<engine::Lifetime> life = this->life();
+  const std::uint64_t shows = _shows;
   script::Util::CallMethod("EventManager", "OnGlobalEvent", {lua::Value(kVisibleEvent), lua::Value(false)});
   if (!life->alive) return;  // the script's handler closed this overlay for good
+  // The handler began a wait: the overlay stays for it, as that show left it.
+  if (_shows != shows) return;
   _netConnectingState = NetConnectingState::HIDE;
   // Deactivating the root also ends every reveal still waiting on it.
   if (_panel) _panel->SetActive(false);
@@ -156,9 +162,9 @@ void UI_Waiting_Panel_Manager::SetForceSilentMode(bool on) {
 
 void UI_Waiting_Panel_Manager::CheckAndHideFloatUI() {
   if (_netWaitCount > 0 || _normalWaitCount > 0) {
-    HidePanel();
     _netWaitCount = 0;
     _normalWaitCount = 0;
+    HidePanel();
   }
 }
 

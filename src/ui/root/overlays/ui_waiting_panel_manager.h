@@ -94,6 +94,9 @@ class UI_Waiting_Panel_Manager : public detail::SharedService {
   float _defaultDelay = 0.5f;
   bool _isForceSilent = false;
   bool _discarded = false;  // ClosedUI ran: a panel still on its way is not wanted
+  // Counts the shows on the panel: a show that the hidden event's handler
+  // makes keeps the overlay the hide was taking away.
+  std::uint64_t _shows = 0;
 };
 
 }  // namespace ui

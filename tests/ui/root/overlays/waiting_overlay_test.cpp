@@ -231,6 +231,46 @@ TEST_F(WaitingOverlayTest, AHideInsideTheVisibleEventLeavesTheOverlayHidden) {
   EXPECT_FALSE(w.imageBG()->activeSelf());
 }
 
+// A script that begins the next wait while it is told that the overlay
+// hides (a request that follows the one just answered) keeps that wait:
+// counted, and shown after its delay in its own look.
+TEST_F(WaitingOverlayTest, AWaitBegunInsideTheHiddenEventIsKeptAndShown) {
+  struct Case {
+    const char* kind;  // the wait that ends, and the one the script begins
+    const char* ops;
+    int net, normal;
+    Look look;
+  };
+  const Case cases[] = {
+      {"NETCONNECTING", "N+ w N- w", 1, 0, Look::NetLook},
+      {"NORMALWAITTING", "n+ w n- w", 0, 1, Look::NormalLook},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TearDown();
+    SetUp();
+    auto& w = ReadyWaiting();
+    ASSERT_TRUE(Run(std::string("KIND = FloatType.") + c.kind + R"(
+      local told, again = EventManager.OnGlobalEvent, false
+      function EventManager.OnGlobalEvent(name, visible)
+        told(name, visible)
+        if not visible and not again then
+          again = true
+          UI_Waiting_Panel_Manager.GetInstance():ShowUI(KIND)
+        end
+      end
+    )"));
+    Play(w, c.ops);
+    EXPECT_EQ(Events(), "T,F,T");
+    EXPECT_EQ(w.netWaitCount(), c.net);
+    EXPECT_EQ(w.normalWaitCount(), c.normal);
+    EXPECT_EQ(Current(w), c.look) << Name(Current(w));
+    // And that wait's own end hides the overlay.
+    w.HideUI(c.net ? FloatType::NETCONNECTING : FloatType::NORMALWAITTING);
+    EXPECT_EQ(Current(w), Look::Hidden);
+  }
+}
+
 TEST_F(WaitingOverlayTest, APanelArrivingAfterClosedUIIsClosedAndFreesTheName) {
   // Closed while loading, and a new overlay asks again before either arrives.
   UI_Waiting_Panel_Manager::GetInstance().ClosedUI();
