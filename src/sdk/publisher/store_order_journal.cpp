@@ -67,8 +67,15 @@ StoreOrderJournal& StoreOrderJournal::Default() {
 
 void StoreOrderJournal::ResetDefaultForTests() { DefaultSlot().reset(); }
 
+// The fields a record of this client holds.
+constexpr const char* kFields[] = {"orderKey",  "goodsKey",  "storeProductId", "count",      "amount",
+                                   "currencyCode", "description", "notifyUrl", "returnUrl", "keyDigest",
+                                   "trackingId", "state"};
+
 void StoreOrderJournal::Load() {
   orders_.clear();
+  foreign_.clear();
+  unknownFields_.clear();
   std::error_code ec;
   const auto text = assets::ReadLatestFileBytes(file_);
   if (!text && !std::filesystem::exists(file_, ec)) return;
@@ -91,7 +98,12 @@ void StoreOrderJournal::Load() {
     return;
   }
   for (const auto& o : j["orders"]) {
-    if (!o.is_object()) continue;
+    // Another client's record, or one this client cannot act on: the next
+    // save writes it again as it was.
+    if (!o.is_object()) {
+      foreign_.push_back(o.dump());
+      continue;
+    }
     auto text_of = [&](const char* key) {
       return o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : std::string();
     };
@@ -108,27 +120,42 @@ void StoreOrderJournal::Load() {
     k.keyDigest = text_of("keyDigest");
     k.trackingId = text_of("trackingId");
     const auto state = StateOf(text_of("state"));
-    if (k.orderKey.empty() || !state) continue;
+    if (k.orderKey.empty() || !state) {
+      foreign_.push_back(o.dump());
+      continue;
+    }
     k.state = *state;
+    nlohmann::json unknown = o;
+    for (const char* field : kFields) unknown.erase(field);
+    if (!unknown.empty()) unknownFields_[k.orderKey] = unknown.dump();
     orders_.push_back(std::move(k));
   }
+  if (!foreign_.empty())
+    engine::Debug::LogWarning(std::string(kTag) + std::to_string(foreign_.size()) + " kept store order(s) in " +
+                              file_.string() + " are not of this client's kinds; they are kept as they are");
 }
 
 std::string StoreOrderJournal::Text() const {
   nlohmann::json list = nlohmann::json::array();
-  for (const auto& k : orders_)
-    list.push_back({{"orderKey", k.orderKey},
-                    {"goodsKey", k.goodsKey},
-                    {"storeProductId", k.storeProductId},
-                    {"count", k.count},
-                    {"amount", k.amount},
-                    {"currencyCode", k.currencyCode},
-                    {"description", k.description},
-                    {"notifyUrl", k.notifyUrl},
-                    {"returnUrl", k.returnUrl},
-                    {"keyDigest", k.keyDigest},
-                    {"trackingId", k.trackingId},
-                    {"state", StateName(k.state)}});
+  for (const auto& k : orders_) {
+    const auto unknown = unknownFields_.find(k.orderKey);
+    nlohmann::json o = unknown != unknownFields_.end() ? nlohmann::json::parse(unknown->second)
+                                                       : nlohmann::json::object();
+    o.update({{"orderKey", k.orderKey},
+              {"goodsKey", k.goodsKey},
+              {"storeProductId", k.storeProductId},
+              {"count", k.count},
+              {"amount", k.amount},
+              {"currencyCode", k.currencyCode},
+              {"description", k.description},
+              {"notifyUrl", k.notifyUrl},
+              {"returnUrl", k.returnUrl},
+              {"keyDigest", k.keyDigest},
+              {"trackingId", k.trackingId},
+              {"state", StateName(k.state)}});
+    list.push_back(std::move(o));
+  }
+  for (const auto& text : foreign_) list.push_back(nlohmann::json::parse(text));
   const nlohmann::json j = {{"format", 1}, {"orders", list}};
   return j.dump();
 }
@@ -183,6 +210,7 @@ bool StoreOrderJournal::Remove(const std::string& orderKey) {
   for (auto it = orders_.begin(); it != orders_.end(); ++it)
     if (it->orderKey == orderKey) {
       orders_.erase(it);
+      if (!Find(orderKey)) unknownFields_.erase(orderKey);
       return Save();
     }
   return true;
@@ -192,6 +220,7 @@ void StoreOrderJournal::RemoveOffFrame(const std::string& orderKey) {
   for (auto it = orders_.begin(); it != orders_.end(); ++it)
     if (it->orderKey == orderKey) {
       orders_.erase(it);
+      if (!Find(orderKey)) unknownFields_.erase(orderKey);
       SaveOffFrame();
       return;
     }

@@ -9,6 +9,7 @@
 // kept, only its MD5 digest, which is all the report needs.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ class StoreOrderJournal {
 
   // Reads the file; a missing file is an empty journal, a damaged one is
   // logged and kept aside as "<name>.damaged" (".damaged.2" and on when
-  // earlier ones are there, up to kMaxDamagedCopies).
+  // earlier ones are there, up to kMaxDamagedCopies). A record this client
+  // cannot take (no order key, a state it does not know: a newer client's)
+  // and the fields of a record it does not know are kept as they were read
+  // and written again by every save.
   void Load();
   static constexpr int kMaxDamagedCopies = 16;
   // Writes the file through the engine's background writer and waits until
@@ -86,6 +90,10 @@ class StoreOrderJournal {
 
   std::filesystem::path file_;
   std::vector<KeptStoreOrder> orders_;
+  // As read, in JSON text: the records not taken, and per order key the
+  // fields of its record that this client does not know.
+  std::vector<std::string> foreign_;
+  std::map<std::string, std::string> unknownFields_;
   engine::DurableWriter::Ticket written_ = 0;
 };
 

@@ -7,6 +7,7 @@
 // lost and no request line carries the signing key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -179,6 +180,52 @@ TEST(StorePurchase, EachDamagedJournalIsKeptAsideUnderANameOfItsOwn) {
   }
   EXPECT_EQ(w.tmp().Read(file + ".damaged"), R"({"orders":[{"orderKey":"A1","state":"paid"})");
   EXPECT_EQ(w.tmp().Read(file + ".damaged.2"), "{\"format\":1}");
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+}
+
+// Records this client cannot read (no order key, a state a newer client
+// wrote, not an object) and fields it does not know stay in the journal as
+// they were read: the next save writes them again beside its own.
+TEST(StorePurchase, RecordsAndFieldsTheClientDoesNotKnowOutliveTheNextSave) {
+  PublisherWorld w;
+  const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
+  const nlohmann::json refunding = {{"orderKey", "N1"}, {"state", "refunding"}, {"count", 3}};
+  const nlohmann::json keyless = {{"receipt", "r-77"}, {"state", "paid"}};
+  const nlohmann::json known = {{"orderKey", "K1"}, {"state", "paid"}, {"storeProductId", "store.gem60"},
+                                {"receipt", "r-78"}};
+  const nlohmann::json orders = nlohmann::json::array({refunding, keyless, 7, known});
+  w.tmp().Write(file, nlohmann::json({{"format", 2}, {"orders", orders}}).dump());
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  sdk::StoreOrderJournal& journal = sdk::StoreOrderJournal::Default();
+  ASSERT_EQ(journal.orders().size(), 1u);
+  EXPECT_EQ(journal.orders()[0].orderKey, "K1");
+
+  sdk::KeptStoreOrder mine = journal.orders()[0];
+  mine.state = sdk::KeptStoreOrder::State::Fulfilled;
+  ASSERT_TRUE(journal.Put(mine));
+  sdk::KeptStoreOrder other;
+  other.orderKey = "K2";
+  ASSERT_TRUE(journal.Put(other));
+
+  const auto saved = nlohmann::json::parse(w.tmp().Read(file), nullptr, false);
+  ASSERT_TRUE(saved.is_object() && saved.contains("orders")) << w.tmp().Read(file);
+  std::vector<nlohmann::json> left;
+  for (const auto& o : saved["orders"]) left.push_back(o);
+  ASSERT_EQ(left.size(), 5u) << saved.dump();
+  EXPECT_EQ(std::count(left.begin(), left.end(), refunding), 1) << saved.dump();
+  EXPECT_EQ(std::count(left.begin(), left.end(), keyless), 1) << saved.dump();
+  EXPECT_EQ(std::count(left.begin(), left.end(), nlohmann::json(7)), 1) << saved.dump();
+  bool keptField = false;
+  for (const auto& o : left)
+    if (o.is_object() && o.value("orderKey", "") == "K1")
+      keptField = o.value("receipt", "") == "r-78" && o.value("state", "") == "fulfilled";
+  EXPECT_TRUE(keptField) << saved.dump();
+
+  // Read again, the client's own records are the same two.
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  ASSERT_EQ(sdk::StoreOrderJournal::Default().orders().size(), 2u);
+  EXPECT_TRUE(sdk::StoreOrderJournal::Default().Remove("K1"));
+  EXPECT_EQ(nlohmann::json::parse(w.tmp().Read(file))["orders"].size(), 4u);
   sdk::StoreOrderJournal::ResetDefaultForTests();
 }
 
