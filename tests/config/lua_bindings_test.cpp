@@ -9,6 +9,7 @@
 #include "config/typed_prefs.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/resources/durable_writer.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "lua/state.h"
@@ -111,6 +112,36 @@ TEST_F(Bindings, TypedPrefsAndDailyFlag) {
   Run("DailyFlag.SetFlag('d')");
   EXPECT_EQ(Str("DailyFlag.HasFlag('d')"), "true");
   EXPECT_EQ(Str("DailyFlag.ZeroClickRemained"), std::to_string(23 * 3600));
+}
+
+// A key that is no UTF-8 text cannot be written to the file: it is named
+// once and kept for the run, and every other preference still reaches the
+// disk, those set after it too.
+TEST_F(Bindings, AKeyThatIsNoTextCostsNoOtherPreferenceItsSave) {
+  const std::filesystem::path file = dir_.path() / "prefs.json";
+  ASSERT_TRUE(engine::PlayerPrefs::Open(file));
+  engine::LogCapture log;
+  auto named = [&log] {
+    int n = 0;
+    for (const auto& line : log.lines()) n += line.text.find("is no UTF-8 text") != std::string::npos;
+    return n;
+  };
+  Run("TypedPrefs.Set('before', 1); TypedPrefs.Set('bad\\255key', 2); TypedPrefs.Set('after', 'yes')");
+  EXPECT_EQ(Str("TypedPrefs.Get('bad\\255key')"), "2");
+  EXPECT_EQ(named(), 1);
+  engine::PlayerPrefs::Save();
+  Run("TypedPrefs.Set('later', 3)");
+  engine::PlayerPrefs::Save();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  EXPECT_EQ(named(), 1);
+  EXPECT_FALSE(log.Contains("saving failed"));
+
+  engine::PlayerPrefs::Close();
+  ASSERT_TRUE(engine::PlayerPrefs::Open(file));
+  EXPECT_EQ(Str("TypedPrefs.Get('before')"), "1");
+  EXPECT_EQ(Str("TypedPrefs.Get('after')"), "yes");
+  EXPECT_EQ(Str("TypedPrefs.Get('later')"), "3");
+  EXPECT_EQ(Str("TypedPrefs.HasKey('bad\\255key')"), "false");
 }
 
 // Numbers past 2^53 reach scripts as boxed 64-bit integers (a saved tick

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -95,9 +96,26 @@ const char* NonFiniteName(float f) {
   return f > 0 ? "Infinity" : "-Infinity";
 }
 
+bool IsText(std::string_view bytes) { return utf8::is_valid(bytes.begin(), bytes.end()); }
+
+// The bytes as lower-case hexadecimal digits, two a byte.
+std::string Hex(std::string_view bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  return hex;
+}
+
 std::string Serialise(const State& s) {
   nlohmann::json entries = nlohmann::json::object();
   for (const auto& [key, v] : s.values) {
+    // A key the file cannot hold stays in memory for the run (named when it
+    // was set); the others are written.
+    if (!IsText(key)) continue;
     nlohmann::json e;
     if (const int* i = std::get_if<int>(&v)) {
       e["type"] = "int";
@@ -112,18 +130,11 @@ std::string Serialise(const State& s) {
     } else {
       const std::string& str = std::get<std::string>(v);
       e["type"] = "string";
-      if (utf8::is_valid(str.begin(), str.end())) {
+      if (IsText(str)) {
         e["value"] = str;
       } else {
         // JSON text cannot hold arbitrary bytes: keep them exactly, as hex.
-        static const char kHex[] = "0123456789abcdef";
-        std::string hex;
-        hex.reserve(str.size() * 2);
-        for (unsigned char c : str) {
-          hex += kHex[c >> 4];
-          hex += kHex[c & 15];
-        }
-        e["hex"] = std::move(hex);
+        e["hex"] = Hex(str);
       }
     }
     entries[key] = std::move(e);
@@ -319,6 +330,9 @@ void SetTyped(const std::string& key, T value) {
     if (const T* v = std::get_if<T>(&it->second); v && SameValue(*v, value)) return;
     it->second = std::move(value);
   } else {
+    if (!IsText(key))
+      Debug::LogError("PlayerPrefs: the key of bytes " + Hex(key) +
+                      " is no UTF-8 text; its value is kept for this run only, not written to the file");
     s.values.emplace(key, std::move(value));
   }
   s.dirty = true;
