@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 
 #include "assets/background_write.h"
@@ -104,14 +105,30 @@ void StoreOrderJournal::Load() {
       foreign_.push_back(o.dump());
       continue;
     }
+    // A field that does not read as this client writes it (a count that is
+    // no 32-bit integer, a number for a text) leaves the record as it was
+    // read: taken, it would be reported and saved with a blank or a count
+    // of 1 in its place.
+    bool readable = true;
     auto text_of = [&](const char* key) {
-      return o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : std::string();
+      if (!o.contains(key)) return std::string();
+      if (o[key].is_string()) return o[key].get<std::string>();
+      readable = false;
+      return std::string();
     };
     KeptStoreOrder k;
     k.orderKey = text_of("orderKey");
     k.goodsKey = text_of("goodsKey");
     k.storeProductId = text_of("storeProductId");
-    k.count = o.contains("count") && o["count"].is_number_integer() ? o["count"].get<std::int32_t>() : 1;
+    if (o.contains("count")) {
+      const auto& count = o["count"];
+      const bool fits = count.is_number_unsigned()
+                            ? count.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                            : count.is_number_integer() && count.get<std::int64_t>() >= INT32_MIN &&
+                                  count.get<std::int64_t>() <= INT32_MAX;
+      if (fits) k.count = static_cast<std::int32_t>(count.get<std::int64_t>());
+      else readable = false;
+    }
     k.amount = text_of("amount");
     k.currencyCode = text_of("currencyCode");
     k.description = text_of("description");
@@ -120,7 +137,7 @@ void StoreOrderJournal::Load() {
     k.keyDigest = text_of("keyDigest");
     k.trackingId = text_of("trackingId");
     const auto state = StateOf(text_of("state"));
-    if (k.orderKey.empty() || !state) {
+    if (k.orderKey.empty() || !state || !readable) {
       foreign_.push_back(o.dump());
       continue;
     }

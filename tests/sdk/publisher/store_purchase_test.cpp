@@ -184,16 +184,26 @@ TEST(StorePurchase, EachDamagedJournalIsKeptAsideUnderANameOfItsOwn) {
 }
 
 // Records this client cannot read (no order key, a state a newer client
-// wrote, not an object) and fields it does not know stay in the journal as
-// they were read: the next save writes them again beside its own.
+// wrote, not an object, a field that does not read as this client writes
+// it) and fields it does not know stay in the journal as they were read:
+// the next save writes them again beside its own, and none is acted on.
 TEST(StorePurchase, RecordsAndFieldsTheClientDoesNotKnowOutliveTheNextSave) {
   PublisherWorld w;
   const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
-  const nlohmann::json refunding = {{"orderKey", "N1"}, {"state", "refunding"}, {"count", 3}};
-  const nlohmann::json keyless = {{"receipt", "r-77"}, {"state", "paid"}};
   const nlohmann::json known = {{"orderKey", "K1"}, {"state", "paid"}, {"storeProductId", "store.gem60"},
                                 {"receipt", "r-78"}};
-  const nlohmann::json orders = nlohmann::json::array({refunding, keyless, 7, known});
+  const std::vector<nlohmann::json> foreign = {
+      {{"orderKey", "N1"}, {"state", "refunding"}, {"count", 3}},
+      {{"receipt", "r-77"}, {"state", "paid"}},
+      7,
+      // Read as a count of 1 and 2 before, reported so and rewritten so.
+      {{"orderKey", "C1"}, {"state", "fulfilled"}, {"count", "3"}},
+      {{"orderKey", "C2"}, {"state", "paid"}, {"count", 4294967298LL}},
+      {{"orderKey", "C3"}, {"state", "paid"}, {"storeProductId", 60}},
+  };
+  nlohmann::json orders = nlohmann::json::array();
+  for (const auto& o : foreign) orders.push_back(o);
+  orders.push_back(known);
   w.tmp().Write(file, nlohmann::json({{"format", 2}, {"orders", orders}}).dump());
   sdk::StoreOrderJournal::ResetDefaultForTests();
   sdk::StoreOrderJournal& journal = sdk::StoreOrderJournal::Default();
@@ -211,10 +221,8 @@ TEST(StorePurchase, RecordsAndFieldsTheClientDoesNotKnowOutliveTheNextSave) {
   ASSERT_TRUE(saved.is_object() && saved.contains("orders")) << w.tmp().Read(file);
   std::vector<nlohmann::json> left;
   for (const auto& o : saved["orders"]) left.push_back(o);
-  ASSERT_EQ(left.size(), 5u) << saved.dump();
-  EXPECT_EQ(std::count(left.begin(), left.end(), refunding), 1) << saved.dump();
-  EXPECT_EQ(std::count(left.begin(), left.end(), keyless), 1) << saved.dump();
-  EXPECT_EQ(std::count(left.begin(), left.end(), nlohmann::json(7)), 1) << saved.dump();
+  ASSERT_EQ(left.size(), foreign.size() + 2) << saved.dump();
+  for (const auto& o : foreign) EXPECT_EQ(std::count(left.begin(), left.end(), o), 1) << o.dump() << saved.dump();
   bool keptField = false;
   for (const auto& o : left)
     if (o.is_object() && o.value("orderKey", "") == "K1")
@@ -225,7 +233,7 @@ TEST(StorePurchase, RecordsAndFieldsTheClientDoesNotKnowOutliveTheNextSave) {
   sdk::StoreOrderJournal::ResetDefaultForTests();
   ASSERT_EQ(sdk::StoreOrderJournal::Default().orders().size(), 2u);
   EXPECT_TRUE(sdk::StoreOrderJournal::Default().Remove("K1"));
-  EXPECT_EQ(nlohmann::json::parse(w.tmp().Read(file))["orders"].size(), 4u);
+  EXPECT_EQ(nlohmann::json::parse(w.tmp().Read(file))["orders"].size(), foreign.size() + 1);
   sdk::StoreOrderJournal::ResetDefaultForTests();
 }
 
