@@ -138,7 +138,13 @@ std::optional<std::string> CredentialStore::Key(bool create, bool durable) const
   if (std::filesystem::exists(path, ec)) {
     KeepPrivate(path);
     auto key = assets::ReadFileBytes(path);
-    if (key && key->size() == kKeyBytes) return key;
+    if (!key) {
+      // Not read is not damaged (no descriptor left, an I/O error): the
+      // values sealed with it stay for a later read.
+      engine::Debug::LogError(std::string(kTag) + "cannot read the key file " + path.string());
+      return std::nullopt;
+    }
+    if (key->size() == kKeyBytes) return key;
     engine::Debug::LogError(std::string(kTag) + "the key file " + path.string() + " is damaged");
     if (!create) return std::nullopt;
     // Values sealed under the lost key can never be read again.

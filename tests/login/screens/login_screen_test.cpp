@@ -3,8 +3,14 @@
 // its widgets and with the platform SDK stand-in's answers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "config/client_config.h"
 #include "engine/resources/durable_writer.h"
@@ -322,6 +328,43 @@ TEST_F(LoginScreen, ADamagedOrForeignStoreIsReadAsNoPassword) {
   // It is written whole again.
   EXPECT_TRUE(store.Set("Password", "pw-B"));
   EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-B"));
+}
+
+// A key file that cannot be read for the moment (here: no file descriptor
+// left in the process) is no damaged key: storing a value then fails, and
+// the values stored before stay readable, at the next start too.
+TEST_F(LoginScreen, AKeyFileThatCannotBeReadForNowCostsNoStoredPassword) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  p->InputField_Account.get(p)->set_text("player01");
+  p->InputField_Password.get(p)->set_text("s3cret-Pw!");
+  p->OnLoginButtonClick();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  const CredentialStore store = CredentialStore::Default();
+  ASSERT_EQ(store.Get("Password"), std::optional<std::string>("s3cret-Pw!"));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Every descriptor from the lowest free one on is beyond the limit.
+    const int next = ::open("/dev/null", O_RDONLY);
+    if (next < 0) ::_exit(3);
+    ::close(next);
+    const rlimit none{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(4);
+    engine::LogCapture log;
+    const bool stored = store.Set("Password", "other-Pw2");
+    const bool said = log.Contains(engine::LogType::Error, "cannot read the key file");
+    engine::DurableWriter::Get().Flush();
+    ::_exit(stored ? 5 : said ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::filesystem::exists(store.StorePath()));
+  p = Reboot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->InputField_Password.get(p)->text(), "s3cret-Pw!");
 }
 
 // A stored value that is all padding (or more padding than base64 allows)
