@@ -85,7 +85,7 @@ uint64 = { new = maker(u64t), tostring = int_tostring, isint64 = is_int64 }
 --   coroutine.step(n)         resumes after n frames (default 1)
 --   coroutine.stop(co)        a waiting coroutine is never resumed
 local create, resume, yield, running = coroutine.create, coroutine.resume, coroutine.yield, coroutine.running
-local traceback = debug.traceback
+local traceback, pcall = debug.traceback, pcall
 local list, spare = {}, {}
 local record_of = setmetatable({}, { __mode = "k" })
 
@@ -95,8 +95,16 @@ local record_of = setmetatable({}, { __mode = "k" })
 local origin_of = setmetatable({}, { __mode = "k" })
 local origin
 reg.co_origin = function(handler) origin = handler end
+-- The error's text. An error object that gives none (its __tostring raises,
+-- or returns no text) is named by its type: the report must not fail, or
+-- the routines waiting behind the failed one in this frame are dropped.
+local function text_of(err)
+  local ok, s = pcall(tostring, err)
+  if ok and type(s) == "string" then return s end
+  return '(error object is a ' .. type(err) .. ' value)'
+end
 local function report(co, err)
-  local msg = traceback(co, tostring(err))
+  local msg = traceback(co, text_of(err))
   if Debug and Debug.LogError then Debug.LogError(msg) else print(msg) end
   local handler = origin_of[co]
   if handler then handler(msg) end

@@ -546,6 +546,39 @@ TEST(LuaLooper, ErrorInsideRoutineIsLoggedWithTraceback) {
   looper.OnUpdate(0.1f, 0.1f);  // the state is gone: nothing happens
 }
 
+// A routine's error whose object cannot be turned into text (its __tostring
+// raises, or gives no text) is still reported, and the routines waiting
+// behind it in the same frame resume all the same, that frame and later.
+TEST(LuaLooper, ARoutineErrorThatCannotBeShownLeavesTheOtherRoutinesRunning) {
+  struct Case {
+    const char* name;
+    const char* error_object;
+  };
+  const Case cases[] = {
+      {"__tostring raises", "setmetatable({}, { __tostring = function() error('no words') end })"},
+      {"__tostring gives a table", "setmetatable({}, { __tostring = function() return {} end })"},
+      {"a plain table", "{}"},
+  };
+  for (const Case& c : cases) {
+    lua::State s;
+    lua::LuaLooper looper(s);
+    engine::LogCapture log;
+    ASSERT_TRUE(s.DoString(std::string(R"lua(
+      resumed, later = 0, 0
+      coroutine.start(function() coroutine.step() error()lua") + c.error_object + R"lua() end)
+      coroutine.start(function() coroutine.step() resumed = resumed + 1 coroutine.step() later = later + 1 end)
+      coroutine.start(function() coroutine.step() resumed = resumed + 1 end)
+    )lua")) << c.name;
+    looper.OnUpdate(0.1f, 0.1f);
+    EXPECT_EQ(s.GetGlobal("resumed").AsNumber(), 2) << c.name;
+    looper.OnUpdate(0.1f, 0.1f);
+    EXPECT_EQ(s.GetGlobal("later").AsNumber(), 1) << c.name;
+    EXPECT_GE(log.Count(LogType::Error), 1u) << c.name;
+    EXPECT_TRUE(log.Contains(LogType::Error, "stack traceback:")) << c.name;
+    EXPECT_EQ(lua_gettop(s.L()), lua::kHandlerSlot) << c.name;
+  }
+}
+
 TEST(LuaLooper, AsEngineBehaviourFollowsTheFrameLoop) {
   engine::Engine::Reset();
   lua::State s;
