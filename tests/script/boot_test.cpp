@@ -86,5 +86,40 @@ TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
   engine::ResetWorld();
 }
 
+// The shipped event hub, run as the game manager runs it: an error in one
+// listener, whatever its error object, leaves the later listeners their event.
+class ClientEventHub : public ScriptFixture {};
+
+TEST_F(ClientEventHub, AListenersErrorLeavesTheLaterListenersTheirEvent) {
+  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/lua/Base/EventManager.lua");
+  std::stringstream text;
+  text << in.rdbuf();
+  files_["Base/EventManager.lua"] = text.str();
+  Start();
+  ASSERT_TRUE(manager_->DoFile("Base/EventManager"));
+  struct Case {
+    const char* name;
+    const char* error_object;
+  };
+  const Case cases[] = {
+      {"a text", "'listener broke'"},
+      {"a table", "{}"},
+      {"__tostring raises", "setmetatable({}, { __tostring = function() error('no words') end })"},
+      {"__tostring gives a table", "setmetatable({}, { __tostring = function() return {} end })"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    engine::LogCapture log;
+    const std::string event = "HubTest" + std::to_string(++round);
+    ASSERT_TRUE(Run("got = nil\n"
+                    "EventManager.AddListener('" + event + "', function() error(" + c.error_object + ") end)\n"
+                    "EventManager.AddListener('" + event + "', function(n) got = n end)\n"
+                    "EventManager.OnGlobalEvent('" + event + "', 7)"))
+        << c.name;
+    EXPECT_EQ(Num("got"), 7) << c.name;
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "[EventManager] " + event + ": ")) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace script_test

@@ -20,12 +20,21 @@ function EventManager.RemoveListener(name, fn)
   end
 end
 
+-- A listener's error as text. An error object that gives none (its
+-- __tostring raises, or returns no text) is named by its type, so that the
+-- report cannot fail and keep the later listeners from the event.
+local function ErrorText(err)
+  local ok, text = pcall(tostring, err)
+  if ok and type(text) == "string" then return text end
+  return "(error object is a " .. type(err) .. " value)"
+end
+
 function EventManager.Dispatch(name, ...)
   local list = EventManager.listeners[name]
   if not list then return end
   for _, fn in ipairs({ unpack(list) }) do
     local ok, err = pcall(fn, ...)
-    if not ok then Debug.LogError("[EventManager] " .. name .. ": " .. tostring(err)) end
+    if not ok then Debug.LogError("[EventManager] " .. tostring(name) .. ": " .. ErrorText(err)) end
   end
 end
 
