@@ -496,6 +496,22 @@ bool State::DoFile(const std::string& name) {
   return RunLoaded(base, name);
 }
 
+namespace {
+// The one result on top of the stack, which then goes back to `base`, also
+// when the value cannot be held (a long text in a full memory): the throw
+// reaches the caller with the stack as the read found it.
+Value ResultAt(lua_State* L, int base) {
+  try {
+    Value v = Value::FromStack(L, -1);
+    lua_settop(L, base);
+    return v;
+  } catch (...) {
+    lua_settop(L, base);
+    throw;
+  }
+}
+}  // namespace
+
 std::optional<Value> State::Require(const std::string& name) {
   lua_State* L = this->L();
   if (!L) return std::nullopt;
@@ -504,9 +520,7 @@ std::optional<Value> State::Require(const std::string& name) {
   lua_getglobal(L, "require");
   lua_pushlstring(L, name.data(), name.size());
   if (!ProtectedCall(L, base, 1, 1)) return std::nullopt;
-  Value v = Value::FromStack(L, -1);
-  lua_settop(L, base);
-  return v;
+  return ResultAt(L, base);
 }
 
 Value State::GetGlobal(std::string_view dotted) {
@@ -518,9 +532,7 @@ Value State::GetGlobal(std::string_view dotted) {
   lua_rawget(L, LUA_REGISTRYINDEX);
   lua_pushlstring(L, dotted.data(), dotted.size());
   if (!ProtectedCall(L, base, 1, 1)) return {};
-  Value v = Value::FromStack(L, -1);
-  lua_settop(L, base);
-  return v;
+  return ResultAt(L, base);
 }
 
 LuaFunction State::GetFunction(std::string_view dotted) { return GetGlobal(dotted).AsFunction(); }

@@ -1,7 +1,7 @@
 // A script call whose result cannot be held (the allocation for a long
 // text fails) throws to its caller and leaves the script stack as it found
-// it, on every path that reads results: Call, CallWith, Invoke and a table's
-// Get.
+// it, on every path that reads results: Call, CallWith, Invoke, a table's
+// Get, and the state's own reads of a global and of a required module.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,6 +35,7 @@ TEST(LuaResultOutOfMemory, EveryResultPathLeavesTheStackAsItWas) {
   ASSERT_TRUE(s.DoString(R"(
     function long() return 1, string.rep('x', 100000), 3 end
     holder = { text = string.rep('y', 100000) }
+    package.preload["long_module"] = function() return string.rep('z', 100000) end
   )"));
   lua::LuaFunction long_text = s.GetFunction("long");
   lua::LuaTable holder = s.GetTable("holder");
@@ -43,19 +44,24 @@ TEST(LuaResultOutOfMemory, EveryResultPathLeavesTheStackAsItWas) {
   const int refs = s.RefCount();
   struct Case {
     const char* path;
-    void (*run)(lua::LuaFunction&, lua::LuaTable&);
+    void (*run)(lua::State&, lua::LuaFunction&, lua::LuaTable&);
   };
   const Case cases[] = {
-      {"Call", [](lua::LuaFunction& f, lua::LuaTable&) { (void)f.Call(); }},
-      {"CallWith", [](lua::LuaFunction& f, lua::LuaTable&) { (void)f.CallWith({}); }},
-      {"Invoke", [](lua::LuaFunction& f, lua::LuaTable&) { (void)f.Invoke<std::tuple<int, std::string, int>>(); }},
-      {"Get", [](lua::LuaFunction&, lua::LuaTable& t) { (void)t.Get<std::string>("text"); }},
+      {"Call", [](lua::State&, lua::LuaFunction& f, lua::LuaTable&) { (void)f.Call(); }},
+      {"CallWith", [](lua::State&, lua::LuaFunction& f, lua::LuaTable&) { (void)f.CallWith({}); }},
+      {"Invoke",
+       [](lua::State&, lua::LuaFunction& f, lua::LuaTable&) {
+         (void)f.Invoke<std::tuple<int, std::string, int>>();
+       }},
+      {"Get", [](lua::State&, lua::LuaFunction&, lua::LuaTable& t) { (void)t.Get<std::string>("text"); }},
+      {"GetGlobal", [](lua::State& st, lua::LuaFunction&, lua::LuaTable&) { (void)st.GetGlobal("holder.text"); }},
+      {"Require", [](lua::State& st, lua::LuaFunction&, lua::LuaTable&) { (void)st.Require("long_module"); }},
   };
   for (const Case& c : cases) {
     for (int round = 0; round < 3; ++round) {
       {
         FailLargeAllocations fail(50000);
-        EXPECT_THROW(c.run(long_text, holder), std::bad_alloc) << c.path;
+        EXPECT_THROW(c.run(s, long_text, holder), std::bad_alloc) << c.path;
       }
       EXPECT_EQ(lua_gettop(L), top) << c.path << ", round " << round;
       EXPECT_EQ(s.RefCount(), refs) << c.path;
