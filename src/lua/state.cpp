@@ -85,7 +85,7 @@ uint64 = { new = maker(u64t), tostring = int_tostring, isint64 = is_int64 }
 --   coroutine.step(n)         resumes after n frames (default 1)
 --   coroutine.stop(co)        a waiting coroutine is never resumed
 local create, resume, yield, running = coroutine.create, coroutine.resume, coroutine.yield, coroutine.running
-local traceback, pcall = debug.traceback, pcall
+local traceback, pcall, tonumber = debug.traceback, pcall, tonumber
 local list, spare = {}, {}
 local record_of = setmetatable({}, { __mode = "k" })
 
@@ -139,8 +139,20 @@ function coroutine.start(f, ...)
   step(co, ...)
   return co
 end
-function coroutine.wait(t) return park(false, t or 0) end
-function coroutine.step(n) return park(n or 1, false) end
+-- A wait's length: none is the default, a text that reads as a number is
+-- that number, and anything else is the error of the routine that asked,
+-- raised where it asked. Left to the update, it would end the update part-way
+-- and leave the routines waiting behind it unresumed from then on.
+local function length(v, default, name)
+  if not v then return default end
+  local n = tonumber(v)
+  if n == nil then
+    error('bad argument #1 to coroutine.' .. name .. ' (number expected, got ' .. type(v) .. ')', 3)
+  end
+  return n
+end
+function coroutine.wait(t) return park(false, length(t, 0, "wait")) end
+function coroutine.step(n) return park(length(n, 1, "step"), false) end
 function coroutine.stop(co)
   local r = co and record_of[co]
   if r then r.dead = true; record_of[co] = nil end
