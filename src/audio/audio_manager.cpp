@@ -456,12 +456,17 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
 }
 
 void AudioManager::StopFade(bool runAction) {
-  if (!bgmFadeTween_) return;
+  std::function<void()> action = CutFade();
+  if (runAction && action) action();
+}
+
+std::function<void()> AudioManager::CutFade() {
+  if (!bgmFadeTween_) return nullptr;
   static_cast<VolumeTween&>(*bgmFadeTween_).Kill();
   bgmFadeTween_.reset();
   std::function<void()> action = std::move(bgmFadeAction_);
   bgmFadeAction_ = nullptr;
-  if (runAction && action) action();
+  return action;
 }
 
 void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> action) {
@@ -474,13 +479,16 @@ void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> ac
   }
   const float duration = fadeIn ? row->second->FadeinTime : row->second->FadeoutTime;
   // A fade cut short stops where it stands and still runs its action; the
-  // music's rise gives way to the fade asked for.
-  StopFade(true);
+  // music's rise gives way to the fade asked for. The action is a script's
+  // and may stop the music or ask for a fade of its own: it runs once this
+  // fade is under way, so that what it does comes after it.
+  std::function<void()> cut = CutFade();
   if (bgmRiseTween_) static_cast<VolumeTween&>(*bgmRiseTween_).Kill();
   bgmRiseTween_.reset();
   const float target = instance->Clip->Volume * factor * bgmVolume_;
   if (duration <= 0.0f) {
     source->volume = target;
+    if (cut) cut();
     if (action) action();
     return;
   }
@@ -493,6 +501,7 @@ void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> ac
   });
   bgmFadeTween_ = fade;
   timerMgr_.AddTimer(std::move(fade));
+  if (cut) cut();
 }
 
 void AudioManager::DuckBgm(const VolumeCtrl* volumeCtrl) {

@@ -154,6 +154,8 @@ class AudioManager : public core::Manager {
   void DuckBgm(const VolumeCtrl* volumeCtrl);
   void OnDuckEnd();
   void StopFade(bool runAction);
+  // Ends the running fade where it stands and hands back its action.
+  std::function<void()> CutFade();
   PlayInstance* InstanceOf(const engine::AudioSource* source) const;
   engine::Transform* SourceRoot();
   void CreateListener();

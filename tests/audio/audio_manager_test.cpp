@@ -554,6 +554,47 @@ TEST_F(AudioManagerTest, ACutShortFadeStopsWhereItStandsAndStillRunsItsAction) {
   EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
 }
 
+// The action of a fade cut short is a script's: it may stop the music or ask
+// for a fade of its own. The fade that cut it goes on (or, the music gone,
+// ends at once), and every fade asked for ends once with its action.
+TEST_F(AudioManagerTest, ACutShortFadesScriptActionMayStopTheMusicOrFadeAgain) {
+  struct Case {
+    const char* name;
+    const char* first;  // the action of the fade that is cut short
+    bool musicLeft;
+    float volume;  // the music's, once every fade has ended
+  };
+  const Case cases[] = {
+      {"stops the music", "function() m:StopBGM() end", false, -1.0f},
+      {"fades again", "function() m:FadeBGMTo(0.5, false, function() INNER = (INNER or 0) + 1 end) end", true, 0.4f},
+  };
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Music(6);
+    ASSERT_FLOAT_EQ(MusicVolume(), 0.8f);
+    ASSERT_TRUE(lua->DoString(std::string("INNER, OUTER = nil, nil\n"
+                                          "m = ClientFramework.LuaHelper.GetAudioManager()\n"
+                                          "m:FadeBGMTo(0.0, false, ") +
+                                  c.first + ")\n",
+                              "first"));
+    Frames(2);
+    ASSERT_TRUE(lua->DoString("m:FadeBGMTo(1.0, true, function() OUTER = (OUTER or 0) + 1 end)", "second"));
+    Frames(30);
+    EXPECT_EQ(lua->GetGlobal("OUTER").AsNumber(), 1.0);
+    if (c.musicLeft) EXPECT_EQ(lua->GetGlobal("INNER").AsNumber(), 1.0);
+    EXPECT_FALSE(am_->IsFadingBGM());
+    EXPECT_EQ(am_->CurrentBgm() != nullptr, c.musicLeft);
+    EXPECT_NEAR(MusicVolume(), c.volume, 1e-5f);
+    am_->StopBGM();
+    Frames(2);
+  }
+}
+
 TEST_F(AudioManagerTest, WithoutMusicOrFadeTimeTheActionRunsAtOnce) {
   Ready();
   int done = 0;
