@@ -343,6 +343,33 @@ TEST_F(HideCreaturesTest, ATimelineReleasedWhileItHidesASideShowsItAgain) {
   EXPECT_FALSE(Down(wolf_));
 }
 
+// The battle script may end the battle from inside the call that hides a
+// side (every timeline stopped there): the commands after it in the list
+// that would have started in the same frame start no more, as the timeline
+// that would stop them is over.
+TEST_F(HideCreaturesTest, ABattleEndedFromTheHideCallStartsNoLaterCommandOfThatFrame) {
+  templates_["Hide_Ended"] = CommandTimeline(
+      "Hide_Ended", 40,
+      {{"Side", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1}, {"HideType", 1}}},
+       {"Self", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1}, {"HideType", 4}}}});
+  Boot2();
+  ASSERT_TRUE(script::LuaManager::Find()->state()->DoString(R"(
+    local show = Battle.ShowZorvik
+    function Battle.ShowZorvik(force, shown, ids)
+      show(force, shown, ids)
+      if not shown then KyrelBattleEngine.StopAllTimeLine() end
+    end
+  )", "end"));
+  KyrelCmtTimeLineCtrl* t = Play("Hide_Ended");
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(t->IsPlaying());
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"2 hide", "2 show"}));
+  EXPECT_FALSE(Cmd<battle::KyrelCmtHideZorviks>(t, "Self")->IsPlaying());
+  Frames(60);
+  EXPECT_FALSE(Down(bear_));
+  EXPECT_FALSE(Down(wolf_));
+}
+
 // The actors may go before the timeline (the battle's scene unloaded in one
 // pass): the command then has nothing to show and nothing to report.
 TEST_F(HideCreaturesTest, ATimelineReleasedAfterItsActorsWentLogsNoError) {

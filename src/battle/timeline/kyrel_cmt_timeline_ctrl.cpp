@@ -170,6 +170,7 @@ void KyrelCmtTimeLineCtrl::Initialize(engine::GameObject* owner, engine::GameObj
   for (const auto& ref : TimeLines)
     if (KyrelCmtBase* c = ref.get()) Run(*c, Op::Init, "[KyrelCmtTimeLineCtrl.Initialize]");
   Playing = true;
+  ++run_;
   Paused = false;
   playMode_ = mode;
   LoopActive = true;
@@ -200,14 +201,21 @@ void KyrelCmtTimeLineCtrl::Initialize(engine::GameObject* owner, engine::GameObj
 void KyrelCmtTimeLineCtrl::UpdateFrame() {
   if (!IsInitialized() || Paused || !Playing) return;
   static constexpr const char* kWhere = "[KyrelCmtTimeLineCtrl]";
-  for (const auto& ref : TimeLines) {
-    KyrelCmtBase* c = ref.get();
+  // A command's step may call the battle scripts, and they may stop this
+  // run (ending the battle) or start it again: what is left of the frame
+  // belongs to no run then, and a command started in it would never be
+  // stopped. By index, as the scripts may also give the list anew.
+  const std::uint64_t run = run_;
+  for (std::size_t i = 0; i < TimeLines.size(); ++i) {
+    KyrelCmtBase* c = TimeLines[i].get();
     if (c && FrameOf(c->EndTime) == CurrentFrame) Run(*c, Op::Stop, kWhere);
+    if (run_ != run) return;
   }
-  for (const auto& ref : TimeLines) {
-    KyrelCmtBase* c = ref.get();
+  for (std::size_t i = 0; i < TimeLines.size(); ++i) {
+    KyrelCmtBase* c = TimeLines[i].get();
     if (!c || c->IsPlaying()) continue;
     if (FrameOf(c->StartTime) <= CurrentFrame && CurrentFrame < FrameOf(c->EndTime)) Run(*c, Op::Play, kWhere);
+    if (run_ != run) return;
   }
   if (CurrentFrame >= Length) {
     Stop(false);
@@ -232,6 +240,7 @@ void KyrelCmtTimeLineCtrl::Stop(bool immediate) {
     if (c && c->IsPlaying()) Run(*c, immediate ? Op::StopNow : Op::Stop, "[KyrelCmtTimeLineCtrl]");
   }
   Playing = false;
+  ++run_;
   core::PoolCtrl::Release();
   // The pool's callback belongs to this use; the next spawner sets its own.
   SetReleaseFunc(nullptr);

@@ -126,6 +126,9 @@ class KyrelCmtTimeLineCtrl : public core::PoolCtrl {
   std::int32_t CurrentFrame = 0;
   bool Playing = false;
   bool Paused = false;
+  // Counts the starts and stops of runs: a frame's step whose commands
+  // stopped (or started again) this timeline ends there.
+  std::uint64_t run_ = 0;
   CameraAnimMode cameraMode_ = CameraAnimMode::PLAY;
   PlayTimeLineMode playMode_ = PlayTimeLineMode::DEFAULT_MODE;
   core::TimelineModule::Callback UpdateAction;
