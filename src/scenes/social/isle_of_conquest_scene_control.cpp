@@ -212,7 +212,14 @@ void IsleOfConquestSceneControl::MovePlayer(const std::string& id, const std::ve
                                             std::function<void()> done) {
   StopWalk(id);
   auto walk = std::make_shared<Walk>();
+  const auto before = m_WalkRoutines.find(id);
+  const std::shared_ptr<Walk> replaced = before == m_WalkRoutines.end() ? nullptr : before->second.walk;
   engine::RoutineHandle handle = StartRoutine(WalkPath(id, path, std::move(done), walk));
+  // A walk that ended inside the start (a path of no point) has called its
+  // function, and the script may have started the player's next walk from
+  // there: that walk is in the table now and stays, to be replaced or
+  // stopped like any later one.
+  if (auto it = m_WalkRoutines.find(id); it != m_WalkRoutines.end() && it->second.walk != replaced) return;
   m_WalkRoutines[id] = WalkEntry{handle, walk};
 }
 

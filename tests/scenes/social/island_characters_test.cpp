@@ -213,5 +213,31 @@ TEST_F(IslandCharacters, ScriptsCreateWalkAndAnimateTheirPlayers) {
   EXPECT_TRUE(ctrl_->DollDic().empty());
 }
 
+// A walk whose path holds no point ends inside the call that starts it and
+// calls its function there; a script chains its next walk from it: that
+// walk is the one a later walk replaces.
+TEST_F(IslandCharacters, AWalkStartedByTheFunctionOfAWalkEndedAtOnceIsTheOneALaterWalkReplaces) {
+  DollControl* doll = Player("7");
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    C = IsleOfConquestSceneControl
+    chained, replaced = 0, 0
+    C.Instance:MovePlayer('7', {1, 2}, function()
+      C.Instance:MovePlayer('7', {8, 0, 0}, function() chained = chained + 1 end)
+    end)
+  )"));
+  Frames(10);
+  const Vector3 midway = doll->transform()->position();
+  ASSERT_GT(midway.x, 1.0f);
+  ASSERT_LT(midway.x, 7.0f);
+  ASSERT_TRUE(Run("C.Instance:MovePlayer('7', {" + std::to_string(midway.x) +
+                  ", 0, -4}, function() replaced = replaced + 1 end)"));
+  Frames(60);
+  EXPECT_EQ(Global("chained").AsNumber(), 0.0);
+  EXPECT_EQ(Global("replaced").AsNumber(), 1.0);
+  EXPECT_TRUE(Near(doll->transform()->position(), {midway.x, 0, -4}, 1e-3f));
+  EXPECT_FALSE(ctrl_->HasWalkEntry("7"));
+}
+
 }  // namespace
 }  // namespace island_test
