@@ -505,6 +505,10 @@ void LoginManager::OnLogout(std::int32_t reason) {
     Waiting().HideUI(ui::FloatType::NETCONNECTING);
   }
   net::Net::Instance().Disconnect();
+  // The session has ended here: what the server sent behind the notice (an
+  // entry into the game, a game-ready notice) must not be handled while the
+  // notice's box waits for the player.
+  net::Net::Instance().DropReceived();
   StopGameEnter();
   int hint = 0;
   switch (reason) {

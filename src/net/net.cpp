@@ -101,6 +101,10 @@ void Net::Disconnect() {
   if (tcpClient_) tcpClient_->Close();
 }
 
+void Net::DropReceived() {
+  if (tcpClient_) tcpClient_->DropReceived();
+}
+
 void Net::StartHeartBeat() {
   if (heartBeat_) heartBeat_->Close();
   heartBeat_ = std::make_shared<TcpClientHeartBeat>(*this);

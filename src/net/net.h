@@ -59,6 +59,10 @@ class Net {
   void Close();
   // Drops the connection and keeps the session; reported next frame.
   void Disconnect();
+  // Drops the packets received and not yet dispatched, those behind the one
+  // being handled included: the server has ended the session, and what it
+  // sent after that belongs to no session.
+  void DropReceived();
   void StartHeartBeat();
   void CloseHeartBeat();
   void SetUseReverifyingSeq(bool on) { useReverifyingSeq_ = on; }

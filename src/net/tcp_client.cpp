@@ -416,6 +416,18 @@ void TcpClient::ReportUndecodable(const std::string& error) {
 
 void TcpClient::InjectReceived(std::vector<std::uint8_t> packet) { EnqueueInbound(packet, nullptr); }
 
+void TcpClient::DropReceived() {
+  std::shared_ptr<Link> resume;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    recv_queue_.Clear();
+    queued_bytes_ = 0;
+    resume = std::move(paused_reader_);
+  }
+  // A connection still open reads on: only what was queued goes.
+  ResumeReading(std::move(resume));
+}
+
 void TcpClient::ResumeReading(std::shared_ptr<Link> reader) {
   if (!reader) return;
   asio::post(reader->io, [reader] {

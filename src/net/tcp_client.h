@@ -91,6 +91,9 @@ class TcpClient {
   std::uint64_t UnreadableFrames() const { return unreadable_.load(); }
   // Puts a packet into the inbound queue as if it had been read (tools).
   void InjectReceived(std::vector<std::uint8_t> packet);
+  // Empties the inbound queue: what was read and not yet taken is dropped.
+  // A connection still open whose reading waited for room reads on.
+  void DropReceived();
 
   // Writes what Send queued as far as the socket takes it at once, shuts
   // the socket down, waits for the I/O thread to have done so and forgets the

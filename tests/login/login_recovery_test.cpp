@@ -446,6 +446,34 @@ TEST_F(LoginFlow, EachLogoutNoticeReasonHasItsReaction) {
   }
 }
 
+// The logout notice ends the session: what the server sent behind it, read
+// off the socket before the notice was handled, belongs to the session that
+// ended and is not handled. The notice's box keeps the client on its scene
+// until OK, so the session front would otherwise hand those packets on, in
+// the notice's frame and the frames after it.
+TEST_F(LoginFlow, NothingTheServerSentBehindItsLogoutNoticeIsHandled) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("列举角色成功"); }));
+  for (int i = 0; i < 10; ++i) Frame();
+  const std::size_t entries = InfoLines({"进入游戏成功"}).size();
+  net::TcpClient* client = net::Net::Instance().tcpClient();
+  ASSERT_NE(client, nullptr);
+  ASSERT_EQ(client->QueuedPackets(), 0u);
+  ASSERT_TRUE(server.SendLogout(Packet::LogoutNtf::LOGOUT_KICKOUT, false));
+  ASSERT_TRUE(server.Push(Packet::ENTERROLE_REP, Packet::EnterRoleRep{}));
+  ASSERT_TRUE(server.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+  // All three wait in the client's queue before a frame handles the first.
+  ASSERT_TRUE(nettest::PollUntil([client] { return client->QueuedPackets() >= 3; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(Pump([] { return BoxText() == Hint(15); }));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(InfoLines({"进入游戏成功"}).size(), entries);  // no entry into the game behind the box
+  EXPECT_EQ(lm->gameEnter(), nullptr);                    // no game entry made again
+  EXPECT_EQ(client->QueuedPackets(), 0u);
+  EXPECT_FALSE(lm->IsReturning());
+  PressOk();
+  EXPECT_TRUE(lm->IsReturning());
+}
+
 // A logout notice that comes while a re-login waits for its verdict ends
 // the re-login: the notice's box waits for the player, and no connection is
 // made again behind it (with the server answering again, it would have

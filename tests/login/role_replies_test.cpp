@@ -534,9 +534,9 @@ TEST_P(LogoutNotice, LogsItsReasonAndGoesBackToTheLauncher) {
   auto* lm = login::LoginManager::Instance();
   ASSERT_NE(lm, nullptr);
   StartRow();
-  // The notice comes twice before the client reads it. A box reason shows
-  // one box for both (the socket is closed at the first, the second was
-  // already read); any other reason ends the session at the first.
+  // The notice comes twice before the client reads it. Whatever the reason,
+  // the session ends at the first: the second, read with it, goes with the
+  // session, and a box reason shows one box.
   Push(16, row.body);
   Push(16, row.body);
   // Both are in the client's inbound queue before a frame handles the first;
@@ -548,9 +548,7 @@ TEST_P(LogoutNotice, LogsItsReasonAndGoesBackToTheLauncher) {
   // The session ends with the notice, so its sequence number is gone: the
   // notice has been handled once the way back or the box is under way.
   ASSERT_TRUE(FramesOverLoopback([&] { return lm->IsReturning() || test_support::BoxText() != "<no box>"; }));
-  Lines logs = row.logs;
-  if (row.box) logs.insert(logs.end(), row.logs.begin(), row.logs.end());
-  EXPECT_EQ(Logged(), logs);
+  EXPECT_EQ(Logged(), row.logs);
   EXPECT_FALSE(net::Net::Instance().Connected());
   EXPECT_EQ(test_support::BoxText(), row.box ? Hint(row.box) : "<no box>");
   EXPECT_EQ(lm->IsReturning(), row.box == 0);
