@@ -499,9 +499,15 @@ void LoginManager::UnLogin() {
 void LoginManager::OnLogout(std::int32_t reason) {
   StopAutoReloginWait();
   // The server has ended the session: a re-login under way would take the
-  // loss that follows for one of its own and connect again behind the box.
+  // loss that follows for one of its own and connect again behind the box,
+  // and a login under way would show its connection error over the box
+  // (whose OK logs in again).
   if (reverifyRoutine_.running()) {
     StopRoutine(reverifyRoutine_);
+    Waiting().HideUI(ui::FloatType::NETCONNECTING);
+  }
+  if (loginRoutine_.running()) {
+    StopRoutine(loginRoutine_);
     Waiting().HideUI(ui::FloatType::NETCONNECTING);
   }
   net::Net::Instance().Disconnect();

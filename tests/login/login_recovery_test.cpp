@@ -446,6 +446,48 @@ TEST_F(LoginFlow, EachLogoutNoticeReasonHasItsReaction) {
   }
 }
 
+// A logout notice that comes while the login waits for a server's verdict
+// ends the login too: only the notice's box is shown, not the connection
+// error's box over it, whose OK would log in again (for a replaced account,
+// taking it back from the device that replaced it).
+TEST_F(LoginFlow, ALogoutNoticeDuringTheLoginEndsIt) {
+  // A game server of its own, silent, for the wait on the game server.
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  for (const bool onTheGameServer : {false, true}) {
+    SCOPED_TRACE(onTheGameServer ? "waiting on the game server" : "waiting on the login server");
+    ASSERT_TRUE(Pump([this] { return lm->loginScreenOpened() && !lm->IsReturning(); }));
+    const int waits = WaitCount();
+    devtools::GameServer& waitedOn = onTheGameServer ? game : server;
+    const std::size_t before = waitedOn.ReceivedCount();
+    server.SetSilent(!onTheGameServer);
+    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    log.Clear();
+    lm->Login();
+    ASSERT_TRUE(Pump([&] { return waitedOn.ReceivedCount() > before; }));
+    Packet::LogoutNtf ntf;
+    ntf.set_reason(Packet::LogoutNtf::LOGOUT_REPLACE);
+    ASSERT_TRUE(waitedOn.Push(Packet::LOGOUT_NTF, ntf));
+    ASSERT_TRUE(Pump([this] { return HasLine("该账号已在其它地方登陆，请重新登陆"); }));
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_FALSE(lm->LoginRunning());
+    EXPECT_EQ(BoxText(), Hint(11));
+    EXPECT_EQ(ui::UI_MessageBox_Manager::SuspendedCount(), 0u);  // no box put aside behind it
+    EXPECT_EQ(WaitCount(), waits);
+    EXPECT_EQ(engine::ServerWait::Pending(), 0);
+    // Past every wait of the login: it connects nowhere again.
+    server.SetSilent(false);
+    tick += 60000;
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(waitedOn.ReceivedCount(), before + 1);
+    EXPECT_EQ(BoxText(), Hint(11));
+    PressOk();
+    EXPECT_TRUE(lm->IsReturning());
+    if (HasFailure()) return;
+  }
+}
+
 // The logout notice ends the session: what the server sent behind it, read
 // off the socket before the notice was handled, belongs to the session that
 // ended and is not handled. The notice's box keeps the client on its scene
