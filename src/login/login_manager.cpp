@@ -493,6 +493,12 @@ void LoginManager::UnLogin() {
   net::Net::Instance().Send(kLogoutRequestId, Packet::LogoutReq{}, false);
   StopAutoReloginWait();
   StopGameEnter();
+  // A re-login under way belongs to the session given up here: it would
+  // take the disconnection for one more loss and connect again.
+  if (reverifyRoutine_.running()) {
+    StopRoutine(reverifyRoutine_);
+    Waiting().HideUI(ui::FloatType::NETCONNECTING);
+  }
   net::Net::Instance().Disconnect();
 }
 

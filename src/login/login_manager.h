@@ -109,7 +109,8 @@ class LoginManager : public core::Manager {
   // Sends the logout request, stops the session's steps, disconnects and
   // returns to the launcher.
   void Logout();
-  // Sends the logout request, stops the steps and disconnects; stays here.
+  // Sends the logout request, stops the steps (a re-login under way among
+  // them) and disconnects; stays here.
   void UnLogin();
   // Initialises the local player and starts the full login (none while one runs).
   void Login();

@@ -163,6 +163,47 @@ TEST_F(LoginFlow, TheWaitForTheGameHasALimitToo) {
   EXPECT_EQ(BoxText(), Hint(10));
 }
 
+// The wait for the game runs out while a re-login after a loss waits for
+// its verdict: the session is given up, and its re-login with it. It makes
+// no further connection behind the connection error's box, and the box's
+// OK is the only way on.
+TEST_F(LoginFlow, TheWaitForTheGameRunningOutEndsAReloginUnderWay) {
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+  Packet::TokenLoginRep ok;
+  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, ok));
+  ASSERT_TRUE(Pump([this] { return !lm->LoginRunning(); }));
+  ASSERT_NE(lm->gameEnter(), nullptr);
+  // Near the wait's end the connection is lost; the re-login reconnects and
+  // waits for the silent server's verdict, well inside its own limit.
+  tick += login::ProcessGameEnter::WaitTimeoutMs - 1000;
+  Frame();
+  game.DropConnections();
+  ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
+  ASSERT_TRUE(lm->ReloginRunning());
+  const int connections = game.AcceptedConnections();
+  tick += 2000;
+  ASSERT_TRUE(Pump([this] { return log.Contains("游戏等待超时"); }));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_FALSE(lm->ReloginRunning());
+  EXPECT_EQ(BoxText(), Hint(10));
+  EXPECT_EQ(WaitCount(), 0);
+  EXPECT_EQ(engine::ServerWait::Pending(), 0);
+  // Past every limit of the re-login's attempts: no connection is made.
+  game.SetSilent(false);
+  for (int i = 0; i < 4; ++i) {
+    tick += 60000;
+    Pump([] { return false; }, std::chrono::milliseconds(300));
+  }
+  EXPECT_EQ(game.AcceptedConnections(), connections);
+  EXPECT_FALSE(HasLine("游戏服务器重新验证成功"));
+  EXPECT_EQ(BoxText(), Hint(10));
+}
+
 TEST_F(LoginFlow, TheQueueRefreshesAtMostOnceASecondAndAsksAtMostEveryTwo) {
   server.SetQueueLength(3);
   lm->Login();
