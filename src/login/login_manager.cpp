@@ -359,7 +359,7 @@ engine::Routine LoginManager::ReverifyRoutine() {
       continue;
     }
     if (code == ProcessGameReverify::ErrorCode::ERROR_VERIFY) {
-      ShowVerifyError(errorcode_verify);
+      ShowReverifyError(errorcode_verify);
       Debug::Log("游戏重新验证失败");
       break;
     }
@@ -429,28 +429,45 @@ void LoginManager::OnGameVerifyRep(bool success) { GameVerifiedHandler.Invoke(su
 
 // ---- boxes ---------------------------------------------------------------
 
-void LoginManager::ShowVerifyError(ErrorCodeVerify code) {
+namespace {
+// The box text of a refusal's reason.
+int VerifyErrorHint(LoginManager::ErrorCodeVerify code) {
+  using E = LoginManager::ErrorCodeVerify;
   switch (code) {
-    case ErrorCodeVerify::VERIFY_ERROR_LOGIN_PARAM:
-    case ErrorCodeVerify::VERIFY_ERROR_LOGIN_PASSWORD:
-      OkBox(kHintLoginRefused, nullptr);
-      return;
-    case ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY: {
-      engine::Ref<LoginManager> self(this);
-      OkBox(kHintGameVerify, [self] {
-        net::Net::Instance().Disconnect();
-        if (self) self->JumpToCheckUpdate();
-      });
-      return;
-    }
-    case ErrorCodeVerify::VERIFY_ERROR_GAME_OVERLOAD:
-      OkBox(kHintOverload, nullptr);
-      return;
+    case E::VERIFY_ERROR_LOGIN_PARAM:
+    case E::VERIFY_ERROR_LOGIN_PASSWORD:
+      return kHintLoginRefused;
+    case E::VERIFY_ERROR_GAME_VERIFY:
+      return kHintGameVerify;
+    case E::VERIFY_ERROR_GAME_OVERLOAD:
+      return kHintOverload;
     default:
       // Any code the flow does not know, none included: a general failure.
-      OkBox(kHintFailed, nullptr);
-      return;
+      return kHintFailed;
   }
+}
+}  // namespace
+
+void LoginManager::ShowVerifyError(ErrorCodeVerify code) {
+  if (code != ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY) {
+    OkBox(VerifyErrorHint(code), nullptr);
+    return;
+  }
+  engine::Ref<LoginManager> self(this);
+  OkBox(kHintGameVerify, [self] {
+    net::Net::Instance().Disconnect();
+    if (self) self->JumpToCheckUpdate();
+  });
+}
+
+void LoginManager::ShowReverifyError(ErrorCodeVerify code) {
+  // In the game, with the session refused, nothing would connect again:
+  // every reason's OK leads back to the launcher.
+  engine::Ref<LoginManager> self(this);
+  OkBox(VerifyErrorHint(code), [self] {
+    net::Net::Instance().Disconnect();
+    if (self) self->JumpToCheckUpdate();
+  });
 }
 
 void LoginManager::ShowLoginConnectError() { OkCancelBox(kHintConnect, OnManager(this, &LoginManager::Login), nullptr); }

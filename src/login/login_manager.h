@@ -171,6 +171,9 @@ class LoginManager : public core::Manager {
   void StopAutoReloginWait();
   void StopGameEnter();
   void ShowVerifyError(ErrorCodeVerify code);
+  // The re-login's refusal: the box of the reason, whose OK returns to the
+  // launcher.
+  void ShowReverifyError(ErrorCodeVerify code);
   void ShowLoginConnectError();
   void ShowReverifyConnectError();
   // The game-entry step's wait ran out: the session is given up and the

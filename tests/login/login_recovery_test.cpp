@@ -589,6 +589,43 @@ TEST_F(LoginFlow, ALogoutNoticeDuringAReloginEndsIt) {
   EXPECT_TRUE(lm->IsReturning());
 }
 
+// The game server refuses the token at a re-login after a loss: the session
+// it belonged to is over, and the refusal's box leads back to the launcher
+// whatever its reason, as the refused token's own box does. Left in the
+// game without a connection, nothing would ever connect again.
+TEST_F(LoginFlow, EveryRefusalOfAReloginLeadsBackToTheLauncher) {
+  const struct {
+    const char* what;
+    int code;  // the token login reply's code; one outside its codes is pushed by hand
+    int hint;
+  } rows[] = {{"overloaded", Packet::TokenLoginRep::LOAD_ERROR, 40},
+              {"refused", Packet::TokenLoginRep::VERIFY_ERROR, 9},
+              {"a code of no known kind", 9, 38}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(Pump([this] { return !lm->IsReturning() && lm->loginScreenOpened(); }));
+    server.SetReplyErrorCode(Packet::TOKEN_LOGIN_REP, 0);
+    log.Clear();
+    LoginToRoleList();
+    ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("列举角色成功"); }));
+    const bool known = server.SetReplyErrorCode(Packet::TOKEN_LOGIN_REP, row.code);
+    server.SetSilent(!known);
+    server.DropConnections();
+    ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
+    if (!known) {
+      // TokenLoginRep {errcode: 9}.
+      ASSERT_TRUE(server.PushPacket({6, 0, 1, 0, 0, 0, 0x08, static_cast<std::uint8_t>(row.code)}));
+    }
+    ASSERT_TRUE(Pump([this] { return HasLine("游戏重新验证失败"); }));
+    ASSERT_TRUE(Pump([&] { return BoxText() == Hint(row.hint); }));
+    server.SetSilent(false);
+    PressOk();
+    EXPECT_TRUE(lm->IsReturning());
+    EXPECT_FALSE(lm->ReloginRunning());
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(LoginFlow, ReturningToTheLauncherHappensOnceUntilTheLauncherIsBack) {
   LoginToRoleList();
   lm->JumpToCheckUpdate();
