@@ -1,6 +1,8 @@
 // The launch configuration sequence: from the file server's package and
 // group tables to the located group's server list, notices and debug
 // switches.
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,19 @@ engine::Routine LaunchManager::Connect() {
   }
   std::int32_t packageId = 0;
   if (auto packageGroup = packageConfig.FindPackage(engine::Application::identifier())) packageId = packageGroup->id;
-  config::Client::SetChannelToLocateGroup(config::Client::Channel() + config::Client::groupSuffix * 100 + packageId);
+  // The package id comes from the file server: the sum is taken in 64 bits,
+  // and one past a channel number's range is a broken package table, not a
+  // wrapped channel under which some other group would be found.
+  const std::int64_t channelToLocate = std::int64_t{config::Client::Channel()} +
+                                       std::int64_t{config::Client::groupSuffix} * 100 + std::int64_t{packageId};
+  if (channelToLocate < INT32_MIN || channelToLocate > INT32_MAX) {
+    engine::Debug::LogError("[LaunchManager] the package id " + std::to_string(packageId) + " of " +
+                            std::string(PackageFileName) + " gives the channel " + std::to_string(channelToLocate) +
+                            ", past the range of a channel number");
+    engine::Debug::LogError("Failed to load package config!");
+    co_return;
+  }
+  config::Client::SetChannelToLocateGroup(static_cast<std::int32_t>(channelToLocate));
   // Crash reports carry the channel the group is found under.
   CrashReporter::Instance().SetChannel(CrashReporter::ChannelText(config::Client::ChannelToLocateGroup()));
 

@@ -1,6 +1,8 @@
 // The launch configuration sequence against the real file server: waiting
 // for a network, fetching the five launch files with retry boxes, locating
 // the group and loading the group's files.
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -114,6 +116,49 @@ TEST_F(ConnectSequence, ThePackageIdJoinsTheChannelUnderWhichTheGroupIsFound) {
     EXPECT_TRUE(Connect()) << c.name;
     EXPECT_EQ(config::Client::ChannelToLocateGroup(), c.channel) << c.name;
     EXPECT_EQ(launch::CrashReporter::Instance().Channel(), c.crashChannel) << c.name;
+  }
+}
+
+// The package id is the file server's: one that takes the channel past a
+// channel number's range wrapped it, so that the group of some other channel
+// (here the one the wrapped number names) was located for this client.
+TEST_F(ConnectSequence, APackageIdThatTakesTheChannelPastItsRangeEndsTheSequence) {
+  struct Case {
+    std::int64_t packageId;
+    int sdkChannel;
+    bool located;
+  } cases[] = {
+      {2147433647, 0, true},    // 50000 + id is the largest channel number
+      {2147433648, 0, false},   // one more
+      {2147483647, 0, false},   // the largest id
+      {INT32_MIN, INT32_MIN, false},  // below the smallest
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.packageId);
+    LaunchManager::ResetForTests();
+    config::Client::SetSdkChannelSource([ch = c.sdkChannel] { return ch; });
+    const std::int64_t sum = 50000 + c.sdkChannel + c.packageId;
+    // The channel the sum names, and the one a 32-bit wrap of it names.
+    const std::int64_t wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum));
+    LaunchFiles f;
+    f.package = R"([{"id":)" + std::to_string(c.packageId) + R"(,"packages":["com.zq.test"]}])";
+    f.group = R"([{"id":1,"name":"n","version":"9.9","group":"g1","channels":[{"id":)" + std::to_string(wrapped) +
+              R"(,"urls":[]}]}])";
+    Serve(f);
+    engine::LogCapture caseLog;
+    const std::size_t groups = server.RequestCount("group.json");
+    EXPECT_TRUE(RunToEnd(LaunchManager::Instance().Connect()));
+    EXPECT_EQ(LaunchManager::Instance().IsGetGroupOk, c.located);
+    if (c.located) {
+      EXPECT_EQ(config::Client::ChannelToLocateGroup(), sum);
+      continue;
+    }
+    EXPECT_TRUE(caseLog.Contains(engine::LogType::Error, "[LaunchManager] the package id " +
+                                                             std::to_string(c.packageId) + " of package.json gives the channel " +
+                                                             std::to_string(sum) + ", past the range of a channel number"));
+    EXPECT_TRUE(caseLog.Contains(engine::LogType::Error, "Failed to load package config!"));
+    EXPECT_EQ(server.RequestCount("group.json") - groups, 0u);
+    EXPECT_EQ(BoxText(), "<no box>");
   }
 }
 
