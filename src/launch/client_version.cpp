@@ -255,7 +255,7 @@ engine::Routine ResourceUpdateModule::DownloadClientVersionRoutine(std::shared_p
         auto saved = std::make_shared<bool>(false);
         engine::Routine save = SaveBytesToFileOffFrame("client.jsonNew", std::move(*text), engine::LogType::Warning, saved);
         co_await save;
-        if (*saved) ClientJsonNewSaved = true;
+        if (*saved) NoteClientJsonNewSaved(downloader->bytes());
         else engine::Debug::LogWarning("[ResUpdate] the server's client version cannot be kept for the end of the update");
       }
       TakeClientVersionAB(downloader->bytes());
@@ -296,7 +296,7 @@ bool ResourceUpdateModule::OnClientVersionABDownloaded(const std::string& bytes)
   if (!text) return false;
   // A pending copy that cannot be written is a warning: the client
   // version in use stays until an update can store the server's.
-  if (!text->empty() && !SaveClientJsonNew(*text))
+  if (!text->empty() && !SaveClientJsonNew(*text, bytes))
     engine::Debug::LogWarning("[ResUpdate] the server's client version cannot be kept for the end of the update");
   TakeClientVersionAB(bytes);
   return true;

@@ -13,6 +13,8 @@
 #include "launch/resource_update_module.h"
 #include "util/debug_log.h"
 #include "util/files.h"
+#include "util/md5.h"
+#include "util/strings.h"
 
 namespace fs = std::filesystem;
 
@@ -120,9 +122,32 @@ void ResourceUpdateModule::SaveNetAssetBundleManifestToCache(std::string_view by
   NewManifestSaved = true;
 }
 
+void ResourceUpdateModule::NoteClientJsonNewSaved(std::string_view bundleBytes) {
+  ClientJsonNewSaved = true;
+  ClientJsonNewBundleSize = bundleBytes.size();
+  ClientJsonNewBundleMd5 = util::Md5Hex(bundleBytes);
+}
+
+bool ResourceUpdateModule::ClientJsonNewProven() {
+  if (!ClientJsonNewSaved) return false;
+  // The client version bundle is fetched unproven, before the file list;
+  // its text becomes the client's configuration (its file server address
+  // among it) only when the list, proven by its signature, names it.
+  const std::string name = ClientVersionABName().substr(1);
+  const ResourceUpdateModule* m = GetInst();
+  const std::optional<ExpectedFile> want = m ? m->ExpectedABFile(name) : std::nullopt;
+  if (want && want->size && *want->size >= 0 && static_cast<std::uint64_t>(*want->size) == ClientJsonNewBundleSize &&
+      util::ToLowerAscii(want->md5) == ClientJsonNewBundleMd5)
+    return true;
+  engine::Debug::LogError("[ResUpdate] the client version bundle client.jsonNew was taken from (" +
+                          std::to_string(ClientJsonNewBundleSize) + " bytes, MD5 " + ClientJsonNewBundleMd5 +
+                          ") is not the " + name + " the file list names; client.jsonNew is not promoted");
+  return false;
+}
+
 void ResourceUpdateModule::RefreshDPathManifestFileAndClientJson() {
   if (!NewManifestSaved) return;
-  const bool clientJsonSaved = ClientJsonNewSaved;
+  const bool clientJsonSaved = ClientJsonNewProven();
   ClientJsonNewSaved = false;
   NewManifestSaved = false;
   PromotePendingManifestAndClientJson(DPath_Url() + PlatformName(), clientJsonSaved);
@@ -150,7 +175,7 @@ void ResourceUpdateModule::PromotePendingManifestAndClientJson(const fs::path& f
 
 engine::Routine ResourceUpdateModule::PromoteDownloadedFilesOffFrame() {
   if (!NewManifestSaved) co_return;
-  const bool clientJsonSaved = ClientJsonNewSaved;
+  const bool clientJsonSaved = ClientJsonNewProven();
   ClientJsonNewSaved = false;
   NewManifestSaved = false;
   auto promote = [folder = fs::path(DPath_Url() + PlatformName()), clientJsonSaved] {
@@ -174,10 +199,10 @@ bool ResourceUpdateModule::CheckCachedFileListAndManifest() {
   return CheckAssetBundleManifestFileMD5(false);
 }
 
-bool ResourceUpdateModule::SaveClientJsonNew(std::string_view bytes) {
+bool ResourceUpdateModule::SaveClientJsonNew(std::string_view bytes, std::string_view bundleBytes) {
   // The writer replaces an older pending copy in one rename.
   if (!SaveBytesToFile("client.jsonNew", bytes, engine::LogType::Warning)) return false;
-  ClientJsonNewSaved = true;
+  NoteClientJsonNewSaved(bundleBytes);
   return true;
 }
 

@@ -310,6 +310,8 @@ void ResourceUpdateModule::ResetForTests() {
   IsFirstLoginSceneLoad = true;
   NewManifestSaved = false;
   ClientJsonNewSaved = false;
+  ClientJsonNewBundleSize = 0;
+  ClientJsonNewBundleMd5.clear();
   ABNameAndMD5List().clear();
   VerifyABNameAndMD5List().clear();
   VerifyABNameAndFileSizeList().clear();

@@ -371,8 +371,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   // manifest the digest that list gives: a cached client version is used
   // only then. InstallResourceUpdateLayer makes it the start's proof.
   bool CheckCachedFileListAndManifest();
-  // Stores the server's client version JSON as "client.jsonNew".
-  static bool SaveClientJsonNew(std::string_view bytes);
+  // Stores the server's client version JSON as "client.jsonNew", taken from
+  // the client version bundle `bundleBytes`.
+  static bool SaveClientJsonNew(std::string_view bytes, std::string_view bundleBytes);
   // Puts newly downloaded manifest and client JSON in place and stores the
   // client version data from the cached client JSON (the end of the update).
   static void RefreshClientData();
@@ -500,6 +501,16 @@ class ResourceUpdateModule : public engine::Behaviour {
   // Set when this run stored the server's client version as "client.jsonNew":
   // only such a copy is promoted (a stale one left by an earlier run is not).
   static inline bool ClientJsonNewSaved = false;
+  // The size and MD5 of the client version bundle that copy was taken from.
+  // That bundle is fetched before the file list: the copy is promoted only
+  // when the proven list names that very bundle.
+  static inline std::uint64_t ClientJsonNewBundleSize = 0;
+  static inline std::string ClientJsonNewBundleMd5;
+  // Records the copy as stored from the bundle of `bundleBytes`.
+  static void NoteClientJsonNewSaved(std::string_view bundleBytes);
+  // Whether a copy this run stored may be promoted: the live module's file
+  // list gives its bundle's size and MD5 (a refusal is logged).
+  static bool ClientJsonNewProven();
 
   // The steps of the screen's routines that reach above this layer.
   static void BootFramework();

@@ -210,6 +210,7 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
     char wantCurrent;  // hash digit of the current copy afterwards, 0 none
     bool jsonPromoted;
     bool jsonStale = false;  // a client.jsonNew this run did not store
+    bool jsonUnlisted = false;  // taken from a bundle the file list does not name
   };
   const Case cases[] = {
       {"nothing saved: nothing moves", false, true, true, true, '1', false},
@@ -217,7 +218,12 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
       {"pending without current", true, false, true, false, '2', false},
       {"flag without pending: only the JSON", true, true, false, true, '1', true},
       {"a stale client.jsonNew is never promoted", true, true, true, true, '2', false, true},
+      {"a client.jsonNew of a bundle the list does not name is never promoted", true, true, true, true, '2', false,
+       false, true},
   };
+  // The client version bundle the copies were taken from, as the file list names it.
+  const std::string bundle = "the client version bundle";
+  const std::string other = "another client version bundle";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(tmp.path() / Local(""));
@@ -226,7 +232,10 @@ TEST_F(Manifests, TheRefreshPromotesThePendingCopies) {
     if (c.pending) Downloaded({{"ui", H('2')}}, "New");
     tmp.Write(Local("client.json"), "old");
     if (c.jsonNew) tmp.Write(Local("client.jsonNew"), "new");
-    ResourceUpdateModule::ClientJsonNewSaved = c.jsonNew && !c.jsonStale;
+    ASSERT_TRUE(ru->ParseFileTxt("lua_config_client|" + std::to_string(bundle.size()) + "|" + util::Md5Hex(bundle) +
+                                 "\n"));
+    ResourceUpdateModule::ClientJsonNewSaved = false;
+    if (c.jsonNew && !c.jsonStale) ResourceUpdateModule::NoteClientJsonNewSaved(c.jsonUnlisted ? other : bundle);
     ResourceUpdateModule::NewManifestSaved = c.flag;
     ResourceUpdateModule::RefreshDPathManifestFileAndClientJson();
     EXPECT_FALSE(ResourceUpdateModule::NewManifestSaved);

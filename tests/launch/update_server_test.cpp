@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <set>
 
+#include "assets/bundle.h"
+#include "assets/bundle_packer.h"
 #include "assets/update_packer.h"
+#include "assets/upper_layers.h"
 #include "assets/zip_helper.h"
 #include "launch/client_version.h"
 #include "launch_fixture.h"
@@ -106,6 +109,70 @@ TEST_F(UpdateServer, EachSidesClientVersionBundleCarriesItsVersionAndAddress) {
   launch::ClientVersionRecord pending;
   ASSERT_TRUE(launch::ParseClientVersionJson(tmp.Read(Local("client.jsonNew")), pending));
   EXPECT_EQ(pending.version, "1.0.2");
+}
+
+// The client version bundle is fetched before the file list, unproven: its
+// text became the client's configuration at the end of the update, the file
+// server address in it too, whatever bundle the signed list named.
+TEST_F(UpdateServer, TheServersClientVersionIsTakenOnlyWhenTheSignedListNamesItsBundle) {
+  const std::string listed = tmp.Read(Served("lua_config_client"));
+  std::string text;
+  {
+    std::unique_ptr<assets::Bundle> b = assets::Bundle::LoadFromFile(tmp.str(Served("lua_config_client")));
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(launch::ReadClientJsonTextFromAB(*b, text));
+  }
+  // The same table, sending the client to another file server.
+  const std::string address = server.BaseUrl() + "upd/server";
+  const std::string elsewhere = "http://elsewhere.example/";
+  std::string forgedText = text;
+  for (std::size_t at; (at = forgedText.find(address)) != std::string::npos;)
+    forgedText.replace(at, address.size(), elsewhere);
+  ASSERT_NE(forgedText, text);
+  assets::BundleWriter w("lua_config_client");
+  w.AddAsset(ResourceUpdateModule::ClientJsonAssetName, "text", forgedText);
+  ASSERT_TRUE(w.Write(tmp.str("forged")));
+  const std::string forged = tmp.Read("forged");
+
+  struct Case {
+    const char* what;
+    const std::string* servedBundle;
+    bool promoted;
+  } cases[] = {
+      {"the bundle the list names", &listed, true},
+      {"a bundle the list does not name", &forged, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    fs::remove_all(tmp.path() / "persist");
+    ru->SetUrl(address);
+    tmp.Write(Served("lua_config_client"), *c.servedBundle);
+    ResourceUpdateModule::InstallResourceUpdateLayer();
+    const std::string urlBefore = config::Client::FileServerUrl();
+    // The update's steps as the launcher and the bundle system take them:
+    // the client version, the file list, the server's manifest, the end.
+    ru->SetClientVersionType(launch::ClientVersionNewType::SPathNew);
+    ru->TryDownloadClientVersionFile();
+    ASSERT_TRUE(FramesUntil([this] { return ru->isClientFileDown(); }));
+    ru->TryDownloadFileTxt(true);
+    ASSERT_TRUE(FramesUntil([this] { return ru->CheckFileTxtMD5Ok(); }));
+    std::string savedName;
+    ResourceUpdateModule::SaveNetAssetBundleManifestToCache(tmp.Read(Served(platform)), savedName);
+    ASSERT_TRUE(ResourceUpdateModule::NewManifestSaved);
+    assets::ResourceUpdate().RefreshClientData();
+    EXPECT_EQ(tmp.Read(Local(platform)), tmp.Read(Served(platform)));
+    if (c.promoted) {
+      EXPECT_EQ(tmp.Read(Local("client.json")), text);
+      EXPECT_EQ(config::Client::Version(), "1.0.2");
+      EXPECT_EQ(config::Client::FileServerUrl(), address);
+    } else {
+      EXPECT_FALSE(fs::exists(tmp.path() / Local("client.json")));
+      EXPECT_EQ(config::Client::FileServerUrl(), urlBefore);
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "is not the lua_config_client the file list names; "
+                                                       "client.jsonNew is not promoted"));
+    }
+  }
 }
 
 // The packer copies the client table to set its version: a table nested
