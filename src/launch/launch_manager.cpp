@@ -16,6 +16,8 @@
 #include "launch/config/notice_manager.h"
 #include "launch/config/server_list_config.h"
 #include "launch/resource_update_module.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "util/debug_log.h"
 #include "util/files.h"
 
 namespace launch {
@@ -113,8 +115,23 @@ bool LaunchManager::CheckCloseServerNotice() {
     if (!closeServerNoticeCallback_) closeServerNoticeCallback_ = &LaunchManager::OnCloseServerNoticeConfirmed;
     // Shown even when its once-a-day mark says it was seen today: the launch
     // stops here, and the notice's button is the player's only way on.
-    NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::CloseServerNotice, closeServerNoticeCallback_, "", "",
-                                           true);
+    if (!NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::CloseServerNotice, closeServerNoticeCallback_, "", "",
+                                                true)) {
+      // The server's notice cannot be put (a broken message, a field of the
+      // wrong kind; logged): the launch stops all the same, so the player is
+      // told in the built-in words that the notice file failed, and the OK
+      // goes on as the notice's button does.
+      const std::string* text = config::StringConst::GetText(ResourceUpdateModule::kLoadFailedTextId);
+      const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {std::string(NoticeFileName)});
+      NoticeClick onConfirm = closeServerNoticeCallback_;
+      ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+          "", content,
+          [onConfirm] {
+            ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+            if (onConfirm) onConfirm(nullptr);
+          },
+          "", "", true, true, true);
+    }
     show = true;
   }
   isShowCloseServerNotice_ = show;

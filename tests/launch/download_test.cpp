@@ -177,37 +177,60 @@ TEST_F(Download, TheFirstRunMarkerSuppressesTheCloseServerNotice) {
   EXPECT_TRUE(std::filesystem::exists(tmp.path() / "persist" / "zq.tmp"));
 }
 
+// A close-server notice that cannot be shown (its message a broken pattern,
+// a field of the wrong kind) stopped the launch all the same, with no
+// box: the update screen sat paused for good with nothing to press. It is
+// then put in the built-in words, and its OK goes on as the notice's does.
 TEST_F(Download, ConfirmingTheCloseServerNoticeRunsTheUpdateSequenceAgain) {
-  // A module that runs the update sequence, as the logo scene's does.
-  engine::SceneManager::RegisterScene(launch::kLoginScene, [] { engine::GameObject::Create("LoginScene"); });
-  LaunchFiles f;
-  f.notice = kCloseNotice;
-  Serve(f);
-  Package();
-  if (HasFatalFailure()) return;
-  assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
-  int boots = 0;
-  ResourceUpdateModule::hooks().bootFramework = [&boots] { ++boots; };
-  engine::GameObject::Destroy(ru->gameObject());
-  Frame();
-  auto* sequenced = engine::GameObject::Create("ResourceUpdate")->AddComponent<ResourceUpdateModule>();
-  ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
-  EXPECT_EQ(sequenced->ConnectRuns(), 1);
-  EXPECT_EQ(boots, 0);
-  EXPECT_TRUE(sequenced->IsLoadingImagePaused());
-  // The notice's button: pictures restart, the sequence runs anew and meets the notice again.
-  PressOk();
-  EXPECT_EQ(sequenced->ConnectRuns(), 2);
-  ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
-  EXPECT_EQ(BoxText(), "The servers are closed for maintenance.");
-  EXPECT_EQ(boots, 0);
-  // Once the notice is gone from the server the launch boots the framework.
-  tmp.Write("server/g1/notice.json", "[]");
-  PressOk();
-  ASSERT_TRUE(FramesUntil([&boots] { return boots == 1; }));
-  EXPECT_EQ(sequenced->ConnectRuns(), 3);
-  EXPECT_FALSE(LaunchManager::Instance().IsShowCloseServerNotice());
-  EXPECT_FALSE(sequenced->IsLoadingImagePaused());
+  struct Case {
+    const char* what;
+    std::string notice;
+    const char* box;
+  } cases[] = {
+      {"the notice", kCloseNotice, "The servers are closed for maintenance."},
+      {"a broken pattern", R"([{"type":1,"show":1,"messagebox":1,"stringconst":1,"content":"Closed until {1}."}])",
+       "Failed to load notice.json. Please try again!"},
+      {"a field of the wrong kind",
+       R"([{"type":1,"show":1,"messagebox":[1],"content":"The servers are closed for maintenance."}])",
+       "Failed to load notice.json. Please try again!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    // A module that runs the update sequence, as the logo scene's does.
+    engine::SceneManager::RegisterScene(launch::kLoginScene, [] { engine::GameObject::Create("LoginScene"); });
+    LaunchFiles f;
+    f.notice = c.notice;
+    Serve(f);
+    Package();
+    if (HasFatalFailure()) return;
+    assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
+    int boots = 0;
+    ResourceUpdateModule::hooks().bootFramework = [&boots] { ++boots; };
+    engine::GameObject::Destroy(ru->gameObject());
+    Frame();
+    auto* sequenced = engine::GameObject::Create("ResourceUpdate")->AddComponent<ResourceUpdateModule>();
+    ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
+    EXPECT_EQ(BoxText(), c.box);
+    EXPECT_EQ(log.Contains(engine::LogType::Error, "[Notice] the CloseServerNotice notice cannot be shown"),
+              c.notice != kCloseNotice);
+    EXPECT_EQ(sequenced->ConnectRuns(), 1);
+    EXPECT_EQ(boots, 0);
+    EXPECT_TRUE(sequenced->IsLoadingImagePaused());
+    // The box's button: pictures restart, the sequence runs anew and meets the notice again.
+    PressOk();
+    EXPECT_EQ(sequenced->ConnectRuns(), 2);
+    ASSERT_TRUE(FramesUntil([] { return BoxText() != "<no box>"; }));
+    EXPECT_EQ(BoxText(), c.box);
+    EXPECT_EQ(boots, 0);
+    // Once the notice is gone from the server the launch boots the framework.
+    tmp.Write("server/g1/notice.json", "[]");
+    PressOk();
+    ASSERT_TRUE(FramesUntil([&boots] { return boots == 1; }));
+    EXPECT_EQ(sequenced->ConnectRuns(), 3);
+    EXPECT_FALSE(LaunchManager::Instance().IsShowCloseServerNotice());
+    EXPECT_FALSE(sequenced->IsLoadingImagePaused());
+  }
 }
 
 constexpr const char* kForceNotice =
