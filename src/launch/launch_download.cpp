@@ -1,9 +1,11 @@
 // The version gate: the client's version against the server list's window
 // decides between a forced update and the resource update.
+#include <exception>
 #include <string>
 
 #include "config/client_config.h"
 #include "config/string_const.h"
+#include "config/value.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "launch/config/launch_paths.h"
@@ -26,6 +28,21 @@ bool ResourcesLoaded() {
 bool ClientVersionFileDown() {
   ResourceUpdateModule* ru = ResourceUpdateModule::GetInst();
   return ru && ru->isClientFileDown();
+}
+
+// The built-in forced-update message (text 303): the client's version and the
+// server list's window. A translation with a broken placeholder shows as written.
+std::string BuiltInForceUpdateText() {
+  const std::string* text = config::StringConst::GetText(LaunchManager::kForceUpdateContentTextId);
+  const std::string pattern = text ? *text : std::string();
+  const ServerListConfig& servers = ServerListConfig::Instance();
+  try {
+    return config::FormatComposite(pattern, {config::Value(config::Client::Version()),
+                                             config::Value(servers.GetServerMinVersoin().value_or(std::string())),
+                                             config::Value(servers.GetServerMaxVersoin().value_or(std::string()))});
+  } catch (const std::exception&) {
+    return pattern;
+  }
 }
 
 }  // namespace
@@ -134,8 +151,18 @@ engine::Routine LaunchManager::ShowForceUpdate(std::string updateUrl) {
     };
     // Shown even when its once-a-day mark says it was seen today: the client
     // stays here, and the notice's button is the player's way on.
-    NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::ForceUpdateNotice, std::move(onConfirm), "", updateUrl,
-                                           true);
+    if (!NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::ForceUpdateNotice, onConfirm, "", updateUrl, true)) {
+      // The server's notice cannot be put (a broken message, a field of the
+      // wrong kind; logged): the player is told in the built-in words of a
+      // forced update, and the OK opens the update address all the same.
+      ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+          "", BuiltInForceUpdateText(),
+          [onConfirm] {
+            ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+            onConfirm(nullptr);
+          },
+          "", "", true, true, true);
+    }
   }
   co_await engine::WaitUntil{&ResourcesLoaded};
   co_await engine::NextFrame{};

@@ -67,6 +67,9 @@ class LaunchManager {
   static constexpr int kNoGroupTextId = 101;
   static constexpr int kNoNetworkTextId = 102;
   static constexpr int kDownloadFailedTextId = 103;
+  // The forced update's message ({0} the client's version, {1} and {2} the
+  // server list's lowest and highest), when its notice cannot be shown.
+  static constexpr int kForceUpdateContentTextId = 303;
   // Requests per remote switch check.
   static constexpr int kAttempts = 3;
   // The largest launch file (package, group, server list, notice, debug)

@@ -265,6 +265,39 @@ TEST_F(Download, TheForcedUpdateNoticeOpensTheChannelsFirstAddress) {
   }
 }
 
+// A forced-update notice that cannot be shown (a broken pattern, a field of
+// the wrong kind) left the screen paused with no box: the update address
+// never reached the player. It is then put in the built-in words, and its OK
+// opens the address as the notice's button does.
+TEST_F(Download, AForcedUpdateNoticeThatCannotBeShownIsToldInTheBuiltInWords) {
+  const char* notices[] = {
+      R"([{"type":4,"show":1,"messagebox":1,"stringconst":1,"content":"Please install {1}."}])",
+      R"([{"type":4,"show":1,"messagebox":[1],"content":"Please install the new client."}])",
+  };
+  for (const char* notice : notices) {
+    SCOPED_TRACE(notice);
+    Fresh();
+    LaunchFiles f;
+    f.notice = notice;
+    f.group = R"([{"id":1,"name":"grp1","version":"9.9","group":"g1","channels":[{"id":50000,"urls":)"
+              R"(["https://store.example/zq"]}]}])";
+    engine::RoutineHandle h = Gate("2.0.1", "1.0.0", "2.0.0", f);
+    EXPECT_TRUE(h.running());
+    EXPECT_EQ(ru->UIState(), UIResUpdateStateEnum::ForceUpdate);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "[Notice] the ForceUpdateNotice notice cannot be shown"));
+    EXPECT_EQ(BoxText(),
+              "The current version is out of date, please update the newest version.\n"
+              "Current client version [2.0.1],server version [1.0.0-2.0.0]");
+    EXPECT_TRUE(ru->IsLoadingImagePaused());
+    PressOk();
+    EXPECT_FALSE(ru->IsLoadingImagePaused());
+    EXPECT_EQ(engine::Application::lastOpenedURL(), "https://store.example/zq");
+    EXPECT_EQ(BoxText(), "<no box>");
+    Frames(5);
+    EXPECT_TRUE(h.running()) << "the client stays on the update screen";
+  }
+}
+
 TEST_F(Download, AForcedUpdateWithoutItsNoticeShowsNothingAndWaits) {
   engine::RoutineHandle h = Gate("0.9.9", "1.0.0", "2.0.0");
   EXPECT_TRUE(h.running());
