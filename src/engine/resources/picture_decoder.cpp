@@ -34,6 +34,7 @@ struct DecoderState {
   std::vector<Job> handing;    // the frame's, taken out of `decoded`
   std::uint64_t generation = 0;
   int pending = 0;
+  bool working = false;        // the worker holds a job out of `queued`
   bool stop = false;
   std::thread worker;
   int hook = 0;
@@ -54,6 +55,7 @@ struct DecoderState {
       if (stop) return;
       Job job = std::move(queued.front());
       queued.pop_front();
+      working = true;
       lock.unlock();
       if (!job.file.empty()) {
         // A file that cannot be read gives no picture and no error, as a
@@ -65,6 +67,7 @@ struct DecoderState {
         }
       }
       lock.lock();
+      working = false;
       decoded.push_back(std::move(job));
     }
   }
@@ -112,8 +115,9 @@ void Queue(Job job) {
     job.generation = d.generation;
     ++d.pending;
     if (job.file.empty()) {
-      // Nothing to decode: it waits only for the pictures queued before it.
-      if (d.queued.empty()) {
+      // Nothing to decode: it waits only for the pictures asked for before
+      // it, the one the worker is on among them.
+      if (d.queued.empty() && !d.working) {
         d.decoded.push_back(std::move(job));
         return;
       }

@@ -4,8 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/core/application.h"
@@ -191,6 +195,45 @@ TEST_F(ResourcesTest, ASpritesPictureIsDecodedOffTheFrame) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_FALSE(late);
+}
+
+// Pictures in flight come back in the order they were asked for, a sprite
+// that cannot be had among them: its answer, ready at once, waits for the
+// picture the worker is still reading (a pipe here, written only once
+// frames have passed).
+TEST_F(ResourcesTest, PicturesInFlightComeBackInTheOrderAskedWhenOneFails) {
+  engine::Texture2D picture(4, 4, engine::TextureFormat::RGBA32, false, "atlas1");
+  const std::vector<std::uint8_t> png = picture.EncodeToPNG();
+  Put("UI/atlas1.png", std::string(png.begin(), png.end()));
+  Put("UI/Gem.sprite.json", R"({"texture":"atlas1"})");
+  const fs::path slow = dir_ / "slow.png";
+  ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
+  std::vector<std::string> order;
+  engine::PictureDecoder::DecodeFile(slow, "slow", [&](engine::PictureDecoder::Result& r) {
+    order.push_back(r.texture ? "slow" : "slow without a picture");
+  });
+  // The worker has the slow picture in hand once it opens the pipe.
+  int fd = -1;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((fd = ::open(slow.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(fd, 0);
+  Resources::LoadSpriteOffFrame("UI/Nothing", [&](std::shared_ptr<engine::Sprite> s) {
+    order.push_back(s ? "a sprite for nothing" : "nothing");
+  });
+  Resources::LoadSpriteOffFrame("UI/Gem", [&](std::shared_ptr<engine::Sprite> s) {
+    order.push_back(s && s->textureAsset.value() ? "gem" : "gem without a picture");
+  });
+  for (int i = 0; i < 5; ++i) {
+    engine::Engine::Get().Step(1.0f / 60.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(order.empty());
+  ASSERT_EQ(::write(fd, png.data(), png.size()), static_cast<ssize_t>(png.size()));
+  ::close(fd);
+  ASSERT_TRUE(FramesUntil([&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"slow", "nothing", "gem"}));
+  EXPECT_EQ(engine::PictureDecoder::pending(), 0);
 }
 
 TEST_F(ResourcesTest, MissingBadAndEscapingPathsGiveNull) {
