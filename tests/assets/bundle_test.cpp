@@ -6,6 +6,8 @@
 #include <set>
 #include <zip.h>
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "assets/file_util.h"
 #include "assets/test_util.h"
 #include "assets/update_packer.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
 #include "engine/render/texture2d.h"
@@ -330,6 +333,53 @@ TEST(PackTest, APicturePackedBesideItsSpritesGivesThemItsPixels) {
   // The picture itself, by its bare name.
   EXPECT_TRUE(std::dynamic_pointer_cast<engine::Texture2D>(icons->LoadAsset("ui_icon_atlas", "texture")));
   for (const auto& l : log.lines()) EXPECT_NE(l.type, engine::LogType::Error) << l.text;
+}
+
+// A sound file packed into a bundle whose header claims more frames than it
+// holds (a FLAC stream's frame count and rate are its own say): the clip
+// decodes what is there and holds memory for that, not for the claim.
+TEST(PackTest, ASoundFileClaimingMoreFramesThanItHoldsCostsOnlyWhatItHolds) {
+  std::vector<float> tone(4410 * 2);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * std::sin(static_cast<float>(i / 2) * 0.06f);
+  const std::string flac = engine::EncodeSoundFile(tone, 2, 44100, engine::SoundFileFormat::Flac);
+  ASSERT_GT(flac.size(), 8u + 4u + 18u);
+  // STREAMINFO follows "fLaC" and its block's head: 20 bits of rate, 3 of
+  // channels, 5 of bits per sample and 36 of frames from its 11th byte.
+  const auto claim = [&](std::uint32_t rate, std::uint64_t frames) {
+    std::string b = flac;
+    auto* si = reinterpret_cast<std::uint8_t*>(b.data() + 8 + 10);
+    si[0] = static_cast<std::uint8_t>(rate >> 12);
+    si[1] = static_cast<std::uint8_t>(rate >> 4);
+    si[2] = static_cast<std::uint8_t>(((rate & 0xf) << 4) | (si[2] & 0x0f));
+    si[3] = static_cast<std::uint8_t>((si[3] & 0xf0) | ((frames >> 32) & 0xf));
+    for (int k = 0; k < 4; ++k) si[4 + k] = static_cast<std::uint8_t>(frames >> (24 - 8 * k));
+    return b;
+  };
+  const struct {
+    const char* file;
+    std::string bytes;
+  } rows[] = {{"se_hit.flac", flac},
+              {"se_twelve_seconds.flac", claim(1048575, 12ull * 1048575)},
+              {"se_eleven_seconds.flac", claim(655350, 11ull * 655350)}};
+  TempDir src, out;
+  for (const auto& r : rows) src.Write(std::string("res/audiose/") + r.file, r.bytes);
+  PackOptions o;
+  o.outDir = out.str();
+  o.bundleRoots = {src.str("res")};
+  PackResult packed = PackBundles(o);
+  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
+  auto sounds = Bundle::LoadFromFile(out.str("Android/audiose"));
+  ASSERT_TRUE(sounds);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    const std::string name = std::string(r.file).substr(0, std::string(r.file).size() - 5);
+    auto clip = std::dynamic_pointer_cast<engine::AudioClip>(sounds->LoadAsset(name));
+    ASSERT_TRUE(clip);
+    EXPECT_FALSE(clip->loadFailed());
+    EXPECT_FALSE(clip->streamed());
+    EXPECT_EQ(clip->data().size(), tone.size());
+    EXPECT_LE(clip->data().capacity(), 2 * tone.size());
+  }
 }
 
 TEST(PackTest, MissingDependencyAndCycleAreErrorsAndWriteNothing) {

@@ -216,9 +216,22 @@ AudioClip::AudioClip(std::string name, EncodedSound sound) : Asset(std::move(nam
     encoded_ = std::move(bytes);
     return;
   }
-  pcm_.resize(static_cast<std::size_t>(reader.frames()) * static_cast<std::size_t>(channels));
-  const std::int64_t got = reader.Read(pcm_.data(), reader.frames());
-  pcm_.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)) * static_cast<std::size_t>(channels));
+  // The frame count is the file's own say (a FLAC stream's header, an Ogg
+  // stream's last page), and a few bytes may claim millions of frames: the
+  // samples are read in blocks as they come, up to the count and no
+  // further, and the clip keeps room for what was read alone.
+  constexpr std::int64_t kBlockFrames = 1 << 15;
+  const auto ch = static_cast<std::size_t>(channels);
+  std::int64_t got = 0;
+  while (got < reader.frames()) {
+    const std::int64_t want = std::min(kBlockFrames, reader.frames() - got);
+    pcm_.resize(static_cast<std::size_t>(got + want) * ch);
+    const std::int64_t n = reader.Read(pcm_.data() + static_cast<std::size_t>(got) * ch, want);
+    got += std::clamp<std::int64_t>(n, 0, want);
+    if (n < want) break;
+  }
+  pcm_.resize(static_cast<std::size_t>(got) * ch);
+  pcm_.shrink_to_fit();
   length = static_cast<float>(static_cast<double>(got) / frequency);
 }
 
