@@ -3,9 +3,11 @@
 // loads that mesh and agents walk on it; a scene without ground has no mesh,
 // and a baked file that is truncated or damaged is an error line, never a
 // crash.
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,16 @@ std::string Yard(const std::string& name, const std::string& extra = "", bool wa
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// A Detour tile with the record of type T at `offset` edited, as a baked file.
+template <class T, class Edit>
+Bytes Edited(Bytes tile, std::size_t offset, Edit edit) {
+  T v;
+  std::memcpy(&v, tile.data() + offset, sizeof v);
+  edit(v);
+  std::memcpy(tile.data() + offset, &v, sizeof v);
+  return NavMesh::EncodeBakedFile(tile);
 }
 
 class NavMeshBundleTest : public assets_test::ModuleFixture {
@@ -215,6 +227,26 @@ TEST_F(NavMeshBundleTest, TruncatedOrDamagedBakedFilesAreClearErrorsAndNeverLoad
   badTile[0] ^= 0xff;  // Detour's own magic, behind a checksum that fits it
   Bytes longer = good;
   longer.push_back(0);
+  // Tiles whose counts fit their bytes but whose indices lead outside
+  // their arrays, each behind a checksum that fits it.
+  dtMeshHeader head;
+  std::memcpy(&head, tile.data(), sizeof head);
+  ASSERT_GT(head.polyCount, 0);
+  ASSERT_GT(head.bvNodeCount, 0);
+  const auto a4 = [](std::size_t n) { return (n + 3) & ~std::size_t{3}; };
+  const std::size_t polys = a4(sizeof(dtMeshHeader)) + a4(12u * static_cast<std::size_t>(head.vertCount));
+  const std::size_t details = polys + a4(sizeof(dtPoly) * static_cast<std::size_t>(head.polyCount)) +
+                              a4(sizeof(dtLink) * static_cast<std::size_t>(head.maxLinkCount));
+  const std::size_t nodes = details + a4(sizeof(dtPolyDetail) * static_cast<std::size_t>(head.detailMeshCount)) +
+                            a4(12u * static_cast<std::size_t>(head.detailVertCount)) +
+                            a4(4u * static_cast<std::size_t>(head.detailTriCount));
+  std::size_t leaf = nodes;  // the first leaf of the polygons' tree
+  for (int k = 0; k < head.bvNodeCount; ++k, leaf += sizeof(dtBVNode)) {
+    dtBVNode n;
+    std::memcpy(&n, tile.data() + leaf, sizeof n);
+    if (n.i >= 0) break;
+  }
+  constexpr const char* kNamesOutside = "the navigation mesh names a vertex, polygon or triangle it does not hold";
   struct Row {
     const char* name;
     Bytes file;
@@ -230,6 +262,16 @@ TEST_F(NavMeshBundleTest, TruncatedOrDamagedBakedFilesAreClearErrorsAndNeverLoad
       {"not a Detour tile", NavMesh::EncodeBakedFile(badTile), "not a navigation mesh"},
       {"a Detour tile cut short", NavMesh::EncodeBakedFile(Bytes(tile.begin(), tile.end() - 64)),
        "the navigation mesh is truncated"},
+      {"a corner past the vertices", Edited<dtPoly>(tile, polys, [&](dtPoly& p) { p.verts[1] = static_cast<unsigned short>(head.vertCount); }),
+       kNamesOutside},
+      {"more corners than a polygon has", Edited<dtPoly>(tile, polys, [](dtPoly& p) { p.vertCount = DT_VERTS_PER_POLYGON + 1; }),
+       kNamesOutside},
+      {"a neighbour past the polygons",
+       Edited<dtPoly>(tile, polys, [&](dtPoly& p) { p.neis[0] = static_cast<unsigned short>(head.polyCount + 1); }), kNamesOutside},
+      {"detail triangles past their array",
+       Edited<dtPolyDetail>(tile, details, [&](dtPolyDetail& d) { d.triBase = static_cast<unsigned>(head.detailTriCount); }),
+       kNamesOutside},
+      {"a tree leaf past the polygons", Edited<dtBVNode>(tile, leaf, [&](dtBVNode& n) { n.i = head.polyCount; }), kNamesOutside},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

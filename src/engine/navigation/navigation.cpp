@@ -341,6 +341,60 @@ bool NavMesh::Build(const NavMeshBuildSettings& s) {
 
 std::vector<std::uint8_t> NavMesh::BakeData() { return World().baked; }
 
+namespace {
+
+// Whether every index inside a tile whose counts fit its bytes stays within
+// the arrays it indexes. Detour follows them unchecked: a polygon's corner
+// into the vertices, its neighbour into the polygons, a detail mesh into
+// the detail vertices and triangles, a tree leaf into the polygons, an
+// off-mesh link into the polygons (whose links Detour writes at the load).
+bool IndicesHold(const std::vector<std::uint8_t>& data, const dtMeshHeader& h) {
+  const auto a4 = [](std::size_t n) { return (n + 3) & ~std::size_t{3}; };
+  const auto at = [&data](std::size_t offset, auto& out) { std::memcpy(&out, data.data() + offset, sizeof out); };
+  const std::size_t verts = a4(sizeof(dtMeshHeader));
+  const std::size_t polys = verts + a4(12u * static_cast<std::size_t>(h.vertCount));
+  const std::size_t details = polys + a4(sizeof(dtPoly) * static_cast<std::size_t>(h.polyCount)) +
+                              a4(sizeof(dtLink) * static_cast<std::size_t>(h.maxLinkCount));
+  const std::size_t tris = details + a4(sizeof(dtPolyDetail) * static_cast<std::size_t>(h.detailMeshCount)) +
+                           a4(12u * static_cast<std::size_t>(h.detailVertCount));
+  const std::size_t nodes = tris + a4(4u * static_cast<std::size_t>(h.detailTriCount));
+  const std::size_t cons = nodes + a4(sizeof(dtBVNode) * static_cast<std::size_t>(h.bvNodeCount));
+  if (h.offMeshBase < 0 || h.offMeshBase > h.polyCount || h.offMeshConCount > h.polyCount - h.offMeshBase) return false;
+  for (int i = 0; i < h.polyCount; ++i) {
+    dtPoly p;
+    at(polys + sizeof(dtPoly) * static_cast<std::size_t>(i), p);
+    const bool offMesh = p.getType() == DT_POLYTYPE_OFFMESH_CONNECTION;
+    if (p.vertCount > DT_VERTS_PER_POLYGON || p.vertCount < (offMesh ? 2 : 3)) return false;
+    for (int k = 0; k < p.vertCount; ++k) {
+      if (p.verts[k] >= h.vertCount) return false;
+      if (!(p.neis[k] & DT_EXT_LINK) && p.neis[k] > h.polyCount) return false;
+    }
+    if (offMesh) continue;
+    if (i >= h.detailMeshCount) return false;
+    dtPolyDetail d;
+    at(details + sizeof(dtPolyDetail) * static_cast<std::size_t>(i), d);
+    if (std::uint64_t{d.vertBase} + d.vertCount > static_cast<std::uint64_t>(h.detailVertCount) ||
+        std::uint64_t{d.triBase} + d.triCount > static_cast<std::uint64_t>(h.detailTriCount))
+      return false;
+    for (unsigned t = 0; t < d.triCount; ++t)
+      for (std::size_t k = 0; k < 3; ++k)
+        if (data[tris + 4u * (std::size_t{d.triBase} + t) + k] >= p.vertCount + d.vertCount) return false;
+  }
+  for (int i = 0; i < h.bvNodeCount; ++i) {
+    dtBVNode n;
+    at(nodes + sizeof(dtBVNode) * static_cast<std::size_t>(i), n);
+    if (n.i >= 0 ? n.i >= h.polyCount : n.i < -(h.bvNodeCount - i)) return false;
+  }
+  for (int i = 0; i < h.offMeshConCount; ++i) {
+    dtOffMeshConnection c;
+    at(cons + sizeof(dtOffMeshConnection) * static_cast<std::size_t>(i), c);
+    if (c.poly >= h.polyCount) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool NavMesh::CheckData(const std::vector<std::uint8_t>& data, std::string* why) {
   const auto no = [why](const char* reason) {
     if (why) *why = reason;
@@ -365,6 +419,7 @@ bool NavMesh::CheckData(const std::vector<std::uint8_t>& data, std::string* why)
     sane = static_cast<long long>(data.size()) >= need;
   }
   if (!sane) return no("the navigation mesh is truncated");
+  if (!IndicesHold(data, h)) return no("the navigation mesh names a vertex, polygon or triangle it does not hold");
   return true;
 }
 
