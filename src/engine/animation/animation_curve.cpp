@@ -26,8 +26,11 @@ void AnimationCurve::AddKey(const Keyframe& key) {
 
 float AnimationCurve::Evaluate(float time) const {
   if (keys_.empty()) return 0.0f;
-  if (time <= keys_.front().time) return keys_.front().value;
-  if (time >= keys_.back().time) return keys_.back().value;
+  // Written so that a time of no number, asked or keyed, holds the first
+  // or the last key: the search below then always finds a key after
+  // `time` and one at or before it, never the end of the keys.
+  if (!(time > keys_.front().time)) return keys_.front().value;
+  if (!(time < keys_.back().time)) return keys_.back().value;
   auto hi = std::upper_bound(keys_.begin(), keys_.end(), time,
                              [](float t, const Keyframe& k) { return t < k.time; });
   const Keyframe& b = *hi;

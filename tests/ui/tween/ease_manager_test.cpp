@@ -8,7 +8,9 @@
 #include <string>
 
 #include "engine/animation/animation_curve.h"
+#include "lua/state.h"
 #include "ui/tween/ease_manager.h"
+#include "ui/tween/lua_bindings.h"
 
 namespace {
 
@@ -131,6 +133,30 @@ TEST(AnimationCurve, TheDefaultKeysAreTheIdentityAndTangentsShapeAPiece) {
   engine::AnimationCurve square({{0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 2.0f, 0.0f}});
   for (float t : {0.25f, 0.5f, 0.9f}) EXPECT_NEAR(square.Evaluate(t), t * t, 1e-6f);
   EXPECT_FLOAT_EQ(engine::AnimationCurve().Evaluate(0.5f), 0.0f);
+}
+
+// A script's curve asked at a time of no number, or holding a key at such a
+// time, answers from its own keys: never from what lies past them.
+TEST(AnimationCurve, ATimeOfNoNumberIsAnsweredFromTheCurvesOwnKeys) {
+  lua::State lua;
+  ui::BindTweens(lua);
+  ASSERT_TRUE(lua.DoString(R"(
+    local c = AnimationCurve()
+    c:AddKey(0, 5)
+    c:AddKey(1, 7)
+    AT_NO_TIME = c:Evaluate(0 / 0)
+    BETWEEN = c:Evaluate(0.5)
+    c:AddKey(0 / 0, 9)
+    PAST_THE_KEYS = c:Evaluate(2)
+    NO_TIME_AGAIN = c:Evaluate(0 / 0)
+  )"));
+  EXPECT_EQ(lua.GetGlobal("AT_NO_TIME").AsNumber(), 5.0);  // as before the first key
+  EXPECT_EQ(lua.GetGlobal("BETWEEN").AsNumber(), 6.0);
+  for (const char* asked : {"PAST_THE_KEYS", "NO_TIME_AGAIN"}) {
+    const double v = lua.GetGlobal(asked).AsNumber();
+    EXPECT_TRUE(v == 5.0 || v == 7.0 || v == 9.0) << asked << " " << v;
+  }
+  lua.Close();
 }
 
 }  // namespace
