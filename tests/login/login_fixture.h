@@ -28,9 +28,11 @@
 #include "engine/objects/scene.h"
 #include "login/login_clock.h"
 #include "login/login_manager.h"
+#include "login.pb.h"
 #include "login/panel_views.h"
 #include "net/net.h"
 #include "net/net_test_support.h"
+#include "packet_id.pb.h"
 #include "script/lua_manager.h"
 #include "support/message_box.h"
 #include "support/temp_dir.h"
@@ -161,6 +163,19 @@ class LoginFlow : public ::testing::Test {
   // Steps frames until the login sequence has ended.
   bool PumpLoginEnd() {
     return Pump([this] { return !lm->LoginRunning(); });
+  }
+  // Logs in on `game` as the game server, which accepts the token and then
+  // says nothing more: the login has ended and the game entry waits.
+  void LoginOnSilentGameServer(devtools::GameServer& game) {
+    ASSERT_TRUE(game.Start());
+    game.SetSilent(true);
+    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    lm->Login();
+    ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+    Packet::TokenLoginRep ok;
+    ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, ok));
+    ASSERT_TRUE(Pump([this] { return !lm->LoginRunning(); }));
+    ASSERT_NE(lm->gameEnter(), nullptr);
   }
   // Logs in and waits until the role list was asked for.
   void LoginToRoleList() {

@@ -145,15 +145,7 @@ TEST_F(LoginFlow, AConnectionLostUnansweredSaysSoAndOnlyAnUnreadableReplyNamesTh
 TEST_F(LoginFlow, TheWaitForTheGameHasALimitToo) {
   // The game server accepts the token and then says nothing more.
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
-  lm->Login();
-  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
-  Packet::TokenLoginRep ok;
-  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, ok));
-  ASSERT_TRUE(Pump([this] { return !lm->LoginRunning(); }));
-  ASSERT_NE(lm->gameEnter(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
   // Neither ready nor queued: the overlay stays up, but not forever.
   tick += login::ProcessGameEnter::WaitTimeoutMs + 1;
   ASSERT_TRUE(Pump([this] { return log.Contains("游戏等待超时"); }));
@@ -169,15 +161,7 @@ TEST_F(LoginFlow, TheWaitForTheGameHasALimitToo) {
 // OK is the only way on.
 TEST_F(LoginFlow, TheWaitForTheGameRunningOutEndsAReloginUnderWay) {
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
-  lm->Login();
-  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
-  Packet::TokenLoginRep ok;
-  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, ok));
-  ASSERT_TRUE(Pump([this] { return !lm->LoginRunning(); }));
-  ASSERT_NE(lm->gameEnter(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
   // Near the wait's end the connection is lost; the re-login reconnects and
   // waits for the silent server's verdict, well inside its own limit.
   tick += login::ProcessGameEnter::WaitTimeoutMs - 1000;
