@@ -270,10 +270,15 @@ bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* 
       return true;
     }
     case CT::CPPTYPE_STRING: {
-      if (lua_type(L, idx) != LUA_TSTRING && lua_type(L, idx) != LUA_TNUMBER) return bad("string");
+      const int t = lua_type(L, idx);
+      if (t != LUA_TSTRING && t != LUA_TNUMBER) return bad("string");
+      // A number is turned into text on a copy: the slot may be the key of
+      // a table walk (a map's), which must stay the number it was.
+      if (t == LUA_TNUMBER) lua_pushvalue(L, idx);
       size_t n = 0;
-      const char* s = lua_tolstring(L, idx, &n);
+      const char* s = lua_tolstring(L, t == LUA_TNUMBER ? -1 : idx, &n);
       std::string v(s, n);
+      if (t == LUA_TNUMBER) lua_pop(L, 1);
       add ? r->AddString(m, f, std::move(v)) : r->SetString(m, f, std::move(v));
       return true;
     }

@@ -128,6 +128,35 @@ TEST(LuaModules, PbEncodeDecodeRoundTrip) {
   )");
 }
 
+// A map keyed by text takes number keys as their text, as a text field
+// takes a number: every entry arrives, whatever the order the walk meets
+// the number keys and the text keys in.
+TEST(LuaModules, PbMapKeyedByTextTakesNumberKeys) {
+  lua::State s;
+  s.SetGlobal("PROTO", std::string(kProto));
+  ExpectScript(s, R"(
+    local pb = require "pb"
+    assert(pb.loadstring(PROTO, "test/pet.proto"))
+    local cases = {
+      { stats = { [1] = 10, [2] = 4 }, want = "1=10,2=4" },
+      { stats = { atk = 1, [7] = 2, def = 3 }, want = "7=2,atk=1,def=3" },
+      { stats = { [3] = 1, x = 9, [10] = 2, [2.5] = 6 }, want = "10=2,2.5=6,3=1,x=9" },
+    }
+    ok, err = true, ""
+    for i, c in ipairs(cases) do
+      local done, bytes = pcall(pb.encode, "test.Pet", { stats = c.stats })
+      local got = bytes
+      if done then
+        local parts = {}
+        for k, v in pairs(pb.decode("test.Pet", bytes).stats) do parts[#parts + 1] = k .. "=" .. v end
+        table.sort(parts)
+        got = table.concat(parts, ",")
+      end
+      if got ~= c.want then ok, err = false, err .. "case " .. i .. ": " .. tostring(got) .. "; " end
+    end
+  )");
+}
+
 // A body a script decodes comes from outside: one whose entries are a few
 // bytes each but whose decoded tables would take hundreds of megabytes is
 // refused before any table is made, with the reason; a long body of real
