@@ -10,7 +10,9 @@
 //   pb.option(name)            "enum_as_name" (default) or "enum_as_value" for decoding
 //
 // Tables: fields by name; repeated fields as arrays; map fields as tables;
-// nested messages as tables; enums accept numbers or names; 64-bit integers
+// nested messages as tables; enums accept numbers or names; a number an
+// integer field cannot hold (past the range of its bits, infinite, not a
+// number) raises, as a value of the wrong kind does; 64-bit integers
 // accept numbers, boxed integers or decimal strings and decode as numbers
 // within +-2^53, boxed integers beyond. Decoding fills unset scalar fields
 // with their defaults and repeated fields with empty arrays; unset message
@@ -25,6 +27,9 @@
 #include <google/protobuf/message.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -197,6 +202,17 @@ bool FillMessage(lua_State* L, int idx, gp::Message* m, std::string* err) {
   return true;
 }
 
+// Whether a script number has a value in an integer field of `bits` bits:
+// finite, and within the range its bit patterns cover, signed or unsigned
+// (-1 in an unsigned field is all ones, 2^31 in a 32-bit signed one is its
+// lowest value, as they always were); fractions go toward zero. A signed
+// 64-bit field ends at 2^63: a number past it has no bit pattern there.
+bool FitsIntegerField(double d, int bits, bool is_unsigned) {
+  const double low = -std::ldexp(1.0, bits - 1);
+  const double high = std::ldexp(1.0, bits == 64 && !is_unsigned ? 63 : bits);
+  return std::trunc(d) >= low && d < high;
+}
+
 bool ReadInteger(lua_State* L, int idx, bool is_unsigned, std::uint64_t* out) {
   const int t = lua_type(L, idx);
   if (t == LUA_TNUMBER) {
@@ -225,6 +241,12 @@ bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* 
     *err = f->full_name() + ": " + want + " expected, got " + TypeName(L, idx);
     return false;
   };
+  auto OutOfRange = [&](const char* bits) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.17g", lua_tonumber(L, idx));
+    *err = f->full_name() + ": the number " + number + " does not fit a " + bits + "-bit field";
+    return false;
+  };
   using CT = gp::FieldDescriptor::CppType;
   switch (f->cpp_type()) {
     case CT::CPPTYPE_INT32:
@@ -232,6 +254,11 @@ bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* 
     case CT::CPPTYPE_UINT32:
     case CT::CPPTYPE_UINT64: {
       const bool u = f->cpp_type() == CT::CPPTYPE_UINT32 || f->cpp_type() == CT::CPPTYPE_UINT64;
+      const bool wide = f->cpp_type() == CT::CPPTYPE_INT64 || f->cpp_type() == CT::CPPTYPE_UINT64;
+      // A number the field cannot hold (past its range, infinite, not a
+      // number) is refused, never wrapped into another value.
+      if (lua_type(L, idx) == LUA_TNUMBER && !FitsIntegerField(lua_tonumber(L, idx), wide ? 64 : 32, u))
+        return OutOfRange(wide ? "64" : "32");
       std::uint64_t bits = 0;
       if (!ReadInteger(L, idx, u, &bits)) return bad("integer");
       switch (f->cpp_type()) {
@@ -293,7 +320,9 @@ bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* 
         }
         value = ev->number();
       } else if (lua_type(L, idx) == LUA_TNUMBER) {
-        value = static_cast<int>(lua_tonumber(L, idx));
+        const double d = lua_tonumber(L, idx);
+        if (!(d > INT32_MIN - 1.0 && d < INT32_MAX + 1.0)) return OutOfRange("32");
+        value = static_cast<int>(d);
       } else {
         return bad("enum name or number");
       }

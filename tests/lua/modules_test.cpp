@@ -128,6 +128,41 @@ TEST(LuaModules, PbEncodeDecodeRoundTrip) {
   )");
 }
 
+// A number an integer field cannot hold is refused with the field's name,
+// never sent as another value (2^32 + 7 as 7, 1e20 as -1, a NaN as 0);
+// the bit patterns of a field's width keep their old meaning (-1 in an
+// unsigned field is all ones) and fractions still go toward zero.
+TEST(LuaModules, PbEncodeRefusesNumbersAnIntegerFieldCannotHold) {
+  lua::State s;
+  s.SetGlobal("PROTO", std::string(kProto) + "message Counts { uint32 u = 1; uint64 w = 2; }\n");
+  ExpectScript(s, R"(
+    local pb = require "pb"
+    assert(pb.loadstring(PROTO, "test/pet.proto"))
+    local cases = {  -- message, field, number, what decodes (nil: refused)
+      { "test.Pet", "id", 7, 7 }, { "test.Pet", "id", -2147483648, -2147483648 }, { "test.Pet", "id", 3.9, 3 },
+      { "test.Pet", "id", 2^31, -2147483648 }, { "test.Counts", "u", -1, 4294967295 },
+      { "test.Pet", "id", 2^32 + 7 }, { "test.Pet", "id", 1e20 }, { "test.Pet", "id", 0/0 },
+      { "test.Pet", "id", 1/0 }, { "test.Pet", "id", -2^31 - 1 }, { "test.Counts", "u", 2^32 },
+      { "test.Pet", "uid", -2^63, "-9223372036854775808" }, { "test.Pet", "uid", 2^63 }, { "test.Pet", "uid", 0/0 },
+      { "test.Counts", "w", 2^64 }, { "test.Counts", "w", -1/0 },
+      { "test.Pet", "kind", 2, "KIND_WATER" }, { "test.Pet", "kind", 1e20 }, { "test.Pet", "kind", 0/0 },
+    }
+    ok, err = true, ""
+    for i, c in ipairs(cases) do
+      local msg, field, number, want = c[1], c[2], c[3], c[4]
+      local done, bytes = pcall(pb.encode, msg, { [field] = number })
+      local got
+      if done then
+        got = pb.decode(msg, bytes)[field]
+        if type(got) == "cdata" then got = int64.tostring(got) end
+      elseif not bytes:find(msg .. "." .. field .. ": the number", 1, true) then
+        got = "error: " .. bytes
+      end
+      if got ~= want then ok, err = false, err .. "case " .. i .. ": " .. tostring(got) .. "; " end
+    end
+  )");
+}
+
 // A map keyed by text takes number keys as their text, as a text field
 // takes a number: every entry arrives, whatever the order the walk meets
 // the number keys and the text keys in.
