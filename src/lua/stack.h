@@ -18,6 +18,7 @@
 // Score, Get and Read only read the value: a bound call reads its arguments
 // before it counts as running native code (see AtOutermostFrame), so they
 // never call into the scripts.
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -68,15 +69,43 @@ inline std::uint64_t UInt64FromNumber(double d) {
   if (d >= 0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
   return static_cast<std::uint64_t>(Int64FromNumber(d));
 }
+// A text that is a whole decimal number (sign, digits, blanks around) in
+// the 64-bit range, read exactly into `bits`: an identifier past 2^53 that a
+// script holds as text reaches native code as itself, not as the nearest
+// double. A negative text for an unsigned target gives its two's complement,
+// as a negative number does. False for any other text (a fraction, hex, an
+// exponent: those read as numbers do).
+inline bool ReadIntegerText(lua_State* L, int idx, bool is_unsigned, std::uint64_t& bits) {
+  size_t n = 0;
+  const char* s = lua_tolstring(L, idx, &n);
+  const char* end = s + n;
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (s != end && blank(*s)) ++s;
+  while (end != s && blank(end[-1])) --end;
+  if (s != end && *s == '+') ++s;  // as the number reader takes it
+  auto whole = [end](std::from_chars_result r) { return r.ec == std::errc() && r.ptr == end; };
+  if (std::int64_t v = 0; whole(std::from_chars(s, end, v))) {
+    bits = static_cast<std::uint64_t>(v);
+    return true;
+  }
+  if (std::uint64_t v = 0; is_unsigned && whole(std::from_chars(s, end, v))) {
+    bits = v;
+    return true;
+  }
+  return false;
+}
 inline std::int64_t ToInt64(lua_State* L, int idx) {
   const double d = lua_tonumber(L, idx);
   if (d == 0 && lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx))
     return static_cast<std::int64_t>(ReadBoxedInt64(L, idx));
+  if (std::uint64_t bits = 0; lua_type(L, idx) == LUA_TSTRING && ReadIntegerText(L, idx, false, bits))
+    return static_cast<std::int64_t>(bits);
   return Int64FromNumber(d);
 }
 inline std::uint64_t ToUInt64(lua_State* L, int idx) {
   const double d = lua_tonumber(L, idx);
   if (d == 0 && lua_type(L, idx) == kCData && BoxedInt64Kind(L, idx)) return ReadBoxedInt64(L, idx);
+  if (std::uint64_t bits = 0; lua_type(L, idx) == LUA_TSTRING && ReadIntegerText(L, idx, true, bits)) return bits;
   return UInt64FromNumber(d);
 }
 // A number, or a text that reads as one (as the C API's own checks take
@@ -126,6 +155,14 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
   // Numbers and texts that read as numbers (ReadNumber), then boxed integers.
   static bool Read(lua_State* L, int idx, T& out) {
     if (lua_Number d = 0; ReadNumber(L, idx, d)) {
+      if constexpr (sizeof(T) == 8) {
+        // Past 2^53 a double cannot hold every whole number a text can.
+        if (std::uint64_t bits = 0; lua_type(L, idx) == LUA_TSTRING &&
+                                    ReadIntegerText(L, idx, std::is_unsigned_v<T>, bits)) {
+          out = static_cast<T>(bits);
+          return true;
+        }
+      }
       if constexpr (std::is_unsigned_v<T>) out = static_cast<T>(UInt64FromNumber(d));
       else out = static_cast<T>(Int64FromNumber(d));
       return true;

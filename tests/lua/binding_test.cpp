@@ -387,6 +387,35 @@ TEST_F(BindingTest, Int64BeyondDoublePrecisionRoundTripsExactly) {
   EXPECT_EQ(Eval("return tostring(int64.new('9007199254740993') == Conv.Echo64(int64.new('9007199254740993')))"), "true");
 }
 
+// A 64-bit integer a script holds as decimal text (an identifier read from
+// a message or a file) reaches native code exactly, through a single form
+// and through an overload set alike, not as the double nearest to it; other
+// texts that read as numbers keep reading as numbers.
+TEST_F(BindingTest, Int64FromDecimalTextIsExact) {
+  lua::Class<Conversions>(s, "Conv")
+      .Static("Echo64", &Conversions::Echo64)
+      .Static("EchoU64", &Conversions::EchoU64)
+      .Static("Either", &Conversions::Echo64)
+      .Static("Either", [](std::int64_t v, bool) { return v; });
+  const struct {
+    const char* call;
+    const char* want;
+  } kCases[] = {
+      {"int64.tostring(Conv.Echo64('9007199254740993'))", "9007199254740993"},
+      {"int64.tostring(Conv.Echo64(' -9223372036854775807 '))", "-9223372036854775807"},
+      {"int64.tostring(Conv.Echo64('+9223372036854775807'))", "9223372036854775807"},
+      {"int64.tostring(Conv.Either('9007199254740995'))", "9007199254740995"},
+      {"int64.tostring(Conv.Either('9007199254740995', true))", "9007199254740995"},
+      {"uint64.tostring(Conv.EchoU64('18446744073709551557'))", "18446744073709551557"},
+      {"uint64.tostring(Conv.EchoU64('-1'))", "18446744073709551615"},
+      {"Conv.Echo64('42')", "42"},
+      {"Conv.Echo64('0x10')", "16"},
+      {"Conv.Echo64('2.5e3')", "2500"},
+      {"Conv.Echo64('7.9')", "7"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Eval(std::string("return ") + c.call), c.want) << c.call;
+}
+
 // Three classes whose binders run in any order, as binders from several
 // libraries do: a base's members bound after its derived class are seen on
 // the derived class as if the base had been bound first.
