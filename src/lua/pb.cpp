@@ -142,9 +142,20 @@ void CopyWithDeps(const gp::FileDescriptor* fd, Context* c, std::string* err, bo
 std::string TypeName(lua_State* L, int idx) { return luaL_typename(L, idx); }
 
 bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* f, bool add,
-              std::string* err);
+              std::string* err, int depth);
 
-bool FillMessage(lua_State* L, int idx, gp::Message* m, std::string* err) {
+// Messages nest at most as deep as a reader of them takes (libprotobuf's
+// default limit): a deeper table, or one that holds itself, is refused
+// instead of being walked until the native stack runs out.
+constexpr int kMaxNesting = 100;
+
+// `depth`: how many messages hold this one.
+bool FillMessage(lua_State* L, int idx, gp::Message* m, std::string* err, int depth) {
+  if (depth > kMaxNesting) {
+    *err = m->GetDescriptor()->full_name() + ": messages nested deeper than " + std::to_string(kMaxNesting) +
+           " (a table that holds itself?)";
+    return false;
+  }
   if (!lua_istable(L, idx)) {
     *err = m->GetDescriptor()->full_name() + ": table expected, got " + TypeName(L, idx);
     return false;
@@ -167,8 +178,8 @@ bool FillMessage(lua_State* L, int idx, gp::Message* m, std::string* err) {
         lua_pushnil(L);
         while (lua_next(L, v)) {
           gp::Message* entry = r->AddMessage(m, f);
-          if (!SetField(L, lua_gettop(L) - 1, entry, kf, false, err) ||
-              !SetField(L, lua_gettop(L), entry, vf, false, err)) {
+          if (!SetField(L, lua_gettop(L) - 1, entry, kf, false, err, depth + 1) ||
+              !SetField(L, lua_gettop(L), entry, vf, false, err, depth + 1)) {
             lua_pop(L, 4);
             return false;
           }
@@ -183,7 +194,7 @@ bool FillMessage(lua_State* L, int idx, gp::Message* m, std::string* err) {
         const int n = static_cast<int>(lua_objlen(L, v));
         for (int i = 1; i <= n; ++i) {
           lua_rawgeti(L, v, i);
-          const bool ok = SetField(L, lua_gettop(L), m, f, true, err);
+          const bool ok = SetField(L, lua_gettop(L), m, f, true, err, depth);
           lua_pop(L, 1);
           if (!ok) {
             lua_pop(L, 2);
@@ -191,7 +202,7 @@ bool FillMessage(lua_State* L, int idx, gp::Message* m, std::string* err) {
           }
         }
       } else if (f) {
-        if (!SetField(L, v, m, f, false, err)) {
+        if (!SetField(L, v, m, f, false, err, depth)) {
           lua_pop(L, 2);
           return false;
         }
@@ -235,7 +246,7 @@ bool ReadInteger(lua_State* L, int idx, bool is_unsigned, std::uint64_t* out) {
 }
 
 bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* f, bool add,
-              std::string* err) {
+              std::string* err, int depth) {
   const gp::Reflection* r = m->GetReflection();
   auto bad = [&](const char* want) {
     *err = f->full_name() + ": " + want + " expected, got " + TypeName(L, idx);
@@ -331,7 +342,7 @@ bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* 
     }
     case CT::CPPTYPE_MESSAGE: {
       gp::Message* sub = add ? r->AddMessage(m, f) : r->MutableMessage(m, f);
-      return FillMessage(L, idx, sub, err);
+      return FillMessage(L, idx, sub, err, depth + 1);
     }
   }
   return bad("value");
@@ -505,7 +516,7 @@ bool EncodeImpl(lua_State* L) {
   std::string out;
   if (const gp::Descriptor* d = FindType(c, name)) {
     std::unique_ptr<gp::Message> m(c->factory.GetPrototype(d)->New());
-    if (FillMessage(L, 2, m.get(), &err)) {
+    if (FillMessage(L, 2, m.get(), &err, 0)) {
       if (!m->SerializeToString(&out)) err = "cannot serialize " + d->full_name();
     }
   } else {

@@ -128,6 +128,44 @@ TEST(LuaModules, PbEncodeDecodeRoundTrip) {
   )");
 }
 
+// A message table nests at most as deep as its readers take (100 messages
+// below the top one, libprotobuf's limit): deeper, or a table that holds
+// itself through a field, a list or a map, is refused with the reason,
+// where the walk used to run until the native stack ran out.
+TEST(LuaModules, PbEncodeRefusesTablesNestedPastTheReadersLimit) {
+  lua::State s;
+  s.SetGlobal("PROTO", std::string("syntax = \"proto3\"; package t;"
+                                   "message Node { Node next = 1; int32 v = 2; repeated Node kids = 3;"
+                                   " map<string, Node> named = 4; }"));
+  ExpectScript(s, R"(
+    local pb = require "pb"
+    assert(pb.loadstring(PROTO, "t/node.proto"))
+    local function chain(n)
+      local root = { v = 0 }
+      local at = root
+      for i = 1, n do at.next = { v = i } at = at.next end
+      return root
+    end
+    local itself = { v = 1 } itself.next = itself
+    local inList = { v = 2 } inList.kids = { { v = 3 }, inList }
+    local inMap = { v = 4 } inMap.named = { me = inMap }
+    local cases = { { chain(100), 100 }, { chain(101) }, { itself }, { inList }, { inMap } }
+    ok, err = true, ""
+    for i, c in ipairs(cases) do
+      local done, bytes = pcall(pb.encode, "t.Node", c[1])
+      local got
+      if done then
+        local d, n = pb.decode("t.Node", bytes), 0
+        while d and d.next do d, n = d.next, n + 1 end
+        got = d and n or "undecodable"
+      elseif not bytes:find("t.Node: messages nested deeper than 100", 1, true) then
+        got = bytes
+      end
+      if got ~= c[2] then ok, err = false, err .. "case " .. i .. ": " .. tostring(got) .. "; " end
+    end
+  )");
+}
+
 // A number an integer field cannot hold is refused with the field's name,
 // never sent as another value (2^32 + 7 as 7, 1e20 as -1, a NaN as 0);
 // the bit patterns of a field's width keep their old meaning (-1 in an
