@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "client/wiring.h"
+#include "engine/core/debug.h"
 #include "engine/resources/durable_writer.h"
+#include "engine/resources/prefs.h"
 #include "support/booted_client.h"
 #include "support/offline_client.h"
 #include "support/process.h"
@@ -101,6 +106,56 @@ TEST_F(PrefsWritesBooted, TheShutDownLandsWhatTheLastFrameHandedOver) {
   engine::Engine::Get().Step(1.0f / 60);  // its end hands the file over
   client::Shutdown();
   EXPECT_EQ(EntryOf(dir.Read("p/prefs.json"), "Saved"), "\"at the quit\"");
+}
+
+// A write the shut-down gave up on stays with the writer that is making it:
+// it is made once, and what is handed over after the quit (the process's
+// end lands what is left, a test's reset does) waits behind it and lands
+// once it has ended, the preferences the last frame set among it.
+TEST_F(PrefsWritesBooted, AWriteTheShutDownGaveUpOnIsMadeOnceAndWhatFollowsLandsBehindIt) {
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  struct Held {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool go = false;
+    int calls = 0;
+  };
+  auto held = std::make_shared<Held>();
+  engine::DurableWriter::Get().Write(dir.path() / "held", "x",
+                                     [held](const std::filesystem::path&, const std::string&, std::string&) {
+                                       std::unique_lock<std::mutex> lock(held->mu);
+                                       ++held->calls;
+                                       held->cv.notify_all();
+                                       held->cv.wait_for(lock, std::chrono::seconds(30), [&] { return held->go; });
+                                       return true;
+                                     });
+  DoString("TypedPrefs.Set('Saved', 'at the quit')");
+  engine::Engine::Get().Step(1.0f / 60);  // its end hands both over
+  {
+    std::unique_lock<std::mutex> lock(held->mu);
+    ASSERT_TRUE(held->cv.wait_for(lock, std::chrono::seconds(10), [&] { return held->calls == 1; }));
+  }
+  {
+    engine::LogCapture log;
+    client::Shutdown();
+    EXPECT_TRUE(log.Contains("file writes not ended at the quit's deadline"));
+  }
+  engine::PlayerPrefs::SetString("After", "the quit");
+  engine::PlayerPrefs::Save();
+  EXPECT_FALSE(engine::DurableWriter::Get().Flush(std::chrono::steady_clock::now() + std::chrono::milliseconds(200)));
+  {
+    std::lock_guard<std::mutex> lock(held->mu);
+    held->go = true;
+  }
+  held->cv.notify_all();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  {
+    std::lock_guard<std::mutex> lock(held->mu);
+    EXPECT_EQ(held->calls, 1);
+  }
+  const std::string prefs = dir.Read("p/prefs.json");
+  EXPECT_EQ(EntryOf(prefs, "Saved"), "\"at the quit\"");
+  EXPECT_EQ(EntryOf(prefs, "After"), "the quit");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ DurableWriter& DurableWriter::Get() {
                      [] {
                        DurableWriter& c = Get();
                        (void)c.thread_.release();  // the parent's thread is not the child's to join
+                       c.running_ = false;
                        // The conditions still count the parent's waiting thread:
                        // a signal would wait for it for ever. Fresh ones, the old
                        // ones left as they are.
@@ -41,8 +42,11 @@ DurableWriter& DurableWriter::Get() {
 }
 
 void DurableWriter::EnsureThreadLocked() {
-  if (thread_) return;
   stop_ = false;
+  // A thread that a quit's deadline left writing goes on with the queue:
+  // a second one would take the content it is writing too.
+  if (running_) return;
+  running_ = true;
   thread_ = std::make_unique<std::thread>([this] { Run(); });
 }
 
@@ -131,7 +135,14 @@ bool DurableWriter::Flush(Deadline deadline) {
 void DurableWriter::Stop(Deadline deadline) {
   const bool flushed = Flush(deadline);
   std::unique_lock<std::mutex> lock(mu_);
-  if (!thread_) return;
+  if (!thread_) {
+    // One left writing by an earlier quit ends once nothing is left.
+    if (running_) {
+      stop_ = true;
+      wake_.notify_one();
+    }
+    return;
+  }
   stop_ = true;
   wake_.notify_one();
   if (!flushed) {
@@ -159,7 +170,10 @@ void DurableWriter::Run() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     wake_.wait(lock, [&] { return (!queue_.empty() && queue_.front().released) || (stop_ && queue_.empty()); });
-    if (queue_.empty()) return;  // stopped with nothing left
+    if (queue_.empty()) {  // stopped with nothing left
+      running_ = false;
+      return;
+    }
     Item& item = queue_.front();
     item.inFlight = true;
     // The item stays first and unchanged while it is written: a newer

@@ -82,6 +82,9 @@ class DurableWriter {
   Ticket doneThrough_ = 0;
   std::uint64_t writes_ = 0;
   bool stop_ = false;
+  // A thread runs Run: the one in thread_, or one a quit's deadline left
+  // writing. There is never more than one, so a content is written once.
+  bool running_ = false;
   bool hooked_ = false;
 };
 
