@@ -118,7 +118,7 @@ void ThreadManager::AddEvent(ThreadEvent job, ReportCallback callback) {
   std::lock_guard<std::mutex> l(JobLock());
   {
     std::lock_guard<std::mutex> c(callbackLock_);
-    reportCallback_ = std::move(callback);
+    reportCallback_ = callback ? std::make_shared<const ReportCallback>(std::move(callback)) : nullptr;
   }
   Jobs().push_back(std::move(job));
 }
@@ -238,13 +238,23 @@ void ThreadManager::RunDownload(std::string url, std::string file) {
 }
 
 void ThreadManager::Report(const NotiData& data) {
-  ReportCallback cb;
+  std::shared_ptr<const ReportCallback> cb;
   {
     std::lock_guard<std::mutex> c(callbackLock_);
     cb = reportCallback_;
   }
-  if (cb) cb(data);
+  if (cb) (*cb)(data);
   CachedFacade().SendMessageCommand(data.evName, data.evParam);
+  // A callback that AddEvent replaced while this report ran may be held by
+  // this report alone now. What it holds was made on the main thread (a
+  // script's function, a reference into the script state), and goes there:
+  // the copies are let go under the lock, so the last one knows it is.
+  std::lock_guard<std::mutex> c(callbackLock_);
+  if (cb && cb.use_count() == 1) {
+    PostToMain([replaced = std::move(cb)] {});
+  } else {
+    cb.reset();
+  }
 }
 
 }  // namespace core

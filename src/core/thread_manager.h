@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,7 +65,9 @@ class ThreadManager : public Manager {
   std::atomic<bool> stopping_{false};
   bool started_ = false;
   std::mutex callbackLock_;
-  ReportCallback reportCallback_;
+  // Shared with the reports under way, so that the one that holds a
+  // replaced callback last can hand it to the main thread (see Report).
+  std::shared_ptr<const ReportCallback> reportCallback_;
   std::mutex downloadsLock_;
   std::vector<std::thread> downloads_;
   std::atomic<int> activeDownloads_{0};

@@ -1,15 +1,23 @@
 // The core's classes seen from a real script state.
+#include <httplib.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "core_fixture.h"
 #include "core/app_const.h"
+#include "core/controller.h"
 #include "core/pools/pool_module.h"
 #include "core/lua_bindings.h"
 #include "core/thread_manager.h"
 #include "engine/core/application.h"
 #include "lua/state.h"
+#include "support/local_http_server.h"
 
 namespace core::testing {
 namespace {
@@ -151,6 +159,67 @@ TEST_F(Bindings, ThreadReportsReachTheScriptOnTheMainThread) {
   EXPECT_EQ(state.GetGlobal("got").AsString(), "UpdateDownload");
   EXPECT_EQ(seenOn, main);
   tm->Shutdown();
+}
+
+// A script's report function that a later AddEvent replaced while a
+// download's report was still under way on its thread is let go on the main
+// thread, at its next frame: the script state's references are the main
+// thread's, and the download's report is the last to hold the function.
+TEST_F(Bindings, AReportFunctionReplacedDuringADownloadsReportIsLetGoOnTheMainThread) {
+  httplib::Server server;
+  server.Get("/file.bin", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(1000, 'z'), "application/octet-stream");
+  });
+  std::thread serving;
+  const int port = test_support::ServeOnAnyPort(server, serving);
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("zq_core_report_" + std::to_string(::getpid()))).string();
+  engine::GameObject::Create("GameManager");
+  auto* tm = AppFacade::Instance().AddManager<ThreadManager>("ThreadManager");
+  Frames(1);
+  // Listens for the finished download's message and holds the download's
+  // thread in it until told.
+  struct Gate : IView {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool in = false, go = false;
+    void OnMessage(const IMessage&) override {
+      std::unique_lock<std::mutex> lock(mu);
+      in = true;
+      cv.notify_all();
+      cv.wait_for(lock, std::chrono::seconds(10), [this] { return go; });
+    }
+  } gate;
+  Controller::Instance().RegisterViewCommand(&gate, {"UpdateDownload"});
+  ThreadEvent job{"UpdateDownload", {std::string("http://127.0.0.1:" + std::to_string(port) + "/file.bin"), file}};
+  ThreadEvent other{"NoSuchJob", {}};
+  state.SetGlobal("tm", tm);
+  state.SetGlobal("job", &job);
+  state.SetGlobal("other", &other);
+  const int refs = state.RefCount();
+  EXPECT_TRUE(state.DoString("tm:AddEvent(job, function(d) got = d.evName end)"));
+  {
+    std::unique_lock<std::mutex> lock(gate.mu);
+    ASSERT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate.in; }));
+  }
+  Frames(1);  // the reports reach the script
+  EXPECT_EQ(state.GetGlobal("got").AsString(), "UpdateDownload");
+  EXPECT_TRUE(state.DoString("tm:AddEvent(other, function() end)"));
+  EXPECT_EQ(state.RefCount(), refs + 2);  // the download's report still holds the first
+  {
+    std::lock_guard<std::mutex> lock(gate.mu);
+    gate.go = true;
+  }
+  gate.cv.notify_all();
+  // The download's report ends meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(state.RefCount(), refs + 2);
+  Frames(1);
+  EXPECT_EQ(state.RefCount(), refs + 1);
+  tm->Shutdown();
+  Controller::Instance().RemoveViewCommand(&gate, {"UpdateDownload"});
+  test_support::StopServing(server, serving);
+  std::filesystem::remove(file);
 }
 
 }  // namespace
