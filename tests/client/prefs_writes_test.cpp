@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
 #include "client/wiring.h"
 #include "engine/core/debug.h"
 #include "engine/resources/durable_writer.h"
@@ -88,6 +90,35 @@ TEST(PrefsWrites, AWriteWithoutRoomIsLoggedOnceAndTheFileKeepsItsLastWholeConten
   EXPECT_EQ(EntryOf(after, "Old"), "\"kept\"") << after.substr(0, 200);
   EXPECT_EQ(EntryOf(after, "Big"), "none");
   EXPECT_EQ(tmp.Read("after.list").find("prefs.json.tmp"), std::string::npos) << tmp.Read("after.list");
+}
+
+// A write that never ends (the preferences' temporary file is a pipe no one
+// reads, as a disk that stopped answering) is named once at the quit's
+// deadline and the client ends without it, with its status.
+TEST(PrefsWrites, AQuitThatGaveUpOnAWriteEndsWithoutIt) {
+  TempDir tmp;
+  const std::string pipe = tmp.str("p") + "/prefs.json.tmp";
+  tmp.Write("stuck.lua", "os.execute(\"mkfifo '" + pipe + "'\")\nTypedPrefs.Set('Saved', 'at the quit')\n");
+  test_support::Process p({kClient, "--offline", "--data", std::string(ZQ_SOURCE_DIR) + "/data", "--persistent",
+                           tmp.str("p"), "--dt", "0.016666668", "--frames", "3", "--lua", tmp.str("stuck.lua")},
+                          tmp.str());
+  ASSERT_TRUE(p.started());
+  p.RestOfOutput();  // read, so that the client never waits on a full pipe
+  // The quit waits 3 s for the writer; the bound only keeps a client that
+  // hangs from holding the test.
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    siginfo_t info{};
+    ended = ::waitid(P_PID, static_cast<id_t>(p.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(ended) << "the client did not end 20 s after its last frame";
+  EXPECT_EQ(p.Wait(), 0);
+  const std::string err = p.Errors();
+  const std::string said = "file writes not ended at the quit's deadline, the first of " + tmp.str("p") + "/prefs.json";
+  std::size_t times = 0;
+  for (auto at = err.find(said); at != std::string::npos; at = err.find(said, at + 1)) ++times;
+  EXPECT_EQ(times, 1u) << err;
 }
 
 // The client's shut-down waits for the writer: with it held busy by a write

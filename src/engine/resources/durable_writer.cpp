@@ -17,7 +17,18 @@ DurableWriter& DurableWriter::Get() {
   // at a plain exit (a tool, a test binary).
   static DurableWriter& w = *new DurableWriter;
   static struct ExitGuard {
-    ~ExitGuard() { Get().Stop(); }
+    ~ExitGuard() {
+      DurableWriter& writer = Get();
+      bool givenUp = false;
+      {
+        // What a quit gave up on and named is left to the process's end: a
+        // write that never ends (a disk that stopped answering) must not
+        // hold the exit for ever.
+        std::lock_guard<std::mutex> lock(writer.mu_);
+        givenUp = writer.abandoned_ > writer.doneThrough_ && !writer.queue_.empty();
+      }
+      writer.Stop(givenUp ? std::chrono::steady_clock::now() : Deadline::max());
+    }
   } exitGuard;
   static const bool forks = [] {
     // A child of fork has no writer thread: it starts its own, with the
@@ -149,6 +160,7 @@ void DurableWriter::Stop(Deadline deadline) {
     // The process ends without it: a file keeps its last complete content.
     const std::string first = queue_.empty() ? std::string() : queue_.front().file.string();
     const std::size_t left = queue_.size();
+    abandoned_ = next_;
     thread_->detach();
     thread_.reset();
     lock.unlock();

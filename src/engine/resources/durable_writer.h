@@ -53,7 +53,8 @@ class DurableWriter {
   // Writes everything handed over; false when `deadline` came first.
   bool Flush(Deadline deadline = Deadline::max());
   // Flushes, then ends the thread (the quit). A write that has not ended by
-  // the deadline is named in the log and left to the process's end.
+  // the deadline is named in the log and left to the process's end, which
+  // does not wait for it again.
   void Stop(Deadline deadline = Deadline::max());
   // File writes made since the start (a coalesced content counts once).
   std::uint64_t WritesMade() const;
@@ -82,6 +83,9 @@ class DurableWriter {
   Ticket doneThrough_ = 0;
   std::uint64_t writes_ = 0;
   bool stop_ = false;
+  // The newest ticket a stop's deadline gave up on (0: none): the
+  // process's end does not wait for it again.
+  Ticket abandoned_ = 0;
   // A thread runs Run: the one in thread_, or one a quit's deadline left
   // writing. There is never more than one, so a content is written once.
   bool running_ = false;
