@@ -189,10 +189,19 @@ void LoginManager::ShowLoginPanel() {
     }
     const char* panel = launch::ResourceUpdateModule::IsIOSSPMode ? kReviewLoginPanel : kLoginPanel;
     engine::Ref<LoginManager> self(this);
+    const int session = session_;
     script::PanelManager::CreatePanel(
         panel,
-        [self](engine::GameObject* created) {
-          if (self) self->OnLoginPanelCreated(created);
+        [self, session](engine::GameObject* created) {
+          if (!self) return;
+          if (self->session_ != session) {
+            // The way back to the launcher began while the screen loaded:
+            // it is no login screen of the launcher's, nor does it put the
+            // player back in the game there.
+            CloseLoginPanel(created);
+            return;
+          }
+          self->OnLoginPanelCreated(created);
         },
         false);
   }
@@ -205,14 +214,19 @@ void LoginManager::OnLoginPanelCreated(engine::GameObject* panel) {
   if (launch::UI_Logo_Panel* logo = launch::UI_Logo_Panel::GetInst()) logo->CloseUI();
 }
 
-void LoginManager::CloseLogin() {
-  engine::GameObject* panel = loginPanel_.get();
-  if (!panel) return;
+void LoginManager::CloseLoginPanel(engine::GameObject* panel) {
+  if (!engine::Ref<engine::GameObject>(panel)) return;
   if (ILoginPanelView* view = panel->GetComponent<ILoginPanelView>()) {
     view->CloseUI();
   } else {
     script::PanelManager::ClosePanelUI(panel);
   }
+}
+
+void LoginManager::CloseLogin() {
+  engine::GameObject* panel = loginPanel_.get();
+  if (!panel) return;
+  CloseLoginPanel(panel);
   loginPanel_ = nullptr;
 }
 

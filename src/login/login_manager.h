@@ -185,6 +185,8 @@ class LoginManager : public core::Manager {
   engine::Routine ReverifyRoutine();
   engine::Routine ResetToLauncherRoutine();
   void OnLoginPanelCreated(engine::GameObject* panel);
+  // Closes a login screen panel as its view closes itself.
+  static void CloseLoginPanel(engine::GameObject* panel);
   void OnSceneLoaded(const std::string& name);
   void OnThirdPayCheckFinished(const std::string& body);
   ProcessGameEnter& EnsureGameEnter();

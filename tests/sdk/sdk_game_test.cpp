@@ -20,6 +20,7 @@
 #include "devtools/publisher/publisher_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/objects/scene.h"
 #include "login/login_manager.h"
 #include "net/net_test_support.h"
@@ -149,6 +150,40 @@ TEST_F(SdkOnTheClient, OutsideTheGameOrWhilePausedASignOutLogsNobodyOut) {
   ASSERT_TRUE(FramesOverLoopback([&] { return SentLogoutRequest(); }));
   EXPECT_TRUE(SDKManager::hasCallInitialize);
   EXPECT_FALSE(SDKManager::isLogoutSucc);
+}
+
+// A return to the launcher that begins while the login scene's screen is
+// still loading (a resume after ten minutes away in the frame the login
+// scene came) leaves the player outside the game: the screen that arrives
+// on the way back is not taken for the login screen, so that the launcher
+// is not counted as the game nor the back key there asks to exit, and the
+// next login scene shows its screen.
+TEST_F(SdkOnTheClient, AReturnBegunWhileTheLoginScreenLoadsLeavesThePlayerOutsideTheGame) {
+  lm->JumpToCheckUpdate();
+  ASSERT_TRUE(Frames(AtLauncher));
+  ASSERT_TRUE(Frames([&] {
+    return engine::SceneManager::GetActiveScene().name() == "Scenes_Login" && !lm->loginPanel();
+  }));
+  engine::ManualClock clock(0.0, 1'767'225'600'000);
+  engine::ScopedClock scoped(clock);
+  engine::Engine::Get().SendApplicationPause(true);
+  clock.Advance(600.0);
+  engine::Engine::Get().SendApplicationPause(false);
+  ASSERT_TRUE(lm->IsReturning());
+  ASSERT_TRUE(Frames(AtLauncher));
+  EXPECT_FALSE(lm->loginScreenOpened());
+  EXPECT_FALSE(lm->IsInGame());
+  EXPECT_EQ(lm->loginPanel(), nullptr);
+  // The back key at the launcher asks nothing (the exit question belongs
+  // to the login screen and the game).
+  log.Clear();
+  engine::Input::InjectKeyDown(engine::KeyCode::Escape);
+  engine::Engine::Get().Step(1.0f / 60);
+  engine::Input::InjectKeyUp(engine::KeyCode::Escape);
+  EXPECT_FALSE(log.Contains("ExitGame--->"));
+  ASSERT_TRUE(Frames([&] { return lm->loginPanel() != nullptr; }));
+  EXPECT_TRUE(lm->loginScreenOpened());
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
 }
 
 TEST_F(SdkOnTheClient, AResumeAfterTenMinutesAwayGoesBackToTheUpdateCheck) {
@@ -297,3 +332,4 @@ TEST_F(SdkOnTheClientWithPublisher, APaymentCarriesThePublisherServersPayCallbac
 }
 
 }  // namespace
+
