@@ -37,10 +37,14 @@ using engine::Debug;
 
 namespace {
 
+// A waiting load: its callback and the name it finishes with.
+struct WaitingLoad {
+  ResourceManager::LoadCallback callback;
+  engine::KeptString name;
+};
 // The waiting loads by id; their entries come from the callbacks' pool.
-using CallbackTable =
-    std::map<int, ResourceManager::LoadCallback, std::less<int>,
-             engine::PoolAllocator<std::pair<const int, ResourceManager::LoadCallback>, engine::CallbackBlocks>>;
+using CallbackTable = std::map<int, WaitingLoad, std::less<int>,
+                               engine::PoolAllocator<std::pair<const int, WaitingLoad>, engine::CallbackBlocks>>;
 
 struct ClassState {
   std::map<std::string, PreloadRecord> preload;
@@ -50,6 +54,12 @@ struct ClassState {
   // Holds already given back by a closed request's finished load, per name:
   // the request's later ReleaseResource must not give the bundle back again.
   std::map<std::string, int> closedHolds;
+  // Closed requests whose loads are still under way, with their names, and
+  // per name the releases that came for them before their loads ended:
+  // such a load gives its hold back when it ends (the release cannot, the
+  // hold may not be taken yet), and counts nothing as given back.
+  std::map<int, std::string> closedLoading;
+  std::map<std::string, int> releasedWhileLoading;
 };
 ClassState& S() {
   static ClassState s;
@@ -146,6 +156,8 @@ void ResourceManager::LoadResource(std::function<void()> onLoaded) {
 
 void ResourceManager::Reset() {
   S().closedHolds.clear();
+  S().closedLoading.clear();
+  S().releasedWhileLoading.clear();
   S().lastId = 0;
   S().callbacks.clear();
   S().preload.clear();
@@ -165,26 +177,67 @@ std::string ResourceManager::GetResourceSaveLastVersion() {
 
 // ---- templates ----
 
-int ResourceManager::RegisterCallBack(LoadCallback cb) {
+int ResourceManager::RegisterCallBack(LoadCallback cb, std::string_view name) {
   int id = ++S().lastId;
-  S().callbacks[id] = std::move(cb);
+  WaitingLoad& w = S().callbacks[id];
+  w.callback = std::move(cb);
+  w.name = name;
   return id;
 }
+
+namespace {
+// A release of the name that came for a closed request still loading: true
+// when it is taken on by that load's end.
+bool ReleaseWaitsForLoad(const std::string& name) {
+  const auto& closed = S().closedLoading;
+  if (closed.empty()) return false;
+  const auto loading = std::count_if(closed.begin(), closed.end(), [&](const auto& c) { return c.second == name; });
+  int& released = S().releasedWhileLoading[name];
+  if (released < loading) {
+    ++released;
+    return true;
+  }
+  if (released == 0) S().releasedWhileLoading.erase(name);
+  return false;
+}
+
+// Takes a release that waited for the load back, if one did.
+bool TakeReleaseThatWaited(const std::string& name) {
+  auto it = S().releasedWhileLoading.find(name);
+  if (it == S().releasedWhileLoading.end()) return false;
+  if (--it->second <= 0) S().releasedWhileLoading.erase(it);
+  return true;
+}
+}  // namespace
 
 void ResourceManager::OnLoadFinish(int id, std::string_view name, const AssetPtr& loaded) {
   auto it = S().callbacks.find(id);
   if (it != S().callbacks.end()) {
     // Taken out (the entry stays until the call ends): the callback may
     // close its own id, which destroys the entry.
-    LoadCallback cb = std::move(it->second);
+    LoadCallback cb = std::move(it->second.callback);
     if (cb) cb(loaded);
     S().callbacks.erase(id);  // after the callback (which may have closed it)
+    // A callback that closed its own id has its load delivered: a release it
+    // made since gives the hold back now.
+    if (auto c = S().closedLoading.find(id); c != S().closedLoading.end()) {
+      const std::string closed = std::move(c->second);
+      S().closedLoading.erase(c);
+      if (TakeReleaseThatWaited(closed)) ReleaseCounted(closed, false);
+    }
     return;
   }
+  const std::string closed(name);
+  bool released = false;
+  if (auto c = S().closedLoading.find(id); c != S().closedLoading.end()) {
+    S().closedLoading.erase(c);
+    released = TakeReleaseThatWaited(closed);
+  }
   if (AssetBundleModule* m = AssetBundleModule::GetInst()) {
-    const std::string closed(name);
     m->ReleaseResource(closed, "");
-    ++S().closedHolds[closed];
+    // The request was counted back while it loaded: its count goes now.
+    if (released) ReleaseCounted(closed, true);
+    else ++S().closedHolds[closed];
   }
 }
 
@@ -194,7 +247,7 @@ int ResourceManager::LoadPrefabAsync(const std::string& name, LoadCallback cb) {
     rec.count += 1;
     rec.time = Now();
   }
-  int id = RegisterCallBack(std::move(cb));
+  int id = RegisterCallBack(std::move(cb), name);
   if (AssetBundleModule* m = AssetBundleModule::GetInst())
     m->LoadPrefabAsync(
         name, [id, name = engine::KeptString(name)](const AssetPtr& a) { OnLoadFinish(id, name.str(), a); }, "");
@@ -203,15 +256,28 @@ int ResourceManager::LoadPrefabAsync(const std::string& name, LoadCallback cb) {
   return id;
 }
 
-void ResourceManager::CloseCallBack(int id) { S().callbacks.erase(id); }
+void ResourceManager::CloseCallBack(int id) {
+  auto it = S().callbacks.find(id);
+  if (it == S().callbacks.end()) return;
+  S().closedLoading.emplace(id, it->second.name.str());
+  S().callbacks.erase(it);
+}
 
 void ResourceManager::ReleaseResource(const std::string& name) {
-  AssetBundleModule* m = AssetBundleModule::GetInst();
   bool alreadyGiven = false;
   if (auto c = S().closedHolds.find(name); c != S().closedHolds.end()) {
     alreadyGiven = true;
     if (--c->second == 0) S().closedHolds.erase(c);
+  } else if (ReleaseWaitsForLoad(name)) {
+    // For a closed request still loading: its hold may not be taken yet, nor
+    // its pool made; the load's end counts the request back.
+    return;
   }
+  ReleaseCounted(name, alreadyGiven);
+}
+
+void ResourceManager::ReleaseCounted(const std::string& name, bool alreadyGiven) {
+  AssetBundleModule* m = AssetBundleModule::GetInst();
   auto it = S().preload.find(name);
   if (it == S().preload.end()) {
     if (IsPanel(name)) {
@@ -318,7 +384,7 @@ int ResourceManager::LoadPrefabAsyncAndCreatePool(const std::string& name, PoolC
     core::GameObjectPool* pool = m ? m->PreloadPrefabSync(name.str(), root) : nullptr;
     if (cb) cb(pool);
   };
-  int id = RegisterCallBack(std::move(poolStep));
+  int id = RegisterCallBack(std::move(poolStep), name);
   if (AssetBundleModule* m = AssetBundleModule::GetInst())
     m->LoadPrefabAsync(
         name, [id, name = engine::KeptString(name)](const AssetPtr& a) { OnLoadFinish(id, name.str(), a); }, "");
@@ -394,7 +460,7 @@ int ResourceManager::LoadPrefabAsyncAndCreateActorCtrl(int formationId, int forc
     // none, so that the caller does not wait for a model that never comes.
     core::PoolCtrl* ctrl = MakeActor(pool, templateName, pos, rot, scalePercent, formationId, forceId);
     if (cb) cb(ctrl);
-  });
+  }, templateName);
   LoadPrefabAsyncAndCreatePool(
       templateName,
       [id, templateName, poolResult](core::GameObjectPool* pool) {

@@ -105,8 +105,12 @@ class ResourceManager : public core::IResourceManager {
   static std::vector<std::string> LocalResPaths(const std::string& path);
   static bool CheckAndListenLoadFinish(std::function<void()> listener);
   static void PreloadLog() {}
-  static int RegisterCallBack(LoadCallback cb);
+  // `name` is the template the load finishes with (OnLoadFinish's name).
+  static int RegisterCallBack(LoadCallback cb, std::string_view name = {});
   static void OnLoadFinish(int id, std::string_view name, const AssetPtr& loaded);
+  // A request of the name counted back: the last one removes the record, its
+  // pool and (unless `alreadyGiven`) the bundle's hold.
+  static void ReleaseCounted(const std::string& name, bool alreadyGiven);
 
   // Pools and preload lists.
   static int LoadPrefabAsyncAndCreatePool(const std::string& name, PoolCallback cb, PoolRootType root, bool keep);
