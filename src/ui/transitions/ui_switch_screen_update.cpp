@@ -40,6 +40,10 @@ struct ClassState {
   core::TimerMgr timerMgr;
   std::shared_ptr<engine::RenderTexture> rt;
   bool cutScreenRequested = false, doorRequested = false;
+  // The loads under way (their request ids, 0 for none) and the names they
+  // were asked for.
+  int cutScreenLoadId = 0, doorLoadId = 0;
+  std::string cutScreenLoadName, doorLoadName;
   int running = 0;  // transitions whose end step is pending
 };
 ClassState& S() {
@@ -124,11 +128,14 @@ void UI_SwitchScreen_Update::Start() {
   if (!s.doorTemplate) {
     if (!s.doorRequested) {
       s.doorRequested = true;
-      assets::ResourceManager::LoadPrefabAsync(s.doorTemplateName, [](const assets::AssetPtr& asset) {
+      s.doorLoadName = s.doorTemplateName;
+      const int id = assets::ResourceManager::LoadPrefabAsync(s.doorTemplateName, [](const assets::AssetPtr& asset) {
         S().doorRequested = false;
+        S().doorLoadId = 0;
         S().doorTemplate = std::dynamic_pointer_cast<const engine::TemplateAsset>(asset);
         CreateDoorObj();
       });
+      if (s.doorRequested) s.doorLoadId = id;
     }
   } else {
     CreateDoorObj();  // a new host of held templates makes its clones from them
@@ -136,11 +143,15 @@ void UI_SwitchScreen_Update::Start() {
   if (!s.cutScreenTemplate) {
     if (!s.cutScreenRequested) {
       s.cutScreenRequested = true;
-      assets::ResourceManager::LoadPrefabAsync(s.cutScreenTemplateName, [](const assets::AssetPtr& asset) {
-        S().cutScreenRequested = false;
-        S().cutScreenTemplate = std::dynamic_pointer_cast<const engine::TemplateAsset>(asset);
-        if (UI_SwitchScreen_Update* inst = S().instance.get()) inst->CreateCutScreenObj();
-      });
+      s.cutScreenLoadName = s.cutScreenTemplateName;
+      const int id =
+          assets::ResourceManager::LoadPrefabAsync(s.cutScreenTemplateName, [](const assets::AssetPtr& asset) {
+            S().cutScreenRequested = false;
+            S().cutScreenLoadId = 0;
+            S().cutScreenTemplate = std::dynamic_pointer_cast<const engine::TemplateAsset>(asset);
+            if (UI_SwitchScreen_Update* inst = S().instance.get()) inst->CreateCutScreenObj();
+          });
+      if (s.cutScreenRequested) s.cutScreenLoadId = id;
     }
   } else {
     CreateCutScreenObj();
@@ -322,9 +333,25 @@ void UI_SwitchScreen_Update::ReleaseUI() {
   ReleaseRenderTexture();
 }
 
+namespace {
+// A template load still under way is given up: its template would come
+// after the release (the game's reset has reset the bundles by then) and be
+// kept for the next host, its reference never given back.
+void GiveUpLoad(bool& requested, int& id, const std::string& name) {
+  if (!requested) return;
+  requested = false;
+  if (id == 0) return;
+  assets::ResourceManager::CloseCallBack(id);
+  id = 0;
+  assets::ResourceManager::ReleaseResource(name);
+}
+}  // namespace
+
 void UI_SwitchScreen_Update::ReleaseAll() {
   ReleaseUI();
   ClassState& s = S();
+  GiveUpLoad(s.doorRequested, s.doorLoadId, s.doorLoadName);
+  GiveUpLoad(s.cutScreenRequested, s.cutScreenLoadId, s.cutScreenLoadName);
   if (s.doorTemplate) {
     assets::ResourceManager::ReleaseResource(s.doorTemplateName);
     s.doorTemplate.reset();

@@ -17,10 +17,14 @@
 #include <string>
 #include <tuple>
 
+#include "assets/asset_bundle_module.h"
+#include "core/game_manager.h"
 #include "engine/core/debug.h"
+#include "engine/objects/scene.h"
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
+#include "login/login_manager.h"
 #include "support/file_size_limit.h"
 #include "support/gpu.h"
 #include "support/png_file.h"
@@ -146,6 +150,38 @@ TEST_F(TransitionsOnClient, TheCapturedSwitchsPictureIsTheScreenItCovers) {
   EXPECT_EQ(ReadAll(file), before) << "the earlier file was overwritten by half a picture";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
+// A return to the launcher while the captured switch's templates still
+// load (the adventure mode asked for its switch in the frame the player left
+// the game) gives their loads up with the switch: the next session's switch
+// loads its templates from their bundles again, and its release gives them
+// back as it finds them.
+TEST_F(TransitionsOnClient, AReturnToTheLauncherWhileTheSwitchsTemplatesLoadLeavesThemToTheNextSession) {
+  auto* bundles = assets::AssetBundleModule::GetInst();
+  auto held = [](const char* name) {
+    auto* m = assets::AssetBundleModule::GetInst();
+    auto it = m->loadedBundles().find(name);
+    return it != m->loadedBundles().end() && !it->second->dependenciesBy().empty();
+  };
+  ASSERT_FALSE(held("door_201"));
+  ASSERT_TRUE(Run("sw = UI_SwitchScreen_Update.Instance"));
+  engine::Engine::Get().Step(1.0f / 60);
+  ASSERT_TRUE(bundles->IsLoadingAB());
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+  ASSERT_TRUE(Frames([] {
+    return core::GameManager::initialize && engine::SceneManager::GetActiveScene().name() == "Scenes_Login";
+  }, 1200));
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("sw = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() && UI_SwitchScreen_Update::DoorObject(); }));
+  EXPECT_TRUE(held("door_201"));
+  EXPECT_TRUE(held("cut_screen"));
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+  EXPECT_FALSE(held("door_201"));
+  EXPECT_FALSE(held("cut_screen"));
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "[ReleaseResource]"));
 }
 
 // The widget stage's masked switch: the frozen screen gives way to an
