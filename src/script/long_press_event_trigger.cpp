@@ -43,4 +43,8 @@ void LongPressEventTrigger::OnPointerUp(engine::PointerEventData& e) {
 
 void LongPressEventTrigger::OnPointerExit(engine::PointerEventData&) { ResetPress(); }
 
+// The press ends with the trigger: kept, it would raise a long press once the
+// trigger is shown again, held by no finger.
+void LongPressEventTrigger::OnDisable() { ResetPress(); }
+
 }  // namespace script

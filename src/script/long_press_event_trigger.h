@@ -2,7 +2,9 @@
 // A pointer component that turns a held press into long-press events: a
 // press held for TimeDelay seconds raises OnLongPress (once, or every
 // TimeInterval seconds while IsRepeat); a short press that was not dragged
-// raises OnPress on release. OnDown and OnUp frame every press.
+// raises OnPress on release. OnDown and OnUp frame every press. A trigger
+// disabled or hidden mid-press drops the press without an event, as an
+// exit does: the finger's up and exit never reach an inactive object.
 #include "engine/objects/component.h"
 #include "engine/ui/event.h"
 #include "engine/input/pointer.h"
@@ -25,6 +27,7 @@ class LongPressEventTrigger : public engine::Behaviour,
 
   void Start() override;
   void Update() override;
+  void OnDisable() override;
   void OnPointerDown(engine::PointerEventData& e) override;
   void OnPointerUp(engine::PointerEventData& e) override;
   void OnPointerExit(engine::PointerEventData& e) override;

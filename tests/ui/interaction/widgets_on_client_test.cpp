@@ -2,7 +2,8 @@
 // stacked click pass-throughs over a script's pointer trigger, the replace
 // queue made and driven by a script whose MaxCount rises while requests
 // wait or that destroys its copies as they hide, a hand card destroyed
-// mid-drag with its icon under a layer of its own, the shipped joystick
+// mid-drag with its icon under a layer of its own, a long press hidden
+// mid-press, the shipped joystick
 // panel dragged and disabled mid-drag, the smooth sorted row on the tween
 // family's local-position tweens, and the bubbles' load callback as scripts
 // read and write it.
@@ -215,6 +216,41 @@ TEST_F(WidgetsOnClient, AJoystickDisabledMidDragEndsTheDragWhenItsFingerLiftsAft
     ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick, stick = nil, nil"));
     ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
   }
+}
+
+// A script's long-press button on a panel that hides while the finger holds
+// it: the finger's up and exit then reach nothing, and the press must not
+// outlive the hide, to fire a long press without any finger when the panel
+// is shown again.
+TEST_F(WidgetsOnClient, ALongPressHiddenMidPressFiresNothingWhenShownAgain) {
+  GameObject* panel = UiObject("Probe_Panel", {0, 0}, {400, 400});
+  GameObject* button = UiObject("Probe_Hold", {0, 0}, {200, 200}, panel);
+  button->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    held = ""
+    local t = GameObject.Find("Probe_Hold"):AddComponent("LongPressEventTrigger")
+    t.TimeDelay = 0.5
+    t.OnDown:AddListener(function() held = held .. "D" end)
+    t.OnLongPress:AddListener(function() held = held .. "L" end)
+    t.OnPress:AddListener(function() held = held .. "P" end)
+    t.OnUp:AddListener(function() held = held .. "U" end)
+  )"));
+  Step();
+  const Vector2 at = ScreenOf(button);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+  Step(6);
+  ASSERT_EQ(String("held"), "D");
+  ASSERT_TRUE(Run(R"(GameObject.Find("Probe_Panel"):SetActive(false))"));
+  Step(3);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at);
+  Step(3);
+  panel->SetActive(true);
+  Step(60);
+  EXPECT_EQ(String("held"), "D") << "no finger holds the button";
+  // The next press is a press of its own.
+  engine::Input::InjectTap(0, at);
+  Step(2);
+  EXPECT_EQ(String("held"), "DDPU");
 }
 
 TEST_F(WidgetsOnClient, TheSortedRowSlidesOnTheTweenFamilysLocalPositionTweens) {
