@@ -116,6 +116,24 @@ void DragHandCard::OnEndDrag(engine::PointerEventData& e) {
   isCardDrag_ = false;
 }
 
+void DragHandCard::OnDisable() {
+  // A card hidden mid-drag (its hand closed under the finger) gets no end of
+  // its drag either: the finger's up reaches no inactive card. The drag ends
+  // here, without the end callback, as it does for a destroyed card, so that
+  // no icon stays out following nothing and the card shown again drags anew.
+  if (!isCardDrag_ && !isIconDragging_) return;
+  engine::GameObject* icon = m_DraggingIcon.get();
+  if (icon && icon != gameObject()) engine::Object::Destroy(icon);
+  if (icon == gameObject()) m_DraggingIcon.reset();
+  // Deferred: the card may be on its way out with all its components.
+  if (engine::Component* group = selfGroup_.get()) engine::Object::Destroy(group);
+  selfGroup_.reset();
+  isIconDragging_ = false;
+  isCardDrag_ = false;
+  dragStartPos_ = engine::Vector2(0.0f);
+  if (isSelf && !hasScroll) hasScroll = true;
+}
+
 void DragHandCard::OnDestroy() {
   // A card destroyed mid-drag (its hand remade under the finger) gets no
   // end of its drag: an icon out under a parent of its own would stay on

@@ -52,6 +52,7 @@ class DragHandCard : public engine::Behaviour,
   void OnEndDrag(engine::PointerEventData& e) override;
   void OnPointerDown(engine::PointerEventData&) override {}
   void OnPointerUp(engine::PointerEventData&) override {}
+  void OnDisable() override;
   void OnDestroy() override;
 
   // Whether the movement from the drag's start to `at` makes a card drag.

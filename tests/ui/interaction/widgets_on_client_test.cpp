@@ -1,12 +1,11 @@
 // The interaction widgets in the client's own frame (tests/ui/client_frame.h):
 // stacked click pass-throughs over a script's pointer trigger, the replace
 // queue made and driven by a script whose MaxCount rises while requests
-// wait or that destroys its copies as they hide, a hand card destroyed
-// mid-drag with its icon under a layer of its own, a long press hidden
-// mid-press, the shipped joystick
-// panel dragged and disabled mid-drag, the smooth sorted row on the tween
-// family's local-position tweens, and the bubbles' load callback as scripts
-// read and write it.
+// wait or that destroys its copies as they hide, a hand card destroyed or
+// hidden mid-drag with its icon under a layer of its own, a long press
+// hidden mid-press, the shipped joystick panel dragged and disabled
+// mid-drag, the smooth sorted row on the tween family's local-position
+// tweens, and the bubbles' load callback as scripts read and write it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,30 +110,54 @@ TEST_F(WidgetsOnClient, AReplaceQueuesCopyDestroyedAfterItsHideIsNotShownAgain) 
   EXPECT_TRUE(box->transform()->GetChild(0)->gameObject()->activeSelf());
 }
 
-// A hand refreshed while a finger drags one of its cards: the scripts
-// destroy the card mid-drag, and the icon that follows the finger under a
-// layer of its own (SetParent) goes with the card, where it stayed on the
-// screen for good, following nothing.
-TEST_F(WidgetsOnClient, AnIconOutOfItsCardGoesWhenTheCardIsDestroyedMidDrag) {
-  GameObject* layer = UiObject("Probe_DragLayer", {0, 0}, {600, 600});
-  GameObject* card = UiObject("Probe_Card", {-100, 0}, {80, 120});
-  card->AddComponent<engine::Image>();
-  ASSERT_TRUE(Run(R"(
-    moves = 0
-    local card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
-    card:SetParent(GameObject.Find("Probe_DragLayer").transform)
-    card.OnDragStay = function()
-      moves = moves + 1
-      if moves == 1 then under = GameObject.Find("Probe_DragLayer").transform.childCount end
-      if moves == 2 then GameObject.Destroy(GameObject.Find("Probe_Card")) end
-    end
-  )"));
-  Drag(card, {200, 0});
-  Step(2);
-  ASSERT_GE(Number("moves"), 2);
-  ASSERT_EQ(Number("under"), 1) << "the icon followed the finger under the layer";
-  EXPECT_FALSE(engine::Ref<GameObject>(card));
-  EXPECT_EQ(layer->transform()->childCount(), 0) << "the icon is gone with its card";
+// A hand refreshed or hidden while a finger drags one of its cards: the
+// scripts destroy the card, or hide its hand, mid-drag, and the icon that
+// follows the finger under a layer of its own (SetParent) goes with the
+// card, where it stayed on the screen for good, following nothing. A hand
+// shown again drags its card anew.
+TEST_F(WidgetsOnClient, AnIconOutOfItsCardGoesWhenTheCardIsDestroyedOrHiddenMidDrag) {
+  struct Row {
+    const char* what;
+    const char* midDrag;  // run on the card's second move
+    bool destroyed;
+  } rows[] = {
+      {"destroyed", R"(GameObject.Destroy(GameObject.Find("Probe_Card")))", true},
+      {"hidden with its hand", R"(GameObject.Find("Probe_Hand"):SetActive(false))", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    GameObject* layer = UiObject("Probe_DragLayer", {0, 0}, {600, 600});
+    GameObject* hand = UiObject("Probe_Hand", {0, 0}, {600, 600});
+    GameObject* card = UiObject("Probe_Card", {-100, 0}, {80, 120}, hand);
+    card->AddComponent<engine::Image>();
+    ASSERT_TRUE(Run(std::string(R"(
+      moves, under = 0, nil
+      local card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
+      card:SetParent(GameObject.Find("Probe_DragLayer").transform)
+      card.OnDragStay = function()
+        moves = moves + 1
+        if moves == 1 then under = GameObject.Find("Probe_DragLayer").transform.childCount end
+        if moves == 2 then )") + r.midDrag + R"( end
+      end
+    )"));
+    Drag(card, {200, 0});
+    Step(2);
+    ASSERT_GE(Number("moves"), 2);
+    ASSERT_EQ(Number("under"), 1) << "the icon followed the finger under the layer";
+    EXPECT_EQ(static_cast<bool>(engine::Ref<GameObject>(card)), !r.destroyed);
+    EXPECT_EQ(layer->transform()->childCount(), 0) << "the icon is gone with its card";
+    if (!r.destroyed) {
+      hand->SetActive(true);
+      Step();
+      ASSERT_TRUE(Run("moves = 10"));
+      Drag(card, {200, 0});
+      Step(2);
+      EXPECT_GT(Number("moves"), 10) << "the card drags again";
+      EXPECT_EQ(layer->transform()->childCount(), 0) << "the new drag's icon went with its end";
+    }
+    engine::Object::DestroyImmediate(layer);
+    engine::Object::DestroyImmediate(hand);
+  }
 }
 
 // The shipped joystick panel disabled and enabled again by a script in the
