@@ -549,6 +549,11 @@ void ScrollRect::OnEndDrag(PointerEventData& e) {
   dragging_ = false;
 }
 
+void ScrollRect::OnDisable() {
+  dragging_ = false;
+  velocity_ = Vector2(0.0f);
+}
+
 void ScrollRect::LateUpdate() {
   RectTransform* ct = content();
   if (!ct) return;

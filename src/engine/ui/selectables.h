@@ -202,6 +202,10 @@ class ScrollRect : public Behaviour,
   void OnBeginDrag(PointerEventData& e) override;
   void OnDrag(PointerEventData& e) override;
   void OnEndDrag(PointerEventData& e) override;
+  // A view disabled or hidden mid-drag gets no end of the drag (the
+  // finger's up reaches no inactive object): the drag ends here, and the
+  // view shown again glides from rest back onto its bounds.
+  void OnDisable() override;
   // Inertia and the elastic return to the bounds.
   void LateUpdate() override;
   void CopyFrom(const Component& other) override;

@@ -4,7 +4,7 @@
 // driven by injected touches. After every release the list comes to rest
 // (on its bound where it was pulled past one) and tells the script once:
 // a tap, a drag, a list shorter than its view, a grouped list with its
-// groups closed, a list on a panel sliding in.
+// groups closed, a list on a panel sliding in, a list hidden mid-drag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +94,51 @@ TEST_F(ListsOnClient, EachReleaseOfAShippedListEndsInOneRest) {
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
     Step();
   }
+}
+
+// A shipped list pulled past its top and hidden by a script before the
+// finger lifts: the lift reaches nothing, and the list shown again goes back
+// onto its bound and comes to rest, where it stayed pulled past its top, the
+// drag never over for it.
+TEST_F(ListsOnClient, AListHiddenMidDragGoesBackOntoItsBoundWhenShownAgain) {
+  ASSERT_TRUE(Run(R"(
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+    probe.name = "Probe_List"
+    stops = 0
+    list = probe:GetComponent("UIWarpContent")
+    list.onStopLua = function() stops = stops + 1 end
+    list:Init(100)
+  )"));
+  Step(2);
+  GameObject* go = GameObject::Find("Probe_List");
+  ASSERT_NE(go, nullptr);
+  auto* scroll = go->GetComponent<engine::ScrollRect>();
+  ASSERT_NE(scroll, nullptr);
+  engine::RectTransform* content = scroll->content();
+  ASSERT_NE(content, nullptr);
+  const Vector2 top = content->anchoredPosition();
+  const Vector2 at = ScreenOf(go);
+  const Vector2 by = ScreenOf(go, {0, -150}) - at;
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+  Step();
+  for (int i = 1; i <= 6; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + by * (static_cast<float>(i) / 6.0f));
+    Step();
+  }
+  ASSERT_LT(content->anchoredPosition().y, top.y - 10.0f) << "pulled past its top";
+  ASSERT_TRUE(Run("probe:SetActive(false)"));
+  Step();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+  Step(3);
+  ASSERT_TRUE(Run("probe:SetActive(true)"));
+  Step(300);
+  EXPECT_FALSE(scroll->isDragging());
+  EXPECT_NEAR(content->anchoredPosition().y, top.y, 1e-3f) << "back on its bound";
+  EXPECT_EQ(scroll->velocity(), Vector2(0.0f));
+  EXPECT_EQ(Number("stops"), 1) << "its rest is told";
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+  Step();
 }
 
 }  // namespace
