@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <map>
 
 #include "engine/render/camera.h"
+#include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/core/resets.h"
@@ -120,6 +122,16 @@ void EnsureHook() {
 
 void Push(EvType t, int id, const Vector2& pos, KeyCode key = KeyCode::None, int tapCount = 0) {
   EnsureHook();
+  // A pointer reported at no point of the screen (not a number, infinite)
+  // places nothing: such a down or move is dropped, and such an up ends the
+  // press as a cancel (no click), so that no press is left held.
+  const bool placed = t == EvType::Down || t == EvType::Move || t == EvType::Up;
+  if (placed && !(std::isfinite(pos.x) && std::isfinite(pos.y))) {
+    Debug::LogWarning("Input: pointer " + std::to_string(id) + " reported at no screen point; " +
+                      (t == EvType::Up ? "its release is taken as a cancel" : "the report is dropped"));
+    if (t != EvType::Up) return;
+    t = EvType::Cancel;
+  }
   S().queue.push_back({t, id, pos, key, tapCount});
 }
 

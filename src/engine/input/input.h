@@ -17,6 +17,9 @@
 // (kMultiTapTime, kMultiTapDistanceCm); deltaTime is the unscaled frame
 // time of the touch's last change.
 //
+// A down or move at a point that is no number (or infinite) is dropped, and
+// such an up is taken as a cancel: nothing is placed there.
+//
 // Sensors (accelerometer, gyroscope) are a feed as well: values set by a
 // test, a script or a device bridge are read from the next frame on.
 #include <string>

@@ -4,10 +4,13 @@
 // driven by injected touches. After every release the list comes to rest
 // (on its bound where it was pulled past one) and tells the script once:
 // a tap, a drag, a list shorter than its view, a grouped list with its
-// groups closed, a list on a panel sliding in, a list hidden mid-drag.
+// groups closed, a list on a panel sliding in, a list hidden mid-drag, a
+// touch reported at no number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/objects/gameobject.h"
@@ -139,6 +142,75 @@ TEST_F(ListsOnClient, AListHiddenMidDragGoesBackOntoItsBoundWhenShownAgain) {
   EXPECT_EQ(Number("stops"), 1) << "its rest is told";
   ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
   Step();
+}
+
+// A shipped list under a finger that the device reports, for a move or for
+// its lift, at a point of no number or at infinity: that report places
+// nothing, and the list comes to rest inside its bounds, told once, and
+// scrolls under the next drag, where its content went to no number for good.
+TEST_F(ListsOnClient, ATouchReportedAtNoNumberLeavesAShippedListWhereItCanScroll) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Row {
+    const char* what;
+    Vector2 bad;
+    bool atLift;  // the lift is the bad report, else a move before it
+  } rows[] = {
+      {"a move at no number", {kNaN, kNaN}, false},
+      {"a move at infinity", {0.0f, kInf}, false},
+      {"a move at minus infinity", {-kInf, 0.0f}, false},
+      {"a lift at no number", {kNaN, 0.0f}, true},
+  };
+  ASSERT_TRUE(Run(R"(
+    function MakeProbe()
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_List"
+      stops = 0
+      list = probe:GetComponent("UIWarpContent")
+      list.onStopLua = function() stops = stops + 1 end
+      list:Init(100)
+    end
+  )"));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run("MakeProbe()"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    engine::RectTransform* content = scroll->content();
+    ASSERT_NE(content, nullptr);
+    const Vector2 at = ScreenOf(go);
+    const Vector2 by = ScreenOf(go, {0, 100}) - at;
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+    Step();
+    for (int i = 1; i <= 3; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + by * (static_cast<float>(i) / 3.0f));
+      Step();
+    }
+    if (!r.atLift) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, r.bad);
+      Step();
+      const Vector2 finger = engine::Input::GetTouch(0).position;
+      EXPECT_TRUE(std::isfinite(finger.x) && std::isfinite(finger.y)) << "the touch the cameras read";
+    }
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, r.atLift ? r.bad : at + by);
+    for (int frames = 0; frames < 300 && Number("stops") == 0; ++frames) Step();
+    const Vector2 rest = content->anchoredPosition();
+    EXPECT_TRUE(std::isfinite(rest.x) && std::isfinite(rest.y)) << rest.x << ", " << rest.y;
+    EXPECT_EQ(Number("stops"), 1);
+    const float hidden = std::max(content->rect().height - scroll->viewport()->rect().height, 0.0f);
+    EXPECT_GE(rest.y, -1e-3f);
+    EXPECT_LE(rest.y, hidden + 1e-3f);
+    // The next drag scrolls it.
+    Drag(go, {0, 100});
+    Step(300);
+    EXPECT_GT(content->anchoredPosition().y, rest.y + 50.0f) << "the next drag scrolls the list";
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
 }
 
 }  // namespace
