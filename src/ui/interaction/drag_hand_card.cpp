@@ -136,11 +136,8 @@ void DragHandCard::OnDisable() {
 
 void DragHandCard::OnDestroy() {
   // A card destroyed mid-drag (its hand remade under the finger) gets no
-  // end of its drag: an icon out under a parent of its own would stay on
-  // the screen, following nothing.
-  if (!isCardDrag_ && !isIconDragging_) return;
-  engine::GameObject* icon = m_DraggingIcon.get();
-  if (icon && icon != gameObject()) engine::Object::Destroy(icon);
+  // end of its drag either.
+  OnDisable();
 }
 
 }  // namespace ui
