@@ -34,7 +34,24 @@ void Mesh::SetVertices(std::span<const Vector3> vertices) {
     normals_.resize(vertices_.size(), Vector3(0.0f));
     if (!uv_.empty()) uv_.resize(vertices_.size(), Vector2(0.0f));
   }
+  if (vertices_.size() < before) DropTrianglesPastVertices();
   ++version_;
+}
+
+void Mesh::DropTrianglesPastVertices() {
+  const auto count = static_cast<std::size_t>(vertexCount());
+  std::size_t kept = 0;
+  for (std::size_t t = 0; t + 2 < triangles_.size(); t += 3) {
+    if (static_cast<std::size_t>(triangles_[t]) >= count || static_cast<std::size_t>(triangles_[t + 1]) >= count ||
+        static_cast<std::size_t>(triangles_[t + 2]) >= count)
+      continue;
+    for (std::size_t k = 0; k < 3; ++k) triangles_[kept++] = triangles_[t + k];
+  }
+  const std::size_t dropped = (triangles_.size() - kept) / 3;
+  if (dropped == 0) return;
+  triangles_.resize(kept);
+  Debug::LogError("Mesh.vertices: " + std::to_string(dropped) + " triangles named vertices past the " +
+                  std::to_string(count) + " vertices of mesh '" + name() + "' and were dropped");
 }
 
 void Mesh::SetNormals(std::span<const Vector3> normals) {

@@ -34,7 +34,9 @@ class Mesh : public Asset, public std::enable_shared_from_this<Mesh> {
 
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
   const std::vector<Vector3>& vertices() const { return vertices_; }
-  // A new vertex count resizes the normals too (new ones are zero).
+  // A new vertex count resizes the normals too (new ones are zero). Fewer
+  // vertices drop the triangles that name one of those gone, with an error
+  // line: a mesh never hands the device an index past its vertices.
   void SetVertices(std::span<const Vector3> vertices);
   // Copies the positions into `out` (its room kept).
   void GetVertices(std::vector<Vector3>& out) const { out.assign(vertices_.begin(), vertices_.end()); }
@@ -64,6 +66,8 @@ class Mesh : public Asset, public std::enable_shared_from_this<Mesh> {
   std::uint64_t version() const { return version_; }
 
  private:
+  void DropTrianglesPastVertices();
+
   std::vector<Vector3> vertices_;
   std::vector<Vector3> normals_;
   std::vector<Vector2> uv_;

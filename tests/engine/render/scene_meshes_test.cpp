@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
@@ -316,6 +317,38 @@ TEST_F(SceneMeshesTest, AMeshEditedAfterItsFirstDrawShowsItsNewShape) {
   mesh->SetVertices(corners);
   Step();
   EXPECT_EQ(At(cam, {1.5f, 0.8f, 0.0f}), red);
+}
+
+// Fewer vertices than the triangles name: the triangles that name a vertex
+// the mesh no longer has are dropped with an error line, so the device never
+// draws past the vertices; the others are drawn on.
+TEST_F(SceneMeshesTest, AMeshGivenFewerVerticesDropsTheTrianglesThatNamedTheOthers) {
+  engine::LogCapture log;
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -5.0f});
+  auto mesh = std::make_shared<engine::Mesh>("Shrunk");
+  std::vector<Vector3> corners{{-2.0f, -0.5f, 0.0f}, {-2.0f, 0.5f, 0.0f}, {-1.0f, -0.5f, 0.0f}, {-1.0f, 0.5f, 0.0f},
+                               {1.0f, -0.5f, 0.0f},  {1.0f, 0.5f, 0.0f},  {2.0f, -0.5f, 0.0f},  {2.0f, 0.5f, 0.0f}};
+  mesh->SetVertices(corners);
+  mesh->SetTriangles(std::vector<int>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7});
+  mesh->RecalculateBounds();
+  Shape(mesh, {0.0f, 0.0f, 0.0f}, Vector3(1.0f), Mat("Red", "Unlit/Color", {1.0f, 0.0f, 0.0f, 1.0f}));
+  Step();
+  const Color32 red{255, 0, 0, 255};
+  ASSERT_EQ(At(cam, {-1.5f, 0.0f, 0.0f}), red);
+  ASSERT_EQ(At(cam, {1.5f, 0.0f, 0.0f}), red);
+  // The right quad's corners go.
+  corners.resize(4);
+  mesh->SetVertices(corners);
+  EXPECT_EQ(mesh->triangles(), (std::vector<int>{0, 1, 2, 2, 1, 3}));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "mesh 'Shrunk'"));
+  Step();
+  EXPECT_EQ(At(cam, {-1.5f, 0.0f, 0.0f}), red);
+  EXPECT_EQ(At(cam, {1.5f, 0.0f, 0.0f}), kBack32);
+  // No vertices at all: nothing is left to draw.
+  mesh->SetVertices(std::vector<Vector3>{});
+  EXPECT_TRUE(mesh->triangles().empty());
+  Step();
+  EXPECT_EQ(At(cam, {-1.5f, 0.0f, 0.0f}), kBack32);
 }
 
 // A mesh edited every frame while nothing reads the pixels: each frame's
