@@ -287,8 +287,13 @@ engine::AudioSource* AudioManager::Play(SoundType type, std::shared_ptr<engine::
 
 void AudioManager::StartInstance(PlayInstance& instance, const VolumeCtrl* volumeCtrl) {
   engine::AudioSource* source = instance.Source.get();
+  // The ducking below may run a script's fade action, which may stop this
+  // play or clear the manager (and its table, where the clip unit and the
+  // control live): what the play needs of them is read first.
   const AudioConfig::ClipUnit& unit = *instance.Clip;
-  if (unit.PlayTimes <= 0) source->loop = true;
+  const int playTimes = unit.PlayTimes;
+  const std::uint64_t playId = instance.playId;
+  if (playTimes <= 0) source->loop = true;
   switch (instance.Type) {
     case SoundType::SE:
       source->clip = GetSEClip(unit.ClipPath);
@@ -301,7 +306,9 @@ void AudioManager::StartInstance(PlayInstance& instance, const VolumeCtrl* volum
   }
   source->volume = seVolume_ * unit.Volume;
   DuckBgm(volumeCtrl);
-  PlayRepeated(source, unit.PlayTimes);
+  // Ended while the music ducked: nothing is left to play.
+  if (PlayIdOf(source) != playId) return;
+  PlayRepeated(source, playTimes);
 }
 
 std::shared_ptr<engine::AudioClip> AudioManager::GetSEClip(const std::string& path) {
@@ -506,9 +513,11 @@ void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> ac
 
 void AudioManager::DuckBgm(const VolumeCtrl* volumeCtrl) {
   if (!volumeCtrl || volumeCtrl->VolumeRate >= 1.0f) return;
+  // A copy: the fade may run a script's action that clears the table it is in.
+  const VolumeCtrl ctrl = *volumeCtrl;
   if (duckRestoreTimer_) duckRestoreTimer_->Stop();
-  FadeBGMTo(volumeCtrl->VolumeRate, false);
-  duckRestoreTimer_ = timerMgr_.Wait(volumeCtrl->CtrlTime, [this] { OnDuckEnd(); });
+  FadeBGMTo(ctrl.VolumeRate, false);
+  duckRestoreTimer_ = timerMgr_.Wait(ctrl.CtrlTime, [this] { OnDuckEnd(); });
 }
 
 void AudioManager::OnDuckEnd() {

@@ -595,6 +595,35 @@ TEST_F(AudioManagerTest, ACutShortFadesScriptActionMayStopTheMusicOrFadeAgain) {
   }
 }
 
+// A script's fade action may clear the manager; when the fade it ends is cut
+// short by an effect's ducking, the effect's play begun before is cleared
+// with the rest and sounds nothing, and ids play again after the next Init.
+TEST_F(AudioManagerTest, AFadeActionThatClearsTheManagerWhileAnEffectDucksLeavesNothingPlaying) {
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  Music(6);
+  ASSERT_FLOAT_EQ(MusicVolume(), 0.8f);
+  ASSERT_TRUE(lua->DoString("m = ClientFramework.LuaHelper.GetAudioManager()\n"
+                            "m:FadeBGMTo(0.0, false, function() CLEARED = true; m:Clear() end)\n",
+                            "fade"));
+  Frames(2);
+  // The hit ducks the music: its fade cuts the script's short, whose action clears.
+  engine::AudioSource* hit = am_->Play(SoundType::SE, 202);
+  EXPECT_TRUE(lua->GetGlobal("CLEARED").AsBool());
+  if (hit) EXPECT_FALSE(hit->isPlaying());
+  EXPECT_EQ(am_->InstancesInUse(), 0u);
+  EXPECT_EQ(am_->CurrentBgm(), nullptr);
+  Frames(30);
+  EXPECT_EQ(am_->InstancesInUse(), 0u);
+  Ready();
+  engine::AudioSource* again = am_->Play(SoundType::SE, 202);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->isPlaying());
+}
+
 TEST_F(AudioManagerTest, WithoutMusicOrFadeTimeTheActionRunsAtOnce) {
   Ready();
   int done = 0;
