@@ -14,9 +14,11 @@
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 #include "lua/script_faults.h"
+#include "lua/state.h"
 #include "script/auto_adjust_all_screen.h"
 #include "script/components.h"
 #include "script/lua_behaviour.h"
+#include "script/lua_manager.h"
 
 namespace script {
 namespace {
@@ -79,6 +81,9 @@ struct Registry {
   BuiltInResources builtIn;
   std::function<void()> ensureUiRoot;
   std::function<engine::Camera*()> uiCamera;
+  // The script state whose panels the last Clear ended (the session that
+  // returned to the launcher): what it asks for after that is not opened.
+  std::weak_ptr<lua::StateCore> cleared;
 
   PanelResources& res() { return resources ? *resources : static_cast<PanelResources&>(builtIn); }
 };
@@ -139,7 +144,26 @@ struct PanelManager::Request {
   bool isLocal = false;
   bool script = false;
   int holds = 0;
+  // A script requester's state (unset when it gave neither function nor self).
+  std::weak_ptr<lua::StateCore> session;
+  bool hasSession = false;
 };
+
+namespace {
+std::weak_ptr<lua::StateCore> CoreOfState(lua_State* L) {
+  return L ? lua::CoreOf(L)->self : std::weak_ptr<lua::StateCore>();
+}
+
+// A script request of a session whose panels the return to the launcher
+// has cleared. Opening the panel then would register it for nobody, and the
+// next session could not open that name.
+bool OfEndedSession(const PanelManager::Request& r) {
+  if (!r.hasSession) return false;
+  const std::shared_ptr<lua::StateCore> core = r.session.lock();
+  const std::shared_ptr<lua::StateCore> cleared = R().cleared.lock();
+  return core && cleared == core;
+}
+}  // namespace
 
 // The completion handed to the load: a counted hold on its request (the
 // load's callbacks keep their targets in the callbacks' pool).
@@ -154,6 +178,8 @@ class PanelManager::Arrival {
     req_->onCreated = nullptr;
     req_->fn.Release();
     req_->table.Release();
+    req_->session.reset();
+    req_->hasSession = false;
     Reqs().free.push_back(req_);
   }
   void operator()(GameObject* prefab) const { Arrive(*req_, prefab); }
@@ -182,6 +208,7 @@ void PanelManager::ResetForTests() {
   R().instance.reset();
   R().panelRoot.reset();
   for (const auto& e : R().entries) Unregister(*e);
+  R().cleared.reset();
 }
 
 PanelManager* PanelManager::GetInst(GameObject* host) {
@@ -266,6 +293,9 @@ void PanelManager::CreatePanel(std::string_view name, const lua::LuaFunction& fn
   r->table = table;
   r->isLocal = false;
   r->script = true;
+  lua_State* L = fn.IsAlive() ? fn.state() : table.IsAlive() ? table.state() : nullptr;
+  r->session = CoreOfState(L);
+  r->hasSession = L != nullptr;
   LoadPrefab(r->name, Arrival(r), false);
 }
 
@@ -273,6 +303,13 @@ void PanelManager::Arrive(Request& r, GameObject* prefab) {
   // A script's panel: what its opening logs (a template that did not load,
   // a panel open already) is that script's error.
   const lua::ScriptFaults::OnBehalf behalf(r.script);
+  if (r.script && OfEndedSession(r)) {
+    engine::Debug::LogWarning("[PanelManager] " + r.name +
+                              " was asked for by a script session that has ended: not opened");
+    // The arrival took a reference on the template that no panel will give back.
+    if (Ref<GameObject>(prefab)) R().res().ReleaseResource(r.name);
+    return;
+  }
   GameObject* panel = InstantiatePanel(prefab, r.name, !r.isLocal);
   if (!panel) return;
   if (!r.script) {
@@ -390,6 +427,9 @@ void PanelManager::Clear() {
     if (e->open && e->panel) engine::Object::Destroy(e->panel.get());
     Unregister(*e);
   }
+  LuaManager* scripts = LuaManager::Find();
+  lua::State* s = scripts ? scripts->state() : nullptr;
+  R().cleared = CoreOfState(s ? s->L() : nullptr);
 }
 
 namespace {

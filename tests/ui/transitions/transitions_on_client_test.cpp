@@ -184,6 +184,34 @@ TEST_F(TransitionsOnClient, AReturnToTheLauncherWhileTheSwitchsTemplatesLoadLeav
   EXPECT_FALSE(log.Contains(engine::LogType::Error, "[ReleaseResource]"));
 }
 
+// A panel a script asks for after the return to the launcher has cleared
+// the panels (a timer or a reply of the old session, in the frames before
+// its script state closes; its template still at hand) is not opened for
+// nobody: the next session opens that panel as it opens any other.
+TEST_F(TransitionsOnClient, APanelAskedForAfterTheReturnToTheLauncherClearedThePanelsIsLeftToTheNextSession) {
+  ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  // The reset clears the panels once no bundle loads: the demo panel goes with them.
+  ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") == nullptr; }));
+  ASSERT_FALSE(assets::AssetBundleModule::GetInst()->IsLoadingAB());
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("ClientFramework.PanelManager.CreatePanel('UI_Demo_Panel', function() LATE = true end, {})"));
+  ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+  ASSERT_TRUE(Frames([] {
+    return core::GameManager::initialize && engine::SceneManager::GetActiveScene().name() == "Scenes_Login";
+  }, 1200));
+  // The next session's own demo panel opens.
+  EXPECT_TRUE(Frames([&] { return log.Contains("[Game] panel UI_Demo_Panel is open"); }));
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "has existed"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "UI_Demo_Panel was asked for by a script session that has ended"));
+  ASSERT_TRUE(Run("SHOWN = Game.demoPanel ~= nil and Game.demoPanel.activeInHierarchy"));
+  EXPECT_TRUE(Global("SHOWN").AsBool());
+  int panels = 0;
+  const engine::Transform* root = ui::UIManager::GUIRoot()->transform();
+  for (int i = 0; i < root->childCount(); ++i) panels += root->GetChild(i)->gameObject()->name() == "UI_Demo_Panel";
+  EXPECT_EQ(panels, 1) << "a demo panel of the last session stands beside the new one";
+}
+
 // The widget stage's masked switch: the frozen screen gives way to an
 // opening at its centre, round on the screen: its radius measured along
 // the screen's rows and along its columns (where the pixels cross halfway
