@@ -230,6 +230,11 @@ void UIRingWrapContent::OnEndDrag(engine::PointerEventData& e) {
   m_IsDragging = false;
 }
 
+void UIRingWrapContent::OnDisable() {
+  m_IsDragging = false;
+  m_AngleSpeed = 0.0f;
+}
+
 // ---- the records ---------------------------------------------------------------------
 
 void UIRingWrapContent::InitItem(std::int32_t count) {

@@ -103,6 +103,10 @@ class UIRingWrapContent : public engine::Behaviour,
   void OnDrag(engine::PointerEventData& e) override;
   void OnEndDrag(engine::PointerEventData& e) override;
   void LateUpdate() override;
+  // A ring disabled or hidden mid-drag gets no end of the drag (the
+  // finger's up reaches no inactive object): the drag ends here, and the
+  // ring shown again springs back onto its bounds from rest.
+  void OnDisable() override;
   void OnDestroy() override;
 
   static void Register();

@@ -5,7 +5,8 @@
 // (on its bound where it was pulled past one) and tells the script once:
 // a tap, a drag, a list shorter than its view, a grouped list with its
 // groups closed, a list on a panel sliding in, a list hidden mid-drag, a
-// touch reported at no number.
+// touch reported at no number; the shipped ring list (UI_RingList) hidden
+// mid-drag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/ui/ui.h"
 #include "ui/client_frame.h"
+#include "ui/lists/ui_ring_wrap_content.h"
 
 namespace {
 
@@ -141,6 +143,59 @@ TEST_F(ListsOnClient, AListHiddenMidDragGoesBackOntoItsBoundWhenShownAgain) {
   EXPECT_EQ(scroll->velocity(), Vector2(0.0f));
   EXPECT_EQ(Number("stops"), 1) << "its rest is told";
   ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+  Step();
+}
+
+// The shipped ring list turned past its start and hidden by a script before
+// the finger lifts: the lift reaches nothing, and the ring shown again
+// springs back so that its first item meets the start of the view, where
+// it stayed turned past it, the drag never over for it.
+TEST_F(ListsOnClient, ARingHiddenMidDragSpringsBackWhenShownAgain) {
+  ASSERT_TRUE(Run(R"(
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_RingList"), GameObject.Find("UICanvas").transform)
+    probe.name = "Probe_Ring"
+    ring = probe:GetComponent("UIRingWrapContent")
+    ring:InitItem(10)
+  )"));
+  Step(2);
+  GameObject* go = GameObject::Find("Probe_Ring");
+  ASSERT_NE(go, nullptr);
+  auto* ring = go->GetComponent<ui::UIRingWrapContent>();
+  ASSERT_NE(ring, nullptr);
+  // Below the pivot on the right, moving up: the finger turns the ring
+  // counter-clockwise, past its start.
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, ScreenOf(go, {150, -150}));
+  Step();
+  for (int i = 1; i <= 6; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved,
+                               ScreenOf(go, {150.0f + 12.0f * static_cast<float>(i), -150.0f + 22.0f * static_cast<float>(i)}));
+    Step();
+  }
+  ASSERT_TRUE(ring->isDragging());
+  ASSERT_GT(ring->targetAngle(), 5.0f) << "turned past its start";
+  ASSERT_TRUE(Run("probe:SetActive(false)"));
+  Step();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, ScreenOf(go, {222, -18}));
+  Step(3);
+  ASSERT_TRUE(Run("probe:SetActive(true)"));
+  Step(240);
+  EXPECT_FALSE(ring->isDragging());
+  EXPECT_NEAR(ring->currentAngle(), 0.0f, 1e-3f) << "the first item back at the start of the view";
+  // The next drag turns it.
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, ScreenOf(go, {150, 150}));
+  Step();
+  for (int i = 1; i <= 6; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved,
+                               ScreenOf(go, {150.0f + 12.0f * static_cast<float>(i), 150.0f - 22.0f * static_cast<float>(i)}));
+    Step();
+  }
+  EXPECT_TRUE(ring->isDragging());
+  EXPECT_LT(ring->targetAngle(), -5.0f) << "turned on, clockwise";
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, ScreenOf(go, {222, 18}));
+  Step(2);
+  EXPECT_FALSE(ring->isDragging());
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
   Step();
 }
 
