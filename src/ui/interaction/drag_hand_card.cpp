@@ -30,7 +30,10 @@ engine::ScrollRect* DragHandCard::ScrollView() {
 void DragHandCard::OnBeginDrag(engine::PointerEventData& e) {
   dragStartPos_ = e.position;
   if (hasScroll)
-    if (engine::ScrollRect* s = ScrollView()) s->OnBeginDrag(e);
+    if (engine::ScrollRect* s = ScrollView()) {
+      s->OnBeginDrag(e);
+      scrollDrag_ = engine::Ref<engine::ScrollRect>(s);
+    }
 }
 
 void DragHandCard::OnDrag(engine::PointerEventData& e) {
@@ -121,7 +124,20 @@ void DragHandCard::OnDisable() {
   // its drag either: the finger's up reaches no inactive card. The drag ends
   // here, without the end callback, as it does for a destroyed card, so that
   // no icon stays out following nothing and the card shown again drags anew.
-  if (!isCardDrag_ && !isIconDragging_) return;
+  // A drag still deciding, handed to the scroll view, ends there as the
+  // finger's up would have ended it: kept, the list stays in its drag,
+  // pulled past its bound for good.
+  engine::ScrollRect* scroll = scrollDrag_.get();
+  scrollDrag_.reset();
+  if (scroll && hasScroll && !isIconDragging_) {
+    engine::PointerEventData end;
+    end.position = dragStartPos_;
+    scroll->OnEndDrag(end);
+  }
+  if (!isCardDrag_ && !isIconDragging_) {
+    dragStartPos_ = engine::Vector2(0.0f);
+    return;
+  }
   engine::GameObject* icon = m_DraggingIcon.get();
   if (icon && icon != gameObject()) engine::Object::Destroy(icon);
   if (icon == gameObject()) m_DraggingIcon.reset();

@@ -5,7 +5,8 @@
 // itself with isSelf) follows the pointer and the scripts hear of the
 // drag's start, each move and its end with the card's two integers. Inside
 // a scroll view (hasScroll) the gesture scrolls the list until it
-// qualifies. Drop targets (DropHandCard) read the card while its icon is
+// qualifies; a card hidden or destroyed while it scrolls ends the scroll
+// view's drag. Drop targets (DropHandCard) read the card while its icon is
 // out. Main thread only.
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,8 @@ class DragHandCard : public engine::Behaviour,
   bool isIconDragging_ = false;
   engine::Ref<engine::Transform> iconParent_;
   engine::Ref<engine::ScrollRect> scrollView_;
+  // The scroll view handed this drag's beginning, until the drag ends.
+  engine::Ref<engine::ScrollRect> scrollDrag_;
   // The hit-blocking switch added to a card that drags itself, taken off
   // again when its drag ends so that the card can be touched again.
   engine::Ref<engine::Component> selfGroup_;

@@ -2,7 +2,8 @@
 // stacked click pass-throughs over a script's pointer trigger, the replace
 // queue made and driven by a script whose MaxCount rises while requests
 // wait or that destroys its copies as they hide, a hand card destroyed or
-// hidden mid-drag with its icon under a layer of its own, a long press
+// hidden mid-drag with its icon under a layer of its own, a hand card of
+// the shipped list hidden while it scrolls the list, a long press
 // hidden mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, the smooth sorted row on the tween family's local-position
 // tweens, and the bubbles' load callback as scripts read and write it.
@@ -12,6 +13,7 @@
 
 #include "engine/objects/object.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/selectables.h"
 #include "ui/client_frame.h"
 #include "ui/interaction/event_pass.h"
 #include "ui/interaction/joystick_axes.h"
@@ -158,6 +160,68 @@ TEST_F(WidgetsOnClient, AnIconOutOfItsCardGoesWhenTheCardIsDestroyedOrHiddenMidD
     engine::Object::DestroyImmediate(layer);
     engine::Object::DestroyImmediate(hand);
   }
+}
+
+// A card of the shipped list (UI_WarpList) that a script made a hand card
+// letting vertical moves scroll the list: the finger pulls the list past
+// its top through the card, and the script hides the card before the lift,
+// still deciding. The lift reaches no inactive card, so the list got no end
+// of its drag from it and stayed pulled past its top, in its drag for good.
+TEST_F(WidgetsOnClient, AHandCardHiddenWhileItScrollsItsListEndsTheListsDrag) {
+  ASSERT_TRUE(Run(R"(
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+    probe.name = "Probe_List"
+    probe:GetComponent("UIWarpContent"):Init(100)
+  )"));
+  Step(2);
+  GameObject* list = GameObject::Find("Probe_List");
+  ASSERT_NE(list, nullptr);
+  auto* scroll = list->GetComponent<engine::ScrollRect>();
+  ASSERT_NE(scroll, nullptr);
+  engine::RectTransform* content = scroll->content();
+  ASSERT_NE(content, nullptr);
+  // The shown item nearest the list's centre, where the finger goes down.
+  engine::Transform* item = nullptr;
+  for (int i = 0; i < content->childCount(); ++i) {
+    engine::Transform* t = content->GetChild(i);
+    if (!t->gameObject()->activeSelf()) continue;
+    if (!item || glm::distance(ScreenOf(t->gameObject()), ScreenOf(list)) <
+                     glm::distance(ScreenOf(item->gameObject()), ScreenOf(list)))
+      item = t;
+  }
+  ASSERT_NE(item, nullptr);
+  item->gameObject()->SetName("Probe_Card");
+  // A card takes the finger.
+  item->gameObject()->GetComponent<engine::Image>()->raycastTarget = true;
+  ASSERT_TRUE(Run(R"(
+    drags = 0
+    local card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
+    card.hasScroll = true
+    card.isDragY = false
+    card.DragBeginFun = function() drags = drags + 1 end
+  )"));
+  const Vector2 top = content->anchoredPosition();
+  const Vector2 at = ScreenOf(item->gameObject(), item->gameObject()->rectTransform()->rect().center());
+  ASSERT_EQ(engine::Input::RaycastUI(at), item->gameObject()) << "the finger goes down on the card";
+  const Vector2 by = ScreenOf(list, {0, -150}) - ScreenOf(list);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+  Step();
+  for (int i = 1; i <= 6; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + by * (static_cast<float>(i) / 6.0f));
+    Step();
+  }
+  ASSERT_EQ(Number("drags"), 0) << "no card drag: the list scrolls";
+  ASSERT_TRUE(scroll->isDragging());
+  ASSERT_LT(content->anchoredPosition().y, top.y - 10.0f) << "pulled past its top";
+  ASSERT_TRUE(Run(R"(GameObject.Find("Probe_Card"):SetActive(false))"));
+  Step();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+  Step(300);
+  EXPECT_FALSE(scroll->isDragging());
+  EXPECT_NEAR(content->anchoredPosition().y, top.y, 1e-3f) << "back on its bound";
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe = nil"));
+  Step();
 }
 
 // The shipped joystick panel disabled and enabled again by a script in the
