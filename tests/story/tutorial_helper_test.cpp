@@ -1,7 +1,8 @@
 // The tutorial's highlight overlay. On the booted client: a script opens
 // the shipped tutorial panel over the shipped demo panel through the panel
 // manager, finds the demo's button, highlights it, shows the arrow and
-// forwards taps injected through engine::Input to it. On the story
+// forwards taps injected through engine::Input to it, also when a script
+// points the forwarder back at itself. On the story
 // fixture's script state: the search's time limits (a table), a search held
 // while a scene switch loads, a search that replaces the one running, the
 // arrow's sides (a table), the delayed call and the copies.
@@ -137,6 +138,42 @@ TEST_F(TutorialOnTheClient, TheScriptHighlightsTheButtonAndTapsReachItThroughThe
   Tap({20, 20});
   EXPECT_EQ(DemoClicks(), before + 2);
   EXPECT_EQ(Eval("Tut.anyClicks").AsNumber(), 3);
+}
+
+// A script that points the overlay's forwarder at the overlay's own proxy
+// (the forwarder's own object), or two overlays whose forwarders point at
+// each other's proxies: a tap on the proxy comes back to the forwarder
+// handing it on, which takes it no further, where the tap bounced until the
+// stack ran out. The forwarder is not stuck: pointed at the button, it hands
+// the next tap on.
+TEST_F(TutorialOnTheClient, AForwarderPointedBackAtItselfTakesTheTapNoFurther) {
+  struct Row {
+    const char* what;
+    const char* point;  // run once the overlay points at the button
+  } rows[] = {
+      {"its own object", "Tut.helper:ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)"},
+      {"two forwarders pointing at each other", R"(
+        Tut.copy = GameObject.Instantiate(Tut.panel, Tut.panel.transform.parent)
+        Tut.copy:GetComponent("TutorialHelper"):ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)
+        Tut.helper:ForwardEvent(Tut.copy.transform:Find('Proxy').gameObject)
+      )"},
+  };
+  DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
+  ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DoString(r.point);
+    Idle(2);
+    const int before = DemoClicks();
+    const double anyClicks = Eval("Tut.anyClicks").AsNumber();
+    Tap(ButtonCentre());
+    EXPECT_EQ(DemoClicks(), before) << "the tap went to the proxy, not the button";
+    EXPECT_GT(Eval("Tut.anyClicks").AsNumber(), anyClicks) << "the tap was taken";
+    DoString("if Tut.copy then GameObject.Destroy(Tut.copy) Tut.copy = nil end Tut.helper:ForwardEvent(Tut.target)");
+    Idle(2);
+    Tap(ButtonCentre());
+    EXPECT_EQ(DemoClicks(), before + 1) << "the forwarder hands the next tap on";
+  }
 }
 
 TEST_F(TutorialOnTheClient, WithoutPassThroughTheMaskCatchesTheTap) {

@@ -6,9 +6,15 @@ namespace ui {
 
 void EventForward::OnPointerClick(engine::PointerEventData& e) {
   engine::GameObject* target = Target.get();
-  if (!target || script::DelayLuaFun::IsInCountDown()) return;
+  if (!target || forwarding_ || script::DelayLuaFun::IsInCountDown()) return;
+  // The target's handlers may destroy this forwarder: the guard is let go
+  // only while it is there.
+  const engine::Ref<EventForward> self(this);
+  forwarding_ = true;
   const bool handled = engine::ExecuteEvents::Execute<engine::IPointerClickHandler>(
       target, [&e](engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
+  if (!self) return;
+  forwarding_ = false;
   // The handler may have replaced or cleared the action: run what is there now.
   if (handled && SuccessAction) {
     const std::function<void()> action = SuccessAction;

@@ -2,7 +2,10 @@
 // Forwards a click on its own object to another object's click handlers:
 // nothing without a target or while the scripts' click throttle is open;
 // when the target handled the click, the success action runs. Neither the
-// target nor the action is cleared here. Main thread only.
+// target nor the action is cleared here. A click that comes back to a
+// forwarder while it is handing that click on (a target that is its own
+// object, or forwarders pointing at each other) goes no further, so that
+// no click bounces between them for ever. Main thread only.
 #include <functional>
 
 #include "engine/objects/component.h"
@@ -17,6 +20,11 @@ class EventForward final : public engine::Behaviour, public engine::IPointerClic
   std::function<void()> SuccessAction;
 
   void OnPointerClick(engine::PointerEventData& e) override;
+  // Whether it is handing a click on now.
+  bool forwarding() const { return forwarding_; }
+
+ private:
+  bool forwarding_ = false;
 };
 
 }  // namespace ui
