@@ -36,7 +36,8 @@ void LongPressEventTrigger::OnPointerDown(engine::PointerEventData&) {
 }
 
 void LongPressEventTrigger::OnPointerUp(engine::PointerEventData& e) {
-  if (pressed_ && !IsRepeat && !fired_ && !e.dragging) OnPress.Invoke();
+  // A cancelled press is no press: it clicks nothing either.
+  if (pressed_ && !IsRepeat && !fired_ && !e.dragging && !e.canceled) OnPress.Invoke();
   OnUp.Invoke();
   ResetPress();
 }

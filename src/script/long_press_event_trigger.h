@@ -2,7 +2,8 @@
 // A pointer component that turns a held press into long-press events: a
 // press held for TimeDelay seconds raises OnLongPress (once, or every
 // TimeInterval seconds while IsRepeat); a short press that was not dragged
-// raises OnPress on release. OnDown and OnUp frame every press. A trigger
+// raises OnPress on release (not on a cancel's release, which clicks
+// nothing). OnDown and OnUp frame every press. A trigger
 // disabled or hidden mid-press drops the press without an event, as an
 // exit does: the finger's up and exit never reach an inactive object.
 #include "engine/objects/component.h"

@@ -439,6 +439,7 @@ void UiRelease(int id, const Vector2* pos, bool cancelled) {
   PointerEventData& d = p.data;
   if (pos && *pos != d.position) UiMove(id, *pos);
   p.seenThisFrame = true;
+  d.canceled = cancelled;
   GameObject* hit = d.pointerCurrentRaycast();
   if (GameObject* press = d.pointerPress())
     ExecuteEvents::Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
@@ -462,6 +463,7 @@ void UiRelease(int id, const Vector2* pos, bool cancelled) {
   p.pressed = false;
   // A lifted finger leaves what it was over; the mouse stays over it.
   if (id >= 0 || cancelled) HandleEnterExit(d, nullptr);
+  d.canceled = false;
 }
 
 Touch* FindTouch(int id) {

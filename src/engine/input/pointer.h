@@ -27,6 +27,11 @@ class PointerEventData {
   int clickCount = 0;
   float clickTime = 0.0f;  // unscaled time of the last press
   bool used = false;
+  // The press ends in a cancel (the system took the touch away, or the
+  // device placed the lift nowhere): set for the up and the exit of that
+  // release only. A cancel clicks nothing; a handler that acts on the up
+  // as on a short press reads this to do nothing either.
+  bool canceled = false;
 
   GameObject* pointerEnter() const { return enter_.get(); }
   GameObject* pointerPress() const { return press_.get(); }

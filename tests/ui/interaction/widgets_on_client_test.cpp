@@ -4,11 +4,13 @@
 // wait or that destroys its copies as they hide, a hand card destroyed or
 // hidden mid-drag with its icon under a layer of its own, a hand card of
 // the shipped list hidden while it scrolls the list, a long press
-// hidden mid-press, the shipped joystick panel dragged and disabled
+// hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, the smooth sorted row on the tween family's local-position
 // tweens, and the bubbles' load callback as scripts read and write it.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/objects/object.h"
@@ -338,6 +340,54 @@ TEST_F(WidgetsOnClient, ALongPressHiddenMidPressFiresNothingWhenShownAgain) {
   engine::Input::InjectTap(0, at);
   Step(2);
   EXPECT_EQ(String("held"), "DDPU");
+}
+
+// A script's long-press button whose press the system cancels (the game
+// sent to the background or losing focus under the finger), or whose lift
+// the device reports at no number (taken as a cancel): the press ends as a
+// button's does, with no click, so no OnPress either, where the cancel's up
+// raised it as a short press.
+TEST_F(WidgetsOnClient, ALongPressCancelledMidPressRaisesNoPress) {
+  struct Row {
+    const char* what;
+    std::function<void(Vector2)> end;
+  } rows[] = {
+      {"cancelled by the system", [](Vector2 at) { engine::Input::InjectTouch(0, engine::TouchPhase::Canceled, at); }},
+      {"lifted at no number",
+       [](Vector2) {
+         engine::Input::InjectTouch(0, engine::TouchPhase::Ended, Vector2(std::numeric_limits<float>::quiet_NaN()));
+       }},
+  };
+  GameObject* button = UiObject("Probe_Hold", {0, 0}, {200, 200});
+  button->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    held, clicks = "", 0
+    local go = GameObject.Find("Probe_Hold")
+    local t = go:AddComponent("LongPressEventTrigger")
+    t.TimeDelay = 0.5
+    t.OnDown:AddListener(function() held = held .. "D" end)
+    t.OnLongPress:AddListener(function() held = held .. "L" end)
+    t.OnPress:AddListener(function() held = held .. "P" end)
+    t.OnUp:AddListener(function() held = held .. "U" end)
+    go:AddComponent("PointerTrigger").OnClick:AddListener(function() clicks = clicks + 1 end)
+  )"));
+  Step();
+  const Vector2 at = ScreenOf(button);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(R"(held, clicks = "", 0)"));
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+    Step(3);
+    r.end(at);
+    Step(60);
+    EXPECT_EQ(String("held"), "DU") << "the press ends, without a press event or a long press";
+    EXPECT_EQ(Number("clicks"), 0) << "no click either";
+    // The next press is a press of its own.
+    engine::Input::InjectTap(0, at);
+    Step(2);
+    EXPECT_EQ(String("held"), "DUDPU");
+    EXPECT_EQ(Number("clicks"), 1);
+  }
 }
 
 TEST_F(WidgetsOnClient, TheSortedRowSlidesOnTheTweenFamilysLocalPositionTweens) {
