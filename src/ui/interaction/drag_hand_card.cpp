@@ -115,6 +115,7 @@ void DragHandCard::OnEndDrag(engine::PointerEventData& e) {
     if (engine::ScrollRect* s = ScrollView()) s->OnEndDrag(e);
   }
   dragStartPos_ = engine::Vector2(0.0f);
+  scrollDrag_.reset();
   if (isSelf && !hasScroll) hasScroll = true;
   isCardDrag_ = false;
 }

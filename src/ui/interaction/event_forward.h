@@ -20,9 +20,6 @@ class EventForward final : public engine::Behaviour, public engine::IPointerClic
   std::function<void()> SuccessAction;
 
   void OnPointerClick(engine::PointerEventData& e) override;
-  // Whether it is handing a click on now.
-  bool forwarding() const { return forwarding_; }
-
  private:
   bool forwarding_ = false;
 };
