@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -922,7 +923,7 @@ bool OnlyPlaceDiffers(const MeshDraw& a, const MeshDraw& b) {
 
 // Where the run of draws that starts at `first` ends: the draws after it
 // that differ from it only in their place.
-std::size_t RunEnd(const std::vector<MeshDraw>& draws, std::size_t first) {
+std::size_t RunEnd(std::span<const MeshDraw> draws, std::size_t first) {
   std::size_t end = first + 1;
   if (!Drawable(draws[first])) return end;
   while (end < draws.size() && Drawable(draws[end]) && OnlyPlaceDiffers(draws[first], draws[end])) ++end;
@@ -934,7 +935,7 @@ std::size_t RunEnd(const std::vector<MeshDraw>& draws, std::size_t first) {
 // walked as DrawMeshes walks them (a run drawn as instances at once, any
 // other draw alone), and the end of the run each draw starts is kept at
 // its index for DrawMeshes.
-void UploadPlaces(const std::vector<MeshDraw>& draws) {
+void UploadPlaces(std::span<const MeshDraw> draws) {
   Device& d = D();
   std::vector<float>& places = d.placeScratch;
   places.clear();
@@ -989,7 +990,7 @@ GLuint InstancedArray(MeshData& m, std::size_t first) {
   return m.instancedArray;
 }
 
-void DrawMeshes(const Command& c, const std::vector<MeshDraw>& draws) {
+void DrawMeshes(const Command& c, std::span<const MeshDraw> draws) {
   if (draws.empty()) return;
   Device& d = D();
   UploadPlaces(draws);
@@ -1160,26 +1161,9 @@ void UseUiBatch(const Command& c, const UiBatch& b) {
   Bind(1, b.second);
 }
 
-void DrawUi(const Command& c) {
-  if (c.canvases.empty() && (c.batches.empty() || c.ui.empty())) return;
+// The triangles made afresh for the command, through the UI program.
+void DrawFreshUi(const Command& c) {
   Device& d = D();
-  const UiProgramGl& p = d.ui;
-  glUseProgram(p.program);
-  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.uiViewProjection));
-  glUniform1i(p.main, 0);
-  glUniform1i(p.second, 1);
-  for (const UiGeometryRef& g : c.canvases) {
-    if (!g || g->batches.empty() || g->vertices.empty()) continue;
-    UploadUi(*g);
-    const int n = static_cast<int>(g->indices.size());
-    for (const UiBatch& b : g->batches) {
-      if (b.count <= 0 || b.first < 0 || b.first + b.count > n) continue;
-      UseUiBatch(c, b);
-      glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(b.first) * 4));
-    }
-  }
-  if (c.batches.empty() || c.ui.empty()) return;
   glBindVertexArray(d.uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, d.uiBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.ui.size() * sizeof(UiVertex)), c.ui.data(), GL_STREAM_DRAW);
@@ -1189,6 +1173,55 @@ void DrawUi(const Command& c) {
     UseUiBatch(c, b);
     glDrawArrays(GL_TRIANGLES, b.first, b.count);
   }
+}
+
+void UseUiProgram(const Command& c) {
+  const UiProgramGl& p = D().ui;
+  glUseProgram(p.program);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(c.uiViewProjection));
+  glUniform1i(p.main, 0);
+  glUniform1i(p.second, 1);
+}
+
+// Whether a transparent draw sorts below a canvas of that sorting.
+bool SortsBelow(const MeshDraw& m, const Command::Sorting& s) {
+  return m.sortingLayer != s.layer ? m.sortingLayer < s.layer : m.sortingOrder < s.order;
+}
+
+// The canvases and the transparent draws, interleaved by sorting layer and
+// order (at equal ones the canvas first), then the fresh UI triangles.
+void DrawUiAndTransparent(const Command& c) {
+  const std::span<const MeshDraw> transparent(c.transparent);
+  std::size_t drawn = 0;
+  bool uiProgram = false;
+  for (std::size_t k = 0; k < c.canvases.size(); ++k) {
+    const UiGeometryRef& g = c.canvases[k];
+    if (!g || g->batches.empty() || g->vertices.empty()) continue;
+    if (k < c.canvasSorting.size()) {
+      std::size_t below = drawn;
+      while (below < transparent.size() && SortsBelow(transparent[below], c.canvasSorting[k])) ++below;
+      if (below > drawn) {
+        DrawMeshes(c, transparent.subspan(drawn, below - drawn));
+        drawn = below;
+        uiProgram = false;
+      }
+    }
+    if (!uiProgram) UseUiProgram(c);
+    uiProgram = true;
+    UploadUi(*g);
+    const int n = static_cast<int>(g->indices.size());
+    for (const UiBatch& b : g->batches) {
+      if (b.count <= 0 || b.first < 0 || b.first + b.count > n) continue;
+      UseUiBatch(c, b);
+      glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(b.first) * 4));
+    }
+  }
+  if (!c.batches.empty() && !c.ui.empty()) {
+    if (!uiProgram) UseUiProgram(c);
+    DrawFreshUi(c);
+  }
+  DrawMeshes(c, transparent.subspan(drawn));
 }
 
 void RunPass(const Command& c) {
@@ -1217,8 +1250,7 @@ void RunPass(const Command& c) {
   UploadEffects(c);
   DrawMeshes(c, c.opaque);
   DrawProjected(c);
-  DrawUi(c);
-  DrawMeshes(c, c.transparent);
+  DrawUiAndTransparent(c);
 }
 
 void RunBlit(const Command& c) {
@@ -1441,6 +1473,7 @@ void Command::Clear() {
   projected.clear();
   effects.clear();
   canvases.clear();
+  canvasSorting.clear();
   ui.clear();
   batches.clear();
   program = BlitProgram::Copy;

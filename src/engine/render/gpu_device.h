@@ -275,9 +275,16 @@ struct Command {
   std::vector<EffectVertex> effects;
   // The UI over the scene's opaque draws: the canvases' kept geometry in
   // drawing order, then triangles made afresh for this command (`ui`,
-  // `batches` over them), all through uiViewProjection.
+  // `batches` over them), all through uiViewProjection. Each canvas's
+  // sorting layer (its value) and order stand beside it in
+  // `canvasSorting`: the transparent draws that sort below a canvas go
+  // before it, those of its layer and order and above after it.
   Matrix4x4 uiViewProjection{1.0f};
+  struct Sorting {
+    int layer = 0, order = 0;
+  };
   std::vector<UiGeometryRef> canvases;
+  std::vector<Sorting> canvasSorting;
   std::vector<UiVertex> ui;
   std::vector<UiBatch> batches;
   // Blit: the source drawn over the whole target through a program;

@@ -1095,6 +1095,18 @@ void BuildBatches(Group& group, const PixelBox& view, gpu::UiGeometry& out) {
   closings.clear();
 }
 
+// The group's geometry into the pass, with the sorting its canvas draws at
+// among the pass's transparent renderers.
+void Hand(gpu::Command& pass, const Group& group, const gpu::UiGeometryRef& geometry) {
+  gpu::Command::Sorting sorting;
+  if (const Canvas* c = group.sorting.get()) {
+    sorting.layer = SortingLayer::GetLayerValueFromName(c->sortingLayerName);
+    sorting.order = c->sortingOrder;
+  }
+  pass.canvases.push_back(geometry);
+  pass.canvasSorting.push_back(sorting);
+}
+
 void CopyVertices(const Group& group, gpu::UiGeometry& g, int first, int end) {
   end = std::min(end, static_cast<int>(g.vertices.size()));
   if (first >= end) return;
@@ -1481,7 +1493,7 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
     if (settled && !group.relayout && !group.allDirty) {
       if (pass) {
         const gpu::UiGeometryRef& geometry = Geometry(group, view, 0, 0, false);
-        if (group.vertexCount > 0) pass->canvases.push_back(geometry);
+        if (group.vertexCount > 0) Hand(*pass, group, geometry);
       }
       // Its log entries as they were, unless another draw wrote over one.
       const std::span<UiDraw> entries = RenderLog::AddUiDraws(group.logMarks.size());
@@ -1545,7 +1557,7 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
     group.allDirty = false;
     if (pass) {
       const gpu::UiGeometryRef& geometry = Geometry(group, view, first, end, relayout);
-      if (offset > 0) pass->canvases.push_back(geometry);
+      if (offset > 0) Hand(*pass, group, geometry);
     }
     LogGroup(group, target, sameTarget, alive);
   }
