@@ -26,6 +26,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture2d.h"
+#include "engine/ui/ui.h"
 #include "support/gpu.h"
 
 namespace {
@@ -245,6 +246,67 @@ TEST_F(UnderWaterFogPixels, AboveTheFogsTopNothingIsFogged) {
   EXPECT_EQ(nearPixel.r, 255) << Str(nearPixel);
   EXPECT_EQ(farPixel.r, 255) << Str(farPixel);
   EXPECT_EQ(farPixel.b, 0) << Str(farPixel);
+}
+
+// On a screen wider than the design the split-camera fitting narrows the
+// fog camera into a centred band; its fogged picture, with the canvas it
+// draws, goes into that band alone, and the camera drawn before it keeps
+// the rest of the screen.
+TEST_F(UnderWaterFogPixels, AFogCameraFittedIntoABandDrawsItsPictureInTheBandAlone) {
+  ZQ_REQUIRE_GPU();
+  engine::Screen::SetResolution(2160, 1080);
+  Make(R"({"name": "Backdrop", "components": [
+    {"type": "Camera", "depth": -1, "clearFlags": 2, "backgroundColor": [0, 1, 0, 1], "cullingMask": 0}]})");
+  engine::RenderSettings::set_fogMode(engine::FogMode::Exponential);
+  camera_ = Make(R"({"name": "WaterCam", "components": [
+    {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 100, "clearFlags": 2,
+     "backgroundColor": [0, 0, 0, 1]},
+    {"type": "AdjustSplitCamera"},
+    {"type": "UnderWaterFog", "fogColor": [0, 0, 1, 1], "heightDensity": 0.2, "startDistance": 3}]})");
+  camera_->GetComponent<UnderWaterFog>()->height = -5.0f;  // nothing under the top: the picture passes
+  camera_->transform()->SetPosition({0, 0, 0});
+  camera_->transform()->LookAt({0, 0, 1});
+  near_ = Box("Near", {-1.5f, 0, 2.5f}, {1, 1, 0.2f});
+  // A white square at the centre of a canvas the camera draws.
+  GameObject* ui = GameObject::Create("Hud", true);
+  auto* canvas = ui->AddComponent<engine::Canvas>();
+  canvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
+  canvas->set_worldCamera(camera_->GetComponent<engine::Camera>());
+  canvas->planeDistance = 1.0f;
+  GameObject* square = GameObject::Create("Square", true);
+  square->transform()->SetParent(ui->transform(), false);
+  square->rectTransform()->SetSizeDelta({80.0f, 80.0f});
+  square->AddComponent<engine::Image>()->color = engine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+  Frames(2);
+  // The band: 1334/750 of the screen's height wide, centred.
+  const float a = 1334.0f / 750.0f, c = 2160.0f / 1080.0f;
+  const float x0 = (1.0f - a / c) * 0.5f * 2160.0f, x1 = x0 + a / c * 2160.0f;
+  const engine::Vector4 r = camera_->GetComponent<engine::Camera>()->pixelRect();
+  ASSERT_NEAR(r.x, x0, 0.5f);
+  ASSERT_NEAR(r.x + r.z, x1, 0.5f);
+  struct Row {
+    const char* where;
+    int x, y;
+    engine::Color32 expected;
+  };
+  const engine::Color32 green{0, 255, 0, 255}, black{0, 0, 0, 255};
+  const Row rows[] = {
+      {"left of the band", static_cast<int>(x0) - 20, 540, green},
+      {"right of the band", static_cast<int>(x1) + 20, 540, green},
+      {"the band's left edge", static_cast<int>(x0) + 20, 560, black},
+      {"the band's upper right", static_cast<int>(x1) - 20, 1060, black},
+      {"the square's left part", 1080 - 30, 545, {255, 255, 255, 255}},
+      {"the square's right part", 1080 + 30, 545, {255, 255, 255, 255}},
+      {"beside the square", 1080 + 50, 545, black},
+  };
+  for (const Row& row : rows) {
+    const engine::Color32 got = engine::RenderTargets::Screen().GetPixel(row.x, row.y);
+    EXPECT_EQ(got, row.expected) << row.where << ": " << Str(got);
+  }
+  // The box where the fitted camera puts it.
+  const engine::Color32 box = At(near_);
+  EXPECT_EQ(box.r, 255) << Str(box);
+  EXPECT_EQ(box.g, 0) << Str(box);
 }
 
 TEST_F(UnderWaterFogTest, ADeviceWithoutDepthTexturesShowsTheUnfoggedImage) {

@@ -31,6 +31,13 @@ Camera*& Current() {
   return c;
 }
 
+// The camera whose image effects run now (none while a camera draws its
+// scene, even inside another's effects).
+Camera*& Effects() {
+  static Camera* c = nullptr;
+  return c;
+}
+
 // The surface the camera drawing now drew into.
 gpu::SurfaceRef& CurrentSurface() {
   static gpu::SurfaceRef s;
@@ -183,8 +190,10 @@ void FrameDraw::DrawCamera(Camera& camera, bool onDemand) {
   static int depth = 0;
   if (depth >= kMaxDrawDepth) return;
   Camera* previous = Current();
+  Camera* previousEffects = Effects();
   gpu::SurfaceRef previousSurface = std::move(CurrentSurface());
   Current() = &camera;
+  Effects() = nullptr;
   CurrentSurface().reset();
   ++depth;
   Ref<Camera> alive(&camera);
@@ -195,9 +204,14 @@ void FrameDraw::DrawCamera(Camera& camera, bool onDemand) {
     CurrentSurface() = RecordCamera(camera, effects ? effects : camera.targetTexture());
   }
   // An effect may destroy or disable things; the camera is looked at anew.
-  if (alive) camera.RunImageEffects();
+  if (alive) {
+    Effects() = &camera;
+    camera.RunImageEffects();
+    Effects() = nullptr;
+  }
   --depth;
   Current() = previous;
+  Effects() = previousEffects;
   CurrentSurface() = std::move(previousSurface);
 }
 
@@ -205,6 +219,12 @@ gpu::SurfaceRef FrameDraw::CurrentDepth() {
   const Camera* camera = Current();
   if (!camera || (camera->depthTextureMode & DepthTextureMode::Depth) == 0) return nullptr;
   return CurrentSurface();
+}
+
+PixelBox FrameDraw::EffectArea(const std::shared_ptr<RenderTexture>& destination, int width, int height) {
+  const Camera* camera = Effects();
+  if (!camera || destination != camera->targetTexture()) return {};
+  return ViewOf(*camera, width, height, false);
 }
 
 void FrameDraw::EnsureFrameHook() {

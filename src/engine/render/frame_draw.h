@@ -16,12 +16,15 @@
 // scene (engine/render/scene_renderer.h) and its canvases
 // (engine/render/ui_renderer.h) into its target texture (else the screen, or
 // the first buffer of its image effects when it has any), and its image
-// effects run.
+// effects run; the last of them draws into the camera's own target, in the
+// camera's viewport there (EffectArea).
 #include <memory>
 
 namespace engine {
 
 class Camera;
+class RenderTexture;
+struct PixelBox;
 namespace gpu {
 struct Surface;
 }
@@ -36,6 +39,11 @@ class FrameDraw {
   // its image effects: the surface it drew into, whose depth it left there,
   // when its depthTextureMode asks for depth; else null.
   static std::shared_ptr<gpu::Surface> CurrentDepth();
+  // Where a blit or quads into `destination` (null: the screen), a target
+  // of that size, land: inside a camera's image effects, a draw into the
+  // camera's own target lands in its viewport; any other draws over the
+  // whole target (an empty box).
+  static PixelBox EffectArea(const std::shared_ptr<RenderTexture>& destination, int width, int height);
 };
 
 }  // namespace engine

@@ -58,7 +58,7 @@ struct CopyProgramGl {
 struct BlurProgramGl {
   GLuint program = 0;
   bool tried = false;  // linked, or failed to (Linked)
-  GLint source = -1, sourceSize = -1, targetSize = -1, pass = -1, value = -1;
+  GLint source = -1, sourceSize = -1, targetSize = -1, origin = -1, pass = -1, value = -1;
 };
 struct FogProgramGl {
   GLuint program = 0;
@@ -368,6 +368,7 @@ const BlurProgramGl& BlurProgram(bool sameSize) {
     b.source = At(b.program, "uSource");
     b.sourceSize = At(b.program, "uSourceSize");
     b.targetSize = At(b.program, "uTargetSize");
+    b.origin = At(b.program, "uOrigin");
     b.pass = At(b.program, "uPass");
     b.value = At(b.program, "uValue");
   }
@@ -1253,22 +1254,33 @@ void RunPass(const Command& c) {
   DrawUiAndTransparent(c);
 }
 
+// The pixels of its target a blit or quads draw into: its viewport when it
+// has one (a camera's last image effect into the camera's own target), else
+// the whole target.
+PixelBox AreaOf(const Command& c) {
+  const PixelBox whole{0, 0, c.target->width, c.target->height};
+  return c.viewport.empty() ? whole : c.viewport.Intersect(whole);
+}
+
 void RunBlit(const Command& c) {
   Device& d = D();
   Prepare(c);
   BindTarget(*c.target);
-  glViewport(0, 0, std::max(c.target->width, 1), std::max(c.target->height, 1));
+  const PixelBox area = AreaOf(c);
+  if (area.empty()) return;
+  glViewport(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
   ResetState();
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(d.emptyVao);
   // The source's sampling: its own pixels one to one, else filtered.
-  const bool same = c.source && c.source->width == c.target->width && c.source->height == c.target->height;
+  const bool same = c.source && c.source->width == area.x1 - area.x0 && c.source->height == area.y1 - area.y0;
   if (c.program == Command::BlitProgram::RapidBlur) {
     const BlurProgramGl& blur = BlurProgram(same);
     glUseProgram(blur.program);
     glUniform1i(blur.source, 0);
     glUniform2i(blur.sourceSize, c.source ? c.source->width : 1, c.source ? c.source->height : 1);
-    glUniform2i(blur.targetSize, c.target->width, c.target->height);
+    glUniform2i(blur.targetSize, area.x1 - area.x0, area.y1 - area.y0);
+    glUniform2i(blur.origin, area.x0, area.y0);
     glUniform1i(blur.pass, c.pass);
     glUniform1f(blur.value, c.params.x);
   } else {
@@ -1309,7 +1321,9 @@ void RunQuads(const Command& c) {
   if (c.quads.size() < 4) return;
   Prepare(c);
   BindTarget(*c.target);
-  glViewport(0, 0, std::max(c.target->width, 1), std::max(c.target->height, 1));
+  const PixelBox area = AreaOf(c);
+  if (area.empty()) return;
+  glViewport(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
   ResetState();
   glDisable(GL_SCISSOR_TEST);
   const bool fog = c.program == Command::BlitProgram::UnderWaterFog;
@@ -1436,7 +1450,7 @@ PixelBox Command::Writes() const {
       return {toX, toY, toX + (box.x1 - box.x0), toY + (box.y1 - box.y0)};
     case Kind::Blit:
     case Kind::Quads:
-      break;
+      return AreaOf(*this);
   }
   return {0, 0, target->width, target->height};
 }
@@ -1447,8 +1461,9 @@ PixelBox Command::Repaints() const {
     case Kind::Pass:
       return clearColor && clearDepth ? viewport : PixelBox{};
     case Kind::Blit:
-      // A blit's destination is a picture only: its whole colour is the source's.
-      return {0, 0, target->width, target->height};
+      // A blit's destination is a picture only: its whole colour (in its
+      // area) is the source's.
+      return AreaOf(*this);
     case Kind::Fill:  // the colour alone: depth and stencil stay
     case Kind::Quads:
     case Kind::Copy:  // into a picture, which nothing else draws into

@@ -315,6 +315,7 @@ precision highp int;
 uniform sampler2D uSource;
 uniform ivec2 uSourceSize;
 uniform ivec2 uTargetSize;
+uniform ivec2 uOrigin;  // the area's lower left on the target
 uniform int uPass;
 uniform float uValue;
 out vec4 fragColor;
@@ -334,7 +335,7 @@ ivec2 At(ivec2 p) {
 }
 vec4 Tap(ivec2 p) { return texelFetch(uSource, At(p), 0); }
 void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
+  ivec2 p = ivec2(gl_FragCoord.xy) - uOrigin;
   int o = int(floor(max(uValue, 0.0) + 0.5));
   // Every pass reads its taps through one loop of seven: the device runs
   // every side of a branch on the pass for every pixel, so passes written

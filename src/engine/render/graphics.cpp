@@ -133,7 +133,9 @@ void GL::End() {
   const std::shared_ptr<RenderTexture> active = RenderTargets::active();
   gpu::SurfaceRef target = active ? gpu::Queue::TargetSurface(*active) : gpu::Queue::ScreenSurface();
   if (source == target) return;
+  const PixelBox area = FrameDraw::EffectArea(active, target->width, target->height);
   gpu::Command& c = gpu::Queue::Append(gpu::Command::Kind::Quads, std::move(target));
+  c.viewport = area;
   c.source = std::move(source);
   for (const ImmediateVertex& v : g.vertices) {
     c.quads.emplace_back(v.position.x, v.position.y, v.uv.x, v.uv.y);
@@ -159,7 +161,9 @@ void RecordBlit(const std::shared_ptr<RenderTexture>& source, const std::shared_
   if (!source || source == destination || !gpu::Queue::Recording()) return;
   gpu::SurfaceRef from = gpu::Queue::TargetSurface(*source);
   gpu::SurfaceRef to = destination ? gpu::Queue::TargetSurface(*destination) : gpu::Queue::ScreenSurface();
+  const PixelBox area = FrameDraw::EffectArea(destination, to->width, to->height);
   gpu::Command& c = gpu::Queue::Append(gpu::Command::Kind::Blit, std::move(to));
+  c.viewport = area;
   c.source = std::move(from);
   if (material && material->shaderName() == kRapidBlur) {
     static const int kValue = Shader::PropertyToID("_DownSampleValue");
