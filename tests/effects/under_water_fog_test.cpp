@@ -250,8 +250,9 @@ TEST_F(UnderWaterFogPixels, AboveTheFogsTopNothingIsFogged) {
 
 // On a screen wider than the design the split-camera fitting narrows the
 // fog camera into a centred band; its fogged picture, with the canvas it
-// draws, goes into that band alone, and the camera drawn before it keeps
-// the rest of the screen.
+// draws, goes into that band alone (a rect mask on the canvas clipping
+// where it stands there), and the camera drawn before it keeps the rest of
+// the screen.
 TEST_F(UnderWaterFogPixels, AFogCameraFittedIntoABandDrawsItsPictureInTheBandAlone) {
   ZQ_REQUIRE_GPU();
   engine::Screen::SetResolution(2160, 1080);
@@ -277,6 +278,17 @@ TEST_F(UnderWaterFogPixels, AFogCameraFittedIntoABandDrawsItsPictureInTheBandAlo
   square->transform()->SetParent(ui->transform(), false);
   square->rectTransform()->SetSizeDelta({80.0f, 80.0f});
   square->AddComponent<engine::Image>()->color = engine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+  // Left of it, a rect mask 40 wide over another such square: its left half shows.
+  GameObject* mask = GameObject::Create("Mask", true);
+  mask->transform()->SetParent(ui->transform(), false);
+  mask->rectTransform()->SetSizeDelta({40.0f, 80.0f});
+  mask->rectTransform()->SetAnchoredPosition({-220.0f, 0.0f});
+  mask->AddComponent<engine::RectMask2D>();
+  GameObject* masked = GameObject::Create("Masked", true);
+  masked->transform()->SetParent(mask->transform(), false);
+  masked->rectTransform()->SetSizeDelta({80.0f, 80.0f});
+  masked->rectTransform()->SetAnchoredPosition({20.0f, 0.0f});
+  masked->AddComponent<engine::Image>()->color = engine::Color(1.0f, 1.0f, 1.0f, 1.0f);
   Frames(2);
   // The band: 1334/750 of the screen's height wide, centred.
   const float a = 1334.0f / 750.0f, c = 2160.0f / 1080.0f;
@@ -298,6 +310,8 @@ TEST_F(UnderWaterFogPixels, AFogCameraFittedIntoABandDrawsItsPictureInTheBandAlo
       {"the square's left part", 1080 - 30, 545, {255, 255, 255, 255}},
       {"the square's right part", 1080 + 30, 545, {255, 255, 255, 255}},
       {"beside the square", 1080 + 50, 545, black},
+      {"the masked square inside the mask", 1080 - 220 - 10, 545, {255, 255, 255, 255}},
+      {"the masked square beyond the mask", 1080 - 220 + 30, 545, black},
   };
   for (const Row& row : rows) {
     const engine::Color32 got = engine::RenderTargets::Screen().GetPixel(row.x, row.y);

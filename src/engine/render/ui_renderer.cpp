@@ -1434,6 +1434,9 @@ void UiRenderer::Record(const Camera* camera, const std::shared_ptr<RenderTextur
     proj.camera = true;
     proj.viewProjection = camera->projectionMatrix() * camera->worldToCameraMatrix();
     proj.pixelRect = camera->pixelRect();
+    // Into the buffer of its image effects the camera's picture fills the
+    // buffer from its corner, wherever its viewport stands on its target.
+    if (target && target != camera->targetTexture()) proj.pixelRect.x = proj.pixelRect.y = 0.0f;
   }
   const bool reprojected = !site.projected || !(site.projection == proj);
   site.projected = true;
