@@ -164,8 +164,11 @@ void BindInput(lua::State& s) {
       // modifiers (EventModifiers, added) and the character typed (a code point).
       .Static("InjectKeyEvent",
               [](int key, std::optional<int> modifiers, std::optional<double> character) {
+                const double c = character.value_or(0);
+                if (!(c >= 0 && c <= 0x10FFFF))
+                  throw std::invalid_argument("Input.InjectKeyEvent: the character is no code point (0 to 0x10FFFF)");
                 engine::Input::InjectKeyEvent(static_cast<engine::KeyCode>(key), modifiers.value_or(0),
-                                              static_cast<char32_t>(character.value_or(0)));
+                                              static_cast<char32_t>(c));
               })
       .Static("InjectCommand", [](const std::string& name) { engine::Input::InjectCommand(name); })
       // A key going down and coming up (Input.GetKeyDown and the like), a KeyCode.

@@ -81,6 +81,22 @@ TEST_F(ScriptFixture, ScriptsInjectAndReadTouchesAndSensors) {
   EXPECT_NE(Str("err").find("no touch phase 9"), std::string::npos);
 }
 
+// A key event's character from a script is a code point: one past them (or no
+// number at all) is refused with an error and queues no event.
+TEST_F(ScriptFixture, AKeyEventsCharacterThatIsNoCodePointIsRefused) {
+  Start();
+  ASSERT_TRUE(Run("Input.InjectKeyEvent(0, 0, 0x263A)"));
+  engine::KeyEvent e;
+  ASSERT_TRUE(engine::Input::PopKeyEvent(e));
+  EXPECT_EQ(e.character, U'\x263A');
+  for (const char* bad : {"1e20", "-1", "0/0", "math.huge", "0x110000"}) {
+    ASSERT_TRUE(Run(std::string("ok, err = pcall(Input.InjectKeyEvent, 0, 0, ") + bad + ")")) << bad;
+    EXPECT_FALSE(S().GetGlobal("ok").AsBool()) << bad;
+    EXPECT_NE(Str("err").find("is no code point"), std::string::npos) << bad << ": " << Str("err");
+    EXPECT_FALSE(engine::Input::PopKeyEvent(e)) << bad;
+  }
+}
+
 }  // namespace
 
 #include "engine/render/camera.h"
