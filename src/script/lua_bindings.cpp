@@ -308,7 +308,12 @@ void BindPointerEvents(lua::State& s) {
                   if (held->IsAlive()) held->Invoke<void>();
                 }));
               })
-      .Method("RemoveListener", [](Ev& e, double id) { return e.RemoveListener(static_cast<engine::ListenerId>(id)); })
+      // An id is a whole number from 1 up: a number no id can be removes nothing.
+      .Method("RemoveListener",
+              [](Ev& e, double id) {
+                return id >= 1 && id < 18446744073709551616.0 &&
+                       e.RemoveListener(static_cast<engine::ListenerId>(id));
+              })
       .Method("RemoveAllListeners", [](Ev& e) { e.RemoveAllListeners(); })
       .Method("Invoke", [](Ev& e) { e.Invoke(); });
 }

@@ -97,6 +97,26 @@ TEST_F(ScriptFixture, AKeyEventsCharacterThatIsNoCodePointIsRefused) {
   }
 }
 
+// An id no listener was given (a number past any id, below them, or none)
+// removes nothing, and the listener the script added stays and runs.
+TEST_F(ScriptFixture, RemovingAListenerByAnIdNoListenerHasRemovesNothing) {
+  Start();
+  ASSERT_TRUE(Run(R"(
+    RAN = 0
+    TRIGGER = GameObject.New("Probe_Hold"):AddComponent("LongPressEventTrigger")
+    ID = TRIGGER.OnUp:AddListener(function() RAN = RAN + 1 end)
+    REMOVED = ""
+    for _, bad in ipairs({1e30, -1, 0/0, math.huge, -math.huge, 2^64}) do
+      REMOVED = REMOVED .. tostring(TRIGGER.OnUp:RemoveListener(bad))
+    end
+    TRIGGER.OnUp:Invoke()
+    REMOVED = REMOVED .. " " .. tostring(TRIGGER.OnUp:RemoveListener(ID))
+    TRIGGER.OnUp:Invoke()
+  )"));
+  EXPECT_EQ(Str("REMOVED"), "falsefalsefalsefalsefalsefalse true");
+  EXPECT_EQ(Num("RAN"), 1);
+}
+
 }  // namespace
 
 #include "engine/render/camera.h"
