@@ -1,5 +1,6 @@
 #include "assets/lua_bindings.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -89,7 +90,9 @@ void ForEachEntry(const lua::LuaTable& table, F&& visit) {
 void PreloadEntries(ResourceManager& rm, const lua::LuaTable& table, const ResourceManager::PoolCallback& cb) {
   ForEachEntry(table, [&rm, &cb](const std::string& key, lua_State* L, int value) {
     const lua_Number n = lua_type(L, value) == LUA_TNUMBER ? lua_tonumber(L, value) : 0.5;
-    if (n != static_cast<lua_Number>(static_cast<int>(n)))
+    // In an int's range before the cast: a number past it (or none) is no root type either.
+    if (!(n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) ||
+        n != static_cast<lua_Number>(static_cast<int>(n)))
       throw std::invalid_argument("PreloadPrefabListAsync: the value of " + key + " is not a PoolRootType");
     rm.PreloadPrefabListAsync({{key, static_cast<int>(n)}}, cb);
   });

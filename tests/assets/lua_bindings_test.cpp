@@ -139,6 +139,9 @@ TEST_F(ScriptPoolTest, ScriptsGetThePoolsTheyAskForAndClearThemByList) {
   EXPECT_FALSE(pools.CheckPoolExist("tpl3"));
   EXPECT_TRUE(pools.CheckPoolExist("tpl"));
   EXPECT_FALSE(state.DoString(R"(rm:PreloadPrefabListAsync({tpl = "actor"}, nil))"));  // no root type
+  // Nor is a number past an int, or no number at all.
+  for (const char* bad : {"1e10", "-1e300", "0/0", "math.huge", "2^31"})
+    EXPECT_FALSE(state.DoString(std::string("rm:PreloadPrefabListAsync({tpl = ") + bad + "}, nil)")) << bad;
   // The entries before a bad value have started their loads; none after it.
   EXPECT_FALSE(state.DoString(R"(rm:PreloadPrefabListAsync({0, "actor", 1}, nil))"));
   EXPECT_EQ(ResourceManager::PreloadDict().at("1").count, 1);
