@@ -52,7 +52,9 @@ RTCameraInfo RTCameraCtrl::CreateRTCameraObj(std::int32_t slot) {
   }
   engine::GameObject* obj = engine::GameObject::Create("RTCamera");
   obj->transform()->SetParent(s.root->transform(), true);
-  obj->transform()->SetLocalPosition({static_cast<float>(slot * OneOffset), -200.0f, 0.0f});
+  // Worked in double: a slot times a wide spacing may lie past an int.
+  obj->transform()->SetLocalPosition(
+      {static_cast<float>(static_cast<double>(slot) * static_cast<double>(OneOffset)), -200.0f, 0.0f});
   engine::Camera* cam = obj->GetComponent<engine::Camera>();
   if (!cam) cam = obj->AddComponent<engine::Camera>();
   cam->cullingMask = engine::LayerMask::GetMask({"UIRT"});

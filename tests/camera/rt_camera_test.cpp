@@ -84,6 +84,17 @@ TEST_F(RTCameraTest, SettingsChangedByScriptsShapeOnlyCamerasBuiltAfterwards) {
   EXPECT_EQ(RTCameraCtrl::antiAliasing, 4);
 }
 
+// A spacing so wide that a slot's place lies past an int still puts each
+// camera at its slot times the spacing, and sees that far.
+TEST_F(RTCameraTest, ASpacingNearTheIntLimitPlacesEachSlotAtItsMultiple) {
+  Scripts();
+  ASSERT_TRUE(Run("RTCameraCtrl.OneOffset = 2147483000"));
+  RTCameraCtrl::GetRTCamrea(1);
+  engine::Camera* second = RTCameraCtrl::GetRTCamrea(2);
+  EXPECT_FLOAT_EQ(second->transform()->localPosition().x, static_cast<float>(2.0 * 2147483000.0));
+  EXPECT_FLOAT_EQ(second->farClipPlane, 2147483000.0f);
+}
+
 // What the render log shows of the render-texture cameras in one frame.
 std::vector<const engine::CameraDraw*> RTDraws() {
   std::vector<const engine::CameraDraw*> out;
