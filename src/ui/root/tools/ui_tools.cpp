@@ -91,6 +91,19 @@ void WriteCapture(const engine::Texture2D& tex) {
                              std::to_string(tex.height()) + " capture: " + why);
 }
 
+// The widest and tallest capture: past it no texture of the device holds one.
+constexpr float kMaxCaptureSide = 8192.0f;
+
+// A rect whose size is no number, below 0 or past the largest capture is
+// refused before any texture is made of it.
+void CheckCaptureRect(const engine::Rect& rect) {
+  if (!(rect.width >= 0.0f && rect.width <= kMaxCaptureSide && rect.height >= 0.0f &&
+        rect.height <= kMaxCaptureSide))
+    throw std::invalid_argument("UITools.CaptureScreen: no capture of a " + std::to_string(rect.width) + "x" +
+                                std::to_string(rect.height) + " rect (each side 0 to " +
+                                std::to_string(static_cast<int>(kMaxCaptureSide)) + ")");
+}
+
 std::unique_ptr<engine::Texture2D> ReadCapture(const engine::Rect& rect) {
   auto tex = std::make_unique<engine::Texture2D>(static_cast<int>(rect.width), static_cast<int>(rect.height),
                                                  engine::TextureFormat::RGB24, false);
@@ -337,6 +350,7 @@ void UITools::SetEventSystemSource(std::function<engine::EventSystem*()> source)
 std::string UITools::ScreenShotPath() { return engine::Application::persistentDataPath() + "/ScreenShot.png"; }
 
 std::unique_ptr<engine::Texture2D> UITools::CaptureScreen(const engine::Rect& rect) {
+  CheckCaptureRect(rect);
   auto tex = ReadCapture(rect);
   WriteCapture(*tex);
   return tex;
@@ -347,6 +361,7 @@ std::unique_ptr<engine::Texture2D> UITools::CaptureScreen(engine::Camera* camera
     engine::Debug::LogError("UITools.CaptureScreen: the camera is null");
     return nullptr;
   }
+  CheckCaptureRect(rect);
   auto rt = std::make_shared<engine::RenderTexture>(static_cast<int>(rect.width), static_cast<int>(rect.height), 0);
   camera->set_targetTexture(rt);
   engine::RenderCamera(*camera);

@@ -141,6 +141,15 @@ TEST_F(ScriptTools, CapturesInBothForms) {
   Run("t3 = UITools.CaptureScreen(tools, cam, {x = 0, y = 0, width = 3, height = 2})");
   EXPECT_EQ(Str("t3.height"), "2");
   EXPECT_TRUE(std::filesystem::exists(UITools::ScreenShotPath()));
+  // A rect whose size is no number, or past any texture, is refused with an
+  // error in both forms, and no texture comes back.
+  for (const char* size : {"width = 0/0, height = 4", "width = 1e20, height = 4", "width = 4, height = -1e20",
+                           "width = math.huge, height = 4", "width = 4, height = 100000"}) {
+    const std::string rect = std::string("{x = 0, y = 0, ") + size + "}";
+    EXPECT_NE(Fails("t5 = UITools.CaptureScreen(" + rect + ")").find("no capture of"), std::string::npos) << size;
+    EXPECT_NE(Fails("t5 = tools:CaptureScreen(cam, " + rect + ")").find("no capture of"), std::string::npos) << size;
+    EXPECT_EQ(Str("t5"), "nil") << size;
+  }
   // A capture that cannot be written ends the call with an error.
   engine::Application::SetPersistentDataPath(dir_.str("no/such/folder"));
   EXPECT_NE(Fails("t4 = UITools.CaptureScreen({x = 0, y = 0, width = 4, height = 4})").find("CaptureScreen"),
