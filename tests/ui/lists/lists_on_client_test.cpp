@@ -24,7 +24,25 @@ namespace {
 using engine::GameObject;
 using engine::Vector2;
 
-class ListsOnClient : public ui_test::ClientFrame {};
+class ListsOnClient : public ui_test::ClientFrame {
+ protected:
+  // The script's `probe`: a shipped list template under the UI canvas, named
+  // `name`, with `then` run after it.
+  bool SpawnProbe(const std::string& prefab, const std::string& name, const std::string& then) {
+    return Run("probe = GameObject.Instantiate(ClientFramework.LuaHelper.GetResManager():LoadPrefabFromResource('UIPrefab/" +
+               prefab + "'), GameObject.Find('UICanvas').transform)\nprobe.name = '" + name + "'\n" + then);
+  }
+  // The shipped list of 100 items as `probe` and its list `list`, its rests
+  // counted in `stops`.
+  bool SpawnLongList() {
+    return SpawnProbe("UI_WarpList", "Probe_List", R"(
+      stops = 0
+      list = probe:GetComponent("UIWarpContent")
+      list.onStopLua = function() stops = stops + 1 end
+      list:Init(100)
+    )");
+  }
+};
 
 TEST_F(ListsOnClient, EachReleaseOfAShippedListEndsInOneRest) {
   struct Row {
@@ -106,15 +124,7 @@ TEST_F(ListsOnClient, EachReleaseOfAShippedListEndsInOneRest) {
 // onto its bound and comes to rest, where it stayed pulled past its top, the
 // drag never over for it.
 TEST_F(ListsOnClient, AListHiddenMidDragGoesBackOntoItsBoundWhenShownAgain) {
-  ASSERT_TRUE(Run(R"(
-    local rm = ClientFramework.LuaHelper.GetResManager()
-    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
-    probe.name = "Probe_List"
-    stops = 0
-    list = probe:GetComponent("UIWarpContent")
-    list.onStopLua = function() stops = stops + 1 end
-    list:Init(100)
-  )"));
+  ASSERT_TRUE(SpawnLongList());
   Step(2);
   GameObject* go = GameObject::Find("Probe_List");
   ASSERT_NE(go, nullptr);
@@ -151,10 +161,7 @@ TEST_F(ListsOnClient, AListHiddenMidDragGoesBackOntoItsBoundWhenShownAgain) {
 // springs back so that its first item meets the start of the view, where
 // it stayed turned past it, the drag never over for it.
 TEST_F(ListsOnClient, ARingHiddenMidDragSpringsBackWhenShownAgain) {
-  ASSERT_TRUE(Run(R"(
-    local rm = ClientFramework.LuaHelper.GetResManager()
-    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_RingList"), GameObject.Find("UICanvas").transform)
-    probe.name = "Probe_Ring"
+  ASSERT_TRUE(SpawnProbe("UI_RingList", "Probe_Ring", R"(
     ring = probe:GetComponent("UIRingWrapContent")
     ring:InitItem(10)
   )"));
@@ -216,20 +223,10 @@ TEST_F(ListsOnClient, ATouchReportedAtNoNumberLeavesAShippedListWhereItCanScroll
       {"a move at minus infinity", {-kInf, 0.0f}, false},
       {"a lift at no number", {kNaN, 0.0f}, true},
   };
-  ASSERT_TRUE(Run(R"(
-    function MakeProbe()
-      local rm = ClientFramework.LuaHelper.GetResManager()
-      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
-      probe.name = "Probe_List"
-      stops = 0
-      list = probe:GetComponent("UIWarpContent")
-      list.onStopLua = function() stops = stops + 1 end
-      list:Init(100)
-    end
-  )"));
+
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    ASSERT_TRUE(Run("MakeProbe()"));
+    ASSERT_TRUE(SpawnLongList());
     Step(2);
     GameObject* go = GameObject::Find("Probe_List");
     ASSERT_NE(go, nullptr);
