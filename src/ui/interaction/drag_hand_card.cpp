@@ -103,14 +103,8 @@ void DragHandCard::OnEndDrag(engine::PointerEventData& e) {
       fn(DragParam, DropParam);
       if (!self) return;
     }
-    // The card dragging itself is not thrown away with its drag; a copy is,
-    // unless the end callback took it (cleared m_DraggingIcon).
-    engine::GameObject* icon = m_DraggingIcon.get();
-    if (icon && icon != gameObject()) engine::Object::Destroy(icon);
-    if (icon == gameObject()) m_DraggingIcon.reset();
-    if (engine::Component* group = selfGroup_.get()) engine::Object::DestroyImmediate(group);
-    selfGroup_.reset();
-    isIconDragging_ = false;
+    // Unless the end callback took the copy (cleared m_DraggingIcon).
+    PutIconAway(/*deferGroup=*/false);
   } else if (hasScroll) {
     if (engine::ScrollRect* s = ScrollView()) s->OnEndDrag(e);
   }
@@ -118,6 +112,19 @@ void DragHandCard::OnEndDrag(engine::PointerEventData& e) {
   scrollDrag_.reset();
   if (isSelf && !hasScroll) hasScroll = true;
   isCardDrag_ = false;
+}
+
+void DragHandCard::PutIconAway(bool deferGroup) {
+  // The card dragging itself is not thrown away with its drag; a copy is.
+  engine::GameObject* icon = m_DraggingIcon.get();
+  if (icon && icon != gameObject()) engine::Object::Destroy(icon);
+  if (icon == gameObject()) m_DraggingIcon.reset();
+  if (engine::Component* group = selfGroup_.get()) {
+    if (deferGroup) engine::Object::Destroy(group);
+    else engine::Object::DestroyImmediate(group);
+  }
+  selfGroup_.reset();
+  isIconDragging_ = false;
 }
 
 void DragHandCard::OnDisable() {
@@ -139,13 +146,8 @@ void DragHandCard::OnDisable() {
     dragStartPos_ = engine::Vector2(0.0f);
     return;
   }
-  engine::GameObject* icon = m_DraggingIcon.get();
-  if (icon && icon != gameObject()) engine::Object::Destroy(icon);
-  if (icon == gameObject()) m_DraggingIcon.reset();
   // Deferred: the card may be on its way out with all its components.
-  if (engine::Component* group = selfGroup_.get()) engine::Object::Destroy(group);
-  selfGroup_.reset();
-  isIconDragging_ = false;
+  PutIconAway(/*deferGroup=*/true);
   isCardDrag_ = false;
   dragStartPos_ = engine::Vector2(0.0f);
   if (isSelf && !hasScroll) hasScroll = true;

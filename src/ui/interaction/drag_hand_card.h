@@ -62,6 +62,9 @@ class DragHandCard : public engine::Behaviour,
   bool isIconDragging() const { return isIconDragging_; }
 
  private:
+  // The icon out for a drag goes, with the hit-blocking group of a card that
+  // drags itself (destroyed at once, or at the frame's end with `deferGroup`).
+  void PutIconAway(bool deferGroup);
   void MakeIcon(engine::PointerEventData& e);
   void MoveIconTo(engine::PointerEventData& e);
   // The scroll view three levels up (card, content, viewport, scroll view).
