@@ -53,12 +53,9 @@ class ClientFrame : public test_support::BootedClient {
     engine::Input::InjectTap(0, screen);
     Step(2);
   }
-  // A finger on the object's centre: pressed, moved by `along` (in the
-  // object's own units) over `moves` frames and lifted; the lift is seen in
-  // the next frame stepped.
-  static void Drag(const engine::GameObject* go, engine::Vector2 along, int moves = 6) {
-    const engine::Vector2 at = ScreenOf(go);
-    const engine::Vector2 by = ScreenOf(go, along) - at;
+  // A finger pressed at the screen pixel `at` and moved by `by` pixels over
+  // `moves` frames, a frame stepped after each; not lifted.
+  static void Hold(engine::Vector2 at, engine::Vector2 by, int moves) {
     engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
     Step();
     for (int i = 1; i <= moves; ++i) {
@@ -66,6 +63,14 @@ class ClientFrame : public test_support::BootedClient {
                                  at + by * (static_cast<float>(i) / static_cast<float>(moves)));
       Step();
     }
+  }
+  // A finger on the object's centre: pressed, moved by `along` (in the
+  // object's own units) over `moves` frames and lifted; the lift is seen in
+  // the next frame stepped.
+  static void Drag(const engine::GameObject* go, engine::Vector2 along, int moves = 6) {
+    const engine::Vector2 at = ScreenOf(go);
+    const engine::Vector2 by = ScreenOf(go, along) - at;
+    Hold(at, by, moves);
     engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
   }
   static void Step(int frames = 1, float dt = 1.0f / 60.0f) {

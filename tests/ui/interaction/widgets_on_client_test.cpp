@@ -207,12 +207,7 @@ TEST_F(WidgetsOnClient, AHandCardHiddenWhileItScrollsItsListEndsTheListsDrag) {
   const Vector2 at = ScreenOf(item->gameObject(), item->gameObject()->rectTransform()->rect().center());
   ASSERT_EQ(engine::Input::RaycastUI(at), item->gameObject()) << "the finger goes down on the card";
   const Vector2 by = ScreenOf(list, {0, -150}) - ScreenOf(list);
-  engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
-  Step();
-  for (int i = 1; i <= 6; ++i) {
-    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + by * (static_cast<float>(i) / 6.0f));
-    Step();
-  }
+  Hold(at, by, 6);
   ASSERT_EQ(Number("drags"), 0) << "no card drag: the list scrolls";
   ASSERT_TRUE(scroll->isDragging());
   ASSERT_LT(content->anchoredPosition().y, top.y - 10.0f) << "pulled past its top";

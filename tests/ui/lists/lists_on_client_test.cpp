@@ -33,14 +33,18 @@ class ListsOnClient : public ui_test::ClientFrame {
                prefab + "'), GameObject.Find('UICanvas').transform)\nprobe.name = '" + name + "'\n" + then);
   }
   // The shipped list of 100 items as `probe` and its list `list`, its rests
-  // counted in `stops`.
-  bool SpawnLongList() {
-    return SpawnProbe("UI_WarpList", "Probe_List", R"(
+  // counted in `stops`: its scroll view two frames on (null if it did not come).
+  engine::ScrollRect* SpawnLongList() {
+    if (!SpawnProbe("UI_WarpList", "Probe_List", R"(
       stops = 0
       list = probe:GetComponent("UIWarpContent")
       list.onStopLua = function() stops = stops + 1 end
       list:Init(100)
-    )");
+    )"))
+      return nullptr;
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    return go ? go->GetComponent<engine::ScrollRect>() : nullptr;
   }
 };
 
@@ -124,23 +128,15 @@ TEST_F(ListsOnClient, EachReleaseOfAShippedListEndsInOneRest) {
 // onto its bound and comes to rest, where it stayed pulled past its top, the
 // drag never over for it.
 TEST_F(ListsOnClient, AListHiddenMidDragGoesBackOntoItsBoundWhenShownAgain) {
-  ASSERT_TRUE(SpawnLongList());
-  Step(2);
-  GameObject* go = GameObject::Find("Probe_List");
-  ASSERT_NE(go, nullptr);
-  auto* scroll = go->GetComponent<engine::ScrollRect>();
+  engine::ScrollRect* scroll = SpawnLongList();
   ASSERT_NE(scroll, nullptr);
+  GameObject* go = scroll->gameObject();
   engine::RectTransform* content = scroll->content();
   ASSERT_NE(content, nullptr);
   const Vector2 top = content->anchoredPosition();
   const Vector2 at = ScreenOf(go);
   const Vector2 by = ScreenOf(go, {0, -150}) - at;
-  engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
-  Step();
-  for (int i = 1; i <= 6; ++i) {
-    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + by * (static_cast<float>(i) / 6.0f));
-    Step();
-  }
+  Hold(at, by, 6);
   ASSERT_LT(content->anchoredPosition().y, top.y - 10.0f) << "pulled past its top";
   ASSERT_TRUE(Run("probe:SetActive(false)"));
   Step();
@@ -226,22 +222,14 @@ TEST_F(ListsOnClient, ATouchReportedAtNoNumberLeavesAShippedListWhereItCanScroll
 
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    ASSERT_TRUE(SpawnLongList());
-    Step(2);
-    GameObject* go = GameObject::Find("Probe_List");
-    ASSERT_NE(go, nullptr);
-    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    engine::ScrollRect* scroll = SpawnLongList();
     ASSERT_NE(scroll, nullptr);
+    GameObject* go = scroll->gameObject();
     engine::RectTransform* content = scroll->content();
     ASSERT_NE(content, nullptr);
     const Vector2 at = ScreenOf(go);
     const Vector2 by = ScreenOf(go, {0, 100}) - at;
-    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
-    Step();
-    for (int i = 1; i <= 3; ++i) {
-      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + by * (static_cast<float>(i) / 3.0f));
-      Step();
-    }
+    Hold(at, by, 3);
     if (!r.atLift) {
       engine::Input::InjectTouch(0, engine::TouchPhase::Moved, r.bad);
       Step();
