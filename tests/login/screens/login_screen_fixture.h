@@ -20,6 +20,7 @@
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
+#include "engine/resources/durable_writer.h"
 #include "engine/resources/picture_decoder.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
@@ -108,6 +109,22 @@ class LoginScreenTest : public ::testing::Test {
     // (A picture stops pending in the frame that hands it over.)
     while (engine::PictureDecoder::pending() > 0 && std::chrono::steady_clock::now() < until) Step();
     return Screen();
+  }
+
+  // Boots to the login screen of three servers and logs in as "player01"
+  // with `password`, which the screen remembers: null unless the screen came
+  // and the remembered password reached the disk.
+  UI_Login_Panel_Update* BootAndLogIn(const std::string& password) {
+    UI_Login_Panel_Update* p = Boot(Servers(3));
+    if (!p) return nullptr;
+    p->InputField_Account.get(p)->set_text("player01");
+    p->InputField_Password.get(p)->set_text(password);
+    p->OnLoginButtonClick();
+    if (!engine::DurableWriter::Get().Flush()) {
+      ADD_FAILURE() << "the remembered password was not written";
+      return nullptr;
+    }
+    return p;
   }
 
   // A second run on the same device: the process starts again.

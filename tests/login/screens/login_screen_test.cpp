@@ -334,12 +334,8 @@ TEST_F(LoginScreen, ADamagedOrForeignStoreIsReadAsNoPassword) {
 // left in the process) is no damaged key: storing a value then fails, and
 // the values stored before stay readable, at the next start too.
 TEST_F(LoginScreen, AKeyFileThatCannotBeReadForNowCostsNoStoredPassword) {
-  UI_Login_Panel_Update* p = Boot(Servers(3));
+  UI_Login_Panel_Update* p = BootAndLogIn("s3cret-Pw!");
   ASSERT_NE(p, nullptr);
-  p->InputField_Account.get(p)->set_text("player01");
-  p->InputField_Password.get(p)->set_text("s3cret-Pw!");
-  p->OnLoginButtonClick();
-  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   const CredentialStore store = CredentialStore::Default();
   ASSERT_EQ(store.Get("Password"), std::optional<std::string>("s3cret-Pw!"));
   const pid_t pid = ::fork();
@@ -373,12 +369,8 @@ TEST_F(LoginScreen, AKeyFileThatCannotBeReadForNowCostsNoStoredPassword) {
 TEST_F(LoginScreen, AStoredValueOfPaddingAloneIsReadAsNoPassword) {
   for (const char* value : {"====", "========", "QUFB====", "AA=="}) {
     SCOPED_TRACE(value);
-    UI_Login_Panel_Update* p = Boot(Servers(3));
+    UI_Login_Panel_Update* p = BootAndLogIn("s3cret-Pw!");
     ASSERT_NE(p, nullptr);
-    p->InputField_Account.get(p)->set_text("player01");
-    p->InputField_Password.get(p)->set_text("s3cret-Pw!");
-    p->OnLoginButtonClick();
-    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
     const CredentialStore store = CredentialStore::Default();
     std::ofstream(store.StorePath(), std::ios::trunc)
         << std::string(R"({"format":1,"values":{"Password":")") + value + "\"}}";
