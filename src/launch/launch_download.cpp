@@ -95,9 +95,7 @@ engine::Routine LaunchManager::Download() {
     isVersionCheckRefused_ = true;
     isShowCloseServerNotice_ = false;
     if (ru) ru->PausePlayLoadingImage();
-    const std::string* text = config::StringConst::GetText(ResourceUpdateModule::kLoadFailedTextId);
-    const std::string content =
-        util::DebugLog::Format(text ? *text : std::string("{0}"), {std::string(ServerListFileName)});
+    const std::string content = ResourceUpdateModule::LoadFailedText(std::string(ServerListFileName));
     ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
         "", content,
         [] {

@@ -17,7 +17,6 @@
 #include "launch/config/server_list_config.h"
 #include "launch/resource_update_module.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
-#include "util/debug_log.h"
 #include "util/files.h"
 
 namespace launch {
@@ -121,8 +120,7 @@ bool LaunchManager::CheckCloseServerNotice() {
       // wrong kind; logged): the launch stops all the same, so the player is
       // told in the built-in words that the notice file failed, and the OK
       // goes on as the notice's button does.
-      const std::string* text = config::StringConst::GetText(ResourceUpdateModule::kLoadFailedTextId);
-      const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {std::string(NoticeFileName)});
+      const std::string content = ResourceUpdateModule::LoadFailedText(std::string(NoticeFileName));
       NoticeClick onConfirm = closeServerNoticeCallback_;
       ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
           "", content,

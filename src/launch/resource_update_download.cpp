@@ -48,9 +48,13 @@ engine::Routine ResourceUpdateModule::AskPlayerToRetry(std::string content, bool
   co_await engine::WaitUntil{std::move(answered)};
 }
 
-engine::Routine ResourceUpdateModule::AskToRetryFetch(std::string name) {
+std::string ResourceUpdateModule::LoadFailedText(const std::string& name) {
   const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
-  return AskPlayerToRetry(util::DebugLog::Format(text ? *text : std::string("{0}"), {name}), true);
+  return util::DebugLog::Format(text ? *text : std::string("{0}"), {name});
+}
+
+engine::Routine ResourceUpdateModule::AskToRetryFetch(std::string name) {
+  return AskPlayerToRetry(LoadFailedText(name), true);
 }
 
 std::string ResourceUpdateModule::SavePathOf(const std::string& name, engine::LogType failure) {

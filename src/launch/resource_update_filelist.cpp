@@ -339,8 +339,7 @@ void ResourceUpdateModule::RetryOrAskFileTxt() {
     return;
   }
   PausePlayLoadingImage();
-  const std::string* text = config::StringConst::GetText(kLoadFailedTextId);
-  const std::string content = util::DebugLog::Format(text ? *text : std::string("{0}"), {"CheckFileTxtMD5Ok"});
+  const std::string content = LoadFailedText("CheckFileTxtMD5Ok");
   engine::Ref<ResourceUpdateModule> self(this);
   ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
       "", content,

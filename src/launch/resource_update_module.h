@@ -204,6 +204,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   // ---- downloads and file saving ----
   // Built-in text of the failure box ("Failed to load {0}. Please try again!").
   static constexpr int kLoadFailedTextId = 105;
+  // That text for the file or step `name` (the bare name without the text).
+  static std::string LoadFailedText(const std::string& name);
   // The single writer below the download folder with platform name: `name`
   // is relative to that folder with "/" separators. Written atomically
   // (temporary file, then rename), missing folders created. A name that
