@@ -275,8 +275,22 @@ float ParticleSystem::Unit() {
   return static_cast<float>(rng_() - lo) / static_cast<float>(hi - lo);
 }
 
+namespace {
+
+// A system never holds more than this many live particles, whatever its
+// maxParticles says: the ring is made at its full size.
+constexpr int kParticleLimit = 100000;
+
+// A whole count of particles owed (a burst's, the emission's) as births: no
+// more than any system can hold, so that a template's huge count converts.
+int Births(float whole) {
+  return whole >= static_cast<float>(kParticleLimit) ? kParticleLimit : static_cast<int>(whole);
+}
+
+}  // namespace
+
 void ParticleSystem::Born(int n) {
-  const std::size_t cap = static_cast<std::size_t>(std::max(maxParticles, 0));
+  const std::size_t cap = static_cast<std::size_t>(std::clamp(maxParticles, 0, kParticleLimit));
   if (births_.size() != cap) {
     // A changed maximum: the ring is made anew (the oldest are kept first).
     std::vector<Live> kept;
@@ -324,7 +338,7 @@ void ParticleSystem::Born(int n) {
 
 void ParticleSystem::Burst(float from, float to) {
   for (const Vector2& b : bursts)
-    if (b.x >= from && b.x < to && b.y >= 1.0f) Born(static_cast<int>(b.y));
+    if (b.x >= from && b.x < to && b.y >= 1.0f) Born(Births(b.y));
 }
 
 ParticleSystem::Particle ParticleSystem::GetParticle(int i) const {
@@ -418,9 +432,11 @@ void ParticleSystem::Advance(float dt) {
     }
     emitCarry_ += emissionRate * emitFor;
     if (emitCarry_ >= 1.0f) {
-      const int n = static_cast<int>(emitCarry_);
-      emitCarry_ -= static_cast<float>(n);
-      Born(n);
+      // The whole particles owed are born (those past the room dropped), the
+      // fraction carried on.
+      const float whole = std::floor(emitCarry_);
+      emitCarry_ = std::isfinite(emitCarry_) ? emitCarry_ - whole : 0.0f;
+      Born(Births(whole));
     }
     clock_ += dt - emitFor;
   } else {

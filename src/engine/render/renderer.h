@@ -196,7 +196,7 @@ class ParticleSystem : public Behaviour {
   float startLifetime = 5.0f;
   float simulationSpeed = 1.0f;
   bool useUnscaledTime = false;
-  int maxParticles = 1000;
+  int maxParticles = 1000;  // held within 0 .. 100,000
   float emissionRate = 10.0f;  // particles per second while emitting
   // Bursts of the emission: (time in the cycle, count), each once a cycle.
   std::vector<Vector2> bursts;

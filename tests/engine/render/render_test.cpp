@@ -311,6 +311,41 @@ TEST_F(RenderTest, EmitStopClearAndSpeedOfParticles) {
   EXPECT_FLOAT_EQ(ps->time(), 0.25f);
 }
 
+// Counts a template gives past what a system can hold: the births stop at
+// the room there is, the ring is made within the limit, and nothing else
+// of the system changes.
+TEST_F(RenderTest, ParticleCountsOfATemplatePastTheRoomFillItAndNoMore) {
+  struct Row {
+    const char* fields;
+    int count;  // after one step of 0.1 s
+  };
+  const Row rows[] = {
+      {R"("maxParticles": 50, "emissionRate": 1e12)", 50},
+      {R"("maxParticles": 50, "emissionRate": 1e38)", 50},
+      {R"("maxParticles": 50, "emissionRate": 0, "bursts": [[0, 1e10]])", 50},
+      {R"("maxParticles": 50, "emissionRate": 0, "bursts": [[0, 3e9], [0, 7]])", 50},
+      {R"("maxParticles": 2147483647, "emissionRate": 10)", 1},
+      {R"("maxParticles": 2147483647, "emissionRate": 0, "bursts": [[0, 1e10]])", 100000},
+      {R"("maxParticles": -5, "emissionRate": 1e12)", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.fields);
+    engine::ResetWorld();
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "Fx", "components": [{"type": "ParticleSystem", )") +
+                                       R"("duration": 1, "startLifetime": 5, )" + r.fields + "}]}");
+    ASSERT_TRUE(tpl);
+    GameObject* go = engine::Object::Instantiate(*tpl);
+    auto* ps = go->GetComponent<engine::ParticleSystem>();
+    ASSERT_TRUE(ps);
+    ASSERT_NO_THROW(Step(0.1f));
+    EXPECT_EQ(ps->particleCount(), r.count);
+    // The emission goes on after a full ring (what it owes is not kept).
+    ASSERT_NO_THROW(Step(0.1f));
+    EXPECT_EQ(ps->particleCount(), r.count == 1 ? 2 : r.count);
+    EXPECT_EQ(ps->isEmitting(), true);
+  }
+}
+
 TEST_F(RenderTest, TrailsRecordTheirObjectsWayAndAgeOut) {
   GameObject* go = GameObject::Create("Arrow");
   auto* trail = go->AddComponent<engine::TrailRenderer>();
