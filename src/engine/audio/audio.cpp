@@ -210,6 +210,14 @@ struct AudioSource::Stream {
 
 // ---- a source's state --------------------------------------------------------------
 
+float AudioSource::VoicePitch() const {
+  // The mixer plays forward only, within 0.01 .. 10 (OpenAL refuses no
+  // number and keeps what the voice had): what it plays is the pitch the
+  // source's own clock runs at too.
+  if (std::isnan(pitch)) return 1.0f;
+  return std::clamp(std::abs(pitch), 0.01f, 10.0f);
+}
+
 float AudioSource::Length() const {
   if (audible_) return audible_->length;
   return clip ? clip->length : 0.0f;
@@ -253,7 +261,7 @@ void AudioSource::set_time(float t) {
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
   if (!c || !isActiveAndEnabled()) return;
-  const float len = c->length / std::max(std::abs(pitch), 1e-3f);
+  const float len = c->length / VoicePitch();
   unsigned voice = 0;
   if (const AudioClip* a = c->Audible(); a && a->AlBuffer()) {
     voice = AudioDevice::Get().NewSource();
@@ -293,7 +301,7 @@ void AudioSource::Advance(float dt) {
     playing_ = false;
     return;
   }
-  time_ += step * pitch;
+  time_ += step * VoicePitch();
   if (time_ >= len) {
     if (loop) {
       time_ = std::fmod(time_, len);
@@ -375,7 +383,7 @@ void AudioSource::RefillStream(float dt) {
   // Enough queued for this frame's render and the next chunk; the chunks
   // this render cannot do without are waited for when the decode is behind.
   const int want = static_cast<int>(std::ceil((std::max(dt, 0.25f) + chunkSeconds) / chunkSeconds)) + 1;
-  const int need = std::min(want, static_cast<int>(std::ceil(dt * std::max(std::abs(pitch), 1.0f) / chunkSeconds)) + 2);
+  const int need = std::min(want, static_cast<int>(std::ceil(dt * std::max(VoicePitch(), 1.0f) / chunkSeconds)) + 2);
   StreamDecoder& decoder = StreamDecoder::Get();
   while (!s.ended && s.queued < want) {
     StreamDecode::Slot* slot = nullptr;
@@ -426,7 +434,7 @@ void AudioSource::RefillStream(float dt) {
 
 void AudioSource::SyncVoice(unsigned voice, float gain, const ListenerPose& listener) {
   alSourcef(voice, AL_GAIN, gain);
-  alSourcef(voice, AL_PITCH, std::clamp(std::abs(pitch), 0.01f, 10.0f));
+  alSourcef(voice, AL_PITCH, VoicePitch());
   alSourcei(voice, AL_SOURCE_RELATIVE, AL_TRUE);
   const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
   Vector3 dir(0.0f);

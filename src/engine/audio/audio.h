@@ -90,6 +90,9 @@ class AudioSource : public Behaviour {
     float volumeScale;
     unsigned voice;
   };
+  // The pitch the voice plays at and the source's time runs at: |pitch|
+  // within 0.01 .. 10, and 1 for no number.
+  float VoicePitch() const;
   float Length() const;
   void Sync(const ListenerPose& listener, float dt);
   void SyncVoice(unsigned voice, float gain, const ListenerPose& listener);

@@ -457,4 +457,43 @@ TEST_F(AudioMixTest, ADelayedPlayIsSilentForItsDelayThenPlaysFromTheStart) {
   }
 }
 
+// The pitch the mixer can play (forward, 0.01 .. 10; OpenAL refuses no
+// number) is the pitch the source's clock runs at: a clip that no longer
+// sounds no longer plays, and one that still sounds still plays. Each row's
+// clip lasts 0.4 s at the pitch the mixer plays it at; frames of 0.02 s.
+TEST_F(AudioMixTest, ASourcesClockRunsAtThePitchItsVoicePlays) {
+  struct Row {
+    const char* name;
+    float pitch;
+    float clipSeconds;
+    float frequency;  // the clip's tone, 440 Hz as it sounds
+  };
+  const Row rows[] = {
+      {"pitch 1", 1.0f, 0.4f, 440.0f},
+      {"pitch of no number", std::nanf(""), 0.4f, 440.0f},
+      {"pitch -1", -1.0f, 0.4f, 440.0f},
+      {"pitch -0.5", -0.5f, 0.2f, 880.0f},
+      {"pitch 0", 0.0f, 0.004f, 44000.0f / 3.0f},
+      {"pitch 20", 20.0f, 4.0f, 44.0f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine::ResetWorld();
+    AudioDevice::Get().SetCapture(true);
+    AudioSource* s = Source("pitched", ToneClip("tone", row.clipSeconds, row.frequency));
+    s->pitch = row.pitch;
+    s->Play();
+    Frames(12);
+    AudioDevice::Get().ClearCaptured();
+    Frames(4);  // 0.24 .. 0.32 s: sounding
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_GT(Rms(Mix(), 0, Mix().size() / 2), 0.05);
+    Frames(6);
+    AudioDevice::Get().ClearCaptured();
+    Frames(4);  // 0.44 .. 0.52 s: over
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_LT(Rms(Mix(), 0, Mix().size() / 2), 0.01);
+  }
+}
+
 }  // namespace
