@@ -117,6 +117,10 @@ void HeadLookCamera::FollowStep(float deltaTime, bool force) {
   now.m_CameraLookOffset = engine::Lerp(now.m_CameraLookOffset, want->m_CameraLookOffset, k);
 
   const engine::Vector3 targetPos = target->position();
+  // A target where no number is (for a frame, a script's slip) is not
+  // followed: every blend below starts from where the last step left the
+  // camera, so one such step would leave it there for good.
+  if (!engine::Finite(targetPos)) return;
   m_LookPoint = targetPos + now.m_CameraLookOffset;
   engine::Vector3 next;
   if (m_UseCurve) {

@@ -252,6 +252,34 @@ TEST_F(HeadLookTest, OrbitModeCirclesAPointAndGoingBackToThePlayerSnapsTheConfig
   EXPECT_FLOAT_EQ(follow_->NowConfig()->m_ChangeSpeed, 1.0f);  // snapped to the player's
 }
 
+// A script puts the followed player where no number is, for one frame, or
+// at an infinity: the camera holds where it stood, and follows again once
+// the player is back.
+TEST_F(HeadLookTest, APlayerPutWhereNoNumberIsAndBackIsFollowedAgain) {
+  Scripts();
+  struct Row {
+    const char* name;
+    const char* lost;
+  };
+  const Row rows[] = {{"no number", "Vector3.New(0/0, 0, 0)"},
+                      {"an infinity", "Vector3.New(1/0, 0, 0)"},
+                      {"minus infinity up", "Vector3.New(0, -1/0, 0)"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    player_->transform()->SetPosition({0, 0, 0});
+    Follow();
+    Frames(1200);
+    const Vector3 settled = cam_->transform()->position(), wanted = follow_->WantedPos();
+    ASSERT_TRUE(engine::Finite(settled));
+    ASSERT_TRUE(Run(std::string("GameObject.Find('Player').transform.position = ") + row.lost));
+    Frames(1);
+    ASSERT_TRUE(Run("GameObject.Find('Player').transform.position = Vector3.New(0, 0, 0)"));
+    Frames(1200);
+    EXPECT_TRUE(Near(cam_->transform()->position(), settled, 1e-2f)) << cam_->transform()->position().x;
+    EXPECT_TRUE(Near(follow_->WantedPos(), wanted, 1e-2f));
+  }
+}
+
 TEST_F(HeadLookTest, GetPointWalksTheChainOfCubicSegments) {
   std::vector<Vector3> seven;
   for (int i = 0; i < 7; ++i) seven.push_back(Vector3(static_cast<float>(i), 0, 0));
