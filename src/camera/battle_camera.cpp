@@ -56,6 +56,9 @@ void BattleCamera::LateUpdate() {
   engine::Transform* target = m_Target.get();
   if (!target) return;
   const Framing f = Frame(*target);
+  // A target where no number is (a script's slip for a frame) is not
+  // approached: the glide's velocity would keep no number for good.
+  if (!engine::Finite(f.pos) || !engine::Finite(f.look)) return;
   const float dt = engine::Time::deltaTime();
   module->SetPos(engine::SmoothDamp(module->Pos(), f.pos, m_Velocity, m_VectorSmooth, dt));
   // The aim runs from the framing position: the camera faces its final view
@@ -70,6 +73,7 @@ void BattleCamera::CameraSnap() {
   engine::Transform* target = m_Target.get();
   if (!module || !target) return;
   const Framing f = Frame(*target);
+  if (!engine::Finite(f.pos) || !engine::Finite(f.look)) return;
   module->SetPos(f.pos);
   const engine::Vector3 at = module->Pos();
   module->SetRot(LookAlong(f.look - at, module->Rot()));

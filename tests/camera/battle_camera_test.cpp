@@ -143,5 +143,28 @@ TEST_F(BattleCameraTest, ADisabledOrTargetlessBattleCameraLeavesTheCameraAlone) 
   EXPECT_TRUE(Near(Module().Pos(), held));
 }
 
+// A script puts the followed actor where no number is, for one frame: the
+// camera holds where it stood (its glide too), and frames the actor again
+// once it is back.
+TEST_F(BattleCameraTest, AnActorPutWhereNoNumberIsAndBackIsFramedAgain) {
+  Scripts();
+  engine::GameObject* actor = engine::GameObject::Create("Actor");
+  actor->transform()->SetPosition({4, 0, 2});
+  battle_->CameraLook(actor->transform(), false, false);
+  for (const char* lost : {"Vector3.New(0/0, 0, 0)", "Vector3.New(0, 1/0, 0)"}) {
+    SCOPED_TRACE(lost);
+    Frames(300);
+    const Vector3 settled = Module().Pos();
+    ASSERT_TRUE(engine::Finite(settled));
+    ASSERT_TRUE(Run(std::string("GameObject.Find('Actor').transform.position = ") + lost));
+    Frames(1);
+    EXPECT_TRUE(Near(Module().Pos(), settled, 1e-3f));
+    ASSERT_TRUE(Run("GameObject.Find('Actor').transform.position = Vector3.New(4, 0, 2)"));
+    Frames(300);
+    EXPECT_TRUE(Near(Module().Pos(), settled, 1e-2f)) << Module().Pos().x;
+    EXPECT_TRUE(engine::Finite(battle_->Velocity()));
+  }
+}
+
 }  // namespace
 }  // namespace camera_test
