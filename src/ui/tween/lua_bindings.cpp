@@ -1,8 +1,10 @@
 #include "ui/tween/lua_bindings.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/objects/gameobject.h"
@@ -107,6 +109,13 @@ void SetFinished(UiTweener& t, const lua::LuaRef& value) {
 }
 
 float Or(std::optional<float> v, float d) { return v.value_or(d); }
+
+// A script's time on a spline: any finite number (past the ends the end
+// segments go on); an infinite one or no number has no point.
+float SplineTime(const char* call, float t) {
+  if (!std::isfinite(t)) throw std::invalid_argument(std::string(call) + ": no point at t = " + std::to_string(t));
+  return t;
+}
 
 // A list of points to scripts (copies) and back from a script list.
 std::vector<lua::Owned<Vector3>> PointsOut(const std::vector<Vector3>& points) {
@@ -298,8 +307,11 @@ void BindValueTweens(lua::State& s) {
       .Property("isWorld", &UiTweenPath::isWorld)
       .Property("value", [](UiTweenPath& t) { return t.value(); }, [](UiTweenPath& t, float v) { t.set_value(v); })
       .Static("CRSpline",
-              [](const lua::LuaTable& pts, float t) { return UiTweenPath::CRSpline(PointsIn(pts), t); })
-      .Method("GetCRSPoint", [](UiTweenPath& p, float t) { return p.GetCRSPoint(t); });
+              [](const lua::LuaTable& pts, float t) {
+                return UiTweenPath::CRSpline(PointsIn(pts), SplineTime("UiTweenPath.CRSpline", t));
+              })
+      .Method("GetCRSPoint",
+              [](UiTweenPath& p, float t) { return p.GetCRSPoint(SplineTime("UiTweenPath.GetCRSPoint", t)); });
   s.BindClass<UiTweenText>("UiTweenText")
       .Base<UiTween<float>>()
       .Static("Begin", [](engine::Text* text, float from, float to, std::optional<float> duration,

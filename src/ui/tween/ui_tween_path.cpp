@@ -28,8 +28,10 @@ std::vector<engine::Vector3> UiTweenPath::BuildCRSplinePath(std::vector<engine::
 engine::Vector3 UiTweenPath::CRSpline(const std::vector<engine::Vector3>& c, float t) {
   const int n = static_cast<int>(c.size()) - 3;
   if (n < 1) return c.empty() ? engine::Vector3(0.0f) : c.front();
-  const int i = std::min(static_cast<int>(std::floor(t * static_cast<float>(n))), n - 1);
-  const int k = std::max(i, 0);
+  // The segment is picked before the cast: t far past either end (or no
+  // number) stays on an end segment instead of being cast past an int.
+  const float i = std::floor(t * static_cast<float>(n));
+  const int k = i >= static_cast<float>(n - 1) ? n - 1 : i > 0.0f ? static_cast<int>(i) : 0;
   const float u = t * static_cast<float>(n) - static_cast<float>(k);
   const engine::Vector3 &a = c[k], &b = c[k + 1], &cc = c[k + 2], &d = c[k + 3];
   return 0.5f * ((-a + 3.0f * b - 3.0f * cc + d) * (u * u * u) + (2.0f * a - 5.0f * b + 4.0f * cc - d) * (u * u) +

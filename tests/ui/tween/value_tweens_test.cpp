@@ -3,6 +3,10 @@
 // alpha tween, the colour's clamp, the shake's base and the spline path.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/math/random.h"
@@ -11,6 +15,9 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
+#include "lua/state.h"
+#include "script/lua_bindings.h"
+#include "ui/tween/lua_bindings.h"
 #include "ui/tween/ui_tween_alpha.h"
 #include "ui/tween/ui_tween_color.h"
 #include "ui/tween/ui_tween_float.h"
@@ -245,6 +252,41 @@ TEST_F(ValueTweensTest, CatmullRomPathOpenAndClosed) {
   EXPECT_EQ(p->target.get(), go->transform());
   p->set_value(0.5f);
   EXPECT_TRUE(Near(go->transform()->localPosition(), {1, 0, 0}));
+}
+
+// Scripts ask the spline at any t: past either end the end segment goes on
+// along its curve, and a t that is no number is refused with an error.
+TEST_F(ValueTweensTest, CatmullRomPathFromScriptsAtAnyTime) {
+  lua::State lua;
+  script::BindScriptBridge(lua);
+  ui::BindTweens(lua);
+  GameObject* go = GameObject::Create("Walker", true);
+  auto* p = go->AddComponent<ui::UiTweenPath>();
+  lua.SetGlobal("walker", p);
+  ASSERT_TRUE(lua.DoString(R"(
+    walker.path = {Vector3.New(0, 0, 0), Vector3.New(1, 0, 0), Vector3.New(2, 0, 0)}
+    controls = {Vector3.New(-1, 0, 0), Vector3.New(0, 0, 0), Vector3.New(1, 0, 0), Vector3.New(2, 0, 0),
+                Vector3.New(3, 0, 0)}
+  )"));
+  Step(0.25f);  // the start routine builds the walker's controls
+  // On this straight, evenly spaced path the spline is the line x = 2t.
+  for (const double t : {0.25, 1e10, -1e10, 3e9, -3e9}) {
+    for (const char* call : {"UiTweenPath.CRSpline(controls, %.17g).x", "walker:GetCRSPoint(%.17g).x"}) {
+      char code[128];
+      std::snprintf(code, sizeof code, call, t);
+      ASSERT_TRUE(lua.DoString(std::string("X = ") + code)) << code;
+      EXPECT_NEAR(lua.GetGlobal("X").AsNumber(), 2 * t, std::abs(t) * 1e-5) << code;
+    }
+  }
+  for (const char* t : {"0/0", "1/0", "-1/0"}) {
+    for (const std::string& call : {std::string("UiTweenPath.CRSpline(controls, ") + t + ")",
+                                   std::string("walker:GetCRSPoint(") + t + ")"}) {
+      ASSERT_TRUE(lua.DoString("OK, ERR = pcall(function() return " + call + " end) ERR = tostring(ERR)"));
+      EXPECT_FALSE(lua.GetGlobal("OK").AsBool()) << call;
+      EXPECT_NE(lua.GetGlobal("ERR").AsString().find("no point"), std::string::npos) << call;
+    }
+  }
+  lua.Close();
 }
 
 TEST_F(ValueTweensTest, PositionsWorldAndLocal) {
