@@ -1,6 +1,10 @@
 #include "battle/actors/kyrel_battle_formation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/debug.h"
@@ -82,16 +86,35 @@ engine::Vector3 KyrelBattleFormation::GetRowCenter(int force, int id) {
   return count ? sum / static_cast<float>(count) : engine::Vector3(0.0f);
 }
 
+std::optional<int> KyrelBattleFormation::SlotToId(const SlotCoord& slot) {
+  const std::int64_t id = slot.Column + (static_cast<std::int64_t>(slot.Row) - 1) * ColumnCount;
+  if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(id);
+}
+
+template <class Place>
+const std::vector<int>& KyrelBattleFormation::FillIds(std::vector<int>& out, const char* what, int id,
+                                                      Place place) {
+  std::vector<int> ids(out.size());
+  for (int k = 1; k <= static_cast<int>(ids.size()); ++k) {
+    const std::optional<int> slot = SlotToId(place(k));
+    if (!slot)
+      throw std::out_of_range(std::string("KyrelBattleFormation.") + what + ": the slots beside slot " +
+                              std::to_string(id) + " run past the last slot id");
+    ids[k - 1] = *slot;
+  }
+  std::copy(ids.begin(), ids.end(), out.begin());  // in place: callers may hold the list
+  return out;
+}
+
 const std::vector<int>& KyrelBattleFormation::GetSameRowIds(int id) {
   const int row = IdToSlot(id).Row;
-  for (int k = 1; k <= static_cast<int>(SameRowIds.size()); ++k) SameRowIds[k - 1] = SlotToId({k, row});
-  return SameRowIds;
+  return FillIds(SameRowIds, "GetSameRowIds", id, [row](int k) { return SlotCoord{k, row}; });
 }
 
 const std::vector<int>& KyrelBattleFormation::GetSameColIds(int id) {
   const int column = IdToSlot(id).Column;
-  for (int k = 1; k <= static_cast<int>(SameColIds.size()); ++k) SameColIds[k - 1] = SlotToId({column, k});
-  return SameColIds;
+  return FillIds(SameColIds, "GetSameColIds", id, [column](int k) { return SlotCoord{column, k}; });
 }
 
 void KyrelBattleFormation::Reset() {

@@ -14,6 +14,7 @@
 // read back at other slots (ids map to places through ColumnCount) and an
 // earlier battle's slots would count in this battle's centres.
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "engine/math/math.h"
@@ -64,7 +65,13 @@ class KyrelBattleFormation {
 
  private:
   static SlotCoord IdToSlot(int id);
-  static int SlotToId(const SlotCoord& slot) { return slot.Column + (slot.Row - 1) * ColumnCount; }
+  // Worked out in 64 bits: the row or column of an id near either end of an
+  // int holds places past any int, which have no id (nullopt).
+  static std::optional<int> SlotToId(const SlotCoord& slot);
+  // The ids of `out.size()` places (k from 1), into `out` only when each has
+  // an id; else an error naming `what`, and `out` as it was.
+  template <class Place>
+  static const std::vector<int>& FillIds(std::vector<int>& out, const char* what, int id, Place place);
 
   static inline int playerForce_ = 0;
   static inline float defaultDis_ = 0.0f;

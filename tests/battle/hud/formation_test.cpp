@@ -140,4 +140,40 @@ TEST_F(FormationTest, TheScriptsFillAndReadTheFormation) {
   EXPECT_TRUE(Near(KyrelBattleFormation::SceneCenter(), Vector3(0, 0, 5)));
 }
 
+// A slot whose row or column runs past the last id a slot can have gives an
+// error through the script binding, and the last lists stay as they were;
+// the slots at the very edge still have their lists.
+TEST_F(FormationTest, ARowOrColumnPastTheLastSlotIdIsAnError) {
+  Scripts();
+  const struct {
+    const char* grid;  // rows, columns
+    const char* call;
+  } refused[] = {
+      {"2, 2", "GetSameRowIds(2147483647)"},     {"2, 2", "GetSameRowIds(-2147483648)"},
+      {"100000, 100000", "GetSameColIds(1)"},    {"100000, 100000", "GetSameRowIds(2147483647)"},
+      {"30000, 100000", "GetSameColIds(5)"},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(testing::Message() << row.grid << ": " << row.call);
+    ASSERT_TRUE(Run(std::string("KyrelBattleFormation.SetFormationSize(") + row.grid + ", 1)"));
+    const std::vector<int> rowIds = KyrelBattleFormation::SameRowIds, colIds = KyrelBattleFormation::SameColIds;
+    ASSERT_TRUE(Run(std::string("OK, ERR = pcall(function() return KyrelBattleFormation.") + row.call +
+                    " end) ERR = tostring(ERR)"));
+    EXPECT_FALSE(script::LuaManager::Find()->state()->GetGlobal("OK").AsBool());
+    EXPECT_NE(script::LuaManager::Find()->state()->GetGlobal("ERR").AsString().find("past the last slot id"),
+              std::string::npos)
+        << script::LuaManager::Find()->state()->GetGlobal("ERR").AsString();
+    EXPECT_EQ(KyrelBattleFormation::SameRowIds, rowIds);
+    EXPECT_EQ(KyrelBattleFormation::SameColIds, colIds);
+  }
+  ASSERT_TRUE(Run(R"(
+    KyrelBattleFormation.SetFormationSize(2, 1, 1)
+    last = table.concat(KyrelBattleFormation.GetSameRowIds(2147483647), ",")
+    KyrelBattleFormation.SetFormationSize(2, 2, 1)
+    edge = table.concat(KyrelBattleFormation.GetSameRowIds(2147483646), ",")
+  )"));
+  EXPECT_EQ(script::LuaManager::Find()->state()->GetGlobal("last").AsString(), "2147483647");
+  EXPECT_EQ(script::LuaManager::Find()->state()->GetGlobal("edge").AsString(), "2147483645,2147483646");
+}
+
 }  // namespace
