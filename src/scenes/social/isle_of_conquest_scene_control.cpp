@@ -159,6 +159,12 @@ void IsleOfConquestSceneControl::CreatePlayer(const std::string& id, const std::
     engine::Debug::LogError("IsleOfConquestSceneControl.CreatePlayer: the scale of player " + id + " is not a number");
     return;
   }
+  // The doll keeps its scale in hundredths, as an int.
+  if (!(std::fabs(scale) * 100.0f < 2147483648.0f)) {
+    engine::Debug::LogError("IsleOfConquestSceneControl.CreatePlayer: the scale of player " + id +
+                            " is past any model's size");
+    return;
+  }
   auto onLoaded = [scale, fn = std::move(loaded), id](DollControl* doll) mutable {
     if (!doll) return;
     doll->transform()->SetLocalScale(Vector3(scale));

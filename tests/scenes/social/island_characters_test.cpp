@@ -213,6 +213,32 @@ TEST_F(IslandCharacters, ScriptsCreateWalkAndAnimateTheirPlayers) {
   EXPECT_TRUE(ctrl_->DollDic().empty());
 }
 
+// A scale a model cannot take (no number, or past any model's size either
+// way) makes no player: the call logs why and the script goes on.
+TEST_F(IslandCharacters, AScriptsScaleOfNoNumberOrPastAnyModelMakesNoPlayer) {
+  Scripts();
+  const struct {
+    const char* scale;
+    const char* why;
+  } table[] = {{"0/0", "is not a number"},          {"1/0", "is not a number"},
+               {"1e30", "is past any model's size"}, {"-1e30", "is past any model's size"},
+               {"3e7", "is past any model's size"}};
+  int id = 20;
+  for (const auto& row : table) {
+    const std::string name = std::to_string(id++);
+    ASSERT_TRUE(Run("IsleOfConquestSceneControl.Instance:CreatePlayer('" + name + "', 'Hero', " + row.scale + ")"))
+        << row.scale;
+    Settle();
+    EXPECT_EQ(Doll(name), nullptr) << row.scale;
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "the scale of player " + name + " " + row.why)) << row.scale;
+  }
+  // The largest scale a model takes still makes one.
+  ASSERT_TRUE(Run("IsleOfConquestSceneControl.Instance:CreatePlayer('30', 'Hero', 2e7)"));
+  Settle();
+  ASSERT_NE(Doll("30"), nullptr);
+  EXPECT_EQ(Doll("30")->transform()->localScale(), Vector3(2e7f));
+}
+
 // A walk whose path holds no point ends inside the call that starts it and
 // calls its function there; a script chains its next walk from it: that
 // walk is the one a later walk replaces.
