@@ -92,6 +92,26 @@ TEST_F(UIModelScripts, ScreensShowAndHideThePlayersModel) {
   EXPECT_EQ(Uses("Monster_Bear"), 0);
 }
 
+// A size whose model scale no doll can hold is refused with an error; no
+// doll is made for it, and a usual size still makes its model.
+TEST_F(UIModelScripts, AModelSizePastAnyScaleIsRefused) {
+  Scripts();
+  for (const char* size : {"2147483647", "-2147483648", "2000000000"}) {
+    ASSERT_TRUE(Run("local parent = GameObject.Find('Panel_Bag').transform "
+                    "local ok, err = pcall(function() return ShowUIModel.GetInst():CreateUIModel(1, 'Monster_Bear', " +
+                    std::string(size) + ", 0, 0, parent) end) BAD = tostring(ok) .. ' ' .. tostring(err)"))
+        << size;
+    EXPECT_EQ(Str("BAD").rfind("false ", 0), 0u) << size;
+    EXPECT_NE(Str("BAD").find("no model of size"), std::string::npos) << size << ": " << Str("BAD");
+    EXPECT_TRUE(Show().m_DollDic().empty()) << size;
+  }
+  ASSERT_TRUE(Run(R"(A = ShowUIModel.GetInst():CreateUIModel(1, "Monster_Bear", 100, 0, 0,
+                                                             GameObject.Find("Panel_Bag").transform))"));
+  EXPECT_EQ(Show().m_DollDic().size(), 1u);
+  ASSERT_TRUE(Run("ShowUIModel.GetInst():ClearAllModeDoll()"));
+  Frames(2);
+}
+
 // A render-texture model whose pool is at hand: the screen's callback runs
 // after CreateUIModelRT has returned the id, in a later frame, and the doll
 // moves from the loading list into the table.
