@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 #include "engine/core/android_runtime.h"
 #include "engine/core/debug.h"
@@ -87,6 +88,8 @@ DeviceLevel DeviceTool::MemoryLevel() {
 
 void DeviceTool::ResolutionScale(float scale) {
   engine::Debug::Log("ResolutionScale:" + General(scale));
+  // Any number is held to the two ends below; no number is between them.
+  if (std::isnan(scale)) throw std::invalid_argument("DeviceTool.ResolutionScale: a scale of no number");
   const Resolution raw = RawResolution();
   if (scale >= 1.0f) {
     keptWidth_ = raw.width;

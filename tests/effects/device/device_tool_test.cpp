@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <string>
 
 #include "effects/device/device_profile.h"
+#include "effects/install.h"
 #include "engine/core/android_runtime.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
@@ -17,6 +19,8 @@
 #include "engine/core/time.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/shader.h"
+#include "lua/state.h"
+#include "support/script_files.h"
 
 namespace {
 
@@ -134,6 +138,35 @@ TEST_F(DeviceToolTest, KeepResolutionSetsTheKeptSizeWhenEitherSideDiffers) {
     EXPECT_EQ(engine::Screen::width(), c.wantW) << c.keptW << "x" << c.keptH << " on " << c.screenW;
     EXPECT_EQ(engine::Screen::height(), c.wantH) << c.keptW << "x" << c.keptH << " on " << c.screenW;
   }
+}
+
+// A script's scale: any number is held to the two ends; one of no number
+// is refused with an error, and neither the kept size nor the screen changes.
+TEST_F(DeviceToolTest, ScriptsScaleTheResolutionWithinItsEnds) {
+  effects::InstallEffects();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  const struct {
+    const char* scale;
+    int wantW, wantH;
+  } rows[] = {{"-1e30", 800, 450}, {"-1/0", 800, 450}, {"1e30", 1920, 1080}, {"1/0", 1920, 1080}};
+  for (const auto& r : rows) {
+    DeviceTool::ResetForTests();
+    engine::Screen::SetResolution(1920, 1080);
+    ASSERT_TRUE(lua->DoString(std::string("DeviceTool.ResolutionScale(") + r.scale + ")")) << r.scale;
+    EXPECT_EQ(engine::Screen::width(), r.wantW) << r.scale;
+    EXPECT_EQ(engine::Screen::height(), r.wantH) << r.scale;
+  }
+  DeviceTool::ResetForTests();
+  engine::Screen::SetResolution(1920, 1080);
+  DeviceTool::ApplyGraphicLevel(2);  // keeps 1360 x 765
+  ASSERT_TRUE(lua->DoString("OK, ERR = pcall(DeviceTool.ResolutionScale, 0/0) ERR = tostring(ERR)"));
+  EXPECT_FALSE(lua->GetGlobal("OK").AsBool());
+  EXPECT_NE(lua->GetGlobal("ERR").AsString().find("no number"), std::string::npos) << lua->GetGlobal("ERR").AsString();
+  EXPECT_EQ(DeviceTool::KeptWidth(), 1360);
+  EXPECT_EQ(engine::Screen::width(), 1360);
+  EXPECT_EQ(engine::Screen::height(), 765);
 }
 
 TEST_F(DeviceToolTest, LogLines) {
