@@ -8,6 +8,7 @@
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh_field.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -256,36 +257,9 @@ GameObject* CreatePrimitive(PrimitiveType type) {
 
 // ---- registration -------------------------------------------------------------------
 
-namespace {
-
-// A built-in mesh by name; a name of none is taken with a warning and holds nothing.
-template <class F>
-struct MeshByNameField {
-  static constexpr bool kFieldAdapter = true;
-  F& f;
-  void Save(FieldSaver& s, const char* key) const {
-    if (f.sharedMesh()) s.out()[key] = f.sharedMesh()->name();
-  }
-  template <class L>
-  bool Load(L& l, const char* key) {
-    const nlohmann::json* j = l.Find(key);
-    if (!j || !j->is_string()) return false;
-    const std::string name = j->template get<std::string>();
-    std::shared_ptr<Mesh> m = Mesh::BuiltIn(name);
-    if (!m) Debug::LogWarning("MeshFilter: no mesh \"" + name + "\"");
-    f.set_sharedMesh(std::move(m));
-    return true;
-  }
-};
-template <class F>
-MeshByNameField<F> MeshByName(F& f) {
-  return {f};
-}
-
-}  // namespace
-
 void RegisterMeshComponents() {
-  ComponentRegistry::Register<MeshFilter>("MeshFilter", [](auto& fields, auto& f) { fields("mesh", MeshByName(f)); });
+  ComponentRegistry::Register<MeshFilter>("MeshFilter",
+                                          [](auto& fields, auto& f) { fields("mesh", MeshByName(f, "MeshFilter")); });
 }
 
 }  // namespace engine

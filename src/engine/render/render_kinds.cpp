@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/evolution_material.h"
 #include "engine/render/light.h"
+#include "engine/render/mesh_field.h"
 #include "engine/render/projector.h"
 #include "engine/render/renderer.h"
 #include "engine/render/skybox.h"
@@ -218,7 +219,10 @@ void RegisterRenderComponents() {
     f("material", MaterialByName(p.material, "shader"));
   });
   RegisterRenderer<MeshRenderer>("MeshRenderer");
-  RegisterRenderer<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+  ComponentRegistry::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer", [](auto& f, auto& s) {
+    f("mesh", MeshByName(s, "SkinnedMeshRenderer", true));
+    RendererFields(f, s);
+  });
   ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer", [](auto& f, auto& s) {
     f("sprite", SpriteOf(s.sprite));
     f("color", s.color);

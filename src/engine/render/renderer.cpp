@@ -177,6 +177,15 @@ void Renderer::CopyFrom(const Component& other) {
   }
 }
 
+void SkinnedMeshRenderer::CopyFrom(const Component& other) {
+  // The mesh first: the fields copied by name then find it held.
+  if (const auto* o = dynamic_cast<const SkinnedMeshRenderer*>(&other)) {
+    set_sharedMesh(o->mesh_);
+    updateWhenOffscreen = o->updateWhenOffscreen;
+  }
+  Renderer::CopyFrom(other);
+}
+
 // ---- trails ----------------------------------------------------------------
 
 TrailRenderer::TrailRenderer() {

@@ -19,6 +19,8 @@
 
 namespace engine {
 
+class Mesh;
+
 // ---- renderers -------------------------------------------------------------
 
 class Renderer : public Component {
@@ -100,10 +102,27 @@ class Renderer : public Component {
 };
 
 class MeshRenderer : public Renderer {};
+// A renderer that draws a mesh of its own, as a mesh renderer draws its
+// object's mesh filter's: in the mesh's bind pose (nothing here poses it
+// by bones or animations), with its material, culled and sorted as a mesh
+// renderer is. Templates name a built-in mesh ("mesh": "Quad").
 class SkinnedMeshRenderer : public Renderer {
  public:
-  std::string sharedMesh;  // mesh name
+  const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
+  void set_sharedMesh(std::shared_ptr<Mesh> m) {
+    ++meshChanged_;
+    mesh_ = std::move(m);
+  }
+  // Goes up whenever the renderer takes another mesh.
+  std::uint64_t meshChange() const { return meshChanged_; }
   bool updateWhenOffscreen = false;
+
+  // A clone shares the source's mesh, as a mesh filter's does.
+  void CopyFrom(const Component& other) override;
+
+ private:
+  std::shared_ptr<Mesh> mesh_;
+  std::uint64_t meshChanged_ = 0;
 };
 // A sprite in its object's x-y plane: its rect at pixelsPerUnit pixels a
 // unit around its pivot, tinted by `color`, mirrored by the flips.

@@ -579,20 +579,21 @@ void RecordProjectors(gpu::Command& pass) {
 // What a renderer's draw found, kept from one frame to the next and found
 // again only when what it came from changes: its kind (its class), the
 // object's mesh filter or particle system (the object's components), the
-// mesh's snapshot (the filter's mesh, the mesh's version), the model matrix
+// mesh's snapshot (the mesh its holder gives, the filter or the skinned mesh
+// renderer itself, and the mesh's version), the model matrix
 // (the transform's placement), the look (the renderer's materials and
 // block, the material's values) and the textures it samples (the textures'
 // names, their pixels). Everything goes when the draw queue is reset.
 struct Renderer::DrawKept {
-  enum class Kind : std::uint8_t { Mesh, Particles, Trail, Line, Sprite, None };
+  enum class Kind : std::uint8_t { Mesh, Skinned, Particles, Trail, Line, Sprite, None };
   Kind kind = Kind::None;
   std::uint64_t generation = 0;
 
   std::uint64_t components = 0;
   const Component* partner = nullptr;  // the mesh filter, the particle system
 
-  const MeshFilter* filter = nullptr;
-  std::uint64_t filterChange = 0;
+  const Component* holder = nullptr;  // what gives the mesh: the filter, the skinned renderer
+  std::uint64_t holderChange = 0;
   const Mesh* mesh = nullptr;
   std::uint64_t meshVersion = 0;
   gpu::MeshRef snapshot;
@@ -647,6 +648,8 @@ Kept& KeptOf(const Renderer& r, std::uint64_t generation) {
     // A renderer's class never changes: its kind is found once.
     if (dynamic_cast<const MeshRenderer*>(&r))
       k->kind = Kept::Kind::Mesh;
+    else if (dynamic_cast<const SkinnedMeshRenderer*>(&r))
+      k->kind = Kept::Kind::Skinned;
     else if (dynamic_cast<const ParticleSystemRenderer*>(&r))
       k->kind = Kept::Kind::Particles;
     else if (dynamic_cast<const TrailRenderer*>(&r))
@@ -809,18 +812,31 @@ void WriteMeshDraw(gpu::MeshDraw& d, const Kept& k, bool transparent, int layer,
 }
 
 // The mesh renderer's draw into the pass, unless it is culled or samples
-// the picture being drawn.
+// the picture being drawn. Its mesh is its object's mesh filter's, or a
+// skinned mesh renderer's own (drawn as it stands: nothing poses it).
 void RecordMesh(const PassState& at, const Renderer& r, Kept& k, const GameObject& go, int layer) {
   gpu::Command& pass = at.pass;
-  const MeshFilter* filter = PartnerOf<MeshFilter>(k, go);
-  if (!filter) return;
-  const Mesh* mesh = filter->sharedMesh().get();
+  const Component* holder = nullptr;
+  const Mesh* mesh = nullptr;
+  std::uint64_t holderChange = 0;
+  if (k.kind == Kept::Kind::Skinned) {
+    const auto& skinned = static_cast<const SkinnedMeshRenderer&>(r);
+    holder = &skinned;
+    holderChange = skinned.meshChange();
+    mesh = skinned.sharedMesh().get();
+  } else {
+    const MeshFilter* filter = PartnerOf<MeshFilter>(k, go);
+    if (!filter) return;
+    holder = filter;
+    holderChange = filter->meshChange();
+    mesh = filter->sharedMesh().get();
+  }
   if (!mesh || mesh->triangles().empty()) return;
   bool boxChanged = false;
-  if (k.filter != filter || k.filterChange != filter->meshChange() || k.mesh != mesh ||
-      k.meshVersion != mesh->version() || !k.snapshot) {
-    k.filter = filter;
-    k.filterChange = filter->meshChange();
+  if (k.holder != holder || k.holderChange != holderChange || k.mesh != mesh || k.meshVersion != mesh->version() ||
+      !k.snapshot) {
+    k.holder = holder;
+    k.holderChange = holderChange;
     k.mesh = mesh;
     k.meshVersion = mesh->version();
     k.snapshot = gpu::Queue::MeshOf(*mesh);
@@ -933,6 +949,7 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
     Kept& k = KeptOf(*r, at.generation);
     switch (k.kind) {
       case Kept::Kind::Mesh:
+      case Kept::Kind::Skinned:
         RecordMesh(at, *r, k, *go, layer);
         continue;
       case Kept::Kind::Particles:

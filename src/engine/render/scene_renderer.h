@@ -32,7 +32,8 @@
 // around its pivot. Particles, trails and lines without a material draw
 // nothing. Each projector throws its picture onto the opaque meshes inside
 // its frustum and off its ignored layers, in a second pass over them.
-// Skinned meshes are not drawn.
+// A skinned mesh renderer draws its own mesh as a mesh renderer draws its
+// filter's, in the mesh's bind pose (nothing poses it).
 namespace engine {
 
 class Camera;

@@ -1,14 +1,18 @@
 // Meshes as data: the built-in meshes, normals worked out from triangles,
 // the filter's own copy on first access, refused triangle lists, the
-// primitives and the mesh a template names.
+// primitives and the mesh a template names (a filter's, a skinned mesh
+// renderer's).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
@@ -133,6 +137,50 @@ TEST_F(MeshTest, PrimitivesAndTemplatesCarryTheirMeshes) {
   ASSERT_TRUE(tpl);
   GameObject* sea = engine::Object::Instantiate(*tpl);
   EXPECT_EQ(sea->GetComponent<MeshFilter>()->sharedMesh(), Mesh::BuiltIn("Plane"));
+}
+
+// A skinned mesh renderer's mesh, as a filter's: a template names a built-in
+// mesh under "mesh", a saved object writes its name there, a clone of a live
+// object shares it (a mesh made in code too, which no name could find
+// again), and a name of none is one warning and no mesh.
+TEST_F(MeshTest, ASkinnedRenderersMeshIsLoadedSavedAndCopiedByTheFiltersKey) {
+  auto tpl = engine::Template::Parse(R"({"name": "Cover", "children": [{"name": "Quad",
+    "components": [{"type": "SkinnedMeshRenderer", "mesh": "Quad", "material": "Cover", "shader": "Unlit/Texture"}]}]})");
+  ASSERT_TRUE(tpl);
+  GameObject* cover = engine::Object::Instantiate(*tpl);
+  auto* skinned = cover->GetComponentInChildren<engine::SkinnedMeshRenderer>();
+  ASSERT_NE(skinned, nullptr);
+  EXPECT_EQ(skinned->sharedMesh(), Mesh::BuiltIn("Quad"));
+  ASSERT_NE(skinned->sharedMaterial(), nullptr);
+  EXPECT_EQ(skinned->sharedMaterial()->shaderName(), "Unlit/Texture");
+
+  const engine::Template saved = engine::Template::FromObject(cover);
+  const nlohmann::json& component = saved.tree()["children"][0]["components"][0];
+  EXPECT_EQ(component["type"], "SkinnedMeshRenderer");
+  EXPECT_EQ(component["mesh"], "Quad");
+  EXPECT_EQ(engine::Object::Instantiate(saved)->GetComponentInChildren<engine::SkinnedMeshRenderer>()->sharedMesh(),
+            Mesh::BuiltIn("Quad"));
+
+  auto own = std::make_shared<Mesh>("Quad");
+  own->SetVertices(std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  own->SetTriangles(std::vector<int>{0, 1, 2});
+  skinned->set_sharedMesh(own);
+  {
+    engine::LogCapture log;
+    GameObject* clone = engine::Object::Instantiate(cover);
+    EXPECT_EQ(clone->GetComponentInChildren<engine::SkinnedMeshRenderer>()->sharedMesh(), own);
+    EXPECT_EQ(log.Count(engine::LogType::Warning), 0u);
+  }
+
+  engine::LogCapture log;
+  auto missing = engine::Template::Parse(
+      R"({"name": "Cover", "components": [{"type": "SkinnedMeshRenderer", "mesh": "Nowhere"}]})");
+  ASSERT_TRUE(missing);
+  GameObject* none = engine::Object::Instantiate(*missing);
+  EXPECT_EQ(none->GetComponent<engine::SkinnedMeshRenderer>()->sharedMesh(), nullptr);
+  EXPECT_EQ(engine::Object::Instantiate(none)->GetComponent<engine::SkinnedMeshRenderer>()->sharedMesh(), nullptr);
+  EXPECT_EQ(log.Count(engine::LogType::Warning), 1u);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "SkinnedMeshRenderer: no mesh \"Nowhere\""));
 }
 
 // A renderer that names a built-in material by its resource path wears that

@@ -1,7 +1,8 @@
 // The screen transitions in the client's own frame (tests/ui/client_frame.h):
 // the captured-screen switch started by a script as the adventure mode
 // lists its cameras (the UI camera first, the scene's after), its capture
-// read back and compared with the screen it was taken of, and saved by a
+// read back and compared with the screen it was taken of, shown over the
+// whole screen by the cut-screen mesh until the end step, and saved by a
 // probe script as a file (atomically: a full disk leaves the old one); the widget
 // stage's masked switch: its capture pixel for pixel the screen it froze, and
 // its opening, measured on the screen.
@@ -21,6 +22,8 @@
 #include "core/game_manager.h"
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
+#include "engine/objects/template.h"
+#include "engine/render/renderer.h"
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
@@ -58,7 +61,20 @@ std::string ReadAll(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TransitionsOnClient : public ui_test::ClientFrame {};
+class TransitionsOnClient : public ui_test::ClientFrame {
+ protected:
+  // A full-screen image of `c` on top of the UI root's children.
+  static engine::Image* Backdrop(engine::Color c) {
+    engine::GameObject* go = UiObject("Backdrop", {0.0f, 0.0f}, {0.0f, 0.0f});
+    engine::RectTransform* rt = go->rectTransform();
+    rt->SetAnchorMin({0.0f, 0.0f});
+    rt->SetAnchorMax({1.0f, 1.0f});
+    rt->SetSizeDelta({0.0f, 0.0f});
+    auto* image = go->AddComponent<engine::Image>();
+    image->color = c;
+    return image;
+  }
+};
 
 // The capture is the screen made small: where the screen is of one colour
 // around a point, the capture has that colour at the point's place (the
@@ -149,6 +165,105 @@ TEST_F(TransitionsOnClient, TheCapturedSwitchsPictureIsTheScreenItCovers) {
   }
   EXPECT_EQ(ReadAll(file), before) << "the earlier file was overwritten by half a picture";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
+// The whole screen within a step of `want`: the count of pixels that are not,
+// with the first few named.
+long Off(const engine::PixelSurface& s, Color32 want, const char* when) {
+  long off = 0;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) {
+      const Color32 got = s.GetPixel(x, y);
+      if (!Near(got, want, 2) && ++off <= 3)
+        ADD_FAILURE() << when << ": the screen at " << x << "," << y << " is " << int{got.r} << "," << int{got.g}
+                      << "," << int{got.b} << ", not " << int{want.r} << "," << int{want.g} << "," << int{want.b};
+    }
+  return off;
+}
+
+// The shipped cut-screen covers the screen with the picture it was given:
+// a view of one colour captured as the adventure mode lists its cameras,
+// then changed to another underneath, still shows the first colour over
+// every pixel of the screen, its edges too (the mesh's border lies inside
+// the size margin, beyond the screen), through the delay, the animation and
+// the hold; after the end step (which hides the black background too) the
+// new colour shows.
+TEST_F(TransitionsOnClient, TheCutScreenCoversTheWholeScreenWithItsCaptureUntilTheEndStep) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  const engine::Color left(1.0f, 0.0f, 1.0f, 1.0f), entered(0.0f, 0.5f, 0.25f, 1.0f);
+  engine::Image* view = Backdrop(left);
+  Step(2);
+  ASSERT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(left), "the view left"), 0)
+      << "something stands over the backdrop";
+
+  ASSERT_TRUE(Run(R"(
+    DONE = 0
+    SW:ClearCamera()
+    SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+    if Camera.main then SW:AddCamera(Camera.main) end
+    SW:DoCaptureAndPlay(0.5, 0.3, true, function() DONE = DONE + 1 end)
+  )"));
+  view->color = entered;
+  // Up from the call: the delay ends at 0.5 s, the clip's 1.2 s and the
+  // hold's 0.3 s at 2.0 s.
+  for (const int frames : {1, 45, 60}) {
+    Step(frames);
+    ASSERT_EQ(Number("DONE"), 0);
+    EXPECT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(left), "covered"), 0)
+        << "at frame " << frames;
+  }
+  ASSERT_TRUE(Frames([this] { return Number("DONE") == 1; }, 30));
+  Step(1);
+  EXPECT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(entered), "uncovered"), 0);
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
+// A skinned mesh renderer of a template, under the switch's host and seen by
+// its show camera: a built-in mesh it names is drawn in its material's
+// colour; a mesh name that is nowhere is one warning when the template is
+// made and draws nothing, the screen staying as it was.
+TEST_F(TransitionsOnClient, ATemplatesSkinnedMeshIsDrawnAndOneOfNoMeshIsAWarningAndNothing) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  Backdrop(engine::Color(0.0f, 0.0f, 1.0f, 1.0f));
+  const engine::Color paint(1.0f, 0.5f, 0.0f, 1.0f);
+  const struct {
+    const char* mesh;
+    std::size_t warnings;
+    bool drawn;
+  } cases[] = {{"Quad", 0, true}, {"Nowhere", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    Step(2);
+    const engine::PixelSurface before = engine::RenderTargets::Screen();
+    ASSERT_GT(before.width(), 0);
+    engine::LogCapture log;
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "Patch", "layer": 5, "scale": [200, 200, 1],
+      "components": [{"type": "SkinnedMeshRenderer", "mesh": ")") + c.mesh +
+                                       R"(", "material": "Patch", "shader": "Unlit/Texture"}]})");
+    ASSERT_TRUE(tpl);
+    engine::GameObject* patch =
+        engine::Object::Instantiate(*tpl, UI_SwitchScreen_Update::CutScreenObject()->transform()->parent());
+    patch->GetComponent<engine::SkinnedMeshRenderer>()->material()->SetColor("_Color", paint);
+    UI_SwitchScreen_Update::ShowCamera()->SetEnabled(true);
+    Step(2);
+    const engine::PixelSurface& after = engine::RenderTargets::Screen();
+    const int cx = after.width() / 2, cy = after.height() / 2;
+    const Color32 want = c.drawn ? Color32::FromColor(paint) : before.GetPixel(cx, cy);
+    EXPECT_TRUE(Near(after.GetPixel(cx, cy), want, 2))
+        << int{after.GetPixel(cx, cy).r} << "," << int{after.GetPixel(cx, cy).g} << ","
+        << int{after.GetPixel(cx, cy).b};
+    EXPECT_TRUE(Near(after.GetPixel(2, 2), before.GetPixel(2, 2), 2)) << "drawn beyond its 200 units";
+    EXPECT_EQ(log.Count(engine::LogType::Warning), c.warnings);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+    UI_SwitchScreen_Update::ShowCamera()->SetEnabled(false);
+    engine::Object::DestroyImmediate(patch);
+  }
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 
