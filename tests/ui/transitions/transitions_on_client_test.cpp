@@ -260,6 +260,7 @@ TEST_F(TransitionsOnClient, ATemplatesSkinnedMeshIsDrawnAndOneOfNoMeshIsAWarning
         << int{after.GetPixel(cx, cy).b};
     EXPECT_TRUE(Near(after.GetPixel(2, 2), before.GetPixel(2, 2), 2)) << "drawn beyond its 200 units";
     EXPECT_EQ(log.Count(engine::LogType::Warning), c.warnings);
+    EXPECT_EQ(log.Contains(engine::LogType::Warning, "SkinnedMeshRenderer: no mesh \"Nowhere\""), c.warnings == 1);
     EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
     UI_SwitchScreen_Update::ShowCamera()->SetEnabled(false);
     engine::Object::DestroyImmediate(patch);
