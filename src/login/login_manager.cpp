@@ -8,6 +8,7 @@
 #include "config/client_config.h"
 #include "config/language_service.h"
 #include "config/utility_help.h"
+#include "config/value.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "core/names.h"
@@ -656,15 +657,13 @@ void LoginManager::OnThirdPayCheckFinished(const std::string& body) {
     if (!answer.is_object()) throw std::runtime_error("the answer is not a JSON object");
     const auto it = answer.find("code");
     if (it == answer.end()) throw std::runtime_error("the answer has no \"code\"");
-    if (it->is_number_integer()) {
-      code = it->get<int>();
-    } else if (it->is_string()) {
-      try {
-        code = std::stoi(it->get<std::string>());
-      } catch (const std::exception&) {
-        code = 0;
-      }
-    }
+    // A code is a 32-bit number: one past that range, or a text that holds
+    // more than a number, is no code (a cast would wrap such a number onto
+    // the offer's).
+    std::optional<std::int32_t> number;
+    if (it->is_number_integer()) number = config::TryParseInt32(it->dump());
+    else if (it->is_string()) number = config::TryParseInt32(it->get<std::string>());
+    code = number.value_or(0);
   } catch (const std::exception& e) {
     Debug::LogError(std::string("get tolvtech thirdpay exception:") + e.what());
     code = 0;

@@ -70,7 +70,14 @@ TEST_F(ThirdPay, TheAnswersCodeDecidesTheOffer) {
     bool offered;
   } rows[] = {{R"({"code":100000})", true},
               {R"({"code":"100000"})", true},
+              {R"({"code":" 100000 "})", true},
               {R"({"code":100001})", false},
+              // Past 32 bits, or text after the number: no code at all.
+              {R"({"code":4295067296})", false},
+              {R"({"code":-4294867296})", false},
+              {R"({"code":"4295067296"})", false},
+              {R"({"code":"100000 and more"})", false},
+              {R"({"code":"100000.5"})", false},
               {R"({"msg":"no code"})", false},
               {"not json", false}};
   for (const auto& row : rows) {
