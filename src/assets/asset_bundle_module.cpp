@@ -519,11 +519,12 @@ std::string Megabytes(double bytes) {
 void AssetBundleModule::ReportNoSpace(const BundleDownloadTask& task, const std::string& name) {
   const std::string folder = std::filesystem::path(task.path()).parent_path().string();
   // The rest of the patch: its whole size less what is stored; without the
-  // update's accounting, this bundle's own size.
+  // update's accounting, this bundle's own size. Counted in 64 bits: a patch
+  // may pass 2 GB, where the progress's 32-bit total stops.
   double needed = 0;
   IResourceUpdateLayer& update = ResourceUpdate();
   if (BundleLoadManager* b = BundleLoadManager::GetInst())
-    needed = std::max(0, update.NeedDownLoadAllSize() - b->loadedSize());
+    needed = static_cast<double>(std::max<std::int64_t>(0, update.NeedDownLoadAllBytes() - b->loadedSize()));
   if (needed <= 0)
     if (auto want = update.ExpectedFile(name)) needed = static_cast<double>(want->size);
   std::error_code ec;

@@ -96,8 +96,12 @@ class IResourceUpdateLayer {
   virtual std::vector<std::string> PatchABFileDiffList() = 0;
   // A bundle's size in the file list (0 when unknown).
   virtual std::int32_t ABFileSize(const std::string& name) = 0;
-  // The patch's whole size in bytes.
+  // The patch's whole size in bytes, as the progress counts it (at most
+  // INT32_MAX).
   virtual std::int32_t NeedDownLoadAllSize() = 0;
+  // The same without the 32-bit bound, for what is told of the room the
+  // patch needs (by default the bounded one).
+  virtual std::int64_t NeedDownLoadAllBytes() { return NeedDownLoadAllSize(); }
   // Whether the update is starting over (the sequence then ends).
   virtual bool IsResetting() = 0;
   // Adds a fetched bundle to the verified file list.

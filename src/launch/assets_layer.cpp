@@ -120,6 +120,10 @@ class ResourceUpdate final : public assets::IResourceUpdateLayer {
     // The bundle system's progress counts in 32 bits.
     return m ? static_cast<std::int32_t>(std::min<std::int64_t>(m->NeedDownLoadAllSize(), INT32_MAX)) : 0;
   }
+  std::int64_t NeedDownLoadAllBytes() override {
+    ResourceUpdateModule* m = Live();
+    return m ? m->NeedDownLoadAllSize() : 0;
+  }
   bool IsResetting() override {
     ResourceUpdateModule* m = Live();
     return m && m->IsResetting;

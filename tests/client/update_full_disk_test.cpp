@@ -8,7 +8,8 @@
 //
 // The same in-process, in a child with a user and mount namespace of its
 // own: the update screen's retry box says the disk is full, with the same
-// folder and room, and its OK, once there is room, finishes the update.
+// folder and room, and its OK, once there is room, finishes the update; for a
+// patch past 2 GiB the room is the whole rest of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +21,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -36,11 +39,13 @@
 #include "client_test_support.h"
 #include "assets/asset_bundle_module.h"
 #include "assets/asset_load.h"
+#include "assets/file_list_signature.h"
 #include "config/string_const.h"
 #include "devtools/fileserver.h"
 #include "support/message_box.h"
 #include "support/process.h"
 #include "update_fixture.h"
+#include "util/md5.h"
 
 namespace {
 
@@ -210,6 +215,14 @@ class UpdateFullDiskScreen : public client_test::UpdateFixture {
   }
 
   bool AtLogin() const { return log.Contains("[Login] the login screen is up") && core::GameManager::initialize; }
+
+  // Frames until the download has stopped with its line and its box is up.
+  void UntilTheBox() {
+    FramesUntil([&] {
+      const std::string t = test_support::BoxText();
+      return t != "<no box>" && t != "<no text>" && log.Contains("[UpdateDownloads]");
+    });
+  }
 };
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -233,10 +246,7 @@ TEST_F(UpdateFullDiskScreen, TheRetryBoxSaysTheDiskIsFullAndItsOkWithRoomFinishe
     // The box up; the player presses its OK the moment it shows. Every
     // download has ended by then (on the full disk or finished), so that the
     // OK starts all of them again.
-    FramesUntil([&] {
-      const std::string t = test_support::BoxText();
-      return t != "<no box>" && t != "<no text>" && log.Contains("[UpdateDownloads]");
-    });
+    UntilTheBox();
     int running = 0;
     if (const auto* module = assets::AssetBundleModule::GetInst())
       for (const auto& [name, task] : module->downloadTaskTable()) running += task->IsDone() ? 0 : 1;
@@ -298,6 +308,85 @@ TEST_F(UpdateFullDiskScreen, TheRetryBoxSaysTheDiskIsFullAndItsOkWithRoomFinishe
   EXPECT_EQ(at("box after"), "<no box>");
   EXPECT_EQ(at("patch"), "1.0.0.2");
   EXPECT_EQ(at("full lines"), "1");
+}
+
+// The patch's file list on the server with some bundles' sizes replaced, its
+// digest and signature made again with the run's key (the bundles served
+// stay as they are); the sum of the sizes of the changed bundles it then
+// lists, or -1 when it cannot be written.
+long long ResizeListedBundles(const std::filesystem::path& demo, const std::map<std::string, long long>& sizes) {
+  const std::filesystem::path folder = demo / "server" / client_test::kAssets;
+  std::ifstream in(folder / "files.txt", std::ios::binary);
+  std::string line, list;
+  long long changed = 0;
+  while (std::getline(in, line)) {
+    const auto bar = line.find('|');
+    const std::string name = line.substr(0, bar);
+    if (auto s = sizes.find(name); s != sizes.end() && bar != std::string::npos)
+      line = name + "|" + std::to_string(s->second) + line.substr(line.find('|', bar + 1));
+    if (std::find(client_test::kChanged.begin(), client_test::kChanged.end(), name) != client_test::kChanged.end())
+      changed += std::stoll(line.substr(bar + 1));
+    list += line + "\n";
+  }
+  std::ifstream keyFile(demo / "keys" / "file_list.pem", std::ios::binary);
+  const std::string key((std::istreambuf_iterator<char>(keyFile)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> sig = assets::SignDetached(key, list);
+  if (!sig) return -1;
+  for (const auto& [file, text] : {std::pair<std::string, std::string>{"files.txt", list},
+                                   {"files.md5", util::Md5Hex(list) + "\n"},
+                                   {std::string(assets::kFileListSignatureName), *sig}}) {
+    std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return -1;
+  }
+  return changed;
+}
+
+// A patch whose bundles sum past 2 GiB (by the list's sizes: the two large
+// bundles served are a few MB, more than the tmpfs holds) stops on the full
+// disk before either comes: the room the line and the retry box give is the
+// rest of the whole patch, not the part of it that 32 bits can count.
+TEST_F(UpdateFullDiskScreen, TheRoomThatAPatchPastTwoGigabytesNeedsIsItsWholeRest) {
+  const Report report = OnAFullDisk([&](int out) {
+    Prepare(1600000);
+    if (HasFatalFailure()) return Put(out, "prepare", "the demo patch was not packed and served");
+    // The table bundle served is made larger than the tmpfs too, so that
+    // both large bundles end on the full disk.
+    {
+      std::ofstream body(tmp.path() / "demo" / "server" / client_test::kAssets / "lua_config_normal",
+                         std::ios::binary | std::ios::trunc);
+      body << std::string(2 << 20, 'x');
+    }
+    const long long listed =
+        ResizeListedBundles(tmp.path() / "demo", {{"lua_base", 2000000000}, {"lua_config_normal", 1000000000}});
+    if (listed < 0) return Put(out, "prepare", "the patch's list was not signed again");
+    Put(out, "listed", std::to_string(listed));
+    acceptPatch = true;
+    Boot();
+    if (HasFatalFailure()) return Put(out, "prepare", "the client did not boot");
+    UntilTheBox();
+    Put(out, "box", test_support::BoxText());
+    for (const auto& l : log.lines())
+      if (l.text.find("[UpdateDownloads]") != std::string::npos) Put(out, "line", l.text);
+  });
+  auto at = [&](const std::string& key) {
+    const auto it = report.find(key);
+    return it == report.end() ? std::string("<not reported>") : it->second;
+  };
+  ASSERT_EQ(report.count("namespace"), 0u)
+      << "no tmpfs in a user and mount namespace of its own here: " << at("namespace");
+  ASSERT_EQ(report.count("child"), 0u) << at("child");
+  ASSERT_EQ(report.count("prepare"), 0u) << at("prepare");
+  ASSERT_EQ(at("end"), "");
+  std::smatch m;
+  const std::string line = at("line");
+  ASSERT_TRUE(std::regex_search(line, m, std::regex("the rest of the patch needs ([0-9]+\\.[0-9]{2}) MB in ")))
+      << line;
+  // The two large bundles never came; the small ones may have.
+  const double needed = std::stod(m[1]);
+  EXPECT_GE(needed, 3000000000.0 / 1048576.0 - 0.01) << line;
+  EXPECT_LE(needed, std::stod(at("listed")) / 1048576.0 + 0.01) << line;
+  EXPECT_NE(at("box").find(m[1].str() + " MB"), std::string::npos) << at("box");
 }
 
 }  // namespace
