@@ -1,6 +1,7 @@
 #include "camera/head_look_camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <stdexcept>
 
@@ -24,6 +25,17 @@ constexpr float kRampTo = 10.0f;
 constexpr float kRampSeconds = 1.0f;
 
 engine::Quaternion PitchYaw(float pitch, float yaw) { return engine::Euler(pitch, yaw, 0.0f); }
+
+// Every value of a configuration that the follow blends towards is a number.
+bool Followable(const HeadLookCameraConfig& c) {
+  for (float v : {c.m_CameraSpeed, c.m_ChangeSpeed, c.m_CameraFOV, c.m_Distance, c.m_YawAngle, c.m_PitchAngle,
+                  c.m_DistancePect, c.m_DistancePectMin})
+    if (!std::isfinite(v)) return false;
+  if (!engine::Finite(c.m_CameraLookOffset)) return false;
+  for (const engine::Vector3& p : c.CurvePoints)
+    if (!engine::Finite(p)) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -93,6 +105,10 @@ void HeadLookCamera::FollowStep(float deltaTime, bool force) {
   HeadLookCameraConfig* want = m_TargetConfig.get();
   if (!want || !m_NowConfig) return;
   HeadLookCameraConfig& now = *m_NowConfig;
+  // A configuration given no number (for a frame, a script's slip) is not
+  // followed: the blends keep what they reach, so one such step would keep
+  // the camera at no number for good.
+  if (!Followable(*want)) return;
 
   if (m_SnapConfig || ChangeCameraImmediately) {
     m_SnapConfig = false;

@@ -280,6 +280,51 @@ TEST_F(HeadLookTest, APlayerPutWhereNoNumberIsAndBackIsFollowedAgain) {
   }
 }
 
+// A script gives the player's configuration no number or an infinity in a
+// field the camera blends towards, for one frame, and puts it back: the
+// camera holds where it stood, and follows as before once the field is back.
+TEST_F(HeadLookTest, AConfigurationFieldOfNoNumberForAFrameAndBackIsFollowedAgain) {
+  Scripts();
+  script::LuaManager::Find()->state()->SetGlobal("obj", obj_);
+  // The default curve's anchors and handles, the first anchor's x given.
+  auto points = [](const std::string& x) {
+    return "{Vector3.New(" + x +
+           ", 0, 0), Vector3.New(0, 3, 4), Vector3.New(0, -3, -18), Vector3.New(0, 0, 2),"
+           " Vector3.New(0, 0, -30), Vector3.New(0, -2, 0)}";
+  };
+  struct Row {
+    const char* field;
+    std::string lost;
+  };
+  const Row rows[] = {{"m_ChangeSpeed", "0/0"},
+                      {"m_CameraSpeed", "0/0"},
+                      {"m_CameraFOV", "1/0"},
+                      {"m_PitchAngle", "-1/0"},
+                      {"m_YawAngle", "0/0"},
+                      {"CameraLookOffset", "Vector3.New(0, 0/0, 0)"},
+                      {"CurvePoints", points("0/0")}};
+  player_->transform()->SetPosition({0, 0, 0});
+  Follow();
+  Frames(1200);
+  const Vector3 settled = cam_->transform()->position(), wanted = follow_->WantedPos();
+  ASSERT_TRUE(engine::Finite(settled));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.field);
+    const std::string field = std::string("obj.m_Config.") + row.field;
+    ASSERT_TRUE(Run("kept = " + field + "; " + field + " = " + row.lost));
+    Frames(1);
+    EXPECT_TRUE(Near(cam_->transform()->position(), settled, 1e-2f));
+    ASSERT_TRUE(Run(field + " = kept"));
+    if (std::string(row.field) == "CurvePoints") {
+      ASSERT_TRUE(Run(field + " = " + points("0")));
+    }
+    Frames(1200);
+    EXPECT_TRUE(Near(cam_->transform()->position(), settled, 1e-2f)) << cam_->transform()->position().x;
+    EXPECT_TRUE(Near(follow_->WantedPos(), wanted, 1e-2f));
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, obj_->m_Config->m_CameraFOV);
+  }
+}
+
 TEST_F(HeadLookTest, GetPointWalksTheChainOfCubicSegments) {
   std::vector<Vector3> seven;
   for (int i = 0; i < 7; ++i) seven.push_back(Vector3(static_cast<float>(i), 0, 0));
