@@ -55,7 +55,12 @@ engine::Vector3 CameraModule::Pos() {
 void CameraModule::SetPos(const engine::Vector3& worldPos) {
   CheckMainCamera();
   engine::Transform* p = Parent();
-  m_kLocalPos = p ? p->InverseTransformPoint(worldPos) : worldPos;
+  const engine::Vector3 local = p ? p->InverseTransformPoint(worldPos) : worldPos;
+  // A place where no number is (a script's slip, a target lost for a frame)
+  // is no place: the camera holds. Kept, it would stay for good, as every
+  // camera that frames the scene blends on from the position it reads here.
+  if (!engine::Finite(local)) return;
+  m_kLocalPos = local;
 }
 
 engine::Quaternion CameraModule::Rot() {

@@ -151,6 +151,29 @@ TEST_F(LerpMoveTest, AZeroRotationKeepsTheCamerasOwnAndTheModuleCanBeSwitchedOff
   EXPECT_TRUE(Near(cam_->transform()->position(), Module().Pos()));
 }
 
+// A script puts the camera module where no number is, or at an infinity,
+// for one frame while a move is under way: the camera holds where it stood
+// and the move carries on to its target.
+TEST_F(LerpMoveTest, AModulePositionOfNoNumberForAFrameLeavesTheMoveToArrive) {
+  Scripts();
+  for (const char* lost : {"Vector3.New(0/0, 0, 0)", "Vector3.New(0, 1/0, 0)", "Vector3.New(0, 0, -1/0)"}) {
+    SCOPED_TRACE(lost);
+    finished_ = 0;
+    Module().SetPos({0, 0, 0});
+    lerp_->MoveTo({0, 0, 10}, engine::kIdentity);
+    Frames(30);
+    const Vector3 held = Module().Pos();
+    ASSERT_TRUE(Run(std::string("ClientFramework.LuaHelper.GetGameManager():GetGameModule('CameraModule').Pos = ") +
+                    lost));
+    EXPECT_TRUE(Near(Module().Pos(), held));
+    Frames(1);
+    EXPECT_TRUE(engine::Finite(cam_->transform()->position()));
+    RunMove(1.0f / 60.0f, 5000);
+    EXPECT_EQ(finished_, 1);
+    EXPECT_TRUE(LerpMoveCamera::IsWithinEpsilon(Module().Pos(), {0, 0, 10}, 0.005f)) << Module().Pos().z;
+  }
+}
+
 TEST_F(LerpMoveTest, AFinishedPanIsReportedWithItsTravelUnlessItBeganOverTheUi) {
   std::vector<Vector3> pans;
   lerp_->OnPanFinished = [&](const Vector3& v) { pans.push_back(v); };
