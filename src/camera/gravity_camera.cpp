@@ -1,5 +1,6 @@
 #include "camera/gravity_camera.h"
 
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "engine/render/camera.h"
@@ -11,6 +12,8 @@ namespace camera {
 void GravityCameraRotator::OnCameraChange(engine::Camera* camera) {
   cfg_ = camera ? engine::Ref<GravityCameraCfg>(camera->GetComponent<GravityCameraCfg>()) : nullptr;
   const engine::Vector3 a = engine::Input::acceleration();
+  // A reading of no number is none: the smoothed one stays.
+  if (!std::isfinite(a.x) || !std::isfinite(a.y)) return;
   smoothAccX_ = a.x;
   smoothAccY_ = a.y;
 }
@@ -19,6 +22,10 @@ void GravityCameraRotator::OnLateUpdate() {
   GravityCameraCfg* cfg = cfg_.get();
   if (!cfg) return;
   const engine::Vector3 a = engine::Input::acceleration();
+  // A reading where no number is (the device's slip for a frame) is not
+  // taken: the smoothed reading keeps what it is given, so one such frame
+  // would hold the tilt where it stands for good. The tilt holds this frame.
+  if (!std::isfinite(a.x) || !std::isfinite(a.y)) return;
   const float sx = smoothAccX_, sy = smoothAccY_;
   const float t = engine::Clamp01(engine::Time::deltaTime() * cfg->SmoothRotateSpeed);
   smoothAccX_ = sx + (a.x - sx) * t;

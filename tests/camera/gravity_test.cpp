@@ -3,6 +3,9 @@
 #include "camera/gravity_camera.h"
 #include "camera_fixture.h"
 
+#include <cmath>
+#include <limits>
+
 namespace camera_test {
 namespace {
 
@@ -68,6 +71,47 @@ TEST_F(GravityTest, APausedGameHoldsTheReadingAndTheTilt) {
   EXPECT_TRUE(Near(r.GetGravityRotate(), tilt, 1e-7f));
   EXPECT_FLOAT_EQ(r.SmoothAccY(), sy);
   engine::Time::SetTimeScale(1.0f);
+}
+
+// The device reports a reading of no number, or an infinity, for one frame:
+// the tilt holds, and the next sudden turn swings the view as before.
+TEST_F(GravityTest, AReadingOfNoNumberForAFrameLeavesTheTiltToSwingAgain) {
+  TiltCamera();
+  engine::Input::SetAcceleration({0, 0, -1});
+  Frames(1);
+  MakeGameManager();
+  camera::GravityCameraRotator& r = Module().GravityRotator();
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  const engine::Vector3 lost[] = {{nan, 0, -1}, {0, inf, -1}, {-inf, nan, nan}};
+  for (const engine::Vector3& a : lost) {
+    SCOPED_TRACE(testing::Message() << a.x << "," << a.y << "," << a.z);
+    engine::Input::SetAcceleration({0, 0, -1});
+    Frames(60);
+    ASSERT_TRUE(Near(r.GetGravityRotate(), engine::kIdentity, 1e-6f));
+    engine::Input::SetAcceleration(a);
+    Frames(1);
+    EXPECT_TRUE(Near(r.GetGravityRotate(), engine::kIdentity, 1e-6f));
+    engine::Input::SetAcceleration({0, 0, -1});
+    Frames(1);
+    // The turn of the first test: 0.2 g up in a frame of 0.2 s is 1 degree.
+    engine::Input::SetAcceleration({0, 0.2f, -1});
+    Frames(1, 0.2f);
+    EXPECT_TRUE(Near(r.GetGravityRotate(), engine::Euler(1.0f, 0.0f, 0.0f), 1e-6f));
+    EXPECT_TRUE(std::isfinite(r.SmoothAccX()) && std::isfinite(r.SmoothAccY()));
+  }
+  // A camera bound while the reading is of no number keeps the smoothed one.
+  engine::Input::SetAcceleration({0, 0, -1});
+  Frames(600);
+  engine::Input::SetAcceleration({nan, nan, -1});
+  Frames(1);
+  engine::Camera::main()->gameObject()->SetTag("Untagged");
+  TiltCamera();
+  Frames(1);
+  ASSERT_NE(r.Cfg(), nullptr);
+  EXPECT_NEAR(r.SmoothAccY(), 0.0f, 1e-6f) << r.SmoothAccY();
+  engine::Input::SetAcceleration({0, 0.2f, -1});
+  Frames(1, 0.2f);
+  EXPECT_TRUE(Near(r.GetGravityRotate(), engine::Euler(1.0f, 0.0f, 0.0f), 1e-6f));
 }
 
 TEST_F(GravityTest, ANewCameraStartsFromTheCurrentReadingWithoutASwing) {
