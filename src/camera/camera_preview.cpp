@@ -33,6 +33,10 @@ void CameraPreview::Start() {
 void CameraRotate::Update() {
   engine::Transform* t = target.get();
   if (!t) return;
+  // A target where no number is (a script's slip for a frame) is not
+  // orbited: the turn starts from where the last one left the object, so
+  // one such step would leave it there for good.
+  if (!engine::Finite(t->position())) return;
   targetPos = t->position();
   engine::Transform* self = transform();
   self->LookAt(targetPos, engine::vec::up);

@@ -137,6 +137,30 @@ TEST_F(SmallCameras, TheOrbitCirclesTheTargetFacingItAndHoldsWhilePaused) {
   engine::Time::SetTimeScale(1.0f);
 }
 
+// A script puts the orbited target where no number is, or at an infinity,
+// for one frame: the orbiter holds where it stood, then circles on.
+TEST_F(SmallCameras, AnOrbitedTargetPutWhereNoNumberIsAndBackIsCircledAgain) {
+  Scripts();
+  engine::GameObject* target = engine::GameObject::Create("Target");
+  engine::GameObject* go = engine::GameObject::Create("Orbiter");
+  go->transform()->SetPosition({0, 5, -10});
+  go->AddComponent<camera::CameraRotate>()->target = target->transform();
+  for (const char* lost : {"Vector3.New(0/0, 0, 0)", "Vector3.New(0, 1/0, 0)", "Vector3.New(0, 0, -1/0)"}) {
+    SCOPED_TRACE(lost);
+    Frames(10);
+    const engine::Vector3 held = go->transform()->position();
+    ASSERT_TRUE(Run(std::string("GameObject.Find('Target').transform.position = ") + lost));
+    Frames(1);
+    EXPECT_TRUE(Near(go->transform()->position(), held));
+    ASSERT_TRUE(Run("GameObject.Find('Target').transform.position = Vector3.New(0, 0, 0)"));
+    Frames(10);
+    const engine::Vector3 p = go->transform()->position();
+    EXPECT_NEAR(p.y, 5.0f, 1e-3f);
+    EXPECT_NEAR(std::hypot(p.x, p.z), 10.0f, 1e-3f);
+    EXPECT_TRUE(Near(go->transform()->forward(), glm::normalize(-p), 1e-3f));
+  }
+}
+
 // The map camera controller as the map layer will have it: what the scene
 // control asked of it.
 struct MapCtrl : engine::Behaviour, camera::IMapCameraCtrl {
