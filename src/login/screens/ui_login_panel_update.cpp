@@ -1,6 +1,7 @@
 #include "login/screens/ui_login_panel_update.h"
 
 #include <cmath>
+#include <utility>
 
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
@@ -197,8 +198,10 @@ void UI_Login_Panel_Update::InitPanel() {
     } else {
       m_LogoRequested = true;
       engine::Ref<UI_Login_Panel_Update> self(this);
-      assets::ResourceManager::LoadPrefabAsync(Obj_LogoName, [self](const assets::AssetPtr& a) {
-        if (self && !self->m_Closed) self->OnLogoLoaded(a.get());
+      m_LogoRequestId = assets::ResourceManager::LoadPrefabAsync(Obj_LogoName, [self](const assets::AssetPtr& a) {
+        if (!self) return;
+        self->m_LogoRequestId = 0;
+        if (!self->m_Closed) self->OnLogoLoaded(a.get());
       });
     }
   }
@@ -490,8 +493,15 @@ void UI_Login_Panel_Update::CloseUI() {
   }
   const bool logoFromTemplate = !m_IsLogoImage && !m_IsLogoHidden && m_LogoRequested;
   const std::string logoName = Obj_LogoName;
+  // A logo still on its way is given up (its load gives its hold back when
+  // it ends) before the request is counted back: released alone, the load's
+  // hold would arrive after the release and keep the bundle for good.
+  const int logoRequest = std::exchange(m_LogoRequestId, 0);
   script::PanelManager::ClosePanelUI(gameObject());
-  if (logoFromTemplate) assets::ResourceManager::ReleaseResource(logoName);
+  if (logoFromTemplate) {
+    if (logoRequest != 0) assets::ResourceManager::CloseCallBack(logoRequest);
+    assets::ResourceManager::ReleaseResource(logoName);
+  }
 }
 
 // ---- routines ----------------------------------------------------------------------------

@@ -212,6 +212,9 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   std::int32_t m_SDKLoginRetryCount = 0;
   bool m_Closed = false;
   bool m_LogoRequested = false;
+  // The logo template's request, until its load has answered: a screen closed
+  // before then gives the request up with it.
+  int m_LogoRequestId = 0;
   std::shared_ptr<engine::Sprite> m_BgSprite;
   bool m_BgLoading = false;  // the background's picture is being decoded
   std::map<std::int32_t, std::string> m_Labels;

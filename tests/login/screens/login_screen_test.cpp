@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "assets/asset_bundle_module.h"
 #include "config/client_config.h"
 #include "engine/resources/durable_writer.h"
 #include "engine/resources/resources.h"
@@ -160,6 +161,36 @@ TEST_F(LoginScreen, ShowsVersionBackgroundAndLogoAndPlaysTheLoginMusic) {
   Step();
   EXPECT_EQ(Screen(), nullptr);
   EXPECT_FALSE(script::PanelManager::IsOpen("ui_login_panel"));
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "ReleaseResource"));
+}
+
+// The screen closed after it asked for its logo template and before the
+// template came (the login flow closes it when the game is entered or left):
+// the logo never comes up on it, and the logo's bundle is given back once its
+// load ends, held by nobody, as when the screen closes after the logo came.
+TEST_F(LoginScreen, ClosedWhileItsLogoLoadsTheLogoBundleIsGivenBackWhenTheLoadEnds) {
+  Settle(Servers(3));
+  client::WireLayers();
+  client::StartGame();
+  // The screen has built itself (its server list), so its logo is asked for.
+  for (int i = 0; i < 600 && !(Screen() && !Screen()->m_ServerList.empty()); ++i) Step();
+  UI_Login_Panel_Update* p = Screen();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->Obj_LogoRoot.get(p)->Find("Logo"), nullptr) << "the logo came with the screen";
+  assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->loadedBundles().count("ui_p_logo_01"), 0u) << "the logo's bundle was in before the screen";
+  engine::LogCapture log;
+  login::LoginManager::Instance()->CloseLogin();
+  for (int i = 0; i < 600 && m->IsLoadingAB(); ++i) Step();
+  Step();
+  EXPECT_EQ(Screen(), nullptr);
+  EXPECT_FALSE(m->bundleLoadPending("ui_p_logo_01"));
+  // Unheld, the bundle waits for its delayed removal, or has gone.
+  if (auto logo = m->loadedBundles().find("ui_p_logo_01"); logo != m->loadedBundles().end()) {
+    EXPECT_EQ(logo->second->rootRefCount(), 0) << "the closed screen's logo bundle is still held";
+    EXPECT_TRUE(logo->second->IsNoDependenciesBy()) << ::testing::PrintToString(logo->second->dependenciesBy());
+  }
   EXPECT_FALSE(log.Contains(engine::LogType::Error, "ReleaseResource"));
 }
 
