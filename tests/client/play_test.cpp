@@ -180,6 +180,52 @@ TEST_F(PlayRun, BackToTheUpdateCheckFromTheTownTheNextLoginReachesTheTownAgain) 
   EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Town");
 }
 
+// Back to the update check after the battle was played, or while its skill
+// still plays: the battle goes with the game. Nothing of the skill acts over
+// the launcher, and the next login's battle plays its skill on pools made
+// anew from the bundles it loads (the ended game's pools kept templates of
+// bundles the return unloaded: their next spawns had no template to load).
+struct BattleLeft {
+  const char* what;
+  const char* jumpAfter;  // the log line after which the player leaves
+};
+class PlayRunBattleLeft : public PlayRun, public ::testing::WithParamInterface<BattleLeft> {};
+
+TEST_P(PlayRunBattleLeft, NeitherTheSkillNorItsPoolsOutliveTheGameAndTheNextBattlePlaysClean) {
+  Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
+                 " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
+  Boot("demo/shipped", /*play=*/true);
+  ASSERT_TRUE(FramesUntil([&] { return At(GetParam().jumpAfter) >= 0; }));
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  const std::size_t jumpedAt = log.lines().size();
+  lua->DoString("LoginManager.Instance:JumpToCheckUpdate()");
+  ASSERT_TRUE(FramesUntil([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+  const std::size_t launcherAt = log.lines().size();
+  ASSERT_TRUE(FramesUntil([] { return engine::Application::quitRequested(); }, 20000));
+  const auto& lines = log.lines();
+  auto count = [&](const std::string& text, std::size_t from) {
+    return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(),
+                         [&](const auto& l) { return l.text == text; });
+  };
+  // The next login played the battle to its end.
+  EXPECT_EQ(count("[DemoBattle] the skill is over", launcherAt), 1);
+  EXPECT_EQ(count("[Demo] in the game", launcherAt), 1);
+  for (std::size_t i = jumpedAt; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    if (l.type == engine::LogType::Log) continue;
+    // No command of the skill ran once the game was left.
+    EXPECT_EQ(l.text.find("[KyrelCmt"), std::string::npos) << l.text;
+    // The next game logged no error.
+    if (i >= launcherAt) EXPECT_NE(l.type, engine::LogType::Error) << l.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Played, PlayRunBattleLeft,
+                         ::testing::Values(BattleLeft{"AfterTheBattle", "[Demo] the battle is over"},
+                                           BattleLeft{"WhileTheSkillPlays", "[DemoBattle] the hero runs to the target"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // The game server drops the connection on a packet of the login's road (the
 // role list's request, or the role's creation) and again on its resend after
 // the reconnection: the re-login makes the next connection and the player

@@ -26,6 +26,10 @@ end
 function Game.Clear()
   Debug.Log("[Game] Clear")
   Game.demoPanel = nil
+  -- The battle goes with the game: a skill still playing stops, and every
+  -- pool goes with its objects. The pools' templates come from bundles that
+  -- the return to the launcher unloads, so the next game makes them anew.
+  if KyrelBattleEngine then KyrelBattleEngine.Clear() end
   -- The game world's scenes go with the game.
   if SceneFlow then SceneFlow.Clear() end
 end
