@@ -226,6 +226,35 @@ INSTANTIATE_TEST_SUITE_P(Played, PlayRunBattleLeft,
                                            BattleLeft{"WhileTheSkillPlays", "[DemoBattle] the hero runs to the target"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Back to the update check while the battle stands paused (its pause menu,
+// a server's logout notice over it): the next game's battle is not paused.
+// An effect that keeps to the battle's pause, given a short life in the next
+// battle, goes back to its pool when that life is over.
+TEST_F(PlayRun, ABattlePausedAtTheReturnToTheLauncherIsNotPausedInTheNextGame) {
+  Prepare(0, "DEMO_LOGIN_ADDR=127.0.0.1:" + std::to_string(game.loginPort()) +
+                 " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
+  Boot("demo/shipped", /*play=*/true);
+  auto count = [&](const std::string& text) {
+    return std::count_if(log.lines().begin(), log.lines().end(), [&](const auto& l) { return l.text == text; });
+  };
+  ASSERT_TRUE(FramesUntil([&] { return count("[Demo] the battle is over") == 1; }));
+  ASSERT_NE(script::LuaManager::Find(), nullptr);
+  script::LuaManager::Find()->DoString("KyrelBattleEngine.Pause(true) LoginManager.Instance:JumpToCheckUpdate()");
+  // The next game's skill has hit: its effects' bundles are in.
+  ASSERT_TRUE(FramesUntil([&] { return count("[DemoBattle] the target is hit") == 2; }));
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  lua->DoString(
+      "local fx = KyrelBattleEngine.CreateEffect('Effect_Demo_Hit', nil, false, 0.2, true, nil) "
+      "TestEffect = fx and fx.gameObject");
+  lua->DoString("TestEffectOut = TestEffect ~= nil and TestEffect.activeSelf");
+  ASSERT_TRUE(lua->state()->GetGlobal("TestEffectOut").AsBool()) << "the effect did not come out";
+  FramesUntil([] { return false; }, 30);  // half a second, past the effect's life
+  lua->DoString("TestEffectOut = TestEffect.activeSelf");
+  EXPECT_FALSE(lua->state()->GetGlobal("TestEffectOut").AsBool())
+      << "the effect outlived its life: the next game's battle was still paused";
+}
+
 // The game server drops the connection on a packet of the login's road (the
 // role list's request, or the role's creation) and again on its resend after
 // the reconnection: the re-login makes the next connection and the player

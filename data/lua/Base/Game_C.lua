@@ -29,7 +29,11 @@ function Game.Clear()
   -- The battle goes with the game: a skill still playing stops, and every
   -- pool goes with its objects. The pools' templates come from bundles that
   -- the return to the launcher unloads, so the next game makes them anew.
-  if KyrelBattleEngine then KyrelBattleEngine.Clear() end
+  -- A pause the battle stood in ends with it: the next battle starts running.
+  if KyrelBattleEngine then
+    KyrelBattleEngine.Clear()
+    KyrelBattleEngine.Pause(false)
+  end
   -- The game world's scenes go with the game.
   if SceneFlow then SceneFlow.Clear() end
 end
