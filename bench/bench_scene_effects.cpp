@@ -58,7 +58,7 @@ void BM_Frame200HpBars100Casters(benchmark::State& state) {
     body->SetLayer(8);
     body->transform()->SetParent(model->transform());
     auto* r = body->AddComponent<engine::SkinnedMeshRenderer>();
-    r->localBounds = bench_support::kCasterBox;
+    r->set_localBounds(bench_support::kCasterBox);
     r->set_sharedMaterial(std::make_shared<engine::Material>("Skin"));
     characters::ShadowProjector::AddShadowCasterList(model, true, i == 0);
     models.push_back(model->transform());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/render/camera.h"
 #include "engine/render/gpu_context.h"
+#include "engine/render/mesh.h"
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
 #include "engine/core/resets.h"
@@ -114,14 +116,11 @@ TEST_F(ClientShadows, AShippedModelCastsThroughTheScriptsAndTheScenesCallsTakeIt
   EXPECT_EQ(p->casterRenderers().size(), 2u);
 }
 
-// The projected shadow is the projector's own drawing: with the model
-// registered (its "Shadow" quad hidden) the receiving ground under the
-// model, where the light's ray through the body meets it, is darkened by the
-// projector's shadow factor; ground the casters' shadow does not reach, and
-// ground on another layer, keep their colour.
-TEST_F(ClientShadows, TheProjectorDarkensTheReceivingGroundWhereTheCastersShadowFalls) {
-  ASSERT_NO_FATAL_FAILURE(Boot());
-  ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
+// The lights, a receiving ground (layer 15), a patch on another layer at
+// the model's feet and a camera looking down on them, with a doll of the
+// shipped Hero at (3, 0, 1) whose model the scripts register as a caster;
+// null (with a failure) when any of it is not there.
+engine::GameObject* ProjectedHero() {
   auto tpl = engine::Template::Parse(R"({"name": "Lights", "children": [
     {"name": "Parkour_light_Cha", "rotation": [60, 20, 0]},
     {"name": "ShadowProjector", "components": [
@@ -133,12 +132,13 @@ TEST_F(ClientShadows, TheProjectorDarkensTheReceivingGroundWhereTheCastersShadow
       {"type": "MeshFilter", "mesh": "Plane"}, {"type": "MeshRenderer", "material": "OtherMat", "shader": "Unlit/Color"}]},
     {"name": "LookDown", "position": [3, 14, 1], "rotation": [90, 0, 0], "components": [
       {"type": "Camera", "depth": 50, "clearFlags": 2, "cullingMask": 36864, "backgroundColor": [0, 0, 1, 1]}]}]})");
-  ASSERT_TRUE(tpl);
+  EXPECT_TRUE(tpl);
+  if (!tpl) return nullptr;
   engine::Object::Instantiate(*tpl);
   engine::Engine::Get().Step(1.0f / 60.0f);
 
   lua::State* s = script::LuaManager::Find()->state();
-  ASSERT_TRUE(s->DoString(R"(
+  EXPECT_TRUE(s->DoString(R"(
     added = nil
     DollControl.CreateDollAsync("Hero", 100, "HeroDoll", nil, Vector3.New(3, 0, 1), Vector3.New(0, 0, 0),
       DollTypeEnum.Player, false, false, false, function(d)
@@ -146,8 +146,35 @@ TEST_F(ClientShadows, TheProjectorDarkensTheReceivingGroundWhereTheCastersShadow
       end, false, 0, 0)
   )", "test"));
   for (int i = 0; i < 60 && s->GetGlobal("added").IsNil(); ++i) engine::Engine::Get().Step(1.0f / 60.0f);
-  ASSERT_EQ(s->GetGlobal("added").AsString(), "true");
-  engine::GameObject* model = engine::GameObject::Find("HeroDoll")->GetComponent<characters::DollControl>()->ModelObj();
+  EXPECT_EQ(s->GetGlobal("added").AsString(), "true");
+  engine::GameObject* doll = engine::GameObject::Find("HeroDoll");
+  engine::GameObject* model = doll ? doll->GetComponent<characters::DollControl>()->ModelObj() : nullptr;
+  EXPECT_NE(model, nullptr);
+  return model;
+}
+
+// The colour the camera "LookDown" drew where it sees the world point.
+engine::Color32 SeenFromAbove(const engine::Vector3& world) {
+  engine::Camera* cam = engine::GameObject::Find("LookDown")->GetComponent<engine::Camera>();
+  const engine::Vector3 at = cam->WorldToScreenPoint(world);
+  return engine::RenderTargets::Screen().GetPixel(static_cast<int>(at.x), static_cast<int>(at.y));
+}
+
+// Where the light's ray through the point meets the ground (y = 0).
+engine::Vector3 OnGround(const characters::ShadowProjector& p, const engine::Vector3& point) {
+  const engine::Vector3 light = p.transform()->forward();
+  return point + light * (-point.y / light.y);
+}
+
+// The projected shadow is the projector's own drawing: with the model
+// registered (its "Shadow" quad hidden) the receiving ground under the
+// model, where the light's ray through the body meets it, is darkened by the
+// projector's shadow factor; ground the casters' shadow does not reach, and
+// ground on another layer, keep their colour.
+TEST_F(ClientShadows, TheProjectorDarkensTheReceivingGroundWhereTheCastersShadowFalls) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
+  engine::GameObject* model = ProjectedHero();
   ASSERT_NE(model, nullptr);
   for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
   characters::ShadowProjector* p = characters::ShadowProjector::GetInstance(false);
@@ -155,16 +182,10 @@ TEST_F(ClientShadows, TheProjectorDarkensTheReceivingGroundWhereTheCastersShadow
   ASSERT_TRUE(p->shadowTexture());
   EXPECT_FALSE(model->transform()->Find("Shadow")->gameObject()->activeSelf());
 
-  engine::Camera* cam = engine::GameObject::Find("LookDown")->GetComponent<engine::Camera>();
-  auto pixel = [&](const engine::Vector3& world) {
-    const engine::Vector3 at = cam->WorldToScreenPoint(world);
-    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(at.x), static_cast<int>(at.y));
-  };
+  const auto pixel = SeenFromAbove;
   // Where the light's ray through the body's centre meets the ground.
-  const engine::Vector3 light = p->transform()->forward();
-  const engine::Vector3 body = model->transform()->Find("Body")->position();
-  ASSERT_LT(light.y, 0.0f);
-  const engine::Vector3 onGround = body + light * (-body.y / light.y);
+  ASSERT_LT(p->transform()->forward().y, 0.0f);
+  const engine::Vector3 onGround = OnGround(*p, model->transform()->Find("Body")->position());
   const int shaded = static_cast<int>(std::lround(255.0f * (1.0f - p->ShadowFactor())));
   const engine::Color32 under = pixel(onGround);
   EXPECT_NEAR(under.r, shaded, 3);
@@ -179,6 +200,59 @@ TEST_F(ClientShadows, TheProjectorDarkensTheReceivingGroundWhereTheCastersShadow
   model->transform()->Find("Shadow")->gameObject()->SetActive(false);
   engine::Engine::Get().Step(1.0f / 60.0f);
   EXPECT_EQ(pixel(onGround), (engine::Color32{255, 255, 255, 255}));
+}
+
+// A caster whose mesh is taller than the unit cube throws its whole shadow:
+// code hands the model's body a column three units tall (its box is the
+// mesh's), and the ground is darkened along the light's rays through the
+// column up to its top, and no further.
+TEST_F(ClientShadows, ACastersShadowReachesAsFarAsItsMeshIsTall) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_TRUE(engine::GpuContext::Start()) << engine::GpuContext::failure();
+  engine::GameObject* model = ProjectedHero();
+  ASSERT_NE(model, nullptr);
+  engine::Transform* body = model->transform()->Find("Body");
+  auto* filter = body->gameObject()->GetComponent<engine::MeshFilter>();
+  ASSERT_TRUE(filter && filter->sharedMesh());
+  // The body's cube stretched upwards from its base: -0.5 .. 2.5 in the
+  // body's space, three times as tall as the cube it was.
+  const engine::Mesh& cube = *filter->sharedMesh();
+  std::vector<engine::Vector3> vs = cube.vertices();
+  for (engine::Vector3& v : vs) v.y = (v.y + 0.5f) * 3.0f - 0.5f;
+  auto column = std::make_shared<engine::Mesh>("Column");
+  column->SetVertices(vs);
+  column->SetNormals(cube.normals());
+  column->SetTriangles(cube.triangles());
+  filter->set_sharedMesh(column);
+  for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  characters::ShadowProjector* p = characters::ShadowProjector::GetInstance(false);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->shadowTexture());
+  ASSERT_LT(p->transform()->forward().y, 0.0f);
+
+  // The column's axis in the world, from its base to its top.
+  const engine::Vector3 base = body->TransformPoint({0.0f, -0.5f, 0.0f});
+  const engine::Vector3 top = body->TransformPoint({0.0f, 2.5f, 0.0f});
+  ASSERT_GT(top.y - base.y, 3.0f);
+  const int shaded = static_cast<int>(std::lround(255.0f * (1.0f - p->ShadowFactor())));
+  struct Row {
+    float along;  // 0 the base .. 1 the top
+    bool dark;
+  };
+  // Low on the body, above the head, near the top, and past the top by a
+  // third of the column (beyond the projector's margin and its blur).
+  const Row rows[] = {{0.25f, true}, {0.6f, true}, {0.9f, true}, {1.35f, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.along);
+    const engine::Color32 seen = SeenFromAbove(OnGround(*p, base + (top - base) * row.along));
+    if (row.dark) {
+      EXPECT_NEAR(seen.r, shaded, 3);
+      EXPECT_NEAR(seen.g, shaded, 3);
+      EXPECT_NEAR(seen.b, shaded, 3);
+    } else {
+      EXPECT_EQ(seen, (engine::Color32{255, 255, 255, 255}));
+    }
+  }
 }
 
 // The shipped town and home each hold their "ShadowProjector" beside the

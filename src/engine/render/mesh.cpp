@@ -36,6 +36,7 @@ void Mesh::SetVertices(std::span<const Vector3> vertices) {
     if (!uv_.empty()) uv_.resize(vertices_.size(), Vector2(0.0f));
   }
   if (vertices_.size() < before) DropTrianglesPastVertices();
+  RecalculateBounds();
   ++version_;
 }
 
@@ -250,7 +251,6 @@ GameObject* CreatePrimitive(PrimitiveType type) {
   go->AddComponent<MeshFilter>()->set_sharedMesh(mesh);
   auto* r = go->AddComponent<MeshRenderer>();
   r->set_sharedMaterial(std::make_shared<Material>("Default-Material"));
-  r->localBounds = mesh->bounds();
   go->AddComponent<BoxCollider>()->set_size(mesh->bounds().size());
   return go;
 }

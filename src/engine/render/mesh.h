@@ -36,7 +36,8 @@ class Mesh : public Asset, public std::enable_shared_from_this<Mesh> {
   const std::vector<Vector3>& vertices() const { return vertices_; }
   // A new vertex count resizes the normals too (new ones are zero). Fewer
   // vertices drop the triangles that name one of those gone, with an error
-  // line: a mesh never hands the device an index past its vertices.
+  // line: a mesh never hands the device an index past its vertices. The
+  // mesh's box is fitted to the new vertices.
   void SetVertices(std::span<const Vector3> vertices);
   // Copies the positions into `out` (its room kept).
   void GetVertices(std::vector<Vector3>& out) const { out.assign(vertices_.begin(), vertices_.end()); }
@@ -54,7 +55,8 @@ class Mesh : public Asset, public std::enable_shared_from_this<Mesh> {
   // Each vertex's normal: the normalised sum of the normals of the triangles
   // that use it, weighted by their areas (a vertex of no triangle gets zero).
   void RecalculateNormals();
-  // The box around the vertices (empty at the origin without any).
+  // The box around the vertices (empty at the origin without any); setting
+  // the vertices fits it too.
   void RecalculateBounds();
   const Bounds& bounds() const { return bounds_; }
   // The engine's hint that the vertices change often.

@@ -91,31 +91,39 @@ MaterialListField<R> MaterialList(R& r) {
   return {r};
 }
 
-// "bounds": {"center", "size"}; kept unless every number is finite.
-template <class B>
-struct BoundsField {
+// A renderer's "bounds": {"center", "size"}, kept unless every number is
+// finite. Only a box set on the renderer is written: one that follows the
+// renderer's mesh is the mesh's, and a template that gave it would hold it
+// fast.
+template <class R>
+struct RendererBoundsField {
   static constexpr bool kFieldAdapter = true;
-  B& b;
+  R& r;
   void Save(FieldSaver& f, const char* key) const {
+    if (!r.hasSetBounds()) return;
+    const Bounds b = r.localBounds();
     f.out()[key] = {{"center", FieldJson(b.center)}, {"size", FieldJson(b.size())}};
   }
   template <class L>
   bool Load(L& f, const char* key) {
     const json* it = f.Find(key);
     if (!it || !it->is_object()) return false;
-    Vector3 c = b.center, size = b.size();
+    const Bounds now = r.localBounds();
+    Vector3 c = now.center, size = now.size();
     L box(f.owner(), *it);
     box("center", c);
     box("size", size);
     if (!std::isfinite(c.x + c.y + c.z + size.x + size.y + size.z)) return false;
+    Bounds b;
     b.center = c;
     b.extents = glm::abs(size) * 0.5f;
+    r.set_localBounds(b);
     return true;
   }
 };
-template <class B>
-BoundsField<B> BoundsOf(B& b) {
-  return {b};
+template <class R>
+RendererBoundsField<R> BoundsOf(R& r) {
+  return {r};
 }
 
 // A renderer's fields (every renderer kind).
@@ -127,7 +135,7 @@ void RendererFields(F& f, R& r) {
   f("material", PropIfGiven(r, &Renderer::sharedMaterial, &Renderer::set_sharedMaterial,
                             [](auto& m) { return MaterialByName(m, "shader"); }));
   f("materials", MaterialList(r));
-  f("bounds", BoundsOf(r.localBounds));
+  f("bounds", BoundsOf(r));
 }
 
 template <class T>

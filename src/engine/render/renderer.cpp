@@ -9,6 +9,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/core/state_holders.h"
 #include "engine/objects/transform.h"
+#include "engine/render/mesh.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui.h"
 
@@ -73,9 +74,22 @@ Renderer::Renderer() { AllRenderers().push_back(this); }
 Renderer::~Renderer() { std::erase(AllRenderers(), this); }
 const std::vector<Renderer*>& Renderer::all() { return AllRenderers(); }
 
+Bounds Renderer::localBounds() const {
+  if (boundsSet_) return localBounds_;
+  const Mesh* mesh = boxMesh();
+  return mesh ? mesh->bounds() : localBounds_;
+}
+
 Bounds Renderer::bounds() const {
   const Transform* t = transform();
-  return t ? localBounds.Transformed(t->localToWorldMatrix()) : localBounds;
+  const Bounds local = localBounds();
+  return t ? local.Transformed(t->localToWorldMatrix()) : local;
+}
+
+const Mesh* MeshRenderer::boxMesh() const {
+  const GameObject* go = gameObject();
+  const MeshFilter* filter = go ? go->GetComponent<MeshFilter>() : nullptr;
+  return filter ? filter->sharedMesh().get() : nullptr;
 }
 
 bool Renderer::isVisible() const {
@@ -158,7 +172,8 @@ void Renderer::CopyFrom(const Component& other) {
   sortingOrder = o.sortingOrder;
   receiveShadows = o.receiveShadows;
   shadowCastingMode = o.shadowCastingMode;
-  localBounds = o.localBounds;
+  localBounds_ = o.localBounds_;
+  boundsSet_ = o.boundsSet_;
   // A clone shares the materials; an instance the source made is copied, so
   // that the clone's changes never reach the source.
   shared_ = o.shared_;

@@ -64,10 +64,17 @@ class Renderer : public Component {
   bool receiveShadows = true;
   int shadowCastingMode = 1;  // 0 off, 1 on, 2 two-sided, 3 shadows only
 
-  // The box the renderer's mesh takes in its object's space (the engine's
-  // default mesh is the unit cube); templates set it as "bounds" with a
-  // "center" and a "size".
-  Bounds localBounds{Vector3(0.0f), Vector3(0.5f)};
+  // The box the renderer's mesh takes in its object's space: the mesh's own
+  // box as the mesh is now (the object's mesh filter's for a mesh renderer,
+  // a skinned renderer's own), the unit cube for a renderer without a mesh.
+  // A box set here (templates give it as "bounds" with a "center" and a
+  // "size") stays as set whatever the mesh becomes.
+  Bounds localBounds() const;
+  void set_localBounds(const Bounds& b) {
+    localBounds_ = b;
+    boundsSet_ = true;
+  }
+  bool hasSetBounds() const { return boundsSet_; }
   // The world-space axis-aligned box around that mesh where the object stands now.
   Bounds bounds() const;
 
@@ -93,7 +100,12 @@ class Renderer : public Component {
   Renderer();
 
  private:
+  // The mesh whose box is this renderer's (none for the kinds that draw no mesh).
+  virtual const Mesh* boxMesh() const { return nullptr; }
+
   bool enabled_ = true;
+  Bounds localBounds_{Vector3(0.0f), Vector3(0.5f)};
+  bool boundsSet_ = false;
   std::vector<std::shared_ptr<Material>> shared_;
   std::vector<bool> instanced_;
   MaterialPropertyBlock block_;
@@ -101,7 +113,10 @@ class Renderer : public Component {
   mutable std::unique_ptr<DrawKept, DrawKeptDeleter> drawKept_;
 };
 
-class MeshRenderer : public Renderer {};
+class MeshRenderer : public Renderer {
+ private:
+  const Mesh* boxMesh() const override;
+};
 // A renderer that draws a mesh of its own, as a mesh renderer draws its
 // object's mesh filter's: in the mesh's bind pose (nothing here poses it
 // by bones or animations), with its material, culled and sorted as a mesh
@@ -121,6 +136,8 @@ class SkinnedMeshRenderer : public Renderer {
   void CopyFrom(const Component& other) override;
 
  private:
+  const Mesh* boxMesh() const override { return mesh_.get(); }
+
   std::shared_ptr<Mesh> mesh_;
   std::uint64_t meshChanged_ = 0;
 };

@@ -2,6 +2,7 @@
 // projectors and replacement shaders in the render log, the image effects a
 // camera runs after its draw, blits and immediate-mode quads with their
 // material values, and the device's capabilities.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/render/gpu_context.h"
 #include "engine/render/graphics.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh.h"
 #include "engine/render/projector.h"
 #include "engine/render/renderer.h"
 #include "engine/render/render_log.h"
@@ -61,6 +63,76 @@ TEST_F(RenderEffects, RendererBoxesFollowTheirObjects) {
   a.Encapsulate(Bounds{{4, 0, 0}, {1, 2, 1}});
   EXPECT_TRUE(engine::Approximately(a.min(), Vector3(-1, -2, -1)));
   EXPECT_TRUE(engine::Approximately(a.max(), Vector3(5, 2, 1)));
+}
+
+// A renderer's box is its mesh's as the mesh is now: the object's mesh
+// filter's (named in a template or handed over by code, its vertices edited)
+// or a skinned renderer's own; the unit cube without a mesh. A box a
+// template gives stays as given whatever the mesh becomes, and is the only
+// one a saved object writes.
+TEST_F(RenderEffects, RendererBoxesAreTheirMeshesUnlessATemplateSetsThem) {
+  using engine::Mesh;
+  const auto stretched = [](engine::MeshFilter& f) {
+    std::shared_ptr<Mesh> m = f.mesh();
+    std::vector<Vector3> vs = m->vertices();
+    for (Vector3& v : vs) v = v * Vector3(1, 4, 1) + Vector3(0, 2, 0);
+    m->SetVertices(vs);
+  };
+  struct Case {
+    const char* name;
+    const char* components;
+    std::function<void(GameObject&)> change;  // what code does to the object after it is made
+    Vector3 center, extents;
+    bool saved;  // the box is written when the object is saved
+    bool named = true;  // the mesh is a built-in one, which a saved object names
+  };
+  const Case cases[] = {
+      {"a template's plane", R"({"type": "MeshFilter", "mesh": "Plane"}, {"type": "MeshRenderer"})", nullptr,
+       {0, 0, 0}, {5, 0, 5}, false},
+      {"a skinned renderer's quad", R"({"type": "SkinnedMeshRenderer", "mesh": "Quad"})", nullptr, {0, 0, 0},
+       {0.5f, 0.5f, 0}, false},
+      {"a mesh handed over", R"({"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"})",
+       [](GameObject& go) { go.GetComponent<engine::MeshFilter>()->set_sharedMesh(Mesh::BuiltIn("Plane")); },
+       {0, 0, 0}, {5, 0, 5}, false},
+      {"a skinned renderer's mesh handed over", R"({"type": "SkinnedMeshRenderer", "mesh": "Quad"})",
+       [](GameObject& go) { go.GetComponent<engine::SkinnedMeshRenderer>()->set_sharedMesh(Mesh::BuiltIn("Plane")); },
+       {0, 0, 0}, {5, 0, 5}, false},
+      {"vertices edited", R"({"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer"})",
+       [&](GameObject& go) { stretched(*go.GetComponent<engine::MeshFilter>()); }, {0, 2, 0}, {0.5f, 2, 0.5f},
+       false, false},
+      {"no mesh", R"({"type": "MeshRenderer"})", nullptr, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, false},
+      {"a template's box over another mesh",
+       R"({"type": "MeshFilter", "mesh": "Plane"},
+          {"type": "MeshRenderer", "bounds": {"center": [0, 1, 0], "size": [2, 4, 1]}})",
+       [&](GameObject& go) { stretched(*go.GetComponent<engine::MeshFilter>()); }, {0, 1, 0}, {1, 2, 0.5f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "M", "position": [3, 0, 0], "components": [)") +
+                                       c.components + "]}");
+    ASSERT_TRUE(tpl);
+    GameObject* go = engine::Object::Instantiate(*tpl);
+    if (c.change) c.change(*go);
+    auto* r = go->GetComponent<engine::Renderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(engine::Approximately(r->localBounds().center, c.center));
+    EXPECT_TRUE(engine::Approximately(r->localBounds().extents, c.extents));
+    EXPECT_TRUE(engine::Approximately(r->bounds().center, c.center + Vector3(3, 0, 0)));
+    // A clone's box is its own mesh's: its source's changes do not reach it.
+    GameObject* clone = engine::Object::Instantiate(go);
+    if (auto* f = go->GetComponent<engine::MeshFilter>()) f->set_sharedMesh(Mesh::BuiltIn("Quad"));
+    auto* copied = clone->GetComponent<engine::Renderer>();
+    EXPECT_TRUE(engine::Approximately(copied->localBounds().center, c.center));
+    EXPECT_TRUE(engine::Approximately(copied->localBounds().extents, c.extents));
+    // Saved and loaded again, the object has the same box.
+    const engine::Template saved = engine::Template::FromObject(clone);
+    EXPECT_EQ(saved.tree().dump().find("\"bounds\"") != std::string::npos, c.saved) << saved.tree().dump();
+    if (!c.named) continue;
+    GameObject* loaded = engine::Object::Instantiate(saved);
+    auto* reloaded = loaded->GetComponent<engine::Renderer>();
+    EXPECT_TRUE(engine::Approximately(reloaded->localBounds().center, c.center));
+    EXPECT_TRUE(engine::Approximately(reloaded->localBounds().extents, c.extents));
+  }
 }
 
 TEST_F(RenderEffects, CamerasRecordTheirReplacementShaderAndTheRenderersOfTheirLayers) {
