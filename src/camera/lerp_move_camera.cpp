@@ -60,6 +60,14 @@ void LerpMoveCamera::LateUpdate() {
   if (!m_bMoving) return;
   std::shared_ptr<CameraModule> module = m_kCameraModule.lock();
   if (!module) return;
+  // A target where no number is (a script's slip, a transform lost for a
+  // frame) is no place to go: the camera would hold short of it for good and
+  // the caller wait for good. The move ends where the camera stands.
+  if (!engine::Finite(m_vTargetPos)) {
+    m_bMoving = false;
+    if (OnMoveFinished) OnMoveFinished();
+    return;
+  }
   // The fraction is per frame of the reference rate: a frame of dt seconds
   // covers what that many reference frames would, whatever the frame rate.
   const float dt = engine::Time::deltaTime();

@@ -38,7 +38,9 @@ class LerpMoveCamera : public engine::Behaviour {
   std::function<void(const engine::Vector3&)> OnPanFinished;
 
   // Starts a move (a move under way is replaced, its fraction starts again).
-  // A rotation that is no rotation (zero) keeps the camera's own.
+  // A rotation that is no rotation (zero) keeps the camera's own. A position
+  // that is not finite ends the move at its next step where the camera
+  // stands, with its callback.
   void MoveTo(const engine::Vector3& position, const engine::Quaternion& rotation);
   // The transform's world pose at the call; nothing for a missing transform.
   void MoveTo(engine::Transform* target);

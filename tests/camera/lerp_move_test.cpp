@@ -174,6 +174,37 @@ TEST_F(LerpMoveTest, AModulePositionOfNoNumberForAFrameLeavesTheMoveToArrive) {
   }
 }
 
+// A script asks for a move to where no number is, or to an infinity, or to
+// a transform standing there: there is no place to go, so the move ends
+// where the camera stands and its caller hears of it, the camera untouched.
+TEST_F(LerpMoveTest, AMoveToNoNumberEndsWhereTheCameraStandsWithItsCallback) {
+  Scripts();
+  script::LuaManager::Find()->state()->SetGlobal("lerp", lerp_);
+  engine::GameObject::Create("Anchor");
+  ASSERT_TRUE(Run("arrived = 0; lerp.OnMoveFinished = function() arrived = arrived + 1 end"));
+  for (const char* call :
+       {"lerp:MoveTo(Vector3.New(0/0, 0, 0), Quaternion.Euler(0, 45, 0))",
+        "lerp:MoveTo(Vector3.New(0, 1/0, 0), Quaternion.Euler(0, 45, 0))",
+        "lerp:MoveTo(Vector3.New(0, 0, -1/0), Quaternion.Euler(0, 45, 0))",
+        "local t = GameObject.Find('Anchor').transform; t.position = Vector3.New(0/0, 0, 0); lerp:MoveTo(t)"}) {
+    SCOPED_TRACE(call);
+    ASSERT_TRUE(Run("arrived = 0"));
+    Module().SetPos({1, 2, 3});
+    Module().SetRot(engine::kIdentity);
+    ASSERT_TRUE(Run(call));
+    Frames(3);
+    EXPECT_EQ(Global("arrived").AsNumber(), 1);
+    EXPECT_FALSE(lerp_->IsMoving());
+    EXPECT_TRUE(Near(Module().Pos(), {1, 2, 3}));
+    EXPECT_TRUE(Near(Module().Rot(), engine::kIdentity));
+    EXPECT_TRUE(Near(cam_->transform()->position(), {1, 2, 3}));
+    // The next move runs as ever.
+    ASSERT_TRUE(Run("lerp:MoveTo(Vector3.New(1, 2, 3.001), Quaternion.Euler(0, 0, 0))"));
+    Frames(2);
+    EXPECT_EQ(Global("arrived").AsNumber(), 2);
+  }
+}
+
 TEST_F(LerpMoveTest, AFinishedPanIsReportedWithItsTravelUnlessItBeganOverTheUi) {
   std::vector<Vector3> pans;
   lerp_->OnPanFinished = [&](const Vector3& v) { pans.push_back(v); };
