@@ -1,6 +1,7 @@
 #include "camera/touch_camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "camera/camera_module.h"
@@ -30,8 +31,13 @@ void TouchCamera::Active(bool on) {
   CameraModule* module = Module();
   engine::GameObject* pivot = m_PivotNode.get();
   if (!module) return;
-  if (pivot)
-    m_Distance = std::clamp(glm::length(module->Pos() - pivot->transform()->position()), DistanceMin, DistanceMax);
+  if (pivot) {
+    // A pivot where no number is (a script's slip for a frame) gives no
+    // distance: std::clamp would pass it through and every later placement
+    // would be at no number for good. The distance held stays.
+    const float d = glm::length(module->Pos() - pivot->transform()->position());
+    m_Distance = std::clamp(std::isnan(d) ? m_Distance : d, DistanceMin, DistanceMax);
+  }
   const engine::Vector3 e = engine::ToEuler(module->Rot());
   m_Yaw = e.y;
   // Read as the signed angle: a camera looking slightly up (350) is at -10,

@@ -33,7 +33,8 @@ class TouchCamera : public engine::Behaviour {
   float DistanceMax = 20.0f;
 
   // Switches touch control on (afresh: no touches, distance and angles from
-  // the camera's pose) or off (nothing else changes).
+  // the camera's pose; a pivot where no number is keeps the distance held,
+  // within the limits) or off (nothing else changes).
   void Active(bool on);
   void Update() override;
 

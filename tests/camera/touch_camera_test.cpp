@@ -117,6 +117,28 @@ TEST_F(TouchCameraTest, TwoFingersZoomWithinTheDistanceLimits) {
   EXPECT_NEAR(touch_->Yaw(), yaw + 1.0f, 1e-4f);
 }
 
+// A script puts the pivot where no number is, or at an infinity, as touch
+// control is switched on: once the pivot is back, a drag orbits it at a
+// distance within the limits, not at no number for good.
+TEST_F(TouchCameraTest, SwitchingOnWhileThePivotIsAtNoNumberLeavesADistanceToOrbitAt) {
+  Scripts();
+  for (const char* lost : {"Vector3.New(0/0, 0, 0)", "Vector3.New(0, 1/0, 0)", "Vector3.New(0, 0, -1/0)"}) {
+    SCOPED_TRACE(lost);
+    touch_->Active(true);
+    ASSERT_TRUE(Run(std::string("GameObject.Find('BattleCamera/Node5_BattleTactics').transform.position = ") + lost));
+    touch_->Active(true);
+    EXPECT_GE(touch_->Distance(), touch_->DistanceMin);
+    EXPECT_LE(touch_->Distance(), touch_->DistanceMax);
+    ASSERT_TRUE(Run("GameObject.Find('BattleCamera/Node5_BattleTactics').transform.position = Vector3.New(0, 0, 0)"));
+    Drag({100, 100}, {{150, 100}});
+    Frames(1);
+    EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(touch_->Pitch(), touch_->Yaw(), touch_->Distance()), 1e-3f));
+    Pinch(200, {197});
+    EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(touch_->Pitch(), touch_->Yaw(), touch_->Distance()), 1e-3f));
+    EXPECT_TRUE(engine::Finite(Cam()->transform()->position()));
+  }
+}
+
 TEST_F(TouchCameraTest, AnObstacleHoldsTheCameraOnItsSurfaceAndAZoomOutIsNotSwallowed) {
   // A wall across the orbit line, its near face 12 from the pivot.
   engine::BoxCollider* wall = Obstacle(Orbit(30, 0, 12.5f), {20, 20, 1});
