@@ -88,7 +88,11 @@ void CameraModule::SetParentPos(const engine::Vector3& worldPos) {
   CheckMainCamera();
   if (!Parent()) return;
   engine::Transform* gp = GrandParent();
-  m_kParentLocalPos = gp ? gp->InverseTransformPoint(worldPos) : worldPos;
+  const engine::Vector3 local = gp ? gp->InverseTransformPoint(worldPos) : worldPos;
+  // As with Pos: the rig holds. A command takes the rig's place as the one
+  // to give back, so one kept would come back at the end of the next one.
+  if (!engine::Finite(local)) return;
+  m_kParentLocalPos = local;
 }
 
 engine::Quaternion CameraModule::ParentRot() {

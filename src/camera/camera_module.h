@@ -50,7 +50,8 @@ class CameraModule : public core::GameModule,
   // Rig values. Pos and Rot are world values stored in the parent's space
   // (converted through the parent's world transform at the call; a position
   // that is not finite there is not taken, as a zero rotation is not);
-  // ParentPos the same in the grandparent's space; ParentRot is the parent's local
+  // ParentPos the same in the grandparent's space (and not taken either when
+  // not finite there); ParentRot is the parent's local
   // rotation; ParentScale reads and writes the parent's local scale at once.
   engine::Vector3 Pos();
   void SetPos(const engine::Vector3& worldPos);

@@ -6,6 +6,9 @@
 // and the camera animation; and the faults: a Stop of a command that never
 // played restores nothing, a looping re-play starts its phases again, and
 // the camera's own field of view comes back after a camera animation.
+#include <cmath>
+#include <limits>
+
 #include "battle/commands/kyrel_cmt_camera.h"
 #include "battle/commands/kyrel_cmt_camera_scale.h"
 
@@ -50,6 +53,38 @@ TEST_F(CameraCommandsTest, FocusCarriesTheRigToTheTargetHoldsAndBringsItBackExac
   RunOut(t);
   EXPECT_TRUE(Near(rig_->transform()->position(), origin, 1e-6f));
   EXPECT_TRUE(battleCam_->enabled());
+}
+
+// The target stands where no number is, or at an infinity, in the frame the
+// focus plays (the battle script's slip), and is back the next frame: the
+// rig is never put at no number, and comes back exactly where it stood.
+TEST_F(CameraCommandsTest, AFocusOnATargetStandingAtNoNumberLeavesTheRigWhereItStands) {
+  templates_["Cam_Focus"] = CommandTimeline(
+      "Cam_Focus", 75,
+      {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
+                  {"TargetPos", 1}}}});
+  BootBattle();
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  for (const Vector3& lost : {Vector3(nan, 0, 0), Vector3(0, inf, 0), Vector3(0, 0, -inf)}) {
+    SCOPED_TRACE(testing::Message() << lost.x << "," << lost.y << "," << lost.z);
+    const Vector3 origin = rig_->transform()->position();
+    const Vector3 home = wolf_->transform()->position();
+    wolf_->transform()->SetPosition(lost);
+    KyrelCmtTimeLineCtrl* t = Play("Cam_Focus");
+    ASSERT_NE(t, nullptr);
+    auto* focus = Cmd<KyrelCmtCameraFocus>(t, "Focus");
+    ASSERT_NE(focus, nullptr);
+    Frames(1);
+    wolf_->transform()->SetPosition(home);
+    for (int i = 0; i < 400 && t->IsPlaying(); ++i) {
+      Frames(1);
+      ASSERT_TRUE(engine::Finite(rig_->transform()->position())) << "frame " << i;
+      ASSERT_TRUE(engine::Finite(Module().ParentPos())) << "frame " << i;
+    }
+    RunOut(t);
+    EXPECT_TRUE(Near(rig_->transform()->position(), origin, 1e-6f));
+    EXPECT_TRUE(battleCam_->enabled());
+  }
 }
 
 TEST_F(CameraCommandsTest, TheRotateExampleTurnsHoldsReturnsAndStopRestoresExactly) {
