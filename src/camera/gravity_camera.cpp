@@ -28,6 +28,10 @@ void GravityCameraRotator::OnLateUpdate() {
   if (!std::isfinite(a.x) || !std::isfinite(a.y)) return;
   const float sx = smoothAccX_, sy = smoothAccY_;
   const float t = engine::Clamp01(engine::Time::deltaTime() * cfg->SmoothRotateSpeed);
+  // A paused frame at a rate past any number (an authored value beyond a
+  // float reads as an infinity) is no number, which the smoothed reading
+  // would keep for good. No time, nothing moves.
+  if (std::isnan(t)) return;
   smoothAccX_ = sx + (a.x - sx) * t;
   smoothAccY_ = sy + (a.y - sy) * t;
   const engine::Quaternion target = engine::Euler((a.y - sy) * cfg->XSpeed, -((a.x - sx) * cfg->YSpeed), 0.0f);

@@ -2,6 +2,7 @@
 // accelerometer feed, on a camera that carries the tilt settings.
 #include "camera/gravity_camera.h"
 #include "camera_fixture.h"
+#include "engine/objects/template.h"
 
 #include <cmath>
 #include <limits>
@@ -112,6 +113,36 @@ TEST_F(GravityTest, AReadingOfNoNumberForAFrameLeavesTheTiltToSwingAgain) {
   engine::Input::SetAcceleration({0, 0.2f, -1});
   Frames(1, 0.2f);
   EXPECT_TRUE(Near(r.GetGravityRotate(), engine::Euler(1.0f, 0.0f, 0.0f), 1e-6f));
+}
+
+// A scene's camera whose tilt settings carry a number past any float (an
+// authored 1e39 reads as an infinity): a paused frame (no scaled time) holds
+// the tilt, and once the game runs on, a sudden turn swings the view at once.
+TEST_F(GravityTest, ATiltRateBeyondAnyFloatHoldsThroughAPauseAndSwingsAgain) {
+  engine::Input::SetAcceleration({0, 0, -1});
+  nlohmann::json tree = {
+      {"name", "Camera"},
+      {"tag", "MainCamera"},
+      {"components", {{{"type", "Camera"}}, {{"type", "GravityCameraCfg"}, {"SmoothRotateSpeed", 1e39}}}}};
+  ASSERT_NE(engine::Object::Instantiate(engine::Template(tree)), nullptr);
+  Frames(1);
+  MakeGameManager();
+  camera::GravityCameraRotator& r = Module().GravityRotator();
+  ASSERT_NE(r.Cfg(), nullptr);
+  Frames(2);
+  engine::Time::SetTimeScale(0.0f);
+  engine::Input::SetAcceleration({0.1f, 0.1f, -1});
+  Frames(1);
+  engine::Time::SetTimeScale(1.0f);
+  EXPECT_TRUE(std::isfinite(r.SmoothAccX()) && std::isfinite(r.SmoothAccY()));
+  EXPECT_TRUE(Near(r.GetGravityRotate(), engine::kIdentity, 1e-6f));
+  engine::Input::SetAcceleration({0, 0, -1});
+  Frames(1);
+  // 0.2 g up in one frame: at an unbounded rate the tilt is there at once, 1 degree.
+  engine::Input::SetAcceleration({0, 0.2f, -1});
+  Frames(1);
+  EXPECT_TRUE(Near(r.GetGravityRotate(), engine::Euler(1.0f, 0.0f, 0.0f), 1e-5f));
+  EXPECT_TRUE(Near(engine::Camera::main()->transform()->localRotation(), Module().GetFinalRot(), 1e-6f));
 }
 
 TEST_F(GravityTest, ANewCameraStartsFromTheCurrentReadingWithoutASwing) {
