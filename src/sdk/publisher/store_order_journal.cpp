@@ -106,9 +106,10 @@ void StoreOrderJournal::Load() {
       continue;
     }
     // A field that does not read as this client writes it (a count that is
-    // no 32-bit integer, a number for a text) leaves the record as it was
-    // read: taken, it would be reported and saved with a blank or a count
-    // of 1 in its place.
+    // no 32-bit integer or below 1, a number for a text) leaves the record
+    // as it was read: taken, it would be reported and saved with a blank or
+    // a count of 1 in its place, and a count below 1 would reach the store
+    // as a count of billions.
     bool readable = true;
     auto text_of = [&](const char* key) {
       if (!o.contains(key)) return std::string();
@@ -127,7 +128,7 @@ void StoreOrderJournal::Load() {
                             : count.is_number_integer() && count.get<std::int64_t>() >= INT32_MIN &&
                                   count.get<std::int64_t>() <= INT32_MAX;
       if (fits) k.count = static_cast<std::int32_t>(count.get<std::int64_t>());
-      else readable = false;
+      if (!fits || k.count < 1) readable = false;
     }
     k.amount = text_of("amount");
     k.currencyCode = text_of("currencyCode");

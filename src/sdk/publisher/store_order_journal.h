@@ -55,9 +55,9 @@ class StoreOrderJournal {
   // Reads the file; a missing file is an empty journal, a damaged one is
   // logged and kept aside as "<name>.damaged" (".damaged.2" and on when
   // earlier ones are there, up to kMaxDamagedCopies). A record this client
-  // cannot take (no order key, a state it does not know: a newer client's)
-  // and the fields of a record it does not know are kept as they were read
-  // and written again by every save.
+  // cannot take (no order key, a state it does not know: a newer client's,
+  // a count below 1) and the fields of a record it does not know are kept
+  // as they were read and written again by every save.
   void Load();
   static constexpr int kMaxDamagedCopies = 16;
   // Writes the file through the engine's background writer and waits until

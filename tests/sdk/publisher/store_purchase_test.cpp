@@ -200,6 +200,9 @@ TEST(StorePurchase, RecordsAndFieldsTheClientDoesNotKnowOutliveTheNextSave) {
       {{"orderKey", "C1"}, {"state", "fulfilled"}, {"count", "3"}},
       {{"orderKey", "C2"}, {"state", "paid"}, {"count", 4294967298LL}},
       {{"orderKey", "C3"}, {"state", "paid"}, {"storeProductId", 60}},
+      // Taken before, and reported to the store as 0 and 4294967295 units.
+      {{"orderKey", "C4"}, {"state", "paid"}, {"count", 0}},
+      {{"orderKey", "C5"}, {"state", "fulfilled"}, {"count", -1}},
   };
   nlohmann::json orders = nlohmann::json::array();
   for (const auto& o : foreign) orders.push_back(o);
@@ -370,6 +373,30 @@ TEST(StorePurchase, AnOrderLeftWhileTheStoreWasBuyingItIsSettledAtTheNextStart) 
     EXPECT_FALSE(later.Contains("was being bought when the client stopped"));
     EXPECT_EQ(test_support::BoxText(), "<no box>");
     EXPECT_EQ(static_cast<int>(w.server().Reports().size()), row.credited);
+  }
+}
+
+// A kept paid order whose count is below 1 (no count this client asks the
+// store for) is never handed to the store at a start: its count would go
+// over as an unsigned count of billions. It stays in the file as it was.
+TEST(StorePurchase, AKeptOrderOfACountBelowOneIsNeverReportedToTheStore) {
+  for (const int count : {0, -1}) {
+    SCOPED_TRACE(count);
+    PublisherWorld w;
+    const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
+    const nlohmann::json kept = {
+        {"orderKey", "C9"}, {"state", "paid"}, {"storeProductId", "store.gem60"}, {"count", count}};
+    w.tmp().Write(file, nlohmann::json({{"format", 1}, {"orders", {kept}}}).dump());
+    sdk::StoreOrderJournal::ResetDefaultForTests();
+    w.StoreScript(R"({"report":["Succeeded"],"log":")" + w.tmp().str("store.log") + R"("})");
+    w.StartSdk();
+    for (int i = 0; i < 80; ++i) PublisherWorld::Frame(0.25f);
+    EXPECT_EQ(w.tmp().Read("store.log"), "");
+    EXPECT_TRUE(w.server().Reports().empty());
+    const auto saved = nlohmann::json::parse(w.tmp().Read(file), nullptr, false);
+    ASSERT_TRUE(saved.is_object() && saved.contains("orders")) << w.tmp().Read(file);
+    EXPECT_EQ(saved["orders"], nlohmann::json::array({kept}));
+    StopClient();
   }
 }
 
