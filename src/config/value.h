@@ -44,6 +44,13 @@ std::int32_t ParseInt32(std::string_view text);
 std::optional<std::int32_t> TryParseInt32(std::string_view text);
 std::optional<std::int64_t> TryParseInt64(std::string_view text);
 
+// A number as this client writes the 32-bit integers it stores: a JSON
+// integer (no fraction, no exponent) within the 32-bit range, whether the
+// reader took it as signed or as unsigned. None for any other value, such as
+// 18446744073709551615 (which a plain signed read of an unsigned number
+// takes as -1), 2.5 or 1e30.
+std::optional<std::int32_t> TryStoredInt32(const Value& v);
+
 // The text form of a value: integers in decimal, doubles in their shortest
 // form (1.0 gives "1"), booleans as True / False, texts unchanged, arrays and
 // objects as compact JSON. Null raises a type error.

@@ -1,6 +1,5 @@
 #include "login/login_record_store.h"
 
-#include <limits>
 #include <stdexcept>
 
 #include "config/typed_prefs.h"
@@ -22,10 +21,9 @@ std::int32_t ReadInt32(const config::Value& element, const char* member) {
   const auto it = element.find(member);
   if (it == element.end()) throw std::runtime_error(std::string("an element has no \"") + member + "\"");
   if (!it->is_number_integer()) throw std::runtime_error(std::string("\"") + member + "\" is not an integer");
-  const auto v = it->get<std::int64_t>();
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    throw std::runtime_error(std::string("\"") + member + "\" is out of the 32-bit range");
-  return static_cast<std::int32_t>(v);
+  const auto v = config::TryStoredInt32(*it);
+  if (!v) throw std::runtime_error(std::string("\"") + member + "\" is out of the 32-bit range");
+  return *v;
 }
 }  // namespace
 

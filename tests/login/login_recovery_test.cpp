@@ -726,7 +726,11 @@ TEST_F(LoginFlow, LoginRecordsAreStoredAsTheirExactText) {
 
   // A stored value that cannot be read is logged and kept aside before the
   // next record replaces it.
-  for (const char* bad : {"not json", R"({"zone":1})", R"([{"zone":1,"level":1},{"zone":"x"}])", "null"}) {
+  // Numbers past the signed 64-bit range (read as -1 and -2 before) and
+  // numbers in exponent form are no zone or level this client wrote.
+  for (const char* bad : {"not json", R"({"zone":1})", R"([{"zone":1,"level":1},{"zone":"x"}])", "null",
+                          R"([{"zone":18446744073709551615,"level":1}])", R"([{"zone":1,"level":18446744073709551614}])",
+                          R"([{"zone":1,"level":1e30}])"}) {
     SCOPED_TRACE(bad);
     log.Clear();
     engine::PlayerPrefs::SetString("LoginRecord", bad);
