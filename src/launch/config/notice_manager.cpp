@@ -8,6 +8,7 @@
 #include "config/json_manager.h"
 #include "config/string_const.h"
 #include "config/typed_prefs.h"
+#include "config/value.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "script/panel_manager.h"
@@ -126,9 +127,9 @@ void NoticeManager::LoadNoticeVersions() {
     auto version = record.find("version");
     if (type == record.end() || version == record.end() || !type->is_number_integer() || !version->is_string())
       continue;
-    const auto n = type->get<std::int64_t>();
-    if (n < INT32_MIN || n > INT32_MAX) continue;
-    s_NoticeVersions[static_cast<NoticeInfoType>(n)] = version->get<std::string>();
+    const auto n = config::TryStoredInt32(*type);
+    if (!n) continue;
+    s_NoticeVersions[static_cast<NoticeInfoType>(*n)] = version->get<std::string>();
   }
 }
 

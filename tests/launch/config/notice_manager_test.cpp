@@ -236,6 +236,11 @@ TEST_F(NoticeManagerTest, DamagedSavedVersionsAreSkipped) {
   const char* stored[] = {
       R"("not a list")", R"({"type":1})", R"([1, "x", {"type":"1","version":"1.0.0"}, {"type":2}, {"version":"1"}])",
       R"([{"type":1,"version":5}, {"type":3,"version":"2.0.0"}])",
+      // Kinds past the 32-bit range, the signed 64-bit one included (read as
+      // kinds -1 and -2 before), or in exponent form.
+      R"([{"type":4294967297,"version":"9.9.9"}, {"type":18446744073709551615,"version":"9.9.9"},
+          {"type":18446744073709551614,"version":"9.9.9"}, {"type":1e30,"version":"9.9.9"},
+          {"type":3,"version":"2.0.0"}])",
   };
   for (const char* s : stored) {
     SCOPED_TRACE(s);
