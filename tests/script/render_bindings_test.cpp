@@ -55,6 +55,36 @@ TEST_F(ScriptFixture, ScriptsAddTheHologramAndWriteInstancesNotTheSharedMaterial
   EXPECT_EQ(body->sharedMaterials()[2], holo);
 }
 
+// An int a material keeps is kept as its float: what a script reads back
+// with GetInt is that float cut to an int, held to an int's ends, and 0 for
+// no number; ints a float holds exactly come back as they went in.
+TEST_F(ScriptFixture, AMaterialsIntReadsBackWithinAnIntsRange) {
+  Start();
+  engine::GameObject::Create("Hero")->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(
+      std::make_shared<engine::Material>("Skin"));
+  ASSERT_TRUE(Run(R"(
+    local m = GameObject.Find("Hero"):GetComponent("MeshRenderer").material
+    local rows = {
+      {"SetInt", 2147483647}, {"SetInt", -2147483648}, {"SetInt", 16777216}, {"SetInt", -3},
+      {"SetFloat", 1e30}, {"SetFloat", -1e30}, {"SetFloat", 1/0}, {"SetFloat", -1/0}, {"SetFloat", 0/0},
+      {"SetFloat", 7.9}, {"SetFloat", -7.9},
+    }
+    local out = {}
+    for i, row in ipairs(rows) do
+      m[row[1]](m, "_Stencil", row[2])
+      out[i] = string.format("%d", m:GetInt(Shader.PropertyToID("_Stencil")))
+      m[row[1]](m, "_Stencil", 0)
+      m[row[1]](m, Shader.PropertyToID("_Stencil"), row[2])
+      out[i] = out[i] .. "/" .. string.format("%d", m:GetInt("_Stencil"))
+    end
+    INTS = table.concat(out, " ")
+  )"));
+  EXPECT_EQ(Str("INTS"),
+            "2147483647/2147483647 -2147483648/-2147483648 16777216/16777216 -3/-3 "
+            "2147483647/2147483647 -2147483648/-2147483648 2147483647/2147483647 -2147483648/-2147483648 0/0 "
+            "7/7 -7/-7");
+}
+
 TEST_F(ScriptFixture, ScriptsSetPropertyBlocksLightsAndFog) {
   Start();
   auto shared = std::make_shared<engine::Material>("Skin");
