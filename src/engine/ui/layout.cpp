@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/engine.h"
 #include "engine/core/live_list.h"
@@ -206,23 +207,38 @@ void HorizontalOrVerticalLayoutGroup::Arrange() {
   }
 }
 
+namespace {
+
+// How many cells of `cell` plus `spacing` fit along `room`: at least 1 (also
+// for no number), and as many as an int holds when a cell takes no room.
+int CellsAlong(float room, float cell, float spacing) {
+  const float fit = std::floor((room + spacing + 0.001f) / (cell + spacing));
+  if (!(fit >= 1.0f)) return 1;
+  if (fit >= 2147483648.0f) return std::numeric_limits<int>::max();
+  return static_cast<int>(fit);
+}
+
+}  // namespace
+
 void GridLayoutGroup::Grid(int n, int& cols, int& rows) const {
   const RectTransform* self = gameObject()->rectTransform();
   const float width = self ? self->rect().width - static_cast<float>(padding.horizontal()) : 0.0f;
   const float height = self ? self->rect().height - static_cast<float>(padding.vertical()) : 0.0f;
   const int count = std::max(1, constraintCount);
+  // Lines of `per` cells for n children, n at least 1 (no sum past an int).
+  auto lines = [n](int per) { return n > 0 ? (n - 1) / per + 1 : 0; };
   if (constraint == Constraint::FixedColumnCount) {
     cols = count;
-    rows = (n + cols - 1) / cols;
+    rows = lines(cols);
   } else if (constraint == Constraint::FixedRowCount) {
     rows = count;
-    cols = (n + rows - 1) / rows;
+    cols = lines(rows);
   } else if (startAxis == Axis::Horizontal) {
-    cols = std::max(1, static_cast<int>(std::floor((width + spacing.x + 0.001f) / (cellSize.x + spacing.x))));
-    rows = (n + cols - 1) / cols;
+    cols = CellsAlong(width, cellSize.x, spacing.x);
+    rows = lines(cols);
   } else {
-    rows = std::max(1, static_cast<int>(std::floor((height + spacing.y + 0.001f) / (cellSize.y + spacing.y))));
-    cols = (n + rows - 1) / rows;
+    rows = CellsAlong(height, cellSize.y, spacing.y);
+    cols = lines(rows);
   }
   cols = std::max(cols, 1);
   rows = std::max(rows, 1);

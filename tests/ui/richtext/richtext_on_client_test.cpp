@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/objects/object.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/layout.h"
 #include "ui/client_frame.h"
 #include "ui/richtext/emoji_text.h"
 #include "ui/richtext/inline_pic_text.h"
@@ -233,6 +236,48 @@ TEST_F(RichTextOnClient, AOneByOneDisplayMadeByAScriptShowsItsItems) {
   ASSERT_FALSE(Global("shownItem").IsNil()) << "the display had no pool to show from";
   GameObject* display = GameObject::Find("Probe_Display");
   EXPECT_EQ(display->transform()->childCount(), 2) << "the pool's two copies, made when the template came";
+}
+
+// A grid whose cells and spacing a script sets so that a cell takes no
+// room along its axis fits every child on one line of it; no number there
+// is one child a line; a fixed count past any child count is one line too.
+// Each row: the script's settings, then the children's offsets from the
+// first child (right, down; kAny along an axis of no number).
+TEST_F(RichTextOnClient, AGridsCountsStayCountsWhateverTheScriptSetsItsCellsTo) {
+  constexpr float kAny = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* settings;
+    std::vector<Vector2> offsets;
+  };
+  const std::vector<Case> cases = {
+      {"g.cellSize = Vector2.New(0, 20) g.spacing = Vector2.New(0, 5)", {{0, 0}, {0, 0}}},
+      {"g.cellSize = Vector2.New(10, 20) g.spacing = Vector2.New(-10, 5)", {{0, 0}, {0, 0}}},
+      {"g.cellSize = Vector2.New(1e-30, 20) g.spacing = Vector2.New(0, 5)", {{0, 0}, {0, 0}}},
+      {"g.cellSize = Vector2.New(20, 20) g.spacing = Vector2.New(0/0, 5)", {{kAny, 25}, {kAny, 50}}},
+      {"g.startAxis = 1 g.cellSize = Vector2.New(20, 0) g.spacing = Vector2.New(5, 0)", {{0, 0}, {0, 0}}},
+      {"g.startAxis = 1 g.cellSize = Vector2.New(20, 20) g.spacing = Vector2.New(5, 0/0)", {{25, kAny}, {50, kAny}}},
+      {"g.constraint = 1 g.constraintCount = 2147483647", {{25, 0}, {50, 0}}},
+      {"g.constraint = 2 g.constraintCount = 2147483647", {{0, 25}, {0, 50}}},
+      {"g.cellSize = Vector2.New(20, 20) g.spacing = Vector2.New(5, 5)", {{25, 0}, {50, 0}}},
+  };
+  GameObject* grid = UiObject("Probe_Grid", {0, 0}, {300, 300});
+  grid->AddComponent<engine::GridLayoutGroup>();
+  GameObject* cells[3];
+  for (int i = 0; i < 3; ++i) cells[i] = UiObject("Probe_Cell" + std::to_string(i), {0, 0}, {1, 1}, grid);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Run(std::string("local g = GameObject.Find('Probe_Grid'):GetComponent('GridLayoutGroup') "
+                                "g.constraint = 0 g.startAxis = 0 g.constraintCount = 2 "
+                                "g.cellSize = Vector2.New(20, 20) g.spacing = Vector2.New(5, 5) ") +
+                    c.settings));
+    Step(2);
+    const Vector3 first = cells[0]->transform()->localPosition();
+    for (int i = 1; i < 3; ++i) {
+      const Vector3 at = cells[i]->transform()->localPosition();
+      const Vector2 want = c.offsets[static_cast<std::size_t>(i - 1)];
+      if (!std::isnan(want.x)) EXPECT_NEAR(at.x - first.x, want.x, 1e-3f) << c.settings << ": child " << i;
+      if (!std::isnan(want.y)) EXPECT_NEAR(first.y - at.y, want.y, 1e-3f) << c.settings << ": child " << i;
+    }
+  }
 }
 
 TEST_F(RichTextOnClient, TheAlphaAdapterHasRewrittenTheTagsWhenTheSetterReturns) {
