@@ -1,6 +1,8 @@
 #include "characters/doll_control.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "assets/resource_manager.h"
@@ -62,6 +64,7 @@ DollControl* DollControl::CreateDollAsync(const std::string& modelName, int mode
                                           const Vector3& localEuler, DollTypeEnum dollType, bool addNavAgent,
                                           bool isUIShow, bool addCollider, LoadedCallback loaded, bool useRTCamera,
                                           int rtWidth, int rtHeight) {
+  if (useRTCamera) CheckRTSize(rtWidth, rtHeight, "DollControl.CreateDollAsync");
   DollControl* doll = MakeDollObject(objName);
   GameObject* dollObj = doll->gameObject();
   if (useRTCamera) {
@@ -364,7 +367,14 @@ void DollControl::SetImageRT(engine::RawImage* image, bool mask) {
   image->gameObject()->SetActive(false);
 }
 
+void DollControl::CheckRTSize(int width, int height, const std::string& who) {
+  if (width >= 1 && width <= kMaxRTSide && height >= 1 && height <= kMaxRTSide) return;
+  throw std::invalid_argument(who + ": no render texture of " + std::to_string(width) + "x" + std::to_string(height) +
+                              " pixels (each side 1 to " + std::to_string(kMaxRTSide) + ")");
+}
+
 void DollControl::SetRTWidthAndHeight(int width, int height) {
+  CheckRTSize(width, height, "DollControl.SetRTWidthAndHeight");
   m_RTWidth = width;
   m_RTHeight = height;
 }

@@ -84,6 +84,10 @@ class DollControl : public engine::Behaviour {
   void SetLayerID(const std::string& layerName);
   void SetLayerID(int layer);
   void SetImageRT(engine::RawImage* image, bool mask);
+  // Each side of a render texture is 1 to kMaxRTSide pixels; another size
+  // is refused (std::invalid_argument naming `who`) before it is kept.
+  static constexpr int kMaxRTSide = 8192;
+  static void CheckRTSize(int width, int height, const std::string& who);
   void SetRTWidthAndHeight(int width, int height);
   void SetModelActive(bool active);
   void SetActorCtrl(ActorCtrlBase* actor);

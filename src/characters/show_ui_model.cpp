@@ -136,6 +136,7 @@ int ShowUIModel::CreateUIModelRT(int side, const std::string& modelName, bool wi
                                  const engine::Vector3& pos, const engine::Vector3& rotation,
                                  engine::Transform* parent, int width, int height, engine::RawImage* image, bool mask,
                                  ObjectCallback loaded) {
+  DollControl::CheckRTSize(width, height, "ShowUIModel.CreateUIModelRT");
   const int key = side + m_RTKeyOffset;
   const std::string name = modelName + "_" + std::to_string(key) + "_uidoll_rt";
   std::weak_ptr<ShowUIModel*> self = self_;

@@ -112,6 +112,54 @@ TEST_F(UIModelScripts, AModelSizePastAnyScaleIsRefused) {
   Frames(2);
 }
 
+// A render-texture model's texture size is a size a texture can have: each
+// side 1 to 8192 pixels. Any other is refused with an error, by
+// CreateUIModelRT and CreateDollAsync before any doll is made and by a
+// doll's SetRTWidthAndHeight before it is kept; a usual size still makes
+// its model.
+TEST_F(UIModelScripts, ARenderTextureSizePastAnyTextureIsRefused) {
+  Image("Img");
+  Scripts();
+  const char* sizes[] = {"8193, 64", "64, 8193", "2147483647, 2147483647", "0, 64", "64, -1", "-2147483648, 64"};
+  for (const char* size : sizes) {
+    ASSERT_TRUE(Run("local ok, err = pcall(function() return ShowUIModel.GetInst():CreateUIModelRT(1, 'Monster_Bear', "
+                    "true, 100, Vector3.New(0, 0, 5), Vector3.New(0, 180, 0), nil, " +
+                    std::string(size) + ", GameObject.Find('Img'):GetComponent('RawImage'), true, nil) end) "
+                    "BAD = tostring(ok) .. ' ' .. tostring(err)"))
+        << size;
+    EXPECT_EQ(Str("BAD").rfind("false ", 0), 0u) << size << ": " << Str("BAD");
+    EXPECT_NE(Str("BAD").find("no render texture of"), std::string::npos) << size << ": " << Str("BAD");
+    EXPECT_TRUE(Show().LoadingDolls().empty()) << size;
+    EXPECT_TRUE(Show().m_DollDic().empty()) << size;
+  }
+  ASSERT_TRUE(Run("local ok, err = pcall(function() return DollControl.CreateDollAsync('Monster_Bear', 100, 'Probe_RT', "
+                  "nil, Vector3.New(0, 0, 5), Vector3.New(0, 0, 0), 0, false, false, false, nil, true, 8193, 64) end) "
+                  "BAD = tostring(ok) .. ' ' .. tostring(err)"));
+  EXPECT_NE(Str("BAD").find("false DollControl.CreateDollAsync: no render texture of 8193x64"), std::string::npos)
+      << Str("BAD");
+  EXPECT_EQ(engine::GameObject::Find("Probe_RT"), nullptr);
+  ASSERT_TRUE(Run(R"(
+    RID = ShowUIModel.GetInst():CreateUIModelRT(1, "Monster_Bear", true, 100, Vector3.New(0, 0, 5),
+                                                Vector3.New(0, 180, 0), nil, 8192, 1,
+                                                GameObject.Find("Img"):GetComponent("RawImage"), true, nil)
+  )"));
+  const int id = static_cast<int>(Num("RID"));
+  ASSERT_TRUE(Loaded(id));
+  for (const char* size : sizes) {
+    ASSERT_TRUE(Run("local d = GameObject.Find('Monster_Bear_101_uidoll_rt'):GetComponent('DollControl') "
+                    "local ok, err = pcall(function() d:SetRTWidthAndHeight(" +
+                    std::string(size) + ") end) BAD = tostring(ok) .. ' ' .. tostring(err)"))
+        << size;
+    EXPECT_EQ(Str("BAD").rfind("false ", 0), 0u) << size << ": " << Str("BAD");
+    EXPECT_NE(Str("BAD").find("no render texture of"), std::string::npos) << size << ": " << Str("BAD");
+    EXPECT_EQ(Show().Doll(id)->RTWidth(), 8192) << size;
+  }
+  ASSERT_TRUE(Run("GameObject.Find('Monster_Bear_101_uidoll_rt'):GetComponent('DollControl'):SetRTWidthAndHeight(128, 96)"));
+  EXPECT_EQ(Show().Doll(id)->RTWidth(), 128);
+  ASSERT_TRUE(Run("ShowUIModel.GetInst():ClearAllModeDoll()"));
+  Frames(2);
+}
+
 // A render-texture model whose pool is at hand: the screen's callback runs
 // after CreateUIModelRT has returned the id, in a later frame, and the doll
 // moves from the loading list into the table.
