@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,27 @@ struct Marked<Drawn<T>> : std::true_type {
 };
 template <class T>
 constexpr bool kMarked = Marked<std::remove_cvref_t<T>>::value;
+// Whether the JSON value can be taken for a T without leaving T's range:
+// a number with a point is cut towards 0, so for an integer T it must lie
+// within one of T's ends; integers are converted as the JSON library does.
+template <class T>
+bool Fits(const nlohmann::json& j) {
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    if (!j.is_number_float()) return true;
+    const double d = j.get<double>();
+    return d > static_cast<double>(std::numeric_limits<T>::min()) - 1.0 &&
+           d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+  } else {
+    return true;
+  }
+}
+// The same for what a strict kind reads: past the range throws.
+template <class T>
+void CheckFits(const char* key, const nlohmann::json& j) {
+  if (!Fits<T>(j))
+    throw std::invalid_argument(std::string("\"") + key + "\" is past the range of its integer: " + j.dump());
+}
+
 }  // namespace field_detail
 
 // The JSON form of a plain value.
@@ -91,7 +113,7 @@ struct LenientFields {
       if (!j.is_boolean()) return false;
       out = j.get<bool>();
     } else if constexpr (std::is_arithmetic_v<T>) {
-      if (!j.is_number()) return false;
+      if (!j.is_number() || !field_detail::Fits<T>(j)) return false;
       out = j.get<T>();
     } else if constexpr (std::is_same_v<T, std::string>) {
       if (!j.is_string()) return false;
@@ -99,7 +121,8 @@ struct LenientFields {
     } else if constexpr (field_detail::Vec<T>::value) {
       if (!j.is_array() || j.size() != static_cast<std::size_t>(T::length())) return false;
       for (int i = 0; i < T::length(); ++i)
-        if (j[i].is_number()) out[i] = j[i].template get<typename T::value_type>();
+        if (j[i].is_number() && field_detail::Fits<typename T::value_type>(j[i]))
+          out[i] = j[i].template get<typename T::value_type>();
     } else {
       static_assert(field_detail::List<T>::value, "no template form for this field type");
       if (!j.is_array()) return false;
@@ -117,12 +140,14 @@ struct StrictFields {
   template <class T>
   static bool Read(const char* key, const nlohmann::json& j, T& out) {
     if constexpr (std::is_enum_v<T>) {
+      field_detail::CheckFits<int>(key, j);
       out = static_cast<T>(j.get<int>());
     } else if constexpr (field_detail::Vec<T>::value) {
       static_assert(T::length() == 3, "authored vectors are [x, y, z]");
       if (!j.is_array() || j.size() != 3) throw std::invalid_argument(std::string("\"") + key + "\" must be [x, y, z]");
       out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
     } else {
+      field_detail::CheckFits<T>(key, j);
       out = j.get<T>();
     }
     return true;
@@ -134,6 +159,7 @@ struct StrictFields {
 struct ConvertingFields {
   template <class T>
   static bool Read(const char*, const nlohmann::json& j, T& out) {
+    if (!field_detail::Fits<T>(j)) return false;
     try {
       out = j.get<T>();
       return true;
@@ -614,7 +640,7 @@ struct AllNumbersField {
     const nlohmann::json* j = f.Find(key);
     if (!j || !j->is_array() || j->size() != static_cast<std::size_t>(V::length())) return false;
     for (const auto& e : *j)
-      if (!e.is_number()) return false;
+      if (!e.is_number() || !field_detail::Fits<typename V::value_type>(e)) return false;
     for (int i = 0; i < V::length(); ++i) v[i] = (*j)[i].template get<typename V::value_type>();
     return true;
   }

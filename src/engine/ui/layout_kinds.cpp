@@ -15,6 +15,8 @@ struct PaddingField {
   bool Load(L& f, const char* key) {
     const nlohmann::json* it = f.Find(key);
     if (!it || !it->is_array() || it->size() != 4) return false;
+    for (const auto& side : *it)
+      if (!engine::field_detail::Fits<int>(side)) return false;
     p = {(*it)[0].get<int>(), (*it)[1].get<int>(), (*it)[2].get<int>(), (*it)[3].get<int>()};
     return true;
   }

@@ -11,6 +11,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 
@@ -159,6 +160,11 @@ TEST_F(ComponentFieldsTest, LenientKindsIgnoreValuesOfTheWrongType) {
       {R"({"speed": 3})", "speed", "3.0"},
       {R"({"count": 4.5})", "count", "4"},
       {R"({"count": true})", "count", "2"},
+      {R"({"count": 1e30})", "count", "2"},
+      {R"({"count": -1e30})", "count", "2"},
+      {R"({"count": 2147483648.0})", "count", "2"},
+      {R"({"count": -2147483648.0})", "count", "-2147483648"},
+      {R"({"count": 2147483647.5})", "count", "2147483647"},
       {R"({"on": 1})", "on", "false"},
       {R"({"label": 5})", "label", "\"a\""},
       {R"({"shade": 1.5})", "shade", "0"},
@@ -191,6 +197,15 @@ TEST_F(ComponentFieldsTest, StrictKindsThrowOnValuesOfTheWrongType) {
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "\"at\" must be [x, y, z]");
   }
+  for (const char* in : {R"({"count": 1e30})", R"({"count": -2147483649.0})", R"({"shade": 1e30})"}) {
+    try {
+      Load(*c, json::parse(in));
+      ADD_FAILURE() << in << " loaded";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("past the range"), std::string::npos) << in << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(c->count, 2);
   Load(*c, json::parse(R"({"speed": 4, "shade": 2, "at": [1, 2, 3]})"));
   EXPECT_EQ(c->speed, 4.0f);
   EXPECT_EQ(c->shade, Shade::Blue);
@@ -203,6 +218,27 @@ TEST_F(ComponentFieldsTest, ConvertingKindsTakeWhatTheJsonLibraryConverts) {
   EXPECT_EQ(c->count, 1);
   EXPECT_EQ(c->label, "a");
   EXPECT_EQ(c->speed, 0.0f);
+  Load(*c, json::parse(R"({"count": 1e30})"));
+  EXPECT_EQ(c->count, 1);
+}
+
+// A shipped kind's template whose int fields hold a number past an int's
+// range (a grid's count, a group's padding) builds, and each such field
+// keeps what it had; the fields beside them are taken.
+TEST_F(ComponentFieldsTest, ATemplatesNumberPastAnIntIsNotTakenForAnIntField) {
+  auto t = Template::Parse(R"({"name": "Grid", "components": [
+      {"type": "GridLayoutGroup", "constraint": 1, "constraintCount": 1e30, "padding": [4, 1e30, 2, 3],
+       "cellSize": [400, 64]}]})");
+  ASSERT_TRUE(t);
+  GameObject* go = Object::Instantiate(*t);
+  ASSERT_NE(go, nullptr);
+  const auto* grid = go->GetComponent<GridLayoutGroup>();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->constraintCount, 2);
+  EXPECT_EQ(grid->padding.left, 0);
+  EXPECT_EQ(grid->padding.right, 0);
+  EXPECT_EQ(grid->constraint, GridLayoutGroup::Constraint::FixedColumnCount);
+  EXPECT_EQ(grid->cellSize, Vector2(400.0f, 64.0f));
 }
 
 TEST_F(ComponentFieldsTest, PropWritesBackOnEveryLoadAndPropIfGivenOnlyWithAValue) {
