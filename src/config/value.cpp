@@ -199,18 +199,6 @@ std::int32_t ParseInt32(std::string_view text) {
                                                      std::string(text) + "'");
 }
 
-std::optional<std::int32_t> TryStoredInt32(const Value& v) {
-  if (v.is_number_unsigned()) {
-    const std::uint64_t u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
-    return static_cast<std::int32_t>(u);
-  }
-  if (!v.is_number_integer()) return std::nullopt;
-  const std::int64_t i = v.get<std::int64_t>();
-  if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(i);
-}
-
 std::int32_t ToInt32(const Value& v) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();

@@ -3,10 +3,12 @@
 // without a target type: null (none), a 64-bit integer, a double, a text, a
 // boolean, or an array / object node. Objects keep their member order.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -48,8 +50,20 @@ std::optional<std::int64_t> TryParseInt64(std::string_view text);
 // integer (no fraction, no exponent) within the 32-bit range, whether the
 // reader took it as signed or as unsigned. None for any other value, such as
 // 18446744073709551615 (which a plain signed read of an unsigned number
-// takes as -1), 2.5 or 1e30.
-std::optional<std::int32_t> TryStoredInt32(const Value& v);
+// takes as -1), 2.5 or 1e30. Defined here, for either of the reader's JSON
+// types, so that the layers below this one take it without linking to it.
+template <class Json, class = std::enable_if_t<nlohmann::detail::is_basic_json<Json>::value>>
+std::optional<std::int32_t> TryStoredInt32(const Json& v) {
+  if (v.is_number_unsigned()) {
+    const std::uint64_t u = v.template get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return static_cast<std::int32_t>(u);
+  }
+  if (!v.is_number_integer()) return std::nullopt;
+  const std::int64_t i = v.template get<std::int64_t>();
+  if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(i);
+}
 
 // The text form of a value: integers in decimal, doubles in their shortest
 // form (1.0 gives "1"), booleans as True / False, texts unchanged, arrays and

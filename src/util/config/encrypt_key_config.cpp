@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "config/value.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
@@ -61,9 +62,7 @@ std::int32_t Member(const nlohmann::json& element, const char* name, std::size_t
   if (!element.contains(name)) throw std::runtime_error(where + " has no \"" + name + "\"");
   const nlohmann::json& v = element[name];
   if (v.is_number_integer()) {
-    const auto i = v.get<std::int64_t>();
-    if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max())
-      return static_cast<std::int32_t>(i);
+    if (const auto n = config::TryStoredInt32(v)) return *n;
   } else if (v.is_string()) {
     std::string ignored;
     if (auto n = ParseKey(Trim(v.get_ref<const std::string&>()), ignored)) return *n;

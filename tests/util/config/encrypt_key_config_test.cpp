@@ -134,6 +134,33 @@ TEST_F(EncryptKey, TheKeyTableGivesTheKeyOfAnIdOrTheId) {
   EXPECT_EQ(key.GetKey(), 4711);
 }
 
+// A number past 32 bits, whether the reader took it as signed or unsigned,
+// is refused: 18446744073709551615 is no key -1 and no id -1.
+TEST_F(EncryptKey, ATableNumberPast32BitsIsRefused) {
+  struct Case {
+    const char* table;
+    const char* error;
+  } cases[] = {
+      {R"([{"id":-1,"key":18446744073709551615}])", "element 1 of encrypt_key.json: \"key\" is not a 32-bit integer"},
+      {R"([{"id":18446744073709551615,"key":5551}])", "element 1 of encrypt_key.json: \"id\" is not a 32-bit integer"},
+      {R"([{"id":-1,"key":18446744073709551614}])", "element 1 of encrypt_key.json: \"key\" is not a 32-bit integer"},
+      {R"([{"id":-1,"key":2147483648}])", "element 1 of encrypt_key.json: \"key\" is not a 32-bit integer"},
+      {R"([{"id":-1,"key":-2147483649}])", "element 1 of encrypt_key.json: \"key\" is not a 32-bit integer"},
+      {R"([{"id":-1,"key":2.5}])", "element 1 of encrypt_key.json: \"key\" is not a 32-bit integer"},
+  };
+  for (const auto& c : cases) {
+    Table(c.table);
+    engine::LogCapture log;
+    EXPECT_EQ(key.RecordEncyptKey(-1), -1) << c.table;
+    EXPECT_TRUE(key.keyTable().empty()) << c.table;
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.error)) << c.table;
+  }
+  // The bounds themselves are keys.
+  Table(R"([{"id":-1,"key":2147483647},{"id":-2,"key":-2147483648}])");
+  EXPECT_EQ(key.RecordEncyptKey(-1), 2147483647);
+  EXPECT_EQ(key.RecordEncyptKey(-2), -2147483648);
+}
+
 TEST_F(EncryptKey, AnAbsentOrBrokenTableGivesTheId) {
   const char* tables[] = {nullptr, "{\"id\":1}", "[{\"id\":1,", "null"};
   for (const char* t : tables) {
