@@ -1,6 +1,9 @@
 #include "ui/transitions/sorting_layer_controller.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include "assets/resource_manager.h"
@@ -82,7 +85,12 @@ void SortingLayerController::SetLayerSelf() {
 void SortingLayerController::ApplyLayer() {
   std::optional<LayerUtils> source = GetTargetLayer();
   if (!source) return;
-  const std::int32_t order = source->layerOrder + orderOpValue;
+  // The panel table's order comes with the update and a script may set any
+  // canvas order: a sum past the range stays at its end, so a panel meant to
+  // draw on top never wraps round below everything.
+  const std::int64_t sum = std::int64_t{source->layerOrder} + orderOpValue;
+  const std::int32_t order = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   switch (layerSettingType) {
     case LayerSettingType::Normal:
     case LayerSettingType::InheritNormal:

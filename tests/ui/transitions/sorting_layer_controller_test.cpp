@@ -4,6 +4,7 @@
 // the messages of what is missing.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "assets/asset_bundle_module.h"
@@ -174,6 +175,44 @@ TEST_F(SortingLayerTest, AFixedPanelTakesItsRowForEveryTypeAndAMissingRowIsLogge
   Controller(missing, Type::Normal, 0, 99)->SetLayerSelf();
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "99节点未找到！！！"));
   EXPECT_EQ(missing->GetComponent<engine::Canvas>(), nullptr);
+}
+
+// A panel row's order or a source canvas's order at the end of the int
+// range, plus the offset, stays at that end rather than wrapping round to
+// the other.
+TEST_F(SortingLayerTest, AnOrderPastTheIntRangeStaysAtItsEnd) {
+  PackPanelTable(R"({"id":[1,2],"layer_name":["Top","Low"],"layer_order":[2147483647,-2147483648]})");
+  engine::GameObject* holder = Child(panel_, "Holder");
+  Controller(holder, Type::Normal, 0, 1);
+  Frame();  // the first start loads the table
+  ASSERT_TRUE(SortingLayerController::PanelTableLoaded());
+
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  struct Row {
+    Type type;
+    int panel;        // 0: the panel canvas is the source, at canvasOrder
+    int canvasOrder;
+    int op;
+    int order;
+  } rows[] = {{Type::Normal, 1, 0, 1, kMax},          {Type::Effect, 1, 0, kMax, kMax},
+              {Type::Normal, 2, 0, -1, kMin},         {Type::InheritEffect, 2, 0, kMin, kMin},
+              {Type::Normal, 1, 0, -1, kMax - 1},     {Type::InheritNormal, 0, kMax, 5, kMax},
+              {Type::Effect, 0, kMin, -5, kMin},      {Type::Normal, 0, kMin, kMax, -1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "panel " << r.panel << " op " << r.op);
+    panel_->GetComponent<engine::Canvas>()->sortingOrder = r.canvasOrder;
+    engine::GameObject* fx = Effect(panel_, "Edge");
+    Controller(fx, r.type, r.op, r.panel)->SetLayerSelf();
+    const bool canvas = r.type == Type::Normal || r.type == Type::InheritNormal;
+    if (canvas) {
+      ASSERT_NE(fx->GetComponent<engine::Canvas>(), nullptr);
+      EXPECT_EQ(fx->GetComponent<engine::Canvas>()->sortingOrder, r.order);
+    } else {
+      EXPECT_EQ(ParticleOrder(fx), r.order);
+      EXPECT_EQ(TrailOrder(fx), r.order);
+    }
+    engine::Object::DestroyImmediate(fx);
+  }
 }
 
 TEST_F(SortingLayerTest, WithoutATableAFixedPanelIsNotFound) {
