@@ -438,12 +438,32 @@ engine::Routine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) 
   if (onDone) onDone();
 }
 
+namespace {
+// How deep the language table may nest; real rows are two levels deep.
+constexpr int kMaxLanguageTableDepth = 256;
+}  // namespace
+
 void AssetBundleModule::ApplyLanguageVariant() {
   std::string lang = Config().CurrentLanguage();
   auto bytes = LoadConfigBytes("ui/LanguageType", ".json");
   std::string chosen;
   if (bytes) {
-    auto j = nlohmann::json::parse(*bytes, nullptr, false);
+    // The table comes with the update. Its rows are copied below, one call
+    // deeper per level, so a table nested past the limit is not read at all.
+    bool tooDeep = false;
+    auto j = nlohmann::json::parse(
+        *bytes,
+        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+          if (depth <= kMaxLanguageTableDepth) return true;
+          tooDeep = true;
+          return false;
+        },
+        false);
+    if (tooDeep) {
+      Debug::LogError("[ApplyLanguageVariant] ui/LanguageType nests deeper than " +
+                      std::to_string(kMaxLanguageTableDepth) + " levels; it is not read");
+      j = nlohmann::json();
+    }
     std::vector<nlohmann::json> rows;
     if (j.is_array()) {
       for (auto& r : j) rows.push_back(r);

@@ -556,6 +556,51 @@ TEST_F(AssetBundleModuleTest, LanguageVariantFromTheColumnFormOfTheTable) {
   }
 }
 
+// The language table comes with the update. Picking the rows copies them,
+// one call deeper per level, so a member nested 50,000 deep ran the stack
+// out on every start; past 256 levels the table is refused as unreadable
+// and no variant is chosen, while 200 levels still read.
+TEST_F(AssetBundleModuleTest, ALanguageTableNestedTooDeepIsRefusedNotACrash) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    std::string table;
+    const char* expected;  // the variant, or none when the table is refused
+  } cases[] = {
+      {R"([{"language_name":"Korean","variant_name":"kr","x":)" + nested(50000) + "}]", ""},
+      {R"({"id":[1],"language_name":["Korean"],"variant_name":["kr"],"x":[)" + nested(50000) + "]}", ""},
+      {R"({"a":{"language_name":"Korean","variant_name":"kr","x":)" + nested(50000) + "}}", ""},
+      {R"([{"language_name":"Korean","variant_name":"kr","x":)" + nested(200) + "}]", "kr"},
+      {R"({"id":[1],"language_name":["Korean"],"variant_name":["kr"],"x":[)" + nested(200) + "]}", "kr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table.substr(0, 40));
+    Pack({{"lua", {}, {{"Main.lua.bytes", "text"}}},
+          {"lua_config_client", {}, {}},
+          {"lua_config_normal", {}, {}},
+          {"lua_config_proto", {}, {}},
+          {"lua_config_ui", {}, {}},
+          {"lua_config_string.kr", {}, {}}});
+    {
+      BundleWriter w("lua_config_ui");
+      w.AddAsset("LanguageType.json.bytes", "text", c.table);
+      ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_config_ui")));
+    }
+    TestLanguage playing("Korean");
+    GetUpperLayers().config = &playing;
+    engine::LogCapture log;
+    auto& m = Init();
+    bool done = false;
+    m.StartRoutine(m.PreloadOnStart([&] { done = true; }));
+    for (int i = 0; i < 30 && !done; ++i) StepAssetsFrame();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(m.LanguageVariantName(), c.expected);
+    const bool refused = std::string(c.expected).empty();
+    EXPECT_EQ(log.Contains(engine::LogType::Error, "ui/LanguageType nests deeper than 256 levels"), refused);
+    EXPECT_EQ(log.Contains(engine::LogType::Error, "Can't find language Variant"), refused);
+    GetUpperLayers().config = nullptr;  // `playing` goes with this pass
+  }
+}
+
 TEST_F(AssetBundleModuleTest, SavedLanguageAndDevelopmentServer) {
   auto& m = Init();
   engine::PlayerPrefs::SetString("GameSetting", R"({"LanguageType":"English","Other":1})");
