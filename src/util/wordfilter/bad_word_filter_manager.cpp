@@ -17,6 +17,9 @@ BadWordFilterManager::TableSource& Source() {
   return s;
 }
 
+// How deep a table may nest; real rows are two levels deep.
+constexpr int kMaxTableDepth = 256;
+
 void LogError(const std::string& text) { engine::Debug::LogError("[BadWordFilterManager]" + text); }
 
 // The rows of a table, given as a list of rows or as an object of columns
@@ -27,7 +30,17 @@ std::optional<nlohmann::json> ReadRows(const std::string& name) {
     if (!Source()) throw std::runtime_error("no table source for " + name);
     auto text = Source()(name);
     if (!text) throw std::runtime_error("table not found: " + name);
-    nlohmann::json doc = nlohmann::json::parse(*text);  // throws on broken JSON
+    // The tables come with the update. Copying a value or printing it for a
+    // message goes one call deeper per level, so a table nested past the
+    // limit is refused as it is read.
+    bool tooDeep = false;
+    nlohmann::json doc = nlohmann::json::parse(*text, [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+      if (depth <= kMaxTableDepth) return true;
+      tooDeep = true;
+      return false;
+    });  // throws on broken JSON
+    if (tooDeep)
+      throw std::runtime_error("table nests deeper than " + std::to_string(kMaxTableDepth) + " levels: " + name);
     if (doc.is_array()) return doc;
     if (!doc.is_object()) throw std::runtime_error("table is neither rows nor columns: " + name);
     nlohmann::json rows = nlohmann::json::array();

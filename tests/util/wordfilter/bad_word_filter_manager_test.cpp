@@ -28,6 +28,7 @@ class WordFilter : public ::testing::Test {
     BadWordFilterManager::SetTableSource({});
     engine::ResetWorld();
   }
+  static std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
   BadWordFilterManager& f = BadWordFilterManager::Instance();
   std::map<std::string, std::string> tables_;
 };
@@ -103,6 +104,16 @@ TEST_F(WordFilter, MissingOrBrokenTablesFailWithTheirMessage) {
       {{{"normal/BadWords", R"([{"string":"abcdefghijklmnopq"}])"}, {"normal/CodeRanges", "[]"}},
        "bad word of 17 characters"},
       {{{"normal/BadWords", R"({"string":"x"})"}, {"normal/CodeRanges", "[]"}}, "is not a list"},
+      // The tables come with the update; copying or printing a value goes one
+      // call deeper per level, so one nested 500,000 deep (1 MB) ran the stack out.
+      {{{"normal/BadWords", R"({"id":[1,2],"string":["x",)" + Nested(500000) + "]}"}, {"normal/CodeRanges", "[]"}},
+       "table nests deeper than 256 levels: normal/BadWords"},
+      {{{"normal/BadWords", R"([{"id":)" + Nested(500000) + "}]"}, {"normal/CodeRanges", "[]"}},
+       "table nests deeper than 256 levels: normal/BadWords"},
+      {{{"normal/BadWords", "[]"}, {"normal/CodeRanges", R"([{"from":)" + Nested(500000) + R"(,"to":"0"}])"}},
+       "table nests deeper than 256 levels: normal/CodeRanges"},
+      {{{"normal/BadWords", R"([{"id":)" + Nested(200) + "}]"}, {"normal/CodeRanges", "[]"}},
+       "bad word row without \"string\""},
   };
   for (const auto& [tables, text] : cases) {
     Use(tables);
