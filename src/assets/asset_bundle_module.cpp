@@ -19,17 +19,18 @@
 #include "assets/upper_layers.h"
 #include "core/pools/pool_module.h"
 #include "engine/core/application.h"
-#include "engine/resources/asset.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
-#include "lua/script_faults.h"
 #include "engine/core/kept_string.h"
-#include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "engine/resources/asset.h"
+#include "engine/resources/prefs.h"
 #include "engine/resources/resources.h"
+#include "lua/script_faults.h"
 #include "util/debug_log.h"
 #include "util/files.h"
+#include "util/json_nesting.h"
 #include "util/strings.h"
 
 namespace assets {
@@ -448,17 +449,10 @@ void AssetBundleModule::ApplyLanguageVariant() {
   auto bytes = LoadConfigBytes("ui/LanguageType", ".json");
   std::string chosen;
   if (bytes) {
-    // The table comes with the update. Its rows are copied below, one call
-    // deeper per level, so a table nested past the limit is not read at all.
+    // The table comes with the update, and its rows are copied below: a
+    // table nested past the limit is not read at all.
     bool tooDeep = false;
-    auto j = nlohmann::json::parse(
-        *bytes,
-        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-          if (depth <= kMaxLanguageTableDepth) return true;
-          tooDeep = true;
-          return false;
-        },
-        false);
+    auto j = util::ParseNestedWithin(*bytes, kMaxLanguageTableDepth, tooDeep);
     if (tooDeep) {
       Debug::LogError("[ApplyLanguageVariant] ui/LanguageType nests deeper than " +
                       std::to_string(kMaxLanguageTableDepth) + " levels; it is not read");

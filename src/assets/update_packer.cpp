@@ -12,6 +12,7 @@
 #include "assets/file_util.h"
 #include "assets/zip_helper.h"
 #include "script/util.h"
+#include "util/json_nesting.h"
 #include "util/md5.h"
 
 namespace assets {
@@ -53,17 +54,8 @@ std::optional<std::string> MakeClientVersionJson(const fs::path& sourceDir, cons
   nlohmann::ordered_json table = nlohmann::ordered_json::object();
   const fs::path file = sourceDir / "config/client/client.json";
   if (auto text = ReadFileBytes(file)) {
-    // Copying a value and writing it out go one call deeper per level, so
-    // the reader keeps nothing below the limit and the table is refused.
     bool tooDeep = false;
-    auto parsed = nlohmann::ordered_json::parse(
-        *text,
-        [&tooDeep](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
-          if (depth <= kMaxClientTableDepth) return true;
-          tooDeep = true;
-          return false;
-        },
-        false);
+    auto parsed = util::ParseNestedWithin<nlohmann::ordered_json>(*text, kMaxClientTableDepth, tooDeep);
     if (tooDeep) {
       if (error)
         *error = file.string() + " nests deeper than " + std::to_string(kMaxClientTableDepth) + " levels";

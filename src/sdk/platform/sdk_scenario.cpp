@@ -12,6 +12,7 @@
 #include "engine/core/resets.h"
 #include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/platform/vask_sdk_mgr.h"
+#include "util/json_nesting.h"
 
 namespace sdk {
 namespace {
@@ -56,13 +57,7 @@ bool SdkScenario::Parse(const std::string& json, std::vector<Entry>& out, std::s
   // its entry.
   constexpr int kMaxTextDepth = 64;
   bool tooDeep = false;
-  const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(
-      json,
-      [&tooDeep](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
-        if (depth > kMaxTextDepth + 2) tooDeep = true;
-        return true;
-      },
-      false);
+  const auto doc = util::ParseNestedWithin<nlohmann::ordered_json>(json, kMaxTextDepth + 2, tooDeep);
   if (tooDeep) {
     error = "a callback's text nests deeper than " + std::to_string(kMaxTextDepth) + " levels";
     return false;

@@ -6,6 +6,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "util/json_nesting.h"
 #include "util/strings.h"
 
 namespace util {
@@ -30,15 +31,10 @@ std::optional<nlohmann::json> ReadRows(const std::string& name) {
     if (!Source()) throw std::runtime_error("no table source for " + name);
     auto text = Source()(name);
     if (!text) throw std::runtime_error("table not found: " + name);
-    // The tables come with the update. Copying a value or printing it for a
-    // message goes one call deeper per level, so a table nested past the
-    // limit is refused as it is read.
+    // The tables come with the update, and their rows are copied and
+    // printed for messages: a table nested past the limit is refused.
     bool tooDeep = false;
-    nlohmann::json doc = nlohmann::json::parse(*text, [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-      if (depth <= kMaxTableDepth) return true;
-      tooDeep = true;
-      return false;
-    });  // throws on broken JSON
+    nlohmann::json doc = util::ParseNestedWithin(*text, kMaxTableDepth, tooDeep, true);  // throws on broken JSON
     if (tooDeep)
       throw std::runtime_error("table nests deeper than " + std::to_string(kMaxTableDepth) + " levels: " + name);
     if (doc.is_array()) return doc;
