@@ -9,8 +9,10 @@
 // drawn from (Drawn<T>) travels as its T does. A field with a form of its
 // own goes through an adapter (Prop, RefPath, Nested ...), which says both
 // directions in one place.
+#include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -57,25 +59,73 @@ struct Marked<Drawn<T>> : std::true_type {
 };
 template <class T>
 constexpr bool kMarked = Marked<std::remove_cvref_t<T>>::value;
-// Whether the JSON value can be taken for a T without leaving T's range:
-// a number with a point is cut towards 0, so for an integer T it must lie
-// within one of T's ends; integers are converted as the JSON library does.
+// Numbers past what a field holds. A bundle's number may be one its field's
+// type cannot hold (a typo, 1e12 for an int; a damaged file, -1 for a size):
+// converting it is undefined for a number with a point and wraps round for
+// an integer, so each rule below takes it as it takes a value of the wrong
+// type, and says so once, naming the field. A number with a point is cut
+// towards 0 (4.5 reads as 4); a number past a float reads as an infinity.
+//
+// An enumeration of an unsigned int is saved as an int (FieldJson), so its
+// members past INT_MAX travel as negative ints.
+template <class T>
+constexpr bool kEnumSavedWrapped = [] {
+  if constexpr (std::is_enum_v<T>) {
+    using U = std::underlying_type_t<T>;
+    return std::is_unsigned_v<U> && sizeof(U) == sizeof(int);
+  } else {
+    return false;
+  }
+}();
+
+// Whether the JSON value can be taken for a T without leaving T's range (a
+// value that is not a number is left to the rules).
 template <class T>
 bool Fits(const nlohmann::json& j) {
-  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+  if constexpr (std::is_enum_v<T>) {
+    if constexpr (kEnumSavedWrapped<T>)
+      if (Fits<int>(j)) return true;
+    return Fits<std::underlying_type_t<T>>(j);
+  } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    if (j.is_number_unsigned()) return std::in_range<T>(j.get<std::uint64_t>());
+    if (j.is_number_integer()) return std::in_range<T>(j.get<std::int64_t>());
     if (!j.is_number_float()) return true;
-    const double d = j.get<double>();
-    return d > static_cast<double>(std::numeric_limits<T>::min()) - 1.0 &&
-           d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+    // The ends are exact doubles: 0 or -2^n below, 2^m (just past the top) above.
+    const double whole = std::trunc(j.get<double>());
+    const double below = static_cast<double>(std::numeric_limits<T>::min());
+    const double above = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+    return whole >= below && whole < above;
   } else {
     return true;
   }
 }
+
+// The text that names a field given a number past its range.
+inline std::string PastRangeText(const char* key, const nlohmann::json& j) {
+  return std::string("\"") + key + "\" is past the range of its integer: " + j.dump();
+}
+// The one warning of it, for the rules that keep the field.
+void WarnPastRange(const char* key, const nlohmann::json& j);
+// Fits, with the warning when it does not.
+template <class T>
+bool FitsOrWarn(const char* key, const nlohmann::json& j) {
+  if (Fits<T>(j)) return true;
+  WarnPastRange(key, j);
+  return false;
+}
 // The same for what a strict kind reads: past the range throws.
 template <class T>
 void CheckFits(const char* key, const nlohmann::json& j) {
-  if (!Fits<T>(j))
-    throw std::invalid_argument(std::string("\"") + key + "\" is past the range of its integer: " + j.dump());
+  if (!Fits<T>(j)) throw std::invalid_argument(PastRangeText(key, j));
+}
+
+// The member of T that the JSON number `j` (one that Fits<T>) names.
+template <class T>
+T EnumOf(const nlohmann::json& j) {
+  using U = std::underlying_type_t<T>;
+  if constexpr (kEnumSavedWrapped<T>)
+    if (!Fits<U>(j)) return static_cast<T>(static_cast<U>(j.get<int>()));
+  return static_cast<T>(j.get<U>());
 }
 
 }  // namespace field_detail
@@ -107,13 +157,13 @@ struct LenientFields {
   template <class T>
   static bool Read(const char* key, const nlohmann::json& j, T& out) {
     if constexpr (std::is_enum_v<T>) {
-      if (!j.is_number_integer()) return false;
-      out = static_cast<T>(j.get<int>());
+      if (!j.is_number_integer() || !field_detail::FitsOrWarn<T>(key, j)) return false;
+      out = field_detail::EnumOf<T>(j);
     } else if constexpr (std::is_same_v<T, bool>) {
       if (!j.is_boolean()) return false;
       out = j.get<bool>();
     } else if constexpr (std::is_arithmetic_v<T>) {
-      if (!j.is_number() || !field_detail::Fits<T>(j)) return false;
+      if (!j.is_number() || !field_detail::FitsOrWarn<T>(key, j)) return false;
       out = j.get<T>();
     } else if constexpr (std::is_same_v<T, std::string>) {
       if (!j.is_string()) return false;
@@ -121,7 +171,7 @@ struct LenientFields {
     } else if constexpr (field_detail::Vec<T>::value) {
       if (!j.is_array() || j.size() != static_cast<std::size_t>(T::length())) return false;
       for (int i = 0; i < T::length(); ++i)
-        if (j[i].is_number() && field_detail::Fits<typename T::value_type>(j[i]))
+        if (j[i].is_number() && field_detail::FitsOrWarn<typename T::value_type>(key, j[i]))
           out[i] = j[i].template get<typename T::value_type>();
     } else {
       static_assert(field_detail::List<T>::value, "no template form for this field type");
@@ -140,8 +190,8 @@ struct StrictFields {
   template <class T>
   static bool Read(const char* key, const nlohmann::json& j, T& out) {
     if constexpr (std::is_enum_v<T>) {
-      field_detail::CheckFits<int>(key, j);
-      out = static_cast<T>(j.get<int>());
+      field_detail::CheckFits<T>(key, j);
+      out = j.is_number() ? field_detail::EnumOf<T>(j) : static_cast<T>(j.get<int>());
     } else if constexpr (field_detail::Vec<T>::value) {
       static_assert(T::length() == 3, "authored vectors are [x, y, z]");
       if (!j.is_array() || j.size() != 3) throw std::invalid_argument(std::string("\"") + key + "\" must be [x, y, z]");
@@ -158,9 +208,15 @@ struct StrictFields {
 // object as a map); any other value is ignored.
 struct ConvertingFields {
   template <class T>
-  static bool Read(const char*, const nlohmann::json& j, T& out) {
-    if (!field_detail::Fits<T>(j)) return false;
+  static bool Read(const char* key, const nlohmann::json& j, T& out) {
+    if (!field_detail::FitsOrWarn<T>(key, j)) return false;
     try {
+      if constexpr (std::is_enum_v<T>) {
+        if (j.is_number()) {
+          out = field_detail::EnumOf<T>(j);
+          return true;
+        }
+      }
       out = j.get<T>();
       return true;
     } catch (const nlohmann::json::exception&) {
@@ -620,7 +676,12 @@ struct IntegerOnlyField {
   bool Load(L& f, const char* key) {
     const nlohmann::json* j = f.Find(key);
     if (!j || !j->is_number_integer()) return false;
-    v = static_cast<std::remove_const_t<V>>(j->template get<int>());
+    using M = std::remove_const_t<V>;
+    if (!field_detail::Fits<int>(*j) || !field_detail::Fits<M>(*j)) {
+      field_detail::WarnPastRange(key, *j);
+      return false;
+    }
+    v = static_cast<M>(j->template get<int>());
     return true;
   }
 };
@@ -640,7 +701,7 @@ struct AllNumbersField {
     const nlohmann::json* j = f.Find(key);
     if (!j || !j->is_array() || j->size() != static_cast<std::size_t>(V::length())) return false;
     for (const auto& e : *j)
-      if (!e.is_number() || !field_detail::Fits<typename V::value_type>(e)) return false;
+      if (!e.is_number() || !field_detail::FitsOrWarn<typename V::value_type>(key, e)) return false;
     for (int i = 0; i < V::length(); ++i) v[i] = (*j)[i].template get<typename V::value_type>();
     return true;
   }
@@ -660,7 +721,7 @@ struct InRangeField {
   template <class L>
   bool Load(L& f, const char* key) {
     const nlohmann::json* j = f.Find(key);
-    if (!j || !j->is_number_integer()) return false;
+    if (!j || !j->is_number_integer() || !field_detail::FitsOrWarn<int>(key, *j)) return false;
     const int v = j->template get<int>();
     if (v < 0 || v > static_cast<int>(last)) return false;
     e = static_cast<E>(v);

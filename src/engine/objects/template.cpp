@@ -136,6 +136,10 @@ ScratchLease::~ScratchLease() {
   --tScratches.depth;
 }
 
+void WarnPastRange(const char* key, const nlohmann::json& j) {
+  Debug::LogWarning("Template field " + PastRangeText(key, j) + "; it keeps its value");
+}
+
 }  // namespace field_detail
 
 // ---------------------------------------------------------------------------

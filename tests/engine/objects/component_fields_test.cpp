@@ -3,14 +3,18 @@
 // copied back to the same JSON.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/engine_fixture.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
@@ -58,6 +62,34 @@ struct Sample : Behaviour {
 struct StrictSample : Sample {};
 struct ConvertingSample : Sample {};
 
+// Whole numbers of several widths, for the numbers past what they hold.
+enum class Tier : std::uint8_t { Low, Mid, High };
+struct Counts : Behaviour {
+  int count = 2;
+  unsigned size = 3;
+  std::int64_t big = 4;
+  Tier tier = Tier::Mid;
+  glm::ivec2 cells{5, 6};
+  int whole = 7;
+  Shade ranged = Shade::Green;
+  glm::ivec2 both{8, 9};
+};
+struct StrictCounts : Counts {};
+struct ConvertingCounts : Counts {};
+
+template <class F, class C>
+void CountFields(F& f, C& c) {
+  f("count", c.count);
+  f("size", c.size);
+  f("big", c.big);
+  f("tier", c.tier);
+  // only the lenient rules take a vector of whole numbers
+  if constexpr (std::is_same_v<std::remove_cvref_t<C>, Counts>) f("cells", c.cells);
+  f("whole", IntegerOnly(c.whole));
+  f("ranged", InRange(c.ranged, Shade::Blue));
+  f("both", AllNumbers(c.both));
+}
+
 template <class F, class C>
 void SampleFields(F& f, C& c) {
   f("speed", c.speed);
@@ -87,6 +119,11 @@ class ComponentFieldsTest : public EngineTest {
     ComponentRegistry::Register<Sample>("FieldSample", [](auto& f, auto& c) { SampleFields(f, c); });
     ComponentRegistry::Register<StrictSample, StrictFields>("FieldSampleStrict",
                                                             [](auto& f, auto& c) { SampleFields(f, c); });
+    ComponentRegistry::Register<Counts>("CountSample", [](auto& f, auto& c) { CountFields(f, c); });
+    ComponentRegistry::Register<StrictCounts, StrictFields>("CountSampleStrict",
+                                                            [](auto& f, auto& c) { CountFields(f, c); });
+    ComponentRegistry::Register<ConvertingCounts, ConvertingFields>("CountSampleConverting",
+                                                                    [](auto& f, auto& c) { CountFields(f, c); });
     ComponentRegistry::Register<ConvertingSample, ConvertingFields>("FieldSampleConverting", [](auto& f, auto& c) {
       f("speed", c.speed);
       f("count", c.count);
@@ -239,6 +276,80 @@ TEST_F(ComponentFieldsTest, ATemplatesNumberPastAnIntIsNotTakenForAnIntField) {
   EXPECT_EQ(grid->padding.right, 0);
   EXPECT_EQ(grid->constraint, GridLayoutGroup::Constraint::FixedColumnCount);
   EXPECT_EQ(grid->cellSize, Vector2(400.0f, 64.0f));
+}
+
+// A template's number past what its field holds, an integer as much as one
+// with a point (4294967297 wrapped round to 1, -1 for an unsigned to its
+// largest, 256 for an enumeration of a byte to its first member): under
+// each kind's rules it goes as a value of the wrong type goes. Lenient and
+// converting kinds and the adapters keep the field, with one warning that
+// names it; a strict kind's properties are bad, and the error names it.
+TEST_F(ComponentFieldsTest, NumbersPastWhatTheFieldHoldsAreNotTakenAndNamedOnce) {
+  struct Case {
+    const char* key;
+    const char* value;  // as the template's text has it
+  };
+  const Case cases[] = {
+      {"count", "1e12"},  {"count", "-1e12"}, {"count", "1e308"},  {"count", "4294967297"},
+      {"count", "-2147483649"}, {"size", "-1"}, {"size", "-1e3"}, {"size", "4294967296"},
+      {"big", "1e19"},    {"big", "18446744073709551615"}, {"tier", "-1"}, {"tier", "256"},
+      {"tier", "4294967297"}, {"cells", "[1e12, 6]"}, {"whole", "4294967298"}, {"ranged", "4294967297"},
+      {"both", "[1, 1e10]"},
+  };
+  const Counts kept;
+  for (const std::string kind : {"CountSample", "CountSampleConverting", "CountSampleStrict"}) {
+    const bool strict = kind == "CountSampleStrict";
+    for (const Case& k : cases) {
+      const std::string key = k.key;
+      if (kind != "CountSample" && key == "cells") continue;
+      const std::string text = std::string(R"({"name": "Host", "components": [{"type": ")") + kind + R"(", ")" +
+                               k.key + "\": " + k.value + "}]}";
+      SCOPED_TRACE(text);
+      std::optional<Template> t = Template::Parse(text);
+      ASSERT_TRUE(t.has_value());
+      LogCapture log;
+      GameObject* go = Object::Instantiate(*t);
+      ASSERT_NE(go, nullptr);
+      const auto* c = go->GetComponent<Counts>();
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->count, kept.count);
+      EXPECT_EQ(c->size, kept.size);
+      EXPECT_EQ(c->big, kept.big);
+      EXPECT_EQ(c->tier, kept.tier);
+      EXPECT_EQ(c->cells, kept.cells);
+      EXPECT_EQ(c->whole, kept.whole);
+      EXPECT_EQ(c->ranged, kept.ranged);
+      EXPECT_EQ(c->both, kept.both);
+      const std::string named = "\"" + key + "\"";
+      std::size_t naming = 0;
+      for (const LogCapture::Line& l : log.lines())
+        if (l.text.find(named) != std::string::npos) ++naming;
+      EXPECT_EQ(naming, 1u);
+      // An adapter (IntegerOnly, InRange, AllNumbers) has its own rule under every kind.
+      const bool adapter = key == "whole" || key == "ranged" || key == "both";
+      EXPECT_EQ(log.Count(LogType::Error), strict && !adapter ? 1u : 0u);
+      Object::DestroyImmediate(go);
+    }
+  }
+  // The numbers at either end are still taken, a fraction dropped as before.
+  const char* const edges[] = {R"("count": 2147483647, "size": 4294967295, "big": -9223372036854775808)",
+                               R"("count": -2147483648, "size": -0.5, "big": 9223372036854775807)",
+                               R"("count": 2147483647.5, "size": 4294967295.5, "tier": 255)"};
+  for (const char* e : edges) {
+    SCOPED_TRACE(e);
+    std::optional<Template> t =
+        Template::Parse(std::string(R"({"name": "Host", "components": [{"type": "CountSample", )") + e + "}]}");
+    ASSERT_TRUE(t.has_value());
+    LogCapture log;
+    GameObject* go = Object::Instantiate(*t);
+    ASSERT_NE(go, nullptr);
+    EXPECT_TRUE(log.lines().empty());
+    const json saved = Save(*go->GetComponent<Counts>());
+    const json given = json::parse(std::string("{") + e + "}");
+    for (auto it = given.begin(); it != given.end(); ++it)
+      EXPECT_EQ(saved[it.key()], it->is_number_float() ? json(std::trunc(it->get<double>())) : *it) << it.key();
+    Object::DestroyImmediate(go);
+  }
 }
 
 TEST_F(ComponentFieldsTest, PropWritesBackOnEveryLoadAndPropIfGivenOnlyWithAValue) {
