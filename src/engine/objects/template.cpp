@@ -1,9 +1,13 @@
 #include "engine/objects/template.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -224,8 +228,30 @@ bool ReadFloats(const nlohmann::json& node, const char* key, float (&out)[N], co
                         " numbers");
       return false;
     }
+    // A number past a float would read as an infinity, and a placement at
+    // one puts the object and everything below it where no number is.
+    if (!(std::fabs(v.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+      Debug::LogWarning("Template object '" + who + "': \"" + key + "\" is given " + v.dump() +
+                        ", past a float; it keeps its value");
+      return false;
+    }
     out[k] = v.get<float>();
   }
+  return true;
+}
+
+// Reads a whole number the object keeps as an int; one past an int is a
+// warning and no change.
+bool ReadInt(const nlohmann::json& node, const char* key, int& out, const std::string& who) {
+  auto it = node.find(key);
+  if (it == node.end() || !it->is_number_integer()) return false;
+  if (!(it->is_number_unsigned() ? std::in_range<int>(it->get<std::uint64_t>())
+                                 : std::in_range<int>(it->get<std::int64_t>()))) {
+    Debug::LogWarning("Template object '" + who + "': \"" + key + "\" is given " + it->dump() +
+                      ", past an int; it keeps its value");
+    return false;
+  }
+  out = it->get<int>();
   return true;
 }
 
@@ -266,8 +292,8 @@ GameObject* BuildNode(const nlohmann::json& node, Transform* parent, bool parent
   if (parent) EngineAccess::LinkChild(parent, go->transform());
 
   if (auto it = node.find("tag"); it != node.end() && it->is_string()) go->SetTag(it->get<std::string>());
-  if (auto it = node.find("layer"); it != node.end() && it->is_number_integer()) go->SetLayer(it->get<int>());
-  if (auto it = node.find("hideFlags"); it != node.end() && it->is_number_integer()) go->SetHideFlags(it->get<int>());
+  if (int n = 0; ReadInt(node, "layer", n, name)) go->SetLayer(n);
+  if (int n = 0; ReadInt(node, "hideFlags", n, name)) go->SetHideFlags(n);
   if (auto it = node.find("active"); it != node.end() && it->is_boolean())
     EngineAccess::SetActiveSelfRaw(go, it->get<bool>());
 

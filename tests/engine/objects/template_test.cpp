@@ -141,6 +141,51 @@ TEST_F(TemplateTest, BrokenTemplatesAreErrorLinesNotCrashes) {
   EXPECT_GE(cap.Count(LogType::Warning), 4u);
 }
 
+// A node's own numbers past what they go into (1e39 past a float, a layer
+// past an int) are warnings naming the key and change nothing, as a wrong
+// shape is: before, the placement read as an infinity and put the object's
+// children where no number is, and the layer wrapped round to another one.
+TEST_F(TemplateTest, NumbersPastWhatTheNodeHoldsAreWarningsAndNoChange) {
+  struct Case {
+    const char* node;  // the root's keys, as the template's text has them
+    const char* key;
+  };
+  const Case cases[] = {
+      {R"("position": [1e39, 0, 0])", "position"},
+      {R"("position": [0, -1e39, 0])", "position"},
+      {R"("rotation": [0, 1e39, 0])", "rotation"},
+      {R"("scale": [1, 1, 1e39])", "scale"},
+      {R"("sizeDelta": [1e39, 10])", "sizeDelta"},
+      {R"("anchoredPosition": [0, 1e300])", "anchoredPosition"},
+      {R"("layer": 4294967301)", "layer"},
+      {R"("layer": -4294967291)", "layer"},
+      {R"("hideFlags": 8589934594)", "hideFlags"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.node);
+    auto tpl = Template::Parse(std::string(R"({"name": "Root", )") + k.node +
+                               R"(, "children": [{"name": "Child", "position": [1, 2, 3]}]})");
+    ASSERT_TRUE(tpl);
+    LogCapture cap;
+    GameObject* go = Object::Instantiate(*tpl);
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(cap.lines().size(), 1u);
+    EXPECT_TRUE(cap.Contains(LogType::Warning, std::string("'Root': \"") + k.key + "\""));
+    EXPECT_EQ(go->layer(), 0);
+    EXPECT_EQ(go->hideFlags(), 0);
+    EXPECT_EQ(go->transform()->localPosition(), Vector3(0));
+    EXPECT_EQ(go->transform()->localScale(), Vector3(1));
+    if (RectTransform* r = go->rectTransform()) {
+      EXPECT_EQ(r->sizeDelta(), Vector2(100, 100));
+      EXPECT_EQ(r->anchoredPosition(), Vector2(0));
+    }
+    Transform* child = go->transform()->Find("Child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->position(), Vector3(1, 2, 3));
+    Object::DestroyImmediate(go);
+  }
+}
+
 // A bundle's template nested 20,000 objects deep (12 KB once deflated) ran
 // the stack out while it was built; it is built down to the depth limit, the
 // rest left out with an error, and it can be copied and destroyed.
