@@ -1,5 +1,7 @@
 #include "camera/camera_preview.h"
 
+#include <cmath>
+
 #include "engine/objects/gameobject.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
@@ -40,7 +42,13 @@ void CameraRotate::Update() {
   targetPos = t->position();
   engine::Transform* self = transform();
   self->LookAt(targetPos, engine::vec::up);
-  self->RotateAround(targetPos, engine::vec::up, engine::Time::deltaTime() * 20.0f * speedMod);
+  // A speed past any float (an authored 1e39 reads as an infinity), or a
+  // frame's turn past one, is no angle: a turn by it would put the orbiter
+  // where no number is, and every later turn starts from there. It holds,
+  // facing the target.
+  const float degrees = engine::Time::deltaTime() * 20.0f * speedMod;
+  if (!std::isfinite(degrees)) return;
+  self->RotateAround(targetPos, engine::vec::up, degrees);
 }
 
 }  // namespace camera

@@ -5,6 +5,8 @@
 #include "camera/camera_preview.h"
 #include "camera/generic_map_scene_ctrl.h"
 #include "camera_fixture.h"
+#include "engine/objects/object.h"
+#include "engine/objects/template.h"
 #include "engine/ui/graphics.h"
 
 namespace camera_test {
@@ -158,6 +160,32 @@ TEST_F(SmallCameras, AnOrbitedTargetPutWhereNoNumberIsAndBackIsCircledAgain) {
     EXPECT_NEAR(p.y, 5.0f, 1e-3f);
     EXPECT_NEAR(std::hypot(p.x, p.z), 10.0f, 1e-3f);
     EXPECT_TRUE(Near(go->transform()->forward(), glm::normalize(-p), 1e-3f));
+  }
+}
+
+// A scene's orbit whose speed is past any float (an authored 1e39 reads as
+// an infinity), or one whose turn in a frame is (3e38 at ten frames a
+// second): the orbiter holds where it stands facing its target, and never
+// goes where no number is.
+TEST_F(SmallCameras, AnOrbitPastAnySpeedHoldsFacingItsTarget) {
+  for (const char* speed : {"1e39", "-1e39", "3e38"}) {
+    SCOPED_TRACE(speed);
+    engine::GameObject* target = engine::GameObject::Create("Focus");
+    auto t = engine::Template::Parse(std::string(R"({"name": "Orbiter", "position": [0, 5, -10], "components": [
+        {"type": "CameraRotate", "target": "/Focus", "speedMod": )") + speed + "}]}");
+    ASSERT_TRUE(t.has_value());
+    engine::GameObject* go = engine::Object::Instantiate(*t);
+    ASSERT_NE(go, nullptr);
+    Frames(3, 0.1f);
+    const engine::Vector3 p = go->transform()->position();
+    EXPECT_TRUE(Near(p, {0, 5, -10}, 1e-4f));
+    EXPECT_TRUE(Near(go->transform()->forward(), glm::normalize(-p), 1e-4f));
+    target->transform()->SetPosition({3, 0, 0});
+    Frames(1, 0.1f);
+    EXPECT_TRUE(Near(go->transform()->position(), p, 1e-4f));
+    EXPECT_TRUE(Near(go->transform()->forward(), glm::normalize(engine::Vector3(3, 0, 0) - p), 1e-4f));
+    engine::Object::DestroyImmediate(go);
+    engine::Object::DestroyImmediate(target);
   }
 }
 
