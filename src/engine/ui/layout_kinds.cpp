@@ -15,8 +15,9 @@ struct PaddingField {
   bool Load(L& f, const char* key) {
     const nlohmann::json* it = f.Find(key);
     if (!it || !it->is_array() || it->size() != 4) return false;
+    // A side past an int is not taken (the whole padding keeps its value).
     for (const auto& side : *it)
-      if (!engine::field_detail::Fits<int>(side)) return false;
+      if (!engine::field_detail::FitsOrWarn<int>(key, side)) return false;
     p = {(*it)[0].get<int>(), (*it)[1].get<int>(), (*it)[2].get<int>(), (*it)[3].get<int>()};
     return true;
   }

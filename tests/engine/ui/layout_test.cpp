@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/debug.h"
+#include "engine/objects/object.h"
+#include "engine/objects/template.h"
 #include "engine/text/raw_font.h"
 #include "engine/ui_fixture.h"
 
@@ -57,6 +60,33 @@ TEST_F(LayoutTest, VerticalGroupStacksChildrenAndFitterSizesTheContainer) {
   group->childForceExpandWidth = true;
   Step();
   EXPECT_FLOAT_EQ(items[0]->rectTransform()->rect().width, 190.0f);  // 200 minus the left padding
+}
+
+// A list's template whose padding is past an int (a typo in a bundle): the
+// padding is left as it was, with one warning naming it, and the list's
+// other settings and its items are placed as authored.
+TEST_F(LayoutTest, APaddingPastAnIntIsAWarningAndTheListIsPlacedWithout) {
+  for (const char* padding : {"[1e12, 0, 0, 0]", "[0, 0, -1e10, 0]", "[2147483648, 0, 0, 0]", "[0, 0, 1e308, 0]"}) {
+    SCOPED_TRACE(padding);
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "List", "sizeDelta": [200, 300], "components": [
+        {"type": "VerticalLayoutGroup", "padding": )") + padding + R"(, "spacing": 5,
+         "childControlWidth": false, "childControlHeight": false,
+         "childForceExpandWidth": false, "childForceExpandHeight": false}],
+        "children": [{"name": "A", "sizeDelta": [100, 20]}, {"name": "B", "sizeDelta": [100, 30]}]})");
+    ASSERT_TRUE(tpl);
+    engine::LogCapture log;
+    GameObject* list = engine::Object::Instantiate(*tpl, canvasObject->transform());
+    ASSERT_NE(list, nullptr);
+    Step();
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "\"padding\""));
+    const GameObject* a = list->transform()->Find("A")->gameObject();
+    const GameObject* b = list->transform()->Find("B")->gameObject();
+    EXPECT_FLOAT_EQ(TopInset(list, a), 0.0f);
+    EXPECT_FLOAT_EQ(TopInset(list, b), 25.0f);
+    EXPECT_FLOAT_EQ(LeftInset(list, a), 0.0f);
+    engine::Object::DestroyImmediate(list);
+  }
 }
 
 TEST_F(LayoutTest, TextFitterAndGrid) {
