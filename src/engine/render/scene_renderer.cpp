@@ -116,10 +116,12 @@ gpu::Sampling SamplingOf(const std::string& name) {
   return SamplingOf(t);
 }
 
-std::uint8_t Code(const Renderer& r, int id, int fallback) {
-  const Material* m = r.sharedMaterial().get();
+// The code a material of the renderer's list (its first, unless `slot` says) gives for `id`.
+std::uint8_t Code(const Renderer& r, int id, int fallback, std::size_t slot = 0) {
+  const auto& list = r.sharedMaterials();
+  const Material* m = slot < list.size() ? list[slot].get() : nullptr;
   if (!m || !m->HasProperty(id)) return static_cast<std::uint8_t>(fallback);
-  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(r.DrawnFloat(id))), 0, 255));
+  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(r.DrawnFloat(id, slot))), 0, 255));
 }
 
 // What an effect (particles, trails, lines, sprites) draws with: its
@@ -177,32 +179,33 @@ struct MeshLook {
   bool lit = true, fog = true;
 };
 
-MeshLook Describe(const Renderer& r, const Material* m) {
+// The look of the draw with `m`, the material in the renderer's list at `slot`.
+MeshLook Describe(const Renderer& r, const Material* m, std::size_t slot) {
   const Ids& ids = I();
   static MaterialPropertyBlock block;
   r.GetPropertyBlock(block);
   MeshLook look;
   const bool hasColor = (m && m->HasProperty(ids.color)) || block.Has(ids.color, MaterialPropertyBlock::Kind::Vector);
-  if (hasColor) look.color = Color(r.DrawnVector(ids.color));
-  look.texture = &r.DrawnTexture(ids.mainTex);
-  look.reflection = &r.DrawnTexture(ids.reflection);
+  if (hasColor) look.color = Color(r.DrawnVector(ids.color, slot));
+  look.texture = &r.DrawnTexture(ids.mainTex, slot);
+  look.reflection = &r.DrawnTexture(ids.reflection, slot);
   look.queue = QueueOf(m);
   const std::string_view shader = m ? std::string_view(m->shaderName()) : std::string_view("Standard");
   look.lit = Lit(shader);
   look.fog = Fogged(shader);
-  look.stencilComp = Code(r, ids.stencilComp, 0);
-  look.stencilRef = Code(r, ids.stencil, 0);
-  look.stencilOp = Code(r, ids.stencilOp, 0);
+  look.stencilComp = Code(r, ids.stencilComp, 0, slot);
+  look.stencilRef = Code(r, ids.stencil, 0, slot);
+  look.stencilOp = Code(r, ids.stencilOp, 0, slot);
   look.cull = TwoSided(shader) ? 0 : 2;
   if ((m && m->HasProperty(ids.cull)) || block.Has(ids.cull, MaterialPropertyBlock::Kind::Float))
-    look.cull = std::clamp(static_cast<int>(std::lround(r.DrawnFloat(ids.cull))), 0, 2);
+    look.cull = std::clamp(static_cast<int>(std::lround(r.DrawnFloat(ids.cull, slot))), 0, 2);
   return look;
 }
 
 // The look of a renderer's draw. A material's is worked out once and kept
 // until the material changes (its values, shader or queue); a renderer
 // with a property block has its own worked out at each draw.
-const MeshLook& MeshLookOf(const Renderer& r, const Material* m) {
+const MeshLook& MeshLookOf(const Renderer& r, const Material* m, std::size_t slot) {
   struct Kept {
     std::shared_ptr<Lifetime> life;  // the material's, while it is kept
     std::uint64_t writes = 0;
@@ -214,7 +217,7 @@ const MeshLook& MeshLookOf(const Renderer& r, const Material* m) {
   static std::unordered_map<const Material*, Kept> kept;
   static std::size_t sweepAt = 64;
   if (!m || r.HasPropertyBlock()) {
-    own = Describe(r, m);
+    own = Describe(r, m, slot);
     return own;
   }
   if (kept.size() >= sweepAt) {
@@ -229,7 +232,7 @@ const MeshLook& MeshLookOf(const Renderer& r, const Material* m) {
     k.writes = m->writeCount();
     k.queue = m->renderQueue();
     k.shader = m->shaderName();
-    k.look = Describe(r, m);
+    k.look = Describe(r, m, slot);
   }
   return k.look;
 }
@@ -261,13 +264,16 @@ std::uint64_t Bits(float f) {
 }
 
 // The place of an opaque draw in the order that changes the least from
-// one draw to the next: by queue, then program (meshes before effects),
+// one draw to the next: by queue, then by the place of its material in its
+// renderer's list (a mesh's further materials draw it again over what its
+// first drew; past the sixteenth they keep no order among themselves), then
+// program (meshes before effects),
 // then look (its fixed-function state, colour, lighting, fog, reflection),
 // then texture, nearest first within (the depth test then spares the
 // fragments behind). Looks and textures are told apart by a few bits of a
 // hash: two that share them may come interleaved, which costs state changes
 // and nothing else.
-std::uint64_t LookKey(const gpu::MeshDraw& d) {
+std::uint64_t LookKey(const gpu::MeshDraw& d, std::size_t slot = 0) {
   const gpu::DrawState& s = d.state;
   std::uint64_t look = Mix(0, (std::uint64_t{s.stencilComp} << 8) | s.stencilOp);
   look = Mix(look, (std::uint64_t{s.stencilRef} << 16) | (std::uint64_t{s.stencilReadMask} << 8) | s.stencilWriteMask);
@@ -282,7 +288,9 @@ std::uint64_t LookKey(const gpu::MeshDraw& d) {
   std::uint64_t texture = Mix(0, reinterpret_cast<std::uintptr_t>(d.texture.surface.get()));
   texture = Mix(texture, (std::uint64_t{d.texture.linear} << 1) | std::uint64_t{d.texture.clamp});
   const auto queue = static_cast<std::uint64_t>(std::clamp(d.queue, 0, 4095));
-  return (queue << 52) | (std::uint64_t{!d.mesh} << 51) | ((look & 0xFFFF) << 35) | ((texture & 0x7FF) << 24);
+  const auto place = static_cast<std::uint64_t>(std::min<std::size_t>(slot, 15));
+  return (queue << 52) | (place << 48) | (std::uint64_t{!d.mesh} << 47) | ((look & 0xFFF) << 35) |
+         ((texture & 0x7FF) << 24);
 }
 // The key's low bits: the draw's distance, a share of the far plane's.
 std::uint64_t DepthKey(float distance, float far) {
@@ -297,6 +305,8 @@ std::uint64_t DepthKey(float distance, float far) {
 struct OpaqueEntry {
   std::uint64_t look = 0;                     // the look key, DepthKey's bits clear
   const Renderer::DrawKept* kept = nullptr;   // a mesh renderer's, else null
+  std::uint32_t slot = 0;                     // the place of its material in the renderer's list
+  bool receiver = false;                      // projectors throw onto it
   std::uint32_t effect = 0;                   // else the effect's draw's place in the pass's opaque list
   float distance = 0.0f;
   int layer = 0, sortingOrder = 0;
@@ -607,13 +617,6 @@ struct Renderer::DrawKept {
   Vector4 centre{0.0f}, axes[3];
   bool placed = false;
 
-  // The look, and the materials and block it came from.
-  bool looked = false;
-  std::uint64_t materials = 0;
-  const Material* material = nullptr;
-  std::uint64_t materialChange = 0;
-  MeshLook look;
-  std::uint64_t lookChange = 0;  // goes up with each new look
   // A texture by name ("_MainTex", "_ReflectionTex"), as the names stood.
   struct Sampled {
     std::string name;
@@ -624,15 +627,36 @@ struct Renderer::DrawKept {
     std::uint64_t version = 0;
     gpu::Sampling sampling;
   };
-  Sampled texture, reflection;
+  // What one material of the renderer's list makes of its draw of the mesh.
+  struct Slot {
+    // The look, and the materials and block it came from.
+    bool looked = false;
+    std::uint64_t materials = 0;
+    const Material* material = nullptr;
+    std::uint64_t materialChange = 0;
+    MeshLook look;
+    std::uint64_t lookChange = 0;  // goes up with each new look
+    Sampled texture, reflection;
 
-  // The draw's look key, and what it was worked out from.
-  std::uint64_t keyLook = ~std::uint64_t{0};
-  const gpu::Surface* keyTexture = nullptr;
-  const gpu::Surface* keyReflection = nullptr;
-  bool keyLinear = false, keyClamp = false;
-  std::uint8_t keyCull = 0;
-  std::uint64_t key = 0;
+    // The draw's look key, and what it was worked out from.
+    std::uint64_t keyLook = ~std::uint64_t{0};
+    const gpu::Surface* keyTexture = nullptr;
+    const gpu::Surface* keyReflection = nullptr;
+    bool keyLinear = false, keyClamp = false;
+    std::uint8_t keyCull = 0;
+    std::uint64_t key = 0;
+  };
+  // The first material's (the renderer's one, most often), then those past
+  // it: room for as many as the list has held, so that a list that shrinks
+  // and grows again takes none anew.
+  Slot first;
+  std::vector<Slot> more;
+  // How many of them the list has, and the list's change that was counted at.
+  std::size_t slots = 1;
+  std::uint64_t slotsCounted = ~std::uint64_t{0};
+
+  Slot& SlotAt(std::size_t i) { return i == 0 ? first : more[i - 1]; }
+  const Slot& SlotAt(std::size_t i) const { return i == 0 ? first : more[i - 1]; }
 };
 
 void Renderer::DrawKeptDeleter::operator()(DrawKept* k) const { delete k; }
@@ -707,29 +731,30 @@ const gpu::Sampling& SampledOf(Kept::Sampled& s, std::uint64_t names) {
   return s.sampling;
 }
 
-// The look of a mesh renderer's draw, worked out again only when its
-// materials, its block or its material's values changed.
-void LookAgain(Kept& k, const Renderer& r) {
-  // While the renderer's materials stand, its first is the one kept (its
+// The look of a mesh renderer's draw with the material at `slot` of its
+// list, worked out again only when its materials, its block or that
+// material's values changed.
+void LookAgain(Kept::Slot& s, const Renderer& r, std::size_t slot) {
+  // While the renderer's materials stand, the one kept is the one there (its
   // list lives apart from the renderer: one read fewer that misses the caches).
-  const Material* m = k.looked && k.materials == r.materialsChange() ? k.material : r.sharedMaterial().get();
-  if (k.looked && k.materials == r.materialsChange() && k.material == m &&
-      (!m || k.materialChange == m->changeCount()))
-    return;
-  k.looked = true;
-  k.materials = r.materialsChange();
-  k.material = m;
-  k.materialChange = m ? m->changeCount() : 0;
-  k.look = MeshLookOf(r, m);
-  ++k.lookChange;
-  for (auto [sampled, name] : {std::pair{&k.texture, k.look.texture}, std::pair{&k.reflection, k.look.reflection}}) {
+  const bool stands = s.looked && s.materials == r.materialsChange();
+  const auto& list = r.sharedMaterials();
+  const Material* m = stands ? s.material : slot < list.size() ? list[slot].get() : nullptr;
+  if (stands && (!m || s.materialChange == m->changeCount())) return;
+  s.looked = true;
+  s.materials = r.materialsChange();
+  s.material = m;
+  s.materialChange = m ? m->changeCount() : 0;
+  s.look = MeshLookOf(r, m, slot);
+  ++s.lookChange;
+  for (auto [sampled, name] : {std::pair{&s.texture, s.look.texture}, std::pair{&s.reflection, s.look.reflection}}) {
     const std::string_view now = name ? std::string_view(*name) : std::string_view();
     if (sampled->name == now) continue;
     sampled->name.assign(now);
     sampled->found = false;
   }
   // The kept look points into what it came from only while it is worked out.
-  k.look.texture = k.look.reflection = nullptr;
+  s.look.texture = s.look.reflection = nullptr;
 }
 
 // The model matrix, taken again only when the object moved (or its mesh's box changed).
@@ -782,21 +807,23 @@ struct PassState {
   std::vector<OpaqueEntry>& opaque = OpaqueEntries();
 };
 
-// A mesh renderer's draw as its renderer keeps it, its look, textures and
-// place worked out for this pass.
-void WriteMeshDraw(gpu::MeshDraw& d, const Kept& k, bool transparent, int layer, int sortingLayer, int sortingOrder,
-                   std::uint8_t cull, float distance) {
-  const MeshLook& look = k.look;
+// A mesh renderer's draw with one of its materials as its renderer keeps
+// it, its look, textures and place worked out for this pass. Projectors
+// throw onto a renderer's first opaque draw alone (`receives`), so that a
+// mesh drawn again is not darkened twice.
+void WriteMeshDraw(gpu::MeshDraw& d, const Kept& k, const Kept::Slot& s, bool transparent, bool receives, int layer,
+                   int sortingLayer, int sortingOrder, std::uint8_t cull, float distance) {
+  const MeshLook& look = s.look;
   d.mesh = k.snapshot;
   d.model = k.model;
   d.normal = k.normal;
   d.color = look.color;
-  d.texture = k.texture.sampling;
-  d.reflection = k.reflection.sampling;
+  d.texture = s.texture.sampling;
+  d.reflection = s.reflection.sampling;
   // A reflecting surface shows its reflection as the reflection was lit.
   d.lit = !d.reflection.surface && look.lit;
   d.fog = look.fog;
-  d.receiver = !transparent && !d.reflection.surface;
+  d.receiver = receives && !transparent && !d.reflection.surface;
   d.layer = layer;
   d.sortingLayer = sortingLayer;
   d.sortingOrder = sortingOrder;
@@ -811,11 +838,61 @@ void WriteMeshDraw(gpu::MeshDraw& d, const Kept& k, bool transparent, int layer,
   d.distance = distance;
 }
 
-// The mesh renderer's draw into the pass, unless it is culled or samples
-// the picture being drawn. Its mesh is its object's mesh filter's, or a
+// The draw of the mesh with the material at `slot` of the renderer's list,
+// unless that material samples the picture being drawn; whether it went
+// among the opaque draws as one projectors throw onto (`receives`). A place
+// past the first that holds no material draws nothing.
+bool RecordSlot(const PassState& at, const Renderer& r, Kept& k, std::size_t slot, int layer, float distance,
+                bool receives) {
+  gpu::Command& pass = at.pass;
+  Kept::Slot& s = k.SlotAt(slot);
+  LookAgain(s, r, slot);
+  if (slot > 0 && !s.material) return false;
+  const MeshLook& look = s.look;
+  const gpu::Sampling& texture = SampledOf(s.texture, at.names);
+  const gpu::Sampling& reflection = SampledOf(s.reflection, at.names);
+  // A surface never samples the picture being drawn: a mirror inside its own
+  // reflection (cut away by the reflection's near plane anyway) is left out.
+  if ((texture.surface && texture.surface == pass.target) || (reflection.surface && reflection.surface == pass.target))
+    return false;
+  const bool transparent = look.queue > 2500;
+  const std::uint8_t cull = CullOf(look.cull, at.invertCulling != k.mirrored);
+  if (transparent) {
+    // Only the blended draws' order reads the sorting layer.
+    WriteMeshDraw(pass.transparent.emplace_back(), k, s, true, false, layer, r.sortingLayerID(), r.sortingOrder, cull,
+                  distance);
+    return false;
+  }
+  if (s.keyLook != s.lookChange || s.keyTexture != texture.surface.get() ||
+      s.keyReflection != reflection.surface.get() || s.keyLinear != texture.linear || s.keyClamp != texture.clamp ||
+      s.keyCull != cull) {
+    s.keyLook = s.lookChange;
+    s.keyTexture = texture.surface.get();
+    s.keyReflection = reflection.surface.get();
+    s.keyLinear = texture.linear;
+    s.keyClamp = texture.clamp;
+    s.keyCull = cull;
+    // The key of the draw as it will be written.
+    gpu::MeshDraw probe;
+    WriteMeshDraw(probe, k, s, false, false, layer, 0, 0, cull, distance);
+    s.key = LookKey(probe, slot);
+  }
+  OpaqueEntry& e = at.opaque.emplace_back();
+  e.look = s.key;
+  e.kept = &k;
+  e.slot = static_cast<std::uint32_t>(slot);
+  e.receiver = receives;
+  e.distance = distance;
+  e.layer = layer;
+  e.sortingOrder = r.sortingOrder;
+  e.cull = cull;
+  return true;
+}
+
+// The mesh renderer's draws into the pass, one for each material of its
+// list, unless it is culled. Its mesh is its object's mesh filter's, or a
 // skinned mesh renderer's own (drawn as it stands: nothing poses it).
 void RecordMesh(const PassState& at, const Renderer& r, Kept& k, const GameObject& go, int layer) {
-  gpu::Command& pass = at.pass;
   const Component* holder = nullptr;
   const Mesh* mesh = nullptr;
   std::uint64_t holderChange = 0;
@@ -845,46 +922,17 @@ void RecordMesh(const PassState& at, const Renderer& r, Kept& k, const GameObjec
   PlaceAgain(k, *go.transform(), boxChanged);
   if (OutsideClip(at.culling * k.centre, at.culling * k.axes[0], at.culling * k.axes[1], at.culling * k.axes[2]))
     return;
-
-  LookAgain(k, r);
-  const MeshLook& look = k.look;
-  const gpu::Sampling& texture = SampledOf(k.texture, at.names);
-  const gpu::Sampling& reflection = SampledOf(k.reflection, at.names);
-  // A surface never samples the picture being drawn: a mirror inside its own
-  // reflection (cut away by the reflection's near plane anyway) is left out.
-  if ((texture.surface && texture.surface == pass.target) || (reflection.surface && reflection.surface == pass.target))
-    return;
-  const bool transparent = look.queue > 2500;
-  const std::uint8_t cull = CullOf(look.cull, at.invertCulling != k.mirrored);
+  if (k.slotsCounted != r.materialsChange()) {
+    k.slotsCounted = r.materialsChange();
+    k.slots = std::max<std::size_t>(r.sharedMaterials().size(), 1);
+    if (k.more.size() < k.slots - 1) k.more.resize(k.slots - 1);
+  }
+  // Each material of the list draws the mesh, in the list's order.
   const float distance = glm::length(Vector3(k.centre) - at.eye);
-  if (transparent) {
-    // Only the blended draws' order reads the sorting layer.
-    WriteMeshDraw(pass.transparent.emplace_back(), k, true, layer, r.sortingLayerID(), r.sortingOrder, cull, distance);
-    return;
-  }
-  if (k.keyLook != k.lookChange || k.keyTexture != texture.surface.get() ||
-      k.keyReflection != reflection.surface.get() || k.keyLinear != texture.linear || k.keyClamp != texture.clamp ||
-      k.keyCull != cull) {
-    k.keyLook = k.lookChange;
-    k.keyTexture = texture.surface.get();
-    k.keyReflection = reflection.surface.get();
-    k.keyLinear = texture.linear;
-    k.keyClamp = texture.clamp;
-    k.keyCull = cull;
-    // The key of the draw as it will be written.
-    gpu::MeshDraw probe;
-    WriteMeshDraw(probe, k, false, layer, 0, 0, cull, distance);
-    k.key = LookKey(probe);
-  }
-  OpaqueEntry& e = at.opaque.emplace_back();
-  e.look = k.key;
-  e.kept = &k;
-  e.distance = distance;
-  e.layer = layer;
-  e.sortingOrder = r.sortingOrder;
-  e.cull = cull;
+  bool received = false;
+  for (std::size_t slot = 0; slot < k.slots; ++slot)
+    received = RecordSlot(at, r, k, slot, layer, distance, !received) || received;
 }
-
 // The pass's opaque draws written in the order of their keys (ties in the
 // order they were made): only a compact key and place a draw are sorted,
 // and each draw is written once, where it goes.
@@ -906,7 +954,8 @@ void SortOpaque(gpu::Command& pass, float far) {
       pass.opaque.push_back(std::move(effects[e.effect]));
       continue;
     }
-    WriteMeshDraw(pass.opaque.emplace_back(), *e.kept, false, e.layer, 0, e.sortingOrder, e.cull, e.distance);
+    WriteMeshDraw(pass.opaque.emplace_back(), *e.kept, e.kept->SlotAt(e.slot), false, e.receiver, e.layer, 0,
+                  e.sortingOrder, e.cull, e.distance);
   }
   effects.clear();
   entries.clear();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
@@ -151,6 +152,50 @@ TEST_F(SceneRendererTest, TheNearerMeshHidesTheFartherAndOnlyTheCullingMasksLaye
   cam->cullingMask = -1;
   Step();
   EXPECT_EQ(At(cam, {0.0f, 0.0f, -4.25f}), (Color32{0, 255, 0, 255}));
+}
+
+// Every material of a renderer's list draws its mesh, in the list's order:
+// an opaque one after the first shows over it, a blended one blends over
+// what the ones before drew (source by its alpha, the rest by one minus
+// it), an empty place draws nothing, and a list made shorter again draws
+// only what is left.
+TEST_F(SceneRendererTest, EachMaterialOfARenderersListDrawsTheMeshAgainInItsOrder) {
+  ZQ_REQUIRE_GPU();
+  engine::Camera* cam = SceneCamera("Main", {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, kSky);
+  GameObject* cube = Shape("Cube", "Cube", {0.0f, 0.0f, 0.0f}, Vector3(2.0f), {1.0f, 0.0f, 0.0f, 1.0f});
+  auto* r = cube->GetComponent<engine::MeshRenderer>();
+  const std::shared_ptr<engine::Material> red = r->sharedMaterial();
+  auto solid = [](const char* name, Color c) {
+    auto m = std::make_shared<engine::Material>(name, "Unlit/Color");
+    m->SetColor("_Color", c);
+    return m;
+  };
+  const Color tint{0.2f, 0.6f, 1.0f, 0.25f};
+  auto glass = solid("Glass", tint);
+  glass->set_renderQueue(3000);
+  auto over = [&](Color under) { return Color(Vector3(tint) * tint.a + Vector3(under) * (1.0f - tint.a), 1.0f); };
+  struct Case {
+    const char* what;
+    std::vector<std::shared_ptr<engine::Material>> list;
+    Color seen;
+  };
+  const Case cases[] = {
+      {"the first alone", {red}, {1, 0, 0, 1}},
+      {"an opaque second over the first", {red, solid("Green", {0, 1, 0, 1})}, {0, 1, 0, 1}},
+      {"three in the list's order", {red, solid("Green", {0, 1, 0, 1}), solid("Blue", {0, 0, 1, 1})}, {0, 0, 1, 1}},
+      {"a blended second over the first", {red, glass}, over({1, 0, 0, 1})},
+      {"two blended passes", {red, glass, glass}, over(over({1, 0, 0, 1}))},
+      {"an empty place draws nothing", {red, nullptr}, {1, 0, 0, 1}},
+      {"shorter again", {red}, {1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    r->set_sharedMaterials(c.list);
+    Step();
+    const Color32 seen = At(cam, {0.0f, 0.0f, -1.0f}), want = Color32::FromColor(c.seen);
+    EXPECT_TRUE(Near(seen, want)) << Str(seen) << " for " << Str(want);
+    EXPECT_TRUE(Near(Pixel(2, 2), kSky32));
+  }
 }
 
 TEST_F(SceneRendererTest, ViewportsTargetTexturesAndDepthOnlyClears) {
