@@ -1,7 +1,11 @@
 #pragma once
 // The hologram material a scene names for the town's controllers: the
 // material's name, with its shader under "hologramShader" ("Standard" when
-// absent); a name always makes a new material.
+// absent), its main colour ("_Color") under "hologramColor" ([r, g, b, a],
+// none when absent or not four finite numbers) and its render queue under
+// "hologramRenderQueue" (the shader's when absent); a name always makes a
+// new material.
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -20,6 +24,11 @@ struct HologramField {
     if (!m) return;
     f.out()[key] = m->name();
     f.out()["hologramShader"] = m->shaderName();
+    if (m->HasProperty("_Color")) {
+      const engine::Vector4 c = m->GetVector("_Color");
+      f.out()["hologramColor"] = {c.x, c.y, c.z, c.w};
+    }
+    if (m->renderQueue() >= 0) f.out()["hologramRenderQueue"] = m->renderQueue();
   }
   template <class L>
   bool Load(L& f, const char* key) {
@@ -28,6 +37,17 @@ struct HologramField {
     const nlohmann::json* shader = f.Find("hologramShader");
     m = std::make_shared<engine::Material>(it->template get<std::string>(),
                                            shader ? shader->template get<std::string>() : std::string("Standard"));
+    if (const nlohmann::json* c = f.Find("hologramColor"); c && c->is_array() && c->size() == 4) {
+      float v[4] = {};
+      bool ok = true;
+      for (std::size_t i = 0; i < 4; ++i) {
+        ok = ok && (*c)[i].is_number() && std::isfinite((*c)[i].template get<double>());
+        if (ok) v[i] = (*c)[i].template get<float>();
+      }
+      if (ok) m->SetColor("_Color", engine::Color(v[0], v[1], v[2], v[3]));
+    }
+    if (const nlohmann::json* q = f.Find("hologramRenderQueue"); q && q->is_number_integer())
+      m->set_renderQueue(q->template get<int>());
     return true;
   }
 };

@@ -79,6 +79,40 @@ engine::Renderer* RendererOf(GameObject* model, const char* path) {
 
 using Names_ = std::vector<std::string>;
 
+// The scene gives the hologram material its look: a main colour of four
+// numbers and a render queue, each left to the shader when absent or not of
+// its kind.
+TEST_F(SceneEffects, TheScenesHologramTakesItsColourAndQueueWhenTheyAreWellFormed) {
+  struct Case {
+    const char* extra;  // further keys of the control
+    bool coloured;
+    engine::Color color;
+    int queue;
+  };
+  const Case cases[] = {
+      {R"(, "hologramColor": [0.3, 0.85, 1, 0.4], "hologramRenderQueue": 3000)", true, {0.3f, 0.85f, 1.0f, 0.4f}, 3000},
+      {"", false, {}, -1},
+      {R"(, "hologramColor": [1, "x", 0, 1], "hologramRenderQueue": "3000")", false, {}, -1},
+      {R"(, "hologramColor": [1, 0, 0], "hologramRenderQueue": 2.5)", false, {}, -1},
+      {R"(, "hologramColor": {"r": 1}, "hologramRenderQueue": 2450)", false, {}, 2450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    Make(std::string(R"({"name": "TownFx", "components": [{"type": "GameTownShaderControl", )"
+                     R"("hologramMat": "MAT_Hologram", "hologramShader": "Town/Hologram")") +
+         c.extra + "}]}");
+    GameTownShaderControl* ctl = GameTownShaderControl::GetInst();
+    ASSERT_TRUE(ctl && ctl->hologramMat);
+    const engine::Material& m = *ctl->hologramMat;
+    EXPECT_EQ(m.shaderName(), "Town/Hologram");
+    EXPECT_EQ(m.HasProperty("_Color"), c.coloured);
+    if (c.coloured) {
+      EXPECT_EQ(m.GetColor("_Color"), c.color);
+    }
+    EXPECT_EQ(m.renderQueue(), c.queue);
+  }
+}
+
 TEST_F(SceneEffects, HologramEntriesComeAndGoOnBodyRenderersOnly) {
   EXPECT_EQ(GameTownShaderControl::GetInst(), nullptr);
   GameObject* fx = Make(kTown);

@@ -6,6 +6,7 @@
 // hologram material.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,13 +18,17 @@
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture2d.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "scenes/social/game_town_shader_control.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "ui/interaction/bubble_info.h"
 #include "support/booted_client.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -186,6 +191,74 @@ TEST_F(DemoTownScene, TheScriptsLendTheHologramToTheOwnPlayersBodyAndTakeItOff) 
     ASSERT_TRUE(Run(std::string(row.who) + ":RemoveHologramMaterial(model)"));
     EXPECT_EQ(names(body), plain);
     EXPECT_EQ(body->sharedMaterials(), bodyBefore);
+  }
+}
+
+// The lent hologram shows on screen: the shipped town's material (a
+// see-through tint, blended over the body) draws the body again, so a pixel
+// of the body becomes the tint over the body's colour at the tint's alpha;
+// each add draws one more pass, and each removal takes one away again,
+// through either script owner of the material.
+TEST_F(DemoTownScene, TheLentHologramTintsTheBodysPixelsOncePerEntry) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_NO_FATAL_FAILURE(OwnPlayer());
+  engine::GameObject* model = town_->OwnPlayerDC()->ModelObj();
+  engine::Renderer* body = model->transform()->Find("Body")->GetComponent<engine::Renderer>();
+  ASSERT_NE(body, nullptr);
+  const engine::Camera* cam = engine::Camera::main();
+  ASSERT_NE(cam, nullptr);
+  ASSERT_FALSE(engine::RenderSettings::fog());  // the sums below leave the fog out
+  // Entered without a login, the town stands behind the login screen's
+  // background, which the login would have closed.
+  engine::GameObject* loginBackground = engine::GameObject::Find("Image_LoginBG");
+  ASSERT_NE(loginBackground, nullptr);
+  loginBackground->SetActive(false);
+  auto seen = [&] {
+    Frames([] { return false; }, 2);
+    const engine::Vector3 s = cam->WorldToScreenPoint(body->bounds().center);
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  auto str = [](engine::Color32 c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  };
+  auto near = [](engine::Color32 a, engine::Color32 b) {
+    return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+  };
+  // Both materials are lit alike at the pixel: the light there is what the
+  // body's pixel holds over the body's own colour.
+  const engine::Color32 plain = seen();
+  const engine::Color bodyColour = body->sharedMaterial()->GetColor("_Color");
+  ASSERT_GT(plain.r, plain.g) << str(plain);  // the red body, not what stands before it
+  const engine::Color tint = town_->hologramMat->GetColor("_Color");
+  ASSERT_GT(tint.a, 0.0f);
+  ASSERT_LT(tint.a, 1.0f);
+  auto over = [&](engine::Color32 under) {
+    const float at[3] = {plain.r / 255.0f, plain.g / 255.0f, plain.b / 255.0f};
+    const float own[3] = {bodyColour.r, bodyColour.g, bodyColour.b};
+    const float hologram[3] = {tint.r, tint.g, tint.b};
+    const float below[3] = {under.r / 255.0f, under.g / 255.0f, under.b / 255.0f};
+    float out[3];
+    for (int i = 0; i < 3; ++i) out[i] = tint.a * hologram[i] * (at[i] / own[i]) + (1.0f - tint.a) * below[i];
+    return engine::Color32::FromColor({out[0], out[1], out[2], 1.0f});
+  };
+  const engine::Color32 once = over(plain), twice = over(once);
+  ASSERT_FALSE(near(once, plain)) << str(once);
+  ASSERT_FALSE(near(twice, once)) << str(twice);
+  Lua()->SetGlobal("model", model);
+  for (const char* who : {"GameTownShaderControl.GetInst()", "GameTownSceneControl.GetInst()"}) {
+    SCOPED_TRACE(who);
+    const std::string add = std::string(who) + ":AddHologramMaterial(model)";
+    const std::string remove = std::string(who) + ":RemoveHologramMaterial(model)";
+    struct Step {
+      const std::string* call;
+      engine::Color32 want;
+    };
+    const Step steps[] = {{&add, once}, {&add, twice}, {&remove, once}, {&remove, plain}};
+    for (const Step& step : steps) {
+      ASSERT_TRUE(Run(*step.call));
+      const engine::Color32 now = seen();
+      EXPECT_TRUE(near(now, step.want)) << *step.call << ": " << str(now) << " for " << str(step.want);
+    }
   }
 }
 
