@@ -34,6 +34,14 @@
 // its frustum and off its ignored layers, in a second pass over them.
 // A skinned mesh renderer draws its own mesh as a mesh renderer draws its
 // filter's, in the mesh's bind pose (nothing poses it).
+//
+// Meshes have no sub-meshes: each material of a renderer's list draws the
+// whole mesh, in the list's order, culled once for all of them. An opaque
+// one past the first draws after the first materials of its queue (so it
+// shows over its own first where they meet at one depth); a blended one
+// goes among the blended draws, after the draws of its renderer made before
+// it. An empty place past the first draws nothing; projectors throw onto a
+// renderer's first opaque draw alone.
 namespace engine {
 
 class Camera;
