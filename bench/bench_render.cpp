@@ -688,7 +688,9 @@ engine::Vector3 CubeAt(int i) {
 }
 
 // Builds the scene in the engine and steps it once; what the bare program needs to draw it too.
-SceneInfo BuildScene(int n) {
+// With `lent`, every fourth cube takes a blended tint as a second material
+// (the bare program knows nothing of it).
+SceneInfo BuildScene(int n, bool lent = false) {
   engine::ResetWorld();
   engine::Screen::SetResolution(kSceneW, kSceneH);
   SceneInfo info;
@@ -722,6 +724,9 @@ SceneInfo BuildScene(int n) {
     if (m >= kMaterials - kTextures) mat->SetTexture("_MainTex", "BenchStripes" + std::to_string(m - kTextures));
     materials.push_back(mat);
   }
+  auto tint = std::make_shared<engine::Material>("BenchTint", "Standard");
+  tint->SetColor("_Color", {0.3f, 0.85f, 1.0f, 0.4f});
+  tint->set_renderQueue(3000);
   const std::shared_ptr<engine::Mesh> cube = engine::Mesh::BuiltIn("Cube");
   for (int i = 0; i < n; ++i) {
     GameObject* go = GameObject::Create("Cube");
@@ -730,7 +735,9 @@ SceneInfo BuildScene(int n) {
     go->transform()->SetLocalScale(engine::Vector3(0.4f));
     go->AddComponent<engine::MeshFilter>()->set_sharedMesh(cube);
     const int m = (i * 7 + i / 10) % kMaterials;
-    go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(materials[static_cast<std::size_t>(m)]);
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->set_sharedMaterial(materials[static_cast<std::size_t>(m)]);
+    if (lent && i % 4 == 0) r->set_sharedMaterials({materials[static_cast<std::size_t>(m)], tint});
     info.models.push_back(go->transform()->localToWorldMatrix());
     info.materials.push_back(m);
   }
@@ -798,13 +805,14 @@ BENCHMARK(BM_SceneFrameRun)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMi
 // The same frame's step alone in a frame the device has just drawn: the
 // flush and the wait untimed, then the step that records the next frame
 // (the recording with the device's work between it and the last one).
-void BM_SceneFrameStep(benchmark::State& state) {
+// `lent`: a quarter of the cubes draw a second, blended material.
+void StepFrames(benchmark::State& state, bool lent) {
   if (!engine::GpuContext::Start()) {
     state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
     return;
   }
   const int n = static_cast<int>(state.range(0));
-  BuildScene(n);
+  BuildScene(n, lent);
   for (int i = 0; i < 5; ++i) {
     Frame();
     engine::gpu::Queue::Flush();
@@ -824,7 +832,10 @@ void BM_SceneFrameStep(benchmark::State& state) {
   bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
   state.counters["meshes"] = n;
 }
+void BM_SceneFrameStep(benchmark::State& state) { StepFrames(state, false); }
 BENCHMARK(BM_SceneFrameStep)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_SceneFrameStepLent(benchmark::State& state) { StepFrames(state, true); }
+BENCHMARK(BM_SceneFrameStepLent)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same frame with one more mesh, a plane of 11 x 11 vertices whose
 // vertices are written anew every frame (a wave running over it): each
