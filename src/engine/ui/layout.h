@@ -1,6 +1,7 @@
 #pragma once
 // UI layout: layout elements and groups, the content size fitter and the
 // layout sizes of a rect.
+#include <cstdint>
 #include <vector>
 
 #include "engine/ui/graphics.h"
@@ -18,8 +19,9 @@ class LayoutElement : public Behaviour {
 
 struct RectOffset {
   int left = 0, right = 0, top = 0, bottom = 0;
-  int horizontal() const { return left + right; }
-  int vertical() const { return top + bottom; }
+  // Summed wide: two sides that each fit an int may not fit one together.
+  std::int64_t horizontal() const { return std::int64_t{left} + right; }
+  std::int64_t vertical() const { return std::int64_t{top} + bottom; }
 };
 
 // Layout groups place their active children (those without an ignoring

@@ -89,6 +89,25 @@ TEST_F(LayoutTest, APaddingPastAnIntIsAWarningAndTheListIsPlacedWithout) {
   }
 }
 
+// Sides that each fit an int but whose sum does not (a list padded far
+// apart in a bundle): the list's size is their full sum, not a wrapped one.
+TEST_F(LayoutTest, APaddingWhoseSidesSumPastAnIntSizesTheListByTheirSum) {
+  auto tpl = engine::Template::Parse(R"({"name": "List", "sizeDelta": [200, 300], "components": [
+      {"type": "VerticalLayoutGroup", "padding": [2000000000, 2000000000, 2000000000, 2000000000], "spacing": 5,
+       "childControlWidth": false, "childControlHeight": false,
+       "childForceExpandWidth": false, "childForceExpandHeight": false},
+      {"type": "ContentSizeFitter", "horizontalFit": 2, "verticalFit": 2}],
+      "children": [{"name": "A", "sizeDelta": [100, 20]}, {"name": "B", "sizeDelta": [100, 30]}]})");
+  ASSERT_TRUE(tpl);
+  GameObject* list = engine::Object::Instantiate(*tpl, canvasObject->transform());
+  ASSERT_NE(list, nullptr);
+  Step();
+  EXPECT_FLOAT_EQ(list->rectTransform()->rect().width, 4e9f);
+  EXPECT_FLOAT_EQ(list->rectTransform()->rect().height, 4e9f);
+  EXPECT_FLOAT_EQ(engine::LayoutUtility::GetPreferredWidth(list->rectTransform()), 4e9f);
+  engine::Object::DestroyImmediate(list);
+}
+
 TEST_F(LayoutTest, TextFitterAndGrid) {
   GameObject* label = AddRect(canvasObject, "Label", {0, 0}, {10, 10});
   auto* text = label->AddComponent<engine::Text>();
