@@ -12,9 +12,13 @@
 #include "config/json_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "util/json_nesting.h"
 
 namespace ui {
 namespace {
+
+// How deep the table may nest; real rows are two levels deep.
+constexpr int kMaxTableDepth = 256;
 
 struct Cache {
   EmojiConfigUtils::Index index;
@@ -68,7 +72,15 @@ std::optional<float> Number(const nlohmann::json& v) {
 }  // namespace
 
 bool EmojiConfigUtils::Parse(const std::string& text, Index& out, std::string& error) {
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  // The table comes with the update. A key that is no text is printed for
+  // the index, one call deeper per level, so a table nested past the limit
+  // is refused as it is read.
+  bool tooDeep = false;
+  const nlohmann::json doc = util::ParseNestedWithin(text, kMaxTableDepth, tooDeep);
+  if (tooDeep) {
+    error = "the emoji table nests deeper than " + std::to_string(kMaxTableDepth) + " levels";
+    return false;
+  }
   if (doc.is_discarded()) {
     error = "the emoji table is not JSON";
     return false;

@@ -92,6 +92,22 @@ TEST_F(RichText, EmojiIndexReadsItsTableAndRefusesFaults) {
     EXPECT_FALSE(EmojiConfigUtils::Parse(c.json, partial, error)) << c.json;
     EXPECT_EQ(partial.size(), c.kept) << c.json;
   }
+  // A table the update brings nested deep (a key that is no text is
+  // printed for the index) is refused as it is read; one of 200 levels reads.
+  {
+    const auto keyed = [](int depth) {
+      return R"([{"Key":"[a]","X":0,"Y":0,"Size":1},{"Key":)" + std::string(depth, '[') + std::string(depth, ']') +
+             R"(,"X":0,"Y":0,"Size":1}])";
+    };
+    EmojiConfigUtils::Index deep;
+    EXPECT_FALSE(EmojiConfigUtils::Parse(keyed(500000), deep, error));
+    EXPECT_TRUE(deep.empty());
+    EXPECT_NE(error.find("deeper than"), std::string::npos) << error;
+    EmojiConfigUtils::Index shallow;
+    EXPECT_TRUE(EmojiConfigUtils::Parse(keyed(200), shallow, error)) << error;
+    EXPECT_EQ(shallow.size(), 2u);
+  }
+
   // The largest single-precision number is read as itself.
   {
     EmojiConfigUtils::Index big;
