@@ -55,6 +55,28 @@ TEST_F(CameraCommandsTest, FocusCarriesTheRigToTheTargetHoldsAndBringsItBackExac
   EXPECT_TRUE(battleCam_->enabled());
 }
 
+// A choice past an int (a typo in an authored timeline) is refused as the
+// command's bad properties, not wrapped round into another choice.
+TEST_F(CameraCommandsTest, AChoicePastAnIntIsTheCommandsBadPropertiesNotAnotherChoice) {
+  const json past[] = {json(4294967297ull), json(-4294967295ll), json(1e10), json(18446744073709551615ull)};
+  for (std::size_t i = 0; i < std::size(past); ++i)
+    templates_["Cam_Focus" + std::to_string(i)] = CommandTimeline(
+        "Cam_Focus" + std::to_string(i), 30,
+        {{"Focus", {{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 0.5}, {"TargetPos", past[i]}}}});
+  BootBattle();
+  for (std::size_t i = 0; i < std::size(past); ++i) {
+    SCOPED_TRACE(past[i].dump());
+    KyrelCmtTimeLineCtrl* t = Play("Cam_Focus" + std::to_string(i));
+    ASSERT_NE(t, nullptr);
+    auto* focus = Cmd<KyrelCmtCameraFocus>(t, "Focus");
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->TargetPos, KyrelCmtCameraFocus::CameraTargetPos::SELF);
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, "bad properties for 'KyrelCmtCameraFocus': \"TargetPos\" is past "
+                                                      "the range of its integer: " + past[i].dump()));
+    RunOut(t);
+  }
+}
+
 // The target stands where no number is, or at an infinity, in the frame the
 // focus plays (the battle script's slip), and is back the next frame: the
 // rig is never put at no number, and comes back exactly where it stood.

@@ -12,6 +12,7 @@
 #include "battle/timeline/authored_fields.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_json.h"
+#include "engine/objects/component_fields.h"
 
 namespace battle {
 
@@ -31,6 +32,7 @@ struct UpToField {
   bool Load(L& f, const char* key) {
     const json* it = f.Find(key);
     if (!it) return false;
+    engine::field_detail::CheckFits<int>(key, *it);  // past an int is refused, not wrapped
     const int v = it->template get<int>();
     if (v < 0 || v > static_cast<int>(last)) throw std::out_of_range(std::string(key) + ": no value " + std::to_string(v));
     e = static_cast<E>(v);
