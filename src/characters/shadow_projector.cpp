@@ -6,6 +6,7 @@
 
 #include "characters/shadow_utils.h"
 #include "characters/upper_layers.h"
+#include "engine/objects/component_fields.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
@@ -37,10 +38,14 @@ void RecordLayers(GameObject* go, std::vector<std::pair<Ref<GameObject>, int>>& 
 
 bool ValidTextureSize(int v) { return v == 16 || v == 32 || v == 64 || v == 128 || v == 256 || v == 512; }
 
+void LogNotATextureSize(const std::string& shown, const char* what) {
+  engine::Debug::LogError(std::string("ShadowProjector.") + what + ": " + shown +
+                          " is not a texture size (16, 32, 64, 128, 256 or 512)");
+}
+
 bool CheckedTextureSize(int v, const char* what) {
   if (ValidTextureSize(v)) return true;
-  engine::Debug::LogError(std::string("ShadowProjector.") + what + ": " + std::to_string(v) +
-                          " is not a texture size (16, 32, 64, 128, 256 or 512)");
+  LogNotATextureSize(std::to_string(v), what);
   return false;
 }
 
@@ -54,6 +59,11 @@ struct TextureSizeField {
   bool Load(L& f, const char* key) {
     const nlohmann::json* it = f.Find(key);
     if (!it || !it->is_number_integer()) return false;
+    // Past an int is refused as it is written, not wrapped into another size.
+    if (!engine::field_detail::Fits<int>(*it)) {
+      LogNotATextureSize(it->dump(), key);
+      return false;
+    }
     const int v = it->template get<int>();
     if (!CheckedTextureSize(v, key)) return false;
     e = static_cast<E>(v);

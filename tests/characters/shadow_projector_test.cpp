@@ -444,6 +444,29 @@ TEST_F(Shadows, PropertyChangesRebuildTheTextureOnce) {
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "TextureHeight"));
 }
 
+// A scene's texture size past an int (a typo in a bundle) is refused with
+// the error line, not wrapped round into another size (2^32 + 128 is not 128).
+TEST_F(Shadows, ASceneTextureSizePastAnIntIsRefused) {
+  for (const char* size : {"4294967424", "-4294967168", "18446744073709551615", "100"}) {
+    SCOPED_TRACE(size);
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "ShadowProjector", "components": [
+        {"type": "Projector", "orthographic": true}, {"type": "ShadowProjector", "m_TextureWidth": )") + size +
+                                       R"(, "m_TextureHeight": )" + size + "}]}");
+    ASSERT_TRUE(tpl);
+    engine::LogCapture log;
+    GameObject* go = engine::Object::Instantiate(*tpl);
+    ASSERT_NE(go, nullptr);
+    const ShadowProjector* p = go->GetComponent<ShadowProjector>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->TextureWidth(), 256);
+    EXPECT_EQ(p->TextureHeight(), 256);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 2u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("ShadowProjector.m_TextureWidth: ") + size +
+                                                         " is not a texture size"));
+    engine::Object::DestroyImmediate(go);
+  }
+}
+
 TEST_F(Shadows, ScriptsRegisterAndRemoveTheirModels) {
   Start();
   MakeScene();
