@@ -6,6 +6,7 @@
 
 #include "engine/animation/animation_json.h"
 
+#include "engine/objects/component_fields.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/state_holders.h"
@@ -607,8 +608,11 @@ void ReadCurves(AnimationClip& clip, const json& curves) {
   }
 }
 
-// Only the known wrap modes come in from data; anything else is the default.
-WrapMode WrapOf(int v) {
+// Only the known wrap modes come in from data; anything else is the default,
+// a number past an int too (it is not wrapped round into a known one).
+WrapMode WrapOf(const json& j) {
+  if (!field_detail::Fits<int>(j)) return WrapMode::Default;
+  const int v = j.get<int>();
   switch (v) {
     case 1: case 2: case 4: case 8: return static_cast<WrapMode>(v);
     default: return WrapMode::Default;
@@ -622,7 +626,7 @@ std::shared_ptr<AnimationClip> ClipFromJson(const json& c) {
   auto n = c.find("name");
   if (n == c.end() || !n->is_string()) return nullptr;
   auto clip = std::make_shared<AnimationClip>(n->get<std::string>(), c.value("length", 0.0f));
-  clip->wrapMode = WrapOf(c.value("wrapMode", 0));
+  if (auto w = c.find("wrapMode"); w != c.end()) clip->wrapMode = WrapOf(*w);
   const float rate = c.value("frameRate", 30.0f);
   if (rate > 0.0f) clip->frameRate = rate;
   if (auto ev = c.find("events"); ev != c.end() && ev->is_array()) {
@@ -814,7 +818,7 @@ void RegisterAnimationComponents() {
     f("playAutomatically", a.playAutomatically);
     f("wrapMode", CustomLoad(a.wrapMode, [](const json& j, WrapMode& w) {
         if (!j.is_number_integer()) return false;
-        w = WrapOf(j.get<int>());
+        w = WrapOf(j);
         return true;
       }));
     f("clips", Clips(a));

@@ -230,6 +230,25 @@ TEST_F(AnimationTest, ClipsComeFromTheTemplate) {
   EXPECT_TRUE(a->IsPlaying("idle"));  // another layer
 }
 
+// A wrap mode past an int (a typo in a bundle) is an unknown mode, the
+// default, not wrapped round into a known one (2^32 + 2 is not Loop).
+TEST_F(AnimationTest, AWrapModePastAnIntReadsAsTheDefault) {
+  for (const char* mode : {"4294967298", "-4294967294", "18446744073709551615"}) {
+    SCOPED_TRACE(mode);
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "hero_01_skin", "components": [
+        {"type": "Animation", "wrapMode": )") + mode + R"(, "clips": [
+          {"name": "idle", "length": 1.0, "wrapMode": )" + mode + "}]}]}");
+    ASSERT_TRUE(tpl);
+    GameObject* go = engine::Object::Instantiate(*tpl);
+    auto* a = go->GetComponent<Animation>();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->wrapMode, WrapMode::Default);
+    ASSERT_TRUE(a->GetState("idle"));
+    EXPECT_EQ(a->GetState("idle")->clip->wrapMode, WrapMode::Default);
+    engine::Object::DestroyImmediate(go);
+  }
+}
+
 // Animator transitions on triggers, bools, floats, ints and exit times, with
 // cross-fades; a trigger is used once.
 TEST_F(AnimationTest, AnimatorTransitionsFollowTheirConditions) {
