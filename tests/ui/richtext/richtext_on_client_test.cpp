@@ -274,8 +274,12 @@ TEST_F(RichTextOnClient, AGridsCountsStayCountsWhateverTheScriptSetsItsCellsTo) 
     for (int i = 1; i < 3; ++i) {
       const Vector3 at = cells[i]->transform()->localPosition();
       const Vector2 want = c.offsets[static_cast<std::size_t>(i - 1)];
-      if (!std::isnan(want.x)) EXPECT_NEAR(at.x - first.x, want.x, 1e-3f) << c.settings << ": child " << i;
-      if (!std::isnan(want.y)) EXPECT_NEAR(first.y - at.y, want.y, 1e-3f) << c.settings << ": child " << i;
+      if (!std::isnan(want.x)) {
+        EXPECT_NEAR(at.x - first.x, want.x, 1e-3f) << c.settings << ": child " << i;
+      }
+      if (!std::isnan(want.y)) {
+        EXPECT_NEAR(first.y - at.y, want.y, 1e-3f) << c.settings << ": child " << i;
+      }
     }
   }
 }
