@@ -80,8 +80,15 @@ void StoreOrderJournal::Load() {
   std::error_code ec;
   const auto text = assets::ReadLatestFileBytes(file_);
   if (!text && !std::filesystem::exists(file_, ec)) return;
-  const auto j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-  if (!j.is_object() || !j.contains("orders") || !j["orders"].is_array()) {
+  // Writing a record out again, or copying it, goes one call deeper per
+  // level it nests: a text nested past the limit is damaged, not read.
+  bool tooDeep = false;
+  const auto within = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    if (depth > kMaxDepth) tooDeep = true;
+    return !tooDeep;
+  };
+  const auto j = text ? nlohmann::json::parse(*text, within, false) : nlohmann::json();
+  if (tooDeep || !j.is_object() || !j.contains("orders") || !j["orders"].is_array()) {
     // Kept aside under a name no earlier damaged file has: each may hold paid
     // orders that someone can still read out of it.
     std::filesystem::path aside(file_.string() + ".damaged");

@@ -58,8 +58,10 @@ class StoreOrderJournal {
   // cannot take (no order key, a state it does not know: a newer client's,
   // a count below 1) and the fields of a record it does not know are kept
   // as they were read and written again by every save.
+  // A file nested deeper than kMaxDepth levels is a damaged one.
   void Load();
   static constexpr int kMaxDamagedCopies = 16;
+  static constexpr int kMaxDepth = 256;
   // Writes the file through the engine's background writer and waits until
   // it is on the disk: false (logged) when it cannot be written.
   bool Save();

@@ -183,6 +183,32 @@ TEST(StorePurchase, EachDamagedJournalIsKeptAsideUnderANameOfItsOwn) {
   sdk::StoreOrderJournal::ResetDefaultForTests();
 }
 
+// A journal whose record nests ever deeper (a damaged disk, a foreign
+// writer) is kept aside like any damaged one: the start goes on, and the
+// file is there byte for byte. A field of a newer client's that nests a
+// little is read and written again as before.
+TEST(StorePurchase, AJournalNestedTooDeepIsKeptAsideNotACrash) {
+  PublisherWorld w;
+  const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string deep = R"({"format":1,"orders":[{"orderKey":"K1","state":"paid","x":)" + nested(100000) + "}]}";
+  w.tmp().Write(file, deep);
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  {
+    engine::LogCapture log;
+    EXPECT_TRUE(sdk::StoreOrderJournal::Default().orders().empty());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "cannot be read; they are kept aside as"));
+  }
+  EXPECT_EQ(w.tmp().Read(file + ".damaged"), deep);
+
+  w.tmp().Write(file, R"({"format":1,"orders":[{"orderKey":"K2","state":"paid","x":)" + nested(100) + "}]}");
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  ASSERT_EQ(sdk::StoreOrderJournal::Default().orders().size(), 1u);
+  ASSERT_TRUE(sdk::StoreOrderJournal::Default().Save());
+  EXPECT_NE(w.tmp().Read(file).find(nested(100)), std::string::npos);
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+}
+
 // Records this client cannot read (no order key, a state a newer client
 // wrote, not an object, a field that does not read as this client writes
 // it) and fields it does not know stay in the journal as they were read:
