@@ -95,6 +95,9 @@ std::optional<std::string> Open(const std::string& key, const std::string& name,
   return plain;
 }
 
+// How deep the store's text may nest; this client's nests two levels.
+constexpr int kMaxStoreDepth = 64;
+
 // The stored values (name -> base64 of the sealed bytes); empty when the
 // file is missing or unreadable.
 nlohmann::json ReadValues(const std::filesystem::path& file) {
@@ -102,8 +105,15 @@ nlohmann::json ReadValues(const std::filesystem::path& file) {
   auto text = engine::DurableWriter::Get().Latest(file);
   if (!text && !std::filesystem::exists(file, ec)) return nlohmann::json::object();
   if (!text) text = assets::ReadFileBytes(file);
-  nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-  if (j.is_object() && j.contains("values") && j["values"].is_object()) return j["values"];
+  // Copying the values, or writing them out again, goes one call deeper per
+  // level they nest: a store nested past the limit is unreadable.
+  bool tooDeep = false;
+  const auto within = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+    if (depth > kMaxStoreDepth) tooDeep = true;
+    return !tooDeep;
+  };
+  nlohmann::json j = text ? nlohmann::json::parse(*text, within, false) : nlohmann::json();
+  if (!tooDeep && j.is_object() && j.contains("values") && j["values"].is_object()) return j["values"];
   engine::Debug::LogError(std::string(kTag) + "unreadable store " + file.string() + ", starting empty");
   return nlohmann::json::object();
 }

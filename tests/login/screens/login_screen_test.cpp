@@ -359,6 +359,18 @@ TEST_F(LoginScreen, ADamagedOrForeignStoreIsReadAsNoPassword) {
   // It is written whole again.
   EXPECT_TRUE(store.Set("Password", "pw-B"));
   EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-B"));
+  // So is one whose values nest ever deeper: the next start shows the form
+  // with no password, and storing one writes the file whole again.
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  std::ofstream(store.StorePath()) << "{\"format\":1,\"values\":{\"x\":" << std::string(100000, '[')
+                                   << std::string(100000, ']') << "}}";
+  log.Clear();
+  p = Reboot();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->InputField_Password.get(p)->text(), "");
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "unreadable store"));
+  EXPECT_TRUE(store.Set("Password", "pw-C"));
+  EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-C"));
 }
 
 // A key file that cannot be read for the moment (here: no file descriptor
