@@ -54,6 +54,7 @@ void Journal(const std::string& text) {
     zq_fuzz::Expect(first.orders().empty(), "a journal kept aside left orders taken");
     zq_fuzz::Expect(Slurp(root / (std::string(sdk::StoreOrderJournal::kFileName) + ".damaged")) == text,
                     "a journal kept aside is not the file as it was");
+    fs::remove_all(root, ec);
     return;
   }
   zq_fuzz::Expect(first.Save(), "a journal that was read cannot be saved");
