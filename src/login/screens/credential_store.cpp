@@ -13,6 +13,7 @@
 #include "assets/file_util.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "util/json_nesting.h"
 
 namespace login {
 
@@ -108,11 +109,7 @@ nlohmann::json ReadValues(const std::filesystem::path& file) {
   // Copying the values, or writing them out again, goes one call deeper per
   // level they nest: a store nested past the limit is unreadable.
   bool tooDeep = false;
-  const auto within = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-    if (depth > kMaxStoreDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  nlohmann::json j = text ? nlohmann::json::parse(*text, within, false) : nlohmann::json();
+  nlohmann::json j = text ? util::ParseNestedWithin(*text, kMaxStoreDepth, tooDeep) : nlohmann::json();
   if (!tooDeep && j.is_object() && j.contains("values") && j["values"].is_object()) return j["values"];
   engine::Debug::LogError(std::string(kTag) + "unreadable store " + file.string() + ", starting empty");
   return nlohmann::json::object();

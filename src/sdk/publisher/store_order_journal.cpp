@@ -11,6 +11,7 @@
 #include "engine/core/debug.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/store/md5_hash_algorithm.h"
+#include "util/json_nesting.h"
 
 namespace sdk {
 
@@ -83,11 +84,7 @@ void StoreOrderJournal::Load() {
   // Writing a record out again, or copying it, goes one call deeper per
   // level it nests: a text nested past the limit is damaged, not read.
   bool tooDeep = false;
-  const auto within = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-    if (depth > kMaxDepth) tooDeep = true;
-    return !tooDeep;
-  };
-  const auto j = text ? nlohmann::json::parse(*text, within, false) : nlohmann::json();
+  const auto j = text ? util::ParseNestedWithin(*text, kMaxDepth, tooDeep) : nlohmann::json();
   if (tooDeep || !j.is_object() || !j.contains("orders") || !j["orders"].is_array()) {
     // Kept aside under a name no earlier damaged file has: each may hold paid
     // orders that someone can still read out of it.
