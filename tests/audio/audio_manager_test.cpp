@@ -586,7 +586,9 @@ TEST_F(AudioManagerTest, ACutShortFadesScriptActionMayStopTheMusicOrFadeAgain) {
     ASSERT_TRUE(lua->DoString("m:FadeBGMTo(1.0, true, function() OUTER = (OUTER or 0) + 1 end)", "second"));
     Frames(30);
     EXPECT_EQ(lua->GetGlobal("OUTER").AsNumber(), 1.0);
-    if (c.musicLeft) EXPECT_EQ(lua->GetGlobal("INNER").AsNumber(), 1.0);
+    if (c.musicLeft) {
+      EXPECT_EQ(lua->GetGlobal("INNER").AsNumber(), 1.0);
+    }
     EXPECT_FALSE(am_->IsFadingBGM());
     EXPECT_EQ(am_->CurrentBgm() != nullptr, c.musicLeft);
     EXPECT_NEAR(MusicVolume(), c.volume, 1e-5f);
@@ -613,7 +615,9 @@ TEST_F(AudioManagerTest, AFadeActionThatClearsTheManagerWhileAnEffectDucksLeaves
   // The hit ducks the music: its fade cuts the script's short, whose action clears.
   engine::AudioSource* hit = am_->Play(SoundType::SE, 202);
   EXPECT_TRUE(lua->GetGlobal("CLEARED").AsBool());
-  if (hit) EXPECT_FALSE(hit->isPlaying());
+  if (hit) {
+    EXPECT_FALSE(hit->isPlaying());
+  }
   EXPECT_EQ(am_->InstancesInUse(), 0u);
   EXPECT_EQ(am_->CurrentBgm(), nullptr);
   Frames(30);

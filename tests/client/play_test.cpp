@@ -217,7 +217,9 @@ TEST_P(PlayRunBattleLeft, NeitherTheSkillNorItsPoolsOutliveTheGameAndTheNextBatt
     // No command of the skill ran once the game was left.
     EXPECT_EQ(l.text.find("[KyrelCmt"), std::string::npos) << l.text;
     // The next game logged no error.
-    if (i >= launcherAt) EXPECT_NE(l.type, engine::LogType::Error) << l.text;
+    if (i >= launcherAt) {
+      EXPECT_NE(l.type, engine::LogType::Error) << l.text;
+    }
   }
 }
 

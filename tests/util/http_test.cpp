@@ -152,7 +152,9 @@ TEST_F(HttpSetup, OptionsAsTheCallersSetThem) {
     EXPECT_EQ(Perform(easy, &status), c.result);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(body.text, c.body);
-    if (c.result == CURLE_OK) EXPECT_STREQ(error, "");
+    if (c.result == CURLE_OK) {
+      EXPECT_STREQ(error, "");
+    }
     else EXPECT_STRNE(error, "");
   }
   std::lock_guard<std::mutex> l(lock_);

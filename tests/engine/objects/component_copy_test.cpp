@@ -217,7 +217,9 @@ class ComponentCopyTest : public EngineTest {
   static T* MakeCopy(const T& source, bool direct, bool expectDirect = true) {
     GameObject* go = GameObject::Create("Copy", true);
     T* c = go->template AddComponent<T>();
-    if (direct) EXPECT_EQ(ComponentRegistry::Find(source)->copy(source, *c), expectDirect);
+    if (direct) {
+      EXPECT_EQ(ComponentRegistry::Find(source)->copy(source, *c), expectDirect);
+    }
     else CopyFieldsThroughJson(source, *c);
     return c;
   }

@@ -560,7 +560,9 @@ TEST(QNSDK, ABrokenInitReplyIsTriedAgainAndARefusalIsNot) {
     EXPECT_EQ(sdk::QNSDKConector::sdkInitSuccess, r.starts);
     EXPECT_EQ(QNSDK::Token.has_value(), r.starts);
     EXPECT_EQ(QNSDK::Token.value_or("").empty(), !r.starts);
-    if (r.starts) EXPECT_EQ(QNSDK::storeUri.value_or("").rfind("https://", 0), 0u) << QNSDK::storeUri.value_or("");
+    if (r.starts) {
+      EXPECT_EQ(QNSDK::storeUri.value_or("").rfind("https://", 0), 0u) << QNSDK::storeUri.value_or("");
+    }
     EXPECT_EQ(Lines(log, r.logged), 1);
     EXPECT_EQ(Lines(log, "the init request failed"), r.starts ? 0 : 1);
     std::vector<std::string> inits;
