@@ -553,14 +553,20 @@ void AssetBundleModule::ReportNoSpace(const BundleDownloadTask& task, const std:
 
 void AssetBundleModule::UpdateDownloads() {
   if (DownloadTasks.empty()) return;
-  // A full disk fails the other downloads' writes too; the box waits until
-  // they have ended, so that its OK starts every one of them again. A box
-  // shown while one still ran left that one out of the retry: it failed on
-  // the disk after the OK and brought the box back.
+  // Whatever failed first, the box waits until the other downloads have
+  // ended, so that its OK starts every failed one of them again. A box shown
+  // while one still ran left that one out of the retry (it failed after the
+  // OK and brought the box back), and a full disk that stopped it after the
+  // first failure was never said: the box asked to retry the network.
   if (DownloadFailed) {
-    if (!noSpaceText_.empty())
-      for (const auto& entry : DownloadTasks)
-        if (!entry.second->IsDone()) return;
+    for (const auto& entry : DownloadTasks)
+      if (!entry.second->IsDone()) return;
+    if (noSpaceText_.empty())
+      for (const auto& [name, task] : DownloadTasks)
+        if (task->NoSpace()) {
+          ReportNoSpace(*task, name);
+          break;
+        }
     if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->PauseLoadingImage();
     std::string text = noSpaceText_.empty() ? Config().LauncherText(108) : noSpaceText_;
     if (IUiLayer* ui = UiLayer()) ui->ShowRetryBox(text, [this] { OnDownloadRetry(); });

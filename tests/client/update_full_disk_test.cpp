@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -309,6 +310,95 @@ TEST_F(UpdateFullDiskScreen, TheRetryBoxSaysTheDiskIsFullAndItsOkWithRoomFinishe
   EXPECT_EQ(at("patch"), "1.0.0.2");
   EXPECT_EQ(at("full lines"), "1");
 }
+
+// Two failures in one patch: a small table bundle served short fails its size
+// check, and the script bundle stops on the full disk, the one or the other
+// first (a server error on its first request holds it back a second, the
+// downloads' wait before another attempt). The box waits until both have
+// ended and says the disk is full: asked to retry the network, the player
+// would retry for good on a disk without room. Its one OK, with room and the
+// table served whole, fetches each of the two once more and finishes the
+// update.
+struct TwoFailures {
+  const char* name;
+  const char* heldBack;  // the bundle whose first request gets a server error
+  int scriptAskedAtTheBox, tableAskedAtTheBox;
+};
+
+void PrintTo(const TwoFailures& c, std::ostream* os) { *os << c.name; }
+
+class UpdateTwoFailures : public UpdateFullDiskScreen, public ::testing::WithParamInterface<TwoFailures> {};
+
+TEST_P(UpdateTwoFailures, TheBoxWaitsForBothSaysTheDiskIsFullAndOneOkRetriesBoth) {
+  const TwoFailures& c = GetParam();
+  const std::string persistent = tmp.str("p");
+  const std::string script = client_test::kAssets + std::string("lua_base");
+  const std::string table = client_test::kAssets + std::string("lua_config_ui");
+  const Report report = OnAFullDisk([&](int out) {
+    Prepare(1600000);
+    if (HasFatalFailure()) return Put(out, "prepare", "the demo patch was not packed and served");
+    server->Override(table, "short");
+    server->FailNext(client_test::kAssets + c.heldBack, 500);
+    acceptPatch = true;
+    Boot();
+    if (HasFatalFailure()) return Put(out, "prepare", "the client did not boot");
+    auto running = [] {
+      int n = 0;
+      if (const auto* module = assets::AssetBundleModule::GetInst())
+        for (const auto& [name, task] : module->downloadTaskTable()) n += task->IsDone() ? 0 : 1;
+      return n;
+    };
+    // The first box of a failed download (the patch question comes before).
+    int runningAtTheBox = -1;
+    FramesUntil([&] {
+      const std::string t = test_support::BoxText();
+      const auto* module = assets::AssetBundleModule::GetInst();
+      if (t == "<no box>" || t == "<no text>" || !module || !module->downloadFailed()) return false;
+      if (runningAtTheBox < 0) runningAtTheBox = running();
+      return running() == 0;
+    });
+    Put(out, "running at the box", std::to_string(runningAtTheBox));
+    Put(out, "box", test_support::BoxText());
+    const std::string* network = config::StringConst::GetText(108);
+    Put(out, "text 108", network ? *network : "<none>");
+    Put(out, "asked at the box",
+        std::to_string(server->RequestCount(script)) + " " + std::to_string(server->RequestCount(table)));
+    if (::mount(nullptr, persistent.c_str(), nullptr, MS_REMOUNT, "size=16m") != 0)
+      return Put(out, "remount", std::strerror(errno));
+    server->ClearMisbehaviour();
+    test_support::PressOk();
+    Put(out, "login", FramesUntil([&] { return AtLogin(); }) ? "yes" : "no");
+    Put(out, "box after", test_support::BoxText());
+    Put(out, "asked after",
+        std::to_string(server->RequestCount(script)) + " " + std::to_string(server->RequestCount(table)));
+    Put(out, "mismatch", log.Contains("lua_config_ui rejected: size 5 expected") ? "logged" : "not logged");
+  });
+  auto at = [&](const std::string& key) {
+    const auto it = report.find(key);
+    return it == report.end() ? std::string("<not reported>") : it->second;
+  };
+  ASSERT_EQ(report.count("namespace"), 0u)
+      << "no tmpfs in a user and mount namespace of its own here: " << at("namespace");
+  ASSERT_EQ(report.count("child"), 0u) << at("child");
+  ASSERT_EQ(report.count("prepare"), 0u) << at("prepare");
+  ASSERT_EQ(at("end"), "");
+  EXPECT_EQ(at("running at the box"), "0");
+  EXPECT_NE(at("box"), at("text 108"));
+  EXPECT_NE(at("box").find(persistent + "/zqprj/assets/Android"), std::string::npos) << at("box");
+  EXPECT_EQ(at("asked at the box"),
+            std::to_string(c.scriptAskedAtTheBox) + " " + std::to_string(c.tableAskedAtTheBox));
+  ASSERT_EQ(report.count("remount"), 0u) << at("remount");
+  EXPECT_EQ(at("login"), "yes");
+  EXPECT_EQ(at("box after"), "<no box>");
+  EXPECT_EQ(at("asked after"),
+            std::to_string(c.scriptAskedAtTheBox + 1) + " " + std::to_string(c.tableAskedAtTheBox + 1));
+  EXPECT_EQ(at("mismatch"), "logged");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstOneThenTheOther, UpdateTwoFailures,
+    ::testing::Values(TwoFailures{"SizeMismatchFirst", "lua_base", 2, 1}),
+    [](const ::testing::TestParamInfo<TwoFailures>& info) { return std::string(info.param.name); });
 
 // The patch's file list on the server with some bundles' sizes replaced, its
 // digest and signature made again with the run's key (the bundles served
