@@ -187,7 +187,12 @@ void BundleDownloadTask::Retry() {
     Start();
     return;
   }
-  if (!downloader || (downloader->error().empty() && !checkFailed_)) return;
+  // A body its check refused is a failure too, though the module may not
+  // have finished the task yet (another download had failed first): it is
+  // said as the finish says it, and fetched again.
+  if (!downloader || (downloader->error().empty() && downloader->rejected().empty() && !checkFailed_)) return;
+  if (!checkFailed_ && !downloader->rejected().empty())
+    Debug::LogError("[BundleDownloadTask]" + name_ + " rejected: " + downloader->rejected());
   checkFailed_ = false;
   Start();
 }

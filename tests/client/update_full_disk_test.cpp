@@ -397,7 +397,8 @@ TEST_P(UpdateTwoFailures, TheBoxWaitsForBothSaysTheDiskIsFullAndOneOkRetriesBoth
 
 INSTANTIATE_TEST_SUITE_P(
     FirstOneThenTheOther, UpdateTwoFailures,
-    ::testing::Values(TwoFailures{"SizeMismatchFirst", "lua_base", 2, 1}),
+    ::testing::Values(TwoFailures{"SizeMismatchFirst", "lua_base", 2, 1},
+                      TwoFailures{"FullDiskFirst", "lua_config_ui", 1, 2}),
     [](const ::testing::TestParamInfo<TwoFailures>& info) { return std::string(info.param.name); });
 
 // The patch's file list on the server with some bundles' sizes replaced, its
