@@ -1044,6 +1044,11 @@ void AssetBundleModule::ReleaseDependenceOnChangeScene() {
 void AssetBundleModule::AssetBundleModuleReset() {
   for (auto& [n, t] : DownloadTasks) t->Clear();
   DownloadTasks.clear();
+  // The failure goes with the downloads it was about: kept, it stopped the
+  // next update's downloads and raised its box (with the room of the old
+  // patch) over downloads that had failed nowhere.
+  DownloadFailed = false;
+  noSpaceText_.clear();
   BundleLoadRequests.clear();
   auto loaded = std::move(LoadedBundles);
   LoadedBundles.clear();

@@ -43,6 +43,9 @@
 #include "assets/file_list_signature.h"
 #include "config/string_const.h"
 #include "devtools/fileserver.h"
+#include "launch/ui_res_update_panel.h"
+#include "launch/resource_update_module.h"
+#include "engine/input/input.h"
 #include "support/message_box.h"
 #include "support/process.h"
 #include "update_fixture.h"
@@ -309,6 +312,75 @@ TEST_F(UpdateFullDiskScreen, TheRetryBoxSaysTheDiskIsFullAndItsOkWithRoomFinishe
   EXPECT_EQ(at("box after"), "<no box>");
   EXPECT_EQ(at("patch"), "1.0.0.2");
   EXPECT_EQ(at("full lines"), "1");
+}
+
+// The player asks to clear the cache while the patch downloads; the full
+// disk stops the script bundle while the question is up and a table bundle
+// (held back a second by a server error) still runs, so no retry box has come
+// yet. With room made, the player's yes starts the update again from the
+// connection: past the patch question it goes through to the login scene
+// without a box, the stopped patch's failure gone with its downloads.
+TEST_F(UpdateFullDiskScreen, ClearingTheCacheWhileADownloadHasFailedStartsAnUpdateThatAsksNothing) {
+  const std::string persistent = tmp.str("p");
+  const Report report = OnAFullDisk([&](int out) {
+    Prepare(1600000);
+    if (HasFatalFailure()) return Put(out, "prepare", "the demo patch was not packed and served");
+    server->FailNext(client_test::kAssets + std::string("lua_config_ui"), 500);
+    acceptPatch = true;
+    Boot();
+    if (HasFatalFailure()) return Put(out, "prepare", "the client did not boot");
+    auto* bundles = [] { return assets::AssetBundleModule::GetInst(); }();
+    FramesUntil([&] {
+      bundles = assets::AssetBundleModule::GetInst();
+      return bundles && bundles->downloadTasks() > 0 && test_support::BoxText() == "<no box>";
+    });
+    launch::ResourceUpdateModule* module = launch::ResourceUpdateModule::GetInst();
+    launch::UI_ResUpdate_Panel_Update* screen = module ? module->UpdatePanel() : nullptr;
+    if (!screen || !screen->Button_ResetCache || !bundles) return Put(out, "prepare", "no update screen");
+    Put(out, "tap", engine::Input::InjectTapOn(screen->Button_ResetCache->gameObject()) ? "taken" : "refused");
+    FramesUntil([] { return test_support::BoxText() != "<no box>"; }, 5);
+    Put(out, "question", test_support::BoxText());
+    FramesUntil([&] { return bundles->downloadFailed(); });
+    Put(out, "failed", bundles->downloadFailed() ? "yes" : "no");
+    Put(out, "question still", test_support::BoxText());
+    if (::mount(nullptr, persistent.c_str(), nullptr, MS_REMOUNT, "size=16m") != 0)
+      return Put(out, "remount", std::strerror(errno));
+    const std::string* question = config::StringConst::GetText(110);
+    if (!question || test_support::BoxText() != *question) return;
+    test_support::PressOk();
+    // The cleared cache asks the patch question again; the player says yes.
+    std::vector<std::string> boxes;
+    Put(out, "login", FramesUntil([&] {
+          const std::string t = test_support::BoxText();
+          launch::ResourceUpdateModule* again = launch::ResourceUpdateModule::GetInst();
+          if (t != "<no box>" && again && again->IsAskingPatchQuestion()) {
+            test_support::PressOk();
+            return false;
+          }
+          if (t != "<no box>" && (boxes.empty() || boxes.back() != t)) boxes.push_back(t);
+          return AtLogin();
+        }) ? "yes" : "no");
+    std::string seen;
+    for (const auto& b : boxes) seen += b + ";";
+    Put(out, "boxes after", seen);
+  });
+  auto at = [&](const std::string& key) {
+    const auto it = report.find(key);
+    return it == report.end() ? std::string("<not reported>") : it->second;
+  };
+  ASSERT_EQ(report.count("namespace"), 0u)
+      << "no tmpfs in a user and mount namespace of its own here: " << at("namespace");
+  ASSERT_EQ(report.count("child"), 0u) << at("child");
+  ASSERT_EQ(report.count("prepare"), 0u) << at("prepare");
+  ASSERT_EQ(report.count("remount"), 0u) << at("remount");
+  const std::string* question = config::StringConst::GetText(110);
+  const std::string asked = question ? *question : "<none>";
+  EXPECT_EQ(at("tap"), "taken");
+  ASSERT_EQ(at("question"), asked);
+  ASSERT_EQ(at("failed"), "yes");
+  ASSERT_EQ(at("question still"), asked);
+  EXPECT_EQ(at("login"), "yes");
+  EXPECT_EQ(at("boxes after"), "");
 }
 
 // Two failures in one patch: a small table bundle served short fails its size
