@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/block_pool.h"
+#include "engine/objects/component_fields.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -1056,7 +1057,8 @@ void RegisterPhysicsComponents() {
     f("drag", r.drag);
     f("angularDrag", r.angularDrag);
     f("constraints", CustomLoad(r.constraints, [](const nlohmann::json& j, RigidbodyConstraints& out) {
-        if (!j.is_number_integer()) return false;
+        // past an int is not wrapped round into freezes
+        if (!j.is_number_integer() || !field_detail::FitsOrWarn<int>("constraints", j)) return false;
         out = static_cast<RigidbodyConstraints>(j.get<int>() & 126);
         return true;
       }));

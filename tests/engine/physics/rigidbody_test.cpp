@@ -8,13 +8,16 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/physics/physics.h"
 
@@ -145,6 +148,37 @@ TEST_F(RigidbodyTest, DragSlowsAndFrozenAxesStayStill) {
   Frames(30);
   EXPECT_FLOAT_EQ(frozen->transform()->position().y, 0.0f) << "gravity does not move a frozen axis";
   EXPECT_GT(frozen->transform()->position().x, 10.0f);
+}
+
+// A body's freezes from its template: a number past an int (a typo, a
+// damaged bundle) is not wrapped round into freezes; the body keeps none,
+// with one warning naming the field, and falls.
+TEST_F(RigidbodyTest, ATemplatesFreezesPastAnIntFreezeNothing) {
+  struct Case {
+    const char* constraints;
+    bool falls;
+  };
+  const Case cases[] = {
+      {"4", false},  // frozen along y, as written
+      {"4294967422", true}, {"-4294967170", true}, {"18446744073709551615", true}, {"4294967300", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.constraints);
+    engine::ResetWorld();
+    std::optional<engine::Template> t = engine::Template::Parse(
+        std::string(R"({"name": "Ball", "components": [{"type": "SphereCollider", "radius": 0.5},
+                     {"type": "Rigidbody", "constraints": )") + c.constraints + "}]}");
+    ASSERT_TRUE(t.has_value());
+    engine::LogCapture log;
+    GameObject* go = engine::Object::Instantiate(*t);
+    ASSERT_NE(go, nullptr);
+    const auto* rb = go->GetComponent<Rigidbody>();
+    ASSERT_NE(rb, nullptr);
+    EXPECT_EQ(rb->constraints, c.falls ? RigidbodyConstraints::None : RigidbodyConstraints::FreezePositionY);
+    EXPECT_EQ(log.Contains(engine::LogType::Warning, "\"constraints\" is past the range of its integer"), c.falls);
+    Frames(30);
+    EXPECT_EQ(go->transform()->position().y < -0.5f, c.falls) << go->transform()->position().y;
+  }
 }
 
 TEST_F(RigidbodyTest, TorquesAndOffCentreForcesTurnTheBody) {
