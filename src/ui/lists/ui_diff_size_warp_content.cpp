@@ -8,6 +8,7 @@
 #include "engine/core/resets.h"
 #include "lua/stack.h"
 #include "engine/core/debug.h"
+#include "engine/objects/component_fields.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
@@ -437,9 +438,10 @@ void UIDiffSizeWarpContent::Register() {
   once([] {
     // A value of the wrong kind keeps the field as it is.
     engine::ComponentRegistry::Register<UIDiffSizeWarpContent>("UIDiffSizeWarpContent", [](auto& f, auto& l) {
-      // Any number but 1 (Horizontal) lays the list out vertically.
+      // Any number but 1 (Horizontal) lays the list out vertically; one past
+      // an int keeps the layout (it is not wrapped round into 1).
       f("layout", engine::CustomLoad(l.layout, [](const nlohmann::json& j, Layout& out) {
-          if (!j.is_number_integer()) return false;
+          if (!j.is_number_integer() || !engine::field_detail::FitsOrWarn<int>("layout", j)) return false;
           out = j.get<int>() == 1 ? Layout::Horizontal : Layout::Vertical;
           return true;
         }));

@@ -14,6 +14,7 @@
 #include "core/pools/pool_module.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
 #include "engine/core/resets.h"
@@ -175,6 +176,38 @@ TEST_F(WarpContentTest, GeometryAndProgress) {
 
 // A long list: the player drags it, and a handful of objects serve every
 // record in view, refilled for the record they show.
+// The template's "layout" chooses the scroll axis: 1 is horizontal, any
+// other number vertical. A number past an int (a typo, a damaged bundle) is
+// not wrapped round into 1; the list keeps its layout, with a warning.
+TEST_F(WarpContentTest, TheTemplatesLayoutChoosesTheAxisAndANumberPastAnIntIsNotWrappedIntoOne) {
+  struct Case {
+    nlohmann::json layout;
+    bool horizontal;
+    bool warned;
+  };
+  const Case cases[] = {
+      {1, true, false},
+      {0, false, false},
+      {7, false, false},
+      {4294967297ll, false, true},
+      {-4294967295ll, false, true},
+      {18446744073709551615ull, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout.dump());
+    SetUp();
+    log.Clear();
+    UIDiffSizeWarpContent::Register();
+    const engine::ComponentType* kind = engine::ComponentRegistry::Find("UIDiffSizeWarpContent");
+    ASSERT_NE(kind, nullptr);
+    kind->write(*list, {{"layout", c.layout}});
+    Fill({40.0f, 40.0f});
+    EXPECT_EQ(scroll->horizontal, c.horizontal);
+    EXPECT_EQ(scroll->vertical, !c.horizontal);
+    EXPECT_EQ(log.Contains(engine::LogType::Warning, "\"layout\" is past the range of its integer"), c.warned);
+  }
+}
+
 TEST_F(WarpContentTest, DraggingALongListRecyclesItsObjects) {
   Fill(std::vector<float>(200, 40.0f));
   // 300 high, 40 per record: eight in view, one beyond, one more shown.
