@@ -744,7 +744,9 @@ void DeclareParameters(Animator& a, const json& list) {
     if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) continue;
     const std::string name = p["name"].get<std::string>(), type = p.value("type", "Float");
     const json d = p.value("default", json(0));
-    if (type == "Int") a.SetInteger(name, d.is_number() ? d.get<int>() : 0);
+    // An Int's default past an int is declared at 0, as one of the wrong type is.
+    if (type == "Int")
+      a.SetInteger(name, d.is_number() && field_detail::FitsOrWarn<int>(name.c_str(), d) ? d.get<int>() : 0);
     else if (type == "Bool") a.SetBool(name, d.is_boolean() && d.get<bool>());
     else if (type == "Trigger") a.ResetTrigger(name);
     else a.SetFloat(name, d.is_number() ? d.get<float>() : 0.0f);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/animation/animation.h"
 #include "engine/animation/animation_json.h"
+#include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/objects/template.h"
@@ -245,6 +247,35 @@ TEST_F(AnimationTest, AWrapModePastAnIntReadsAsTheDefault) {
     EXPECT_EQ(a->wrapMode, WrapMode::Default);
     ASSERT_TRUE(a->GetState("idle"));
     EXPECT_EQ(a->GetState("idle")->clip->wrapMode, WrapMode::Default);
+    engine::Object::DestroyImmediate(go);
+  }
+}
+
+// An Int parameter's default past an int (a typo in a bundle) is not wrapped
+// round into another number (2^32 + 10 is not 10) nor, with a point,
+// converted out of range: the parameter is declared at 0, as with a default
+// of the wrong type, and the warning names it. A point is cut as before.
+TEST_F(AnimationTest, AnIntParametersDefaultPastAnIntDeclaresItAtZero) {
+  struct Case {
+    const char* given;
+    int declared;
+  };
+  const Case cases[] = {{"10", 10},          {"-2147483648", std::numeric_limits<int>::min()}, {"2.5", 2},
+                        {"\"ten\"", 0},       {"4294967306", 0},            {"-4294967286", 0},
+                        {"1e12", 0},         {"18446744073709551615", 0},  {"-1e300", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "Actor", "components": [
+        {"type": "Animator", "defaultState": "Idle", "states": [{"name": "Idle", "length": 1.0}],
+         "parameters": [{"name": "hp", "type": "Int", "default": )") + c.given + "}]}]}");
+    ASSERT_TRUE(tpl);
+    engine::LogCapture log;
+    GameObject* go = engine::Object::Instantiate(*tpl);
+    auto* an = go->GetComponent<Animator>();
+    ASSERT_TRUE(an);
+    EXPECT_EQ(an->GetInteger("hp"), c.declared);
+    const bool past = c.declared == 0 && std::string(c.given) != "\"ten\"";
+    EXPECT_EQ(log.Contains(engine::LogType::Warning, "\"hp\" is past the range of its integer"), past);
     engine::Object::DestroyImmediate(go);
   }
 }
