@@ -1,7 +1,6 @@
 #include "scenes/preview_scene.h"
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 #include <type_traits>
 
@@ -10,6 +9,7 @@
 #include "assets/resource_manager.h"
 #include "config/config_table.h"
 #include "config/json_manager.h"
+#include "config/value.h"
 #include "core/facade.h"
 #include "core/game_manager.h"
 #include "engine/objects/component_registry.h"
@@ -95,23 +95,16 @@ json ToJson(const PreviewSetting::Field& f) {
       f);
 }
 
-std::optional<std::int32_t> Int32Of(const json& j) {
-  if (!j.is_number_integer()) return std::nullopt;
-  const auto v = j.get<std::int64_t>();
-  if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>(v);
-}
-
 // A value of the wrong kind keeps the default, with a warning naming the key.
 void FromJson(const json& j, const PreviewSetting& s, const char* kind) {
   const bool ok = std::visit(
       [&j](const auto& p) -> bool {
         using T = std::remove_pointer_t<std::decay_t<decltype(p)>>;
         if constexpr (std::is_same_v<T, PreviewIntSetting>) {
-          const std::optional<std::int32_t> v = Int32Of(j);
+          const std::optional<std::int32_t> v = config::TryStoredInt32(j);
           return v && p.set(*v);
         } else if constexpr (std::is_same_v<T, std::int32_t>) {
-          const std::optional<std::int32_t> v = Int32Of(j);
+          const std::optional<std::int32_t> v = config::TryStoredInt32(j);
           if (v) *p = *v;
           return v.has_value();
         } else if constexpr (std::is_same_v<T, engine::Vector2> || std::is_same_v<T, engine::Vector3>) {

@@ -192,6 +192,26 @@ TEST_F(DialoguePreview, SettingsOfTheWrongKindKeepTheirDefaultsWithAWarning) {
     EXPECT_TRUE(log.Contains(std::string("DialogueSceneTest: the setting \"") + key + "\" has a value of the wrong kind"));
 }
 
+// A whole number setting past an int, whichever way the reader took it, is
+// a value of the wrong kind: 18446744073709551615 is not id -1.
+TEST_F(DialoguePreview, SettingsPastAnIntKeepTheirDefaultsWithAWarning) {
+  for (const char* id : {"18446744073709551615", "18446744071562067968", "9223372036854775808", "4294967297",
+                         "-2147483649"}) {
+    SCOPED_TRACE(id);
+    engine::LogCapture log;
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "Preview", "components": [{"type": "DialogueSceneTest",
+        "DialogueID": )") + id + "}]}");
+    ASSERT_TRUE(tpl);
+    engine::GameObject* go = engine::Object::Instantiate(*tpl);
+    ASSERT_NE(go, nullptr);
+    auto* d = go->GetComponent<DialogueSceneTest>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->DialogueID, 0);
+    EXPECT_TRUE(log.Contains("DialogueSceneTest: the setting \"DialogueID\" has a value of the wrong kind"));
+    engine::Object::DestroyImmediate(go);
+  }
+}
+
 TEST_F(DialoguePreview, TheDemoStagePlaysTheDialogueThroughThePreviewAndItsNextButton) {
   engine::LogCapture log;
   DoString("require('Demo/DemoPreview') done = nil DemoPreview.Run(function(ok) done = ok end)");
