@@ -1,11 +1,12 @@
 #pragma once
 // The hologram material a scene names for the town's controllers: the
 // material's name, with its shader under "hologramShader" ("Standard" when
-// absent), its main colour ("_Color") under "hologramColor" ([r, g, b, a],
-// none when absent or not four finite numbers) and its render queue under
-// "hologramRenderQueue" (the shader's when absent); a name always makes a
-// new material.
+// absent or no text), its main colour ("_Color") under "hologramColor"
+// ([r, g, b, a], none when absent or not four numbers a float holds) and its
+// render queue under "hologramRenderQueue" (the shader's when absent or not
+// an int); a name always makes a new material.
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -36,17 +37,20 @@ struct HologramField {
     if (!it || !it->is_string()) return false;
     const nlohmann::json* shader = f.Find("hologramShader");
     m = std::make_shared<engine::Material>(it->template get<std::string>(),
-                                           shader ? shader->template get<std::string>() : std::string("Standard"));
+                                           shader && shader->is_string() ? shader->template get<std::string>()
+                                                                         : std::string("Standard"));
     if (const nlohmann::json* c = f.Find("hologramColor"); c && c->is_array() && c->size() == 4) {
       float v[4] = {};
       bool ok = true;
       for (std::size_t i = 0; i < 4; ++i) {
-        ok = ok && (*c)[i].is_number() && std::isfinite((*c)[i].template get<double>());
+        ok = ok && (*c)[i].is_number() &&
+             std::fabs((*c)[i].template get<double>()) <= std::numeric_limits<float>::max();
         if (ok) v[i] = (*c)[i].template get<float>();
       }
       if (ok) m->SetColor("_Color", engine::Color(v[0], v[1], v[2], v[3]));
     }
-    if (const nlohmann::json* q = f.Find("hologramRenderQueue"); q && q->is_number_integer())
+    if (const nlohmann::json* q = f.Find("hologramRenderQueue");
+        q && q->is_number_integer() && engine::field_detail::FitsOrWarn<int>("hologramRenderQueue", *q))
       m->set_renderQueue(q->template get<int>());
     return true;
   }

@@ -88,6 +88,7 @@ TEST_F(SceneEffects, TheScenesHologramTakesItsColourAndQueueWhenTheyAreWellForme
     bool coloured;
     engine::Color color;
     int queue;
+    const char* shader = "Town/Hologram";
   };
   const Case cases[] = {
       {R"(, "hologramColor": [0.3, 0.85, 1, 0.4], "hologramRenderQueue": 3000)", true, {0.3f, 0.85f, 1.0f, 0.4f}, 3000},
@@ -95,6 +96,11 @@ TEST_F(SceneEffects, TheScenesHologramTakesItsColourAndQueueWhenTheyAreWellForme
       {R"(, "hologramColor": [1, "x", 0, 1], "hologramRenderQueue": "3000")", false, {}, -1},
       {R"(, "hologramColor": [1, 0, 0], "hologramRenderQueue": 2.5)", false, {}, -1},
       {R"(, "hologramColor": {"r": 1}, "hologramRenderQueue": 2450)", false, {}, 2450},
+      // Numbers past what the material keeps: a queue past an int, a colour past a float.
+      {R"(, "hologramRenderQueue": 4294967297)", false, {}, -1},
+      {R"(, "hologramColor": [1, 0, 0, 1e39])", false, {}, -1},
+      // A shader that is no text (the last of a repeated key counts): the material still comes.
+      {R"(, "hologramShader": 5)", false, {}, -1, "Standard"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
@@ -104,7 +110,7 @@ TEST_F(SceneEffects, TheScenesHologramTakesItsColourAndQueueWhenTheyAreWellForme
     GameTownShaderControl* ctl = GameTownShaderControl::GetInst();
     ASSERT_TRUE(ctl && ctl->hologramMat);
     const engine::Material& m = *ctl->hologramMat;
-    EXPECT_EQ(m.shaderName(), "Town/Hologram");
+    EXPECT_EQ(m.shaderName(), c.shader);
     EXPECT_EQ(m.HasProperty("_Color"), c.coloured);
     if (c.coloured) {
       EXPECT_EQ(m.GetColor("_Color"), c.color);
