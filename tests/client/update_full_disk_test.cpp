@@ -120,6 +120,21 @@ TEST(UpdateFullDisk, AWriteWithoutRoomStopsTheDownloadInOneLineAndTheNextStartWi
 // The child's report: "key=value" lines, a value's line breaks as "\n".
 using Report = std::map<std::string, std::string>;
 
+// A key's value in the child's report ("<not reported>" when it gave none).
+std::string At(const Report& report, const std::string& key) {
+  const auto it = report.find(key);
+  return it == report.end() ? std::string("<not reported>") : it->second;
+}
+
+// The child had its tmpfs, prepared its client and got to its end.
+void ExpectTheChildRan(const Report& report) {
+  ASSERT_EQ(report.count("namespace"), 0u)
+      << "no tmpfs in a user and mount namespace of its own here: " << At(report, "namespace");
+  ASSERT_EQ(report.count("child"), 0u) << At(report, "child");
+  ASSERT_EQ(report.count("prepare"), 0u) << At(report, "prepare");
+  ASSERT_EQ(At(report, "end"), "");
+}
+
 void Put(int fd, const std::string& key, std::string value) {
   for (std::size_t i = 0; (i = value.find('\n', i)) != std::string::npos; i += 2) value.replace(i, 1, "\\n");
   const std::string line = key + "=" + value + "\n";
@@ -274,15 +289,8 @@ TEST_F(UpdateFullDiskScreen, TheRetryBoxSaysTheDiskIsFullAndItsOkWithRoomFinishe
           return l.text.find("the disk is full") != std::string::npos;
         })));
   });
-  auto at = [&](const std::string& key) {
-    const auto it = report.find(key);
-    return it == report.end() ? std::string("<not reported>") : it->second;
-  };
-  ASSERT_EQ(report.count("namespace"), 0u)
-      << "no tmpfs in a user and mount namespace of its own here: " << at("namespace");
-  ASSERT_EQ(report.count("child"), 0u) << at("child");
-  ASSERT_EQ(report.count("prepare"), 0u) << at("prepare");
-  ASSERT_EQ(at("end"), "");
+  auto at = [&](const std::string& key) { return At(report, key); };
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChildRan(report));
 
   // The one line of the log gives the room needed and free.
   const std::string folder = persistent + "/zqprj/assets/Android";
@@ -364,10 +372,7 @@ TEST_F(UpdateFullDiskScreen, ClearingTheCacheWhileADownloadHasFailedStartsAnUpda
     for (const auto& b : boxes) seen += b + ";";
     Put(out, "boxes after", seen);
   });
-  auto at = [&](const std::string& key) {
-    const auto it = report.find(key);
-    return it == report.end() ? std::string("<not reported>") : it->second;
-  };
+  auto at = [&](const std::string& key) { return At(report, key); };
   ASSERT_EQ(report.count("namespace"), 0u)
       << "no tmpfs in a user and mount namespace of its own here: " << at("namespace");
   ASSERT_EQ(report.count("child"), 0u) << at("child");
@@ -445,15 +450,8 @@ TEST_P(UpdateTwoFailures, TheBoxWaitsForBothSaysTheDiskIsFullAndOneOkRetriesBoth
         std::to_string(server->RequestCount(script)) + " " + std::to_string(server->RequestCount(table)));
     Put(out, "mismatch", log.Contains("lua_config_ui rejected: size 5 expected") ? "logged" : "not logged");
   });
-  auto at = [&](const std::string& key) {
-    const auto it = report.find(key);
-    return it == report.end() ? std::string("<not reported>") : it->second;
-  };
-  ASSERT_EQ(report.count("namespace"), 0u)
-      << "no tmpfs in a user and mount namespace of its own here: " << at("namespace");
-  ASSERT_EQ(report.count("child"), 0u) << at("child");
-  ASSERT_EQ(report.count("prepare"), 0u) << at("prepare");
-  ASSERT_EQ(at("end"), "");
+  auto at = [&](const std::string& key) { return At(report, key); };
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChildRan(report));
   EXPECT_EQ(at("running at the box"), "0");
   EXPECT_NE(at("box"), at("text 108"));
   EXPECT_NE(at("box").find(persistent + "/zqprj/assets/Android"), std::string::npos) << at("box");
@@ -532,15 +530,8 @@ TEST_F(UpdateFullDiskScreen, TheRoomThatAPatchPastTwoGigabytesNeedsIsItsWholeRes
     for (const auto& l : log.lines())
       if (l.text.find("[UpdateDownloads]") != std::string::npos) Put(out, "line", l.text);
   });
-  auto at = [&](const std::string& key) {
-    const auto it = report.find(key);
-    return it == report.end() ? std::string("<not reported>") : it->second;
-  };
-  ASSERT_EQ(report.count("namespace"), 0u)
-      << "no tmpfs in a user and mount namespace of its own here: " << at("namespace");
-  ASSERT_EQ(report.count("child"), 0u) << at("child");
-  ASSERT_EQ(report.count("prepare"), 0u) << at("prepare");
-  ASSERT_EQ(at("end"), "");
+  auto at = [&](const std::string& key) { return At(report, key); };
+  ASSERT_NO_FATAL_FAILURE(ExpectTheChildRan(report));
   std::smatch m;
   const std::string line = at("line");
   ASSERT_TRUE(std::regex_search(line, m, std::regex("the rest of the patch needs ([0-9]+\\.[0-9]{2}) MB in ")))
