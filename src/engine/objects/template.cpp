@@ -245,8 +245,7 @@ bool ReadFloats(const nlohmann::json& node, const char* key, float (&out)[N], co
 bool ReadInt(const nlohmann::json& node, const char* key, int& out, const std::string& who) {
   auto it = node.find(key);
   if (it == node.end() || !it->is_number_integer()) return false;
-  if (!(it->is_number_unsigned() ? std::in_range<int>(it->get<std::uint64_t>())
-                                 : std::in_range<int>(it->get<std::int64_t>()))) {
+  if (!field_detail::Fits<int>(*it)) {
     Debug::LogWarning("Template object '" + who + "': \"" + key + "\" is given " + it->dump() +
                       ", past an int; it keeps its value");
     return false;

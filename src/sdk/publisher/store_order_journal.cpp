@@ -7,6 +7,7 @@
 
 #include "assets/background_write.h"
 #include "assets/file_util.h"
+#include "config/value.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "sdk/publisher/qnsdk.h"
@@ -126,13 +127,9 @@ void StoreOrderJournal::Load() {
     k.goodsKey = text_of("goodsKey");
     k.storeProductId = text_of("storeProductId");
     if (o.contains("count")) {
-      const auto& count = o["count"];
-      const bool fits = count.is_number_unsigned()
-                            ? count.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
-                            : count.is_number_integer() && count.get<std::int64_t>() >= INT32_MIN &&
-                                  count.get<std::int64_t>() <= INT32_MAX;
-      if (fits) k.count = static_cast<std::int32_t>(count.get<std::int64_t>());
-      if (!fits || k.count < 1) readable = false;
+      const std::optional<std::int32_t> count = config::TryStoredInt32(o["count"]);
+      if (count) k.count = *count;
+      if (!count || k.count < 1) readable = false;
     }
     k.amount = text_of("amount");
     k.currencyCode = text_of("currencyCode");
