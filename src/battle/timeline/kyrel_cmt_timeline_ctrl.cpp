@@ -11,6 +11,7 @@
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
+#include "engine/math/math.h"
 #include "engine/math/random.h"
 #include "engine/objects/transform.h"
 
@@ -31,10 +32,8 @@ std::int32_t KyrelCmtTimeLineCtrl::FrameOf(float seconds) {
   // from a template past what a frame number holds (a slip of 1e8 s) is the
   // farthest frame that way, not a conversion out of range.
   const float frames = std::nearbyint(seconds * FRAME_RATE);
-  constexpr float kBeyond = 2147483648.0f;  // 2^31
-  if (std::isnan(frames) || frames >= kBeyond) return std::numeric_limits<std::int32_t>::max();
-  if (frames < -kBeyond) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(frames);
+  if (std::isnan(frames)) return std::numeric_limits<std::int32_t>::max();
+  return engine::SaturatedInt(frames);
 }
 
 core::TimelineModule* KyrelCmtTimeLineCtrl::Module() const {

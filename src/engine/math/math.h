@@ -3,6 +3,7 @@
 // the conversions the engine's conventions need: Euler angles are degrees
 // applied z first, then x, then y, and are read back in 0..360.
 #include <cmath>
+#include <limits>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -58,6 +59,14 @@ Quaternion FromToRotation(const Vector3& from, const Vector3& to);
 float NormalizeAngle(float degrees);
 
 // Interpolation clamps its fraction to 0..1; the Unclamped forms do not.
+// A float cut towards zero to an int, held to the int's two ends (a float
+// past them is no int); no number gives 0.
+inline int SaturatedInt(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
+  if (v < -2147483648.0f) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
 inline float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }

@@ -1,8 +1,6 @@
 #include "engine/render/material.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace engine {
 namespace {
@@ -109,13 +107,6 @@ bool Material::IsKeywordEnabled(std::string_view kw) const {
 
 void Material::SetFloat(int id, float v) {
   if (const std::string& n = Shader::PropertyName(id); !n.empty()) SetFloat(n, v);
-}
-
-int Material::IntOf(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
-  if (v < -2147483648.0f) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
 }
 
 float Material::GetFloat(int id) const { return GetFloat(Shader::PropertyName(id)); }

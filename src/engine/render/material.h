@@ -42,7 +42,7 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   // An int is kept as its float: one read back past an int's range (2^31
   // is where INT_MAX lands) gives the nearer end, and no number gives 0.
   void SetInt(std::string_view name, int v) { SetFloat(name, static_cast<float>(v)); }
-  int GetInt(std::string_view name) const { return IntOf(GetFloat(name)); }
+  int GetInt(std::string_view name) const { return SaturatedInt(GetFloat(name)); }
   void SetVector(std::string_view name, const Vector4& v);
   Vector4 GetVector(std::string_view name) const;
   void SetColor(std::string_view name, const Color& c) { SetVector(name, c); }
@@ -59,7 +59,7 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   void SetFloat(int id, float v);
   float GetFloat(int id) const;
   void SetInt(int id, int v) { SetFloat(id, static_cast<float>(v)); }
-  int GetInt(int id) const { return IntOf(GetFloat(id)); }
+  int GetInt(int id) const { return SaturatedInt(GetFloat(id)); }
   void SetVector(int id, const Vector4& v);
   Vector4 GetVector(int id) const;
   void SetColor(int id, const Color& c) { SetVector(id, c); }
@@ -96,8 +96,6 @@ class Material : public Asset, public std::enable_shared_from_this<Material> {
   std::uint64_t changeCount() const { return writes_ + settings_; }
 
  private:
-  static int IntOf(float v);
-
   std::string shader_;
   int render_queue_ = -1;
   std::map<std::string, float, std::less<>> floats_;

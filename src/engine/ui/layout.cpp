@@ -214,8 +214,7 @@ namespace {
 int CellsAlong(float room, float cell, float spacing) {
   const float fit = std::floor((room + spacing + 0.001f) / (cell + spacing));
   if (!(fit >= 1.0f)) return 1;
-  if (fit >= 2147483648.0f) return std::numeric_limits<int>::max();
-  return static_cast<int>(fit);
+  return SaturatedInt(fit);
 }
 
 }  // namespace
