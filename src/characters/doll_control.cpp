@@ -367,6 +367,11 @@ void DollControl::SetImageRT(engine::RawImage* image, bool mask) {
   image->gameObject()->SetActive(false);
 }
 
+std::optional<int> DollControl::ScaleHundredths(float scale) {
+  if (!(std::fabs(scale) * 100.0f < 2147483648.0f)) return std::nullopt;
+  return static_cast<int>(scale * 100.0f);
+}
+
 void DollControl::CheckRTSize(int width, int height, const std::string& who) {
   if (width >= 1 && width <= kMaxRTSide && height >= 1 && height <= kMaxRTSide) return;
   throw std::invalid_argument(who + ": no render texture of " + std::to_string(width) + "x" + std::to_string(height) +

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/routine.h"
@@ -84,6 +85,9 @@ class DollControl : public engine::Behaviour {
   void SetLayerID(const std::string& layerName);
   void SetLayerID(int layer);
   void SetImageRT(engine::RawImage* image, bool mask);
+  // A model's scale as a doll keeps it, in hundredths as an int; none for a
+  // scale of no number or one past what an int of hundredths holds.
+  static std::optional<int> ScaleHundredths(float scale);
   // Each side of a render texture is 1 to kMaxRTSide pixels; another size
   // is refused (std::invalid_argument naming `who`) before it is kept.
   static constexpr int kMaxRTSide = 8192;

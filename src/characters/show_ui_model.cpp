@@ -87,12 +87,12 @@ int ShowUIModel::CreateUIModel(int side, const std::string& modelName, int size,
   engine::Camera* uiCamera = root ? root->UICamera() : nullptr;
   const float ortho = uiCamera ? uiCamera->orthographicSize : 1.0f;
   const float s = static_cast<float>(size) * ortho / r;
-  // The doll keeps its scale in hundredths, as an int.
-  if (!(std::fabs(s) * 100.0f < 2147483648.0f))
+  const std::optional<int> hundredths = DollControl::ScaleHundredths(s);
+  if (!hundredths)
     throw std::invalid_argument("ShowUIModel.CreateUIModel: no model of size " + std::to_string(size) +
                                 " (a scale of " + std::to_string(s) + ")");
   DollControl* doll = DollControl::CreateDollAsync(
-      modelName, static_cast<int>(s * 100.0f), name, parent, engine::Vector3(0.0f), euler, DollTypeEnum::UIShow,
+      modelName, *hundredths, name, parent, engine::Vector3(0.0f), euler, DollTypeEnum::UIShow,
       false, true, false,
       [side](DollControl* d) {
         if (side == 2 && d->ModelObj())

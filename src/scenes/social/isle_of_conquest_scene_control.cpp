@@ -159,8 +159,8 @@ void IsleOfConquestSceneControl::CreatePlayer(const std::string& id, const std::
     engine::Debug::LogError("IsleOfConquestSceneControl.CreatePlayer: the scale of player " + id + " is not a number");
     return;
   }
-  // The doll keeps its scale in hundredths, as an int.
-  if (!(std::fabs(scale) * 100.0f < 2147483648.0f)) {
+  const std::optional<int> hundredths = DollControl::ScaleHundredths(scale);
+  if (!hundredths) {
     engine::Debug::LogError("IsleOfConquestSceneControl.CreatePlayer: the scale of player " + id +
                             " is past any model's size");
     return;
@@ -182,7 +182,7 @@ void IsleOfConquestSceneControl::CreatePlayer(const std::string& id, const std::
     doll->SetCustomCtrlModel(false, true);
     doll->IsCustomCtrlModel = true;
   };
-  GetOrCreateDoll(modelName, static_cast<int>(scale * 100.0f), id, m_dollRoot.get(this), Vector3(0.0f),
+  GetOrCreateDoll(modelName, *hundredths, id, m_dollRoot.get(this), Vector3(0.0f),
                   DollTypeEnum::Player, false, false, false, std::move(onLoaded));
 }
 
