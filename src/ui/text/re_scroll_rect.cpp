@@ -17,20 +17,42 @@ void Report(ReScrollRect* self, Plain& plain, WithParam& withParam, engine::Poin
 
 void ReScrollRect::OnBeginDrag(engine::PointerEventData& e) {
   engine::ScrollRect::OnBeginDrag(e);
+  endTold_ = false;
+  dragAt_ = engine::PointerEventData();
+  dragAt_.pointerId = e.pointerId;
+  dragAt_.button = e.button;
+  dragAt_.pressPosition = e.pressPosition;
+  dragAt_.position = e.position;
+  dragAt_.dragging = true;
   Report(this, OnPointerDown, OnPointerDownWithParam, e);
 }
 
 void ReScrollRect::OnDrag(engine::PointerEventData& e) {
   engine::ScrollRect::OnDrag(e);
+  dragAt_.position = e.position;
   Report(this, OnPointerDrag, OnPointerDragWithParam, e);
 }
 
 void ReScrollRect::OnEndDrag(engine::PointerEventData& e) {
   engine::ScrollRect::OnEndDrag(e);
+  if (endTold_) {
+    endTold_ = false;
+    return;
+  }
   Report(this, OnPointerUp, OnPointerUpWithParam, e);
 }
 
 void ReScrollRect::OnPointerExit(engine::PointerEventData& e) { Report(this, OnExit, OnExitWithParam, e); }
+
+void ReScrollRect::OnDisable() {
+  const bool dragging = isDragging();
+  engine::ScrollRect::OnDisable();
+  if (!dragging) return;
+  endTold_ = true;
+  engine::PointerEventData end = dragAt_;
+  end.canceled = true;
+  Report(this, OnPointerUp, OnPointerUpWithParam, end);
+}
 
 void ReScrollRect::Register() {
   static engine::OncePerWorld once;

@@ -63,9 +63,20 @@ class ReScrollRect : public engine::ScrollRect, public engine::IPointerExitHandl
   void OnDrag(engine::PointerEventData& e) override;
   void OnEndDrag(engine::PointerEventData& e) override;
   void OnPointerExit(engine::PointerEventData& e) override;
+  // A view disabled or hidden mid-drag gets no end of the drag from the
+  // finger: the base ends its drag here, and the end-drag slots hear of it
+  // as of a cancelled release where the drag last was, so that no owner
+  // waits for an end that never comes. The end of the same drag that comes
+  // later (the view shown again before the lift) is not told again.
+  void OnDisable() override;
 
   // Registers the component kind for templates (idempotent).
   static void Register();
+
+ private:
+  // Where the drag under way is (its pointer, press and last place).
+  engine::PointerEventData dragAt_;
+  bool endTold_ = false;  // the disable told this drag's end
 };
 
 }  // namespace ui

@@ -18,6 +18,7 @@
 #include "engine/ui/ui.h"
 #include "ui/client_frame.h"
 #include "ui/lists/ui_ring_wrap_content.h"
+#include "ui/text/re_scroll_rect.h"
 
 namespace {
 
@@ -249,6 +250,54 @@ TEST_F(ListsOnClient, ATouchReportedAtNoNumberLeavesAShippedListWhereItCanScroll
     Step(300);
     EXPECT_GT(content->anchoredPosition().y, rest.y + 50.0f) << "the next drag scrolls the list";
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
+}
+
+// The shipped list's scroll view tells the owners on its end-drag slots of
+// each drag's end once: at the lift, at a hide before the lift (the lift
+// reaches nothing), and at the hide when the list is shown again before the
+// lift, whose end is the same drag's.
+TEST_F(ListsOnClient, AListsDragEndIsToldOnceWhereverTheDragEnds) {
+  struct Row {
+    const char* what;
+    bool hide, showBeforeLift;
+  } rows[] = {
+      {"lifted", false, false},
+      {"hidden before the lift", true, false},
+      {"hidden and shown again before the lift", true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(R"(
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_List"
+      probe:GetComponent("UIWarpContent"):Init(100)
+    )"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* scroll = go->GetComponent<ui::ReScrollRect>();
+    ASSERT_NE(scroll, nullptr) << "the template's scroll view tells its drags";
+    int plain = 0, withParam = 0;
+    scroll->OnPointerUp.AddListener([&] { ++plain; });
+    scroll->OnPointerUpWithParam.AddListener([&](engine::PointerEventData&) { ++withParam; });
+    const Vector2 at = ScreenOf(go);
+    const Vector2 by = ScreenOf(go, {0, 150}) - at;
+    Hold(at, by, 6);
+    if (r.hide) {
+      ASSERT_TRUE(Run("probe:SetActive(false)"));
+      Step();
+      EXPECT_EQ(plain, 1) << "the hide ends the drag";
+      if (r.showBeforeLift) ASSERT_TRUE(Run("probe:SetActive(true)"));
+      Step();
+    }
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+    Step(3);
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(withParam, 1);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe = nil"));
     Step();
   }
 }

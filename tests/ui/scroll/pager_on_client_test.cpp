@@ -5,7 +5,8 @@
 // After every release the view glides to the page of the band it was let
 // go in and rests there exactly, and the list under it tells its script
 // one rest: a drag into the middle band, a fling past the list's end, a
-// short drag from the top that stays in the top page's band. And a pager
+// short drag from the top that stays in the top page's band, a drag whose
+// pager a script hides before the finger lifts and shows again. And a pager
 // with page markers from a template, whose script builds the pages anew
 // from a marker's callback.
 #include <gtest/gtest.h>
@@ -30,10 +31,12 @@ TEST_F(PagerOnClient, EachReleaseRestsOnAPageAndTheListTellsOneRest) {
     const char* what;
     float drag;  // the finger's move up, in the list's units
     int page;    // where it rests: pages 0, 1, 2 at 0, 0.5 and 1 of the bar (1 is the top)
+    bool hiddenMidDrag = false;  // hidden before the lift, which reaches nothing, and shown again
   } rows[] = {
       {"a drag into the middle band", 220.0f, 1},
       {"a fling past the list's end", 700.0f, 0},
       {"a short drag from the top", 60.0f, 2},
+      {"a drag into the middle band hidden before the lift", 220.0f, 1, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -58,7 +61,18 @@ TEST_F(PagerOnClient, EachReleaseRestsOnAPageAndTheListTellsOneRest) {
     engine::Scrollbar* bar = scroll->verticalScrollbar();
     ASSERT_NE(bar, nullptr);
     engine::RectTransform* content = scroll->content();
-    Drag(go, {0.0f, r.drag});
+    if (r.hiddenMidDrag) {
+      const Vector2 at = ScreenOf(go);
+      const Vector2 by = ScreenOf(go, {0.0f, r.drag}) - at;
+      Hold(at, by, 6);
+      ASSERT_TRUE(Run("probe:SetActive(false)"));
+      Step();
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+      Step(3);
+      ASSERT_TRUE(Run("probe:SetActive(true)"));
+    } else {
+      Drag(go, {0.0f, r.drag});
+    }
     int frames = 0;
     for (; frames < 300 && Number("stops") == 0; ++frames) Step();
     EXPECT_EQ(Number("stops"), 1) << "the list tells its rest within five seconds of the release";
