@@ -101,6 +101,12 @@ void ScrollViewLayout::OnEndDrag(engine::PointerEventData&) {
   isSettling_ = true;
 }
 
+void ScrollViewLayout::OnDisable() {
+  if (!isDragging_) return;
+  isDragging_ = false;
+  isSettling_ = true;
+}
+
 void ScrollViewLayout::Start() {
   engine::RectTransform* ct = Content();
   contentPos_ = lastContentPos_ = ct ? ct->position() : Vector3(0.0f);

@@ -50,6 +50,10 @@ class ScrollViewLayout : public engine::Behaviour,
   void OnBeginDrag(engine::PointerEventData& e) override;
   void OnDrag(engine::PointerEventData& e) override;
   void OnEndDrag(engine::PointerEventData& e) override;
+  // A layout disabled or hidden mid-drag gets no end of the drag (the
+  // finger's up reaches no inactive object): the drag ends here, and the
+  // layout shown again pulls its nearest item onto the mark.
+  void OnDisable() override;
   void Start() override;
   void LateUpdate() override;
 

@@ -1,0 +1,89 @@
+// The snapping scroll layout in the client's own frame (tests/ui/client_frame.h):
+// a horizontal scroll view of five items under the real UI root, the layout
+// put on it and set up by a script through the binding, dragged by injected
+// touches. After the release the item nearest the mark is pulled onto it and
+// the script is told, also when a script hid the view before the lift.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/objects/gameobject.h"
+#include "engine/ui/ui.h"
+#include "ui/client_frame.h"
+#include "ui/scroll/scroll_view_layout.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector2;
+
+class SnappingLayoutOnClient : public ui_test::ClientFrame {};
+
+TEST_F(SnappingLayoutOnClient, AReleasedDragPullsTheNearestItemOntoTheMark) {
+  struct Row {
+    const char* what;
+    bool hiddenMidDrag;  // hidden before the lift, which reaches nothing, and shown again
+  } rows[] = {
+      {"lifted on the view", false},
+      {"hidden before the lift", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    GameObject* view = UiObject("Probe_Snap", {0.0f, 0.0f}, {400.0f, 200.0f});
+    view->AddComponent<engine::Image>();
+    auto* sr = view->AddComponent<engine::ScrollRect>();
+    sr->vertical = false;
+    sr->inertia = false;
+    sr->movementType = engine::ScrollRect::MovementType::Unrestricted;
+    GameObject* content = UiObject("Content", {0.0f, 0.0f}, {1000.0f, 200.0f}, view);
+    sr->set_content(content->rectTransform());
+    for (int i = 0; i < 5; ++i)
+      UiObject("Item" + std::to_string(i), {-400.0f + 200.0f * static_cast<float>(i), 0.0f}, {180.0f, 180.0f}, content);
+    UiObject("Mark", {0.0f, 0.0f}, {10.0f, 10.0f}, view);
+    ASSERT_TRUE(Run(R"(
+      refreshed = 0
+      local go = GameObject.Find("Probe_Snap")
+      snapView = go
+      snap = go:AddComponent("ScrollViewLayout")
+      snap.scroll = go:GetComponent("ScrollRect")
+      snap.anchorObject = go.transform:Find("Mark").gameObject
+      snap.lerpType = ScrollViewLayout.LerpType.Horizontal
+      snap.CanLerp = true
+      snap:SetRefreshFunc(function() refreshed = refreshed + 1 end)
+    )"));
+    Step(2);
+    auto* layout = view->GetComponent<ui::ScrollViewLayout>();
+    ASSERT_NE(layout, nullptr);
+    GameObject* mark = GameObject::Find("Probe_Snap/Mark");
+    ASSERT_NE(mark, nullptr);
+    ASSERT_TRUE(Run("refreshed = 0"));
+    // Item 2 stands on the mark; 130 units to the left puts item 3 nearest, 70 off.
+    const Vector2 at = ScreenOf(view);
+    const Vector2 by = ScreenOf(view, {-130.0f, 0.0f}) - at;
+    Hold(at, by, 6);
+    ASSERT_TRUE(layout->isDragging());
+    if (r.hiddenMidDrag) {
+      ASSERT_TRUE(Run("snapView:SetActive(false)"));
+      Step();
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+      Step(3);
+      ASSERT_TRUE(Run("snapView:SetActive(true)"));
+    } else {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+    }
+    Step(120);
+    EXPECT_FALSE(layout->isDragging());
+    EXPECT_FALSE(layout->isSettling()) << "the pull has settled";
+    EXPECT_EQ(layout->getClosestIndex(), 3);
+    GameObject* item = content->transform()->GetChild(3)->gameObject();
+    const float off = mark->transform()->position().x - item->transform()->position().x;
+    const float unit = view->transform()->TransformVector(engine::Vector3(1.0f, 0.0f, 0.0f)).x;
+    EXPECT_LT(std::fabs(off / unit), 5.0f) << "the nearest item is on the mark, where it was 70 off";
+    EXPECT_EQ(Number("refreshed"), 1) << "the script is told once";
+    ASSERT_TRUE(Run("GameObject.Destroy(snapView) snap, snapView = nil, nil"));
+    Step();
+  }
+}
+
+}  // namespace
