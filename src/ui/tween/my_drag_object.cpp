@@ -17,6 +17,7 @@ engine::Transform* MyDragObject::Cached() {
 
 void MyDragObject::OnBeginDrag(engine::PointerEventData&) {
   startPos_ = transform()->localPosition();
+  dragging_ = true;
   if (StartDragFunc.IsAlive()) StartDragFunc.Invoke<void>(StartFuncParam1);
 }
 
@@ -41,6 +42,7 @@ void MyDragObject::OnPointerUp(engine::PointerEventData&) {
 
 void MyDragObject::OnEndDrag(engine::PointerEventData&) {
   engine::Ref<MyDragObject> self(this);
+  dragging_ = false;
   if (DestroyFunc.IsAlive() && !isTrigger) {
     DestroyFunc.Invoke<void>(DestroyFuncParam1, DestroyFuncParam2);
     if (!self) return;
@@ -56,6 +58,13 @@ void MyDragObject::OnEndDrag(engine::PointerEventData&) {
     if (!self) return;
     if (DistanceFunc.IsAlive()) transform()->SetLocalPosition(startPos_);
   }
+}
+
+void MyDragObject::OnDisable() {
+  if (!dragging_) return;
+  dragging_ = false;
+  // Only a drag that moved the object puts it back, as its end would.
+  if (DragUpFunc.IsAlive() || DistanceFunc.IsAlive()) transform()->SetLocalPosition(startPos_);
 }
 
 }  // namespace ui

@@ -39,11 +39,16 @@ class MyDragObject : public engine::Behaviour,
   void OnEndDrag(engine::PointerEventData& e) override;
   void OnPointerUp(engine::PointerEventData& e) override;
   void OnEnable() override { isTrigger = false; }
+  // An object disabled or hidden mid-drag gets no end of the drag (the
+  // finger's up reaches no inactive object): it goes back where the drag
+  // began, as at the end, without the end callbacks.
+  void OnDisable() override;
 
  private:
   engine::Transform* Cached();
   engine::Ref<engine::Transform> cached_;
   engine::Vector3 startPos_{0.0f};
+  bool dragging_ = false;  // between a begin and an end of a drag
 };
 
 }  // namespace ui

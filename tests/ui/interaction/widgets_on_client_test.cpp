@@ -5,8 +5,9 @@
 // hidden mid-drag with its icon under a layer of its own, a hand card of
 // the shipped list hidden while it scrolls the list, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
-// mid-drag, the smooth sorted row on the tween family's local-position
-// tweens, and the bubbles' load callback as scripts read and write it.
+// mid-drag, a script's drag object hidden mid-drag, the smooth sorted row on
+// the tween family's local-position tweens, and the bubbles' load callback as
+// scripts read and write it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -382,6 +383,55 @@ TEST_F(WidgetsOnClient, ALongPressCancelledMidPressRaisesNoPress) {
     Step(2);
     EXPECT_EQ(String("held"), "DUDPU");
     EXPECT_EQ(Number("clicks"), 1);
+  }
+}
+
+// A script's drag object (a card that follows the finger and goes back
+// where its drag began) dragged by injected touches and lifted, or hidden by
+// a script before the lift and shown again: the lift then reaches nothing,
+// and the card stayed where the finger had left it, its way home lost, the
+// next drag beginning there.
+TEST_F(WidgetsOnClient, ADragObjectGoesBackWhereItsDragBeganAlsoWhenHiddenMidDrag) {
+  struct Row {
+    const char* what;
+    bool hiddenMidDrag;
+  } rows[] = {
+      {"lifted", false},
+      {"hidden before the lift", true},
+  };
+  GameObject* card = UiObject("Probe_DragCard", {-100, 0}, {160, 160});
+  card->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    card = GameObject.Find("Probe_DragCard")
+    ups = 0
+    local d = card:AddComponent("MyDragObject")
+    d.DragUpFunc = function(p) ups = ups + 1 end
+  )"));
+  Step();
+  const Vector3 home = card->transform()->localPosition();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run("ups = 0"));
+    const Vector2 at = ScreenOf(card);
+    const Vector2 by = ScreenOf(card, {150, 40}) - at;
+    Hold(at, by, 6);
+    ASSERT_GT(card->transform()->localPosition().x, home.x + 100.0f) << "the card follows the finger";
+    if (r.hiddenMidDrag) {
+      ASSERT_TRUE(Run("card:SetActive(false)"));
+      Step();
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+      Step(3);
+      ASSERT_TRUE(Run("card:SetActive(true)"));
+    } else {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+    }
+    Step(2);
+    EXPECT_EQ(card->transform()->localPosition(), home) << "back where its drag began";
+    EXPECT_EQ(Number("ups"), r.hiddenMidDrag ? 0 : 1) << "the end callback belongs to a lift the card saw";
+    // The next drag begins at home and goes back there.
+    Drag(card, {-60, 0});
+    Step(2);
+    EXPECT_EQ(card->transform()->localPosition(), home);
   }
 }
 
