@@ -216,6 +216,20 @@ void RingScrollView2D::FinishStep() {
   }
 }
 
+void RingScrollView2D::OnDisable() {
+  // A finished step may begin the next over an empty entry: each is
+  // finished in turn, at most once for each item of the ring.
+  for (std::size_t guard = 0; isMoving_ && guard <= allItems_.size(); ++guard) {
+    for (ScrollItem& item : allItems_) {
+      if (item.move) item.move->Kill(true);
+      if (item.scale) item.scale->Kill(true);
+    }
+    stepsToGo_ = stepsDone_ + 1;
+    FinishStep();
+  }
+  isMoving_ = false;
+}
+
 void RingScrollView2D::SnapToSlots() {
   auto rectOf = [this](std::int32_t id) {
     engine::GameObject* go = Item(id).mine.get();
@@ -265,6 +279,12 @@ Vector2 RingScrollView2D::PointerPosition() {
 void RingScrollView2D::OnScrollPress() { pressPos_ = PointerPosition(); }
 
 void RingScrollView2D::OnScrollRelease() {
+  // A ring that is hidden steps nothing: a swipe cut off by the hide ends
+  // here, and a step begun now would be dropped half done at the enable.
+  if (!isActiveAndEnabled()) {
+    pressPos_ = releasePos_ = Vector2(0.0f);
+    return;
+  }
   releasePos_ = PointerPosition();
   if (pressPos_ != Vector2(0.0f) && releasePos_ != Vector2(0.0f)) {
     if (m_dirType == ScrollDirType::Vertical) {

@@ -66,7 +66,11 @@ class RingScrollView2D : public engine::Behaviour {
 
   void Awake() override;
   void OnEnable() override { isMoving_ = false; }
-  void OnDisable() override { isMoving_ = false; }
+  // A step under way ends with the disable, its tweens at their ends, as
+  // its timer would have ended it (a move of several steps stops there):
+  // left half done, the ring shown again showed its entering item beside
+  // the others and its bookkeeping a step behind its items.
+  void OnDisable() override;
   void Update() override;
 
 

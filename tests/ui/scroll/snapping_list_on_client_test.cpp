@@ -2,7 +2,8 @@
 // ring of five items under the real UI root, built and stepped by a script
 // through the binding, with an item the script destroys (GameObject.Destroy)
 // or a ring rebuilt on too few items while a step runs. The list goes on
-// with the items it still has and never reaches for one that is gone.
+// with the items it still has and never reaches for one that is gone. And a
+// ring a script hides while it steps, or while a finger swipes it, shown again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/ui/ui.h"
 #include "ui/client_frame.h"
 #include "ui/scroll/ring_scroll_view_2d.h"
+#include "ui/text/re_scroll_rect.h"
 
 namespace {
 
@@ -35,6 +37,41 @@ class SnappingListOnClient : public ui_test::ClientFrame {
       ring.onInitializeItemLua = function(go, i) fills = fills + 1 end
     )"));
     return root->GetComponent<RingScrollView2D>();
+  }
+  // The ring in a panel, swiped through a scroll view on its own object.
+  RingScrollView2D* MakeSwiped(int n) {
+    GameObject* panel = UiObject("Probe_Panel", {0.0f, 0.0f}, {800.0f, 800.0f});
+    GameObject* root = UiObject("Probe_Ring", {0.0f, 0.0f}, {400.0f, 600.0f}, panel);
+    for (int i = 0; i < n; ++i)
+      items.push_back(
+          UiObject("I" + std::to_string(i), {0.0f, 100.0f * static_cast<float>(i)}, {100.0f, 50.0f}, root));
+    root->SetActive(false);
+    root->AddComponent<engine::Image>();
+    auto* ring = root->AddComponent<RingScrollView2D>();
+    auto* swipe = root->AddComponent<ui::ReScrollRect>();
+    swipe->horizontal = false;
+    swipe->set_content(UiObject("Probe_SwipeContent", {0.0f, 0.0f}, {400.0f, 600.0f}, panel)->rectTransform());
+    ring->scrollRect.set(swipe);
+    root->SetActive(true);
+    EXPECT_TRUE(Run(R"(
+      fills = 0
+      ring = GameObject.Find("Probe_Ring"):GetComponent("RingScrollView2D")
+      ring.onInitializeItemLua = function(go, i) fills = fills + 1 end
+    )"));
+    return ring;
+  }
+  // Three items shown on the three slots, the spares hidden, no step running.
+  void ExpectWhole(const RingScrollView2D* list) {
+    EXPECT_FALSE(list->GetMoveFlag());
+    int shown = 0;
+    for (GameObject* go : items) shown += go->activeSelf() ? 1 : 0;
+    EXPECT_EQ(shown, 3) << "three items shown, the two spares hidden";
+    for (GameObject* go : list->viewObjects()) {
+      ASSERT_NE(go, nullptr);
+      EXPECT_TRUE(go->activeSelf()) << go->name();
+      const float y = go->rectTransform()->anchoredPosition().y;
+      EXPECT_TRUE(y == 100.0f || y == 200.0f || y == 300.0f) << go->name() << " at " << y;
+    }
   }
   std::vector<GameObject*> items;
 };
@@ -97,6 +134,59 @@ TEST_F(SnappingListOnClient, ARingRebuiltOnTooFewItemsDuringAStepStops) {
   ASSERT_TRUE(Run("ring:OnButtonClicked(2)"));
   Step(30);
   EXPECT_FALSE(list->GetMoveFlag());
+}
+
+// A ring that a script hides while a step runs (its panel closed under a
+// tap) and shows again: the step is over with the hide, so the ring shown
+// again has three items shown on its three slots and its spares hidden, and
+// the next steps move it on. The step was left half done: the entering item
+// shown beside the three, and every later step one item out of its slot.
+TEST_F(SnappingListOnClient, ARingHiddenDuringAStepEndsTheStepAndStepsOnWhenShown) {
+  RingScrollView2D* list = Make(5);
+  ASSERT_TRUE(Run("ring:InitItems(8)"));
+  Step();
+  ASSERT_TRUE(Run("ring:OnButtonClicked(1)"));
+  Step(2);
+  ASSERT_TRUE(list->GetMoveFlag()) << "the step runs";
+  ASSERT_TRUE(Run("GameObject.Find('Probe_Ring'):SetActive(false)"));
+  Step(30);
+  items.front()->transform()->parent()->gameObject()->SetActive(true);
+  Step(2);
+  ExpectWhole(list);
+  for (const char* step : {"ring:OnButtonClicked(1)", "ring:OnButtonClicked(2)", "ring:OnButtonClicked(2)"}) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(Run(step));
+    Step(30);
+    ExpectWhole(list);
+  }
+  GameObject::Destroy(GameObject::Find("Probe_Ring"));
+  Step();
+}
+
+// A ring whose panel a script hides while a finger swipes it: the swipe is
+// cut off with the hide and steps nothing, and the ring shown again is whole
+// and steps on. The swipe's end, told while the ring was hidden, began a
+// step that its enable then dropped half done.
+TEST_F(SnappingListOnClient, ARingHiddenMidSwipeTakesNoStepFromTheCutSwipe) {
+  RingScrollView2D* list = MakeSwiped(5);
+  ASSERT_TRUE(Run("ring:InitItems(8)"));
+  Step();
+  GameObject* ring = GameObject::Find("Probe_Ring");
+  ASSERT_NE(ring, nullptr);
+  Hold(ScreenOf(ring), ScreenOf(ring, {0.0f, 120.0f}) - ScreenOf(ring), 6);
+  ASSERT_FALSE(list->GetMoveFlag());
+  ASSERT_TRUE(Run("GameObject.Find('Probe_Panel'):SetActive(false)"));
+  Step();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, ScreenOf(ring, {0.0f, 120.0f}));
+  Step(30);
+  ring->transform()->parent()->gameObject()->SetActive(true);
+  Step(2);
+  ExpectWhole(list);
+  ASSERT_TRUE(Run("ring:OnButtonClicked(1)"));
+  Step(30);
+  ExpectWhole(list);
+  GameObject::Destroy(GameObject::Find("Probe_Panel"));
+  Step();
 }
 
 }  // namespace
