@@ -134,6 +134,7 @@ void UIWarpContent::RebuildItems() {
 void UIWarpContent::setUpdateRectItem(std::int32_t line) {
   if (line < 0) return;
   curLine_ = line;
+  const std::uint64_t pass = ++windowPass_;
   const std::int64_t per = std::max(maxPerLine, 1);
   const std::int64_t count = static_cast<std::int64_t>(itemList_.size());
   const auto first = static_cast<std::int32_t>(std::min<std::int64_t>(line * per, count));
@@ -145,11 +146,15 @@ void UIWarpContent::setUpdateRectItem(std::int32_t line) {
     if (p < first || p >= end) RecycleItem(itemList_[static_cast<std::size_t>(p)]);
   boundFirst_ = first;
   boundEnd_ = std::max(first, end);
-  // A fill callback that changed the list has bound what it needs itself.
+  // A fill callback that changed the list has bound what it needs itself,
+  // and so has one that scrolled it: the window pass the scroll ran bound
+  // the new window, and binding on here would take objects for records
+  // outside it that no pass gives back.
   const std::uint64_t epoch = itemsEpoch_;
   for (std::int32_t p = boundFirst_; p < boundEnd_; ++p) {
     BindItem(static_cast<std::size_t>(p));
-    if (itemsEpoch_ != epoch || static_cast<std::size_t>(boundEnd_) > itemList_.size()) break;
+    if (itemsEpoch_ != epoch || windowPass_ != pass || static_cast<std::size_t>(boundEnd_) > itemList_.size())
+      break;
   }
 }
 

@@ -143,6 +143,9 @@ class UIWarpContent : public engine::Behaviour {
   std::uint64_t itemsEpoch_ = 0;
   // Positions [boundFirst_, boundEnd_) of itemList_ hold objects.
   std::int32_t boundFirst_ = 0, boundEnd_ = 0;
+  // Grows with every window pass: a pass whose fill callback scrolled the
+  // list (and so ran a pass of its own) stops binding.
+  std::uint64_t windowPass_ = 0;
   ListPool pool_;
   std::int32_t lerpIndex_ = -1;
   engine::Ref<engine::Image> raycastImage_;

@@ -6,7 +6,7 @@
 // a tap, a drag, a list shorter than its view, a grouped list with its
 // groups closed, a list on a panel sliding in, a list hidden mid-drag, a
 // touch reported at no number; the shipped ring list (UI_RingList) hidden
-// mid-drag.
+// mid-drag; a fill callback that scrolls its own list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "engine/ui/ui.h"
 #include "ui/client_frame.h"
 #include "ui/lists/ui_ring_wrap_content.h"
+#include "ui/lists/ui_warp_content.h"
 #include "ui/text/re_scroll_rect.h"
 
 namespace {
@@ -298,6 +299,61 @@ TEST_F(ListsOnClient, AListsDragEndIsToldOnceWhereverTheDragEnds) {
     EXPECT_EQ(plain, 1);
     EXPECT_EQ(withParam, 1);
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe = nil"));
+    Step();
+  }
+}
+
+// A script's fill callback that scrolls its own list (it brings another
+// item into view while an item is being filled): the window pass that the
+// scroll starts binds the new window, and the pass the fill came from ends
+// there, so that only the lines of the window hold objects. The outer pass
+// went on over the new window's bounds from where it stood and bound every
+// record between them, objects that no later pass gave back.
+TEST_F(ListsOnClient, AFillThatScrollsItsListLeavesOnlyTheNewWindowBound) {
+  struct Row {
+    const char* what;
+    const char* before;  // where the list stands first
+    const char* jump;    // run from the fill of item 0 (or of the first item filled)
+    const char* start;   // what makes the window pass whose fill jumps
+  } rows[] = {
+      {"back to the top, a fill aims far down", "list:AimAtFirstPos(150)", "list:AimAtFirstPos(150)", "list:ResetPos()"},
+      {"a fill at the top brings a far item into view", "", "list:SetItemInView(40)", "list:Init(300)"},
+      {"a fill at the top aims at the centre far down", "", "list:AimAtCenterPos(240)", "list:Init(300)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List", std::string(R"(
+      jump = false
+      list = probe:GetComponent("UIWarpContent")
+      list.onInitializeItemLua = function(go, index)
+        if jump then
+          jump = false
+          )") + r.jump + R"(
+        end
+      end
+      list:Init(300)
+    )"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* list = go->GetComponent<ui::UIWarpContent>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(Run(std::string(r.before) + "\njump = true\n" + r.start));
+    EXPECT_FALSE(Global("jump").AsBool()) << "the fill ran";
+    Step(2);
+    const int line = list->GetCurrentScrollPerLineIndex();
+    EXPECT_GT(line, 10) << "the fill's scroll took the list down";
+    EXPECT_EQ(line, list->GetFirstVisibleLine());
+    const int first = line * list->maxPerLine;
+    const int end = std::min((line + list->viewCount) * list->maxPerLine, list->itemCount());
+    std::vector<int> bound;
+    for (std::size_t p = 0; p < list->Items().size(); ++p)
+      if (list->Items()[p].ItemPoolCtrl) bound.push_back(static_cast<int>(p));
+    std::vector<int> window;
+    for (int p = first; p < end; ++p) window.push_back(p);
+    EXPECT_EQ(bound, window) << "exactly the window's records are bound";
+    EXPECT_EQ(list->Pool()->GetActiveCount(), static_cast<int>(window.size())) << "no object out of the pool for nothing";
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
     Step();
   }
 }
