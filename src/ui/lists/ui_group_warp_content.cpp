@@ -163,6 +163,7 @@ void UIGroupWarpContent::LayoutNodes() {
   engine::RectTransform* ct = content.get(this);
   if (!ct) return;
   const float a = ct->anchoredPosition().y;
+  const std::uint32_t pass = ++layoutPass_;
   // The rows from the first whose extent reaches the top of the view to the
   // last that starts within the window.
   const auto lo = static_cast<std::int32_t>(
@@ -195,6 +196,9 @@ void UIGroupWarpContent::LayoutNodes() {
     else ReleaseNode(node);
   }
   const std::uint32_t epoch = rowsEpoch_;
+  // Whether a fill callback changed the groups or scrolled the list: the
+  // layout that started then has laid the rows out and tracks what it shows.
+  auto overtaken = [&] { return rowsEpoch_ != epoch || layoutPass_ != pass; };
   auto place = [&](const Row& r) {
     GroupNode& node = NodeAt(r);
     const bool had = static_cast<bool>(node.ItemPoolCtrl);
@@ -203,16 +207,15 @@ void UIGroupWarpContent::LayoutNodes() {
     // know the node holds an object, or it never gives that object back.
     if (!had) shown_.push_back(at);
     PlaceNode(node, at.y);
-    if (!had && rowsEpoch_ == epoch && NodeAt(at).ItemPoolCtrl) stillShown_.push_back(at);
+    if (!had && !overtaken() && NodeAt(at).ItemPoolCtrl) stillShown_.push_back(at);
   };
   if (stickyGroup >= 0) {
     const GroupNode& h = groups_[static_cast<std::size_t>(stickyGroup)];
     if (h.row < lo || h.row > hi) place(rows_[static_cast<std::size_t>(h.row)]);
   }
-  for (std::int32_t i = std::max(lo, 0); i <= hi && rowsEpoch_ == epoch; ++i)
+  for (std::int32_t i = std::max(lo, 0); i <= hi && !overtaken(); ++i)
     place(rows_[static_cast<std::size_t>(i)]);
-  // A fill callback that changed the groups has laid them out again itself.
-  if (rowsEpoch_ != epoch) return;
+  if (overtaken()) return;
   shown_.swap(stillShown_);
   stillShown_.clear();
   if (topHover && stickyGroup >= 0) {

@@ -135,6 +135,9 @@ class UIGroupWarpContent : public engine::Behaviour {
   std::vector<Row> shown_;
   std::vector<Row> stillShown_;
   std::uint32_t rowsEpoch_ = 0;  // counts the rebuilds of the row table
+  // Counts the layouts: a layout whose fill scrolled the list (and so laid
+  // the rows out itself) stops where it is.
+  std::uint32_t layoutPass_ = 0;
   ListMotion motion_;
   std::int32_t lerpIndex_ = -1;
   bool awoken_ = false;

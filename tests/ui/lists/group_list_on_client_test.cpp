@@ -2,7 +2,8 @@
 // shipped template UI_GroupList made by a script under the UI canvas, with a
 // fill function that opens another group while the list lays its rows out.
 // Every object the list shows stays its own: once a group closes, none of
-// its items is left standing over the rows below.
+// its items is left standing over the rows below. The same holds for a fill
+// function that scrolls the list while it lays its rows out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +65,53 @@ TEST_F(GroupListOnClient, AFillThatOpensAGroupLeavesNoItemUntracked) {
   EXPECT_EQ(Shown(probe, "Header"), 2);
   ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
   Step();
+}
+
+// A fill that scrolls its own list lays the rows out again from inside the
+// layout that made the fill. The objects of both layouts stay tracked: with
+// the groups closed again, no item stands in the list. The outer layout
+// ended by keeping only what it had placed after the inner one, so the
+// items that the inner one placed were never given back.
+TEST_F(GroupListOnClient, AFillThatScrollsTheListLeavesNoItemUntracked) {
+  struct Row {
+    const char* what;
+    const char* jump;  // run once from a fill
+  } rows[] = {
+      {"a fill scrolls to the bottom", "scroll.verticalNormalizedPosition = 0"},
+      {"a fill scrolls back to the top", "scroll.verticalNormalizedPosition = 1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(std::string(R"(
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_GroupList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Groups"
+      list = probe:GetComponent("UIGroupWarpContent")
+      scroll = probe:GetComponent("ReScrollRect")
+      jump = false
+      list.onInitializeItemLua = function(go, name, index, open)
+        if jump and name == "Item" then
+          jump = false
+          )") + r.jump + R"(
+        end
+      end
+      list:Init({ 30, 30 })
+      list:ClickHeader(0)
+      list:ClickHeader(1)
+    )"));
+    Step(2);
+    GameObject* probe = GameObject::Find("Probe_Groups");
+    ASSERT_NE(probe, nullptr);
+    ASSERT_TRUE(Run("jump = true scroll.verticalNormalizedPosition = 0.5"));
+    ASSERT_TRUE(Run("assert(not jump, 'the fill ran')"));
+    Step(30);
+    ASSERT_TRUE(Run("list:ClickHeader(0) list:ClickHeader(1)"));
+    Step(120);  // back onto its bound: the closed list fits its view
+    EXPECT_EQ(Shown(probe, "Item"), 0) << "both groups closed";
+    EXPECT_EQ(Shown(probe, "Header"), 2);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list, scroll = nil, nil, nil"));
+    Step();
+  }
 }
 
 }  // namespace
