@@ -36,11 +36,16 @@ engine::GameObject* ClickHandCard::NearestBehind(const engine::Vector2& screen) 
 void ClickHandCard::OnEnable() { ShowHighlight(false); }
 
 void ClickHandCard::OnPointerClick(engine::PointerEventData& e) {
+  // The click came back to the card through what it handed it to (a
+  // pass-through behind it hands a click to every hit, front first).
+  if (passing_) return;
   const engine::Ref<ClickHandCard> self(this);
+  passing_ = true;
   PassEvent<engine::ISubmitHandler>(e, [&e](engine::ISubmitHandler& h) { h.OnSubmit(e); });
   if (!self) return;
   PassEvent<engine::IPointerClickHandler>(e, [&e](engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
   if (!self) return;
+  passing_ = false;
   if (OnPointerClickFun) {
     const Callback fn = OnPointerClickFun;
     fn(OnPointerClickParam1, OnPointerClickParam2);

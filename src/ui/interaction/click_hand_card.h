@@ -50,12 +50,16 @@ class ClickHandCard : public engine::Behaviour,
   void OnPointerUp(engine::PointerEventData&) override {}
   void OnPointerEnter(engine::PointerEventData& e) override;
   void OnPointerExit(engine::PointerEventData& e) override;
+  // While the card hands a click on to what lies behind it: a pass-through
+  // there that hands the click to every hit gives it no click back.
+  bool passing() const { return passing_; }
 
  private:
   // The object hit right behind the card now, or null.
   engine::GameObject* NearestBehind(const engine::Vector2& screen);
   void ShowHighlight(bool on);
   std::vector<engine::GameObject*> hits_;
+  bool passing_ = false;
 };
 
 template <class H, class Fn>

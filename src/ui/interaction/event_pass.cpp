@@ -4,6 +4,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/graphics.h"
 #include "script/delay_lua_fun.h"
+#include "ui/interaction/click_hand_card.h"
 
 namespace ui {
 
@@ -21,14 +22,16 @@ bool TakesRaycasts(engine::GameObject* go) {
 }
 
 // Whether the click handler that a hit's hierarchy dispatch reaches is a
-// pass-through busy handing this very click on: such a hit is the layer of
-// that pass-through (its object, or a child without a handler of its own),
-// so the click goes on beneath it.
+// pass-through, or a hand card, busy handing this very click on: such a hit
+// is the layer of that pass-through or card (its object, or a child without
+// a handler of its own), so the click goes on beneath it.
 bool ReachesPassingLayer(engine::GameObject* hit) {
   engine::GameObject* handler = engine::ExecuteEvents::GetEventHandler<engine::IPointerClickHandler>(hit);
   if (!handler) return false;
   for (EventPass* p : handler->GetComponents<EventPass>())
     if (p->passing()) return true;
+  for (ClickHandCard* c : handler->GetComponents<ClickHandCard>())
+    if (c->passing()) return true;
   return false;
 }
 }  // namespace

@@ -1,5 +1,6 @@
 // The interaction widgets in the client's own frame (tests/ui/client_frame.h):
-// stacked click pass-throughs over a script's pointer trigger, the replace
+// stacked click pass-throughs over a script's pointer trigger, a hand card
+// over a pass-through, the replace
 // queue made and driven by a script whose MaxCount rises while requests
 // wait or that destroys its copies as they hide, a hand card destroyed or
 // hidden mid-drag with its icon under a layer of its own, a hand card of
@@ -58,6 +59,38 @@ TEST_F(WidgetsOnClient, TwoStackedPassThroughsHandTheClickToWhatLiesBeneathBoth)
   Tap(ScreenOf(button));
   EXPECT_EQ(Number("clicks"), 2);
   EXPECT_FALSE(ui::EventPass::IsPassedEvent);
+}
+
+// A hand card over a pass-through layer over a button: the card hands its
+// click to the layer behind it, and the layer, which hands a click to every
+// hit from the front, would hand it back to the card. The card does not take
+// a click it is handing on, and the layer goes on beneath it, so the button
+// gets the click once and the card's script hears it once. The card's
+// callback ran twice and the button got nothing.
+TEST_F(WidgetsOnClient, AHandCardOverAPassThroughHearsItsClickOnceAndTheButtonBeneathGetsIt) {
+  GameObject* button = UiObject("Probe_Button", {0, 0}, {200, 200});
+  button->AddComponent<engine::Image>();
+  GameObject* layer = UiObject("Probe_Layer", {0, 0}, {200, 200});
+  layer->AddComponent<engine::Image>();
+  layer->AddComponent<ui::EventPass>();
+  GameObject* card = UiObject("Probe_Card", {0, 0}, {100, 100});
+  card->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    clicks, cardClicks = 0, 0
+    local t = GameObject.Find("Probe_Button"):AddComponent("PointerTrigger")
+    t.OnClick:AddListener(function() clicks = clicks + 1 end)
+    local card = GameObject.Find("Probe_Card"):AddComponent("ClickHandCard")
+    card.OnPointerClickParam1 = 7
+    card.OnPointerClickFun = function(a, b) cardClicks = cardClicks + a end
+  )"));
+  Tap(ScreenOf(card));
+  EXPECT_EQ(Number("cardClicks"), 7) << "the card's script hears its click once";
+  EXPECT_EQ(Number("clicks"), 1) << "the button beneath the layer gets the click, once";
+  EXPECT_FALSE(ui::EventPass::IsPassedEvent);
+  // The card on its own again: a second tap is heard once more.
+  Tap(ScreenOf(card));
+  EXPECT_EQ(Number("cardClicks"), 14);
+  EXPECT_EQ(Number("clicks"), 2);
 }
 
 TEST_F(WidgetsOnClient, RaisingTheReplaceQueuesMaxCountShowsTheWaitingRequests) {
