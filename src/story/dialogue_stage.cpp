@@ -170,12 +170,18 @@ void DialogueStep::OnEnter() {
   auto self = shared_from_this();
   if (m_kActionList.empty())
     for (const DStepInfo& info : m_kStepInfoList) AddAction(info);
-  // By index, the count read again on every pass: the start callbacks may
-  // already remove actions or move the stage.
-  for (std::size_t i = 0; i < m_kActionList.size(); ++i) {
-    engine::Ref<DialogueAction> action = m_kActionList[i];
-    if (action) action->OnStart();
-  }
+  // The start callbacks may already remove actions or move the stage (and
+  // so empty the list, or fill it anew for a step run again, whose own
+  // entry started its actions): each action listed now starts once, while
+  // it is still listed, so that a removal does not take the next action's
+  // turn and a fresh list is not started a second time.
+  const ActionList listed = m_kActionList;
+  for (const engine::Ref<DialogueAction>& action : listed)
+    if (action && Listed(action)) action->OnStart();
+}
+
+bool DialogueStep::Listed(const engine::Ref<DialogueAction>& action) const {
+  return std::find(m_kActionList.begin(), m_kActionList.end(), action) != m_kActionList.end();
 }
 
 void DialogueStep::OnRemoveAll(std::int32_t nextStepId, bool end) {
@@ -188,9 +194,11 @@ void DialogueStep::OnRemoveAll(std::int32_t nextStepId, bool end) {
     // there); what the list holds now belongs to a new entry of the step.
     if (m_iExitCount != exits) return;
   }
-  for (std::size_t i = 0; i < m_kActionList.size(); ++i) {
-    engine::Ref<DialogueAction> action = m_kActionList[i];
-    if (!action) continue;
+  // As in the start: an end callback that removes an action (its own or
+  // another) leaves every action still listed its end and its release.
+  const ActionList listed = m_kActionList;
+  for (const engine::Ref<DialogueAction>& action : listed) {
+    if (!action || !Listed(action)) continue;
     if (end) action->OnEnd();
     action->OnRelease();
   }

@@ -106,7 +106,11 @@ class DialogueStep : public std::enable_shared_from_this<DialogueStep> {
 
  private:
   std::weak_ptr<DialogueStage> m_kStage;
-  std::vector<engine::Ref<DialogueAction>, detail::DialogueAllocator<engine::Ref<DialogueAction>>> m_kActionList;
+  using ActionList = std::vector<engine::Ref<DialogueAction>, detail::DialogueAllocator<engine::Ref<DialogueAction>>>;
+  // Whether the action is still one of this step's.
+  bool Listed(const engine::Ref<DialogueAction>& action) const;
+
+  ActionList m_kActionList;
   std::vector<DStepInfo, detail::DialogueAllocator<DStepInfo>> m_kStepInfoList;
   // Counts the times the action list was emptied: an exit that finds it
   // changed after the stage moved knows that a nested exit ended its actions.

@@ -72,6 +72,26 @@ const Sequence kSequences[] = {
      "OnStart = function(a, key) if key == '6/101' then a:DialogueFireEvent(E.ET_GO_NEXT_STEP, 0) end end "
      "mgr:PlayStage(6)",
      "start 6/101, end 6 101, start 6/102", 6, 1},
+    // A callback that changes the step's list takes no other action's turn
+    // and gives none a second one: after an action that leaves its step
+    // (ET_DESTROY) the next one still starts, or ends and goes with the
+    // step; a step run again from a start callback starts each fresh action
+    // once. The next action lost its start (the step stood one action short
+    // for good) or its end and its release, and a fresh one started twice.
+    {"AStartCallbackThatDestroysItsActionLeavesTheNextOneItsStart",
+     "OnStart = function(a, key) if key == '1/101' then a:DialogueFireEvent(E.ET_DESTROY, 0) end end "
+     "mgr:PlayStage(1)",
+     "start 1/101, start 1/201", 1, 1},
+    {"AStartCallbackThatRerunsItsStepStartsEachFreshActionOnce",
+     "OnStart = function(a, key) if key == '1/101' and not again then again = true "
+     "a:DialogueFireEvent(E.ET_GO_NEXT_STEP, 1) end end mgr:PlayStage(1)",
+     "start 1/101, end 1 101, end 1 201, start 1/101, start 1/201", 1, 2},
+    {"AnEndCallbackThatDestroysItsActionLeavesTheNextOneItsEnd",
+     "local onEnd = GL_DialogueCtrl.OnEndCallBack "
+     "GL_DialogueCtrl.OnEndCallBack = function(stage, entry) onEnd(stage, entry) "
+     "if entry == 101 then Fire('1/101', E.ET_DESTROY, 0) end end "
+     "mgr:PlayStage(1) Fire('1/201', E.ET_GO_NEXT_STEP, -1)",
+     "start 1/101, start 1/201, end 1 101, end 1 201", 1, 0},
     {"ClearStageForgetsWithoutCallbacks", "mgr:PlayStage(1) mgr:ClearStage()", "start 1/101, start 1/201", 0, -1},
     {"AForgottenStagesExitLeavesTheCurrentOne",
      "mgr:PlayStage(1) mgr:ClearStage() mgr:PlayStage(6) Fire('1/101', E.ET_CLOSE_STAGE, 0)",
