@@ -291,7 +291,9 @@ TEST_F(ListsOnClient, AListsDragEndIsToldOnceWhereverTheDragEnds) {
       ASSERT_TRUE(Run("probe:SetActive(false)"));
       Step();
       EXPECT_EQ(plain, 1) << "the hide ends the drag";
-      if (r.showBeforeLift) ASSERT_TRUE(Run("probe:SetActive(true)"));
+      if (r.showBeforeLift) {
+        ASSERT_TRUE(Run("probe:SetActive(true)"));
+      }
       Step();
     }
     engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
