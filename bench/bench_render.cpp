@@ -835,7 +835,7 @@ void StepFrames(benchmark::State& state, bool lent) {
 void BM_SceneFrameStep(benchmark::State& state) { StepFrames(state, false); }
 BENCHMARK(BM_SceneFrameStep)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_SceneFrameStepLent(benchmark::State& state) { StepFrames(state, true); }
-BENCHMARK(BM_SceneFrameStepLent)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SceneFrameStepLent)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same frame with one more mesh, a plane of 11 x 11 vertices whose
 // vertices are written anew every frame (a wave running over it): each

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -961,6 +963,49 @@ void SortOpaque(gpu::Command& pass, float far) {
   entries.clear();
 }
 
+// The blended draws by sorting layer and order, then their materials'
+// queues (an overlay's 4000 after the effects' 3000), then farthest first,
+// ties in the order they were made. Only a small key is sorted; the draws
+// then move along the cycles of the order, each once.
+void SortBlended(std::vector<gpu::MeshDraw>& t) {
+  struct Key {
+    int layer, order, queue;
+    std::uint32_t nearness;  // grows as the draw comes nearer
+    std::uint32_t made;
+    bool operator<(const Key& o) const {
+      return std::tie(layer, order, queue, nearness, made) < std::tie(o.layer, o.order, o.queue, o.nearness, o.made);
+    }
+  };
+  static std::vector<Key> keys;
+  keys.clear();
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    // A distance's bits in its order as a number; no number sorts as the farthest.
+    const float d = std::isnan(t[i].distance) ? std::numeric_limits<float>::infinity() : t[i].distance;
+    std::uint32_t u = 0;
+    std::memcpy(&u, &d, sizeof u);
+    u = (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+    keys.push_back({t[i].sortingLayer, t[i].sortingOrder, t[i].queue, ~u, static_cast<std::uint32_t>(i)});
+  }
+  std::sort(keys.begin(), keys.end());
+  // keys[i].made is the draw that goes to place i; a place done is marked
+  // by pointing at itself.
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].made == i) continue;
+    gpu::MeshDraw held = std::move(t[i]);
+    std::size_t at = i;
+    for (;;) {
+      const std::size_t from = keys[at].made;
+      keys[at].made = static_cast<std::uint32_t>(at);
+      if (from == i) {
+        t[at] = std::move(held);
+        break;
+      }
+      t[at] = std::move(t[from]);
+      at = from;
+    }
+  }
+}
+
 }  // namespace
 
 void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
@@ -1027,18 +1072,7 @@ void SceneRenderer::Record(const Camera& camera, gpu::Command& pass) {
   Peaks& peak = PeakOf();
   peak.effects = std::max(peak.effects, pass.effects.size());
   peak.transparent = std::max(peak.transparent, pass.transparent.size());
-  // By sorting layer and order, then their materials' queues (an
-  // overlay's 4000 after the effects' 3000), then farthest first; a frame
-  // has few of them.
-  auto before = [](const gpu::MeshDraw& a, const gpu::MeshDraw& b) {
-    if (a.sortingLayer != b.sortingLayer) return a.sortingLayer < b.sortingLayer;
-    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
-    if (a.queue != b.queue) return a.queue < b.queue;
-    return a.distance > b.distance;
-  };
-  auto& t = pass.transparent;
-  for (std::size_t i = 1; i < t.size(); ++i)
-    for (std::size_t j = i; j > 0 && before(t[j], t[j - 1]); --j) std::swap(t[j], t[j - 1]);
+  SortBlended(pass.transparent);
 }
 
 }  // namespace engine

@@ -198,6 +198,57 @@ TEST_F(SceneRendererTest, EachMaterialOfARenderersListDrawsTheMeshAgainInItsOrde
   }
 }
 
+// Blended meshes draw after the opaque ones by sorting layer, then sorting
+// order, then their materials' queues, then farthest first, and where all
+// of these tie, in the order they were made. Two half-clear cubes over one
+// pixel show which drew last: it keeps the greater share of its colour.
+TEST_F(SceneRendererTest, BlendedMeshesDrawByLayerOrderQueueThenFarthestFirstTiesInTheOrderMade) {
+  ZQ_REQUIRE_GPU();
+  const std::vector<std::string> layersBefore = engine::SortingLayer::layers();
+  engine::SortingLayer::Define({"Default", "Effect"});
+  SceneCamera("Main", {0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 0.0f}, kSky);
+  const Color red{1.0f, 0.0f, 0.0f, 0.5f}, green{0.0f, 1.0f, 0.0f, 0.5f};
+  GameObject* a = Shape("A", "Cube", {0.0f, 0.0f, 0.0f}, Vector3(2.0f), red);
+  GameObject* b = Shape("B", "Cube", {0.0f, 0.0f, 0.0f}, Vector3(2.0f), green);
+  auto* ra = a->GetComponent<engine::MeshRenderer>();
+  auto* rb = b->GetComponent<engine::MeshRenderer>();
+  auto over = [](Color top, Vector3 under) { return Vector3(top) * top.a + under * (1.0f - top.a); };
+  // The front faces alone are seen through: each cube's back faces are culled.
+  const Vector3 aLast = over(red, over(green, Vector3(kSky))), bLast = over(green, over(red, Vector3(kSky)));
+  struct Case {
+    const char* what;
+    float aZ, bZ;
+    int aOrder, bOrder;
+    const char *aLayer, *bLayer;
+    int aQueue, bQueue;
+    bool aDrawsLast;
+  };
+  const Case cases[] = {
+      {"the nearer last", -1.0f, 1.0f, 0, 0, "Default", "Default", 3000, 3000, true},
+      {"the nearer last, the other way", 1.0f, -1.0f, 0, 0, "Default", "Default", 3000, 3000, false},
+      {"a higher order over a nearer", 1.0f, -1.0f, 1, 0, "Default", "Default", 3000, 3000, true},
+      {"a later layer over a higher order", 1.0f, -1.0f, 0, 5, "Effect", "Default", 3000, 3000, true},
+      {"a later queue over a nearer", 1.0f, -1.0f, 0, 0, "Default", "Default", 3100, 3000, true},
+      {"all tied: in the order made", 0.0f, 0.0f, 0, 0, "Default", "Default", 3000, 3000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    a->transform()->SetPosition({0.0f, 0.0f, c.aZ});
+    b->transform()->SetPosition({0.0f, 0.0f, c.bZ});
+    ra->sortingOrder = c.aOrder;
+    rb->sortingOrder = c.bOrder;
+    ra->sortingLayerName = c.aLayer;
+    rb->sortingLayerName = c.bLayer;
+    ra->sharedMaterial()->set_renderQueue(c.aQueue);
+    rb->sharedMaterial()->set_renderQueue(c.bQueue);
+    Step();
+    const Color32 seen = Pixel(kW / 2, kH / 2);
+    const Color32 want = Color32::FromColor(Color(c.aDrawsLast ? aLast : bLast, 1.0f));
+    EXPECT_TRUE(Near(seen, want)) << Str(seen) << " for " << Str(want);
+  }
+  engine::SortingLayer::Define(layersBefore);
+}
+
 TEST_F(SceneRendererTest, ViewportsTargetTexturesAndDepthOnlyClears) {
   ZQ_REQUIRE_GPU();
   // The left half of the screen, red cube on blue.
