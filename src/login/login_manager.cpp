@@ -268,6 +268,13 @@ void LoginManager::Login() {
   // connection for theirs.
   StopAutoReloginWait();
   StopGameEnter();
+  // So does a re-login of that session under way: it would take this
+  // login's verdict for its own, or its time-out would cut this login's
+  // connection.
+  if (reverifyRoutine_.running()) {
+    StopRoutine(reverifyRoutine_);
+    Waiting().HideUI(ui::FloatType::NETCONNECTING);
+  }
   if (IStateLayer* state = GetUpperLayers().state) state->InitPlayer();
   loginRoutine_ = StartRoutine(LoginRoutine());
 }

@@ -331,6 +331,38 @@ TEST_F(LoginFlow, ALoginMadeAgainLeavesNothingOfTheEarlierSession) {
   }
 }
 
+// A login made while a re-login of the earlier session waits for its
+// verdict (the login screen is still up during the game entry) ends that
+// re-login: it must not take the new login's verdict for its own (and
+// start a second heartbeat and wait for a loss over the new session's),
+// nor, once its limit has passed, cut the new login's connection or put the
+// retry box over it; its overlay goes with it.
+TEST_F(LoginFlow, ALoginMadeAgainEndsAReloginUnderWay) {
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+  game.DropConnections();
+  ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
+  ASSERT_TRUE(lm->ReloginRunning());
+  // The player logs in again, now to a server that answers.
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(server.port())});
+  log.Clear();
+  lm->Login();
+  EXPECT_FALSE(lm->ReloginRunning());
+  ASSERT_TRUE(PumpLoginEnd());
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  const int accepted = server.AcceptedConnections();
+  tick += login::ProcessGameReverify::VerifyTimeoutMs + 1;
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(InfoLines({"游戏服务器重新验证成功", "游戏服务器重新验证超时", "重登结束", "心跳检测开始",
+                       "等待自动重登开始"}),
+            (std::vector<std::string>{"心跳检测开始", "等待自动重登开始"}));
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_TRUE(net::Net::Instance().Connected());
+  EXPECT_EQ(server.OpenConnections(), 1);
+  EXPECT_EQ(server.AcceptedConnections(), accepted);
+  EXPECT_EQ(WaitCount(), 0);
+}
+
 // The server drops the connection on a packet after the login and again on
 // the resend after the reconnection's token login: the second loss costs
 // one more attempt and makes the next connection, and the session goes on
