@@ -54,8 +54,15 @@ bool Net::Send(std::uint16_t id, const google::protobuf::Message& message, bool 
   const PacketHead head(id, seq, recvSeq_);
   if (reliable) {
     auto packet = std::make_shared<PacketData>(head, std::move(body));
-    packet->WriteTo(outbound_);
-    SendBytes(outbound_);
+    // While a re-verification waits for the server's answer, the send
+    // counter is not yet the server's: a request written now would carry a
+    // number from before the loss, which the server would take as its last
+    // and the resend would then repeat. It waits for that resend, which
+    // numbers it after what the server holds.
+    if (!waitRestoreSeq_ || useReverifyingSeq_) {
+      packet->WriteTo(outbound_);
+      SendBytes(outbound_);
+    }
     unackedPackets_.push_back(std::move(packet));
   } else {
     outbound_.resize(PacketHead::Length + body.size());

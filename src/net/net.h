@@ -49,7 +49,9 @@ class Net {
 
   // Serialises, numbers and writes one message; keeps the packet for
   // resending when reliable. A message that does not encode is not sent,
-  // queued, nor given a sequence number (false).
+  // queued, nor given a sequence number (false). A reliable message sent
+  // while the numbering waits to be restored (ResetSeqAndWaitRestore) is
+  // only kept: the resend after the re-verification writes it.
   bool Send(std::uint16_t id, const google::protobuf::Message& message, bool reliable);
   // Writes every queued packet again with fresh numbers, oldest first.
   // False, with nothing written and the numbers unchanged, when there is no

@@ -279,6 +279,51 @@ TEST_F(LoginFlow, ADroppedConnectionReverifiesAndResendsWhatTheServerLacks) {
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// A request made while the re-verification waits for its answer (a script
+// call, a queue request) goes with the resend, numbered after what the
+// server holds: written at once, it would carry a number from before the
+// loss, the server would take that number as its last, and the resend
+// would bring the server that request twice and the others as repeated.
+TEST_F(LoginFlow, ARequestMadeWhileTheReloginWaitsGoesOnceInItsPlace) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  net::Net& n = net::Net::Instance();
+  // The calls x and y as the server got them on a connection, in order.
+  const auto calls = [this](int connection) {
+    std::vector<std::string> out;
+    for (const auto& r : Got(Packet::SCRIPTCALL_NTF)) {
+      Packet::ScriptCallNtf got;
+      if (r.connection != connection || !got.ParseFromArray(r.body.data(), static_cast<int>(r.body.size())))
+        continue;
+      if (got.buff() != "x" && got.buff() != "y") continue;
+      EXPECT_FALSE(r.repeated) << got.buff() << " seq " << r.seq;
+      out.push_back(got.buff());
+    }
+    return out;
+  };
+  // The server takes x without a word, then drops the connection: it never
+  // has x.
+  server.SetSilent(true);
+  Packet::ScriptCallNtf call;
+  call.set_buff("x");
+  n.Send(Packet::SCRIPTCALL_NTF, call, true);
+  ASSERT_TRUE(nettest::PollUntil([&] { return !calls(server.AcceptedConnections()).empty(); }));
+  // The re-verification's answer is kept back while y is made.
+  server.HoldReplies(true);
+  server.DropConnections();
+  server.SetSilent(false);
+  ASSERT_TRUE(Pump([this] { return Got(Packet::TOKEN_LOGIN_REQ).size() == 2; }));
+  const int again = Got(Packet::TOKEN_LOGIN_REQ).back().connection;
+  call.set_buff("y");
+  n.Send(Packet::SCRIPTCALL_NTF, call, true);
+  for (int i = 0; i < 5; ++i) Pump([] { return false; }, std::chrono::milliseconds(20));
+  server.ReleaseHeld();
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+  ASSERT_TRUE(Pump([&] { return n.UnackedCount() == 0; }));
+  for (int i = 0; i < 5; ++i) Pump([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(calls(again), (std::vector<std::string>{"x", "y"}));
+}
+
 // A login made again while a session runs arms one wait for a loss, not a
 // second beside the first: the loss starts one re-verification.
 TEST_F(LoginFlow, ALoginMadeAgainLeavesOneWaitForALoss) {
