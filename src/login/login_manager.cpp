@@ -367,7 +367,10 @@ engine::Routine LoginManager::ReverifyRoutine() {
       lossWatch.OnDisconnect([&lostAgain] { lostAgain = true; });
       auto retrans = std::make_shared<ProcessDataRetrans>();
       co_await retrans->Start();
-      if (!retrans->Success()) {
+      // A connection that went down between the verdict and the resend
+      // leaves the resend nothing to write on, and its loss is reported by
+      // the frame the resend waits: it is a loss at the resend like any.
+      if (!lostAgain && !retrans->Success()) {
         Debug::Log("游戏重传失败");
         break;
       }

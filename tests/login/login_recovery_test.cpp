@@ -493,6 +493,70 @@ TEST_F(LoginFlow, AReloginWhoseResendsAreAllDroppedEndsAtTheRetryBox) {
   EXPECT_FALSE(calls.back().dropped);
 }
 
+// Closes the game server's connections in the frame in which the token
+// login's verdict was handled, after the session's update and before the
+// routines run: what a server that closes right behind its answer does
+// when its close comes in between.
+class CloseBehindTheVerdict : public engine::Behaviour {
+ public:
+  void Update() override {
+    if (!verdict || closed) return;
+    closed = true;
+    server->DropConnections();
+    nettest::PollUntil([] {
+      const net::TcpClient* c = net::Net::Instance().tcpClient();
+      return c && !c->Connected();
+    });
+  }
+  devtools::GameServer* server = nullptr;
+  bool verdict = false;
+  bool closed = false;
+};
+
+// The connection goes down between the re-verification's verdict and its
+// resend: the resend has nothing to write on, but the session still has
+// its client, and the loss is the re-login's like any at the resend. It
+// takes one attempt and the next connection follows, rather than leaving
+// the client in the game with no connection, no wait for a loss and no box.
+TEST_F(LoginFlow, ALossBetweenTheVerdictAndTheResendLeadsToTheNextConnection) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  auto* closer = engine::GameObject::Create("CloseBehindTheVerdict")->AddComponent<CloseBehindTheVerdict>();
+  closer->server = &server;
+  lm->GameVerifiedHandler.Add([closer](bool ok) {
+    if (ok) closer->verdict = true;
+  });
+  Frame();
+  // The server takes z without a word, then drops the connection: z is
+  // still to be sent after the re-verification.
+  const auto zs = [this] {
+    int n = 0;
+    for (const auto& r : Got(Packet::SCRIPTCALL_NTF)) {
+      Packet::ScriptCallNtf got;
+      if (got.ParseFromArray(r.body.data(), static_cast<int>(r.body.size())) && got.buff() == "z") ++n;
+    }
+    return n;
+  };
+  server.SetSilent(true);
+  Packet::ScriptCallNtf call;
+  call.set_buff("z");
+  net::Net::Instance().Send(Packet::SCRIPTCALL_NTF, call, true);
+  ASSERT_TRUE(nettest::PollUntil([&] { return zs() == 1; }));
+  const int accepted = server.AcceptedConnections();
+  server.DropConnections();
+  server.SetSilent(false);
+  ASSERT_TRUE(Pump([&] { return zs() == 2 || BoxText() != "<no box>"; })) << "z was never sent again";
+  ASSERT_TRUE(closer->closed);
+  ASSERT_TRUE(Pump([this] { return !lm->ReloginRunning() && net::Net::Instance().UnackedCount() == 0; }));
+  EXPECT_FALSE(HasLine("游戏重传失败"));
+  EXPECT_TRUE(log.Contains("the connection was lost again at the resend; 2 more attempts"));
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_EQ(server.AcceptedConnections() - accepted, 2);
+  ASSERT_NE(lm->autoReloginWait(), nullptr);
+  EXPECT_FALSE(lm->autoReloginWait()->closed());
+  EXPECT_NE(net::Net::Instance().heartBeat(), nullptr);
+}
+
 TEST_F(LoginFlow, AResendThatCannotBeWrittenIsTheFailureBranch) {
   LoginToRoleList();
   // The role list is answered before the drop: a reply still on its way
