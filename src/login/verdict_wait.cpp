@@ -35,7 +35,10 @@ engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome&
     }
   }
   if (disconnected_) {
-    outcome = Outcome::Lost;
+    // A refusal stands whatever the connection does after it: a server
+    // that refuses often closes right behind its answer, and both come in
+    // the same frame. Anything else the loss ends as lost.
+    if (outcome != Outcome::Refused) outcome = Outcome::Lost;
     engine::Debug::Log(lines.lost);
     // What came on the connection, if anything, tells a server keyed
     // otherwise (its replies do not read either) from one that just dropped

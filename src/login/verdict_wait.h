@@ -3,8 +3,8 @@
 // game server's again after a lost connection) for the server's verdict on
 // its request: the verdict, a time-out on the login clock or the loss of the
 // connection, whichever comes first, each told by one log line of the step.
-// A connection lost at the end still ends the wait as lost, also after a
-// verdict in the same frame.
+// A connection lost at the end still ends the wait as lost, also after an
+// acceptance in the same frame; a refusal in that frame stays a refusal.
 #include <cstdint>
 #include <functional>
 

@@ -142,6 +142,72 @@ TEST_F(LoginFlow, AConnectionLostUnansweredSaysSoAndOnlyAnUnreadableReplyNamesTh
   EXPECT_FALSE(log.Contains("without answering"));
 }
 
+// A server that refuses and closes the connection right behind its answer:
+// the client reads both in one frame. The refusal is the verdict, with its
+// box, whatever the connection does after it; taken for a lost connection,
+// the player was told the connection failed (and its OK sent the same
+// refused password again), and a refused re-login connected again until its
+// attempts ran out.
+TEST_F(LoginFlow, ARefusalFollowedAtOnceByTheCloseIsARefusal) {
+  enum class Step { Login, Game, Relogin };
+  const struct {
+    Step step;
+    const char* line;
+    int hint;
+  } rows[] = {
+      {Step::Login, "登录验证失败", 1},
+      {Step::Game, "游戏验证失败", 9},
+      {Step::Relogin, "游戏重新验证失败", 9},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    devtools::GameServer game(nettest::QuietServer());
+    Address(server);
+    if (row.step == Step::Relogin) {
+      ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+      game.DropConnections();
+      ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 2 && HasLine("游戏服务器重新验证中..."); }));
+    } else {
+      ASSERT_TRUE(game.Start());
+      game.SetSilent(true);
+      if (row.step == Step::Login)
+        config::Client::SetLoginUrls({"127.0.0.1:" + std::to_string(game.port())});
+      else
+        config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+      log.Clear();
+      lm->Login();
+      ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+    }
+    log.Clear();
+    const int accepted = game.AcceptedConnections();
+    const int waits = WaitCount();
+    if (row.step == Step::Login) {
+      Packet::LoginRep rep;
+      rep.set_errcode(Packet::LoginRep::PASSWORD_ERROR);
+      ASSERT_TRUE(game.Push(Packet::LOGIN_REP, rep));
+    } else {
+      Packet::TokenLoginRep rep;
+      rep.set_errcode(Packet::TokenLoginRep::VERIFY_ERROR);
+      ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, rep));
+    }
+    game.DropConnections();
+    ASSERT_TRUE(nettest::PollUntil([] {
+      const net::TcpClient* t = net::Net::Instance().tcpClient();
+      return t && t->QueuedPackets() >= 1 && !t->Connected();
+    }));
+    ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && !lm->ReloginRunning(); }));
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_TRUE(HasLine(row.line));
+    EXPECT_EQ(BoxText(), Hint(row.hint));
+    EXPECT_EQ(game.AcceptedConnections(), accepted);  // nothing connects again
+    EXPECT_EQ(WaitCount(), waits - 1);  // the step's overlay goes
+    game.Stop();
+    if (test_support::Box()) PressCancel();
+    if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(LoginFlow, TheWaitForTheGameHasALimitToo) {
   // The game server accepts the token and then says nothing more.
   devtools::GameServer game(nettest::QuietServer());
