@@ -102,6 +102,11 @@ void DownloadManager::OnLoadFinish(int id, const std::string& text) {
   m_kCallBackDict.erase(id);
 }
 
+void DownloadManager::DropRequests() {
+  StopAllRoutines();
+  m_kCallBackDict.clear();
+}
+
 int DownloadManager::HttpDownload(const std::string& baseUrl, const std::string& path, TextCallback onText,
                                   int hintTextId) {
   int id = RegisterCallBack(std::move(onText));

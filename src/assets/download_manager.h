@@ -31,6 +31,10 @@ class DownloadManager : public core::Manager {
   void CloseCallBack(int id);
   int RegisterCallBack(TextCallback cb);
   void OnLoadFinish(int id, const std::string& text);
+  // Ends every request under way, its callback dropped and nothing more
+  // shown or hidden: the return to the launcher takes the session's
+  // overlay and boxes away, and what the session asked for with them.
+  void DropRequests();
   std::size_t pending() const { return m_kCallBackDict.size(); }
 
   struct RetryQuestion;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "assets/download_manager.h"
 #include "assets/resource_manager.h"
 #include "config/client_config.h"
 #include "config/language_service.h"
@@ -603,6 +604,11 @@ void LoginManager::ReturnToLauncher() {
   // not connect from the launcher, nor show its failure box there.
   StopRoutine(loginRoutine_);
   StopRoutine(reverifyRoutine_);
+  // The scripts' downloads under way go with the overlay and the boxes they
+  // show: none delivers, asks or hides anything in the next session.
+  if (auto* downloads =
+          core::AppFacade::Instance().GetManager<assets::DownloadManager>(core::ManagerName::DownloadManager))
+    downloads->DropRequests();
   net::Net::Instance().Close();
   if (IStateLayer* state = GetUpperLayers().state) state->LogoutPlayer();
   if (assets::ResourceManager* rm = assets::ResourceManager::GetInst()) {

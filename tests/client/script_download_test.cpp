@@ -83,4 +83,80 @@ TEST_F(ScriptDownload, ABoxTheReturnToTheLauncherTookAwayEndsItsRequestAndTheNex
   server.Stop();
 }
 
+// A request still out at the return to the launcher belongs to the session
+// left: whether its file comes in or its run fails afterwards, nothing of it
+// reaches the next session. Before, the routine went on in the launcher: a
+// success hid the overlay of a wait the next session had begun, and a
+// failure put its retry box over the login screen.
+struct LeftRequest {
+  const char* name;
+  bool fileComesIn;  // the server has the file once the session is left
+};
+
+class ScriptDownloadLeft : public client_test::BootedClient, public ::testing::WithParamInterface<LeftRequest> {};
+
+TEST_P(ScriptDownloadLeft, ARequestOutAtTheReturnToTheLauncherEndsWithItsSession) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  client_test::TempDir srv;  // the file is not there yet: a 404
+  devtools::FileServer server(srv.path());
+  ASSERT_GT(server.Start(), 0);
+  // The downloader's back-off waits run on a clock of the test's own, which
+  // stands still until the session is left.
+  engine::ManualClock clock(engine::Clock::Get().Monotonic());
+  engine::ScopedClock scoped(clock);
+  auto frames = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      engine::Engine::Get().Step(1.0f / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  auto waits = [] { return ui::UI_Waiting_Panel_Manager::GetInstance().normalWaitCount(); };
+  auto boxShown = [] { return test_support::BoxText() != "<no box>"; };
+  auto pending = [] {
+    auto* dm = core::AppFacade::Instance().GetManager<assets::DownloadManager>("DownloadManager");
+    return dm ? dm->pending() : std::size_t{99};
+  };
+
+  {
+    engine::LogCapture log;
+    ASSERT_TRUE(script::LuaManager::Find()->state()->DoString(
+        "local dm = ClientFramework.LuaHelper.GetDownloadManager()\n"
+        "dm:HttpDownload('" + server.BaseUrl() + "', 'notice.txt', function(t) GOT = t end, 1)\n",
+        "the session's download"));
+    // Its first attempt has failed: it waits to try again.
+    ASSERT_TRUE(frames([&log] { return log.Contains(engine::LogType::Warning, "[HttpDownloader]"); }));
+  }
+  EXPECT_GE(waits(), 1);  // its own among the boot's
+  EXPECT_EQ(pending(), 1u);
+
+  login::LoginManager::Instance()->Logout();
+  ASSERT_TRUE(frames([] {
+    return core::GameManager::initialize && engine::SceneManager::GetActiveScene().name() == "Scenes_Login" &&
+           ui::UI_Waiting_Panel_Manager::Exists() && ui::UI_Waiting_Panel_Manager::GetInstance().isReady();
+  }));
+  // The next session's script waits on something of its own.
+  ASSERT_TRUE(script::LuaManager::Find()->state()->DoString(
+      "UI_Waiting_Panel_Manager.GetInstance():ShowUI(FloatType.NORMALWAITTING)", "the next session's wait"));
+  ASSERT_EQ(waits(), 1);
+
+  if (GetParam().fileComesIn) srv.Write("notice.txt", "news");
+  // The left request's run, had it gone on, ends within its back-off waits
+  // (1 + 2 + 4 + 8 s): with its file delivered to nobody, or with its box.
+  for (int i = 0; i < 400 && pending() != 0 && !boxShown(); ++i) {
+    clock.Advance(0.1);
+    engine::Engine::Get().Step(1.0f / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int i = 0; i < 5; ++i) engine::Engine::Get().Step(1.0f / 60);
+  EXPECT_EQ(pending(), 0u);
+  EXPECT_FALSE(boxShown()) << test_support::BoxText();
+  EXPECT_EQ(waits(), 1);  // the next session's wait stands
+  server.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScriptDownloadLeft,
+                         ::testing::Values(LeftRequest{"FileComesIn", true}, LeftRequest{"RunFails", false}),
+                         [](const ::testing::TestParamInfo<LeftRequest>& i) { return std::string(i.param.name); });
+
 }  // namespace
