@@ -7,9 +7,18 @@
 // commands the scene comes back only when the last one stops.
 #include "battle/commands/kyrel_cmt_hide.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "battle/actors/kyrel_battle_formation.h"
 #include "battle_scene_fixture.h"
 #include "camera/sub_camera.h"
+#include "engine/render/camera.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture2d.h"
+#include "support/gpu.h"
 #include "engine/render/renderer.h"
 #include "engine/objects/scene.h"
 #include "lua/state.h"
@@ -91,12 +100,67 @@ class HideCommandsTest : public BattleSceneTimelineFixture {
     for (const auto& [n, go] : scenery_) out += go->activeSelf() ? n + " " : "";
     return out;
   }
+  // The battle scene with the black camera's node as the shipped battle
+  // scene carries it (its plane's mesh, size and material, the material's
+  // file copied from the shipped data), the camera clearing to `background`,
+  // a lit-less box in the scenery root "Arena" and one on the owner's model,
+  // on its layer, which the black camera draws.
+  void BootShippedScene(const engine::Color& background) {
+    const std::string mat = "/Resources/Material/Demo_BlackScreen.mat.json";
+    std::filesystem::create_directories(dir_.str("data") + "/Resources/Material");
+    std::filesystem::copy_file(std::string(ZQ_SOURCE_DIR) + "/data" + mat, dir_.str("data") + mat);
+    const json shipped = Shipped("scenes_battle/Scenes_Battle.scene.json");
+    const json& camera = shipped["roots"][0]["children"][0]["children"][0];
+    ASSERT_EQ(camera["name"], "Camera");
+    BootBattle([&](json& tree) { CameraNode(tree)["children"] = camera["children"]; });
+    if (HasFatalFailure()) return;
+    plane_ = GameObject::Find("BattleCamera/CameraNode/Camera/BlackCamera/Screen_Black/Plane001")
+                 ->GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(plane_, nullptr);
+    Module().CreateBlackCamera();
+    ASSERT_NE(Module().BlackCamera(), nullptr);
+    cam_->clearFlags = engine::CameraClearFlags::SolidColor;
+    cam_->backgroundColor = background;
+    const engine::Transform* view = cam_->transform();
+    scenery_["Arena"] = GameObject::Create("Arena");
+    arenaBox_ = Box("Wall", view->position() + view->forward() * 10.0f - view->right() * 2.5f, {0.9f, 0.1f, 0.1f, 1});
+    arenaBox_->transform()->SetParent(scenery_["Arena"]->transform(), true);
+    body_ = Box("Body", view->position() + view->forward() * 10.0f + view->right() * 2.5f, {0.1f, 0.8f, 0.2f, 1});
+    body_->transform()->SetParent(bear_->transform(), true);
+    body_->SetLayer(engine::LayerMask::NameToLayer("Character"));
+  }
+  static GameObject* Box(const char* name, const engine::Vector3& at, const engine::Color& color) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::Mesh::BuiltIn("Cube"));
+    auto m = std::make_shared<engine::Material>(name, "Unlit/Color");
+    m->SetColor("_Color", color);
+    go->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(m);
+    return go;
+  }
+  // The screen's pixel where `go` stands, and one of the background's.
+  engine::Color32 At(const GameObject* go) const {
+    const engine::Vector3 p = cam_->WorldToScreenPoint(go->transform()->position());
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+  static engine::Color32 Corner() { return engine::RenderTargets::Screen().GetPixel(4, 4); }
+  // A colour of 0..1 as the screen holds it.
+  static engine::Color32 Bytes(const engine::Color& c) { return engine::Color32::FromColor(c); }
+  static bool Near(engine::Color32 a, engine::Color32 b) {
+    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+  }
+  static std::string Str(engine::Color32 c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  }
+
   static json HideScene(float start, float end, float fade) {
     return {{"type", "KyrelCmtHideScene"}, {"Start", start}, {"End", end}, {"FadeTime", fade}};
   }
 
   std::map<std::string, GameObject*> scenery_;
   engine::MeshRenderer* plane_ = nullptr;
+  GameObject* arenaBox_ = nullptr;
+  GameObject* body_ = nullptr;
   std::map<std::string, std::string> files_;
 };
 
@@ -142,6 +206,47 @@ TEST_F(HideCommandsTest, TheSceneFadesToFullBlackItsActiveRootsGoOffAndAllComesB
   EXPECT_EQ(On(), all);
   EXPECT_FALSE(scenery_["Ruins"]->activeSelf());
   EXPECT_EQ(KyrelCmtHideScene::HolderCount(), 0);
+}
+
+// What the player sees of the fade: the shipped plane drawn over the scene
+// at the alpha the command gives it, each pixel the blend of black over what
+// was there (c (1 - a)), the screen black once the scenery is off, and the
+// owner's model, which the black camera draws, in its own colour throughout.
+TEST_F(HideCommandsTest, TheShippedBlackPlaneFadesTheScreenToBlackAndTheActorsStayOverIt) {
+  ZQ_REQUIRE_GPU();
+  templates_["Hide_Fade"] = CommandTimeline("Hide_Fade", 60, {{"Hide", HideScene(0, 1.5, 0.5)}});
+  const engine::Color background(0.2f, 0.6f, 1.0f, 1.0f), wall(0.9f, 0.1f, 0.1f, 1.0f), body(0.1f, 0.8f, 0.2f, 1.0f);
+  BootShippedScene(background);
+  if (HasFatalFailure()) return;
+  Frames(1);
+  ASSERT_TRUE(Near(Corner(), Bytes(background))) << Str(Corner());
+  ASSERT_TRUE(Near(At(arenaBox_), Bytes(wall))) << Str(At(arenaBox_));
+  ASSERT_TRUE(Near(At(body_), Bytes(body))) << Str(At(body_));
+  KyrelCmtTimeLineCtrl* t = Play("Hide_Fade");
+  ASSERT_NE(Cmd<KyrelCmtHideScene>(t, "Hide"), nullptr);
+  int faded = 0;
+  for (int i = 0; i < 40 && scenery_["Arena"]->activeSelf(); ++i) {
+    Frames(1);
+    const float a = Tint().w;
+    const engine::Color keep(1.0f - a, 1.0f - a, 1.0f - a, 1.0f);
+    const std::string at = "alpha " + std::to_string(a);
+    EXPECT_TRUE(Near(Corner(), Bytes(background * keep))) << at << ": " << Str(Corner());
+    if (scenery_["Arena"]->activeSelf()) {
+      EXPECT_TRUE(Near(At(arenaBox_), Bytes(wall * keep))) << at << ": " << Str(At(arenaBox_));
+    }
+    EXPECT_TRUE(Near(At(body_), Bytes(body))) << at << ": " << Str(At(body_));
+    if (a > 0.3f && a < 0.7f) ++faded;
+  }
+  EXPECT_GT(faded, 5);
+  ASSERT_FALSE(scenery_["Arena"]->activeSelf());
+  Frames(5);
+  EXPECT_TRUE(Near(Corner(), Bytes(engine::Color(0, 0, 0, 1)))) << Str(Corner());
+  EXPECT_TRUE(Near(At(body_), Bytes(body))) << Str(At(body_));
+  // Back: the plane clear again and the scenery drawn as before.
+  RunOut(t);
+  Frames(1);
+  EXPECT_TRUE(Near(Corner(), Bytes(background))) << Str(Corner());
+  EXPECT_TRUE(Near(At(arenaBox_), Bytes(wall))) << Str(At(arenaBox_));
 }
 
 TEST_F(HideCommandsTest, WithoutAFadeTheRootsGoOffInTheFirstPlayingFrameAndAPauseBringsTheSceneBack) {

@@ -169,7 +169,7 @@ void PutQuad(std::vector<gpu::EffectVertex>& out, const Vector3 (&p)[4], Color32
 
 // What a mesh renderer's material (and property block) make of its draw.
 struct MeshLook {
-  Color color{1.0f};                        // "_Color", else white
+  Color color{1.0f};                        // "_Color", else "_TintColor", else white
   const std::string* texture = nullptr;     // "_MainTex"'s name
   const std::string* reflection = nullptr;  // "_ReflectionTex"'s
   int queue = 2000;
@@ -187,8 +187,11 @@ MeshLook Describe(const Renderer& r, const Material* m, std::size_t slot) {
   static MaterialPropertyBlock block;
   r.GetPropertyBlock(block);
   MeshLook look;
-  const bool hasColor = (m && m->HasProperty(ids.color)) || block.Has(ids.color, MaterialPropertyBlock::Kind::Vector);
-  if (hasColor) look.color = Color(r.DrawnVector(ids.color, slot));
+  const auto has = [&](int id) { return (m && m->HasProperty(id)) || block.Has(id, MaterialPropertyBlock::Kind::Vector); };
+  if (has(ids.color))
+    look.color = Color(r.DrawnVector(ids.color, slot));
+  else if (has(ids.tintColor))
+    look.color = Color(r.DrawnVector(ids.tintColor, slot));
   look.texture = &r.DrawnTexture(ids.mainTex, slot);
   look.reflection = &r.DrawnTexture(ids.reflection, slot);
   look.queue = QueueOf(m);

@@ -2,9 +2,10 @@
 // Draws a camera's scene: the mesh renderers of its culling mask whose
 // object has a mesh filter with a mesh (the built-in primitives, model
 // meshes), each inside the camera's culling matrix, with the depth test, its
-// material's main colour ("_Color") and texture ("_MainTex", through the
-// mesh's texture coordinates), lit by the frame's first directional light
-// that reaches the camera's layers and by the ambient colour (shaders named
+// material's main colour ("_Color", else the particle shaders' "_TintColor")
+// and texture ("_MainTex", through the mesh's texture coordinates), lit by
+// the frame's first directional light that reaches the camera's layers and
+// by the ambient colour (shaders named
 // "Unlit" or "Particles", and "UI/", "Sprites/" or "Hidden/" ones, are not
 // lit), and fogged by the scene's fog (RenderSettings) at its view depth
 // ("UI/" and "Hidden/" shaders take none). A material that samples
