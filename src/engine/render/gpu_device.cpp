@@ -1186,11 +1186,14 @@ void UseUiProgram(const Command& c) {
 
 // Whether a transparent draw sorts below a canvas of that sorting.
 bool SortsBelow(const MeshDraw& m, const Command::Sorting& s) {
-  return m.sortingLayer != s.layer ? m.sortingLayer < s.layer : m.sortingOrder < s.order;
+  if (m.sortingLayer != s.layer) return m.sortingLayer < s.layer;
+  if (m.sortingOrder != s.order) return m.sortingOrder < s.order;
+  return m.queue < s.queue;
 }
 
 // The canvases and the transparent draws, interleaved by sorting layer and
-// order (at equal ones the canvas first), then the fresh UI triangles.
+// order, then queue (at equal ones the canvas first), then the fresh UI
+// triangles.
 void DrawUiAndTransparent(const Command& c) {
   const std::span<const MeshDraw> transparent(c.transparent);
   std::size_t drawn = 0;

@@ -276,12 +276,14 @@ struct Command {
   // The UI over the scene's opaque draws: the canvases' kept geometry in
   // drawing order, then triangles made afresh for this command (`ui`,
   // `batches` over them), all through uiViewProjection. Each canvas's
-  // sorting layer (its value) and order stand beside it in
-  // `canvasSorting`: the transparent draws that sort below a canvas go
-  // before it, those of its layer and order and above after it.
+  // sorting layer (its value), order and queue stand beside it in
+  // `canvasSorting`: the transparent draws that sort below a canvas (a
+  // lower layer or order, or at its layer and order a lower queue) go
+  // before it, the others after it.
   Matrix4x4 uiViewProjection{1.0f};
   struct Sorting {
     int layer = 0, order = 0;
+    int queue = 3000;  // the lowest of its graphics' materials' queues
   };
   std::vector<UiGeometryRef> canvases;
   std::vector<Sorting> canvasSorting;

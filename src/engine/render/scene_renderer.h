@@ -15,9 +15,10 @@
 // device in the order that changes the least between them: by queue, then
 // by look (state, colour, lighting) and texture, nearest first within.
 // Materials in queues above 2500 (or of "Transparent" and particle shaders)
-// blend, after the opaque ones, by sorting layer and order, then farthest
-// first, among the camera's canvases: those that sort below a canvas's
-// layer and order go before it, the rest after it; a material's stencil
+// blend, after the opaque ones, by sorting layer and order, then queue,
+// then farthest first, among the camera's canvases: those that sort below a
+// canvas's layer and order (or, at those, below the lowest queue of its
+// graphics' materials) go before it, the rest after it; a material's stencil
 // properties ("_Stencil", "_StencilComp", "_StencilOp") apply as on the UI. A mesh's
 // back faces (wound anticlockwise on the picture) stay undrawn, unless its
 // material's "_Cull" says otherwise (0 none, 1 front, 2 back) or its shader

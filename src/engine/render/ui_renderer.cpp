@@ -293,6 +293,9 @@ struct Link {
 // A graphic's part of its canvas's drawing: what it was built from, the
 // vertices and batches it makes (kept while nothing they come from changes),
 // and its entry in the render log.
+// The queue of the UI's default material, and of a material that names none.
+constexpr int kUiQueue = 3000;
+
 struct Slice {
   Ref<Graphic> ref;
   Graphic* graphic = nullptr;
@@ -330,6 +333,7 @@ struct Slice {
   std::string textureName;
   bool sampled = false;
   int glyphs = 0;
+  int queue = kUiQueue;  // its material's render queue
 };
 
 // A kept geometry of a group and what it lacks of the group's drawing: the
@@ -718,6 +722,7 @@ void Build(Slice& s, const Group& group, const std::vector<Modifier>& mods, cons
   s.placement = Place(s, group, mods, proj);
   // Held: the mesh's modifiers run below may set another.
   const std::shared_ptr<Material> material = g.material();
+  s.queue = material && material->renderQueue() >= 0 ? material->renderQueue() : kUiQueue;
   const Pictures known = s.pictures;
   s.source = SourceOf(g, s.kind, material.get(), known, s.pictures);
   if (!rt) return;
@@ -1096,12 +1101,18 @@ void BuildBatches(Group& group, const PixelBox& view, gpu::UiGeometry& out) {
 }
 
 // The group's geometry into the pass, with the sorting its canvas draws at
-// among the pass's transparent renderers.
+// among the pass's transparent renderers: at its layer and order, after
+// those of lower queues than all its graphics' (an overlay material's 4000
+// draws its graphics over the scene's effects).
 void Hand(gpu::Command& pass, const Group& group, const gpu::UiGeometryRef& geometry) {
   gpu::Command::Sorting sorting;
   if (const Canvas* c = group.sorting.get()) {
     sorting.layer = SortingLayer::GetLayerValueFromName(c->sortingLayerName);
     sorting.order = c->sortingOrder;
+  }
+  if (!group.slices.empty()) {
+    sorting.queue = group.slices.front().queue;
+    for (const Slice& s : group.slices) sorting.queue = std::min(sorting.queue, s.queue);
   }
   pass.canvases.push_back(geometry);
   pass.canvasSorting.push_back(sorting);
@@ -1315,15 +1326,19 @@ void Gather(Site& site, const Camera* camera, const std::vector<Modifier>& mods)
   for (std::size_t i = 0; i < mods.size(); ++i) r.modifiersByObject.emplace_back(mods[i].object, static_cast<int>(i));
   std::sort(r.modifiersByObject.begin(), r.modifiersByObject.end());
 
-  // Runs of one sorting position under one top object are the groups: the
-  // drawing order never puts another graphic between them.
+  // Runs of one sorting position under one top object and one canvas that
+  // sorts them are the groups: the drawing order never puts another graphic
+  // between them, and each canvas takes its place among the transparent
+  // renderers by its own graphics' queues.
   r.oldGroups.clear();
   for (auto& g : site.groups) r.oldGroups.push_back(std::move(g));
   site.groups.clear();
   auto same = [&r](int a, int b) {
     const DrawOrderKey& ka = r.keys[static_cast<std::size_t>(a)];
     const DrawOrderKey& kb = r.keys[static_cast<std::size_t>(b)];
-    return ka.mode == kb.mode && ka.layer == kb.layer && ka.order == kb.order && ka.path[1] == kb.path[1];
+    return ka.mode == kb.mode && ka.layer == kb.layer && ka.order == kb.order && ka.path[1] == kb.path[1] &&
+           r.items[static_cast<std::size_t>(a)].canvas->sortingCanvas() ==
+               r.items[static_cast<std::size_t>(b)].canvas->sortingCanvas();
   };
   for (std::size_t from = 0; from < r.itemOrder.size();) {
     std::size_t to = from + 1;

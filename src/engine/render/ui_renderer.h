@@ -25,8 +25,11 @@
 // "_StencilReadMask", "_StencilWriteMask" and "_ColorMask" set the stencil
 // test and the colour writes of a graphic no Mask holds. Camera and world
 // canvases are depth-tested against the camera's scene ("_ZTest" 8 turns
-// that off); overlay canvases are not. Materials of the shaders
-// "UI/DefaultGray" ("_GrayAmount"), "UI/NoAlpha" and "UI/MaskScreenSwitch"
+// that off; overlay canvases are not), and each canvas that sorts on its
+// own draws among the camera's blended renderers by its sorting layer and
+// order, then by the lowest render queue of its graphics' materials (the
+// overlay material's 4000 comes after the effects' 3000). Materials of the
+// shaders "UI/DefaultGray" ("_GrayAmount"), "UI/NoAlpha" and "UI/MaskScreenSwitch"
 // ("_Progress") shade their graphics their way.
 //
 // Drawing is kept between frames. The graphics of each canvas that sorts on
