@@ -290,12 +290,12 @@ struct Link {
   int up = 0;
 };
 
-// A graphic's part of its canvas's drawing: what it was built from, the
-// vertices and batches it makes (kept while nothing they come from changes),
-// and its entry in the render log.
 // The queue of the UI's default material, and of a material that names none.
 constexpr int kUiQueue = 3000;
 
+// A graphic's part of its canvas's drawing: what it was built from, the
+// vertices and batches it makes (kept while nothing they come from changes),
+// and its entry in the render log.
 struct Slice {
   Ref<Graphic> ref;
   Graphic* graphic = nullptr;
