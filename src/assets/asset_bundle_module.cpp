@@ -636,15 +636,32 @@ void AssetBundleModule::LogScriptStack() {
 AssetPtr AssetBundleModule::LoadAssetBundleSync(const std::string& bundle, const std::string& asset,
                                                 const std::string& holder) {
   std::string name = RemapVariantName(bundle);
-  if (auto rec = GetLoadedAssetBundle(name, holder)) return rec->GetAsset(asset);
+  if (auto rec = GetLoadedAssetBundle(name, holder)) {
+    AssetPtr a = rec->GetAsset(asset);
+    if (!a) GiveBackHold(name, holder);
+    return a;
+  }
+  // The bundle may be loaded with a dependency gone: the hold was taken all the same.
+  GiveBackHold(name, holder);
   Debug::LogError("[LoadAssetBundleSync]must preload before use this method:" + name + "," + asset);
   LogScriptStack();
   return nullptr;
 }
 
+void AssetBundleModule::GiveBackHold(const std::string& name, const std::string& holder) {
+  if (holder.empty()) return;
+  auto it = LoadedBundles.find(name);
+  if (it == LoadedBundles.end()) return;
+  std::shared_ptr<LoadedAB> rec = it->second;  // the release may remove it
+  rec->RemoveDependenciesBy(holder);
+}
+
 AssetPtr AssetBundleModule::LoadPrefabSync(const std::string& name, const std::string& holder) {
-  AssetPtr a = LoadAssetBundleSync(ToLower(name), name, holder);
-  return IsTemplate(a) ? a : nullptr;
+  const std::string bundle = ToLower(name);
+  AssetPtr a = LoadAssetBundleSync(bundle, name, holder);
+  if (IsTemplate(a)) return a;
+  if (a) GiveBackHold(RemapVariantName(bundle), holder);
+  return nullptr;
 }
 
 AssetPtr AssetBundleModule::LoadSE(const std::string& name) {

@@ -199,6 +199,9 @@ class AssetBundleModule {
   void UpdateAssetLoads();
   void CheckLoadFinishListener();
   void LogScriptStack();
+  // A synchronous read that answers none gives back the hold its lookup
+  // took: its caller, holding nothing, never releases it.
+  void GiveBackHold(const std::string& name, const std::string& holder);
   // Reports, once for each table, a table that lacks a column the client reads.
   void CheckTableColumns(const std::string& name, const std::optional<std::string>& bytes);
 

@@ -81,7 +81,10 @@ class ScriptPoolTest : public ModuleFixture {
  protected:
   void SetUp() override {
     ModuleFixture::SetUp();  // the world reset
-    Pack({{"tpl", {}, {{"tpl", "template"}}}, {"tpl2", {}, {{"tpl2", "template"}}}, {"tpl3", {}, {{"tpl3", "template"}}}});
+    Pack({{"tpl", {}, {{"tpl", "template"}}},
+          {"tpl2", {}, {{"tpl2", "template"}}},
+          {"tpl3", {}, {{"tpl3", "template"}}},
+          {"notpl", {}, {{"notpl", "text"}}}});
     ResourceManager::hooks().poolModule = [this] { return &pools; };
     ResourceManager::hooks().actorCtrl = [](engine::GameObject* clone, int formation, int force) -> core::PoolCtrl* {
       auto* a = clone->GetComponent<ScriptActor>();
@@ -164,4 +167,26 @@ TEST_F(ScriptPoolTest, ScriptsMakeActorControllersBothWays) {
   ASSERT_NE(s, nullptr);
   EXPECT_NE(s, a);
   EXPECT_EQ(static_cast<ScriptActor*>(s)->force, 2);
+}
+
+// A pool asked for a template its bundle does not hold as one gives the
+// bundle back with the script's release: the pool module's hold, taken by
+// the read that found no template, does not keep the bundle loaded for good.
+TEST_F(ScriptPoolTest, APoolThatFindsNoTemplateKeepsNoHoldOnItsBundle) {
+  ASSERT_TRUE(state.DoString(R"(
+    calls = 0
+    rm:LoadPrefabAsyncAndCreatePool("notpl", function(p) calls = calls + 1; gotPool = p ~= nil end)
+  )"));
+  Settle();
+  EXPECT_EQ(state.GetGlobal("calls").AsNumber(), 1);
+  EXPECT_FALSE(state.GetGlobal("gotPool").AsBool());
+  EXPECT_FALSE(pools.CheckPoolExist("notpl"));
+  ASSERT_TRUE(state.DoString(R"(rm:ReleaseResource("notpl"))"));
+  auto rec = Rec("notpl");
+  ASSERT_NE(rec, nullptr);  // waits for its removal
+  EXPECT_TRUE(rec->dependenciesBy().empty()) << rec->dependenciesBy().front();
+  AssetBundleModule& m = *AssetBundleModule::GetInst();
+  clock_.Advance(kDelayRemoveTime + 1);
+  m.CheckDelayRemoveAB();
+  EXPECT_FALSE(Rec("notpl"));
 }
