@@ -821,12 +821,16 @@ void AssetBundleModule::LoadBundleAssetAsync(const std::string& bundle, const st
                     engine::KeptString key(engine::KeptString::RoomFor{name->size() + 1 + asset->size()});
                     key->append(name.str()).append(".").append(asset.str());
                     auto it = AssetLoads.find(key.str());
-                    if (it != AssetLoads.end()) {
+                    // A load of the key that reads another bundle read this
+                    // one's before it went (unloaded while the read waited):
+                    // it answers none, so this request reads its own.
+                    if (it != AssetLoads.end() && it->second->Reads(ab->bundle().get())) {
                       it->second->AddCallBack(cb);
                       return;
                     }
                     if (auto load = ab->GetAssetAsync(asset.str(), cb, kind.str())) {
-                      AssetLoads.emplace(key.str(), load);
+                      // The one of the gone bundle still ends in its turn.
+                      AssetLoads.insert_or_assign(key.str(), load);
                       AssetLoadOrder.emplace_back(key.str(), load);
                       KeepHost();
                     }
@@ -969,7 +973,7 @@ void AssetBundleModule::UpdateAssetBundleLoad() {
 }
 
 void AssetBundleModule::UpdateAssetLoads() {
-  if (AssetLoads.empty()) return;
+  if (AssetLoadOrder.empty()) return;
   int started = 0;
   // Loads added by callbacks during this walk wait for the next step.
   const std::size_t n = AssetLoadOrder.size();
@@ -978,7 +982,9 @@ void AssetBundleModule::UpdateAssetLoads() {
     if (!load) continue;
     if (load->IsStarted()) ++started;
     if (load->IsDone()) {
-      AssetLoads.erase(AssetLoadOrder[i].first);
+      // Under its key unless a later load of the key took its place there.
+      if (auto it = AssetLoads.find(AssetLoadOrder[i].first); it != AssetLoads.end() && it->second == load)
+        AssetLoads.erase(it);
       AssetLoadOrder[i].second = nullptr;
       Guarded(Step::Asset, [&] { load->OnFinish(); });  // the message alone
     }

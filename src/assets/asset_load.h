@@ -29,6 +29,8 @@ class AssetLoad {
   void OnFinish();
   void AddCallBack(const AssetLoadCallBack& cb);
   const std::string& name() const { return name_; }
+  // Whether it reads from that bundle (false once it has ended).
+  bool Reads(const Bundle* bundle) const { return Bundle_ && Bundle_.get() == bundle; }
 
  private:
   std::string name_;

@@ -185,6 +185,40 @@ TEST_F(AssetBundleModuleTest, CollectingSceneLoadRemovesAtOnceAndSceneBundlesAlw
   EXPECT_FALSE(Rec("scn"));
 }
 
+// A template load in flight when its bundle goes at once (a collecting scene
+// load): a request made after that loads the bundle anew and gets the
+// template from it, not the none of the load that lost its bundle.
+TEST_F(AssetBundleModuleTest, ARequestAfterItsBundleWentMidLoadGetsTheAssetOfTheNewLoad) {
+  Pack({{"tpl", {}, {{"tpl", "template"}}}});
+  bool gc = true;
+  TestScenes scenes(gc);
+  GetUpperLayers().scenes = &scenes;
+  auto& m = Init();
+  auto step = [] { engine::Engine::Get().Step(0.02f); };
+  int firstCalls = 0;
+  m.LoadPrefabAsync("tpl", [&](const AssetPtr&) { ++firstCalls; }, "");
+  step();  // the bundle is in, its asset read started
+  ASSERT_TRUE(Rec("tpl"));
+  ASSERT_EQ(m.startedAssetLoads(), 1u);
+  m.ReleaseResource("tpl", "");  // the first requester gives up
+  ASSERT_FALSE(Rec("tpl"));
+  AssetPtr second;
+  int secondCalls = 0;
+  m.LoadPrefabAsync("tpl", [&](const AssetPtr& a) {
+    ++secondCalls;
+    second = a;
+  }, "");
+  for (int i = 0; i < 4 && m.IsLoadingAB(); ++i) step();
+  EXPECT_FALSE(m.IsLoadingAB());
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_EQ(secondCalls, 1);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->IsAlive());
+  ASSERT_TRUE(Rec("tpl"));
+  EXPECT_TRUE(Rec("tpl")->hasCached("tpl"));
+  EXPECT_EQ(Rec("tpl")->GetAsset("tpl"), second);
+}
+
 TEST_F(AssetBundleModuleTest, DependencyCascadesDownTheTree) {
   // top -> mid -> leaf; other -> leaf
   Pack({{"leaf", {}, {{"l", "text"}}}, {"mid", {"leaf"}, {}}, {"top", {"mid"}, {{"t", "template"}}},
