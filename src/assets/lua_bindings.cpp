@@ -11,6 +11,7 @@
 #include "assets/script_layer.h"
 #include "core/pools/pool_module.h"
 #include "engine/core/debug.h"
+#include "engine/core/kept_string.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/resources/resources.h"
@@ -34,8 +35,12 @@ class PanelResourcesImpl final : public script::PanelResources {
     RequestPrefab(name, std::move(done));
   }
   void RequestPrefab(const std::string& name, Loaded done) override {
-    ResourceManager::LoadPrefabAsync(name, [done = std::move(done)](const AssetPtr& a) {
-      if (done) done(ResourceManager::PrototypeOf(a));
+    ResourceManager::LoadPrefabAsync(name, [done = std::move(done), name = engine::KeptString(name)](const AssetPtr& a) {
+      engine::GameObject* prototype = ResourceManager::PrototypeOf(a);
+      if (done) done(prototype);
+      // No template, no panel, and no panel to give back the hold that the
+      // load took on the bundle (a bundle that did not load holds nothing).
+      if (!prototype) ResourceManager::ReleaseResource(name.str());
     });
   }
   engine::GameObject* LoadFromLocalRes(const std::string& path) override {

@@ -25,7 +25,8 @@ class ScriptWiringTest : public ModuleFixture {
     Pack({{"tpl", {}, {{"tpl", "template"}}},
           {"lua_config_ui", {}, {{"UIPanelConfig.json.bytes", "text"}}},
           {"lua", {}, {{"Main.lua.bytes", "text"}}},
-          {"lua_base", {}, {{"Game_C.lua.bytes", "text"}, {"Secret_GS.lua.bytes", "text"}}}});
+          {"lua_base", {}, {{"Game_C.lua.bytes", "text"}, {"Secret_GS.lua.bytes", "text"}}},
+          {"ui_broken_panel", {}, {{"UI_Broken_Panel", "text"}}}});
     auto& m = Init();
     for (const char* b : {"lua", "lua_base", "lua_config_ui"}) m.LoadBundleAsync(b, kRootReference, LoadedABType::RESIDENT, {});
     Settle();
@@ -66,6 +67,33 @@ TEST_F(ScriptWiringTest, TheScriptLoaderReadsFromTheScriptBundles) {
   ASSERT_TRUE(ResourceManager::LoadLuaFile("Base/Secret_GS.lua"));
   EXPECT_EQ(ResourceManager::LoadLuaFile("Base/Secret_GS.lua"), ResourceManager::LoadLuaFile("Base/Secret_GS"));
   EXPECT_THROW(loader.ReadFile("Base/Secret_GS.lua"), std::runtime_error);
+  script::LuaLoader::SetSource(nullptr);
+}
+
+// A script's panel whose bundle loads without a template of the panel's
+// name opens nothing, and its bundle goes back to nobody's hold: nothing
+// else would ever give back the hold its load took.
+TEST_F(ScriptWiringTest, APanelWhoseTemplateDidNotLoadLeavesItsBundleHeldByNobody) {
+  InstallScriptServices();
+  lua::State state;
+  script::BindScriptBridge(state);
+  BindAssets(state);
+  engine::LogCapture log;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    ASSERT_TRUE(state.DoString(R"(
+      opened = false
+      ClientFramework.PanelManager.CreatePanel("UI_Broken_Panel", function() opened = true end, {})
+    )"));
+    Settle();
+    EXPECT_FALSE(state.GetGlobal("opened").AsBool());
+    auto rec = Rec("ui_broken_panel");
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->rootRefCount(), 0) << "attempt " << attempt;
+    EXPECT_TRUE(rec->dependenciesBy().empty()) << "attempt " << attempt;
+    EXPECT_TRUE(AssetBundleModule::GetInst()->CheckInDelayRemoveList(rec.get())) << "attempt " << attempt;
+  }
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "PanelManager::LoadPrefab::InvalidPrefab, path=UI_Broken_Panel"));
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "RemoveDependecciesBy"));
   script::LuaLoader::SetSource(nullptr);
 }
 
