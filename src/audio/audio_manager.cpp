@@ -35,6 +35,9 @@ struct AudioManager::PlayInstance {
   std::uint64_t playId = 0;
   engine::Ref<engine::Object> owner;
   bool owned = false;
+  // The music's clip is on its way: the load holds the bundle once it is in,
+  // and the clip's arrival gives that hold back if the play has ended.
+  bool musicLoading = false;
 };
 
 bool AudioManager::CameraModuleMode = true;
@@ -376,9 +379,13 @@ void AudioManager::ReleaseInstance(engine::AudioSource* source) {
       if (bgmRiseTween_) static_cast<VolumeTween&>(*bgmRiseTween_).Kill();
       bgmRiseTween_.reset();
     }
-    if (assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst())
-      abm->ReleaseResource(instance.Clip->ClipPath, "");
+    // A music still loading may not hold its bundle yet: its arrival gives
+    // back what its load took (a release now took another play's hold).
+    if (!instance.musicLoading)
+      if (assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst())
+        abm->ReleaseResource(instance.Clip->ClipPath, "");
   }
+  instance.musicLoading = false;
   source->clip.reset();
   instance.owned = false;
   instance.owner.reset();
@@ -433,11 +440,12 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
     PlayInstance* waiting = s ? InstanceOf(s) : nullptr;
     if (!waiting || waiting->playId != playId) {
       // Stopped or cleared while it loaded: the late clip takes over nothing
-      // and its bundle is let go.
-      if (asset)
-        if (assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst()) m->ReleaseResource(path, "");
+      // and the hold its load took is let go (a bundle that did not load
+      // holds nothing, and its release does nothing).
+      if (assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst()) m->ReleaseResource(path, "");
       return;
     }
+    waiting->musicLoading = false;
     auto clip = std::dynamic_pointer_cast<engine::AudioClip>(asset);
     if (!clip) {
       // The old music plays on; the request gives its instance (and
@@ -455,6 +463,7 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
     bgmRiseTween_ = rise;
     timerMgr_.AddTimer(std::move(rise));
   };
+  instance.musicLoading = true;
   if (!abm) {
     arrived(nullptr);
     return;

@@ -490,6 +490,37 @@ TEST_F(AudioManagerTest, NewMusicReplacesTheOldOnceLoadedAndAFailedLoadKeepsTheO
   EXPECT_FALSE(town->isPlaying());
 }
 
+// Music stopped while its clip still loads, and played again before the
+// clip is there: the late clip of the stopped play gives back no hold but
+// its own, so the music that plays keeps its bundle held until it stops.
+TEST_F(AudioManagerTest, MusicStoppedWhileLoadingAndPlayedAgainKeepsItsBundleHeld) {
+  Ready();
+  auto* m = assets::AssetBundleModule::GetInst();
+  auto login = [m]() -> const assets::LoadedAB* {
+    auto it = m->loadedBundles().find("bgm_login");
+    return it == m->loadedBundles().end() ? nullptr : it->second.get();
+  };
+  engine::AudioSource* first = am_->Play(SoundType::BGM, 6);
+  ASSERT_NE(first, nullptr);
+  Frames(1);  // the bundle is in, the clip still loads
+  ASSERT_NE(login(), nullptr);
+  ASSERT_EQ(am_->CurrentBgm(), nullptr);
+  am_->Stop(first);
+  am_->Play(SoundType::BGM, 6);
+  for (int i = 0; i < 10 && !am_->CurrentBgm(); ++i) Frames(1);
+  engine::AudioSource* music = am_->CurrentBgm();
+  ASSERT_NE(music, nullptr);
+  EXPECT_TRUE(music->isPlaying());
+  ASSERT_NE(login(), nullptr);
+  EXPECT_EQ(login()->rootRefCount(), 1);
+  EXPECT_FALSE(m->CheckInDelayRemoveList(login()) && login()->IsNoDependenciesBy());
+  am_->StopBGM();
+  ASSERT_NE(login(), nullptr);
+  EXPECT_EQ(login()->rootRefCount(), 0);
+  EXPECT_TRUE(login()->IsNoDependenciesBy());
+  EXPECT_FALSE(log_.Contains(engine::LogType::Error, "RemoveDependecciesBy"));
+}
+
 TEST_F(AudioManagerTest, MusicStoppedMidFadeAndPlayedAgainComesBackToItsFullLevel) {
   Ready();
   Music(6);
