@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/live_list.h"
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
 #include "engine/core/time.h"
@@ -15,8 +17,9 @@ namespace engine {
 
 bool Selectable::IsInteractable() const {
   if (!interactable_) return false;
+  static std::vector<CanvasGroup*> groups;  // kept: asked on every press and state check
   for (const GameObject* g = gameObject(); g;) {
-    std::vector<CanvasGroup*> groups;
+    groups.clear();
     g->GetComponents(groups);
     bool stop = false;
     for (const CanvasGroup* cg : groups) {
@@ -44,16 +47,108 @@ void Selectable::OnPointerDown(PointerEventData& e) {
   if (IsInteractable()) {
     if (EventSystem* es = EventSystem::current()) es->SetSelectedGameObject(gameObject());
   }
+  ShowState();
 }
 void Selectable::OnPointerUp(PointerEventData& e) {
   if (e.button != InputButton::Left) return;
   down_ = false;
+  ShowState();
 }
-void Selectable::OnPointerEnter(PointerEventData&) { inside_ = true; }
-void Selectable::OnPointerExit(PointerEventData&) { inside_ = false; }
+void Selectable::OnPointerEnter(PointerEventData&) {
+  inside_ = true;
+  ShowState();
+}
+void Selectable::OnPointerExit(PointerEventData&) {
+  inside_ = false;
+  ShowState();
+}
+void Selectable::OnEnable() { ShowState(); }
 void Selectable::OnDisable() {
   down_ = false;
   inside_ = false;
+  ClearShownState();
+  Unlist();
+}
+Selectable::~Selectable() { Unlist(); }
+
+// ---- sprite-swap looks -------------------------------------------------------
+
+namespace {
+
+detail::LiveList<Selectable>& Shown() {
+  static detail::LiveList<Selectable> l;
+  return l;
+}
+
+// What the groups' flags and the hierarchy were when the looks were last
+// checked: a frame that changed none of them leaves every look as it is.
+struct GroupsSeen {
+  std::uint64_t hierarchy = ~std::uint64_t{0}, components = 0, live = 0, flags = 0;
+  bool operator==(const GroupsSeen&) const = default;
+};
+GroupsSeen& LastSeen() {
+  static GroupsSeen s;
+  return s;
+}
+GroupsSeen SeenNow() {
+  GroupsSeen s{detail::hierarchyEpoch, detail::componentEpoch, detail::uiLiveEpoch, 14695981039346656037ull};
+  for (const CanvasGroup* g : CanvasGroup::liveGroups()) {
+    const std::uintptr_t flags = (g->interactable ? 1u : 0u) | (g->ignoreParentGroups ? 2u : 0u);
+    s.flags = (s.flags ^ (reinterpret_cast<std::uintptr_t>(g) ^ flags)) * 1099511628211ull;
+  }
+  return s;
+}
+
+}  // namespace
+
+void Selectable::List() {
+  if (listed_) return;
+  static const bool hooked = [] {
+    Engine::Get().AddFrameHook(FramePhase::AfterLateUpdate, &Selectable::CheckShownStates);
+    return true;
+  }();
+  (void)hooked;
+  listed_ = true;
+  Shown().Add(this);
+}
+void Selectable::Unlist() {
+  if (!listed_) return;
+  listed_ = false;
+  Shown().Remove(this);
+}
+
+void Selectable::CheckShownStates() {
+  if (Shown().items().empty()) return;
+  const GroupsSeen now = SeenNow();
+  if (now == LastSeen()) return;
+  LastSeen() = now;
+  Shown().ForEach([](Selectable& s) { s.ShowState(); });
+}
+
+void Selectable::ShowState() {
+  if (transition != Transition::SpriteSwap || !isActiveAndEnabled()) {
+    ClearShownState();
+    Unlist();
+    return;
+  }
+  List();
+  Image* image = dynamic_cast<Image*>(targetGraphic());
+  if (shownOn_.get() != image) ClearShownState();
+  if (!image) return;
+  const std::shared_ptr<Sprite>* sprite = nullptr;
+  switch (currentSelectionState()) {
+    case SelectionState::Highlighted: sprite = &spriteState_.highlightedSprite; break;
+    case SelectionState::Pressed: sprite = &spriteState_.pressedSprite; break;
+    case SelectionState::Disabled: sprite = &spriteState_.disabledSprite; break;
+    default: break;
+  }
+  image->set_overrideSprite(sprite ? *sprite : nullptr);
+  if (shownOn_.get() != image) shownOn_ = Ref<Image>(image);
+}
+
+void Selectable::ClearShownState() {
+  if (Image* image = shownOn_.get()) image->set_overrideSprite(nullptr);
+  shownOn_.reset();
 }
 
 void Selectable::CopyFrom(const Component& other) {
@@ -171,6 +266,7 @@ void Toggle::OnPointerClick(PointerEventData& e) {
 }
 
 void Toggle::OnEnable() {
+  Selectable::OnEnable();
   if (ToggleGroup* g = group()) {
     registeredIn_ = g;
     g->RegisterToggle(this);

@@ -23,6 +23,12 @@ class Selectable : public Behaviour,
   enum class SelectionState { Normal, Highlighted, Pressed, Selected, Disabled };
   // The sprites a SpriteSwap transition shows in the highlighted, pressed
   // and disabled states (the normal state shows the target image's own sprite).
+  // The target image shows a state's sprite as its override sprite, so its
+  // own sprite stays what it was set to; a state without a sprite shows the
+  // image's own. The look follows the selection state as it changes (pointer
+  // down, up, enter, exit, the interactable flag, enabling and disabling)
+  // and, once a frame where canvas groups or the hierarchy changed, the
+  // groups' interactable flags above it; nothing else is done per frame.
   struct SpriteState {
     std::shared_ptr<Sprite> highlightedSprite;
     std::shared_ptr<Sprite> pressedSprite;
@@ -32,14 +38,24 @@ class Selectable : public Behaviour,
 
   // A copy of the record; change it and write it back with set_spriteState.
   SpriteState spriteState() const { return spriteState_; }
-  void set_spriteState(const SpriteState& s) { spriteState_ = s; }
+  void set_spriteState(const SpriteState& s) {
+    spriteState_ = s;
+    ShowState();
+  }
 
   bool interactable() const { return interactable_; }
-  void set_interactable(bool on) { interactable_ = on; }
+  void set_interactable(bool on) {
+    if (on == interactable_) return;
+    interactable_ = on;
+    ShowState();
+  }
   // interactable and allowed by every canvas group above it.
   bool IsInteractable() const;
   Graphic* targetGraphic() const { return target_.get(this); }
-  void set_targetGraphic(Graphic* g) { target_.set(g); }
+  void set_targetGraphic(Graphic* g) {
+    target_.set(g);
+    ShowState();
+  }
   SelectionState currentSelectionState() const;
   bool isPointerInside() const { return inside_; }
   bool isPointerDown() const { return down_; }
@@ -48,16 +64,29 @@ class Selectable : public Behaviour,
   void OnPointerUp(PointerEventData& e) override;
   void OnPointerEnter(PointerEventData& e) override;
   void OnPointerExit(PointerEventData& e) override;
+  void OnEnable() override;
   void OnDisable() override;
+  ~Selectable() override;
   void CopyFrom(const Component& other) override;
 
  private:
   friend struct UiAccess;
+  // Puts the current state's look on the target image (SpriteSwap only).
+  void ShowState();
+  // Takes the look this selectable put on an image off it again.
+  void ClearShownState();
+  // The selectables showing sprite-swap looks, checked again in a frame in
+  // which the canvas groups or the hierarchy above them may have changed.
+  static void CheckShownStates();
+  void List();
+  void Unlist();
   bool interactable_ = true;
   bool inside_ = false;
   bool down_ = false;
+  bool listed_ = false;
   UiRef<Graphic> target_;
   SpriteState spriteState_;
+  Ref<Image> shownOn_;  // the image that shows this selectable's state sprite
 };
 
 class Button : public Selectable, public IPointerClickHandler {
