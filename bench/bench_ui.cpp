@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture2d.h"
 #include "engine/ui/ui.h"
 #include "support/alloc_counter.h"
 #include "support/ratio.h"
@@ -27,8 +28,20 @@ GameObject* Rect(GameObject* parent, const char* name, engine::Vector2 pos, engi
   return go;
 }
 
-// A laid-out list of 100 buttons in a scroll view, plus animated, emitting and playing objects.
-void BuildScreen() {
+std::shared_ptr<engine::Sprite> Sprite(const char* name) {
+  auto s = std::make_shared<engine::Sprite>(name);
+  s->texture = name;
+  s->textureAsset = std::make_shared<engine::Texture2D>(16, 16);
+  s->rect = {0.0f, 0.0f, 16.0f, 16.0f};
+  return s;
+}
+
+std::vector<engine::Image*> g_swapImages;  // the sprite-swap buttons' images
+
+// A laid-out list of 100 buttons in a scroll view, plus animated, emitting
+// and playing objects; with `swap`, the buttons swap sprites by their state.
+void BuildScreen(bool swap = false) {
+  g_swapImages.clear();
   engine::Engine::Reset();
   engine::Input::Reset();
   engine::Screen::SetResolution(1280, 720);
@@ -49,8 +62,17 @@ void BuildScreen() {
       engine::ContentSizeFitter::FitMode::PreferredSize;
   for (int i = 0; i < 100; ++i) {
     GameObject* b = Rect(content, "Item", {0, 4000.0f - 80.0f * static_cast<float>(i)}, {380, 70});
-    b->AddComponent<engine::Image>();
-    b->AddComponent<engine::Button>()->onClick.AddListener([] {});
+    auto* image = b->AddComponent<engine::Image>();
+    auto* button = b->AddComponent<engine::Button>();
+    button->onClick.AddListener([] {});
+    if (swap) {
+      static const auto normal = Sprite("normal"), highlighted = Sprite("highlighted"), pressed = Sprite("pressed");
+      image->set_sprite(normal);
+      button->transition = engine::Selectable::Transition::SpriteSwap;
+      button->set_targetGraphic(image);
+      button->set_spriteState({highlighted, pressed, nullptr});
+      g_swapImages.push_back(image);
+    }
     Rect(b, "Label", {0, 0}, {300, 40})->AddComponent<engine::Text>()->set_text("item");
   }
   for (int i = 0; i < 20; ++i) {
@@ -97,6 +119,47 @@ void BM_DragFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DragFrame);
+
+// The same screen, one button pressed and released in turn: with argument
+// 1 the buttons swap sprites by their state, and the pressed one's look
+// changes every frame; with 0 they are plain (nothing to redraw).
+void BM_ButtonPressFrame(benchmark::State& state) {
+  const bool swap = state.range(0) != 0;
+  BuildScreen(true);
+  if (!swap)
+    for (engine::Image* image : g_swapImages)
+      image->GetComponent<engine::Button>()->transition = engine::Selectable::Transition::ColorTint;
+  // The first button whose centre the pointer reaches (the view hides most).
+  engine::Image* target = nullptr;
+  engine::Vector2 at(0.0f);
+  for (engine::Image* image : g_swapImages) {
+    at = engine::RectTransformUtility::WorldToScreenPoint(nullptr, image->transform()->position());
+    const engine::GameObject* hit = engine::Input::RaycastUI(at);
+    if (hit && (hit == image->gameObject() || hit->transform()->parent() == image->transform())) {
+      target = image;
+      break;
+    }
+  }
+  if (!target) {
+    state.SkipWithError("no button lies under a pointer");
+    return;
+  }
+  bool down = false;
+  auto frame = [&down, at] {
+    if (down) engine::Input::InjectPointerUp(0, at);
+    else engine::Input::InjectPointerDown(0, at);
+    down = !down;
+    engine::Engine::Get().Step(1.0f / 60.0f);
+  };
+  for (int i = 0; i < 50; ++i) frame();  // warm up
+  frame();
+  if (target->overrideSprite()->name() != (swap ? "pressed" : "normal")) {
+    state.SkipWithError("the pressed button does not show the sprite of its transition");
+    return;
+  }
+  for (auto _ : bench::Counted(state)) frame();
+}
+BENCHMARK(BM_ButtonPressFrame)->Arg(0)->Arg(1);
 
 // Raising a widget event with run-time and persistent listeners and a long text argument.
 void BM_EventInvoke(benchmark::State& state) {
