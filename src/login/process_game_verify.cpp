@@ -61,6 +61,11 @@ engine::Routine ProcessGameVerify::GameVerifyRoutine(std::shared_ptr<ProcessGame
   for (const std::string& entry : urls) {
     verdict_ = VerdictWait{};
     errorcode_ = ErrorCode::ERROR_NONE;
+    // The reason is each address's own: a refusal that gives none (a code
+    // of no known kind) must not be read as the overload the last address
+    // gave, which would send the token on and show the overload's box.
+    if (LoginManager* m = LoginManager::Instance())
+      m->errorcode_verify = LoginManager::ErrorCodeVerify::VERIFY_ERROR_NONE;
     attempts_.push_back(entry);
     std::string host;
     int port = 0;

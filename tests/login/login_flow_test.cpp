@@ -242,5 +242,48 @@ TEST_F(LoginFlow, AnOverloadedGameServerHandsOnToTheNextAddress) {
   EXPECT_EQ(config::Client::GameUrls(), (std::vector<std::string>{a, b}));  // never reordered
 }
 
+// The reason of one address's refusal is not the next address's: an
+// overloaded server hands on to the next, whose code of no known kind ends
+// the step with the general failure box, not the overload's, and sends it
+// to no further address.
+TEST_F(LoginFlow, TheNextAddressRefusingForNoKnownReasonKeepsNoOverloadReason) {
+  devtools::GameServer first(nettest::QuietServer());
+  devtools::GameServer second(nettest::QuietServer());
+  devtools::GameServer third(nettest::QuietServer());
+  for (devtools::GameServer* g : {&first, &second, &third}) {
+    ASSERT_TRUE(g->Start());
+    g->SetSilent(true);
+  }
+  auto at = [](const devtools::GameServer& g) { return "127.0.0.1:" + std::to_string(g.port()); };
+  config::Client::SetGameUrls({at(first), at(second), at(third)});
+  auto asked = [&] {
+    std::vector<devtools::GameServer*> out;
+    for (devtools::GameServer* g : {&first, &second, &third})
+      if (g->ReceivedCount() > 0) out.push_back(g);
+    return out;
+  };
+  lm->Login();
+  // Whichever address comes first is over its load.
+  ASSERT_TRUE(Pump([&] { return asked().size() == 1; }));
+  Packet::TokenLoginRep full;
+  full.set_errcode(Packet::TokenLoginRep::LOAD_ERROR);
+  devtools::GameServer* overloaded = asked()[0];
+  ASSERT_TRUE(overloaded->Push(Packet::TOKEN_LOGIN_REP, full));
+  // The next answers with a code the client does not know (field 1 as a
+  // queue sync writes it).
+  ASSERT_TRUE(Pump([&] { return asked().size() == 2; }));
+  devtools::GameServer* next = asked()[0] == overloaded ? asked()[1] : asked()[0];
+  Packet::QueueInfoSync unknown;
+  unknown.set_waitnum(9);
+  ASSERT_TRUE(next->Push(Packet::TOKEN_LOGIN_REP, unknown));
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(log.Contains("登陆失败，超过负载"));
+  EXPECT_TRUE(log.Contains("登陆失败，未知错误"));
+  EXPECT_EQ(asked().size(), 2u);  // the third address is never tried
+  EXPECT_EQ(lm->errorcode_verify, login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_NONE);
+  EXPECT_EQ(BoxText(), Hint(38));
+  EXPECT_EQ(WaitCount(), 0);
+}
+
 }  // namespace
 }  // namespace login_test
