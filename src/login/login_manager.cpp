@@ -385,6 +385,10 @@ engine::Routine LoginManager::ReverifyRoutine() {
       continue;
     }
     if (code == ProcessGameReverify::ErrorCode::ERROR_VERIFY) {
+      // The session is refused and its box leads back to the launcher: the
+      // wait for the game goes with it, or its limit would put the
+      // connection error over that box.
+      StopGameEnter();
       ShowReverifyError(errorcode_verify);
       Debug::Log("游戏重新验证失败");
       break;

@@ -200,7 +200,10 @@ TEST_F(LoginFlow, ARefusalFollowedAtOnceByTheCloseIsARefusal) {
     EXPECT_TRUE(HasLine(row.line));
     EXPECT_EQ(BoxText(), Hint(row.hint));
     EXPECT_EQ(game.AcceptedConnections(), accepted);  // nothing connects again
-    EXPECT_EQ(WaitCount(), waits - 1);  // the step's overlay goes
+    // The step's overlay goes; after a refused re-login the session's wait
+    // for the game goes with it, and no overlay stays over the box.
+    EXPECT_GE(waits, 1);
+    EXPECT_EQ(WaitCount(), 0);
     game.Stop();
     if (test_support::Box()) PressCancel();
     if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
@@ -252,6 +255,34 @@ TEST_F(LoginFlow, TheWaitForTheGameRunningOutEndsAReloginUnderWay) {
   EXPECT_EQ(game.AcceptedConnections(), connections);
   EXPECT_FALSE(HasLine("游戏服务器重新验证成功"));
   EXPECT_EQ(BoxText(), Hint(10));
+}
+
+// A re-login refused while the wait for the game runs ends the session: its
+// box leads back to the launcher, and the wait's limit running out behind it
+// puts no connection error over it (whose OK would log in again under the
+// refusal's box).
+TEST_F(LoginFlow, TheWaitForTheGameEndsWithAReloginRefused) {
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+  const std::size_t tokens = game.ReceivedCount();
+  game.DropConnections();
+  ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > tokens; }));
+  Packet::TokenLoginRep refused;
+  refused.set_errcode(Packet::TokenLoginRep::VERIFY_ERROR);
+  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, refused));
+  ASSERT_TRUE(Pump([this] { return HasLine("游戏重新验证失败"); }));
+  ASSERT_EQ(BoxText(), Hint(9));
+  tick += login::ProcessGameEnter::WaitTimeoutMs + 1;
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_FALSE(log.Contains("游戏等待超时"));
+  EXPECT_EQ(lm->gameEnter(), nullptr);
+  EXPECT_EQ(BoxText(), Hint(9));
+  EXPECT_EQ(ui::UI_MessageBox_Manager::SuspendedCount(), 0u);
+  EXPECT_EQ(WaitCount(), 0);
+  EXPECT_FALSE(lm->LoginRunning());
+  PressOk();
+  EXPECT_TRUE(lm->IsReturning());
 }
 
 TEST_F(LoginFlow, TheQueueRefreshesAtMostOnceASecondAndAsksAtMostEveryTwo) {
