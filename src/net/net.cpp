@@ -46,6 +46,7 @@ bool Net::Send(std::uint16_t id, const google::protobuf::Message& message, bool 
   // Encode first: a message that does not encode takes no number.
   std::vector<std::uint8_t> body;
   if (!PacketSerializer::SerializeTo(message, body)) return false;
+  const std::uint16_t seqBefore = sendSeq_;
   std::uint16_t seq = 1;
   if (!useReverifyingSeq_) {
     sendSeq_ = static_cast<std::uint16_t>(sendSeq_ + 1);
@@ -61,31 +62,47 @@ bool Net::Send(std::uint16_t id, const google::protobuf::Message& message, bool 
     // numbers it after what the server holds.
     if (!waitRestoreSeq_ || useReverifyingSeq_) {
       packet->WriteTo(outbound_);
-      SendBytes(outbound_);
+      // A packet too large for a frame never goes, here or in a resend: it
+      // gives its number back and is not kept.
+      if (!SendBytes(outbound_)) {
+        sendSeq_ = seqBefore;
+        return false;
+      }
     }
     unackedPackets_.push_back(std::move(packet));
   } else {
     outbound_.resize(PacketHead::Length + body.size());
     head.WriteTo(outbound_.data());
     std::copy(body.begin(), body.end(), outbound_.begin() + PacketHead::Length);
-    SendBytes(outbound_);
+    if (!SendBytes(outbound_)) {
+      sendSeq_ = seqBefore;
+      return false;
+    }
   }
   return true;
 }
 
-void Net::SendBytes(std::span<const std::uint8_t> bytes) {
+bool Net::SendBytes(std::span<const std::uint8_t> bytes) {
   if (heartBeat_) heartBeat_->OnSendPacket();
-  if (tcpClient_) tcpClient_->Send(bytes);
+  return !tcpClient_ || tcpClient_->Send(bytes);
 }
 
 bool Net::RetransCmd() {
   if (!tcpClient_ || !tcpClient_->Connected()) return false;
-  for (auto& packet : unackedPackets_) {
+  for (auto it = unackedPackets_.begin(); it != unackedPackets_.end();) {
+    PacketData& packet = **it;
     sendSeq_ = static_cast<std::uint16_t>(sendSeq_ + 1);
-    packet->_head._seq = sendSeq_;
-    packet->_head._ack = recvSeq_;
-    packet->WriteTo(outbound_);
-    SendBytes(outbound_);
+    packet._head._seq = sendSeq_;
+    packet._head._ack = recvSeq_;
+    packet.WriteTo(outbound_);
+    if (!SendBytes(outbound_)) {
+      // Kept while the numbering waited and too large for a frame: it
+      // never goes, and the next packet takes its number.
+      sendSeq_ = static_cast<std::uint16_t>(sendSeq_ - 1);
+      it = unackedPackets_.erase(it);
+      continue;
+    }
+    ++it;
   }
   return true;
 }

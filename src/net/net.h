@@ -49,7 +49,8 @@ class Net {
 
   // Serialises, numbers and writes one message; keeps the packet for
   // resending when reliable. A message that does not encode is not sent,
-  // queued, nor given a sequence number (false). A reliable message sent
+  // queued, nor given a sequence number (false); nor is one whose frame the
+  // client refuses as too large (false). A reliable message sent
   // while the numbering waits to be restored (ResetSeqAndWaitRestore) is
   // only kept: the resend after the re-verification writes it.
   bool Send(std::uint16_t id, const google::protobuf::Message& message, bool reliable);
@@ -107,7 +108,8 @@ class Net {
   void SetShuffleSeed(std::uint32_t seed) { rng_.seed(seed); }
 
  private:
-  void SendBytes(std::span<const std::uint8_t> bytes);
+  // False when the client refused the bytes as too large for a frame.
+  bool SendBytes(std::span<const std::uint8_t> bytes);
   void HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body);
   void CheckDisconnect();
 

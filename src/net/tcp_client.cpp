@@ -365,14 +365,14 @@ bool TcpClient::Connect() {
   return handle->Succeeded() && Connected();
 }
 
-void TcpClient::Send(std::span<const std::uint8_t> packet) {
+bool TcpClient::Send(std::span<const std::uint8_t> packet) {
   std::lock_guard<std::mutex> lock(send_mutex_);
   auto link = link_;
-  if (!link || !link->connected.load()) return;  // no socket: dropped
+  if (!link || !link->connected.load()) return true;  // no socket: dropped
   std::string error;
   if (!send_codec_.Pack(packet, frame_, &error)) {
     Debug::LogError("Packet not sent: " + error);
-    return;
+    return false;
   }
   std::lock_guard<std::mutex> wl(link->write_mutex);
   link->writes.Push(std::move(frame_));
@@ -381,6 +381,7 @@ void TcpClient::Send(std::span<const std::uint8_t> packet) {
     link->writing = true;
     link->PostStartWrite();
   }
+  return true;
 }
 
 bool TcpClient::EnqueueInbound(std::vector<std::uint8_t>& packet, const std::shared_ptr<Link>& reader) {

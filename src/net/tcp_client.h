@@ -67,7 +67,8 @@ class TcpClient {
 
   // Frames and writes one packet; dropped when not connected, refused with
   // a log line when it cannot be framed. A failed write closes the socket.
-  void Send(std::span<const std::uint8_t> packet);
+  // False only for a packet that cannot be framed (it never could be).
+  bool Send(std::span<const std::uint8_t> packet);
 
   // Oldest inbound packet, or none.
   std::optional<std::vector<std::uint8_t>> DequeuePacket();

@@ -137,6 +137,25 @@ TEST_F(NetTest, SequenceAndAcknowledgementNumbers) {
   EXPECT_FALSE(session->Send(3, bad, true));
   EXPECT_EQ(session->sendSeq(), 0);
   EXPECT_EQ(session->UnackedCount(), 0u);
+
+  // Nor does one too large for a frame even compressed, reliable or not.
+  Packet::ScriptCallNtf huge;
+  std::string noise(70000, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : noise) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  huge.set_buff(noise);
+  for (const bool reliable : {true, false}) {
+    EXPECT_FALSE(session->Send(Packet::SCRIPTCALL_NTF, huge, reliable));
+    EXPECT_EQ(session->sendSeq(), 0);
+    EXPECT_EQ(session->UnackedCount(), 0u);
+  }
+  session->Send(7, req, false);
+  EXPECT_EQ(SentLast().seq, 1);
 }
 
 TEST_F(NetTest, AcknowledgementsPruneTheResendQueueInSerialOrder) {
@@ -185,6 +204,36 @@ TEST_F(NetTest, RetransCmdWritesTheQueueAgainWithFreshNumbers) {
   }
   EXPECT_EQ(session->sendSeq(), 13);
   EXPECT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{11, 12, 13}));
+}
+
+// A request kept while the numbering waited, too large for a frame: the
+// resend leaves it out, and the next request takes its number.
+TEST_F(NetTest, RetransCmdLeavesOutAKeptRequestTooLargeForAFrame) {
+  server.SetSilent(true);
+  std::string noise(70000, '\0');
+  std::uint32_t x = 88172645u;
+  for (char& c : noise) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  Packet::ScriptCallNtf huge;
+  huge.set_buff(noise);
+  Packet::EnterRoleReq req;
+  req.set_roleid(4);
+  session->ResetSeqAndWaitRestore();
+  EXPECT_TRUE(session->Send(Packet::SCRIPTCALL_NTF, huge, true));  // kept, not yet framed
+  EXPECT_TRUE(session->Send(13, req, true));
+  ServerAcks(0);  // the server holds nothing of this session
+  ASSERT_TRUE(session->RetransCmd());
+  ASSERT_TRUE(server.WaitForReceived(1));
+  const auto all = server.ReceivedPackets();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].id, 13);
+  EXPECT_EQ(all[0].seq, 1);
+  EXPECT_EQ(session->sendSeq(), 1);
+  EXPECT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{1}));
 }
 
 TEST_F(NetTest, ReliableRequestsSurviveAForcedDisconnectNoneLostOrDoubled) {

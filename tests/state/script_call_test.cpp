@@ -103,5 +103,31 @@ TEST_F(ScriptCall, TheScriptsCallTheServerWithTheirBytesWholeAndKeepTheCallForRe
   EXPECT_EQ(net::Net::Instance().UnackedCount(), 0u);  // kept until the answer acknowledged it
 }
 
+// A call too large for a frame even compressed (random bytes do not
+// shrink) cannot go: it is refused with its line, takes no number and is not
+// kept for resending, and the next call follows the one before it.
+TEST_F(ScriptCall, ACallTooLargeForAFrameTakesNoNumberAndIsNotKept) {
+  StartScripts(kRpc);
+  nettest::SafeLog log;
+  const std::size_t before = server_.ReceivedCount();
+  ASSERT_TRUE(Run("ClientFramework.LuaHelper.GetMe():CallServerScript('a')"));
+  ASSERT_TRUE(server_.WaitForReceived(before + 1));
+  const std::uint16_t first = server_.ReceivedPackets().back().seq;
+  ASSERT_TRUE(Run(R"(
+    local t = {}
+    for i = 1, 70000 do t[i] = string.char(math.random(0, 255)) end
+    ClientFramework.LuaHelper.GetMe():CallServerScript(table.concat(t)))"));
+  EXPECT_TRUE(log.Contains("more than a frame can carry (65535)"));
+  EXPECT_EQ(net::Net::Instance().sendSeq(), first);
+  ASSERT_TRUE(Run("ClientFramework.LuaHelper.GetMe():CallServerScript('b')"));
+  ASSERT_TRUE(server_.WaitForReceived(before + 2));
+  const auto got = server_.ReceivedPackets();
+  EXPECT_EQ(got.size(), before + 2);
+  EXPECT_EQ(got.back().seq, static_cast<std::uint16_t>(first + 1));
+  // Only the two calls that went wait for the server's acknowledgement.
+  EXPECT_EQ(net::Net::Instance().UnackedSeqs(),
+            (std::vector<std::uint16_t>{first, static_cast<std::uint16_t>(first + 1)}));
+}
+
 }  // namespace
 }  // namespace state_test
