@@ -447,6 +447,14 @@ void LoginManager::QueueToEnterGame(std::int32_t waitnum) { EnsureGameEnter().Qu
 void LoginManager::OnGameEnterTimedOut(ProcessGameEnter* step) {
   if (!step || step != gameEnter_.get()) return;
   UnLogin();
+  // The session is given up here: a retry box of its re-login would
+  // connect it again, and the connection error's box (of the same text)
+  // would be dropped behind it.
+  if (reloginRetryBoxShown_ && ui::UI_MessageBox_Manager::Exists() &&
+      ui::UI_MessageBox_Manager::GetInst()->CurInfo().ContentText == Hint(kHintConnect)) {
+    reloginRetryBoxShown_ = false;
+    CloseShownBox();
+  }
   ShowLoginConnectError();
 }
 
@@ -503,7 +511,16 @@ void LoginManager::ShowReverifyError(ErrorCodeVerify code) {
 void LoginManager::ShowLoginConnectError() { OkCancelBox(kHintConnect, OnManager(this, &LoginManager::Login), nullptr); }
 
 void LoginManager::ShowReverifyConnectError() {
-  OkCancelBox(kHintConnect, OnManager(this, &LoginManager::Relogin), OnManager(this, &LoginManager::JumpToCheckUpdate));
+  engine::Ref<LoginManager> self(this);
+  auto then = [self](void (LoginManager::*fn)()) {
+    return [self, fn] {
+      if (!self) return;
+      self->reloginRetryBoxShown_ = false;
+      (self.get()->*fn)();
+    };
+  };
+  reloginRetryBoxShown_ = true;
+  OkCancelBox(kHintConnect, then(&LoginManager::Relogin), then(&LoginManager::JumpToCheckUpdate));
 }
 
 void LoginManager::SwitchAccount() {
@@ -599,6 +616,7 @@ void LoginManager::ReturnToLauncher() {
   if (returningToLauncher_) return;
   returningToLauncher_ = true;
   loginScreenOpened_ = false;
+  reloginRetryBoxShown_ = false;  // the boxes are all cleared below
   ++session_;
   if (ui::UI_Waiting_Panel_Manager::Exists()) Waiting().ClosedUI();
   CloseLogin();

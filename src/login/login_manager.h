@@ -202,6 +202,8 @@ class LoginManager : public core::Manager {
   engine::RoutineHandle loginRoutine_;
   engine::RoutineHandle reverifyRoutine_;
   int reloginAttemptsLeft_ = kReloginAttempts;
+  // The re-login's retry box is on screen (until one of its buttons).
+  bool reloginRetryBoxShown_ = false;
   int sceneListener_ = 0;
   // Counts the returns to the launcher: an answer that belongs to an earlier
   // session (the payment check) is dropped.

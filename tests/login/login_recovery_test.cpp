@@ -285,6 +285,32 @@ TEST_F(LoginFlow, TheWaitForTheGameEndsWithAReloginRefused) {
   EXPECT_TRUE(lm->IsReturning());
 }
 
+// The wait for the game runs out under the retry box of a re-login that
+// gave up: the session is given up there, and the box on screen is the
+// connection error's, whose OK logs in anew, not the retry box, whose OK
+// would re-login the session just logged out.
+TEST_F(LoginFlow, TheWaitForTheGameRunningOutTakesTheReloginsRetryBoxAway) {
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+  const std::uint64_t entered = tick;
+  game.DropConnections();
+  ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
+  tick += login::ProcessGameReverify::VerifyTimeoutMs + 1;
+  ASSERT_TRUE(Pump([this] { return !lm->ReloginRunning(); }));
+  ASSERT_EQ(BoxText(), Hint(10));  // the re-login's retry box
+  tick = entered + login::ProcessGameEnter::WaitTimeoutMs + 1;
+  ASSERT_TRUE(Pump([this] { return log.Contains("游戏等待超时"); }));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(lm->gameEnter(), nullptr);
+  EXPECT_EQ(BoxText(), Hint(10));
+  EXPECT_EQ(ui::UI_MessageBox_Manager::SuspendedCount(), 0u);
+  EXPECT_EQ(WaitCount(), 0);
+  PressOk();
+  EXPECT_TRUE(lm->LoginRunning());
+  EXPECT_FALSE(lm->ReloginRunning());
+  EXPECT_EQ(BoxText(), "<no box>");
+}
+
 TEST_F(LoginFlow, TheQueueRefreshesAtMostOnceASecondAndAsksAtMostEveryTwo) {
   server.SetQueueLength(3);
   lm->Login();
