@@ -461,6 +461,58 @@ TEST_F(SceneSwitchTest, EveryWaitEndsWithinTheLimit) {
   }
 }
 
+// A phone that goes to the background in the middle of a switch comes back
+// in a frame that lasts the time away: that time counts against no wait. A
+// switch whose scripts are about to say ready ends on its target; one whose
+// scripts never do still fails once the limit has passed in the foreground.
+TEST_F(SceneSwitchTest, TimeInTheBackgroundCountsAgainstNoWait) {
+  struct Case {
+    const char* name;
+    const char* check;
+    bool enters;
+  } cases[] = {
+      {"ready soon after the return", "function() CHECKS = (CHECKS or 0) + 1 return CHECKS >= 6 end", true},
+      {"never ready", "function() CHECKS = (CHECKS or 0) + 1 return false end", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    scenes::SetWaitTimeLimit(1.0f);
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "c");
+    Trace();
+    Declare(1, {"Scenes_B"});
+    log_.Clear();
+    ASSERT_TRUE(Run("S.Goto(1, Loaded('t'), Finished('t'), " + std::string(c.check) + ", 0.5, Failed('t'))"));
+    ASSERT_TRUE(StepUntil([this] { return Global("CHECKS").AsNumber() >= 3; }));
+    // Ninety seconds away; the frame loop's next frame lasts them.
+    auto& e = engine::Engine::Get();
+    e.SendApplicationPause(true);
+    clock_.Advance(90.0);
+    e.SendApplicationPause(false);
+    e.Step(90.0f);
+    EXPECT_TRUE(S::IsBusy());
+    EXPECT_EQ(Trace(), "panel.Awake|t.loaded BL-");
+    // Back in the foreground the wait goes on where it was.
+    ASSERT_TRUE(StepUntil([this] { return Idle(); }, 40));
+    Step(5);
+    EXPECT_FALSE(PanelOpen());
+    if (c.enters) {
+      EXPECT_EQ(Trace(), "t.finished B--|panel.Close");
+      EXPECT_EQ(Core().CurrentSceneId, 1);
+      EXPECT_EQ(ActiveScene(), "Scenes_B");
+      EXPECT_TRUE(ErrorFree());
+    } else {
+      EXPECT_EQ(Trace(), "t.failed --- the check-loading function did not end within 1 s|panel.Close");
+      EXPECT_EQ(Core().CurrentSceneId, 2);
+      EXPECT_EQ(ActiveScene(), "Scenes_C");
+      // About the limit of foreground time: ten frames of 0.1 s.
+      EXPECT_GE(Global("CHECKS").AsNumber(), 9);
+    }
+  }
+}
+
 TEST_F(SceneSwitchTest, AFadeWhoseOverlayASecondFadeClosedStillEnds) {
   Declare(1, {"Scenes_B"});
   Declare(2, {"Scenes_C"});
@@ -481,3 +533,4 @@ TEST_F(SceneSwitchTest, AFadeWhoseOverlayASecondFadeClosedStillEnds) {
 
 }  // namespace
 }  // namespace scenes_test
+
