@@ -1,6 +1,7 @@
 #include "ui/transitions/ui_switch_screen_update.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -25,6 +26,9 @@ namespace {
 
 constexpr const char* kCutScreenClip = "Cut_Screen";
 constexpr const char* kCaptureName = "UI_SwitchScreen_Capture";
+// The longest side of a capture: more than the screens the game runs on,
+// and within what every device renders into.
+constexpr int kMaxCaptureSide = 4096;
 
 struct ClassState {
   std::shared_ptr<const engine::TemplateAsset> cutScreenTemplate;
@@ -57,6 +61,33 @@ engine::RenderTextureFormat CaptureFormat() {
   return engine::SystemInfo::graphicsDeviceType() == engine::GraphicsDeviceType::OpenGLES3
              ? engine::RenderTextureFormat::ARGB1555
              : engine::RenderTextureFormat::ARGB32;
+}
+
+struct CaptureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The capture's size: `height` pixels high and as wide as the screen's
+// aspect makes it (truncated). A height the scripts set below one pixel, or
+// one that makes a side longer than the limit, is brought within them,
+// keeping the screen's shape as far as whole pixels allow, and logged.
+CaptureSize CaptureSizeFor(std::int32_t height, float aspect) {
+  const float width = static_cast<float>(height) * aspect;
+  if (height >= 1 && height <= kMaxCaptureSide && width >= 1.0f && width < kMaxCaptureSide + 1.0f)
+    return {static_cast<int>(width), height};
+  const double a = std::isfinite(aspect) && aspect > 0.0f ? static_cast<double>(aspect) : 1.0;
+  double h = std::clamp(static_cast<double>(height), 1.0, static_cast<double>(kMaxCaptureSide));
+  double w = h * a;
+  if (w > kMaxCaptureSide) {
+    w = kMaxCaptureSide;
+    h = std::max(1.0, std::floor(kMaxCaptureSide / a));
+  }
+  const CaptureSize size{std::max(1, static_cast<int>(w)), static_cast<int>(h)};
+  engine::Debug::LogError("[SwitchScreen] a capture " + std::to_string(height) + " pixels high is out of range (1 to " +
+                          std::to_string(kMaxCaptureSide) + " a side); it is made " + std::to_string(size.width) +
+                          "x" + std::to_string(size.height));
+  return size;
 }
 
 void ReleaseRenderTexture() {
@@ -261,9 +292,9 @@ void UI_SwitchScreen_Update::DoCaptureAndPlay(float delay, float holdTime, bool 
 }
 
 std::shared_ptr<engine::RenderTexture> UI_SwitchScreen_Update::CaptureToRenderTexture() {
-  const int height = m_Height;
-  const int width = static_cast<int>(static_cast<float>(m_Height) * m_ScreenAspect);
-  auto rt = std::make_shared<engine::RenderTexture>(width, height, m_Depth, CaptureFormat(), kCaptureName);
+  const CaptureSize size = CaptureSizeFor(m_Height, m_ScreenAspect);
+  auto rt =
+      std::make_shared<engine::RenderTexture>(size.width, size.height, m_Depth, CaptureFormat(), kCaptureName);
   rt->filterMode = static_cast<engine::FilterMode>(m_FilterMode);
   rt->useMipMap = false;
   engine::RenderTargets::SetActive(rt);

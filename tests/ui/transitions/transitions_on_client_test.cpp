@@ -222,6 +222,56 @@ TEST_F(TransitionsOnClient, TheCutScreenCoversTheWholeScreenWithItsCaptureUntilT
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 
+// The capture's height comes from the scripts (SetSwitchScreenParam, or the
+// field itself). One that would make a side longer than the devices render
+// into, or one below a pixel, is an error line and a capture of the
+// screen's shape within the limit; the transition covers and ends as ever.
+TEST_F(TransitionsOnClient, ACaptureHeightOutOfRangeIsAnErrorAndTheCaptureStaysWithinTheLimit) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  const float aspect = static_cast<float>(engine::Screen::width()) / static_cast<float>(engine::Screen::height());
+  ASSERT_GT(aspect, 1.0f);  // a landscape screen: the width meets the limit first
+  const int limitedHeight = static_cast<int>(4096.0 / static_cast<double>(aspect));
+  struct Case {
+    const char* set;
+    int width, height;
+  } cases[] = {
+      {"SW:SetSwitchScreenParam(24, 100000)", 4096, limitedHeight},
+      {"SW:SetSwitchScreenParam(24, 2000000000)", 4096, limitedHeight},
+      {"SW.m_Height = 2147483647", 4096, limitedHeight},
+      {"SW:SetSwitchScreenParam(24, 0)", 1, 1},
+      {"SW:SetSwitchScreenParam(24, -5)", 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string(c.set) + R"(
+      DONE = 0
+      SW:ClearCamera()
+      SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+      SW:DoCaptureAndPlay(0.1, 0.1, true, function() DONE = DONE + 1 end)
+    )"));
+    const auto rt = UI_SwitchScreen_Update::CaptureTexture();
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(rt->width(), c.width);
+    EXPECT_EQ(rt->height(), c.height);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "[SwitchScreen] a capture "));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "is out of range (1 to 4096 a side); it is made " +
+                                                         std::to_string(c.width) + "x" + std::to_string(c.height)));
+    ASSERT_NE(UI_SwitchScreen_Update::CapturePicture(), nullptr);
+    ASSERT_TRUE(Frames([this] { return Number("DONE") == 1; }, 200));
+  }
+  // A height in range is taken as it is, without a word.
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("SW:SetSwitchScreenParam(24, 320) SW:DoCaptureAndPlay(0.1, 0.1, true, nil)"));
+  EXPECT_EQ(UI_SwitchScreen_Update::CaptureTexture()->height(), 320);
+  EXPECT_EQ(UI_SwitchScreen_Update::CaptureTexture()->width(), static_cast<int>(320.0f * aspect));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
 // A skinned mesh renderer of a template, under the switch's host and seen by
 // its show camera: a built-in mesh it names is drawn in its material's
 // colour; a mesh name that is nowhere is one warning when the template is
