@@ -56,8 +56,9 @@ class SceneSchedulerCore {
   // The outcome is settled before the finished callback runs. A switch
   // fails when the target id is undefined, when the loaded callback or the
   // check-loading function raises, when the check-loading function has not
-  // answered true within the wait limit, or when the target's main scene
-  // cannot be made active: it logs an error, calls no finished callback,
+  // answered true within the wait limit, when a scene of the target group
+  // did not load, or when the target's main scene cannot be made active: it
+  // logs an error, calls no finished callback,
   // leaves the current id as it was and then calls the failed callback
   // with the reason. Otherwise the target is shown and current, and a
   // finished callback that raises is logged with the switch standing.
@@ -105,7 +106,8 @@ class SceneSchedulerCore {
   static bool CallLuaFunction(const lua::LuaFunction& fn);
   static void ReleaseLuaFunction(lua::LuaFunction& fn) { fn.Release(); }
   // Shows the target and makes its main scene active; why it cannot (no
-  // main scene, or one not loaded: nothing changed), empty once done.
+  // main scene, or a scene of the group not loaded: nothing changed), empty
+  // once done.
   std::string ActivateTargetGroup(const SceneGroup& loadSet, const SceneGroup& to, int targetId);
   // After a failed switch: the group left shown again (the rest of the load
   // set hidden) and the scene active before the switch active again.

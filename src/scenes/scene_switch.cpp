@@ -165,6 +165,11 @@ std::string SceneSchedulerCore::ActivateTargetGroup(const SceneGroup& loadSet, c
   if (!main) return Alias(targetId) + " has no main scene (SetMainScene)";
   engine::Scene scene = SceneManager::GetSceneByName(main->SceneName());
   if (!scene.isLoaded()) return "the main scene " + main->SceneName() + " of " + Alias(targetId) + " is not loaded";
+  // The group is entered whole: a scene of it that did not load (its bundle
+  // missing or damaged, or nothing providing it) fails the switch as its
+  // main scene would.
+  for (const auto& member : to.Loaders())
+    if (!member->IsLoaded()) return "the scene " + member->SceneName() + " of " + Alias(targetId) + " is not loaded";
   to.Intersection(loadSet)->Difference(loadSet)->SetVisible(false);
   to.SetVisible(true);
   if (!SceneManager::SetActiveScene(scene))

@@ -404,6 +404,13 @@ TEST_F(SceneSwitchTest, ATargetWithoutAMainSceneOrWithAMissingSceneEndsAsAFailur
       {"no main scene", [] { S::AddScene(1, "Scenes_B"); }, "scene(1) has no main scene (SetMainScene)"},
       {"a scene nothing provides", [] { S::AddScene(1, "Scenes_Nowhere"); S::SetMainScene(1, "Scenes_Nowhere"); },
        "the main scene Scenes_Nowhere of scene(1) is not loaded"},
+      {"a scene besides the main one that nothing provides",
+       [] {
+         S::AddScene(1, "Scenes_B");
+         S::AddScene(1, "Scenes_Nowhere");
+         S::SetMainScene(1, "Scenes_B");
+       },
+       "the scene Scenes_Nowhere of scene(1) is not loaded"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
