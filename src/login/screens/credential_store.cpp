@@ -6,13 +6,17 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "assets/background_write.h"
 #include "assets/file_util.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
 #include "util/json_nesting.h"
 
 namespace login {
@@ -96,6 +100,94 @@ std::optional<std::string> Open(const std::string& key, const std::string& name,
   return plain;
 }
 
+// The contents of the store's files whose write failed (a full disk, a
+// folder that cannot be written): what the store holds for this run, read
+// in the files' place and handed to the writer again at the end of each
+// frame until a write of the file lands. The writer keeps nothing of a
+// failed write, so without them the value would be gone at once.
+struct Unwritten {
+  std::mutex mu;
+  std::map<std::filesystem::path, std::string> bytes;
+  std::map<std::filesystem::path, bool> said;  // the failure was logged since the last landed write
+  std::uint64_t run = 0;                       // grows at each reset: a late outcome is of an old run
+  bool hooked = false;
+};
+
+Unwritten& U() {
+  static Unwritten u;
+  return u;
+}
+
+std::optional<std::string> UnwrittenBytes(const std::filesystem::path& file) {
+  Unwritten& u = U();
+  std::lock_guard<std::mutex> lock(u.mu);
+  auto it = u.bytes.find(file);
+  if (it == u.bytes.end()) return std::nullopt;
+  return it->second;
+}
+
+void RetryUnwritten();
+
+// Hands the file to the background writer; a failed write is kept for the
+// run and tried again. `durable`: waits for the disk and keeps nothing when
+// it failed (the caller keeps its own copy).
+bool WriteStoreFile(const std::filesystem::path& file, std::string bytes, bool durable) {
+  if (durable) return assets::WriteFileAtomicThroughWriter(file, std::move(bytes), assets::FileAccess::OwnerOnly);
+  Unwritten& u = U();
+  std::uint64_t run = 0;
+  bool hook = false;
+  {
+    std::lock_guard<std::mutex> lock(u.mu);
+    run = u.run;
+    hook = !u.hooked;
+    u.hooked = true;
+  }
+  if (hook) engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, [] { RetryUnwritten(); });
+  engine::DurableWriter::Get().Write(
+      file, bytes,
+      [](const std::filesystem::path& f, const std::string& content, std::string& why) {
+        return assets::TryWriteFileAtomic(f, content, why, assets::FileAccess::OwnerOnly);
+      },
+      [file, bytes, run](bool ok, const std::string& why) {
+        Unwritten& w = U();
+        std::lock_guard<std::mutex> lock(w.mu);
+        if (w.run != run) return;
+        // The writer ends the writes of a file in the order they came: the
+        // last outcome is the newest content's.
+        if (ok) {
+          w.bytes.erase(file);
+          w.said.erase(file);
+          return;
+        }
+        w.bytes[file] = bytes;
+        if (!w.said[file])
+          engine::Debug::LogError(std::string(kTag) + "cannot write " + file.string() + " (" + why +
+                                  "); kept for this run and tried again");
+        w.said[file] = true;
+      });
+  return true;
+}
+
+void RetryUnwritten() {
+  std::map<std::filesystem::path, std::string> again;
+  {
+    Unwritten& u = U();
+    std::lock_guard<std::mutex> lock(u.mu);
+    if (u.bytes.empty()) return;
+    again = u.bytes;
+  }
+  for (auto& [file, bytes] : again)
+    if (!engine::DurableWriter::Get().Latest(file)) WriteStoreFile(file, std::move(bytes), false);
+}
+
+[[maybe_unused]] const engine::ResetRegistration kReset{"login::CredentialStore", engine::reset_rank::kEngine + 1, [] {
+                                                          Unwritten& u = U();
+                                                          std::lock_guard<std::mutex> lock(u.mu);
+                                                          u.bytes.clear();
+                                                          u.said.clear();
+                                                          ++u.run;
+                                                        }};
+
 // How deep the store's text may nest; this client's nests two levels.
 constexpr int kMaxStoreDepth = 64;
 
@@ -104,6 +196,7 @@ constexpr int kMaxStoreDepth = 64;
 nlohmann::json ReadValues(const std::filesystem::path& file) {
   std::error_code ec;
   auto text = engine::DurableWriter::Get().Latest(file);
+  if (!text) text = UnwrittenBytes(file);
   if (!text && !std::filesystem::exists(file, ec)) return nlohmann::json::object();
   if (!text) text = assets::ReadFileBytes(file);
   // Copying the values, or writing them out again, goes one call deeper per
@@ -119,9 +212,7 @@ nlohmann::json ReadValues(const std::filesystem::path& file) {
 // until the file holds them.
 bool WriteValues(const std::filesystem::path& file, const nlohmann::json& values, bool durable) {
   const nlohmann::json j = {{"format", 1}, {"values", values}};
-  if (durable) return assets::WriteFileAtomicThroughWriter(file, j.dump(), assets::FileAccess::OwnerOnly);
-  assets::WriteFileAtomicLater(file, j.dump(), assets::FileAccess::OwnerOnly);
-  return true;
+  return WriteStoreFile(file, j.dump(), durable);
 }
 
 // Narrows a file that others can read or write back to its owner.
@@ -142,6 +233,7 @@ std::optional<std::string> CredentialStore::Key(bool create, bool durable) const
   const auto path = KeyPath();
   std::error_code ec;
   if (auto pending = engine::DurableWriter::Get().Latest(path)) return pending;
+  if (auto unwritten = UnwrittenBytes(path)) return unwritten;
   if (std::filesystem::exists(path, ec)) {
     KeepPrivate(path);
     auto key = assets::ReadFileBytes(path);
@@ -162,11 +254,7 @@ std::optional<std::string> CredentialStore::Key(bool create, bool durable) const
   std::string key(kKeyBytes, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) != 1) return std::nullopt;
   // Handed over before the values sealed with it, so it reaches the disk first.
-  if (durable) {
-    if (!assets::WriteFileAtomicThroughWriter(path, key, assets::FileAccess::OwnerOnly)) return std::nullopt;
-  } else {
-    assets::WriteFileAtomicLater(path, key, assets::FileAccess::OwnerOnly);
-  }
+  if (!WriteStoreFile(path, key, durable)) return std::nullopt;
   return key;
 }
 

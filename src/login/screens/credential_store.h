@@ -25,8 +25,10 @@ class CredentialStore {
 
   // The value, or none when it is absent or cannot be read (logged by name).
   std::optional<std::string> Get(const std::string& name) const;
-  // Encrypts and stores the value, its file written off the frame (a
-  // failing write is logged there); false (logged) when it cannot be sealed.
+  // Encrypts and stores the value, its file written off the frame; false
+  // (logged) when it cannot be sealed. A write that fails is logged once and
+  // the content kept for the run: reads see it and it is handed over again
+  // at the end of each frame until it lands.
   bool Set(const std::string& name, const std::string& value) const;
   // The same, waiting until the value is on the disk: false (logged) when it
   // cannot be written either. For a caller that drops the value's only other

@@ -22,6 +22,7 @@
 #include "login/screens/ui_login_server_option.h"
 #include "login/upper_layers.h"
 #include "login_screen_fixture.h"
+#include "support/file_size_limit.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/tools/ui_tools.h"
 
@@ -456,6 +457,56 @@ TEST_F(LoginScreen, AStoredPasswordReadsBackAtOnceAndTheFilesHoldTheNewestAfterT
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
+}
+
+// A write of the store that finds no room keeps what the player asked for
+// for the run: the screen reads the new password (or none, once the switch
+// is off) while the file keeps its last whole content, the write is tried
+// again, said once, and once there is room the file holds it, so the next
+// start shows it.
+TEST_F(LoginScreen, ARememberedPasswordWhoseWriteFindsNoRoomIsKeptAndWrittenOnceThereIsRoom) {
+  struct Row {
+    bool remember;
+    std::optional<std::string> stored;
+  };
+  for (const Row& row : {Row{true, "other-Pw2"}, Row{false, std::nullopt}}) {
+    SCOPED_TRACE(row.remember ? "remembered" : "forgotten");
+    UI_Login_Panel_Update* p = BootAndLogIn("s3cret-Pw!");
+    ASSERT_NE(p, nullptr);
+    SdkSignsIn();
+    p->m_LoginState = State::LOGIN;
+    p->RefreshLoginState();
+    const CredentialStore store = CredentialStore::Default();
+    const std::string before = persist.Read("p/" + std::string(CredentialStore::kStoreFile));
+    {
+      engine::LogCapture log;
+      const test_support::FileSizeLimit disk(16);
+      p->InputField_Password.get(p)->set_text("");
+      ASSERT_TRUE(Type(p->InputField_Password.get(p), "other-Pw2"));
+      if (!row.remember) ASSERT_TRUE(Tap(p->Toggle_RemPassword, p));
+      ASSERT_EQ(p->Toggle_RemPassword.get(p)->isOn(), row.remember);
+      ASSERT_TRUE(TapPath("Node_Login/Button_Login"));
+      Step(3);
+      ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+      EXPECT_EQ(store.Get("Password"), row.stored);
+      EXPECT_EQ(persist.Read("p/" + std::string(CredentialStore::kStoreFile)), before);
+      const auto& lines = log.lines();
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [](const engine::LogCapture::Line& l) {
+                                return l.type == engine::LogType::Error &&
+                                       l.text.find(CredentialStore::kStoreFile) != std::string::npos;
+                              }),
+                1);
+    }
+    Step(2);
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+    EXPECT_NE(persist.Read("p/" + std::string(CredentialStore::kStoreFile)), before);
+    p = Reboot(Servers(3));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->InputField_Password.get(p)->text(), row.stored.value_or(""));
+    ResetProcess();
+    std::filesystem::remove_all(persist.path() / "p");
   }
 }
 
