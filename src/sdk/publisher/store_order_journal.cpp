@@ -179,24 +179,43 @@ std::string StoreOrderJournal::Text() const {
   return j.dump();
 }
 
+engine::DurableWriter::Ticket StoreOrderJournal::HandOver() {
+  return engine::DurableWriter::Get().Write(
+      file_, Text(),
+      [](const std::filesystem::path& file, const std::string& content, std::string& why) {
+        return assets::TryWriteFileAtomic(file, content, why, assets::FileAccess::OwnerOnly);
+      },
+      // The writer ends the writes of a file in the order they came: the
+      // last outcome is the newest records'.
+      [outcome = outcome_, file = file_](bool ok, const std::string& why) {
+        outcome->failed.store(!ok);
+        if (ok) {
+          outcome->said.store(false);
+          return;
+        }
+        if (!outcome->said.exchange(true))
+          engine::Debug::LogError(std::string(kTag) + "cannot write the kept store orders to " + file.string() + ": " +
+                                  why);
+      });
+}
+
 bool StoreOrderJournal::Save() {
-  auto failed = [file = file_](const std::string&) {
-    engine::Debug::LogError(std::string(kTag) + "cannot write the kept store orders to " + file.string());
-  };
   // Through the writer, behind what was handed over before it.
-  const bool ok = assets::WriteFileAtomicThroughWriter(file_, Text(), assets::FileAccess::OwnerOnly, failed);
+  engine::DurableWriter::Get().Wait(HandOver());
   written_ = engine::DurableWriter::Get().LastTicket();
-  return ok;
+  return !outcome_->failed.load();
 }
 
-void StoreOrderJournal::SaveOffFrame() {
-  auto failed = [file = file_](const std::string&) {
-    engine::Debug::LogError(std::string(kTag) + "cannot write the kept store orders to " + file.string());
-  };
-  written_ = assets::WriteFileAtomicLater(file_, Text(), assets::FileAccess::OwnerOnly, failed);
-}
+void StoreOrderJournal::SaveOffFrame() { written_ = HandOver(); }
 
-bool StoreOrderJournal::Written() const { return engine::DurableWriter::Get().IsDone(written_); }
+bool StoreOrderJournal::Written() {
+  if (!engine::DurableWriter::Get().IsDone(written_)) return false;
+  if (!outcome_->failed.load()) return true;
+  // The file does not hold the records: they go to the writer again, and
+  // what they protect waits for them.
+  SaveOffFrame();
+  return false;
+}
 
 KeptStoreOrder* StoreOrderJournal::Find(const std::string& orderKey) {
   for (auto& k : orders_)

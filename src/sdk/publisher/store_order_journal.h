@@ -7,9 +7,11 @@
 // said that nothing was bought. It lives in "store_orders.json" of the
 // persistent folder and survives a restart. The order's secret key is not
 // kept, only its MD5 digest, which is all the report needs.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,11 +68,12 @@ class StoreOrderJournal {
   // it is on the disk: false (logged) when it cannot be written.
   bool Save();
   // Hands the file's content to the writer and goes on; a failure is logged
-  // there. Written() says when it is on the disk.
+  // there (once until a write lands). Written() says when it is on the disk.
   void SaveOffFrame();
-  // Everything saved so far is on the disk (or its write failed, logged):
-  // what a request that the records protect waits for before it is sent.
-  bool Written() const;
+  // Everything saved so far is on the disk: what a request that the records
+  // protect waits for before it is sent. While the last write has failed it
+  // is false, and each call hands the records to the writer again.
+  bool Written();
 
   const std::vector<KeptStoreOrder>& orders() const { return orders_; }
   KeptStoreOrder* Find(const std::string& orderKey);
@@ -89,6 +92,15 @@ class StoreOrderJournal {
  private:
   void Keep(const KeptStoreOrder& order);
   std::string Text() const;
+  // Hands the records to the writer, its outcome kept in outcome_.
+  engine::DurableWriter::Ticket HandOver();
+
+  // The last ended write of the records, told on the writer's thread (shared:
+  // a write may end after the journal has gone).
+  struct Outcome {
+    std::atomic<bool> failed{false};
+    std::atomic<bool> said{false};  // the failure was logged since the last landed write
+  };
 
   std::filesystem::path file_;
   std::vector<KeptStoreOrder> orders_;
@@ -97,6 +109,7 @@ class StoreOrderJournal {
   std::vector<std::string> foreign_;
   std::map<std::string, std::string> unknownFields_;
   engine::DurableWriter::Ticket written_ = 0;
+  std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
 };
 
 }  // namespace sdk

@@ -27,6 +27,7 @@
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
+#include "support/file_size_limit.h"
 #include "support/message_box.h"
 #include "support/publisher_world.h"
 
@@ -159,6 +160,64 @@ TEST(StorePurchase, TheFulfilledRecordIsOnTheDiskBeforeThePublisherHearsTheRepor
   EXPECT_EQ(fileState(), "paid");
   hold->store(false);
   ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  w.server().SetRequestWatch({});
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_EQ(atReport.size(), 1u);
+  EXPECT_EQ(atReport[0], "fulfilled");
+}
+
+// A write of the fulfilled record that finds no room is no record on the
+// disk: the report waits while the file still says "paid", the write is
+// tried again, and once there is room the report goes with "fulfilled" in
+// the file and lands once.
+TEST(StorePurchase, AFulfilledRecordWhoseWriteFindsNoRoomHoldsTheReportUntilItIsOnTheDisk) {
+  PublisherWorld w;
+  w.StoreScript(R"({"purchase":["Succeeded"],"polls":2})");
+  auto fileState = [&w] {
+    const std::string text = w.tmp().Read(std::string("persistent/") + sdk::StoreOrderJournal::kFileName);
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object() || !j.contains("orders") || !j["orders"].is_array() || j["orders"].empty()) return std::string("none");
+    return j["orders"][0].value("state", std::string("none"));
+  };
+  std::mutex mu;
+  std::vector<std::string> atReport;
+  w.server().SetRequestWatch([&](const std::string& path) {
+    if (path != "/store/notify") return;
+    const std::string state = fileState();
+    std::lock_guard<std::mutex> lock(mu);
+    atReport.push_back(state);
+  });
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 2);
+  ASSERT_TRUE(UntilQuarters([] {
+    const auto& orders = sdk::StoreOrderJournal::Default().orders();
+    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Paid;
+  }));
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  {
+    engine::LogCapture log;
+    const test_support::FileSizeLimit disk(64);
+    ASSERT_TRUE(UntilQuarters([] {
+      const auto& orders = sdk::StoreOrderJournal::Default().orders();
+      return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Fulfilled;
+    }));
+    for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+    std::size_t sent = 0;
+    for (const auto& line : w.server().RequestLines()) sent += line.find("/store/notify") != std::string::npos;
+    EXPECT_EQ(sent, 0u);
+    EXPECT_EQ(fileState(), "paid");
+    const auto& lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const engine::LogCapture::Line& l) {
+                              return l.type == engine::LogType::Error &&
+                                     l.text.find("cannot write the kept store orders") != std::string::npos;
+                            }),
+              1);
+  }
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+  EXPECT_EQ(w.server().Reports().size(), 1u);
   w.server().SetRequestWatch({});
   std::lock_guard<std::mutex> lock(mu);
   ASSERT_EQ(atReport.size(), 1u);
