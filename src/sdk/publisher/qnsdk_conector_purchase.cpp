@@ -105,7 +105,18 @@ void QNSDKConector::PollStoreResults() {
 void QNSDKConector::ReportFulfilment(KeptStoreOrder& kept) {
   const StoreGuid id = TrackingIdOf(kept);
   kept.state = KeptStoreOrder::State::Paid;
-  Journal().Put(kept);
+  if (!Journal().Put(kept)) {
+    // The store fulfils once per tracking id: asked under an id the file
+    // does not hold, a stop would ask again under another, and what it
+    // fulfilled under the first could not be found. The paid order stays
+    // in memory and its fulfilment is tried again later, as after a
+    // failed fulfilment.
+    engine::Debug::LogError(std::string(kTag) + "the paid order " + kept.orderKey +
+                            " cannot be kept: its fulfilment is asked for once it is");
+    EndPurchase();
+    fulfilmentWait_ = NextWait(fulfilmentBackoff_);
+    return;
+  }
   currentOrderKey_ = kept.orderKey;
   StorePayments::ReportConsumableFulfillment(kept.storeProductId, static_cast<std::uint32_t>(kept.count), id);
   StorePayments::waitReportResult = true;

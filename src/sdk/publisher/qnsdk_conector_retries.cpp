@@ -49,7 +49,14 @@ void QNSDKConector::AskStoreOfKeptPurchase(KeptStoreOrder& kept) {
   // Its fulfilment under a tracking id kept first: the store fulfils what
   // it sold (once per id) and has nothing to fulfil of what it did not.
   const StoreGuid id = TrackingIdOf(kept);
-  Journal().Put(kept);
+  if (!Journal().Put(kept)) {
+    // Not under an id the file does not hold: the order stays to settle,
+    // tried again later.
+    engine::Debug::LogError(std::string(kTag) + "the order " + kept.orderKey +
+                            " cannot be kept with its tracking id: the store is asked of it once it is");
+    fulfilmentWait_ = NextWait(fulfilmentBackoff_);
+    return;
+  }
   currentOrderKey_ = kept.orderKey;
   settlingCurrent_ = true;
   StorePayments::timeBegin = true;

@@ -408,6 +408,62 @@ void StopClient() {
   if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->ClearAll();
 }
 
+// A paid order whose record, with the fulfilment's tracking id, finds no
+// room on the disk is not handed to the store for its fulfilment: a stop
+// after it would ask the store again under an id the store never saw, and a
+// store that fulfilled the first would have nothing to fulfil under the
+// second. Whatever the store was asked under, in the run that bought it or
+// in the next start's settling, is the id the file holds, and the start
+// after them asks under the file's.
+TEST(StorePurchase, APaidOrderWhoseRecordFindsNoRoomIsFulfilledOnlyUnderAKeptTrackingId) {
+  PublisherWorld w;
+  w.StoreScript(R"({"purchase":["Succeeded"],"report":["NetworkError"],"log":")" + w.tmp().str("store.log") + R"("})");
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 1);
+  ASSERT_TRUE(UntilQuarters([] { return QNSDKConector::PendingOrders() == 1; }));
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  auto asked = [](const std::string& log) {
+    std::vector<std::string> ids;
+    const std::string what = "ReportConsumableFulfillment store.gem60 1 ";
+    for (auto at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+      ids.push_back(log.substr(at + what.size(), log.find(' ', at + what.size()) - at - what.size()));
+    return ids;
+  };
+  auto keptId = [&w] {
+    const auto j = nlohmann::json::parse(w.tmp().Read(std::string("persistent/") + sdk::StoreOrderJournal::kFileName),
+                                         nullptr, false);
+    return j.is_object() && j["orders"].size() == 1 ? j["orders"][0].value("trackingId", "") : std::string("?");
+  };
+  {
+    // Room for the store's log, none for a record.
+    const test_support::FileSizeLimit disk(360);
+    for (int i = 0; i < 30; ++i) PublisherWorld::Frame(0.25f);
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+    StopClient();
+  }
+  std::string kept = keptId();
+  for (const std::string& id : asked(w.tmp().Read("store.log"))) EXPECT_EQ(id, kept);
+
+  // The next start settles the order left in the file, the disk still full.
+  w.StoreScript(R"({"report":["NetworkError"],"log":")" + w.tmp().str("store1.log") + R"("})");
+  {
+    const test_support::FileSizeLimit disk(360);
+    w.StartSdk();
+    for (int i = 0; i < 30; ++i) PublisherWorld::Frame(0.25f);
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+    StopClient();
+  }
+  kept = keptId();
+  for (const std::string& id : asked(w.tmp().Read("store1.log"))) EXPECT_EQ(id, kept);
+
+  w.StoreScript(R"({"report":["Succeeded"],"log":")" + w.tmp().str("store2.log") + R"("})");
+  w.StartSdk();
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  const auto again = asked(w.tmp().Read("store2.log"));
+  ASSERT_EQ(again.size(), 1u);
+  if (!kept.empty()) EXPECT_EQ(again[0], kept);
+}
+
 // An order the client left while the store was buying it is settled at the
 // next start: the store's answer to its fulfilment says whether it was
 // bought; it is then credited once, or cancelled, and the player is told
