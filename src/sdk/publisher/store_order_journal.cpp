@@ -79,6 +79,7 @@ void StoreOrderJournal::Load() {
   orders_.clear();
   foreign_.clear();
   unknownFields_.clear();
+  standsInTheWay_ = false;
   std::error_code ec;
   const auto text = assets::ReadLatestFileBytes(file_);
   if (!text && !std::filesystem::exists(file_, ec)) return;
@@ -95,8 +96,11 @@ void StoreOrderJournal::Load() {
     if (!std::filesystem::exists(aside, ec)) std::filesystem::rename(file_, aside, ec);
     else ec = std::make_error_code(std::errc::file_exists);
     if (ec) {
+      // Written over, the orders it may hold would be gone for good.
+      standsInTheWay_ = true;
       engine::Debug::LogError(std::string(kTag) + "the kept store orders in " + file_.string() +
-                              " cannot be read, nor kept aside: " + ec.message());
+                              " cannot be read, nor kept aside: " + ec.message() +
+                              "; nothing is written over them, and nothing is bought while they stand");
       return;
     }
     engine::Debug::LogError(std::string(kTag) + "the kept store orders in " + file_.string() +
@@ -180,6 +184,11 @@ std::string StoreOrderJournal::Text() const {
 }
 
 engine::DurableWriter::Ticket StoreOrderJournal::HandOver() {
+  if (standsInTheWay_) {
+    // A failed write that never reached the disk (said once by Load).
+    outcome_->failed.store(true);
+    return engine::DurableWriter::Get().LastTicket();
+  }
   return engine::DurableWriter::Get().Write(
       file_, Text(),
       [](const std::filesystem::path& file, const std::string& content, std::string& why) {

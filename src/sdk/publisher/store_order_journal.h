@@ -60,6 +60,8 @@ class StoreOrderJournal {
   // cannot take (no order key, a state it does not know: a newer client's,
   // a count below 1) and the fields of a record it does not know are kept
   // as they were read and written again by every save.
+  // A damaged file that cannot be kept aside stays where it is and is never
+  // written over: every save fails until a later Load keeps it aside.
   // A file nested deeper than kMaxDepth levels is a damaged one.
   void Load();
   static constexpr int kMaxDamagedCopies = 16;
@@ -109,6 +111,7 @@ class StoreOrderJournal {
   std::vector<std::string> foreign_;
   std::map<std::string, std::string> unknownFields_;
   engine::DurableWriter::Ticket written_ = 0;
+  bool standsInTheWay_ = false;  // a damaged file that could not be kept aside
   std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
 };
 

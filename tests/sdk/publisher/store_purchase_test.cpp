@@ -242,6 +242,30 @@ TEST(StorePurchase, EachDamagedJournalIsKeptAsideUnderANameOfItsOwn) {
   sdk::StoreOrderJournal::ResetDefaultForTests();
 }
 
+// A damaged journal that cannot be kept aside (every name for it taken) is
+// never written over: it may hold paid orders. The client buys nothing while
+// it stands, and the file is there byte for byte.
+TEST(StorePurchase, ADamagedJournalThatCannotBeKeptAsideIsNeverWrittenOver) {
+  PublisherWorld w;
+  const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
+  w.tmp().Write(file + ".damaged", "first");
+  for (int n = 2; n <= sdk::StoreOrderJournal::kMaxDamagedCopies; ++n)
+    w.tmp().Write(file + ".damaged." + std::to_string(n), "copy " + std::to_string(n));
+  const std::string damaged = R"({"orders":[{"orderKey":"A1","state":"paid")";
+  w.tmp().Write(file, damaged);
+  w.StoreScript(R"({"purchase":["Succeeded"],"log":")" + w.tmp().str("store.log") + R"("})");
+  engine::LogCapture log;
+  w.StartSdk();
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "cannot be read, nor kept aside"));
+  Buy("gem_60", "store.gem60", 1);
+  for (int i = 0; i < 60; ++i) PublisherWorld::Frame(0.25f);
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  EXPECT_EQ(w.tmp().Read(file), damaged);
+  EXPECT_EQ(w.tmp().Read("store.log").find("PurchaseConsumable"), std::string::npos) << w.tmp().Read("store.log");
+  EXPECT_TRUE(w.server().Reports().empty());
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+}
+
 // A journal whose record nests ever deeper (a damaged disk, a foreign
 // writer) is kept aside like any damaged one: the start goes on, and the
 // file is there byte for byte. A field of a newer client's that nests a
