@@ -484,7 +484,9 @@ TEST_F(LoginScreen, ARememberedPasswordWhoseWriteFindsNoRoomIsKeptAndWrittenOnce
       const test_support::FileSizeLimit disk(16);
       p->InputField_Password.get(p)->set_text("");
       ASSERT_TRUE(Type(p->InputField_Password.get(p), "other-Pw2"));
-      if (!row.remember) ASSERT_TRUE(Tap(p->Toggle_RemPassword, p));
+      if (!row.remember) {
+        ASSERT_TRUE(Tap(p->Toggle_RemPassword, p));
+      }
       ASSERT_EQ(p->Toggle_RemPassword.get(p)->isOn(), row.remember);
       ASSERT_TRUE(TapPath("Node_Login/Button_Login"));
       Step(3);

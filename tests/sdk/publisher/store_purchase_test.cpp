@@ -485,7 +485,9 @@ TEST(StorePurchase, APaidOrderWhoseRecordFindsNoRoomIsFulfilledOnlyUnderAKeptTra
   ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
   const auto again = asked(w.tmp().Read("store2.log"));
   ASSERT_EQ(again.size(), 1u);
-  if (!kept.empty()) EXPECT_EQ(again[0], kept);
+  if (!kept.empty()) {
+    EXPECT_EQ(again[0], kept);
+  }
 }
 
 // An order the client left while the store was buying it is settled at the
