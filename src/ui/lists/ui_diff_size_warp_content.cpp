@@ -227,12 +227,19 @@ void UIDiffSizeWarpContent::UpdateItems() {
   const std::int32_t first = std::min(f, count);
   const std::int32_t end = std::min(f + n + 1, count);
   const std::shared_ptr<ItemList> list = lstData;
+  const std::uint64_t pass = ++layoutPass_;
   for (std::int32_t p = shownFirst_; p < std::min(shownEnd_, count); ++p)
     if (p < first || p >= end) ReleaseItem((*list)[static_cast<std::size_t>(p)]);
   shownFirst_ = first;
   shownEnd_ = std::max(first, end);
-  for (std::int32_t p = first; p < end && static_cast<std::size_t>(p) < list->size(); ++p)
+  // A fill that laid the list out again (it moved the list, added, set or
+  // cleared records) has shown the window it left: this layout ends there,
+  // or it would give objects to records outside that window, or of a list
+  // no longer shown, that no later layout gives back.
+  for (std::int32_t p = first; p < end && static_cast<std::size_t>(p) < list->size(); ++p) {
     ShowItem(list, static_cast<std::size_t>(p));
+    if (layoutPass_ != pass || lstData != list) return;
+  }
   const std::int32_t d = std::max(GetItemCount() + 2 - GetViewCount(), 1);
   OnProgress(std::clamp(static_cast<float>(f + 1) / static_cast<float>(d), 0.0f, 1.0f));
 }

@@ -167,6 +167,7 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   engine::Vector2 endDragPos{0.0f};
   // The records [shownFirst_, shownEnd_) of lstData may hold objects.
   std::int32_t shownFirst_ = 0, shownEnd_ = 0;
+  std::uint64_t layoutPass_ = 0;  // counts the layouts (a fill may run one of its own)
   mutable std::vector<float> offsets_;
   mutable bool offsetsValid_ = false;
   engine::Ref<engine::ScrollRect> listenedScroll_;

@@ -6,17 +6,20 @@
 // a tap, a drag, a list shorter than its view, a grouped list with its
 // groups closed, a list on a panel sliding in, a list hidden mid-drag, a
 // touch reported at no number; the shipped ring list (UI_RingList) hidden
-// mid-drag; a fill callback that scrolls its own list.
+// mid-drag; a fill callback that scrolls its own list, fixed-size or
+// variable-size (the shipped notice panel's list).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/objects/gameobject.h"
 #include "engine/ui/ui.h"
 #include "ui/client_frame.h"
+#include "ui/lists/ui_diff_size_warp_content.h"
 #include "ui/lists/ui_ring_wrap_content.h"
 #include "ui/lists/ui_warp_content.h"
 #include "ui/text/re_scroll_rect.h"
@@ -358,6 +361,65 @@ TEST_F(ListsOnClient, AFillThatScrollsItsListLeavesOnlyTheNewWindowBound) {
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
     Step();
   }
+}
+
+// The same for the variable-size list of the shipped notice panel: a fill
+// that moves the list (it adds a line and keeps the end of the list in
+// view) or clears it lays the list out from inside the layout that made the
+// fill. Afterwards only the records of the window the list stands at hold
+// objects, and the content shows no object besides them. The outer layout
+// went on over its own window and gave objects to records that no later
+// layout gave back: they stood in the list over the lines shown after the
+// move, or over the emptied list.
+TEST_F(ListsOnClient, AFillThatMovesOrClearsAVariableSizeListLeavesOnlyItsWindowShown) {
+  struct Row {
+    const char* what;
+    const char* jump;  // run from the fill of the first record filled
+  } rows[] = {
+      {"a fill adds a line and moves to the end", "list.needMoveTop = true list:AddItem(120, Vector2.New(400, 30))"},
+      {"a fill clears the list", "list:ClearItems()"},
+  };
+  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
+  ASSERT_NE(panel, nullptr);
+  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
+  ASSERT_NE(list, nullptr);
+  engine::RectTransform* content = list->ContentOf();
+  ASSERT_NE(content, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(std::string(R"(
+      local panel = GameObject.Find("UI_ServerNotice2_Panel")
+      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
+      jump = false
+      list.onInitializeItemLua = function(go, index)
+        if jump then
+          jump = false
+          )") + r.jump + R"(
+        end
+      end
+      list.needMoveTop = false
+      list:ClearItems()
+      for i = 0, 119 do list:AddItem(i, Vector2.New(400, 30 + (i % 3) * 20)) end
+    )"));
+    Step(2);
+    // The lines set anew: the next layout fills the records at the top again.
+    ASSERT_TRUE(Run("jump = true list.lstData = list.lstData list:Refresh()"));
+    EXPECT_FALSE(Global("jump").AsBool()) << "the fill ran";
+    Step(2);
+    const int count = static_cast<int>(list->Items().size());
+    const int first = list->GetFirstIndex();
+    const int end = count == 0 ? 0 : std::min(first + list->GetShowCount() + 1, count);
+    std::vector<int> shown, window;
+    for (int p = 0; p < count; ++p)
+      if (list->Items()[static_cast<std::size_t>(p)].ItemPoolCtrl) shown.push_back(p);
+    for (int p = first; p < end; ++p) window.push_back(p);
+    EXPECT_EQ(shown, window) << "exactly the window's records hold objects";
+    int standing = 0;
+    for (int i = 0; i < content->childCount(); ++i)
+      if (content->GetChild(i)->gameObject()->activeSelf()) ++standing;
+    EXPECT_EQ(standing, static_cast<int>(window.size())) << "no object stands in the list for no record";
+  }
+  ASSERT_TRUE(Run("list = nil"));
 }
 
 }  // namespace
