@@ -103,6 +103,7 @@ void CountDownTimer::StartTimer(std::int32_t seconds, std::int32_t finishArg) {
   lastProgressTick_ = script::LuaHelper::GetTickCount();
   endTime_ = shownSecond_ + static_cast<std::uint64_t>(static_cast<std::int64_t>(seconds));
   running_ = true;
+  ++starts_;
 }
 
 void CountDownTimer::SetTime(std::int32_t seconds) {
@@ -139,10 +140,13 @@ void CountDownTimer::Update() {
   remainingSeconds_ = 0;
   Show(0);
   running_ = false;
+  const std::uint64_t start = starts_;
   if (OnTimerFinished) {
     if (selfTable_) (void)OnTimerFinished.Call(selfTable_, finishArg_);
     else (void)OnTimerFinished.Call(finishArg_);
   }
+  // The end callback started a new count: the progress is that count's now.
+  if (starts_ != start) return;
   progress_ = 1.0f;
   ReportProgress(1.0f);
 }

@@ -57,6 +57,7 @@ class CountDownTimer : public engine::Behaviour {
   std::int32_t remainingSeconds_ = 0;
   std::int64_t remainingMs_ = 0;
   bool running_ = false;
+  std::uint64_t starts_ = 0;  // counts StartTimer calls (an end callback may start a new count)
   engine::Ref<engine::Text> textComponent_;
   lua::LuaTable selfTable_;
   float progress_ = 0.0f;

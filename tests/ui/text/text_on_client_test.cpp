@@ -4,7 +4,8 @@
 // bundles), laid out from the widget's left edge and driven by its script
 // binding; the plain input field edited by injected keys (Backspace over
 // surrogate pairs, Up from the end of a multi-line text, Cut without a
-// selection); and a countdown started by a script.
+// selection); and a countdown started by a script, also again from its
+// end callback.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -302,6 +303,41 @@ TEST_F(TextOnClient, ACountdownStartedByAScriptPadsEveryFieldAfterTheFirst) {
     shownTime = countdownText.text
   )"));
   EXPECT_EQ(String("shownTime"), "9:09:09");
+}
+
+// A script that starts its countdown again from the end callback (a count
+// that repeats) has a new count running: the end's report of a complete
+// count went to that new count and told the script it was complete as it
+// began. The reports after the restart belong to the new count.
+TEST_F(TextOnClient, ACountdownStartedAgainFromItsEndCallbackIsNotReportedComplete) {
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.New("Probe_Repeating", "RectTransform")
+    go:AddComponent("Text")
+    timer = go:AddComponent("CountDownTimer")
+    reports, ends = {}, 0
+    timer.OnTimerProgressUpdated = function(p) reports[#reports + 1] = p end
+    timer.OnTimerFinished = function(arg)
+      ends = ends + 1
+      reports[#reports + 1] = "end " .. arg
+      if ends == 1 then timer:StartTimer(60, 2) end
+    end
+    timer:StartTimer(0, 1)
+  )"));
+  Step(3);
+  EXPECT_EQ(Number("ends"), 1);
+  ASSERT_TRUE(Run(R"(
+    afterEnd, ended = {}, false
+    for _, r in ipairs(reports) do
+      if ended then afterEnd[#afterEnd + 1] = tostring(r) end
+      if r == "end 1" then ended = true end
+    end
+    afterEnd = table.concat(afterEnd, " ")
+    running = timer.gameObject:GetComponent("Text").text
+  )"));
+  EXPECT_EQ(String("afterEnd").find('1'), std::string::npos)
+      << "reports after the restart: " << String("afterEnd");
+  EXPECT_EQ(String("running"), "0:01:00") << "the new count shows its time";
+  ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
 }
 
 // The widget stage's butterfly, its half drawn twice by UIImageMirror: down
