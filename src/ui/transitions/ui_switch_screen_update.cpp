@@ -49,6 +49,7 @@ struct ClassState {
   int cutScreenLoadId = 0, doorLoadId = 0;
   std::string cutScreenLoadName, doorLoadName;
   int running = 0;  // transitions whose end step is pending
+  std::uint64_t started = 0;  // transitions started, ever
 };
 ClassState& S() {
   static ClassState s;
@@ -321,6 +322,7 @@ void UI_SwitchScreen_Update::PlaySwitch(float delay, float holdTime, bool hideBl
   // and hold time, and calls back.
   const float length = (s.cutScreenObj && m_CutScreenAnim) ? m_CutScreenAnimLength : 0.0f;
   ++s.running;
+  ++s.started;
   Wait((d + length) + holdTime, [ctx] {
     ClassState& st = S();
     --st.running;
@@ -330,7 +332,11 @@ void UI_SwitchScreen_Update::PlaySwitch(float delay, float holdTime, bool hideBl
     if (engine::GameObject* door = st.doorObj.get()) door->SetActive(false);
     Callback done = std::move(ctx->onFinished);
     ctx->onFinished = nullptr;
+    const std::uint64_t started = st.started;
     if (done) done();
+    // A switch that the callback started draws through the show camera
+    // until its own end (one started before this end still loses it here).
+    if (S().started != started) return;
     if (engine::Camera* show = S().showCamera.get()) show->SetEnabled(false);
   });
   engine::Ref<UI_SwitchScreen_Update> self(this);

@@ -2,7 +2,8 @@
 // the captured-screen switch started by a script as the adventure mode
 // lists its cameras (the UI camera first, the scene's after), its capture
 // read back and compared with the screen it was taken of, shown over the
-// whole screen by the cut-screen mesh until the end step, and saved by a
+// whole screen by the cut-screen mesh until the end step (also a switch
+// that a script chains from the end of the one before), and saved by a
 // probe script as a file (atomically: a full disk leaves the old one); the widget
 // stage's masked switch: its capture pixel for pixel the screen it froze, and
 // its opening, measured on the screen.
@@ -269,6 +270,48 @@ TEST_F(TransitionsOnClient, ACaptureHeightOutOfRangeIsAnErrorAndTheCaptureStaysW
   EXPECT_EQ(UI_SwitchScreen_Update::CaptureTexture()->height(), 320);
   EXPECT_EQ(UI_SwitchScreen_Update::CaptureTexture()->width(), static_cast<int>(320.0f * aspect));
   EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
+// A script that chains switches starts the next from the end step's
+// callback: the next switch covers the screen with its own capture, its
+// show camera on, until its own end step. The end step of the first turned
+// its show camera off after the callback, so the next switch drew nothing
+// and the live view stood uncovered while the script waited for it.
+TEST_F(TransitionsOnClient, ASwitchStartedFromTheLastOnesEndCoversTheScreenUntilItsOwnEnd) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  const engine::Color left(1.0f, 0.0f, 1.0f, 1.0f), between(0.0f, 0.5f, 0.25f, 1.0f), entered(1.0f, 0.5f, 0.0f, 1.0f);
+  engine::Image* view = Backdrop(left);
+  Step(2);
+  ASSERT_TRUE(Run(R"(
+    DONE = 0
+    SW:ClearCamera()
+    SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+    if Camera.main then SW:AddCamera(Camera.main) end
+    SW:DoCaptureAndPlay(0.5, 0.3, true, function()
+      DONE = DONE + 1
+      SW:DoCaptureAndPlay(0.5, 0.3, true, function() DONE = DONE + 1 end)
+    end)
+  )"));
+  view->color = between;
+  ASSERT_TRUE(Frames([this] { return Number("DONE") == 1; }, 200));
+  // The next switch captured the view between the two; the view changes
+  // underneath and stays covered by that capture.
+  EXPECT_TRUE(UI_SwitchScreen_Update::ShowCamera() && UI_SwitchScreen_Update::ShowCamera()->enabled())
+      << "the next switch's show camera is on";
+  view->color = entered;
+  for (const int frames : {1, 45, 60}) {
+    Step(frames);
+    ASSERT_EQ(Number("DONE"), 1);
+    EXPECT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(between), "covered"), 0)
+        << "at frame " << frames << " of the next switch";
+  }
+  ASSERT_TRUE(Frames([this] { return Number("DONE") == 2; }, 30));
+  Step(1);
+  EXPECT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(entered), "uncovered"), 0);
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 
