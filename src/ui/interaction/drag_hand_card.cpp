@@ -47,7 +47,9 @@ void DragHandCard::OnDrag(engine::PointerEventData& e) {
   }
   const engine::Ref<DragHandCard> self(this);
   if (!m_DraggingIcon) MakeIcon(e);
-  if (!self) return;  // a begin callback destroyed the card
+  // A begin callback that destroyed the card, or hid it (which ended the
+  // drag), leaves nothing to drag.
+  if (!self || !isCardDrag_) return;
   MoveIconTo(e);
   isIconDragging_ = true;
   if (OnDragStay) {

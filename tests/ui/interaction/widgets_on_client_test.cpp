@@ -4,7 +4,8 @@
 // queue made and driven by a script whose MaxCount rises while requests
 // wait or that destroys its copies as they hide, a hand card destroyed or
 // hidden mid-drag with its icon under a layer of its own, a hand card of
-// the shipped list hidden while it scrolls the list, a long press
+// the shipped list hidden while it scrolls the list or by its own drag's
+// begin callback, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, a script's drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens, and the bubbles' load callback as
@@ -252,6 +253,75 @@ TEST_F(WidgetsOnClient, AHandCardHiddenWhileItScrollsItsListEndsTheListsDrag) {
   EXPECT_FALSE(scroll->isDragging());
   EXPECT_NEAR(content->anchoredPosition().y, top.y, 1e-3f) << "back on its bound";
   ASSERT_TRUE(Run("GameObject.Destroy(probe) probe = nil"));
+  Step();
+}
+
+// A card of the shipped list whose script hides it as its drag begins (the
+// begin callback): the hide ends the drag there. Shown again, the card
+// lets a vertical move scroll the list, and the lift ends the list's drag
+// and is no drop. The drag went on after the begin callback as if the card
+// still dragged its icon, so the next gesture's end was taken for the end
+// of a card drag: the script heard a drop, and the list, never told the
+// end of its drag, stayed pulled past its top.
+TEST_F(WidgetsOnClient, AHandCardHiddenByItsDragsBeginCallbackEndsThatDragThere) {
+  ASSERT_TRUE(Run(R"(
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+    probe.name = "Probe_List"
+    probe:GetComponent("UIWarpContent"):Init(100)
+  )"));
+  Step(2);
+  GameObject* list = GameObject::Find("Probe_List");
+  ASSERT_NE(list, nullptr);
+  auto* scroll = list->GetComponent<engine::ScrollRect>();
+  ASSERT_NE(scroll, nullptr);
+  engine::RectTransform* content = scroll->content();
+  ASSERT_NE(content, nullptr);
+  engine::Transform* item = nullptr;
+  for (int i = 0; i < content->childCount(); ++i) {
+    engine::Transform* t = content->GetChild(i);
+    if (!t->gameObject()->activeSelf()) continue;
+    if (!item || glm::distance(ScreenOf(t->gameObject()), ScreenOf(list)) <
+                     glm::distance(ScreenOf(item->gameObject()), ScreenOf(list)))
+      item = t;
+  }
+  ASSERT_NE(item, nullptr);
+  item->gameObject()->SetName("Probe_Card");
+  item->gameObject()->GetComponent<engine::Image>()->raycastTarget = true;
+  ASSERT_TRUE(Run(R"(
+    begins, stays, ends = 0, 0, 0
+    card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
+    card.hasScroll = true
+    card.isDragY = false
+    card.DragBeginFun = function()
+      begins = begins + 1
+      card.gameObject:SetActive(false)
+    end
+    card.OnDragStay = function() stays = stays + 1 end
+    card.DragEndFun = function() ends = ends + 1 end
+  )"));
+  const Vector2 top = content->anchoredPosition();
+  const Vector2 at = ScreenOf(item->gameObject(), item->gameObject()->rectTransform()->rect().center());
+  ASSERT_EQ(engine::Input::RaycastUI(at), item->gameObject()) << "the finger goes down on the card";
+  // Sideways: a card drag, whose begin hides the card.
+  Hold(at, ScreenOf(list, {120, 0}) - ScreenOf(list), 6);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + (ScreenOf(list, {120, 0}) - ScreenOf(list)));
+  Step(2);
+  ASSERT_EQ(Number("begins"), 1);
+  EXPECT_EQ(Number("stays"), 0) << "a hidden card is not dragged";
+  ASSERT_TRUE(Run("card.gameObject:SetActive(true)"));
+  Step(2);
+  ASSERT_EQ(engine::Input::RaycastUI(at), item->gameObject()) << "the card is back under the finger";
+  // Down: the list scrolls, pulled past its top, and the finger lifts.
+  const Vector2 by = ScreenOf(list, {0, -150}) - ScreenOf(list);
+  Hold(at, by, 6);
+  ASSERT_TRUE(scroll->isDragging());
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+  Step(300);
+  EXPECT_EQ(Number("ends"), 0) << "the scroll was no drop";
+  EXPECT_FALSE(scroll->isDragging());
+  EXPECT_NEAR(content->anchoredPosition().y, top.y, 1e-3f) << "back on its bound";
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, card = nil, nil"));
   Step();
 }
 
