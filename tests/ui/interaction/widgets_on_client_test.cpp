@@ -32,7 +32,44 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 
-class WidgetsOnClient : public ui_test::ClientFrame {};
+class WidgetsOnClient : public ui_test::ClientFrame {
+ protected:
+  struct ShippedListCard {
+    GameObject* list = nullptr;
+    engine::ScrollRect* scroll = nullptr;
+    engine::RectTransform* content = nullptr;
+    engine::Transform* item = nullptr;  // named "Probe_Card"
+  };
+  // The shipped list (UI_WarpList, "Probe_List", 100 records, the script's
+  // global `probe`) under the UI canvas, and its shown item nearest the
+  // list's centre, where the finger goes down, made to take the finger.
+  void MakeShippedListCard(ShippedListCard& c) {
+    ASSERT_TRUE(Run(R"(
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_List"
+      probe:GetComponent("UIWarpContent"):Init(100)
+    )"));
+    Step(2);
+    c.list = GameObject::Find("Probe_List");
+    ASSERT_NE(c.list, nullptr);
+    c.scroll = c.list->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(c.scroll, nullptr);
+    c.content = c.scroll->content();
+    ASSERT_NE(c.content, nullptr);
+    const Vector2 centre = ScreenOf(c.list);
+    for (int i = 0; i < c.content->childCount(); ++i) {
+      engine::Transform* t = c.content->GetChild(i);
+      if (!t->gameObject()->activeSelf()) continue;
+      if (!c.item ||
+          glm::distance(ScreenOf(t->gameObject()), centre) < glm::distance(ScreenOf(c.item->gameObject()), centre))
+        c.item = t;
+    }
+    ASSERT_NE(c.item, nullptr);
+    c.item->gameObject()->SetName("Probe_Card");
+    c.item->gameObject()->GetComponent<engine::Image>()->raycastTarget = true;
+  }
+};
 
 TEST_F(WidgetsOnClient, TwoStackedPassThroughsHandTheClickToWhatLiesBeneathBoth) {
   GameObject* button = UiObject("Probe_Button", {0, 0}, {200, 200});
@@ -205,32 +242,12 @@ TEST_F(WidgetsOnClient, AnIconOutOfItsCardGoesWhenTheCardIsDestroyedOrHiddenMidD
 // still deciding. The lift reaches no inactive card, so the list got no end
 // of its drag from it and stayed pulled past its top, in its drag for good.
 TEST_F(WidgetsOnClient, AHandCardHiddenWhileItScrollsItsListEndsTheListsDrag) {
-  ASSERT_TRUE(Run(R"(
-    local rm = ClientFramework.LuaHelper.GetResManager()
-    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
-    probe.name = "Probe_List"
-    probe:GetComponent("UIWarpContent"):Init(100)
-  )"));
-  Step(2);
-  GameObject* list = GameObject::Find("Probe_List");
-  ASSERT_NE(list, nullptr);
-  auto* scroll = list->GetComponent<engine::ScrollRect>();
-  ASSERT_NE(scroll, nullptr);
-  engine::RectTransform* content = scroll->content();
-  ASSERT_NE(content, nullptr);
-  // The shown item nearest the list's centre, where the finger goes down.
-  engine::Transform* item = nullptr;
-  for (int i = 0; i < content->childCount(); ++i) {
-    engine::Transform* t = content->GetChild(i);
-    if (!t->gameObject()->activeSelf()) continue;
-    if (!item || glm::distance(ScreenOf(t->gameObject()), ScreenOf(list)) <
-                     glm::distance(ScreenOf(item->gameObject()), ScreenOf(list)))
-      item = t;
-  }
-  ASSERT_NE(item, nullptr);
-  item->gameObject()->SetName("Probe_Card");
-  // A card takes the finger.
-  item->gameObject()->GetComponent<engine::Image>()->raycastTarget = true;
+  ShippedListCard c;
+  ASSERT_NO_FATAL_FAILURE(MakeShippedListCard(c));
+  GameObject* list = c.list;
+  engine::ScrollRect* scroll = c.scroll;
+  engine::RectTransform* content = c.content;
+  engine::Transform* item = c.item;
   ASSERT_TRUE(Run(R"(
     drags = 0
     local card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
@@ -264,30 +281,12 @@ TEST_F(WidgetsOnClient, AHandCardHiddenWhileItScrollsItsListEndsTheListsDrag) {
 // of a card drag: the script heard a drop, and the list, never told the
 // end of its drag, stayed pulled past its top.
 TEST_F(WidgetsOnClient, AHandCardHiddenByItsDragsBeginCallbackEndsThatDragThere) {
-  ASSERT_TRUE(Run(R"(
-    local rm = ClientFramework.LuaHelper.GetResManager()
-    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
-    probe.name = "Probe_List"
-    probe:GetComponent("UIWarpContent"):Init(100)
-  )"));
-  Step(2);
-  GameObject* list = GameObject::Find("Probe_List");
-  ASSERT_NE(list, nullptr);
-  auto* scroll = list->GetComponent<engine::ScrollRect>();
-  ASSERT_NE(scroll, nullptr);
-  engine::RectTransform* content = scroll->content();
-  ASSERT_NE(content, nullptr);
-  engine::Transform* item = nullptr;
-  for (int i = 0; i < content->childCount(); ++i) {
-    engine::Transform* t = content->GetChild(i);
-    if (!t->gameObject()->activeSelf()) continue;
-    if (!item || glm::distance(ScreenOf(t->gameObject()), ScreenOf(list)) <
-                     glm::distance(ScreenOf(item->gameObject()), ScreenOf(list)))
-      item = t;
-  }
-  ASSERT_NE(item, nullptr);
-  item->gameObject()->SetName("Probe_Card");
-  item->gameObject()->GetComponent<engine::Image>()->raycastTarget = true;
+  ShippedListCard c;
+  ASSERT_NO_FATAL_FAILURE(MakeShippedListCard(c));
+  GameObject* list = c.list;
+  engine::ScrollRect* scroll = c.scroll;
+  engine::RectTransform* content = c.content;
+  engine::Transform* item = c.item;
   ASSERT_TRUE(Run(R"(
     begins, stays, ends = 0, 0, 0
     card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
