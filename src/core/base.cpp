@@ -38,6 +38,8 @@ void Base::AddViewMessages(IView* view, const std::vector<std::string>& names) {
   Controller::Instance().RegisterViewCommand(view, names);
 }
 
+void View::OnDestroy() { Controller::Instance().RetireView(this); }
+
 void Base::RemoveViewMessages(IView* view, const std::vector<std::string>& names) {
   if (names.empty()) return;
   Controller::Instance().RemoveViewCommand(view, names);

@@ -49,6 +49,10 @@ class Base : public engine::Behaviour {
 class View : public Base, public IView {
  public:
   void OnMessage(const IMessage&) override {}
+  // Messages sent on other threads reach the view there: it is retired from
+  // the controller before it is marked dead and freed. A view that has its
+  // own OnDestroy calls this one.
+  void OnDestroy() override;
 };
 
 class Manager : public Base {

@@ -80,11 +80,26 @@ bool Controller::HasViewEntry(const IView* view) {
   return FindEntry(view) != nullptr;
 }
 
+void Controller::RetireView(const IView* view) {
+  std::unique_lock<std::mutex> lock(tableLock_);
+  for (auto& e : viewTable_) {
+    if (e.view != view || e.deliveries->retired) continue;
+    std::shared_ptr<Deliveries> d = e.deliveries;
+    d->retired = true;
+    // A delivery on this thread is the one destroying the view: it is not
+    // waited for.
+    const std::thread::id self = std::this_thread::get_id();
+    deliveryEnded_.wait(lock, [&d, self] {
+      return std::all_of(d->running.begin(), d->running.end(), [self](std::thread::id t) { return t == self; });
+    });
+  }
+}
+
 void Controller::ExecuteCommand(const IMessage& message) {
   CommandFactory factory;
   struct Target {
     IView* view;
-    std::shared_ptr<engine::Lifetime> life;
+    std::shared_ptr<Deliveries> deliveries;
   };
   std::vector<Target> views;
   {
@@ -96,7 +111,7 @@ void Controller::ExecuteCommand(const IMessage& message) {
       for (const auto& e : viewTable_) {
         if (!e.alive()) continue;
         if (std::find(e.names.begin(), e.names.end(), message.Name()) != e.names.end()) {
-          views.push_back(Target{e.view, e.life});
+          views.push_back(Target{e.view, e.deliveries});
         }
       }
     }
@@ -106,9 +121,28 @@ void Controller::ExecuteCommand(const IMessage& message) {
     if (command) command->Execute(message);
     return;
   }
+  const std::thread::id self = std::this_thread::get_id();
   for (const auto& t : views) {
-    // A view destroyed by an earlier view of this delivery is skipped.
-    if (t.life && !t.life->alive) continue;
+    {
+      // A view destroyed since (by an earlier view of this delivery, or on
+      // the main thread while this one runs elsewhere) is skipped; one that
+      // is not cannot go until its call has returned.
+      std::lock_guard<std::mutex> lock(tableLock_);
+      if (t.deliveries->retired) continue;
+      t.deliveries->running.push_back(self);
+    }
+    struct Ended {
+      Controller* c;
+      Deliveries* d;
+      std::thread::id self;
+      ~Ended() {
+        {
+          std::lock_guard<std::mutex> lock(c->tableLock_);
+          d->running.erase(std::find(d->running.begin(), d->running.end(), self));
+        }
+        c->deliveryEnded_.notify_all();
+      }
+    } ended{this, t.deliveries.get(), self};
     t.view->OnMessage(message);
   }
 }

@@ -5,11 +5,13 @@
 // command is bound, delivers it to the views listening for its name.
 // The tables are locked, so messages may be sent from any thread; commands
 // and views run on the sender's thread after the lock is released.
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +69,11 @@ class Controller : public IController {
   void RemoveViewCommand(IView* view, const std::vector<std::string>& names) override;
   bool HasCommand(std::string_view name) override;
 
+  // The view is going (called on the main thread as it is destroyed, before
+  // it is marked dead and freed): no message reaches it from now on, and a
+  // delivery to it under way on another thread is waited for.
+  void RetireView(const IView* view);
+
   // The names a view listens for (empty when it has no entry).
   std::vector<std::string> ViewNames(const IView* view);
   bool HasViewEntry(const IView* view);
@@ -76,17 +83,27 @@ class Controller : public IController {
   virtual void InitTables();
 
  private:
+  // The threads delivering a message to one view just now; an entry that
+  // is retired takes no more.
+  struct Deliveries {
+    bool retired = false;
+    std::vector<std::thread::id> running;
+  };
   struct ViewEntry {
     IView* view;
     // Set when the view is an engine object: a destroyed view is skipped
     // (and its entry taken over by a new view at the same address).
     std::shared_ptr<engine::Lifetime> life;
     std::vector<std::string> names;
-    bool alive() const { return !life || life->alive; }
+    std::shared_ptr<Deliveries> deliveries = std::make_shared<Deliveries>();
+    // A retired entry's lifetime is not read: the main thread marks it dead
+    // without this lock.
+    bool alive() const { return !deliveries->retired && (!life || life->alive); }
   };
   ViewEntry* FindEntry(const IView* view);
 
   std::mutex tableLock_;
+  std::condition_variable deliveryEnded_;
   std::unordered_map<std::string, CommandFactory> commandTable_;
   std::vector<ViewEntry> viewTable_;  // insertion order
 };

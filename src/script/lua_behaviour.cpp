@@ -221,6 +221,7 @@ void LuaBehaviour::OnDestroy() {
   ClearClick();
   AfterTrigger = nullptr;
   afterTriggerFn_.Release();
+  View::OnDestroy();
 }
 
 void LuaBehaviour::SetAfterTriggerFunction(const Fn& fn) {

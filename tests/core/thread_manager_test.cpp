@@ -93,6 +93,41 @@ TEST_F(Threads, DownloadReportsProgressThenTheFinishedFile) {
   EXPECT_EQ(view->UpdateDownloadText(), file);  // the facade message reached the view
 }
 
+// The view is destroyed on the main thread while the download's reports go
+// on arriving on its own thread: none reaches the destroyed view (a report
+// that has read the view's entry before the destruction is let finish
+// first), and the download still lands.
+TEST_F(Threads, AViewDestroyedWhileADownloadReportsIsNoLongerCalled) {
+  server.Get("/slow.bin", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+      const std::string chunk(4096, 's');
+      for (int i = 0; i < 100; ++i) {
+        if (!sink.write(chunk.data(), chunk.size())) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+      sink.done();
+      return true;
+    });
+  });
+  const std::string file = (dir / "slow.bin").string();
+  tm->AddEvent({"UpdateDownload", {Url("/slow.bin"), file}}, Recorder());
+  ASSERT_TRUE(WaitFor("UpdateProgress", 3));
+  engine::Object::Destroy(view->gameObject());
+  view = nullptr;
+  Frames(1);  // the view goes while the reports are still arriving
+  for (int i = 0; i < 60; ++i) {
+    view = engine::GameObject::Create("GlobalGenerator")->AddComponent<AppView>();
+    Frames(1);
+    engine::Object::Destroy(view->gameObject());
+    Frames(1);
+  }
+  view = engine::GameObject::Create("GlobalGenerator")->AddComponent<AppView>();
+  Frames(1);
+  ASSERT_TRUE(WaitFor("UpdateDownload"));
+  EXPECT_EQ(fs::file_size(file), 409600u);
+  EXPECT_EQ(view->UpdateDownloadText(), file);  // the view made afterwards hears it
+}
+
 TEST_F(Threads, AFailedDownloadIsNotReportedAsFinished) {
   engine::LogCapture log;
   const std::string file = (dir / "missing.bin").string();
