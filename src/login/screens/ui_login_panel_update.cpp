@@ -366,7 +366,7 @@ void UI_Login_Panel_Update::OnServerLoginButtonClick() {
 void UI_Login_Panel_Update::StartSDKLoginGame() {
   ISdkLayer* sdk = Sdk();
   if (!sdk || !(sdk->HasCallSDKLogin() || sdk->IsShouldRelogin() || sdk->HasReceiveRelogin() ||
-                sdk->HasCallInitialize()))
+                sdk->HasCallInitialize() || m_SignInSpent))
     return;
   if (sdk->HasCallInitialize()) sdk->SetHasCallInitialize(false);
   engine::Debug::Log("SDK login game start");
@@ -377,6 +377,7 @@ void UI_Login_Panel_Update::StartSDKLoginGame() {
     return;
   }
   m_SDKLoginRetryCount = 0;
+  m_SignInSpent = true;
   HandCredentials(kSdkAccount, *info);
   if (CheckServerMaintain()) StartLogin();
 }
@@ -389,6 +390,7 @@ void UI_Login_Panel_Update::RetrySDKLoginGame() {
 
 void UI_Login_Panel_Update::StartSDKLogin(std::function<void()> followUp) {
   s_SDKLoginFailed = false;
+  m_SignInSpent = false;
   m_LoginState = LoginState::SDKLOGIN;
   SetSdkLoginButtonActive(false);
   ISdkLayer* sdk = Sdk();

@@ -210,6 +210,11 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   bool m_IsLogoImage = false;
   bool m_IsLogoHidden = false;
   std::int32_t m_SDKLoginRetryCount = 0;
+  // This screen logged in with the sign-in's information. The login server's
+  // acceptance clears the SDK's sign-in flags (and the information): when the
+  // login fails after that and the player is still here, entering again
+  // signs in anew instead of finding no flag and doing nothing.
+  bool m_SignInSpent = false;
   bool m_Closed = false;
   bool m_LogoRequested = false;
   // The logo template's request, until its load has answered: a screen closed

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "assets/asset_bundle_module.h"
 #include "config/client_config.h"
+#include "devtools/gameserver/game_server.h"
 #include "engine/resources/durable_writer.h"
 #include "engine/resources/resources.h"
 #include "launch/config/server_list_config.h"
@@ -23,6 +25,8 @@
 #include "login/upper_layers.h"
 #include "login_screen_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/refused_port.h"
+#include "support/shipped_session_key.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/tools/ui_tools.h"
 
@@ -585,6 +589,50 @@ TEST_F(LoginScreen, WithoutSignInInformationEnteringSignsInAgainAtMostSixTimes) 
   EXPECT_EQ(sdkLayer.logins, 6);
   EXPECT_EQ(p->SDKLoginRetryCount(), 6);
   EXPECT_FALSE(login::LoginManager::Instance()->LoginRunning());
+}
+
+// The login server takes the sign-in but the game server cannot be reached:
+// the player is back on the screen and enters again with the same button.
+TEST_F(LoginScreen, AfterTheGameServerFailedALoginTheLoginServerTookEnteringSignsInAgain) {
+  devtools::GameServerOptions options;
+  options.logPackets = false;
+  options.sessionKey = test_support::ShippedSessionKey();
+  devtools::GameServer loginServer(options);
+  std::string error;
+  ASSERT_TRUE(loginServer.Start(&error)) << error;
+  test_support::RefusedPort noGame;
+  ASSERT_NE(noGame.port(), 0);
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  for (auto& s : p->m_ServerList) {
+    s.urls_login = {"127.0.0.1:" + std::to_string(loginServer.loginPort())};
+    s.urls_game = {"127.0.0.1:" + std::to_string(noGame.port())};
+  }
+  SdkSignsIn();
+  auto* lm = login::LoginManager::Instance();
+  ASSERT_TRUE(TapPath("Node_SwitchServer/Button_ServerLogin"));
+  ASSERT_TRUE(lm->LoginRunning());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // (The client tries the game server five times before it gives up.)
+  while ((lm->LoginRunning() || BoxText() == "<no box>") && std::chrono::steady_clock::now() < until) {
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(lm->Accid().has_value()) << "the login server never took the sign-in";
+  ASSERT_FALSE(lm->LoginRunning());
+  // The player declines the box's retry and stays on the screen.
+  ASSERT_EQ(BoxText(), "网络连接失败，是否重试？");
+  ASSERT_TRUE(TapBox(false));
+  Step();
+  ASSERT_EQ(Screen(), p);
+  const int before = LoginCalls();
+  ASSERT_TRUE(TapPath("Node_SwitchServer/Button_ServerLogin"));
+  EXPECT_EQ(LoginCalls(), before + 1) << "the button asked the platform for no sign-in";
+  SdkSignsIn("sdk-ticket-again");
+  EXPECT_TRUE(lm->LoginRunning());
+  EXPECT_EQ(lm->Password(),
+            std::optional<std::string>(R"({"id":"sdk-ticket-again","token":"sdk-ticket-again","data":"","version":""})"));
+  loginServer.Stop();
 }
 
 // ---- sign-in routines ----------------------------------------------------------------
