@@ -123,11 +123,16 @@ engine::Routine LoadingManager::StartScene() {
         Panel() = engine::Ref<engine::GameObject>(panel);
         request->arrived = true;
       },
-      false);
+      false, [request] { request->failed = true; });
   const Deadline due = Deadline::FromNow();
-  auto ready = [&] { return request->arrived || due.Passed(); };
+  // A panel that cannot come is not waited for: the switch goes on without it.
+  auto ready = [&] { return request->arrived || request->failed || due.Passed(); };
   co_await engine::WaitUntil{ready};
-  if (!request->arrived) LogWaitTimedOut("the loading panel " + std::string(kPanelName));
+  if (request->failed) {
+    engine::Debug::LogError("[SceneLoad] the loading panel " + std::string(kPanelName) + " did not open");
+  } else if (!request->arrived) {
+    LogWaitTimedOut("the loading panel " + std::string(kPanelName));
+  }
 }
 
 // All in the routine's first step: done when the call that starts it returns.

@@ -46,6 +46,7 @@ class LoadingManager {
  private:
   struct PanelRequest {
     bool arrived = false;
+    bool failed = false;  // the panel manager opened none
     bool unwanted = false;
   };
   static engine::Routine StartScene();

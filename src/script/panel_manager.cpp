@@ -139,6 +139,7 @@ Requests& Reqs() {
 struct PanelManager::Request {
   std::string name;
   Created onCreated;        // a native requester's
+  Failed onFailed;          // and its notice that no panel comes
   lua::LuaFunction fn;      // a script requester's function and self
   lua::LuaTable table;
   bool isLocal = false;
@@ -176,6 +177,7 @@ class PanelManager::Arrival {
     if (--req_->holds > 0) return;
     req_->name.clear();
     req_->onCreated = nullptr;
+    req_->onFailed = nullptr;
     req_->fn.Release();
     req_->table.Release();
     req_->session.reset();
@@ -276,10 +278,11 @@ void PanelManager::LoadPrefab(const std::string& name, PanelResources::Loaded on
   if (onLoaded) onLoaded(prefab);
 }
 
-void PanelManager::CreatePanel(const std::string& name, Created onCreated, bool isLocal) {
+void PanelManager::CreatePanel(const std::string& name, Created onCreated, bool isLocal, Failed onFailed) {
   Request* r = TakeRequest();
   r->name.assign(name);
   r->onCreated = std::move(onCreated);
+  r->onFailed = std::move(onFailed);
   r->isLocal = isLocal;
   r->script = false;
   LoadPrefab(r->name, Arrival(r), isLocal);
@@ -311,7 +314,15 @@ void PanelManager::Arrive(Request& r, GameObject* prefab) {
     return;
   }
   GameObject* panel = InstantiatePanel(prefab, r.name, !r.isLocal);
-  if (!panel) return;
+  if (!panel) {
+    // A native requester that waits for its panel is told at once.
+    if (!r.script && r.onFailed) {
+      const Failed failed = std::move(r.onFailed);
+      r.onFailed = nullptr;
+      failed();
+    }
+    return;
+  }
   if (!r.script) {
     if (r.onCreated) r.onCreated(panel);
     return;

@@ -47,11 +47,14 @@ class PanelResources {
 class PanelManager : public engine::Behaviour {
  public:
   using Created = std::function<void(engine::GameObject*)>;
+  // Told when a native request opens no panel (its template did not load, or
+  // a panel of the name is open already): onCreated is then never called.
+  using Failed = std::function<void()>;
 
   static constexpr int kUILayer = 5;
 
   static PanelManager* GetInst(engine::GameObject* host = nullptr);
-  static void CreatePanel(const std::string& name, Created onCreated, bool isLocal);
+  static void CreatePanel(const std::string& name, Created onCreated, bool isLocal, Failed onFailed = {});
   static void CreatePanel(std::string_view name, const lua::LuaFunction& fn, const lua::LuaTable& table);
   static void ClosePanelUI(engine::GameObject* panel, bool keepResource = false);
   static engine::Camera* UICamera();

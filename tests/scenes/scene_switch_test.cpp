@@ -448,7 +448,7 @@ TEST_F(SceneSwitchTest, EveryWaitEndsWithinTheLimit) {
          std::filesystem::remove(dir_.path() / "data/Android/ui_loading_panel");
        },
        "S.Goto(1, Loaded('t'), Finished('t'), nil, 0)",
-       "[SceneLoad] the loading panel UI_Loading_Panel did not end within 1 s"},
+       "[SceneLoad] the loading panel UI_Loading_Panel did not open"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -466,6 +466,20 @@ TEST_F(SceneSwitchTest, EveryWaitEndsWithinTheLimit) {
     GotoAndSettle(2, "next", 40);
     EXPECT_EQ(Core().CurrentSceneId, 2);
   }
+}
+
+// A loading panel whose bundle is missing is told of at once: the switch goes
+// on without it instead of waiting out the whole limit.
+TEST_F(SceneSwitchTest, ALoadingPanelThatCannotOpenIsNotWaitedFor) {
+  std::filesystem::remove(dir_.path() / "data/Android/ui_loading_panel");
+  Declare(1, {"Scenes_B"});
+  ASSERT_TRUE(Run("S.Goto(1, Loaded('t'), Finished('t'), nil, 0)"));
+  // Three seconds of frames against the limit's sixty.
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }, 30));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[SceneLoad] the loading panel UI_Loading_Panel did not open"));
+  EXPECT_FALSE(log_.Contains("did not end within"));
+  EXPECT_EQ(Core().CurrentSceneId, 1);
+  EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
 }
 
 // A phone that goes to the background in the middle of a switch comes back
