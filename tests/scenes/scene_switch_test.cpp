@@ -534,6 +534,28 @@ TEST_F(SceneSwitchTest, TimeInTheBackgroundCountsAgainstNoWait) {
   }
 }
 
+// A fade whose overlay's bundle is missing has no overlay to wait for: the
+// switch goes on at once instead of waiting out the limit on each fade.
+TEST_F(SceneSwitchTest, AFadeWhoseOverlayCannotOpenIsNotWaitedFor) {
+  Declare(1, {"Scenes_B"});
+  Declare(2, {"Scenes_C"});
+  GotoAndSettle(1, "b");
+  GotoAndSettle(2, "c");
+  Trace();
+  std::filesystem::remove(dir_.path() / "data/Android/ui_fadeinout_panel");
+  S::SetNeedLoading(true, true);
+  S::SetFadeDuration(0.5f);
+  ASSERT_TRUE(Goto(1, "fade"));
+  // Four seconds of frames against the limit's sixty.
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }, 40));
+  EXPECT_EQ(Trace(), "fade.loaded BL-|fade.finished B--");
+  EXPECT_EQ(ActiveScene(), "Scenes_B");
+  EXPECT_FALSE(log_.Contains("did not end within"));
+  // No service without an overlay is left behind: the next fade asks anew.
+  Step(10);
+  EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
+}
+
 TEST_F(SceneSwitchTest, AFadeWhoseOverlayASecondFadeClosedStillEnds) {
   Declare(1, {"Scenes_B"});
   Declare(2, {"Scenes_C"});

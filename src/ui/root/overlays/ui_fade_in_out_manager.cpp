@@ -50,7 +50,19 @@ void UI_FadeInOut_Manager::RequestPanel() {
         }
         OnPanelCreated(panel);
       },
-      false);
+      false,
+      [this, life] {
+        if (life->alive && !m_Closed) OnPanelFailed();
+      });
+}
+
+// No overlay will come for this service: it closes, as a later fade would
+// close it, so that whoever waits for its fade is not left waiting, and the
+// next fade asks for the panel again. A failure told while the service is
+// being made (the load answered inside the request) is kept for its first fade.
+void UI_FadeInOut_Manager::OnPanelFailed() {
+  m_PanelFailed = true;
+  if (m_PendingFadeIn >= 0.0f || m_PendingFadeOut >= 0.0f) CloseUI();
 }
 
 void UI_FadeInOut_Manager::OnPanelCreated(engine::GameObject* panel) {
@@ -63,6 +75,10 @@ void UI_FadeInOut_Manager::OnPanelCreated(engine::GameObject* panel) {
 }
 
 void UI_FadeInOut_Manager::FadeIn(float duration, const lua::LuaFunction& luaFunc, std::function<void()> callback) {
+  if (m_PanelFailed) {
+    CloseUI();
+    return;
+  }
   if (m_View) {
     m_View->FadeIn(duration, luaFunc, std::move(callback));
     m_PendingFadeIn = -1.0f;
@@ -76,6 +92,10 @@ void UI_FadeInOut_Manager::FadeIn(float duration, const lua::LuaFunction& luaFun
 }
 
 void UI_FadeInOut_Manager::FadeOut(float duration, const lua::LuaFunction& luaFunc, std::function<void()> callback) {
+  if (m_PanelFailed) {
+    CloseUI();
+    return;
+  }
   if (m_View) {
     m_View->FadeOut(duration, luaFunc, std::move(callback));
     m_PendingFadeOut = -1.0f;

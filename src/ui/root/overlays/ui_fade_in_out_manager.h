@@ -48,6 +48,7 @@ class UI_FadeInOut_Manager : public detail::SharedService {
   UI_FadeInOut_Manager() = default;
   void RequestPanel();
   void OnPanelCreated(engine::GameObject* panel);
+  void OnPanelFailed();
 
   static UI_FadeInOut_Manager* m_Instance;
   engine::Ref<UI_FadeInOut_Update> m_View;
@@ -56,6 +57,7 @@ class UI_FadeInOut_Manager : public detail::SharedService {
   lua::LuaFunction m_LuaFunc;
   std::function<void()> m_Callback;
   bool m_Closed = false;  // CloseUI ran: a panel still on its way is not wanted
+  bool m_PanelFailed = false;  // the panel manager opened no panel for this service
 };
 
 }  // namespace ui
