@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "engine/core/clock.h"
 #include "core/pools/pool_module.h"
 
 namespace core::testing {
@@ -108,6 +109,53 @@ TEST_F(LoopTest, AStallRunsEveryStepBeforeThePerFrameCallsAndUnscaledBeforeScale
   gm->AddGameModule("Tracer", t);
   gm->Tick(0.05f, 1.0f);
   EXPECT_EQ(order, (std::vector<std::string>{"u", "u", "s", "s", "f"}));
+}
+
+// A phone that sends the game to the background comes back in a frame that
+// lasts the whole time away. That time runs no logic steps: a script's time
+// point that registers itself again every second fires once a second after
+// the return, not once for every second away, and a battle's timelines do
+// not play the hour through in one frame. A long frame in the foreground
+// still runs every step it missed.
+TEST_F(LoopTest, TimeInTheBackgroundRunsNoLogicSteps) {
+  engine::ManualClock clock;
+  engine::ScopedClock use(clock);
+  auto& e = engine::Engine::Get();
+  GameManager* gm = MakeGameManager();
+  auto rec = std::make_shared<Recorder>();
+  gm->AddGameModule("Recorder", rec);
+  int fired = 0;
+  ScriptTimer::RegisterOnTimeCallback([gm, &fired](std::uint64_t, bool) {
+    ++fired;
+    RegisterNormalTimePoint(*gm, 20);  // again in one second
+  });
+  Frames(2);
+  RegisterNormalTimePoint(*gm, 20);
+  Frames(61);
+  EXPECT_EQ(fired, 1);
+  const struct {
+    const char* name;
+    double away;
+  } cases[] = {{"a minute", 60.0}, {"an hour", 3600.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = fired;
+    const std::size_t unscaled = rec->unscaled.size(), scaled = rec->scaled.size();
+    e.SendApplicationPause(true);
+    clock.Advance(c.away);
+    e.SendApplicationPause(false);
+    e.Step(static_cast<float>(c.away));  // the frame loop's next frame lasts the time away
+    EXPECT_EQ(fired, before);
+    EXPECT_LE(rec->unscaled.size(), unscaled + 1);
+    EXPECT_LE(rec->scaled.size(), scaled + 1);
+    Frames(61);  // back in the foreground the point keeps its pace
+    EXPECT_EQ(fired, before + 1);
+  }
+  // A stall with no pause around it is still caught up in full.
+  const std::size_t unscaled = rec->unscaled.size();
+  e.Step(2.0f);
+  EXPECT_GE(rec->unscaled.size(), unscaled + 119);
+  ScriptTimer::RegisterOnTimeCallback(nullptr);
 }
 
 TEST_F(LoopTest, EveryKindOfCallVisitsTheModulesInRegistrationOrder) {
