@@ -152,6 +152,9 @@ void LoginManager::Update() {
   }
 }
 
+// The login's waits count no time spent in the background.
+void LoginManager::OnApplicationPause(bool paused) { NoteApplicationPause(paused); }
+
 void LoginManager::OnDestroy() {
   if (sceneListener_) engine::SceneManager::RemoveSceneLoaded(sceneListener_);
   sceneListener_ = 0;

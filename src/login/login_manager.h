@@ -70,6 +70,7 @@ class LoginManager : public core::Manager {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
 
   // ---- handler slots (scripts set their own function; steps add listeners) ----
   // After both verifications of a login succeeded.

@@ -224,6 +224,31 @@ TEST_F(LoginFlow, TheWaitForTheGameHasALimitToo) {
   EXPECT_EQ(BoxText(), Hint(10));
 }
 
+// A phone sent to the background while the game entry waits comes back
+// after more than the wait's limit: the time away counts against no wait,
+// so the overlay stays up for the server's word, and the limit still ends a
+// wait that passes it in the foreground.
+TEST_F(LoginFlow, TimeInTheBackgroundCountsAgainstNoWaitForTheGame) {
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+  auto& e = engine::Engine::Get();
+  e.SendApplicationPause(true);
+  tick += 2 * login::ProcessGameEnter::WaitTimeoutMs;
+  e.SendApplicationPause(false);
+  e.Step(2.0f * login::ProcessGameEnter::WaitTimeoutMs / 1000.0f);  // the frame that lasts the time away
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(log.Contains("游戏等待超时"));
+  EXPECT_NE(lm->gameEnter(), nullptr);
+  EXPECT_EQ(WaitCount(), 1);
+  EXPECT_EQ(test_support::Box(), nullptr);
+  // Back in the foreground the wait goes on where it was.
+  tick += login::ProcessGameEnter::WaitTimeoutMs + 1;
+  ASSERT_TRUE(Pump([this] { return log.Contains("游戏等待超时"); }));
+  Frame();
+  EXPECT_EQ(lm->gameEnter(), nullptr);
+  EXPECT_EQ(BoxText(), Hint(10));
+}
+
 // The wait for the game runs out while a re-login after a loss waits for
 // its verdict: the session is given up, and its re-login with it. It makes
 // no further connection behind the connection error's box, and the box's
