@@ -567,7 +567,9 @@ void AudioManager::Clear() {
 }
 
 void AudioManager::Update() {
-  timerMgr_.OnUpdate(engine::Time::unscaledDeltaTime());
+  // The sounds' timers (repeats, fades, ducking) keep the time the sounds
+  // play: none passes while the app is in the background.
+  timerMgr_.OnUpdate(engine::Time::foregroundDeltaTime());
   // Looping sounds of owners that are gone stop.
   scratch_.clear();
   for (const auto& instance : playingInstances_)

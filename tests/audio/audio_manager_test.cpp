@@ -22,6 +22,7 @@
 #include "core/facade.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_device.h"
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
@@ -831,6 +832,35 @@ TEST_F(AudioManagerTest, TheMixedSignalHoldsAnEffectsThreePassesWithTheirGaps) {
     if (started && !s) longestGap = std::max(longestGap, gap);
   }
   EXPECT_GE(longestGap, 6);
+  device.SetCapture(false);
+}
+
+// The app sent to the background in the middle of an effect's first pass:
+// the frame after the return lasts the minute away, but no sound played
+// meanwhile. The effect goes on where it was and still sounds its three
+// passes with their gaps; none of the minute is mixed.
+TEST_F(AudioManagerTest, AnEffectInterruptedByTheBackgroundStillSoundsItsThreePasses) {
+  engine::ManualClock clock;
+  engine::ScopedClock use(clock);
+  Ready();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  device.ClearCaptured();
+  am_->Play(SoundType::SE, 203);
+  Frames(3, 0.02f);
+  auto& e = engine::Engine::Get();
+  e.SendApplicationPause(true);
+  clock.Advance(60.0);
+  e.SendApplicationPause(false);
+  e.Step(60.0f);
+  Frames(60, 0.02f);
+  const std::vector<float>& mix = device.captured();
+  EXPECT_LE(mix.size() / 2, static_cast<std::size_t>(64 * 960));
+  std::vector<bool> sounding;
+  for (std::size_t w = 0; w + 960 <= mix.size() / 2; w += 960) sounding.push_back(Rms(mix, w, w + 960) > 0.02);
+  int passes = 0;
+  for (std::size_t i = 0; i < sounding.size(); ++i) passes += sounding[i] && (i == 0 || !sounding[i - 1]);
+  EXPECT_EQ(passes, 3);
   device.SetCapture(false);
 }
 

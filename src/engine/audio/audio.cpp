@@ -509,7 +509,9 @@ void AudioSource::MixFrame() {
     pose.position = l->transform()->position();
     pose.inverseRotation = glm::inverse(l->transform()->rotation());
   }
-  const float dt = Time::unscaledDeltaTime();
+  // The sound is silent while the app is in the background: none of that
+  // time is mixed, and what played goes on where it was.
+  const float dt = Time::foregroundDeltaTime();
   AudioSources().ForEach([&](AudioSource& s) {
     if (s.voice_ || !s.oneShots_.empty() || s.startPending_) s.Sync(pose, dt);
   });

@@ -142,6 +142,8 @@ void Engine::Impl::ResetAll() {
   objectsDirty = behavioursDirty = tasksDirty = hooksDirty = false;
   depth = 0;
   dt = udt = time = utime = 0.0;
+  appPaused = false;
+  pausedAt = awayPending = foregroundDt = 0.0;
   fixedDt = 0.02;
   fixedBase = 0.0;
   fixedSteps = 0;
@@ -237,6 +239,9 @@ void Engine::Step(float unscaledDt) {
   I.RealNow();
   ++I.frameCount;
   I.udt = unscaledDt;
+  // No more of the time away than the frame's own length is left out.
+  I.foregroundDt = std::max(0.0, I.udt - I.awayPending);
+  I.awayPending = 0.0;
   I.dt = static_cast<double>(unscaledDt) * I.timeScale;
   I.time += I.dt;
   I.utime += I.udt;
@@ -335,6 +340,14 @@ void Engine::RequestQuit(int exitCode) {
 
 void Engine::SendApplicationPause(bool paused) {
   Impl& I = *impl_;
+  const double now = I.RealNow();
+  if (paused && !I.appPaused) {
+    I.appPaused = true;
+    I.pausedAt = now;
+  } else if (!paused && I.appPaused) {
+    I.appPaused = false;
+    I.awayPending += std::max(0.0, now - I.pausedAt);
+  }
   for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
     Behaviour* b = I.behaviours[i];
     if (b && b->live_) I.Call(b, "OnApplicationPause", [b, paused] { b->OnApplicationPause(paused); });

@@ -40,6 +40,11 @@ struct FrameState {
 
   // Time.
   double dt = 0.0, udt = 0.0, time = 0.0, utime = 0.0;
+  // The app's time in the background (SendApplicationPause): the real time
+  // at the pause, the seconds away that the next frame (which lasts them)
+  // has yet to leave out, and the frame's unscaled time without them.
+  bool appPaused = false;
+  double pausedAt = 0.0, awayPending = 0.0, foregroundDt = 0.0;
   // The fixed-step clock: fixedTime = fixedBase + fixedSteps * fixedDt, the
   // scaled time of the latest fixed step (counted, so that it lands on whole
   // multiples of the step without summing rounding errors).

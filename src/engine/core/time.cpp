@@ -17,6 +17,7 @@ float Time::deltaTime() {
   return static_cast<float>(I.inFixedStep ? I.fixedDt : I.dt);
 }
 float Time::unscaledDeltaTime() { return static_cast<float>(Engine::Get().impl().udt); }
+float Time::foregroundDeltaTime() { return static_cast<float>(Engine::Get().impl().foregroundDt); }
 float Time::time() { return static_cast<float>(Engine::Get().impl().time); }
 double Time::timeAsDouble() { return Engine::Get().impl().time; }
 float Time::unscaledTime() { return static_cast<float>(Engine::Get().impl().utime); }

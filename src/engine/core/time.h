@@ -10,6 +10,10 @@ class Time {
   // Scaled duration of the current frame (the fixed step's length inside FixedUpdate).
   static float deltaTime();
   static float unscaledDeltaTime();
+  // The unscaled duration of the current frame less the time the app spent
+  // in the background before it (the first frame after a resume lasts the
+  // time away); the unscaled duration in every other frame.
+  static float foregroundDeltaTime();
   // Scaled game time at the start of this frame.
   static float time();
   static double timeAsDouble();

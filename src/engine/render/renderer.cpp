@@ -55,7 +55,8 @@ void EnsureFrameHook() {
     Trails().ForEach([&](TrailRenderer& t) { t.Advance(dt); });
     Animations().ForEach([&](Animation& a) { a.Advance(dt); });
     Animators().ForEach([&](Animator& a) { a.Advance(dt, udt); });
-    AudioSources().ForEach([&](AudioSource& s) { s.Advance(udt); });
+    const float heard = Time::foregroundDeltaTime();  // no sound plays in the background
+    AudioSources().ForEach([&](AudioSource& s) { s.Advance(heard); });
   });
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_device.h"
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
@@ -86,6 +87,38 @@ TEST_F(AudioMixTest, TheLoopbackRendersExactlyTheFramesTime) {
   // 90 frames of 1/60 s: 1.5 s, 72000 frames at 48 kHz, whatever the step's rounding.
   Frames(90, 1.0f / 60.0f);
   EXPECT_NEAR(static_cast<double>(Mix().size()) / 2.0, 72000.0, 1.0);
+}
+
+// The app sent to the background and brought back: the frame after the
+// return lasts the time away, but the sound was silent meanwhile. The
+// loopback renders none of that time, and music under way goes on where it
+// was instead of having played to its end unheard.
+TEST_F(AudioMixTest, TimeInTheBackgroundIsNotRendered) {
+  engine::ManualClock clock;
+  engine::ScopedClock use(clock);
+  AudioSource* s = Source("music", ToneClip("tone", 3.0f));
+  s->Play();
+  Frames(10);
+  ASSERT_TRUE(s->isPlaying());
+  const float before = s->time();
+  const std::int64_t rendered = AudioDevice::Get().renderedFrames();
+  auto& e = engine::Engine::Get();
+  e.SendApplicationPause(true);
+  clock.Advance(60.0);
+  e.SendApplicationPause(false);
+  e.Step(60.0f);  // the frame that lasts a minute away
+  EXPECT_LE(AudioDevice::Get().renderedFrames() - rendered, 960);  // a frame of 0.02 s at most
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_LE(s->time(), before + 0.021f);
+  // Back in the foreground the mix follows the frames again.
+  Frames(10);
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_NEAR(static_cast<double>(AudioDevice::Get().renderedFrames() - rendered), 9600.0, 960.0);
+  // A long frame with no pause around it is rendered in full.
+  const std::int64_t stalled = AudioDevice::Get().renderedFrames();
+  e.Step(5.0f);
+  EXPECT_NEAR(static_cast<double>(AudioDevice::Get().renderedFrames() - stalled), 240000.0, 1.0);
+  EXPECT_FALSE(s->isPlaying());
 }
 
 TEST_F(AudioMixTest, ClipsDecodeFromEveryFileKind) {
