@@ -273,12 +273,7 @@ TEST_F(ListsOnClient, AListsDragEndIsToldOnceWhereverTheDragEnds) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    ASSERT_TRUE(Run(R"(
-      local rm = ClientFramework.LuaHelper.GetResManager()
-      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
-      probe.name = "Probe_List"
-      probe:GetComponent("UIWarpContent"):Init(100)
-    )"));
+    ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List", R"(probe:GetComponent("UIWarpContent"):Init(100))"));
     Step(2);
     GameObject* go = GameObject::Find("Probe_List");
     ASSERT_NE(go, nullptr);
