@@ -1,6 +1,5 @@
 #include "core/game_manager.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -199,19 +198,13 @@ void GameManager::Tick(float unscaledDt, float engineTimeScale) {
   }
 }
 
-void GameManager::Update() { Tick(ForegroundTime(engine::Time::unscaledDeltaTime()), engine::Time::timeScale()); }
-
 // On a phone the first frame after a return from the background lasts the
-// whole time away. The logic clocks leave that time out (no more of it than
-// the frame's own length): caught up, it would run every script time point,
-// timeline and fixed step of the hour away in that one frame. A long frame
-// with no pause around it still counts in full.
-float GameManager::ForegroundTime(float unscaledDt) {
-  if (!(awayPending_ > 0.0) || engine::Time::frameCount() <= resumeFrame_) return unscaledDt;
-  const double left = std::max(0.0, static_cast<double>(unscaledDt) - awayPending_);
-  awayPending_ = 0.0;
-  return static_cast<float>(left);
-}
+// whole time away. The logic clocks leave that time out (the engine's
+// foreground time, which leaves out no more of it than the frame's own
+// length): caught up, it would run every script time point, timeline and
+// fixed step of the hour away in that one frame. A long frame with no pause
+// around it still counts in full.
+void GameManager::Update() { Tick(engine::Time::foregroundDeltaTime(), engine::Time::timeScale()); }
 
 void GameManager::LateUpdate() {
   try {
@@ -299,19 +292,9 @@ void GameManager::StartScripts() {
 void GameManager::OnApplicationPause(bool paused) {
   engine::Debug::Log(std::string("==========> OnApplicationPause ") + (paused ? "True" : "False"));
   isPaused = paused;
-  const double real = engine::Time::realtimeSinceStartupAsDouble();
   if (paused) {
-    if (!away_) {
-      away_ = true;
-      awaySince_ = real;
-    }
     pauseTime_ = LocalNowMillis();
     return;
-  }
-  if (away_) {
-    away_ = false;
-    awayPending_ += std::max(0.0, real - awaySince_);
-    resumeFrame_ = engine::Time::frameCount();
   }
   if (IEffectsLayer* effects = GetLayers().effects) effects->KeepResolution();
   const double delta = static_cast<double>(LocalNowMillis() - pauseTime_) / 1000.0;

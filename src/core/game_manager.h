@@ -107,8 +107,6 @@ class GameManager : public Manager {
   void RegisterModules();
   void StepModules(float unscaledDt, float engineTimeScale);
   void HandleSdkRequests();
-  // The frame's unscaled time less the time the app spent in the background.
-  float ForegroundTime(float unscaledDt);
   template <class F>
   void Each(F&& f);
 
@@ -118,12 +116,6 @@ class GameManager : public Manager {
   float unscaledTimeAcc_ = 0.0f;
   std::uint64_t scaledLogicFrame_ = 0;
   float scaledTimeAcc_ = 0.0f;
-  // The time away: real time at the pause, and the seconds away that the
-  // first frame after the resume (which lasts them) has yet to leave out.
-  bool away_ = false;
-  double awaySince_ = 0.0;
-  double awayPending_ = 0.0;
-  int resumeFrame_ = 0;
 };
 
 }  // namespace core
