@@ -44,6 +44,52 @@ bool Settled() { return StorePayments::isBuyEnd && !StorePayments::timeBegin && 
 // Steps in quarter seconds (the poll waits 3 s between two asks).
 bool UntilQuarters(const std::function<bool()>& done) { return PublisherWorld::Until(done, 5000, 0.25f); }
 
+// The journal holds one order, in that state.
+bool OnlyOrderIs(sdk::KeptStoreOrder::State state) {
+  const auto& orders = sdk::StoreOrderJournal::Default().orders();
+  return orders.size() == 1 && orders[0].state == state;
+}
+
+// The state of the first order in the journal's file on the disk ("none"
+// without one).
+std::string FileState(PublisherWorld& w) {
+  const std::string text = w.tmp().Read(std::string("persistent/") + sdk::StoreOrderJournal::kFileName);
+  const auto j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object() || !j.contains("orders") || !j["orders"].is_array() || j["orders"].empty()) return std::string("none");
+  return j["orders"][0].value("state", std::string("none"));
+}
+
+// The file's state as each purchase report reached the publisher, watched
+// from construction to destruction.
+class StatesAtReports {
+ public:
+  explicit StatesAtReports(PublisherWorld& w) : w_(w) {
+    w_.server().SetRequestWatch([this](const std::string& path) {
+      if (path != "/store/notify") return;
+      const std::string state = FileState(w_);
+      std::lock_guard<std::mutex> lock(mu_);
+      states_.push_back(state);
+    });
+  }
+  ~StatesAtReports() { w_.server().SetRequestWatch({}); }
+  std::vector<std::string> states() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return states_;
+  }
+
+ private:
+  PublisherWorld& w_;
+  std::mutex mu_;
+  std::vector<std::string> states_;
+};
+
+// The purchase reports the publisher has been sent so far.
+std::size_t ReportsSent(PublisherWorld& w) {
+  std::size_t sent = 0;
+  for (const auto& line : w.server().RequestLines()) sent += line.find("/store/notify") != std::string::npos;
+  return sent;
+}
+
 std::string StateOf(const devtools::PublisherServer& s, const std::string& orderKey) {
   for (const auto& o : s.Orders())
     if (o.key == orderKey) return o.state;
@@ -118,26 +164,10 @@ TEST(StorePurchase, TheFulfilledRecordIsOnTheDiskBeforeThePublisherHearsTheRepor
   PublisherWorld w;
   // The fulfilment's outcome shows a few polls late, so the paid record stands a while.
   w.StoreScript(R"({"purchase":["Succeeded"],"polls":2})");
-  auto fileState = [&w] {
-    const std::string text = w.tmp().Read(std::string("persistent/") + sdk::StoreOrderJournal::kFileName);
-    const auto j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object() || !j.contains("orders") || !j["orders"].is_array() || j["orders"].empty()) return std::string("none");
-    return j["orders"][0].value("state", std::string("none"));
-  };
-  std::mutex mu;
-  std::vector<std::string> atReport;  // the file's state as each report arrived
-  w.server().SetRequestWatch([&](const std::string& path) {
-    if (path != "/store/notify") return;
-    const std::string state = fileState();
-    std::lock_guard<std::mutex> lock(mu);
-    atReport.push_back(state);
-  });
+  StatesAtReports atReport(w);
   w.StartSdk();
   Buy("gem_60", "store.gem60", 2);
-  ASSERT_TRUE(UntilQuarters([] {
-    const auto& orders = sdk::StoreOrderJournal::Default().orders();
-    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Paid;
-  }));
+  ASSERT_TRUE(UntilQuarters([] { return OnlyOrderIs(sdk::KeptStoreOrder::State::Paid); }));
   // A write of another file holds the writer until the test lets it go.
   auto hold = std::make_shared<std::atomic<bool>>(true);
   struct Release {
@@ -149,21 +179,13 @@ TEST(StorePurchase, TheFulfilledRecordIsOnTheDiskBeforeThePublisherHearsTheRepor
                                        while (hold->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                        return true;
                                      });
-  ASSERT_TRUE(UntilQuarters([] {
-    const auto& orders = sdk::StoreOrderJournal::Default().orders();
-    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Fulfilled;
-  }));
+  ASSERT_TRUE(UntilQuarters([] { return OnlyOrderIs(sdk::KeptStoreOrder::State::Fulfilled); }));
   for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
-  std::size_t sent = 0;
-  for (const auto& line : w.server().RequestLines()) sent += line.find("/store/notify") != std::string::npos;
-  EXPECT_EQ(sent, 0u);
-  EXPECT_EQ(fileState(), "paid");
+  EXPECT_EQ(ReportsSent(w), 0u);
+  EXPECT_EQ(FileState(w), "paid");
   hold->store(false);
   ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
-  w.server().SetRequestWatch({});
-  std::lock_guard<std::mutex> lock(mu);
-  ASSERT_EQ(atReport.size(), 1u);
-  EXPECT_EQ(atReport[0], "fulfilled");
+  EXPECT_EQ(atReport.states(), std::vector<std::string>{"fulfilled"});
 }
 
 // A write of the fulfilled record that finds no room is no record on the
@@ -173,40 +195,19 @@ TEST(StorePurchase, TheFulfilledRecordIsOnTheDiskBeforeThePublisherHearsTheRepor
 TEST(StorePurchase, AFulfilledRecordWhoseWriteFindsNoRoomHoldsTheReportUntilItIsOnTheDisk) {
   PublisherWorld w;
   w.StoreScript(R"({"purchase":["Succeeded"],"polls":2})");
-  auto fileState = [&w] {
-    const std::string text = w.tmp().Read(std::string("persistent/") + sdk::StoreOrderJournal::kFileName);
-    const auto j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object() || !j.contains("orders") || !j["orders"].is_array() || j["orders"].empty()) return std::string("none");
-    return j["orders"][0].value("state", std::string("none"));
-  };
-  std::mutex mu;
-  std::vector<std::string> atReport;
-  w.server().SetRequestWatch([&](const std::string& path) {
-    if (path != "/store/notify") return;
-    const std::string state = fileState();
-    std::lock_guard<std::mutex> lock(mu);
-    atReport.push_back(state);
-  });
+  StatesAtReports atReport(w);
   w.StartSdk();
   Buy("gem_60", "store.gem60", 2);
-  ASSERT_TRUE(UntilQuarters([] {
-    const auto& orders = sdk::StoreOrderJournal::Default().orders();
-    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Paid;
-  }));
+  ASSERT_TRUE(UntilQuarters([] { return OnlyOrderIs(sdk::KeptStoreOrder::State::Paid); }));
   ASSERT_TRUE(engine::DurableWriter::Get().Flush());
   {
     engine::LogCapture log;
     const test_support::FileSizeLimit disk(64);
-    ASSERT_TRUE(UntilQuarters([] {
-      const auto& orders = sdk::StoreOrderJournal::Default().orders();
-      return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Fulfilled;
-    }));
+    ASSERT_TRUE(UntilQuarters([] { return OnlyOrderIs(sdk::KeptStoreOrder::State::Fulfilled); }));
     for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
     ASSERT_TRUE(engine::DurableWriter::Get().Flush());
-    std::size_t sent = 0;
-    for (const auto& line : w.server().RequestLines()) sent += line.find("/store/notify") != std::string::npos;
-    EXPECT_EQ(sent, 0u);
-    EXPECT_EQ(fileState(), "paid");
+    EXPECT_EQ(ReportsSent(w), 0u);
+    EXPECT_EQ(FileState(w), "paid");
     const auto& lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const engine::LogCapture::Line& l) {
@@ -218,10 +219,7 @@ TEST(StorePurchase, AFulfilledRecordWhoseWriteFindsNoRoomHoldsTheReportUntilItIs
   ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
   for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
   EXPECT_EQ(w.server().Reports().size(), 1u);
-  w.server().SetRequestWatch({});
-  std::lock_guard<std::mutex> lock(mu);
-  ASSERT_EQ(atReport.size(), 1u);
-  EXPECT_EQ(atReport[0], "fulfilled");
+  EXPECT_EQ(atReport.states(), std::vector<std::string>{"fulfilled"});
 }
 
 // A journal that cannot be read is kept aside, and so is the next one: the
@@ -369,10 +367,7 @@ TEST(StorePurchase, AFailingReportIsKeptAcrossARestartAndLandsOnce) {
   w.server().SetRule("/store/notify", Misbehaviour::Fail);
   w.StartSdk();
   Buy("gem_60", "store.gem60", 4);
-  ASSERT_TRUE(UntilQuarters([] {
-    const auto& orders = sdk::StoreOrderJournal::Default().orders();
-    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Fulfilled;
-  }));
+  ASSERT_TRUE(UntilQuarters([] { return OnlyOrderIs(sdk::KeptStoreOrder::State::Fulfilled); }));
   for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
   EXPECT_TRUE(w.server().Reports().empty());
 
@@ -400,10 +395,7 @@ TEST(StorePurchase, AFulfilmentUnconfirmedAtARestartIsReportedAgainUnderItsTrack
   w.StoreScript(R"({"report":["NetworkError"],"log":")" + w.tmp().str("store.log") + R"("})");
   w.StartSdk();
   Buy("gem_60", "store.gem60", 1);
-  ASSERT_TRUE(UntilQuarters([] {
-    const auto& orders = sdk::StoreOrderJournal::Default().orders();
-    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Paid && StorePayments::isBuyEnd;
-  }));
+  ASSERT_TRUE(UntilQuarters([] { return OnlyOrderIs(sdk::KeptStoreOrder::State::Paid) && StorePayments::isBuyEnd; }));
   const std::string tracking = sdk::StoreOrderJournal::Default().orders()[0].trackingId;
   ASSERT_FALSE(tracking.empty());
 
@@ -511,10 +503,7 @@ TEST(StorePurchase, AnOrderLeftWhileTheStoreWasBuyingItIsSettledAtTheNextStart) 
     w.StoreScript(R"({"polls":100000})");
     w.StartSdk();
     Buy("gem_60", "store.gem60", 2);
-    ASSERT_TRUE(UntilQuarters([] {
-      const auto& orders = sdk::StoreOrderJournal::Default().orders();
-      return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Purchasing;
-    }));
+    ASSERT_TRUE(UntilQuarters([] { return OnlyOrderIs(sdk::KeptStoreOrder::State::Purchasing); }));
     const std::string key = sdk::StoreOrderJournal::Default().orders()[0].orderKey;
     StopClient();
 
@@ -577,10 +566,7 @@ TEST(StorePurchase, AnOrderReplyNamingAKeptOrderBuysNothingAndTheKeptOrderLands)
   w.server().SetRule("/store/notify", Misbehaviour::Fail);
   w.StartSdk();
   Buy("gem_60", "store.gem60", 2);
-  ASSERT_TRUE(UntilQuarters([] {
-    const auto& orders = sdk::StoreOrderJournal::Default().orders();
-    return orders.size() == 1 && orders[0].state == sdk::KeptStoreOrder::State::Fulfilled;
-  }));
+  ASSERT_TRUE(UntilQuarters([] { return OnlyOrderIs(sdk::KeptStoreOrder::State::Fulfilled); }));
   const sdk::KeptStoreOrder kept = sdk::StoreOrderJournal::Default().orders()[0];
   const std::string base = w.server().BaseUrl();
   w.server().SetAnswer("/store/page", 200,
