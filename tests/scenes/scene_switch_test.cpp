@@ -26,6 +26,18 @@ class SceneSwitchTest : public SchedulerFixture {
     ASSERT_TRUE(StepUntil([this] { return Idle(); }, maxFrames));
   }
   bool ErrorFree() { return log_.Count(engine::LogType::Error) == 0; }
+  // A fresh world whose waits end after one second, scene 2 (Scenes_C)
+  // current, scene 1 (Scenes_B) declared, the trace and the log cleared.
+  void FreshAtCWithALimitOfOneSecond() {
+    TearDown();
+    SetUp();
+    scenes::SetWaitTimeLimit(1.0f);
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "c");
+    Trace();
+    Declare(1, {"Scenes_B"});
+    log_.Clear();
+  }
 };
 
 TEST_F(SceneSwitchTest, ASwitchWithNothingToWaitForRunsWholeInsideGoto) {
@@ -355,14 +367,7 @@ TEST_F(SceneSwitchTest, EachFailureEndSettlesTheSwitchAndLeavesTheSchedulerFree)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    scenes::SetWaitTimeLimit(1.0f);
-    Declare(2, {"Scenes_C"});
-    GotoAndSettle(2, "c");
-    Trace();
-    Declare(1, {"Scenes_B"});
-    log_.Clear();
+    ASSERT_NO_FATAL_FAILURE(FreshAtCWithALimitOfOneSecond());
     ASSERT_TRUE(Run(c.gotoCall));
     ASSERT_TRUE(StepUntil([this] { return Idle(); }));
     Step(5);  // the transition comes down
@@ -497,14 +502,7 @@ TEST_F(SceneSwitchTest, TimeInTheBackgroundCountsAgainstNoWait) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    scenes::SetWaitTimeLimit(1.0f);
-    Declare(2, {"Scenes_C"});
-    GotoAndSettle(2, "c");
-    Trace();
-    Declare(1, {"Scenes_B"});
-    log_.Clear();
+    ASSERT_NO_FATAL_FAILURE(FreshAtCWithALimitOfOneSecond());
     ASSERT_TRUE(Run("S.Goto(1, Loaded('t'), Finished('t'), " + std::string(c.check) + ", 0.5, Failed('t'))"));
     ASSERT_TRUE(StepUntil([this] { return Global("CHECKS").AsNumber() >= 3; }));
     // Ninety seconds away; the frame loop's next frame lasts them.
