@@ -15,6 +15,19 @@
 
 namespace {
 
+// Bytes no compression shrinks: a xorshift generator's output from `seed`.
+std::string Noise(std::size_t size, std::uint32_t seed) {
+  std::string noise(size, '\0');
+  std::uint32_t x = seed;
+  for (char& c : noise) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return noise;
+}
+
 using nettest::PollUntil;
 using Received = devtools::GameServer::Received;
 
@@ -140,14 +153,7 @@ TEST_F(NetTest, SequenceAndAcknowledgementNumbers) {
 
   // Nor does one too large for a frame even compressed, reliable or not.
   Packet::ScriptCallNtf huge;
-  std::string noise(70000, '\0');
-  std::uint32_t x = 2463534242u;
-  for (char& c : noise) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
+  const std::string noise = Noise(70000, 2463534242u);
   huge.set_buff(noise);
   for (const bool reliable : {true, false}) {
     EXPECT_FALSE(session->Send(Packet::SCRIPTCALL_NTF, huge, reliable));
@@ -210,14 +216,7 @@ TEST_F(NetTest, RetransCmdWritesTheQueueAgainWithFreshNumbers) {
 // resend leaves it out, and the next request takes its number.
 TEST_F(NetTest, RetransCmdLeavesOutAKeptRequestTooLargeForAFrame) {
   server.SetSilent(true);
-  std::string noise(70000, '\0');
-  std::uint32_t x = 88172645u;
-  for (char& c : noise) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
+  const std::string noise = Noise(70000, 88172645u);
   Packet::ScriptCallNtf huge;
   huge.set_buff(noise);
   Packet::EnterRoleReq req;
