@@ -8,14 +8,11 @@
 // here (the shipped atlases, cut by the sprites' rects): the screen must
 // show the state's sprite, and the image keep its own sprite all along.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,35 +24,13 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
 #include "support/gpu.h"
+#include "support/png_file.h"
 #include "ui/client_frame.h"
 
 namespace {
 
 using engine::GameObject;
 using engine::Vector2;
-
-// A picture file's RGBA texels, (x, y) with y from the bottom as the sprites' rects count.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;  // top-down rows
-  const std::uint8_t* At(int x, int y) const {
-    return &rgba[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + x) * 4];
-  }
-};
-Picture ReadPicture(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Picture p;
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (bytes.empty() || !png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return p;
-  img.format = PNG_FORMAT_RGBA;
-  p.rgba.resize(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, p.rgba.data(), 0, nullptr)) return p;
-  p.width = static_cast<int>(img.width);
-  p.height = static_cast<int>(img.height);
-  return p;
-}
 
 // One shipped sprite: its atlas file and its rect in it (x, y from the bottom, w, h).
 struct Look {
@@ -94,8 +69,8 @@ class ButtonLooksOnClient : public ui_test::ClientFrame {
     ASSERT_NE(button, nullptr);
     Lua()->SetGlobal("btn", go);
     Lua()->SetGlobal("img", image);
-    for (const Look& l : kLooks) pictures.push_back(ReadPicture(test_support::kShippedData + "/bundles/" + l.atlas));
-    for (const Picture& p : pictures) ASSERT_GT(p.width, 0) << "a shipped atlas did not decode";
+    for (const Look& l : kLooks) pictures.push_back(test_support::ReadPngRgba(test_support::kShippedData + "/bundles/" + l.atlas));
+    for (const test_support::PngRgba& p : pictures) ASSERT_GT(p.width, 0) << "a shipped atlas did not decode";
   }
 
   // The script's sprites: its own, then those of the states it names (0
@@ -115,7 +90,7 @@ class ButtonLooksOnClient : public ui_test::ClientFrame {
 
   // The share of sample points of the button's drawn rect whose screen pixel
   // is the look's texel there (within a step of filtering).
-  double Matching(const Look& look, const Picture& pic) const {
+  double Matching(const Look& look, const test_support::PngRgba& pic) const {
     const engine::UiDraw* drawn = nullptr;
     for (const engine::UiDraw& d : engine::RenderLog::uiDraws())
       if (d.objectName == "Probe_SwapButton") drawn = &d;
@@ -126,12 +101,12 @@ class ButtonLooksOnClient : public ui_test::ClientFrame {
     for (int j = 2; j < kSteps - 2; ++j)
       for (int i = 2; i < kSteps - 2; ++i) {
         const double u = (i + 0.5) / kSteps, v = (j + 0.5) / kSteps;
-        const std::uint8_t* t = pic.At(look.x + static_cast<int>(u * look.w), look.y + static_cast<int>(v * look.h));
-        if (t[3] != 255) continue;
+        const engine::Color32 t = pic.At(look.x + static_cast<int>(u * look.w), look.y + static_cast<int>(v * look.h));
+        if (t.a != 255) continue;
         ++opaque;
         const engine::Color32 c = screen.GetPixel(static_cast<int>(drawn->rect.x + u * drawn->rect.width),
                                                   static_cast<int>(drawn->rect.y + v * drawn->rect.height));
-        if (std::abs(c.r - t[0]) <= 24 && std::abs(c.g - t[1]) <= 24 && std::abs(c.b - t[2]) <= 24) ++same;
+        if (std::abs(c.r - t.r) <= 24 && std::abs(c.g - t.g) <= 24 && std::abs(c.b - t.b) <= 24) ++same;
       }
     return opaque ? static_cast<double>(same) / opaque : -1.0;
   }
@@ -153,7 +128,7 @@ class ButtonLooksOnClient : public ui_test::ClientFrame {
   GameObject* go = nullptr;
   engine::Image* image = nullptr;
   engine::Button* button = nullptr;
-  std::vector<Picture> pictures;
+  std::vector<test_support::PngRgba> pictures;
 };
 
 // Every state's sprite on screen as input, the interactable flag and the
