@@ -3,7 +3,6 @@
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
-#include "scenes/scene_waits.h"
 
 namespace scenes {
 
@@ -49,9 +48,6 @@ void SceneSchedulerNative::Awake() {
 void SceneSchedulerNative::OnDestroy() {
   if (InstanceSlot().raw() == this) InstanceSlot().reset();
 }
-
-// The waits of a switch count no time spent in the background.
-void SceneSchedulerNative::OnApplicationPause(bool paused) { NoteApplicationPause(paused); }
 
 SceneSchedulerCore* SceneSchedulerNative::CoreOrLog(const char* operation) {
   if (SceneSchedulerNative* s = Instance()) return &s->Core;

@@ -42,7 +42,6 @@ class SceneSchedulerNative : public core::Manager {
   // Creation: the instance, the policy and the stamp of the last collection.
   void Awake() override;
   void OnDestroy() override;
-  void OnApplicationPause(bool paused) override;
   // Starts a routine of the subsystem on this component's runner.
   engine::RoutineHandle StartSchedulerRoutine(engine::Routine routine) { return StartRoutine(std::move(routine)); }
 

@@ -3,9 +3,9 @@
 // transition and of a scene load ends by itself after a limit of unscaled
 // frame time, so that a panel that never arrives, a fade that never calls
 // back or a bundle that never comes cannot hold the scheduler for ever.
-// Time the app spends in the background is no waiting time: the first frame
-// after a resume lasts the time away as well, and that part of it counts
-// against no wait.
+// Time the app spends in the background is no waiting time: the limit runs
+// on the engine's foreground time (Time::foregroundTimeAsDouble), which
+// leaves out the time away that the first frame after a resume lasts.
 #include <string>
 
 namespace scenes {
@@ -15,9 +15,6 @@ inline constexpr float kDefaultWaitTimeLimit = 60.0f;
 // Seconds of unscaled time a wait may last (at least 0).
 float WaitTimeLimit();
 void SetWaitTimeLimit(float seconds);
-
-// The app goes to the background (true) or comes back (false).
-void NoteApplicationPause(bool paused);
 
 // The end of a wait that starts now: the limit later, or `times` the limit
 // for a wait that backs up waits of their own (so that theirs report first).

@@ -143,7 +143,7 @@ void Engine::Impl::ResetAll() {
   depth = 0;
   dt = udt = time = utime = 0.0;
   appPaused = false;
-  pausedAt = awayPending = foregroundDt = 0.0;
+  pausedAt = awayPending = foregroundDt = foregroundTime = 0.0;
   fixedDt = 0.02;
   fixedBase = 0.0;
   fixedSteps = 0;
@@ -242,6 +242,7 @@ void Engine::Step(float unscaledDt) {
   // No more of the time away than the frame's own length is left out.
   I.foregroundDt = std::max(0.0, I.udt - I.awayPending);
   I.awayPending = 0.0;
+  I.foregroundTime += I.foregroundDt;
   I.dt = static_cast<double>(unscaledDt) * I.timeScale;
   I.time += I.dt;
   I.utime += I.udt;

@@ -45,6 +45,7 @@ struct FrameState {
   // has yet to leave out, and the frame's unscaled time without them.
   bool appPaused = false;
   double pausedAt = 0.0, awayPending = 0.0, foregroundDt = 0.0;
+  double foregroundTime = 0.0;  // the sum of the frames' foreground times
   // The fixed-step clock: fixedTime = fixedBase + fixedSteps * fixedDt, the
   // scaled time of the latest fixed step (counted, so that it lands on whole
   // multiples of the step without summing rounding errors).

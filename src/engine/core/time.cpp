@@ -18,6 +18,7 @@ float Time::deltaTime() {
 }
 float Time::unscaledDeltaTime() { return static_cast<float>(Engine::Get().impl().udt); }
 float Time::foregroundDeltaTime() { return static_cast<float>(Engine::Get().impl().foregroundDt); }
+double Time::foregroundTimeAsDouble() { return Engine::Get().impl().foregroundTime; }
 float Time::time() { return static_cast<float>(Engine::Get().impl().time); }
 double Time::timeAsDouble() { return Engine::Get().impl().time; }
 float Time::unscaledTime() { return static_cast<float>(Engine::Get().impl().utime); }

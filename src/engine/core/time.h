@@ -14,6 +14,9 @@ class Time {
   // in the background before it (the first frame after a resume lasts the
   // time away); the unscaled duration in every other frame.
   static float foregroundDeltaTime();
+  // Unscaled time at the start of this frame less all the time the app spent
+  // in the background (the sum of the frames' foreground times).
+  static double foregroundTimeAsDouble();
   // Scaled game time at the start of this frame.
   static float time();
   static double timeAsDouble();
