@@ -32,8 +32,12 @@ fi
 # sections"); that one check is left out.
 FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined"
 FLAGS="$FLAGS -fno-omit-frame-pointer $DEBUG_FLAGS"
+# Each executable links the client's libraries with the sanitizers' runtime,
+# about 1.8 GB in the linker: four links at a time whatever the jobs, so that
+# the build beside ./test.sh (as .ci/run runs it) stays within the memory.
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_JOB_POOLS="link=4" -DCMAKE_JOB_POOL_LINK=link \
   -DCMAKE_BUILD_TYPE=$BUILD_TYPE -DZQ_FUZZ=ON -DZQ_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" >/dev/null
 # CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs (as for tools/build.sh).
