@@ -62,7 +62,10 @@ Vector4 BorderUv(const Sprite& s) {
 template <class F>
 void Steps(float from, float length, float step, F&& f) {
   if (!(length > 0.0f) || !(step > 0.0f)) return;
-  const int n = static_cast<int>(std::ceil(length / step - 1e-4f));
+  // A length of no end (or one the tiles were not grown for) cuts nothing.
+  const double steps = std::ceil(static_cast<double>(length) / step - 1e-4);
+  if (!(steps <= 4.0 * kMaxTiles)) return;
+  const int n = static_cast<int>(steps);
   for (int i = 0; i < n; ++i) {
     const float a = from + static_cast<float>(i) * step;
     const float b = std::min(a + step, from + length);
@@ -240,12 +243,20 @@ void Image::PopulateTiled(VertexHelper& vh, const Rect& r, Color32 c) const {
   if (!(th > 0.0f)) th = in.height;
   if (!(tw > 0.0f) || !(th > 0.0f)) tw = th = 0.0f;
   if (tw > 0.0f) {
-    const double tiles = std::max(1.0, std::ceil(static_cast<double>(in.width) / tw)) *
-                         std::max(1.0, std::ceil(static_cast<double>(in.height) / th));
-    if (tiles > kMaxTiles) {
-      const float grow = static_cast<float>(std::sqrt(tiles / kMaxTiles)) * 1.01f;
-      tw *= grow;
-      th *= grow;
+    auto tiles = [&](double grow) {
+      return std::max(1.0, std::ceil(static_cast<double>(in.width) / (tw * grow))) *
+             std::max(1.0, std::ceil(static_cast<double>(in.height) / (th * grow)));
+    };
+    const double n = tiles(1.0);
+    if (n > kMaxTiles) {
+      // The tiles grow alike on both axes. Along a strip whose other axis
+      // holds less than one grown tile, the whole limit lies along it.
+      const double nx = std::max(1.0, std::ceil(static_cast<double>(in.width) / tw));
+      const double ny = std::max(1.0, std::ceil(static_cast<double>(in.height) / th));
+      double grow = std::max({std::sqrt(n / kMaxTiles), nx / kMaxTiles, ny / kMaxTiles}) * 1.01;
+      for (int i = 0; i < 64 && tiles(grow) > kMaxTiles; ++i) grow *= 1.05;
+      tw = static_cast<float>(tw * grow);
+      th = static_cast<float>(th * grow);
     }
   }
   if (fillCenter)

@@ -340,6 +340,45 @@ TEST_F(TextOnClient, ACountdownStartedAgainFromItsEndCallbackIsNotReportedComple
   ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
 }
 
+// A tiled image that a script stretches along one axis far past its tiles:
+// its tiles grow so that the mesh keeps to the image's limit of 16384 tiles
+// (each with its edge pieces, four vertices a quad), along a long strip as
+// over a square. A strip millions of tiles long took millions of quads, and
+// past an int of tiles (or a length of no end) its count was converted out
+// of range.
+TEST_F(TextOnClient, ATiledStripAScriptStretchesFarKeepsItsMeshWithinTheTileLimit) {
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_Tiles", "rect": true, "sizeDelta": [40, 8],
+      "components": [{"type": "Image", "imageType": 2}]})");
+  ASSERT_TRUE(tpl.has_value());
+  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  go->SetName("Probe_Tiles");
+  go->SetLayer(ui::UIManager::kUILayer);
+  auto* img = go->GetComponent<engine::Image>();
+  ASSERT_NE(img, nullptr);
+  auto sprite = std::make_shared<engine::Sprite>("Probe_Tile");
+  sprite->texture = "Probe_Tile";
+  sprite->textureAsset = std::make_shared<engine::Texture2D>(4, 4);
+  sprite->rect = {0.0f, 0.0f, 4.0f, 4.0f};
+  img->set_sprite(sprite);
+  ASSERT_TRUE(Run(R"(probeTiles = GameObject.Find("Probe_Tiles"):GetComponent("RectTransform"))"));
+  Step();
+  const int few = img->mesh().currentVertCount();
+  ASSERT_GT(few, 0);
+  constexpr int kMostVertices = 4 * (3 * 16384 + 4);
+  for (const char* size : {"1e7, 8", "8, 1e7", "3e9, 3e9", "1e30, 8", "1/0, 8"}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(Run(std::string("probeTiles.sizeDelta = Vector2.New(") + size + ")"));
+    Step();
+    EXPECT_LE(img->mesh().currentVertCount(), kMostVertices);
+  }
+  // Back at its size of a few tiles, its mesh is as it was.
+  ASSERT_TRUE(Run("probeTiles.sizeDelta = Vector2.New(40, 8)"));
+  Step();
+  EXPECT_EQ(img->mesh().currentVertCount(), few);
+  engine::Object::Destroy(go);
+  Step();
+}
+
 // The widget stage's butterfly, its half drawn twice by UIImageMirror: down
 // the body at its middle the two columns of the cut are of the body's colour,
 // within a step or two of the columns beside them on either side.
