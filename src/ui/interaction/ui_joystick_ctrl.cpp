@@ -153,16 +153,17 @@ void UI_Joystick_Ctrl::UpdateKnob(const engine::Vector2& screen) {
   engine::Vector2 v;
   if (!BgLocal(screen, v)) return;
   const float len = glm::length(v);
+  const float radius = Radius();
   // A finger that a trailing background left on the rim reads as on the rim
   // in the next frames, though the screen conversions put it a hair inside.
-  const bool beyond = len > 0.0f && len >= m_Radium * (1.0f - kRimTolerance);
+  const bool beyond = len > 0.0f && len >= radius * (1.0f - kRimTolerance);
   if (beyond) {
-    if (m_eMode == JoystickModeEnum::JME_Follow && len > m_Radium) MoveBg(v * ((len - m_Radium) / len));
-    v *= m_Radium / len;
+    if (m_eMode == JoystickModeEnum::JME_Follow && len > radius) MoveBg(v * ((len - radius) / len));
+    v *= radius / len;
   }
   if (engine::Transform* fg = m_FgTrans.get()) fg->SetLocalPosition(engine::Vector3(v, 0.0f));
   // On the rim the knob is the radius away, whatever the rounding of v.
-  const float r = beyond ? m_Radium : glm::length(v);
+  const float r = beyond ? radius : glm::length(v);
   if (engine::Image* point = Image_Point.get(this)) {
     if (v.x == 0.0f || v.y == 0.0f) {
       point->gameObject()->SetActive(false);
@@ -179,7 +180,9 @@ void UI_Joystick_Ctrl::ReportMove(const engine::Vector2& v, float r) {
   const float len = glm::length(v);
   const engine::Vector2 n = len > 0.0f ? v / len : engine::Vector2(0.0f);
   m_Direction = engine::Vector3(n.x, m_Direction.y, n.y);
-  m_Power = r * 100.0f / m_Radium;
+  // A stick of no radius holds its knob on the centre: a zero offset.
+  const float radius = Radius();
+  m_Power = radius > 0.0f ? r * 100.0f / radius : 0.0f;
   SetAxes(m_Direction, m_Power);
   if (OnJoystickMoveFunc) {
     const auto fn = OnJoystickMoveFunc;

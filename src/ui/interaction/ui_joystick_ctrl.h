@@ -48,6 +48,9 @@ class UI_Joystick_Ctrl : public engine::Behaviour {
 
   const engine::Vector3& Direction() const { return m_Direction; }
   float Power() const { return m_Power; }
+  // m_Radium as the knob keeps to it: a script's radius below 0, or of no
+  // number, is none.
+  float Radius() const { return m_Radium > 0.0f ? m_Radium : 0.0f; }
   bool isTouching() const { return m_IsTouching; }
   // Sets the three images and reads their transforms again.
   void SetImage(engine::Image* bg, engine::Image* fg, engine::Image* point);

@@ -405,6 +405,56 @@ TEST_F(WidgetsOnClient, AJoystickDisabledMidDragEndsTheDragWhenItsFingerLiftsAft
   }
 }
 
+// The shipped joystick panel given a radius of no length by a script (0,
+// below 0, no number): the knob cannot leave the centre, and each report is
+// that of a zero offset, Direction (0, 0, 0) and Power 0, to the move
+// callback as to the properties. The power was 0 / 0 (or the finger's
+// distance over no number): no number handed to the script's movement; a
+// radius below 0 put the knob on the far side of the finger and steered the
+// other way.
+TEST_F(WidgetsOnClient, AJoystickOfNoRadiusReportsAZeroOffsetAndAPowerOfZero) {
+  for (const char* radius : {"0", "-80", "0/0"}) {
+    SCOPED_TRACE(radius);
+    ASSERT_TRUE(Run(R"(
+      joystick = nil
+      ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
+    )"));
+    ASSERT_TRUE(Frames([&] { return !Global("joystick").IsNil(); }));
+    ASSERT_TRUE(Run(std::string(R"(
+      stick = joystick:GetComponent('UI_Joystick_Ctrl')
+      stick.m_Radium = )") + radius + R"(
+      reports, oddReports = 0, 0
+      stick.OnJoystickMoveFunc = function(direction, power)
+        reports = reports + 1
+        if power ~= 0 or direction.x ~= 0 or direction.z ~= 0 then oddReports = oddReports + 1 end
+      end
+    )"));
+    auto* joy = GameObject::Find("UI_Joystick_Panel")->GetComponentInChildren<ui::UI_Joystick_Ctrl>();
+    ASSERT_NE(joy, nullptr);
+    GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
+    GameObject* knob = joy->Image_Fg.get(joy)->gameObject();
+    const Vector2 at = ScreenOf(bg);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+    Step();
+    for (int i = 1; i <= 5; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
+      Step();
+    }
+    ASSERT_TRUE(Run("touching = stick.IsTouching power = stick.Power"));
+    EXPECT_TRUE(Global("touching").AsBool());
+    EXPECT_GT(Number("reports"), 0);
+    EXPECT_EQ(Number("oddReports"), 0);
+    EXPECT_EQ(Number("power"), 0.0);
+    EXPECT_EQ(joy->Direction(), Vector3(0.0f));
+    EXPECT_EQ(knob->transform()->localPosition(), Vector3(0.0f));
+    EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + Vector2(200.0f, 0.0f));
+    Step(2);
+    ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick, stick = nil, nil"));
+    ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
+  }
+}
+
 // A script's long-press button on a panel that hides while the finger holds
 // it: the finger's up and exit then reach nothing, and the press must not
 // outlive the hide, to fire a long press without any finger when the panel
