@@ -806,8 +806,13 @@ struct TextLayoutBuilder {
     const float scale = Scale(size);
     const float pitch = s.font ? s.font->lineHeight() * scale * g.lineSpacing : 0.0f;
     shownLines = lineStartCp.size();
-    if (g.truncate && pitch > 0.0f)
-      shownLines = std::min(shownLines, static_cast<std::size_t>(std::floor((g.rect.height + kEpsilon) / pitch)));
+    if (g.truncate && pitch > 0.0f) {
+      // A box of no height (0, below 0 or of no number) holds no line, and
+      // one of any height all the lines there are.
+      const float fit = std::floor((g.rect.height + kEpsilon) / pitch);
+      if (!(fit >= 1.0f)) shownLines = 0;
+      else if (fit < static_cast<float>(shownLines)) shownLines = static_cast<std::size_t>(fit);
+    }
     firstHiddenCp = shownLines < lineStartCp.size() ? lineStartCp[shownLines] : static_cast<std::int32_t>(s.cpCount);
     if (g.wrapWidth <= 0.0f) return;
     if (overflowCp >= 0 && overflowLine < shownLines) {

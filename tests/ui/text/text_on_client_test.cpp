@@ -340,6 +340,34 @@ TEST_F(TextOnClient, ACountdownStartedAgainFromItsEndCallbackIsNotReportedComple
   ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
 }
 
+// A truncating text that a script (or its layout) gives a box of no height:
+// no line fits, so it shows none, whether the height is 0, below 0 or of no
+// number. Below 0 the lines that fit were a negative count converted to an
+// unsigned one out of range, and the text showed every line outside its box.
+TEST_F(TextOnClient, ATruncatingTextOfNoHeightShowsNoLine) {
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.New("Probe_Short", "RectTransform")
+    go.transform:SetParent(GameObject.Find("UICanvas").transform)
+    shortText = go:AddComponent("Text")
+    shortText.text = "first\nsecond\nthird"
+    shortText.fontSize = 20
+    shortRect = go:GetComponent("RectTransform")
+    shortRect.sizeDelta = Vector2.New(300, 100)
+  )"));
+  auto* text = GameObject::Find("Probe_Short")->GetComponent<engine::Text>();
+  ASSERT_NE(text, nullptr);
+  Step();
+  ASSERT_GT(text->mesh().currentVertCount(), 0) << "three lines fit in 100";
+  for (const char* height : {"0", "-40", "-1/0", "0/0"}) {
+    SCOPED_TRACE(height);
+    ASSERT_TRUE(Run(std::string("shortRect.sizeDelta = Vector2.New(300, ") + height + ")"));
+    Step();
+    EXPECT_EQ(text->mesh().currentVertCount(), 0);
+  }
+  ASSERT_TRUE(Run("GameObject.Destroy(shortText.gameObject) shortText, shortRect = nil, nil"));
+  Step();
+}
+
 // A tiled image that a script stretches along one axis far past its tiles:
 // its tiles grow so that the mesh keeps to the image's limit of 16384 tiles
 // (each with its edge pieces, four vertices a quad), along a long strip as
