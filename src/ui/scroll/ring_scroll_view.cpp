@@ -74,11 +74,13 @@ void RingScrollView::ArrangeRing(std::int32_t frontIndex) {
   if (centerIndex == -1) return;
   const auto n = static_cast<std::int32_t>(scrollViewItems_.size());
   if (n == 0) return;
-  const std::int32_t d = centerIndex - frontIndex;
+  // A front page past either end counts round the ring; the distance to it
+  // is taken wide, as a script may name any int.
+  const std::int64_t d = (static_cast<std::int64_t>(centerIndex) - frontIndex) % n;
   std::vector<ScrollViewItem::State> poses;
   poses.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::int32_t s = (((i + d) % n) + n) % n;
+    const auto s = static_cast<std::int32_t>(((i + d) % n + n) % n);
     ScrollViewItem* item = scrollViewItems_[static_cast<std::size_t>(s)].get();
     poses.push_back(ScrollViewItem::PoseOf(item ? item->gameObject() : nullptr));
   }

@@ -134,6 +134,29 @@ TEST_F(CarouselTest, TheRingIsLinkedAndArrangedAtOnceForTheFrontPage) {
   EXPECT_TRUE(Calls().empty()) << "an arrangement reports nothing";
 }
 
+// A script's front page past either end of the ring stands for the page it
+// names counted round the ring (-1 the last page), also at the ends of the
+// int range: the distance from the page in front to it was taken in an int,
+// and for page -2^31 it overflowed and put the page beside it in front.
+TEST_F(CarouselTest, AFrontPagePastTheRingsEndsIsThePageItNamesRoundTheRing) {
+  const std::vector<Pose> before = Poses();
+  ASSERT_TRUE(Run(R"(
+    carousel = GameObject.Find("Carousel"):GetComponent("RingScrollView")
+    pageNames = {"P0", "P1", "P2", "P3", "P4"}
+  )"));
+  struct Row {
+    const char* front;
+    int page;
+  } rows[] = {{"-1", 4}, {"7", 2}, {"-2147483648", 2}, {"2147483647", 2}, {"-2147483647", 3}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.front);
+    ring->InitScroll(kNames, 0);
+    ASSERT_TRUE(Run(std::string("carousel:InitScroll(pageNames, ") + r.front + ")"));
+    ExpectEachPageAt(before, -r.page);
+    EXPECT_EQ(ring->GetCenterObj(), pages[static_cast<std::size_t>(r.page)]);
+  }
+}
+
 TEST_F(CarouselTest, ATurnGlidesEveryPageIntoItsNeighboursPoseAndReportsBothEnds) {
   ring->InitScroll(kNames, 0);
   const std::vector<Pose> before = Poses();
