@@ -1,5 +1,6 @@
 #include "ui/scroll/scroll_view_layout.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "lua/stack.h"
@@ -9,6 +10,11 @@
 namespace ui {
 
 using engine::Vector3;
+
+namespace {
+// The longest frame a snap step is judged by, in seconds (a frame at 10 per second).
+constexpr float kLongestSnapFrame = 0.1f;
+}  // namespace
 
 engine::RectTransform* ScrollViewLayout::Content() const {
   engine::ScrollRect* sr = scroll.get(this);
@@ -135,7 +141,12 @@ void ScrollViewLayout::LerpToAnchor(Vector3 offset) {
   engine::RectTransform* ct = Content();
   engine::ScrollRect* sr = scroll.get(this);
   if (!ct) return;
-  const float dt = engine::Time::deltaTime();
+  // One step covers the same share of the way whatever the frame's length;
+  // only the speed it reports, which tells when the pull has settled, grows
+  // as the frame shortens. A longer frame than kLongestSnapFrame (a load's
+  // hitch) is taken as one of that length, so that it does not report a
+  // pull still well off its mark as settled and leave the item there.
+  const float dt = std::min(engine::Time::deltaTime(), kLongestSnapFrame);
   const Vector3 p = ct->position();
   Vector3 velocity(0.0f);
   ct->SetPosition(engine::SmoothDamp(p, p + offset, velocity, dt * 2.0f, dt));

@@ -2,7 +2,8 @@
 // a horizontal scroll view of five items under the real UI root, the layout
 // put on it and set up by a script through the binding, dragged by injected
 // touches. After the release the item nearest the mark is pulled onto it and
-// the script is told, also when a script hid the view before the lift.
+// the script is told, also when a script hid the view before the lift, and
+// also when the first frame of the pull is a long one (a load's hitch).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,9 +25,11 @@ TEST_F(SnappingLayoutOnClient, AReleasedDragPullsTheNearestItemOntoTheMark) {
   struct Row {
     const char* what;
     bool hiddenMidDrag;  // hidden before the lift, which reaches nothing, and shown again
+    float hitch;         // the length of the frame after the lift, in seconds
   } rows[] = {
-      {"lifted on the view", false},
-      {"hidden before the lift", true},
+      {"lifted on the view", false, 1.0f / 60.0f},
+      {"hidden before the lift", true, 1.0f / 60.0f},
+      {"a frame of three seconds after the lift", false, 3.0f},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -72,6 +75,7 @@ TEST_F(SnappingLayoutOnClient, AReleasedDragPullsTheNearestItemOntoTheMark) {
     } else {
       engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
     }
+    Step(1, r.hitch);
     Step(120);
     EXPECT_FALSE(layout->isDragging());
     EXPECT_FALSE(layout->isSettling()) << "the pull has settled";
