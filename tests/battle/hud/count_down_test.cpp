@@ -1,6 +1,7 @@
 // The battle countdown on the engine's fixed-step clock, stepped with
 // frames of 1/60 s (fixed steps of 0.02 s): the count shown at each whole
-// second, the run-out, a restart in the middle of a count, and no label.
+// second, the run-out, a restart in the middle of a count, a long frame, and
+// no label.
 #include "battle/hud/battle_count_down.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,29 @@ TEST_F(CountDownTest, ARestartInTheMiddleShowsItsOwnFirstSecond) {
   EXPECT_EQ(Shown(), "2");
   PassSecond(10);
   EXPECT_EQ(Shown(), "1");
+}
+
+TEST_F(CountDownTest, ALongFrameTakesOffEverySecondTheClockPassed) {
+  PassSecond(1);
+  BattleCountDown* c = Make();
+  c->SetStartTime(10);
+  Frames(1);
+  EXPECT_EQ(Shown(), "10");
+  PassSecond(2);
+  EXPECT_EQ(Shown(), "9");
+  // A hitch of three seconds (a load): the clock passes three whole seconds
+  // in one frame, and the count keeps in step with it.
+  const int before = c->m_currentTime;
+  Frames(1, 3.0f);
+  ASSERT_EQ(c->m_currentTime, before + 3);
+  EXPECT_EQ(Shown(), "6");
+  EXPECT_EQ(c->m_countNumber, 6);
+  PassSecond(c->m_currentTime);
+  EXPECT_EQ(Shown(), "5");
+  // Run out inside a hitch: the label stops on 0, the counter goes on below.
+  Frames(1, 10.0f);
+  EXPECT_EQ(Shown(), "0");
+  EXPECT_EQ(c->m_countNumber, -5);
 }
 
 TEST_F(CountDownTest, ACountdownMadeBeforeTheFirstFixedStepStartsAtItsSecond) {
