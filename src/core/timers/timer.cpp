@@ -71,6 +71,17 @@ void Timer::Do(float stepTime) {
   if (!running_) RaiseEndOnce();
 }
 
+bool Timer::FirstStepDue() const {
+  // A trigger time of 0 or less (or no number) is no wait: such a timer
+  // steps at the first update after it was made, in its place in the list.
+  return running_ && !inited_ && triggerTime_ > 0.0f &&
+         !(static_cast<double>(elapsed_) + 0.00001 < static_cast<double>(triggerTime_));
+}
+
+double Timer::TriggerDueIn() const {
+  return static_cast<double>(triggerTime_) - static_cast<double>(elapsed_);
+}
+
 void Timer::RaiseEndOnce() {
   if (ended_) return;
   ended_ = true;
@@ -131,10 +142,39 @@ void TimerMgr::CloseGap() const {
   gapEnd_ = gapBegin_;
 }
 
+void TimerMgr::OrderFirstSteps() {
+  // Within one frame the timers due step in list order. Waits that fall due
+  // in the same frame (several of them, after a long frame) would then call
+  // back in the order they were made, not in the order of their times: a
+  // wait of 2 s made before one of 0.5 s would call back first. Only the
+  // first steps of real waits (a trigger time above 0) change places, only
+  // among themselves, and equal times keep their order; the list is walked
+  // in place, with nothing allocated.
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < timers_.size(); ++i) {
+    const Timer* t = timers_[i].get();
+    if (!t || !t->FirstStepDue()) continue;
+    ++seen;
+    if (seen < 2) continue;
+    // Moved back over the earlier first steps whose triggers fell due later.
+    std::size_t at = i;
+    for (std::size_t j = at; j-- > 0;) {
+      const Timer* u = timers_[j].get();
+      if (!u || !u->FirstStepDue()) continue;
+      if (!(u->TriggerDueIn() > timers_[at]->TriggerDueIn())) break;
+      std::swap(timers_[j], timers_[at]);
+      at = j;
+    }
+  }
+}
+
 void TimerMgr::OnUpdate(float frameTime) {
   // A pass started from a notification of another pass works on the closed
   // list; the outer pass then goes on from its own position.
   CloseGap();
+  // Only an outermost pass: an inner one would move entries across the
+  // outer pass's position.
+  if (!passes_) OrderFirstSteps();
   std::size_t i = 0;
   Pass pass{&i, passes_};
   passes_ = &pass;

@@ -95,6 +95,12 @@ class Timer {
  private:
   friend class TimerMgr;
   void RaiseEndOnce();
+  // The timer waits a trigger time above 0, runs, has not stepped yet and
+  // its trigger test passes at the next update: that update is its first step.
+  bool FirstStepDue() const;
+  // Seconds from the start of the next update until the trigger (0 or
+  // less once due; the earliest due is the lowest).
+  double TriggerDueIn() const;
 
   bool running_ = true;
   float elapsed_ = 0.0f;
@@ -165,6 +171,9 @@ class TimerMgr {
   // pass that is past it back by one, so that none skips the entry that
   // slides into the removed one's place.
   void OnRemovedAt(std::size_t index);
+  // Puts the timers whose first step falls in the coming pass in the order
+  // their triggers fell due, in the places they hold among themselves.
+  void OrderFirstSteps();
 
   // A running pass: its position, and the pass it runs inside of (a pass
   // may run from another's notification). Kept on the stack of OnUpdate, so
