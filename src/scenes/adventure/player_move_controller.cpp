@@ -339,9 +339,15 @@ void PlayerMoveController::Follow(NavMeshAgent& agent, bool& endFrame) {
   const Vector3 t = m_PetTarget->position();
   if (m_bIsJoyStickMode) {
     const Vector3 d = t - DollPosition();
-    if (glm::length(d) > agent.stoppingDistance) {
+    const float gap = glm::length(d);
+    if (gap > agent.stoppingDistance) {
       const float scale = m_bMoveIsUseTimeDelta ? engine::Time::deltaTime() : m_fMoveDisPerFrame;
-      SetTargetDirection(glm::normalize(d) * m_fMoveSpeed * scale);
+      float step = m_fMoveSpeed * scale;
+      // A step that would pass the followed node (a long frame's, a load's
+      // hitch) ends where the companion keeps its distance instead of
+      // beyond its owner, from where it would have to walk all the way back.
+      if (step > gap) step = gap - agent.stoppingDistance;
+      SetTargetDirection(d / gap * step);
       agent.set_isStopped(true);
       StartWalkAni();
       m_bIsWalking = true;

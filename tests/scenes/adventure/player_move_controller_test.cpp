@@ -1,8 +1,8 @@
 // Walking a doll on a real navigation mesh: arrival within the stopping
 // distance with one StopMoveFunc, the reach test, snapping to the mesh,
-// joystick steps, following, the agent settings the frame keeps, overhead
-// texts, release, and the own character's trigger body meeting real
-// trigger volumes.
+// joystick steps, following (also across a long frame), the agent settings
+// the frame keeps, overhead texts, release, and the own character's trigger
+// body meeting real trigger volumes.
 #include <cstdint>
 #include <vector>
 
@@ -182,6 +182,29 @@ TEST_F(PlayerMoveTest, ACompanionFollowsItsOwnerAndIsPlacedOnTheMeshWhenOffIt) {
   ASSERT_TRUE(owner->GotoTarget(Vector3(-8, 0, -12), false, arrived));
   Step(120);
   EXPECT_LT(glm::length(pet->transform()->position() - stays), 0.5f);
+}
+
+TEST_F(PlayerMoveTest, ACompanionSteppingAfterItsOwnerStopsAtItsDistanceAfterALongFrame) {
+  PlayerMoveController* owner = Walker("p1", Vector3(-8, 0, -8), true);
+  PlayerMoveController* pet = Walker("pet", Vector3(-8, 0, -4), false);
+  pet->SetPlayerSpeed(5.0f, 10.0f);
+  pet->SetStopDistance(1.5f);
+  pet->SetPlayerMoveInfo(true, 0.0f);
+  pet->SetIsJoyStickMode(true);
+  pet->SetIsOwePet(true);
+  pet->SetPetTarget(owner->transform());
+  owner->SetPetMoveCtrl(pet);
+  Step();
+  const Vector3 before = Flat(pet->transform()->position() - owner->transform()->position());
+  ASSERT_GT(glm::length(before), 3.0f) << "the companion still has its way to go";
+  // A frame of three seconds (a load's hitch): three seconds of steps at 5
+  // would carry it far past its owner, who stands still.
+  engine::Engine::Get().Step(3.0f);
+  const Vector3 after = Flat(pet->transform()->position() - owner->transform()->position());
+  EXPECT_GT(glm::dot(after, before), 0.0f) << "the companion ran past its owner";
+  EXPECT_NEAR(glm::length(after), 1.5f, 0.3f) << "it stops where it keeps its distance";
+  Step(30);
+  EXPECT_NEAR(glm::length(Flat(pet->transform()->position() - owner->transform()->position())), 1.5f, 0.3f);
 }
 
 TEST_F(PlayerMoveTest, SettingsWhileTheAgentIsInactiveAndTheFrameThatHandsThemOn) {
