@@ -1,8 +1,10 @@
 #include "ui/scroll/page_scroll_tool.h"
 
 #include <cmath>
+#include <string>
 
 #include "lua/stack.h"
+#include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
 #include "ui/text/re_scroll_rect.h"
@@ -19,6 +21,12 @@ void PageScrollTool::Unhook() {
 }
 
 void PageScrollTool::InitPages(std::int32_t count) {
+  if (count > kMaxPages) {
+    engine::Debug::LogError("[PageScrollTool] " + gameObject()->name() + ": " + std::to_string(count) +
+                            " pages asked, more than the " + std::to_string(kMaxPages) + " a pager builds; it builds " +
+                            std::to_string(kMaxPages));
+    count = kMaxPages;
+  }
   Unhook();
   scroller_ = engine::Ref<ReScrollRect>(gameObject()->GetComponent<ReScrollRect>());
   ReScrollRect* sr = scroller_.get();

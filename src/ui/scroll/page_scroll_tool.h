@@ -29,6 +29,10 @@ class PageScrollTool : public engine::Behaviour {
   lua::LuaFunction onInitBottomItemLua;  // (self?, marker, index)
   lua::LuaFunction OnShowBottomItemLua;  // (self?, marker, index, isCurrent)
 
+  // The most pages a pager builds: far more than a row of pages and their
+  // markers ever shows. A count past it is brought to it, with an error line.
+  static constexpr std::int32_t kMaxPages = 1000;
+
   void InitPages(std::int32_t count);
   // The next page (forward), when there is one.
   void OnLeftClick();

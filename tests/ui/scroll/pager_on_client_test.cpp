@@ -13,11 +13,13 @@
 
 #include <string>
 
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/template.h"
 #include "engine/ui/ui.h"
 #include "ui/client_frame.h"
 #include "ui/root/ui_manager.h"
+#include "ui/scroll/page_scroll_tool.h"
 
 namespace {
 
@@ -139,6 +141,48 @@ TEST_F(PagerOnClient, AMarkerCallbackThatBuildsThePagesAnewEndsThePassThatCalled
     ASSERT_TRUE(Run("pager = nil GameObject.Destroy(GameObject.Find('Probe_MarkedPager'))"));
     Step();
   }
+}
+
+// The page count comes from the scripts. A pager builds a range and a
+// marker for every page at once: one told of more pages than its limit
+// builds the limit's, says so in one error line, and still pages; a count
+// of 2^31 - 1 took every range and marker the memory held.
+TEST_F(PagerOnClient, APageCountPastTheLimitBuildsTheLimitsPagesWithAnError) {
+  GameObject* go = PagerWithMarkers();
+  ASSERT_NE(go, nullptr);
+  auto* pager = go->GetComponent<ui::PageScrollTool>();
+  ASSERT_NE(pager, nullptr);
+  ASSERT_TRUE(Run(R"(pager = GameObject.Find("Probe_MarkedPager"):GetComponent("PageScrollTool") told = 0
+                     pager.onInitBottomItemLua = function() told = told + 1 end)"));
+  GameObject* dots = GameObject::Find("Probe_MarkedPager/Dots");
+  ASSERT_NE(dots, nullptr);
+  constexpr int kLimit = ui::PageScrollTool::kMaxPages;
+  for (const char* count : {"1001", "2147483647"}) {
+    SCOPED_TRACE(count);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string("told = 0 pager:InitPages(") + count + ")"));
+    // Checked before the next, larger count, which would otherwise fill the memory.
+    ASSERT_EQ(pager->pageCount(), kLimit);
+    ASSERT_EQ(pager->pageRanges().size(), static_cast<std::size_t>(kLimit));
+    EXPECT_EQ(Number("told"), kLimit) << "one marker a page";
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[PageScrollTool] Probe_MarkedPager: ") + count +
+                                                         " pages asked, more than the 1000 a pager builds; it builds 1000"));
+    Step();
+    EXPECT_EQ(dots->transform()->childCount(), kLimit);
+    EXPECT_EQ(pager->pageRanges().back().maxValue, 1.0f) << "the last page's band reaches the end";
+  }
+  // A count within the limit is taken as it is, without a word.
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("pager:InitPages(1000)"));
+  EXPECT_EQ(pager->pageCount(), kLimit);
+  ASSERT_TRUE(Run("pager:InitPages(4)"));
+  EXPECT_EQ(pager->pageCount(), 4);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  Step();
+  EXPECT_EQ(dots->transform()->childCount(), 4);
+  ASSERT_TRUE(Run("pager = nil GameObject.Destroy(GameObject.Find('Probe_MarkedPager'))"));
+  Step();
 }
 
 }  // namespace
