@@ -1,7 +1,9 @@
 #include "ui/richtext/prefab_helper.h"
 
 #include <stdexcept>
+#include <string>
 
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 
@@ -21,6 +23,12 @@ void PrefabHelper::Init(engine::GameObject* item, std::int32_t index) {
 
 void PrefabHelper::CheckAndCreateObjs(std::int32_t count, std::int32_t extra) {
   extraParam_ = extra;
+  if (count > kMaxItems) {
+    engine::Debug::LogError("[PrefabHelper] " + gameObject()->name() + ": " + std::to_string(count) +
+                            " items asked, more than the " + std::to_string(kMaxItems) +
+                            " a container makes; it makes " + std::to_string(kMaxItems));
+    count = kMaxItems;
+  }
   if (engine::GridLayoutGroup* g = hasGrid ? Grid() : nullptr) {
     if (engine::RectTransform* rt = gameObject()->rectTransform()) {
       engine::Vector2 size = rt->sizeDelta();

@@ -28,6 +28,10 @@ class PrefabHelper : public engine::Behaviour {
   std::optional<lua::LuaFunction> scriptFunction;
   std::shared_ptr<std::optional<lua::LuaTable>> selfHolder;
 
+  // The most items a container makes: all of them stand at once, so a count
+  // past it is brought to it, with an error line.
+  static constexpr std::int32_t kMaxItems = 5000;
+
   void CheckAndCreateObjs(std::int32_t count, std::int32_t extra = 0);
   void UpdateItem(std::int32_t index);
   void ResetObjPos(std::int32_t count);

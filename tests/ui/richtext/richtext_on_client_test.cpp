@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/objects/object.h"
+#include "engine/objects/template.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/layout.h"
@@ -22,6 +24,8 @@
 #include "ui/richtext/emoji_text.h"
 #include "ui/richtext/inline_pic_text.h"
 #include "ui/richtext/layout_helpers.h"
+#include "ui/richtext/prefab_helper.h"
+#include "ui/root/ui_manager.h"
 
 namespace {
 
@@ -356,6 +360,43 @@ TEST_F(RichTextOnClient, APointerTriggersEventIsReadAndReplacedByScripts) {
   Tap(ScreenOf(go));
   EXPECT_EQ(String("hits"), "abbc");
   EXPECT_TRUE(Global("none").AsBool());
+}
+
+// The item count comes from the scripts, and a container makes every item
+// at once: one told of more than its limit makes the limit's items, says so
+// in one error line and fills them; a count of 2^31 - 1 went on making
+// copies until the memory ran out.
+TEST_F(RichTextOnClient, AnItemCountPastTheLimitMakesTheLimitsItemsWithAnError) {
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_Items", "rect": true, "sizeDelta": [200, 200],
+      "components": [{"type": "PrefabHelper", "prefabObj": "Item"}],
+      "children": [{"name": "Item", "rect": true, "sizeDelta": [20, 20]}]})");
+  ASSERT_TRUE(tpl.has_value());
+  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  go->SetName("Probe_Items");
+  go->SetLayer(ui::UIManager::kUILayer);
+  ASSERT_TRUE(Run(R"(items = GameObject.Find("Probe_Items"):GetComponent("PrefabHelper") filled = 0
+                     items.onInitializeItemLua = function(item, index, extra) filled = filled + 1 end)"));
+  constexpr int kLimit = ui::PrefabHelper::kMaxItems;
+  for (const char* count : {"5001", "2147483647"}) {
+    SCOPED_TRACE(count);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string("filled = 0 items:CheckAndCreateObjs(") + count + ", 7)"));
+    // Checked before the next, larger count, which would otherwise fill the memory.
+    ASSERT_EQ(go->transform()->childCount(), kLimit);
+    EXPECT_EQ(Number("filled"), kLimit) << "each item filled once";
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[PrefabHelper] Probe_Items: ") + count +
+                                                         " items asked, more than the 5000 a container makes; it makes 5000"));
+  }
+  // A count within the limit is taken as it is, without a word: the rest hide.
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("filled = 0 items:CheckAndCreateObjs(3)"));
+  EXPECT_EQ(Number("filled"), 3);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  EXPECT_TRUE(go->transform()->GetChild(2)->gameObject()->activeSelf());
+  EXPECT_FALSE(go->transform()->GetChild(3)->gameObject()->activeSelf());
+  ASSERT_TRUE(Run("items = nil GameObject.Destroy(GameObject.Find('Probe_Items'))"));
+  Step();
 }
 
 }  // namespace
