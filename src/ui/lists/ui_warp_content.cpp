@@ -74,6 +74,12 @@ std::int32_t UIWarpContent::GetFirstVisibleLine() const {
 
 void UIWarpContent::Init(std::int32_t count) {
   initCalled_ = true;
+  if (count > kMaxItems) {
+    engine::Debug::LogError("[UIWarpContent] " + gameObject()->name() + ": " + std::to_string(count) +
+                            " items asked, more than the " + std::to_string(kMaxItems) + " a list keeps; it keeps " +
+                            std::to_string(kMaxItems));
+    count = kMaxItems;
+  }
   initCount_ = std::max(count, 0);
   RebuildItems();
 }
@@ -238,6 +244,12 @@ void UIWarpContent::UpdateItem(std::int32_t index) {
 
 void UIWarpContent::AddItem(std::int32_t index) {
   if (index < 0 || index > itemCount_) return;
+  if (itemCount_ >= kMaxItems) {
+    engine::Debug::LogError("[UIWarpContent] " + gameObject()->name() + ": an item added to " +
+                            std::to_string(itemCount_) + ", more than the " + std::to_string(kMaxItems) +
+                            " a list keeps; it is not added");
+    return;
+  }
   WarpItemData record;
   record.Index = itemCount_;
   ++itemsEpoch_;

@@ -60,6 +60,11 @@ class UIWarpContent : public engine::Behaviour {
   engine::UiRef<engine::RectTransform> content;
   engine::UiRef<engine::Transform> goItemPrefab;
 
+  // The most records a list keeps: it makes objects only for its window, but
+  // keeps a record of every item. A count past it is brought to it, and an
+  // item added past it is refused, with an error line.
+  static constexpr std::int32_t kMaxItems = 1000000;
+
   // ---- operations ----
   // Sets the count and builds the list (at once when the component exists).
   void Init(std::int32_t count);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/ui/ui.h"
 #include "ui/client_frame.h"
@@ -415,6 +416,50 @@ TEST_F(ListsOnClient, AFillThatMovesOrClearsAVariableSizeListLeavesOnlyItsWindow
     EXPECT_EQ(standing, static_cast<int>(window.size())) << "no object stands in the list for no record";
   }
   ASSERT_TRUE(Run("list = nil"));
+}
+
+// The item count comes from the scripts. The shipped list makes objects
+// only for its window but keeps a record of every item: told of more items
+// than its limit it keeps the limit's, says so in one error line and still
+// shows its window; an item added past the limit is refused the same way.
+// A count of 2^31 - 1 asked for tens of gigabytes of records at once.
+TEST_F(ListsOnClient, AnItemCountPastTheListsLimitKeepsTheLimitsRecordsWithAnError) {
+  ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List", R"(
+    list = probe:GetComponent("UIWarpContent")
+    filled = 0
+    list.onInitializeItemLua = function(go, index) filled = filled + 1 end
+  )"));
+  GameObject* go = GameObject::Find("Probe_List");
+  ASSERT_NE(go, nullptr);
+  auto* list = go->GetComponent<ui::UIWarpContent>();
+  ASSERT_NE(list, nullptr);
+  constexpr int kLimit = ui::UIWarpContent::kMaxItems;
+  for (const char* count : {"1000001", "2147483647"}) {
+    SCOPED_TRACE(count);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string("filled = 0 list:Init(") + count + ")"));
+    // Checked before the next, larger count, which would otherwise fill the memory.
+    ASSERT_EQ(list->itemCount(), kLimit);
+    ASSERT_EQ(list->Items().size(), static_cast<std::size_t>(kLimit));
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIWarpContent] Probe_List: ") + count +
+                                                         " items asked, more than the 1000000 a list keeps; it keeps 1000000"));
+    Step(2);
+    EXPECT_GT(Number("filled"), 0);
+    EXPECT_LE(list->Pool()->GetActiveCount(), list->viewCount * list->maxPerLine) << "objects for its window alone";
+  }
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("list:AddItem(1000000)"));
+  EXPECT_EQ(list->itemCount(), kLimit);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[UIWarpContent] Probe_List: an item added to 1000000, more than the "
+                                                   "1000000 a list keeps; it is not added"));
+  // Within the limit a count and an added item are taken as they are, without a word.
+  log.Clear();
+  ASSERT_TRUE(Run("list:Init(999999) list:AddItem(999999)"));
+  EXPECT_EQ(list->itemCount(), kLimit);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+  Step();
 }
 
 }  // namespace
