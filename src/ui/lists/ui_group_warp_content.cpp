@@ -1,6 +1,8 @@
 #include "ui/lists/ui_group_warp_content.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/core/resets.h"
@@ -79,7 +81,21 @@ void UIGroupWarpContent::BuildGroups() {
   LayoutNodes();
 }
 
-void UIGroupWarpContent::SetItemCounts(const std::vector<std::int32_t>& counts) {
+void UIGroupWarpContent::SetItemCounts(const std::vector<std::int32_t>& asked) {
+  std::vector<std::int32_t> counts = asked;
+  std::int64_t total = 0;
+  std::int64_t kept = 0;
+  for (std::int32_t& c : counts) {
+    const std::int64_t n = std::max(c, 0);
+    const std::int64_t room = kMaxItems - kept;
+    total += n;
+    if (n > room) c = static_cast<std::int32_t>(room);
+    kept += std::min(n, room);
+  }
+  if (total > kMaxItems)
+    engine::Debug::LogError("[UIGroupWarpContent] " + gameObject()->name() + ": " + std::to_string(total) +
+                            " items asked, more than the " + std::to_string(kMaxItems) + " a list keeps; it keeps " +
+                            std::to_string(kMaxItems));
   itemCounts_ = counts;
   std::int32_t running = 0;
   for (std::size_t g = 0; g < groups_.size() && g < counts.size(); ++g) {
@@ -318,7 +334,9 @@ void UIGroupWarpContent::AddHeader(std::int32_t count) {
 void UIGroupWarpContent::AddItem(std::int32_t g, std::int32_t n) {
   if (n < 1 || !InGroups(g)) return;
   std::vector<std::int32_t> counts = CurrentCounts();
-  counts[static_cast<std::size_t>(g)] += n;
+  std::int32_t& c = counts[static_cast<std::size_t>(g)];
+  c = static_cast<std::int32_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(c) + n, std::numeric_limits<std::int32_t>::max()));
   SetItemCounts(counts);
   LayoutNodes();
 }

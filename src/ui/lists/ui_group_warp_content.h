@@ -66,6 +66,11 @@ class UIGroupWarpContent : public engine::Behaviour {
   engine::UiRef<engine::Transform> goItemPrefab;
   engine::UiRef<engine::Transform> goHeaderPrefab;
 
+  // The most items a list keeps over all its groups: it makes objects only
+  // for its window, but keeps a record of every item. Counts whose sum
+  // passes it are cut from the last groups on, with an error line.
+  static constexpr std::int32_t kMaxItems = 1000000;
+
   // Builds the groups (all closed) with these item counts.
   void Init(std::vector<std::int32_t> counts);
   void AddInitFunction(lua::LuaTable self) { scriptSelf_ = std::move(self); }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
@@ -112,6 +113,71 @@ TEST_F(GroupListOnClient, AFillThatScrollsTheListLeavesNoItemUntracked) {
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list, scroll = nil, nil, nil"));
     Step();
   }
+}
+
+// The item counts come from the scripts. The list makes objects only for
+// its window but keeps a record of every item of every group: counts whose
+// sum passes its limit are cut from the last groups on, with one error line
+// naming the sum asked, and the list still lays its rows out. Counts of
+// 2^31 - 1 asked for hundreds of gigabytes of records at once, and a count
+// added to a group past the int range wrapped round.
+TEST_F(GroupListOnClient, ItemCountsPastTheListsLimitKeepTheLimitsRecordsWithAnError) {
+  struct Row {
+    const char* make;
+    const char* asked;  // the sum the error line names
+    const char* counts;  // the groups' counts kept
+  } rows[] = {
+      {"list:Init({ 600000, 600000 })", "1200000", "600000,400000"},
+      {"list:Init({ 2147483647, 2147483647 })", "4294967294", "1000000,0"},
+      {"list:Init({ 3 }) list:AddHeader(2147483647)", "2147483650", "3,999997"},
+      {"list:Init({ 5 }) list:AddItem(0, 2147483647)", "2147483647", "1000000"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.make);
+    ASSERT_TRUE(Run(R"(
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_GroupList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Groups"
+      list = probe:GetComponent("UIGroupWarpContent")
+    )"));
+    Step();
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string(r.make) + R"(
+      local counts = {}
+      for g = 0, 9 do
+        local n = list:GetGroupCount(g)
+        if n < 0 then break end
+        counts[#counts + 1] = n
+      end
+      kept = table.concat(counts, ",")
+      list:ClickHeader(0)
+    )"));
+    // Checked before the next, larger counts, which would otherwise fill the memory.
+    ASSERT_EQ(String("kept"), r.counts);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIGroupWarpContent] Probe_Groups: ") + r.asked +
+                                                         " items asked, more than the 1000000 a list keeps; it keeps 1000000"));
+    Step(2);
+    GameObject* probe = GameObject::Find("Probe_Groups");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_GT(Shown(probe, "Item"), 0) << "the open group's window shown";
+    EXPECT_LT(Shown(probe, "Item"), 100);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
+  // Counts within the limit are taken as they are, without a word.
+  ASSERT_TRUE(Run(R"(
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_GroupList"), GameObject.Find("UICanvas").transform)
+    list = probe:GetComponent("UIGroupWarpContent")
+  )"));
+  Step();
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("list:Init({ 400000, 600000 }) kept = list:GetGroupCount(0) .. ',' .. list:GetGroupCount(1)"));
+  EXPECT_EQ(String("kept"), "400000,600000");
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+  Step();
 }
 
 }  // namespace
