@@ -554,6 +554,54 @@ TEST_F(SceneSwitchTest, AFadeWhoseOverlayCannotOpenIsNotWaitedFor) {
   EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
 }
 
+// An overlay that opens but cannot fade (its template damaged in its bundle:
+// no fade view on it, or a view whose black image names nothing) is as good
+// as none: the switch goes on at once and the overlay does not stay open.
+TEST_F(SceneSwitchTest, AFadeWhoseOverlayOpensWithoutItsViewIsNotWaitedFor) {
+  const std::string source = ReadSource("data/bundles/ui_fadeinout_panel/UI_FadeInOut_Panel.prefab.json");
+  struct Case {
+    const char* what;
+    std::string from, to;
+  };
+  const Case cases[] = {
+      {"no fade view", R"([{ "type": "UI_FadeInOut_Update", "m_Image_Black": "Image_Black" }])", "[]"},
+      {"no black image", R"("m_Image_Black": "Image_Black")", R"("m_Image_Black": "Image_None")"},
+  };
+  for (const Case& c : cases) [&] {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    lua_ = nullptr;
+    SetUp();
+    ASSERT_TRUE(lua_ && lua_->startOk());
+    std::string damaged = source;
+    const std::size_t at = damaged.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    damaged.replace(at, c.from.size(), c.to);
+    dir_.Write("res/ui_fadeinout_panel/UI_FadeInOut_Panel.prefab.json", damaged);
+    assets::PackOptions o;
+    o.outDir = dir_.str("data");
+    o.bundleRoots = {dir_.str("res")};
+    ASSERT_TRUE(assets::PackBundles(o).ok);
+    Declare(1, {"Scenes_B"});
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(1, "b");
+    GotoAndSettle(2, "c");
+    Trace();
+    S::SetNeedLoading(true, true);
+    S::SetFadeDuration(0.5f);
+    ASSERT_TRUE(Goto(1, "fade"));
+    // Four seconds of frames against the limit's sixty (the next row's
+    // fresh world needs this one to fail softly).
+    EXPECT_TRUE(StepUntil([this] { return Idle(); }, 40));
+    EXPECT_EQ(Trace(), "fade.loaded BL-|fade.finished B--");
+    EXPECT_EQ(ActiveScene(), "Scenes_B");
+    EXPECT_FALSE(log_.Contains("did not end within"));
+    Step(10);
+    EXPECT_FALSE(UI_FadeInOut_Manager::IsExist());
+    EXPECT_FALSE(script::PanelManager::IsOpen(UI_FadeInOut_Manager::kPanelName));
+  }();
+}
+
 TEST_F(SceneSwitchTest, AFadeWhoseOverlayASecondFadeClosedStillEnds) {
   Declare(1, {"Scenes_B"});
   Declare(2, {"Scenes_C"});

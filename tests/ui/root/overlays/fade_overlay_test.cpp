@@ -221,17 +221,20 @@ TEST_F(FadeOverlayTest, APanelArrivingAfterCloseUIIsClosedAndTheNextServiceGetsI
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
-TEST_F(FadeOverlayTest, AViewWithoutItsBlackImageDoesNothing) {
+// A view without its black image can never fade, and its fade's callbacks
+// would never come: the service takes such an overlay for none, closes it
+// and ends, as when no panel opens, so that nobody waits on it for good.
+TEST_F(FadeOverlayTest, AViewWithoutItsBlackImageIsNoOverlay) {
   templates_["UI_FadeInOut_Panel"] = R"({"name": "UI_FadeInOut_Panel", "rect": true,
       "components": [{"type": "UI_FadeInOut_Update"}]})";
   Pack();
   assets::AssetBundleModule::Initialize();
-  auto& f = ReadyFade();
-  EXPECT_EQ(f.view()->image(), nullptr);
-  f.FadeIn(0.25f, LuaNote(), NativeNote());
+  ui::UI_FadeInOut_Manager::GetInst().FadeIn(0.25f, LuaNote(), NativeNote());
+  EXPECT_TRUE(StepUntil([] { return !ui::UI_FadeInOut_Manager::IsExist(); }));
   Step(0.25f, 4);
-  EXPECT_EQ(Order(), "");
-  EXPECT_EQ(f.view()->timers().Count(), 0u);
+  EXPECT_EQ(Order(), "");  // a closed fade's callbacks are dropped
+  EXPECT_FALSE(script::PanelManager::IsOpen("UI_FadeInOut_Panel"));
+  EXPECT_TRUE(log_.Contains("has no black image"));
 }
 
 TEST_F(FadeOverlayTest, ScriptsDriveTheServiceAndAClosedOneGoesNowhere) {
