@@ -208,9 +208,27 @@ void LoginManager::ShowLoginPanel() {
           }
           self->OnLoginPanelCreated(created);
         },
-        false);
+        false,
+        [self, session, panel] {
+          // A second request that found the screen of the first open is no failure.
+          if (!self || self->session_ != session || self->loginPanel_) return;
+          self->OnLoginPanelFailed(panel);
+        });
   }
   (void)Waiting();
+}
+
+void LoginManager::OnLoginPanelFailed(const char* panel) {
+  // Nothing else would come: the player is told in the launcher's words for
+  // a file that failed, and the OK asks for the screen again.
+  engine::Ref<LoginManager> self(this);
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+      "", launch::ResourceUpdateModule::LoadFailedText(panel),
+      [self] {
+        ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+        if (self) self->ShowLoginPanel();
+      },
+      "", "", true, true, true);
 }
 
 void LoginManager::OnLoginPanelCreated(engine::GameObject* panel) {

@@ -186,6 +186,8 @@ class LoginManager : public core::Manager {
   engine::Routine ReverifyRoutine();
   engine::Routine ResetToLauncherRoutine();
   void OnLoginPanelCreated(engine::GameObject* panel);
+  // The panel manager opened no login screen (its template did not load).
+  void OnLoginPanelFailed(const char* panel);
   // Closes a login screen panel as its view closes itself.
   static void CloseLoginPanel(engine::GameObject* panel);
   void OnSceneLoaded(const std::string& name);

@@ -85,7 +85,7 @@ class LoginScreenTest : public ::testing::Test {
     client::BootSettings st;
     st.dataDir = kData;
     st.persistentDir = persist.str("p");
-    st.bundleDir = kBundles;
+    st.bundleDir = bundleDir;
     st.resourceUpdate = false;
     std::string error;
     ASSERT_TRUE(client::ApplySettings(st, error)) << error;
@@ -183,6 +183,8 @@ class LoginScreenTest : public ::testing::Test {
   }
 
   test_support::TempDir persist{"zq_login_screens_"};
+  // Where the client finds its bundles (this build's packed ones).
+  std::string bundleDir = kBundles;
 };
 
 }  // namespace login_screens_test

@@ -19,6 +19,8 @@
 #include "engine/resources/durable_writer.h"
 #include "engine/resources/resources.h"
 #include "launch/config/server_list_config.h"
+#include "launch/logo/ui_logo_panel.h"
+#include "launch/resource_update_module.h"
 #include "login/login_manager.h"
 #include "login/screens/credential_store.h"
 #include "login/screens/ui_login_server_option.h"
@@ -88,6 +90,32 @@ TEST_F(LoginScreen, ShowingTheLoginScreenAgainKeepsTheOpenOne) {
   EXPECT_EQ(Screen(), p);
   EXPECT_TRUE(script::PanelManager::IsOpen("ui_login_panel"));
   EXPECT_TRUE(lm->loginScreenOpened());
+}
+
+// The login screen's template missing from its bundles: the flow hears
+// that its screen did not open and asks the player to try again, where it
+// sat on the logo for good with nothing to press. The box's OK asks for the
+// screen again, which opens once its bundle is back.
+TEST_F(LoginScreen, AScreenThatCannotOpenAsksToTryAgainAndItsOKOpensItOnceItCan) {
+  namespace fs = std::filesystem;
+  test_support::TempDir copy{"zq_login_no_screen_"};
+  fs::copy(kBundles, copy.path(), fs::copy_options::recursive);
+  const fs::path screen = copy.path() / "Android" / "ui_login_panel";
+  ASSERT_TRUE(fs::exists(screen));
+  fs::rename(screen, copy.path() / "ui_login_panel.aside");
+  bundleDir = copy.str("");
+  EXPECT_EQ(Boot(), nullptr);
+  login::LoginManager* lm = login::LoginManager::Instance();
+  ASSERT_NE(lm, nullptr);
+  EXPECT_FALSE(lm->loginScreenOpened());
+  EXPECT_EQ(BoxText(), launch::ResourceUpdateModule::LoadFailedText("ui_login_panel"));
+  fs::rename(copy.path() / "ui_login_panel.aside", screen);
+  ASSERT_TRUE(TapBox(true));
+  for (int i = 0; i < 100 && !Screen(); ++i) Step();
+  EXPECT_NE(Screen(), nullptr);
+  EXPECT_TRUE(lm->loginScreenOpened());
+  EXPECT_EQ(test_support::Box(), nullptr);
+  EXPECT_EQ(launch::UI_Logo_Panel::GetInst(), nullptr);
 }
 
 TEST_F(LoginScreen, EachStateShowsItsNodesAsThePlayerMovesThroughTheScreen) {
