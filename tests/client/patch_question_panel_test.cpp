@@ -97,4 +97,36 @@ TEST_F(PatchQuestionPanel, TheLargePatchIsAskedInTheNoticePanelAndItsButtonLetsT
   EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
 }
 
+// The notice window's template missing from the installed bundles (the
+// very thing a patch may bring): the question still reaches the player, in
+// the built-in notice window, and its button lets the download go on. The
+// gate sat shut for good behind a window that never came.
+TEST_F(PatchQuestionPanel, WithoutTheNoticeWindowsBundleTheQuestionComesInTheBuiltInWindow) {
+  Prepare(1600000);
+  if (HasFatalFailure()) return;
+  tmp.Write("demo/server/demo/notice.json",
+            R"([{"type":2,"show":1,"messagebox":0,"stringconst":1,"skip":1,"title":"Update","content":"A new patch is ready."}])");
+  const fs::path window = tmp.path() / "demo" / "shipped" / "Android" / "ui_servernotice2_panel";
+  ASSERT_TRUE(fs::exists(window));
+  fs::remove(window);
+  Boot();
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(FramesUntil([] { return Panel() != nullptr && Panel()->ButtonObject() != nullptr; }));
+  EXPECT_TRUE(script::PanelManager::IsOpen(launch::NoticeManager::kLocalPanelPath));
+  EXPECT_EQ(Panel()->Title(), "Update");
+  EXPECT_EQ(Panel()->ButtonText().rfind("Updating configuration file (", 0), 0u) << Panel()->ButtonText();
+  auto* m = launch::ResourceUpdateModule::GetInst();
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->IsContinueDownloadABFile);
+  engine::Button* button = Panel()->ButtonObject()->GetComponent<engine::Button>();
+  ASSERT_NE(button, nullptr);
+  button->Press();
+  EXPECT_TRUE(m->IsContinueDownloadABFile);
+  ASSERT_TRUE(FramesUntil([this] {
+    return log.Contains("[Login] the login screen is up") && core::GameManager::initialize;
+  }));
+  EXPECT_EQ(Panel(), nullptr);
+}
+
 }  // namespace

@@ -245,29 +245,54 @@ bool NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
     return true;
   }
   const bool local = type == NoticeInfoType::CloseServerNotice || type == NoticeInfoType::ForceUpdateNotice;
+  OpenNoticePanel(local, type, std::move(onClick), btnText, url);
+  return true;
+}
+
+void NoticeManager::OpenNoticePanel(bool local, NoticeInfoType type, NoticeClick onClick, const std::string& btnText,
+                                    const std::string& url) {
   const std::uint64_t generation = Generation();
   script::PanelManager::CreatePanel(
       local ? kLocalPanelPath : kBundlePanelName,
-      [generation, type, onClick = std::move(onClick), btnText, url](engine::GameObject* created) {
+      [generation, type, onClick, btnText, url](engine::GameObject* created) {
         if (generation != Generation() || !InstanceSlot()) return;
         NoticeManager& self = Instance();
         self.OnPanelCreated(created);
-        NoticePanel* panel = self.m_NoticePanel.get();
-        if (!panel) return;
-        // The entry as the map holds it now: a reload may have replaced it.
-        auto now = self.m_NoticeDict.find(type);
-        if (now == self.m_NoticeDict.end()) {
-          LogTypeError("ShowNoticeUI Error: can't find _eNoticeType[{0}]", type);
-          return;
-        }
-        try {
-          panel->ShowByNoticeInfo(now->second, onClick, btnText, url);
-        } catch (const std::exception& e) {
-          LogShowError(type, e);
-        }
+        self.ShowOnHeldPanel(type, onClick, btnText, url);
       },
-      local);
-  return true;
+      local,
+      [generation, local, type, onClick, btnText, url] {
+        if (generation != Generation() || !InstanceSlot()) return;
+        NoticeManager& self = Instance();
+        // An earlier request's window is open (the name was taken): that
+        // window stays as it is, as before.
+        if (self.m_NoticePanel) return;
+        // The bundles' window did not load (its bundle missing or damaged,
+        // which a patch may be about to mend): a notice whose button the
+        // launch may wait on goes in the built-in window.
+        if (!local) {
+          engine::Debug::LogWarning(std::string("[Notice] ") + kBundlePanelName + " did not open; the " +
+                                    NoticeInfoTypeName(type) + " notice goes in the built-in window");
+          self.OpenNoticePanel(true, type, onClick, btnText, url);
+        }
+      });
+}
+
+void NoticeManager::ShowOnHeldPanel(NoticeInfoType type, const NoticeClick& onClick, const std::string& btnText,
+                                    const std::string& url) {
+  NoticePanel* panel = m_NoticePanel.get();
+  if (!panel) return;
+  // The entry as the map holds it now: a reload may have replaced it.
+  auto now = m_NoticeDict.find(type);
+  if (now == m_NoticeDict.end()) {
+    LogTypeError("ShowNoticeUI Error: can't find _eNoticeType[{0}]", type);
+    return;
+  }
+  try {
+    panel->ShowByNoticeInfo(now->second, onClick, btnText, url);
+  } catch (const std::exception& e) {
+    LogShowError(type, e);
+  }
 }
 
 void NoticeManager::ShowNoticeUICustom(const std::string& title, const std::string& content,

@@ -85,6 +85,12 @@ class NoticeManager {
   bool ShowNotice(NoticeInfoType type, NoticeClick onClick, const std::string& btnText, const std::string& url,
                   bool forceShow);
   void OnPanelCreated(engine::GameObject* panel);
+  // Opens the notice window (the built-in one when local) for the entry.
+  void OpenNoticePanel(bool local, NoticeInfoType type, NoticeClick onClick, const std::string& btnText,
+                       const std::string& url);
+  // Puts the entry, as the map holds it now, on the held window.
+  void ShowOnHeldPanel(NoticeInfoType type, const NoticeClick& onClick, const std::string& btnText,
+                       const std::string& url);
 
   std::map<NoticeInfoType, NoticeInfo> m_NoticeDict;
   std::optional<std::array<bool, static_cast<std::size_t>(NoticeInfoType::Num)>> m_NoticeExist;
