@@ -197,13 +197,21 @@ void LoginManager::ShowLoginPanel() {
     const int session = session_;
     script::PanelManager::CreatePanel(
         panel,
-        [self, session](engine::GameObject* created) {
+        [self, session, panel](engine::GameObject* created) {
           if (!self) return;
           if (self->session_ != session) {
             // The way back to the launcher began while the screen loaded:
             // it is no login screen of the launcher's, nor does it put the
             // player back in the game there.
             CloseLoginPanel(created);
+            return;
+          }
+          if (!created->GetComponent<ILoginPanelView>()) {
+            // A damaged template: a panel that carries no login screen is
+            // none, and would stand in the screen's place for good.
+            engine::Debug::LogError(std::string("[Login] ") + panel + " carries no login screen; it is closed");
+            script::PanelManager::ClosePanelUI(created);
+            self->OnLoginPanelFailed(panel);
             return;
           }
           self->OnLoginPanelCreated(created);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/bundle_packer.h"
 #include "config/client_config.h"
 #include "devtools/gameserver/game_server.h"
 #include "engine/resources/durable_writer.h"
@@ -116,6 +117,45 @@ TEST_F(LoginScreen, AScreenThatCannotOpenAsksToTryAgainAndItsOKOpensItOnceItCan)
   EXPECT_TRUE(lm->loginScreenOpened());
   EXPECT_EQ(test_support::Box(), nullptr);
   EXPECT_EQ(launch::UI_Logo_Panel::GetInst(), nullptr);
+}
+
+// The login screen's template damaged in its bundle (it loads, but carries
+// no login screen): that is no screen either. The empty panel goes and the
+// player is asked to try again; each try that finds the same template
+// closes its panel and asks again, so no panel piles up. The empty panel
+// stood as the login screen for good, the logo gone and nothing to press.
+TEST_F(LoginScreen, AScreenWithoutItsViewIsClosedAndEachTryAsksAgain) {
+  namespace fs = std::filesystem;
+  test_support::TempDir copy{"zq_login_empty_screen_"};
+  fs::copy(kBundles, copy.path(), fs::copy_options::recursive);
+  const fs::path screen = copy.path() / "Android" / "ui_login_panel";
+  ASSERT_TRUE(fs::exists(screen));
+  copy.Write("res/ui_login_panel/UI_Login_Panel.prefab.json", R"({"name": "UI_Login_Panel", "rect": true})");
+  assets::PackOptions o;
+  o.outDir = copy.str("damaged");
+  o.bundleRoots = {copy.str("res")};
+  const assets::PackResult packed = assets::PackBundles(o);
+  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
+  fs::copy_file(copy.path() / "damaged" / "Android" / "ui_login_panel", screen, fs::copy_options::overwrite_existing);
+  bundleDir = copy.str("");
+  engine::LogCapture log;
+  EXPECT_EQ(Boot(), nullptr);
+  login::LoginManager* lm = login::LoginManager::Instance();
+  ASSERT_NE(lm, nullptr);
+  const std::size_t panels = script::PanelManager::OpenCount();
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_FALSE(lm->loginScreenOpened());
+    EXPECT_EQ(lm->loginPanel(), nullptr);
+    EXPECT_FALSE(script::PanelManager::IsOpen("ui_login_panel"));
+    EXPECT_EQ(script::PanelManager::OpenCount(), panels);
+    EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
+                            [](const auto& l) { return l.text.find("carries no login screen") != std::string::npos; }),
+              attempt);
+    EXPECT_EQ(BoxText(), launch::ResourceUpdateModule::LoadFailedText("ui_login_panel"));
+    ASSERT_TRUE(TapBox(true));
+    Step(10);
+  }
 }
 
 TEST_F(LoginScreen, EachStateShowsItsNodesAsThePlayerMovesThroughTheScreen) {
