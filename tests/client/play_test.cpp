@@ -144,8 +144,7 @@ TEST_F(PlayRun, BackToTheUpdateCheckFromTheTownTheNextLoginReachesTheTownAgain) 
                  " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
   Boot("demo/shipped", /*play=*/true);
   auto inTown = [&] {
-    return std::count_if(log.lines().begin(), log.lines().end(),
-                         [](const auto& l) { return l.text == "[SceneFlow] now in scene 1"; });
+    return log.CountIf([](const auto& l) { return l.text == "[SceneFlow] now in scene 1"; });
   };
   ASSERT_TRUE(FramesUntil([&] { return inTown() == 1; }));
   auto* lua = script::LuaManager::Find();
@@ -237,7 +236,7 @@ TEST_F(PlayRun, ABattlePausedAtTheReturnToTheLauncherIsNotPausedInTheNextGame) {
                  " DEMO_GAME_ADDR=127.0.0.1:" + std::to_string(game.gamePort()));
   Boot("demo/shipped", /*play=*/true);
   auto count = [&](const std::string& text) {
-    return std::count_if(log.lines().begin(), log.lines().end(), [&](const auto& l) { return l.text == text; });
+    return log.CountIf([&](const auto& l) { return l.text == text; });
   };
   ASSERT_TRUE(FramesUntil([&] { return count("[Demo] the battle is over") == 1; }));
   ASSERT_NE(script::LuaManager::Find(), nullptr);

@@ -285,7 +285,7 @@ TEST_F(UpdateFullDiskScreen, TheRetryBoxSaysTheDiskIsFullAndItsOkWithRoomFinishe
     Put(out, "login", FramesUntil([&] { return AtLogin(); }) ? "yes" : "no");
     Put(out, "box after", test_support::BoxText());
     Put(out, "patch", log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)") ? "1.0.0.2" : "not run");
-    Put(out, "full lines", std::to_string(std::count_if(log.lines().begin(), log.lines().end(), [](const auto& l) {
+    Put(out, "full lines", std::to_string(log.CountIf([](const auto& l) {
           return l.text.find("the disk is full") != std::string::npos;
         })));
   });

@@ -249,8 +249,7 @@ TEST_F(PostServer, AnEndlessAnswerIsRefusedAtItsLimit) {
   EXPECT_EQ(*seen.error, "the reply is larger than 1048576 bytes, the limit of its kind");
   EXPECT_TRUE(seen.bytes.empty());
   EXPECT_TRUE(seen.text.empty());
-  EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
-                          [](const auto& l) { return l.text.find("the reply is larger than") != std::string::npos; }),
+  EXPECT_EQ(log.CountIf([](const auto& l) { return l.text.find("the reply is larger than") != std::string::npos; }),
             1);
 }
 

@@ -34,7 +34,7 @@ class UpdateDownload : public LaunchTest {
   }
   bool BoxShown() const { return BoxText() != "<no box>"; }
   std::size_t Errors(const std::string& needle) const {
-    return static_cast<std::size_t>(std::count_if(log.lines().begin(), log.lines().end(), [&](const auto& l) {
+    return static_cast<std::size_t>(log.CountIf([&](const auto& l) {
       return l.type == engine::LogType::Error && l.text.find(needle) != std::string::npos;
     }));
   }

@@ -32,7 +32,7 @@ TEST(LuaState, ScriptErrorsAreLoggedWithTracebackAndTheStateRunsOn) {
   lua::LuaFunction fail = s.GetFunction("Fail");
   EXPECT_FALSE(fail.Call().has_value());
   ASSERT_EQ(log.Count(LogType::Error), 1u);
-  const std::string& line = log.lines().back().text;
+  const std::string line = log.lines().back().text;
   EXPECT_NE(line.find("bad thing happened"), std::string::npos) << line;
   EXPECT_NE(line.find("stack traceback:"), std::string::npos) << line;
   EXPECT_NE(line.find("inner"), std::string::npos) << line;
@@ -112,7 +112,7 @@ TEST(LuaState, ErrorInACallMadeInsideAScriptCallIsLoggedWithItsTraceback) {
     }
     EXPECT_EQ(s.GetGlobal("runs").AsNumber(), 1) << c.script;  // never run again as the handler
     ASSERT_EQ(log.Count(LogType::Error), 1u) << c.script;
-    const std::string& line = log.lines().back().text;
+    const std::string line = log.lines().back().text;
     EXPECT_NE(line.find("callback broke"), std::string::npos) << c.script << ": " << line;
     EXPECT_NE(line.find("stack traceback:"), std::string::npos) << c.script << ": " << line;
     EXPECT_NE(line.find("in function 'error'"), std::string::npos) << c.script << ": " << line;
@@ -269,8 +269,8 @@ TEST(LuaState, ErrorsOnTheHandlersPathAreLoggedAndTheStateRunsOn) {
       // function runs once all the same (never again as a handler).
       EXPECT_EQ(s.GetGlobal("seconds").AsNumber(), 1) << c.name;
       ASSERT_EQ(log.Count(LogType::Error), 2u) << c.name;
-      const std::string& inner = log.lines()[0].text;
-      const std::string& outer = log.lines()[1].text;
+      const std::string inner = log.lines()[0].text;
+      const std::string outer = log.lines()[1].text;
       EXPECT_NE(inner.find("error in error handling"), std::string::npos) << c.name << ": " << inner;
       EXPECT_NE(outer.find("loud broke"), std::string::npos) << c.name << ": " << outer;
       EXPECT_NE(outer.find("stack traceback:"), std::string::npos) << c.name << ": " << outer;

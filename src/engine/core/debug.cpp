@@ -85,28 +85,39 @@ Debug::Sink Debug::SetSink(Sink sink) {
 }
 
 LogCapture::LogCapture() {
+  // The sink runs under the log's lock (WriteFrom), which the reads take too.
   previous_ = Debug::SetSink([this](LogType t, std::string_view m) { lines_.push_back({t, std::string(m)}); });
 }
 
 LogCapture::~LogCapture() { Debug::SetSink(std::move(previous_)); }
 
+std::mutex& LogCapture::Lock() { return SinkMutex(); }
+
+std::vector<LogCapture::Line> LogCapture::lines() const {
+  std::lock_guard<std::mutex> lock(Lock());
+  return lines_;
+}
+
 bool LogCapture::Contains(std::string_view needle) const {
-  for (const auto& l : lines_)
-    if (l.text.find(needle) != std::string::npos) return true;
-  return false;
+  return CountIf([&](const Line& l) { return l.text.find(needle) != std::string::npos; }) > 0;
 }
 
 bool LogCapture::Contains(LogType type, std::string_view needle) const {
-  for (const auto& l : lines_)
-    if (l.type == type && l.text.find(needle) != std::string::npos) return true;
-  return false;
+  return CountIf([&](const Line& l) { return l.type == type && l.text.find(needle) != std::string::npos; }) > 0;
 }
 
 std::size_t LogCapture::Count(LogType type) const {
-  std::size_t n = 0;
-  for (const auto& l : lines_)
-    if (l.type == type) ++n;
-  return n;
+  return CountIf([&](const Line& l) { return l.type == type; });
+}
+
+std::size_t LogCapture::size() const {
+  std::lock_guard<std::mutex> lock(Lock());
+  return lines_.size();
+}
+
+void LogCapture::Clear() {
+  std::lock_guard<std::mutex> lock(Lock());
+  lines_.clear();
 }
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 // Each line carries its level and the layer that wrote it: the folder below
 // src/ of the calling code's file ("login"), or "script NAME" for a line a
 // script wrote; the console shows both before the text ("[Info] [login] ...").
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,13 +62,28 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  const std::vector<Line>& lines() const { return lines_; }
+  // Lines come from every thread that logs (a download's, the connection's,
+  // an in-process server's), so each read takes the log's lock: lines()
+  // hands out a copy.
+  std::vector<Line> lines() const;
   bool Contains(std::string_view needle) const;
   bool Contains(LogType type, std::string_view needle) const;
   std::size_t Count(LogType type) const;
-  void Clear() { lines_.clear(); }
+  // The lines `pred` holds for, without a copy (`pred` must not log).
+  template <class Pred>
+  std::size_t CountIf(Pred pred) const {
+    std::lock_guard<std::mutex> lock(Lock());
+    std::size_t n = 0;
+    for (const auto& l : lines_)
+      if (pred(l)) ++n;
+    return n;
+  }
+  std::size_t size() const;
+  void Clear();
 
  private:
+  static std::mutex& Lock();
+
   std::vector<Line> lines_;
   Debug::Sink previous_;
 };

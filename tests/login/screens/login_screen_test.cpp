@@ -149,8 +149,7 @@ TEST_F(LoginScreen, AScreenWithoutItsViewIsClosedAndEachTryAsksAgain) {
     EXPECT_EQ(lm->loginPanel(), nullptr);
     EXPECT_FALSE(script::PanelManager::IsOpen("ui_login_panel"));
     EXPECT_EQ(script::PanelManager::OpenCount(), panels);
-    EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
-                            [](const auto& l) { return l.text.find("carries no login screen") != std::string::npos; }),
+    EXPECT_EQ(log.CountIf([](const auto& l) { return l.text.find("carries no login screen") != std::string::npos; }),
               attempt);
     EXPECT_EQ(BoxText(), launch::ResourceUpdateModule::LoadFailedText("ui_login_panel"));
     ASSERT_TRUE(TapBox(true));

@@ -35,7 +35,8 @@ class ScriptTools : public ToolsFixture {
   std::string Fails(const std::string& code) {
     log_.Clear();
     EXPECT_FALSE(lua_.DoString(code)) << code;
-    for (auto it = log_.lines().rbegin(); it != log_.lines().rend(); ++it)
+    const auto lines = log_.lines();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
       if (it->type == engine::LogType::Error) return it->text;
     return "";
   }
