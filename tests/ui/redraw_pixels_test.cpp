@@ -2,7 +2,7 @@
 // frame draws it: under the real UI root (its camera canvas and UI camera,
 // the black safe camera behind), a few graphics are drawn and read back
 // once, then one of them is moved (to an empty place, or under a graphic
-// drawn after it), recoloured, re-texted, given another
+// drawn after it), widened far past the screen, recoloured, re-texted, given another
 // sprite of the same texture, faded by its canvas group or moved into one,
 // or its texture's pixels are edited (SetPixel and Apply), or its parent is
 // moved, its text re-sized, it is given another material or texture, it is
@@ -137,6 +137,19 @@ TEST_F(RedrawPixels, AGraphicChangedAfterItsFirstDrawnFrameShowsItsNewState) {
              << Str(AtCentre(s.picture->gameObject()));
          const Vector2 was = ScreenOf(s.holder, {-100.0f, 100.0f});
          EXPECT_TRUE(Near(At(was), kBlack)) << Str(At(was));
+       }},
+      {"widened far past the screen, under graphics drawn after it that look otherwise", "Picture",
+       [](Scene& s) {
+         engine::RectTransform* rt = s.picture->rectTransform();
+         rt->SetPivot({0.0f, 0.5f});
+         rt->SetAnchoredPosition({-120.0f, 100.0f});
+         rt->SetSizeDelta({1.0e12f, 40.0f});
+       },
+       [](const Scene& s) {
+         // It covers its row to the screen's edge; the icon and the faded
+         // white, drawn after it, stay over it (the loop below reads them).
+         const Vector2 far = ScreenOf(s.holder, {450.0f, 100.0f});
+         EXPECT_TRUE(Near(At(far), kGreen)) << Str(At(far));
        }},
       {"recoloured", "Paint", [](Scene& s) { s.paint->color = {0.0f, 1.0f, 0.0f, 1.0f}; },
        [](const Scene& s) {

@@ -433,8 +433,11 @@ struct Grid {
   }
   // The cells the box reaches: x0..x1, y0..y1 inclusive.
   void Span(const Vector4& b, int& x0, int& y0, int& x1, int& y1) const {
+    // Held to the grid before it becomes a whole number: a box far past the
+    // view (a graphic made wider than any screen) has a cell no int holds.
     auto cell = [](float v, int origin, int n) {
-      return std::clamp(static_cast<int>(std::floor((v - static_cast<float>(origin)) / kCell)), 0, n - 1);
+      const float c = std::floor((v - static_cast<float>(origin)) / kCell);
+      return !(c > 0.0f) ? 0 : c >= static_cast<float>(n - 1) ? n - 1 : static_cast<int>(c);
     };
     x0 = cell(b.x, view.x0, columns);
     x1 = cell(b.z, view.x0, columns);
