@@ -1,7 +1,10 @@
 #pragma once
 // A built executable started by a test: its standard output read line by
 // line while it runs, its standard error read once it has ended, its exit
-// status and the most memory it held.
+// status and the most memory it held. Standard error goes to a file of its
+// own (unlinked, gone with the last descriptor), not a pipe: an executable
+// (or one it starts) that writes more than a pipe holds before it ends
+// would wait for a reader that waits for its end.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,9 +25,10 @@ class Process {
   explicit Process(std::vector<std::string> args, const std::string& cwd = "") {
     // The pipes close on exec: a process another thread starts meanwhile
     // must not hold this one's ends open (its reader would wait for it).
-    int out[2], err[2];
+    int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
-    if (pipe2(err, O_CLOEXEC) != 0) {
+    const int err = ErrorFile();
+    if (err < 0) {
       close(out[0]);
       close(out[1]);
       return;
@@ -31,8 +36,8 @@ class Process {
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], 1);
-      dup2(err[1], 2);
-      for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+      dup2(err, 2);
+      for (int fd : {out[0], out[1], err}) close(fd);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
@@ -41,9 +46,8 @@ class Process {
       _exit(127);
     }
     close(out[1]);
-    close(err[1]);
     out_ = out[0];
-    err_ = err[0];
+    err_ = err;
   }
   ~Process() {
     if (pid_ > 0 && !exited_) {
@@ -137,13 +141,27 @@ class Process {
   // Standard error, once the executable has ended.
   std::string Errors() {
     std::string s;
-    char buf[512];
+    char buf[4096];
     ssize_t n;
-    while ((n = read(err_, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    while ((n = pread(err_, buf, sizeof buf, static_cast<off_t>(s.size()))) > 0)
+      s.append(buf, static_cast<std::size_t>(n));
     return s;
   }
 
  private:
+  // An anonymous file in the temporary folder, written at its end whatever
+  // the offset (the executable and those it starts share the descriptor).
+  static int ErrorFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string name = dir + "/zq_stderr.XXXXXX";
+    fd = mkostemp(name.data(), O_APPEND | O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+    return fd;
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
