@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "lua/stack.h"
 #include "engine/core/time.h"
@@ -238,6 +239,12 @@ void UIRingWrapContent::OnDisable() {
 // ---- the records ---------------------------------------------------------------------
 
 void UIRingWrapContent::InitItem(std::int32_t count) {
+  if (count > kMaxItems) {
+    engine::Debug::LogError("[UIRingWrapContent] " + gameObject()->name() + ": " + std::to_string(count) +
+                            " items asked, more than the " + std::to_string(kMaxItems) + " a ring keeps; it keeps " +
+                            std::to_string(kMaxItems));
+    count = kMaxItems;
+  }
   ClearItems();
   m_ItemDataList.resize(static_cast<std::size_t>(std::max(count, 0)));
   ReCreateAll();
@@ -255,6 +262,12 @@ void UIRingWrapContent::ReCreateAll() {
 }
 
 void UIRingWrapContent::AddItem() {
+  if (itemCount() >= kMaxItems) {
+    engine::Debug::LogError("[UIRingWrapContent] " + gameObject()->name() + ": an item added to " +
+                            std::to_string(itemCount()) + ", more than the " + std::to_string(kMaxItems) +
+                            " a ring keeps; it is not added");
+    return;
+  }
   ++itemsEpoch_;
   m_ItemDataList.push_back(ItemData{static_cast<std::int32_t>(m_ItemDataList.size()), {}, true});
   CalculateAngleBounds();

@@ -59,6 +59,12 @@ class UIRingWrapContent : public engine::Behaviour,
   bool m_Inertia = true;
   engine::UiRef<engine::RectTransform> m_Viewport;
 
+  // The most records a ring keeps: it makes objects only for its window,
+  // but keeps a record of every item and walks them all on each refresh. A
+  // count past it is brought to it, and an item added past it is refused,
+  // with an error line.
+  static constexpr std::int32_t kMaxItems = 1000000;
+
   // ---- operations ----
   void InitItem(std::int32_t count);
   void ReCreateAll();

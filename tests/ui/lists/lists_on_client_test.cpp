@@ -462,4 +462,48 @@ TEST_F(ListsOnClient, AnItemCountPastTheListsLimitKeepsTheLimitsRecordsWithAnErr
   Step();
 }
 
+// The same for the shipped ring list: it keeps a record of every item and
+// walks them all on each refresh, so a count past its limit keeps the
+// limit's records with one error line and still shows its window, and an
+// item added past the limit is refused the same way.
+TEST_F(ListsOnClient, AnItemCountPastTheRingsLimitKeepsTheLimitsRecordsWithAnError) {
+  ASSERT_TRUE(SpawnProbe("UI_RingList", "Probe_Ring", R"(
+    ring = probe:GetComponent("UIRingWrapContent")
+    filled = 0
+    ring.onInitializeItemLua = function(self, go, index) filled = filled + 1 end
+  )"));
+  GameObject* go = GameObject::Find("Probe_Ring");
+  ASSERT_NE(go, nullptr);
+  auto* ring = go->GetComponent<ui::UIRingWrapContent>();
+  ASSERT_NE(ring, nullptr);
+  constexpr int kLimit = 1000000;  // the ring's limit
+  for (const char* count : {"1000001", "2147483647"}) {
+    SCOPED_TRACE(count);
+    engine::LogCapture log;
+    const int made = ring->objectsMade();
+    ASSERT_TRUE(Run(std::string("filled = 0 ring:InitItem(") + count + ")"));
+    // Checked before the next, larger count, which would otherwise fill the memory.
+    ASSERT_EQ(ring->itemCount(), kLimit);
+    ASSERT_EQ(ring->Items().size(), static_cast<std::size_t>(kLimit));
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIRingWrapContent] Probe_Ring: ") + count +
+                                                         " items asked, more than the 1000000 a ring keeps; it keeps 1000000"));
+    Step(2);
+    EXPECT_GT(Number("filled"), 0);
+    EXPECT_LE(ring->objectsMade() - made, ring->m_ViewItemNum + 1) << "objects for its window alone";
+  }
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("ring:AddItem()"));
+  EXPECT_EQ(ring->itemCount(), kLimit);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[UIRingWrapContent] Probe_Ring: an item added to 1000000, more than "
+                                                   "the 1000000 a ring keeps; it is not added"));
+  // Within the limit a count and an added item are taken as they are, without a word.
+  log.Clear();
+  ASSERT_TRUE(Run("ring:InitItem(999999) ring:AddItem()"));
+  EXPECT_EQ(ring->itemCount(), kLimit);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
+  Step();
+}
+
 }  // namespace
