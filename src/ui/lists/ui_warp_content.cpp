@@ -144,8 +144,19 @@ void UIWarpContent::setUpdateRectItem(std::int32_t line) {
   const std::int64_t per = std::max(maxPerLine, 1);
   const std::int64_t count = static_cast<std::int64_t>(itemList_.size());
   const auto first = static_cast<std::int32_t>(std::min<std::int64_t>(line * per, count));
-  const auto end = static_cast<std::int32_t>(
-      std::min<std::int64_t>((static_cast<std::int64_t>(line) + std::max(viewCount, 0)) * per, count));
+  // The window's objects, no more than the list binds at once.
+  const std::int64_t asked = std::max(viewCount, 0) * per;
+  const std::int64_t span = std::min<std::int64_t>(asked, kMaxWindowObjects);
+  if (std::min(asked, count - first) > kMaxWindowObjects &&
+      (windowCutSaid_[0] != viewCount || windowCutSaid_[1] != per)) {
+    windowCutSaid_[0] = viewCount;
+    windowCutSaid_[1] = per;
+    engine::Debug::LogError("[UIWarpContent] " + gameObject()->name() + ": a window of " + std::to_string(viewCount) +
+                            " lines of " + std::to_string(per) + " items asked, more than the " +
+                            std::to_string(kMaxWindowObjects) + " objects a list binds at once; it binds " +
+                            std::to_string(kMaxWindowObjects));
+  }
+  const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(first + span, count));
   // Only the lines that leave the window give their objects back, before
   // the lines that enter take theirs.
   for (std::int32_t p = boundFirst_; p < boundEnd_; ++p)

@@ -64,6 +64,10 @@ class UIWarpContent : public engine::Behaviour {
   // keeps a record of every item. A count past it is brought to it, and an
   // item added past it is refused, with an error line.
   static constexpr std::int32_t kMaxItems = 1000000;
+  // The most objects the window binds at once, far above what a screen
+  // shows: a window of viewCount lines of maxPerLine items asked past it
+  // binds the first this many of them, with an error line.
+  static constexpr std::int32_t kMaxWindowObjects = 5000;
 
   // ---- operations ----
   // Sets the count and builds the list (at once when the component exists).
@@ -151,6 +155,8 @@ class UIWarpContent : public engine::Behaviour {
   // Grows with every window pass: a pass whose fill callback scrolled the
   // list (and so ran a pass of its own) stops binding.
   std::uint64_t windowPass_ = 0;
+  // The window settings (viewCount, maxPerLine) last said to ask too much.
+  std::int64_t windowCutSaid_[2] = {-1, -1};
   ListPool pool_;
   std::int32_t lerpIndex_ = -1;
   engine::Ref<engine::Image> raycastImage_;

@@ -462,6 +462,57 @@ TEST_F(ListsOnClient, AnItemCountPastTheListsLimitKeepsTheLimitsRecordsWithAnErr
   Step();
 }
 
+// The window's settings come from the scripts too: viewCount lines of
+// maxPerLine items are bound at once, up to the item count. Past the most
+// the list binds at once it binds that many, with one error line for those
+// settings; within it, or held in by the count, it binds them all without a
+// word.
+TEST_F(ListsOnClient, AWindowPastTheListsLimitBindsTheLimitsObjectsWithAnError) {
+  constexpr int kLimit = 5000;  // the window's limit
+  struct Row {
+    const char* settings;  // the script's viewCount and maxPerLine
+    int count;             // the items
+    int bound;             // the objects the window binds
+    bool said;             // an error line says the window was cut
+  } rows[] = {
+      {"list.viewCount = 1667", 10000, kLimit, true},  // 1667 lines of the shipped 3: one past
+      {"list.viewCount = 2147483647", 10000, kLimit, true},
+      {"list.viewCount = 1 list.maxPerLine = 5001", 100000, kLimit, true},
+      {"list.viewCount = 1000 list.maxPerLine = 5", 10000, kLimit, false},
+      {"list.viewCount = 2147483647", 100, 100, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.settings);
+    ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List", std::string(R"(
+      list = probe:GetComponent("UIWarpContent")
+      filled = 0
+      list.onInitializeItemLua = function(go, index) filled = filled + 1 end
+    )") + r.settings));
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* list = go->GetComponent<ui::UIWarpContent>();
+    ASSERT_NE(list, nullptr);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run("list:Init(" + std::to_string(r.count) + ")"));
+    Step();
+    EXPECT_EQ(list->Pool()->GetActiveCount(), r.bound);
+    EXPECT_GE(Number("filled"), r.bound);
+    EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
+    if (r.said)
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "objects a list binds at once; it binds 5000"));
+    // Scrolled on, the window stays within the limit and says nothing more.
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->set_verticalNormalizedPosition(0.5f);
+    Step();
+    EXPECT_GT(list->GetCurrentScrollPerLineIndex(), 0);
+    EXPECT_LE(list->Pool()->GetActiveCount(), r.bound);
+    EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
+}
+
 // The same for the shipped ring list: it keeps a record of every item and
 // walks them all on each refresh, so a count past its limit keeps the
 // limit's records with one error line and still shows its window, and an
