@@ -63,7 +63,18 @@ void UIRingWrapContent::RefreshItems(std::int32_t first) {
   const std::int64_t from = static_cast<std::int64_t>(first) - 1;
   // Past n + 1 slots every record has its slot (in Loop mode its first one):
   // a window a script set to 2^31 - 1 slots is walked no further.
-  const std::int64_t to = std::min(static_cast<std::int64_t>(first) + m_ViewItemNum - 1, from + n);
+  // No more items in view than the ring shows at once.
+  std::int32_t view = m_ViewItemNum;
+  if (view > kMaxWindowObjects) {
+    if (n > kMaxWindowObjects && windowCutSaid_ != view) {
+      windowCutSaid_ = view;
+      engine::Debug::LogError("[UIRingWrapContent] " + gameObject()->name() + ": a window of " + std::to_string(view) +
+                              " items asked, more than the " + std::to_string(kMaxWindowObjects) +
+                              " a ring shows at once; it shows " + std::to_string(kMaxWindowObjects));
+    }
+    view = kMaxWindowObjects;
+  }
+  const std::int64_t to = std::min(static_cast<std::int64_t>(first) + view - 1, from + n);
   for (std::int64_t slot = from; slot <= to; ++slot) {
     std::int64_t i = slot;
     if (m_ShowType == RingShowType::Loop) i = ((slot % n) + n) % n;

@@ -64,6 +64,9 @@ class UIRingWrapContent : public engine::Behaviour,
   // count past it is brought to it, and an item added past it is refused,
   // with an error line.
   static constexpr std::int32_t kMaxItems = 1000000;
+  // The most items in view the window shows, far above what a ring shows: a
+  // ViewItemNum past it shows this many, with an error line.
+  static constexpr std::int32_t kMaxWindowObjects = 5000;
 
   // ---- operations ----
   void InitItem(std::int32_t count);
@@ -149,6 +152,7 @@ class UIRingWrapContent : public engine::Behaviour,
   engine::Vector2 m_ReferenceDir{0.0f, 1.0f};
   std::vector<engine::Ref<engine::GameObject>> spare_;  // hidden objects for the next items
   std::vector<std::int32_t> slotOf_;  // per record, the window slot it shows in (or a large value)
+  std::int32_t windowCutSaid_ = -1;  // the ViewItemNum last said to ask too much
   int made_ = 0;
 };
 

@@ -557,4 +557,50 @@ TEST_F(ListsOnClient, AnItemCountPastTheRingsLimitKeepsTheLimitsRecordsWithAnErr
   Step();
 }
 
+// The ring's window comes from the scripts too (ViewItemNum). Past the
+// most slots it shows at once it shows that many, with one error line for
+// that setting; within it, or held in by the count, it shows them all
+// without a word. A ring shows an object for each record in its window.
+TEST_F(ListsOnClient, ARingWindowPastItsLimitShowsTheLimitsObjectsWithAnError) {
+  constexpr int kLimit = 5000;  // the ring window's limit
+  struct Row {
+    int view;    // the script's ViewItemNum
+    int count;   // the items
+    int shown;   // the objects shown
+    bool said;   // an error line says the window was cut
+  } rows[] = {
+      {5001, 10000, kLimit, true},  // one past: 5001 objects at the start of the ring
+      {2147483647, 10000, kLimit, true},
+      {5000, 10000, kLimit, false},
+      {2147483647, 100, 100, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.view);
+    ASSERT_TRUE(SpawnProbe("UI_RingList", "Probe_Ring", R"(
+      ring = probe:GetComponent("UIRingWrapContent")
+      ring.onInitializeItemLua = function(self, go, index) end
+    )"));
+    GameObject* go = GameObject::Find("Probe_Ring");
+    ASSERT_NE(go, nullptr);
+    auto* ring = go->GetComponent<ui::UIRingWrapContent>();
+    ASSERT_NE(ring, nullptr);
+    auto shown = [&] {
+      return std::count_if(ring->Items().begin(), ring->Items().end(), [](const auto& d) { return bool(d.ItemObj); });
+    };
+    engine::LogCapture log;
+    ASSERT_TRUE(Run("ring.ViewItemNum = " + std::to_string(r.view) + " ring:InitItem(" + std::to_string(r.count) + ")"));
+    Step();
+    EXPECT_EQ(shown(), r.shown);
+    EXPECT_EQ(ring->objectsMade(), r.shown);
+    EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
+    if (r.said) EXPECT_TRUE(log.Contains(engine::LogType::Error, "a ring shows at once; it shows 5000"));
+    // Refreshed again, it says nothing more.
+    ASSERT_TRUE(Run("ring:DelItem(0)"));
+    EXPECT_EQ(shown(), std::min(r.shown, r.count - 1));
+    EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
+    Step();
+  }
+}
+
 }  // namespace
