@@ -100,7 +100,8 @@ std::int32_t UIDiffSizeWarpContent::GetViewCount() const {
 }
 
 std::int32_t UIDiffSizeWarpContent::GetShowCount() const {
-  return std::min(GetViewCount(), GetItemCount() - GetFirstIndex());
+  // Positions first .. first + count are shown: no more than the list shows at once.
+  return std::min({GetViewCount(), GetItemCount() - GetFirstIndex(), kMaxWindowObjects - 1});
 }
 
 // ---- items ---------------------------------------------------------------------------
@@ -222,6 +223,13 @@ void UIDiffSizeWarpContent::UpdateItems() {
   const std::int32_t f = GetFirstIndex();
   const std::int32_t n = GetShowCount();
   const std::int32_t count = GetItemCount();
+  const std::int32_t asked = std::min(std::min(GetViewCount(), count - f) + 1, count - f);
+  const bool cut = asked > kMaxWindowObjects;
+  if (cut && !windowCutSaid_)
+    engine::Debug::LogError("[UIDiffSizeWarpContent] " + gameObject()->name() + ": " + std::to_string(asked) +
+                            " items in view, more than the " + std::to_string(kMaxWindowObjects) +
+                            " objects a list shows at once; it shows " + std::to_string(kMaxWindowObjects));
+  windowCutSaid_ = cut;
   // The positions f .. f + n are shown. Only those that leave the window
   // give their objects back, before the ones that enter take theirs.
   const std::int32_t first = std::min(f, count);

@@ -114,6 +114,10 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   std::int32_t GetFirstIndex() const;
   std::int32_t GetViewCount() const;
   std::int32_t GetShowCount() const;
+  // The most objects the list shows at once, far above what a screen shows:
+  // records too small to fill the view are shown no further than this many,
+  // with an error line.
+  static constexpr std::int32_t kMaxWindowObjects = 5000;
 
   void OnDestroy() override;
 
@@ -173,6 +177,7 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   engine::Ref<engine::ScrollRect> listenedScroll_;
   engine::ListenerId scrollListener_ = 0;
   bool reportedMissing = false;
+  bool windowCutSaid_ = false;  // the window is cut and an error line said so
 };
 
 // An item of a variable-size list that shows its record's index and takes

@@ -418,6 +418,48 @@ TEST_F(ListsOnClient, AFillThatMovesOrClearsAVariableSizeListLeavesOnlyItsWindow
   ASSERT_TRUE(Run("list = nil"));
 }
 
+// The sizes of the variable-size list's items and its spacing come from the
+// scripts: items too small to fill the view all stand in it, and each shown item holds an
+// object. Past the most the list shows at once it shows that many, with one
+// error line that later layouts do not repeat; at the limit it shows them
+// all without a word.
+TEST_F(ListsOnClient, AVariableSizeWindowPastTheListsLimitShowsTheLimitsObjectsWithAnError) {
+  constexpr int kLimit = 5000;  // the window's limit
+  struct Row {
+    int count;   // items a hundredth of a unit high
+    bool said;   // an error line says the window was cut
+  } rows[] = {{kLimit + 1, true}, {kLimit, false}};
+  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
+  ASSERT_NE(panel, nullptr);
+  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
+  ASSERT_NE(list, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.count);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(R"(
+      local panel = GameObject.Find("UI_ServerNotice2_Panel")
+      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
+      list.onInitializeItemLua = function(go, index) end
+      list.needMoveTop = false
+      list.spacing = Vector2.New(0, 0)
+      list:ClearItems()
+      for i = 0, )" + std::to_string(r.count - 1) + R"( do list:AddItem(i, Vector2.New(400, 0.01)) end
+      list:Refresh()
+    )"));
+    Step(2);
+    int shown = 0;
+    for (const ui::ListItemData& d : list->Items())
+      if (d.ItemPoolCtrl) ++shown;
+    EXPECT_EQ(shown, kLimit);
+    EXPECT_EQ(list->Pool()->GetActiveCount(), kLimit);
+    EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
+    if (r.said)
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "5001 items in view, more than the 5000 objects a list shows "
+                                                       "at once; it shows 5000"));
+  }
+  ASSERT_TRUE(Run("list:ClearItems() list.spacing = Vector2.New(0, 8) list = nil"));
+}
+
 // The item count comes from the scripts. The shipped list makes objects
 // only for its window but keeps a record of every item: told of more items
 // than its limit it keeps the limit's, says so in one error line and still
