@@ -18,6 +18,7 @@
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_load_manager.h"
+#include "assets/bundle_packer.h"
 #include "assets/resource_manager.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
@@ -116,6 +117,48 @@ TEST_F(PatchQuestionPanel, WithoutTheNoticeWindowsBundleTheQuestionComesInTheBui
   EXPECT_TRUE(script::PanelManager::IsOpen(launch::NoticeManager::kLocalPanelPath));
   EXPECT_EQ(Panel()->Title(), "Update");
   EXPECT_EQ(Panel()->ButtonText().rfind("Updating configuration file (", 0), 0u) << Panel()->ButtonText();
+  auto* m = launch::ResourceUpdateModule::GetInst();
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->IsContinueDownloadABFile);
+  engine::Button* button = Panel()->ButtonObject()->GetComponent<engine::Button>();
+  ASSERT_NE(button, nullptr);
+  button->Press();
+  EXPECT_TRUE(m->IsContinueDownloadABFile);
+  ASSERT_TRUE(FramesUntil([this] {
+    return log.Contains("[Login] the login screen is up") && core::GameManager::initialize;
+  }));
+  EXPECT_EQ(Panel(), nullptr);
+}
+
+// The notice window's template damaged in the installed bundles (it loads,
+// but carries no notice window): that is no window either. The empty panel
+// goes, and the question comes in the built-in notice window, whose button
+// lets the download go on. The empty panel stood open with nothing on it,
+// and the gate stayed shut for good.
+TEST_F(PatchQuestionPanel, WithADamagedNoticeWindowTheQuestionComesInTheBuiltInWindow) {
+  Prepare(1600000);
+  if (HasFatalFailure()) return;
+  tmp.Write("demo/server/demo/notice.json",
+            R"([{"type":2,"show":1,"messagebox":0,"stringconst":1,"skip":1,"title":"Update","content":"A new patch is ready."}])");
+  const fs::path window = tmp.path() / "demo" / "shipped" / "Android" / "ui_servernotice2_panel";
+  ASSERT_TRUE(fs::exists(window));
+  tmp.Write("res/ui_servernotice2_panel/UI_ServerNotice2_Panel.prefab.json",
+            R"({"name": "UI_ServerNotice2_Panel", "rect": true})");
+  assets::PackOptions o;
+  o.outDir = tmp.str("damaged");
+  o.bundleRoots = {tmp.str("res")};
+  const assets::PackResult packed = assets::PackBundles(o);
+  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
+  fs::copy_file(tmp.path() / "damaged" / "Android" / "ui_servernotice2_panel", window,
+                fs::copy_options::overwrite_existing);
+  Boot();
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(FramesUntil([] { return Panel() != nullptr && Panel()->ButtonObject() != nullptr; }));
+  EXPECT_TRUE(script::PanelManager::IsOpen(launch::NoticeManager::kLocalPanelPath));
+  EXPECT_FALSE(script::PanelManager::IsOpen(launch::NoticeManager::kBundlePanelName));
+  EXPECT_TRUE(log.Contains("UI_ServerNotice2_Panel carries no notice window"));
+  EXPECT_EQ(Panel()->Title(), "Update");
   auto* m = launch::ResourceUpdateModule::GetInst();
   ASSERT_NE(m, nullptr);
   EXPECT_FALSE(m->IsContinueDownloadABFile);

@@ -252,29 +252,40 @@ bool NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
 void NoticeManager::OpenNoticePanel(bool local, NoticeInfoType type, NoticeClick onClick, const std::string& btnText,
                                     const std::string& url) {
   const std::uint64_t generation = Generation();
+  // The bundles' window did not load (its bundle missing or damaged, which a
+  // patch may be about to mend): a notice whose button the launch may wait
+  // on goes in the built-in window.
+  auto notOpened = [local, type, onClick, btnText, url](NoticeManager& self) {
+    if (local) return;
+    engine::Debug::LogWarning(std::string("[Notice] ") + kBundlePanelName + " did not open; the " +
+                              NoticeInfoTypeName(type) + " notice goes in the built-in window");
+    self.OpenNoticePanel(true, type, onClick, btnText, url);
+  };
   script::PanelManager::CreatePanel(
       local ? kLocalPanelPath : kBundlePanelName,
-      [generation, type, onClick, btnText, url](engine::GameObject* created) {
+      [generation, local, type, onClick, btnText, url, notOpened](engine::GameObject* created) {
         if (generation != Generation() || !InstanceSlot()) return;
         NoticeManager& self = Instance();
+        if (!created->GetComponent<NoticePanel>()) {
+          // A damaged template: a panel that carries no notice window shows
+          // nothing and has no button, and would stand open for good.
+          engine::Debug::LogError(std::string("[Notice] ") + (local ? kLocalPanelPath : kBundlePanelName) +
+                                  " carries no notice window; it is closed");
+          script::PanelManager::ClosePanelUI(created);
+          notOpened(self);
+          return;
+        }
         self.OnPanelCreated(created);
         self.ShowOnHeldPanel(type, onClick, btnText, url);
       },
       local,
-      [generation, local, type, onClick, btnText, url] {
+      [generation, notOpened] {
         if (generation != Generation() || !InstanceSlot()) return;
         NoticeManager& self = Instance();
         // An earlier request's window is open (the name was taken): that
         // window stays as it is, as before.
         if (self.m_NoticePanel) return;
-        // The bundles' window did not load (its bundle missing or damaged,
-        // which a patch may be about to mend): a notice whose button the
-        // launch may wait on goes in the built-in window.
-        if (!local) {
-          engine::Debug::LogWarning(std::string("[Notice] ") + kBundlePanelName + " did not open; the " +
-                                    NoticeInfoTypeName(type) + " notice goes in the built-in window");
-          self.OpenNoticePanel(true, type, onClick, btnText, url);
-        }
+        notOpened(self);
       });
 }
 
