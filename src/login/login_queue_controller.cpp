@@ -1,5 +1,6 @@
 #include "login/login_queue_controller.h"
 
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "script/panel_manager.h"
@@ -40,6 +41,12 @@ void LoginQueueController::OnPanelCreated(engine::GameObject* panel, const std::
   }
   pending_.reset();
   ILoginQueuePanelView* view = panel ? panel->GetComponent<ILoginQueuePanelView>() : nullptr;
+  if (panel && !view) {
+    // A damaged template: a panel that carries no queue window is none. Left
+    // open, nothing would close it and no later queue could open the name.
+    engine::Debug::LogError(std::string("[Login] ") + kPanelName + " carries no queue window; it is closed");
+    script::PanelManager::ClosePanelUI(panel);
+  }
   panel_ = view ? panel : nullptr;
   if (view) view->ShowContent(request->content, std::move(request->onButtonClick));
 }

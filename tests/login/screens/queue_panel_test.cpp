@@ -2,6 +2,12 @@
 // its template "UI_LoginQueue_Panel", with its text and its one button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "assets/bundle_packer.h"
+#include "engine/core/debug.h"
+
 #include "login/login_manager.h"
 #include "login/login_queue_controller.h"
 #include "login/screens/ui_login_queue_panel_update.h"
@@ -99,6 +105,61 @@ TEST_F(QueuePanel, AQueueThatEndsBeforeItsWindowArrivesLeavesNoWindow) {
   ASSERT_NE(Window(), nullptr);
   EXPECT_EQ(Window()->ContentText(), "next queue, later");
   EXPECT_EQ(LoginQueueController::Instance().queuePanel(), Window());
+}
+
+// The queue window's template damaged in its bundle (it loads, but carries
+// no queue window): that is no window either. Its empty panel is closed as
+// it comes, so none stands over the game after the queue, and each later
+// queue asks for the window again and closes it the same way. The empty
+// panel stood open for good, the queue's close did not reach it, and every
+// later queue found the name taken.
+TEST_F(QueuePanel, AWindowWithoutItsViewIsClosedAndEachQueueAsksAgain) {
+  namespace fs = std::filesystem;
+  test_support::TempDir copy{"zq_login_empty_queue_"};
+  fs::copy(kBundles, copy.path(), fs::copy_options::recursive);
+  const fs::path window = copy.path() / "Android" / "ui_loginqueue_panel";
+  ASSERT_TRUE(fs::exists(window));
+  copy.Write("res/ui_loginqueue_panel/UI_LoginQueue_Panel.prefab.json",
+             R"({"name": "UI_LoginQueue_Panel", "rect": true})");
+  assets::PackOptions o;
+  o.outDir = copy.str("damaged");
+  o.bundleRoots = {copy.str("res")};
+  const assets::PackResult packed = assets::PackBundles(o);
+  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
+  fs::copy_file(copy.path() / "damaged" / "Android" / "ui_loginqueue_panel", window,
+                fs::copy_options::overwrite_existing);
+  bundleDir = copy.str("");
+  engine::LogCapture log;
+  ASSERT_NE(Boot(Servers(3)), nullptr);
+  login::LoginManager* lm = login::LoginManager::Instance();
+  const std::size_t panels = script::PanelManager::OpenCount();
+  auto noWindowLeft = [&](int asked) {
+    EXPECT_FALSE(script::PanelManager::IsOpen(UI_LoginQueue_Panel_Update::kPanelName));
+    EXPECT_EQ(script::PanelManager::OpenCount(), panels);
+    EXPECT_EQ(LoginQueueController::Instance().queuePanel(), nullptr);
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& l) { return l.text.find("carries no queue window") != std::string::npos; }),
+              asked);
+  };
+  // The game entry's queue.
+  lm->StartGameEnter();
+  lm->QueueToEnterGame(12);
+  Step(3);
+  noWindowLeft(1);
+  lm->ReadyToEnterGame();
+  Step(3);
+  noWindowLeft(1);
+  // Later queues ask for the window again.
+  for (int queue = 2; queue <= 3; ++queue) {
+    SCOPED_TRACE(queue);
+    LoginQueueController::Instance().ShowLoginQueueUI("next queue", nullptr);
+    Step(3);
+    noWindowLeft(queue);
+    LoginQueueController::Instance().CloseNoticeUI();
+    Step();
+    noWindowLeft(queue);
+  }
 }
 
 }  // namespace
