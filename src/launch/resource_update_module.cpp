@@ -26,6 +26,7 @@
 #include "launch/launch_manager.h"
 #include "launch/ui_res_update_panel.h"
 #include "script/panel_manager.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
 
 namespace launch {
@@ -184,13 +185,40 @@ void ResourceUpdateModule::ShowUpdate() {
       [self](engine::GameObject* panel) {
         if (self) self->OnUpdatePanelCreated(panel);
       },
-      true);
+      true,
+      [self] {
+        // A second request that found the screen of the first open is no failure.
+        if (self && !self->UpdatePanel()) self->OnUpdatePanelFailed();
+      });
 }
 
 void ResourceUpdateModule::OnUpdatePanelCreated(engine::GameObject* panel) {
   auto* screen = panel ? panel->GetComponent<UI_ResUpdate_Panel_Update>() : nullptr;
+  if (panel && !screen) {
+    // A damaged template: a panel that carries no update screen is none, and
+    // the launch, which runs on that screen, would wait on it for good.
+    engine::Debug::LogError(std::string("[ResUpdate] ") +
+                            script::PanelManager::ShortName(UI_ResUpdate_Panel_Update::kTemplatePath) +
+                            " carries no update screen; it is closed");
+    script::PanelManager::ClosePanelUI(panel);
+    OnUpdatePanelFailed();
+    return;
+  }
   updatePanel_ = engine::Ref<engine::Behaviour>(screen);
   if (screen) StartConnect();
+}
+
+void ResourceUpdateModule::OnUpdatePanelFailed() {
+  // Nothing else would come: the player is told in the launcher's words for
+  // a file that failed, and the OK asks for the screen again.
+  engine::Ref<ResourceUpdateModule> self(this);
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+      "", LoadFailedText(script::PanelManager::ShortName(UI_ResUpdate_Panel_Update::kTemplatePath)),
+      [self] {
+        ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+        if (self) self->ShowUpdate();
+      },
+      "", "", true, true, true);
 }
 
 UI_ResUpdate_Panel_Update* ResourceUpdateModule::UpdatePanel() const {

@@ -593,6 +593,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   float processBar_ = 0.0f;
   engine::Routine ShowUpdateRoutine();
   void OnUpdatePanelCreated(engine::GameObject* panel);
+  // The update screen did not open: the player is told, and may ask again.
+  void OnUpdatePanelFailed();
   void StartConnect();
   bool jumpToUpdateCheck_ = false;
   engine::Ref<engine::Behaviour> updatePanel_;

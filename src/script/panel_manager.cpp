@@ -270,11 +270,9 @@ void PanelManager::LoadPrefab(const std::string& name, PanelResources::Loaded on
     R().res().RequestPrefab(name, std::move(onLoaded));
     return;
   }
+  // A built-in template that is not there goes on as none: the arrival logs
+  // it and tells a requester that waits for its panel.
   GameObject* prefab = R().res().LoadFromLocalRes(name);
-  if (!prefab) {
-    engine::Debug::LogError("PanelManager::LoadPrefab::InvalidPrefab, path=" + name + ", local=True");
-    return;
-  }
   if (onLoaded) onLoaded(prefab);
 }
 

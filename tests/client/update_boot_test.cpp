@@ -48,6 +48,7 @@
 #include "launch/crash_reporter.h"
 #include "launch/launch_manager.h"
 #include "launch/resource_update_module.h"
+#include "launch/ui_res_update_panel.h"
 #include "login/login_manager.h"
 #include "login/screens/ui_login_notice_panel_update.h"
 #include "login/screens/ui_login_panel_update.h"
@@ -368,6 +369,55 @@ TEST_F(UpdateBoot, AClosedServerStopsTheLaunchBeforeTheManagersComeUp) {
   EXPECT_FALSE(FrameworkUp());
   EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 0u);
 }
+
+// The update screen's built-in template missing or damaged (it loads, but
+// carries no update screen): the launch, which runs on that screen, is told.
+// The player gets the launcher's box for a file that failed, and its OK asks
+// for the screen again; an empty panel is closed as it comes, so none piles
+// up. The launch stood on the logo for good with nothing to press.
+struct BrokenScreenRow {
+  const char* name;
+  const char* template_;  // the template's text; null: taken out
+  const char* logged;     // the error line of each try
+};
+
+class UpdateScreenBroken : public UpdateBoot, public ::testing::WithParamInterface<BrokenScreenRow> {};
+
+TEST_P(UpdateScreenBroken, TheLaunchTellsThePlayerAndEachOKAsksAgain) {
+  const BrokenScreenRow& row = GetParam();
+  Prepare();
+  if (HasFatalFailure()) return;
+  const fs::path screen = fs::path(DemoData()) / "Resources" / "UIPrefab" / "UI_ResUpdate_Panel.prefab.json";
+  ASSERT_TRUE(fs::exists(screen));
+  if (row.template_) {
+    tmp.Write("demo/data/Resources/UIPrefab/UI_ResUpdate_Panel.prefab.json", row.template_);
+  } else {
+    fs::remove(screen);
+  }
+  Boot();
+  if (HasFatalFailure()) return;
+  const std::string failed = launch::ResourceUpdateModule::LoadFailedText("UI_ResUpdate_Panel");
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(FramesUntil([&] { return BoxText() == failed; }));
+    EXPECT_FALSE(script::PanelManager::IsOpen(launch::UI_ResUpdate_Panel_Update::kTemplatePath));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const auto& l) { return l.text.find(row.logged) != std::string::npos; }),
+              attempt);
+    EXPECT_FALSE(FrameworkUp());
+    PressOk();
+    FramesUntil([] { return false; }, 5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateBoot, UpdateScreenBroken,
+    ::testing::Values(BrokenScreenRow{"Missing", nullptr,
+                                      "PanelManager::LoadPrefab::InvalidPrefab, path=UIPrefab/UI_ResUpdate_Panel"},
+                      BrokenScreenRow{"Damaged", R"({"name": "UI_ResUpdate_Panel", "rect": true})",
+                                      "UI_ResUpdate_Panel carries no update screen"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTheRetry) {
   Prepare();
