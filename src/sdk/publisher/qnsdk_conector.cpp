@@ -12,6 +12,7 @@
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
+#include "sdk/store/purchase_control.h"
 
 namespace sdk {
 
@@ -140,6 +141,15 @@ void QNSDKConector::Payment(const std::string& digitalGoodsKey, const std::strin
                               it->second + "; " + storeGoodsKey + " is not taken");
   engine::GameObject* panel = CreatePurchasePanel();
   if (!panel) return;
+  if (!panel->GetComponent<PurchaseControl>()) {
+    // A damaged template: a screen that carries no chooser has nothing to
+    // press and nothing that closes it, and would stand over the game (one
+    // more with every payment) with the input mask set.
+    engine::Debug::LogError(std::string(kTag) + "the pay-method screen " + purchaseObj +
+                            " carries no pay-method chooser; it is closed");
+    engine::Object::Destroy(panel);
+    return;
+  }
   QNSDK::PaymentController(panel, openStorePay, digitalGoodsKey, digitalGoodsCount, comment, callbackId);
 }
 
