@@ -58,31 +58,41 @@ struct ListLine {
   std::optional<std::string> md5;
 };
 
+// The bad lines of one list named one by one in the log; the rest are
+// counted in one line at the end. A damaged list may hold millions of them.
+constexpr int kBadListLinesLogged = 10;
+
 // Splits a list text into its usable lines. A line of another field count,
 // or whose name would leave the platform folder, is logged and skipped.
 std::vector<ListLine> ParseListLines(std::string text, const char* what, bool threeFieldsOnly) {
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::vector<ListLine> out;
   int lineNo = 0;
+  std::size_t bad = 0;
   for (const std::string& raw : util::Split(text, '\n')) {
     ++lineNo;
     const std::string line(util::TrimEnd(raw));
     if (line.empty()) continue;
     std::vector<std::string> f = util::Split(line, '|');
     if (f.size() != 3 && (threeFieldsOnly || f.size() != 2)) {
-      engine::Debug::LogWarning(std::string("[ResUpdate] ") + what + " line " + std::to_string(lineNo) +
-                                " is malformed and skipped: " + line);
+      if (++bad <= kBadListLinesLogged)
+        engine::Debug::LogWarning(std::string("[ResUpdate] ") + what + " line " + std::to_string(lineNo) +
+                                  " is malformed and skipped: " + line.substr(0, 200));
       continue;
     }
     if (!assets::IsSafeRelativeName(f[0])) {
-      engine::Debug::LogError(std::string("[ResUpdate] ") + what + " line " + std::to_string(lineNo) +
-                              " names a file outside the download folder and is skipped: " + f[0]);
+      if (++bad <= kBadListLinesLogged)
+        engine::Debug::LogError(std::string("[ResUpdate] ") + what + " line " + std::to_string(lineNo) +
+                                " names a file outside the download folder and is skipped: " + f[0].substr(0, 200));
       continue;
     }
     ListLine l{f[0], ParseInt32(f[1]), std::nullopt};
     if (f.size() == 3) l.md5 = f[2];
     out.push_back(std::move(l));
   }
+  if (bad > kBadListLinesLogged)
+    engine::Debug::LogWarning("[ResUpdate] " + std::to_string(bad - kBadListLinesLogged) + " more malformed lines of " +
+                              what + " are skipped");
   return out;
 }
 
@@ -416,7 +426,9 @@ std::optional<std::string> FileListToCopy(const std::string& source, const std::
     engine::Debug::LogError("[ResUpdate] cannot read " + source);
     return std::nullopt;
   }
-  if (assets::ReadFileBytes(target) == bytes) return std::nullopt;
+  // The list in place is read only when it may say the same: it may be far larger.
+  std::error_code ec;
+  if (fs::file_size(target, ec) == bytes->size() && !ec && assets::ReadFileBytes(target) == bytes) return std::nullopt;
   return bytes;
 }
 
@@ -429,10 +441,37 @@ assets::BackgroundWriteResult WriteFileTxtVerify(const std::string& path, const 
   return r;
 }
 
+// The verification list as it lies, when it can be read and is no larger
+// than the file list with a line for each of its bundles: a larger one was
+// never written by the update. Without it `why` says why (empty when there
+// is no file at all), and `tooLarge` whether it is its size.
+std::optional<std::string> ReadVerifyListBytes(const std::string& path, std::string& why, bool& tooLarge) {
+  why.clear();
+  tooLarge = false;
+  constexpr std::uint64_t limit = ResourceUpdateModule::kFileListVerifyMaxBytes;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  std::optional<std::string> bytes;
+  if (size <= limit) bytes = assets::ReadFileBytes(path);
+  if (bytes && bytes->size() <= limit) return bytes;
+  if (!bytes && size <= limit) {
+    why = "[ResUpdate] cannot read " + path;
+    return std::nullopt;
+  }
+  tooLarge = true;
+  why = "[ResUpdate] files_verify.txt is refused: it holds " + std::to_string(bytes ? bytes->size() : size) +
+        " bytes, more than the " + std::to_string(limit) + " a list of the update may hold";
+  return std::nullopt;
+}
+
 // The verification list with lines added at its end, rewritten atomically
-// as AddToFileTxtVerify does.
+// as AddToFileTxtVerify does. A list that cannot be read, or is too large
+// to be one, starts afresh with the lines: nothing of it would be read.
 assets::BackgroundWriteResult AppendToFileTxtVerify(const std::string& path, const std::string& lines) {
-  std::string list = assets::ReadFileBytes(path).value_or(std::string());
+  std::string unread;
+  bool tooLarge = false;
+  std::string list = ReadVerifyListBytes(path, unread, tooLarge).value_or(std::string());
   if (!list.empty() && list.back() != '\n') list += '\n';
   list += lines;
   return WriteFileTxtVerify(path, list);
@@ -520,7 +559,10 @@ void ResourceUpdateModule::AddToFileTxtVerify(const std::string& given) {
   const std::string line = FileTxtVerifyLine(given);
   if (line.empty()) return;
   // The whole list is rewritten atomically: a crash never leaves half a line.
-  std::string list = assets::ReadFileBytes(DPath_Url() + FilesTextVerifyNamePath()).value_or(std::string());
+  std::string unread;
+  bool tooLarge = false;
+  std::string list =
+      ReadVerifyListBytes(DPath_Url() + FilesTextVerifyNamePath(), unread, tooLarge).value_or(std::string());
   if (!list.empty() && list.back() != '\n') list += '\n';
   SaveBytesToFile("files_verify.txt", list + line);
 }
@@ -564,9 +606,20 @@ void ResourceUpdateModule::FinishFileTxtVerifyLines() {
 void ResourceUpdateModule::ReadFileTxtVerify() {
   const std::string path = DPath_Url() + FilesTextVerifyNamePath();
   if (!util::IsFile(path)) return;
-  std::optional<std::string> text = assets::ReadFileBytes(path);
+  std::string why;
+  bool tooLarge = false;
+  std::optional<std::string> text = ReadVerifyListBytes(path, why, tooLarge);
   if (!text) {
-    engine::Debug::LogError("[ResUpdate] cannot read " + path);
+    if (!tooLarge) {
+      if (!why.empty()) engine::Debug::LogError(why);
+      return;
+    }
+    // Too large to be one the update wrote: none of it is trusted, and every
+    // bundle it would have vouched for is hashed; the next update's copy
+    // replaces it.
+    engine::Debug::LogWarning(why);
+    VerifyABNameAndMD5List().clear();
+    VerifyABNameAndFileSizeList().clear();
     return;
   }
   VerifyABNameAndMD5List().clear();

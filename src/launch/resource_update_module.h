@@ -243,6 +243,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   static constexpr std::uint64_t kFileListDigestMaxBytes = 4096;
   static constexpr std::uint64_t kFileListSignatureMaxBytes = 4096;
   static constexpr std::uint64_t kClientVersionMaxBytes = std::uint64_t{1} << 20;
+  // The largest files_verify.txt read back: a file list copied in, with a
+  // line appended for each of its bundles.
+  static constexpr std::uint64_t kFileListVerifyMaxBytes = 2 * kFileListMaxBytes;
   // The one retry question of the launch: pauses the loading pictures, shows
   // a one-button box with `content` and ends once the player has pressed OK,
   // which closes the box (and, with `resumePictures`, plays the pictures

@@ -591,6 +591,49 @@ TEST_F(UpdateBoot, ARefusedFileListLeavesTheInstalledOneAndTheNextStartDoesNotUp
   ExpectCleanInstall();
 }
 
+// A verification list damaged on the disk (lines of no use, and far more of
+// them than any list holds) is read within bounds at the next start: a list
+// larger than any the update writes is refused whole with one warning, a
+// smaller one is read with a few of its bad lines named and the rest counted,
+// never a line of the log for each; the start takes the installed version as
+// before and fetches nothing again.
+TEST_F(UpdateBoot, ADamagedVerificationListIsReadWithinBoundsAtTheNextStart) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  const fs::path record = DownloadFolder() / "files_verify.txt";
+  struct Case {
+    const char* what;
+    std::size_t lines;
+    const char* said;
+  } cases[] = {
+      {"larger than any list", 1800000, "files_verify.txt is refused: it holds"},
+      {"within the size of a list", 90000, "more malformed lines of files_verify.txt are skipped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(record, std::ios::binary | std::ios::trunc);
+      for (std::size_t i = 0; i < c.lines; ++i) out << "damaged line\n";
+    }
+    ResetUpdateProcess();
+    log.Clear();
+    const std::size_t fetched = server->RequestCount(kAssets + "lua_base");
+    Boot();
+    ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+    std::size_t aboutTheList = 0;
+    for (const auto& l : log.lines()) aboutTheList += l.text.find("files_verify.txt") != std::string::npos ? 1 : 0;
+    EXPECT_LE(aboutTheList, 12u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, c.said));
+    EXPECT_TRUE(log.Contains("ClientVer(DPathNew)[1.0.0.2]"));
+    EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), fetched);
+    EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+    for (const auto& l : log.lines())
+      if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+  }
+}
+
 }  // namespace
 
 namespace {
