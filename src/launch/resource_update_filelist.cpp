@@ -389,7 +389,18 @@ DPathABFileState ResourceUpdateModule::CheckDPathABFileState(const std::string& 
   if (!skipExistCheck && !util::IsFile(path)) return DPathABFileState::FileNotExist;
   std::string digest;
   auto recorded = VerifyABNameAndMD5List().find(name);
-  if (useVerifyList && recorded != VerifyABNameAndMD5List().end()) {
+  bool fromRecord = useVerifyList && recorded != VerifyABNameAndMD5List().end();
+  if (fromRecord) {
+    // A file whose size is not the one recorded has changed since it was
+    // recorded: its digest is taken from its bytes, never from the record.
+    // The size costs a look at the folder, not a read of the file.
+    if (auto size = VerifyABNameAndFileSizeList().find(name); size != VerifyABNameAndFileSizeList().end()) {
+      std::error_code ec;
+      const std::uintmax_t onDisk = fs::file_size(path, ec);
+      if (!ec && (size->second < 0 || onDisk != static_cast<std::uintmax_t>(size->second))) fromRecord = false;
+    }
+  }
+  if (fromRecord) {
     digest = recorded->second;
   } else {
     try {

@@ -591,6 +591,48 @@ TEST_F(UpdateBoot, ARefusedFileListLeavesTheInstalledOneAndTheNextStartDoesNotUp
   ExpectCleanInstall();
 }
 
+// A bundle the verification list vouches for, damaged on the disk before the
+// update that was left half done goes on: the list's line gives a size
+// the file no longer has, so the bundle is hashed, found damaged and fetched
+// again, never taken as verified.
+TEST_F(UpdateBoot, ABundleWhoseSizeIsNotTheVerificationListsIsFetchedAgainWhenTheUpdateResumes) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  // One bundle of the patch stalls on its way: the others come in and are
+  // recorded while the update waits for it.
+  server->StallAfter(kAssets + "lua_config_ui", 16);
+  Boot();
+  const fs::path record = DownloadFolder() / "files_verify.txt";
+  const auto served = ReadList(tmp.path() / "demo" / "server" / kAssets / "files.txt");
+  ASSERT_TRUE(FramesUntil([&] {
+    const auto recorded = ReadList(record);
+    for (const char* name : {"lua_base", "lua_config_client", "lua_config_normal"})
+      if (!recorded.count(name) || recorded.at(name) != served.at(name)) return false;
+    return true;
+  }));
+  // The player leaves; the disk then cuts the script bundle short.
+  ResetUpdateProcess();
+  const fs::path bundle = DownloadFolder() / "lua_base";
+  const auto size = fs::file_size(bundle);
+  fs::resize_file(bundle, size / 2);
+
+  server->ClearMisbehaviour();
+  log.Clear();
+  const std::size_t fetched = server->RequestCount(kAssets + "lua_base");
+  Boot();
+  auto errors = [this] {
+    std::string out;
+    for (const auto& l : log.lines())
+      if (l.type == engine::LogType::Error) out += l.text + "\n";
+    return out;
+  };
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); })) << errors();
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), fetched + 1);
+  EXPECT_EQ(fs::file_size(bundle), size);
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  ExpectCleanInstall();
+}
+
 // A verification list damaged on the disk (lines of no use, and far more of
 // them than any list holds) is read within bounds at the next start: a list
 // larger than any the update writes is refused whole with one warning, a

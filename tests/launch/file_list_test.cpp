@@ -260,10 +260,17 @@ TEST_F(FileList, ThePerFileTestJudgesOneBundleFile) {
   tmp.Write(Local("copy"), "old");
   tmp.Write(Local("copyNew"), "fresh");
   tmp.Write(Local("recorded"), "changed on disk");
+  tmp.Write(Local("sized"), "whole");
+  tmp.Write(Local("cut"), "wh");
   ASSERT_TRUE(ru->ParseFileTxt("good|4|" + util::Md5Hex("good") + "\nbad|4|" + util::Md5Hex("bad") +
                                "\nsizeonly|1\ncopy|5|" + util::Md5Hex("fresh") + "\nrecorded|4|" +
-                               util::Md5Hex("rec") + "\ngone|1|" + util::Md5Hex("gone") + "\n"));
-  ResourceUpdateModule::VerifyABNameAndMD5List() = {{"recorded", util::Md5Hex("rec")}, {"gone", util::Md5Hex("gone")}};
+                               util::Md5Hex("rec") + "\ngone|1|" + util::Md5Hex("gone") + "\nsized|5|" +
+                               util::Md5Hex("whole") + "\ncut|5|" + util::Md5Hex("whole") + "\n"));
+  ResourceUpdateModule::VerifyABNameAndMD5List() = {{"recorded", util::Md5Hex("rec")},
+                                                    {"gone", util::Md5Hex("gone")},
+                                                    {"sized", util::Md5Hex("whole")},
+                                                    {"cut", util::Md5Hex("whole")}};
+  ResourceUpdateModule::VerifyABNameAndFileSizeList() = {{"gone", 4}, {"sized", 5}, {"cut", 5}};
   struct Case {
     std::string name;
     bool useVerify, hashNew, skipExist;
@@ -279,6 +286,11 @@ TEST_F(FileList, ThePerFileTestJudgesOneBundleFile) {
       {"recorded", true, false, false, DPathABFileState::ExistAndMD5Same},
       {"gone", true, false, false, DPathABFileState::FileNotExist},
       {"gone", true, false, true, DPathABFileState::ExistAndMD5Same},
+      // A recorded size the file still has keeps the record's digest; one it
+      // no longer has means the file changed since: its bytes are hashed.
+      {"sized", true, false, false, DPathABFileState::ExistAndMD5Same},
+      {"cut", true, false, false, DPathABFileState::ExistAndMD5Diff},
+      {"cut", true, false, true, DPathABFileState::ExistAndMD5Diff},
       // A file that cannot be read is never a good one.
       {"gone", false, false, true, DPathABFileState::ExistAndMD5Diff},
       {"../good", false, false, false, DPathABFileState::FileNotExist},
