@@ -146,7 +146,9 @@ void UIGroupWarpContent::RebuildRows() {
     GroupNode& h = groups_[g];
     h.row = static_cast<std::int32_t>(rows_.size());
     rows_.push_back(Row{static_cast<std::int32_t>(g), -1, y});
-    y += h.Height + heightSpace;
+    // A row never starts above the one before it (a height of less than no
+    // pitch stacks it on it): the window's searches need the rows in order.
+    y += std::max(h.Height + heightSpace, 0.0f);
     for (std::size_t k = 0; k < h.ChildItemList.size(); ++k) {
       GroupNode& item = h.ChildItemList[k];
       if (!h.IsOpen) {
@@ -155,7 +157,7 @@ void UIGroupWarpContent::RebuildRows() {
       }
       item.row = static_cast<std::int32_t>(rows_.size());
       rows_.push_back(Row{static_cast<std::int32_t>(g), static_cast<std::int32_t>(k), y});
-      y += item.Height + heightSpace;
+      y += std::max(item.Height + heightSpace, 0.0f);
     }
   }
 }
@@ -183,9 +185,10 @@ void UIGroupWarpContent::LayoutNodes() {
   // The rows from the first whose extent reaches the top of the view to the
   // last that starts within the window.
   const auto lo = static_cast<std::int32_t>(
-      std::partition_point(rows_.begin(), rows_.end(), [&](const Row& r) { return r.y + NodeAt(r).Height < a; }) -
+      std::partition_point(rows_.begin(), rows_.end(),
+                           [&](const Row& r) { return r.y + std::max(NodeAt(r).Height, 0.0f) < a; }) -
       rows_.begin());
-  const auto hi = static_cast<std::int32_t>(
+  auto hi = static_cast<std::int32_t>(
       std::partition_point(rows_.begin(), rows_.end(), [&](const Row& r) { return r.y - a <= viewPixel; }) -
       rows_.begin()) - 1;
   // The header of the group that reaches into the top of the view.
@@ -195,6 +198,23 @@ void UIGroupWarpContent::LayoutNodes() {
     const GroupNode& h = groups_[static_cast<std::size_t>(g)];
     const float b = rows_[static_cast<std::size_t>(h.row)].y - a;
     if (b + h.BoundY >= 0.0f && b <= viewPixel) stickyGroup = g;
+  }
+  // Rows with no height of their own (or less) all stand in the window:
+  // it holds no more objects than the list shows at once, the sticky header
+  // held above it among them.
+  {
+    const bool stickyAbove = stickyGroup >= 0 && groups_[static_cast<std::size_t>(stickyGroup)].row < lo;
+    const std::int32_t room = kMaxWindowObjects - (stickyAbove ? 1 : 0);
+    const std::int32_t asked = std::max(hi - std::max(lo, 0) + 1, 0) + (stickyAbove ? 1 : 0);
+    const bool cut = asked > kMaxWindowObjects;
+    if (cut) {
+      hi = std::max(lo, 0) + room - 1;
+      if (!windowCutSaid_)
+        engine::Debug::LogError("[UIGroupWarpContent] " + gameObject()->name() + ": " + std::to_string(asked) +
+                                " rows in view, more than the " + std::to_string(kMaxWindowObjects) +
+                                " objects a list shows at once; it shows " + std::to_string(kMaxWindowObjects));
+    }
+    windowCutSaid_ = cut;
   }
   auto inWindow = [&](const GroupNode& node, std::int32_t group) {
     if (node.row >= lo && node.row <= hi && node.row >= 0) return true;

@@ -70,6 +70,10 @@ class UIGroupWarpContent : public engine::Behaviour {
   // for its window, but keeps a record of every item. Counts whose sum
   // passes it are cut from the last groups on, with an error line.
   static constexpr std::int32_t kMaxItems = 1000000;
+  // The most objects the list shows at once, far above what a screen shows:
+  // rows with no height of their own all stand in the window, and are shown
+  // no further than this many, with an error line.
+  static constexpr std::int32_t kMaxWindowObjects = 5000;
 
   // Builds the groups (all closed) with these item counts.
   void Init(std::vector<std::int32_t> counts);
@@ -151,6 +155,7 @@ class UIGroupWarpContent : public engine::Behaviour {
   std::string itemName_, headerName_;
   engine::Ref<engine::ScrollRect> listenedScroll_;
   engine::ListenerId scrollListener_ = 0;
+  bool windowCutSaid_ = false;  // the window is cut and an error line said so
 };
 
 }  // namespace ui

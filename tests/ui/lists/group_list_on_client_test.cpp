@@ -180,4 +180,62 @@ TEST_F(GroupListOnClient, ItemCountsPastTheListsLimitKeepTheLimitsRecordsWithAnE
   Step();
 }
 
+// The row heights come from the scripts too: with no pitch (the template's
+// spacing of 6 taken back by a height of -6) or a pitch that runs upwards,
+// every row stands in the window and each shown row holds an object. Past
+// the most the list shows at once it shows that many, with one error line
+// that the following layouts do not repeat; at the limit it shows them all
+// without a word. Twenty thousand such rows held twenty thousand objects,
+// two minutes in one call; rows running upwards left the binary searches
+// of the window unsorted, and the open group showed no row at all, not
+// even its header. (The rows are counted before a frame draws them: so
+// many graphics on one spot make slow frames.)
+TEST_F(GroupListOnClient, AWindowPastTheListsLimitShowsTheLimitsObjectsWithAnError) {
+  constexpr int kLimit = 5000;  // the window's limit
+  struct Row {
+    const char* make;  // run on `list`, the shipped template's list
+    const char* said;  // the error line, or nullptr for none
+    const char* then;  // another layout
+    const char* saidThen;  // the error line after it, or nullptr for none
+  } rows[] = {
+      {"list.cellHeight = -6 list:Init({ 5001 }) list:ClickHeader(0)", "5002 rows in view", "list:AddItem(0, 1)",
+       nullptr},
+      {"list.cellHeight = -100 list:Init({ 6000 }) list:ClickHeader(0)", "6001 rows in view", "list:AddItem(0, 1)",
+       nullptr},
+      {"list.cellHeight = -6 list:Init({ 4999 }) list:ClickHeader(0)", nullptr, "list:AddItem(0, 1)",
+       "5001 rows in view"},
+      {"list.headerHeight = -6 local c = {} for g = 1, 5001 do c[g] = 0 end list:Init(c)", "5001 rows in view",
+       "list:AddHeader(0)", nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.make);
+    ASSERT_TRUE(Run(R"(
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_GroupList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Groups"
+      list = probe:GetComponent("UIGroupWarpContent")
+      list.onInitializeItemLua = function(go, name, index, open) end
+    )"));
+    Step();
+    GameObject* probe = GameObject::Find("Probe_Groups");
+    ASSERT_NE(probe, nullptr);
+    engine::LogCapture log;
+    auto expectLine = [&](const char* said) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIGroupWarpContent] Probe_Groups: ") + said +
+                                                           ", more than the 5000 objects a list shows at once; "
+                                                           "it shows 5000"));
+    };
+    ASSERT_TRUE(Run(r.make));
+    EXPECT_EQ(Shown(probe, "Item") + Shown(probe, "Header"), kLimit);
+    EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
+    if (r.said) expectLine(r.said);
+    ASSERT_TRUE(Run(r.then));
+    EXPECT_EQ(Shown(probe, "Item") + Shown(probe, "Header"), kLimit);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u) << "one line while the window stays cut";
+    if (r.saidThen) expectLine(r.saidThen);
+    ASSERT_TRUE(Run("probe:SetActive(false) GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
+}
+
 }  // namespace
