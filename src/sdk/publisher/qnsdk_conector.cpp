@@ -107,14 +107,35 @@ void QNSDKConector::QNLogin() {
   if (!sdkInitSuccess) return;
   UIEventMaskBegin();
   if (TryResumeSignIn()) return;
-  signInPanel_ = engine::Ref<engine::Transform>(CreatePrefab(SignInObj, uiCanvas.get(this)));
+  OpenSignInPanel();
+}
+
+// The sign-in screen closes itself and ends the input mask. One that did not
+// come, or came without its sign-in control (a damaged template), has nothing
+// that signs in or closes it: it goes at once, and the mask with it.
+bool QNSDKConector::OpenSignInPanel() {
+  engine::Transform* screen = CreatePrefab(SignInObj, uiCanvas.get(this));
+  signInPanel_ = engine::Ref<engine::Transform>(screen);
+  if (signInPanel()) return true;
+  if (screen) {
+    engine::Debug::LogError(std::string(kTag) + "the sign-in screen " + SignInObj +
+                            " carries no sign-in control; it is closed");
+    engine::Object::Destroy(screen->gameObject());
+  }
+  signInPanel_.reset();
+  UIEventMaskEnd();
+  return false;
 }
 
 bool QNSDKConector::TryResumeSignIn() {
   if (AccountPrefs::IsSignInSuccess() != 1) return false;
   if (secondListener_) secondLoginEvent.RemoveListener(secondListener_);
   secondListener_ = secondLoginEvent.AddListener([this] { OnSecondLogin(); });
-  signInPanel_ = engine::Ref<engine::Transform>(CreatePrefab(SignInObj, uiCanvas.get(this)));
+  if (!OpenSignInPanel()) {
+    secondLoginEvent.RemoveListener(secondListener_);
+    secondListener_ = 0;
+    return true;
+  }
   QNSDK::_user = AccountPrefs::User();
   QNSDK::_password = AccountPrefs::Password();
   if (SignInControl* panel = signInPanel()) panel->SignOutAsync();

@@ -102,6 +102,8 @@ class QNSDKConector : public engine::Behaviour {
 
  private:
   bool TryResumeSignIn();
+  // Makes the sign-in screen; false (the mask ended) when none carries its control.
+  bool OpenSignInPanel();
   void OnSecondLogin();
   engine::GameObject* CreatePurchasePanel();
   static void ResetScreenLayout(engine::Transform* screen, engine::Transform* parent);

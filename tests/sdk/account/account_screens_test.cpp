@@ -8,11 +8,14 @@
 // preferences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/application.h"
 #include "engine/resources/durable_writer.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
@@ -637,6 +640,66 @@ TEST(AccountScreens, ASignedInAccountIsSignedOutAndInAgainWhenTheSignInOpens) {
   EXPECT_TRUE(Logged(w.server(), "sign-in alice"));
   EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
   EXPECT_EQ(AccountPrefs::User(), "alice");
+}
+
+// The sign-in screen's template damaged (it loads, with its dimmed
+// backdrop, but carries no sign-in control) or gone: that is no screen
+// either. It goes as it comes, the input mask is not left set and each
+// sign-in asks again, a stored account's too. The screen stood for good
+// with nothing to press, the mask set, one more dimmed screen over the game
+// with every sign-in.
+TEST(AccountScreens, ASignInScreenWithoutItsControlIsClosedAndEachSignInAsksAgain) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* name;
+    const char* screen;  // the template's text, or nullptr for none
+    const char* said;    // the error line
+  } rows[] = {
+      {"damaged", R"({"name": "SignIn", "rect": true, "components": [{"type": "Image", "color": [0, 0, 0, 0.55]}]})",
+       "carries no sign-in control; it is closed"},
+      {"gone", nullptr, "no screen template UIPrefab/QNSDK/SignIn"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    PublisherWorld w;
+    w.server().AddAccount("alice", "pw1");
+    AccountPrefs::StoreAccount("alice", "pw1");
+    AccountPrefs::SetSignedIn(0);
+    // The data folder with its own copy of the built-in resources.
+    const fs::path data = w.tmp().path() / "data";
+    fs::create_directories(data);
+    for (const auto& e : fs::directory_iterator(ZQ_SOURCE_DIR "/data"))
+      if (e.path().filename() != "Resources") fs::create_symlink(e.path(), data / e.path().filename());
+    fs::copy(ZQ_SOURCE_DIR "/data/Resources", data / "Resources", fs::copy_options::recursive);
+    if (r.screen) w.tmp().Write("data/Resources/UIPrefab/QNSDK/SignIn.prefab.json", r.screen);
+    else fs::remove(data / "Resources/UIPrefab/QNSDK/SignIn.prefab.json");
+    engine::Application::SetDataPath(data.string());
+    engine::LogCapture cap;
+    ASSERT_NE(w.StartSdk(), nullptr);
+    engine::GameObject* canvas = engine::GameObject::Find("QNSDKCanvas");
+    ASSERT_NE(canvas, nullptr);
+    auto screens = [canvas] {
+      int n = 0;
+      for (int i = 0; i < canvas->transform()->childCount(); ++i)
+        n += canvas->transform()->GetChild(i)->gameObject()->name() == "SignIn(Clone)" ? 1 : 0;
+      return n;
+    };
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      SCOPED_TRACE(attempt);
+      // The last with the account stored as signed in: it signs out and in again.
+      if (attempt == 3) AccountPrefs::SetSignedIn(1);
+      QNSDKConector::Instance()->QNLogin();
+      for (int i = 0; i < 3; ++i) PublisherWorld::Frame();
+      EXPECT_EQ(screens(), 0);
+      EXPECT_FALSE(QNSDKConector::UIMasking);
+      EXPECT_EQ(QNSDKConector::Instance()->signInPanel(), nullptr);
+      const auto lines = cap.lines();
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [&](const auto& l) { return l.text.find(r.said) != std::string::npos; }),
+                attempt);
+    }
+    EXPECT_FALSE(Logged(w.server(), "sign-out"));
+  }
 }
 
 // The captions of the Part's table, in both languages, as the templates
