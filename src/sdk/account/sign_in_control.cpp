@@ -9,6 +9,9 @@
 #include "engine/ui/graphics.h"
 #include "sdk/account/account_api.h"
 #include "sdk/account/account_prefs.h"
+#include "sdk/account/bind_email.h"
+#include "sdk/account/guest_control.h"
+#include "sdk/account/register.h"
 #include "sdk/publisher/page_request.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
@@ -227,17 +230,31 @@ void SignInControl::ExitUI() {
   if (QNSDK* sdk = QNSDK::Instance(); sdk && sdk->IsSignInSuccess == 1) EnterGame();
 }
 
+namespace {
+// A screen opened over the sign-in screen closes itself with its control. One
+// whose template came without it (a damaged template) has nothing to press
+// or close it, and its backdrop would stand over the sign-in screen for
+// good: it goes at once.
+template <class Control>
+void OpenOver(engine::Transform* parent, const std::string& templatePath) {
+  engine::Transform* t = QNSDKConector::CreatePrefab(templatePath, parent);
+  if (!t || t->gameObject()->GetComponent<Control>()) return;
+  engine::Debug::LogError("[SignIn] the screen " + templatePath + " carries no control; it is closed");
+  engine::Object::Destroy(t->gameObject());
+}
+}  // namespace
+
 void SignInControl::SignUp() {
   HideWarning();
-  QNSDKConector::CreatePrefab(Register, transform());
+  OpenOver<sdk::Register>(transform(), Register);
 }
 
 void SignInControl::GuestSignIn() {
   HideWarning();
-  QNSDKConector::CreatePrefab(Guest, transform());
+  OpenOver<GuestControl>(transform(), Guest);
 }
 
-void SignInControl::BindEmail() { QNSDKConector::CreatePrefab(BindEmailObj, transform()); }
+void SignInControl::BindEmail() { OpenOver<sdk::BindEmail>(transform(), BindEmailObj); }
 
 void SignInControl::ForgetPassword() {
   const std::string url = AccountApi::RetrievePageUrl();

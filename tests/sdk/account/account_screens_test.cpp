@@ -21,6 +21,8 @@
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/resources/prefs.h"
+#include "engine/input/input.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
 #include "login/screens/credential_store.h"
@@ -699,6 +701,55 @@ TEST(AccountScreens, ASignInScreenWithoutItsControlIsClosedAndEachSignInAsksAgai
                 attempt);
     }
     EXPECT_FALSE(Logged(w.server(), "sign-out"));
+  }
+}
+
+// The screens the sign-in screen opens over itself (the sign-up and the
+// guest account) from damaged templates (they load, with their dimmed
+// backdrops, but carry no control): no screen either. Each goes as it
+// comes, with an error line, and the player's next tap reaches the sign-in
+// screen's buttons again. The backdrop stood over the sign-in screen for
+// good, with nothing to press or close it: no sign-in could follow.
+TEST(AccountScreens, AScreenOverTheSignInWithoutItsControlIsClosedAndTheSignInAnswersAgain) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* button;    // the sign-in screen's button that opens it
+    const char* file;      // its template
+    const char* name;      // its template's name
+  } rows[] = {
+      {"Panel/RegisterBtn", "Register.prefab.json", "Register"},
+      {"Panel/GuestBtn", "Guest.prefab.json", "Guest"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    PublisherWorld w;
+    AccountPrefs::SetSignedIn(0);
+    // The data folder with its own copy of the built-in resources.
+    const fs::path data = w.tmp().path() / "data";
+    fs::create_directories(data);
+    for (const auto& e : fs::directory_iterator(ZQ_SOURCE_DIR "/data"))
+      if (e.path().filename() != "Resources") fs::create_symlink(e.path(), data / e.path().filename());
+    fs::copy(ZQ_SOURCE_DIR "/data/Resources", data / "Resources", fs::copy_options::recursive);
+    w.tmp().Write(std::string("data/Resources/UIPrefab/QNSDK/") + r.file,
+                  std::string(R"({"name": ")") + r.name +
+                      R"(", "rect": true, "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0],
+                         "components": [{"type": "Image", "color": [0, 0, 0, 0.55]}]})");
+    engine::Application::SetDataPath(data.string());
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    engine::GameObject* screen = OpenSignIn(w);
+    ASSERT_NE(screen, nullptr);
+    engine::LogCapture log;
+    for (int press = 1; press <= 2; ++press) {
+      SCOPED_TRACE(press);
+      engine::GameObject* button = PublisherWorld::At(screen, r.button);
+      ASSERT_NE(button, nullptr);
+      ASSERT_TRUE(engine::Input::InjectTapOn(button)) << "the sign-in screen's button is covered";
+      for (int i = 0; i < 3; ++i) PublisherWorld::Frame();
+      EXPECT_EQ(PublisherWorld::At(screen, std::string(r.name) + "(Clone)"), nullptr);
+      EXPECT_EQ(log.Count(engine::LogType::Error), static_cast<std::size_t>(press));
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("UIPrefab/QNSDK/") + r.name));
+      EXPECT_TRUE(QNSDKConector::UIMasking) << "the sign-in screen stays, and its mask with it";
+    }
   }
 }
 
