@@ -147,6 +147,13 @@ void ScrollViewLayout::LerpToAnchor(Vector3 offset) {
   // hitch) is taken as one of that length, so that it does not report a
   // pull still well off its mark as settled and leave the item there.
   const float dt = std::min(engine::Time::deltaTime(), kLongestSnapFrame);
+  // A frame of no scaled time (the game paused by its time scale) moves
+  // nothing, and its speed of 0 says nothing of the pull: it is not settled,
+  // and the list does not coast on its own unscaled clock meanwhile.
+  if (!(dt > 0.0f)) {
+    if (sr) sr->inertia = false;
+    return;
+  }
   const Vector3 p = ct->position();
   Vector3 velocity(0.0f);
   ct->SetPosition(engine::SmoothDamp(p, p + offset, velocity, dt * 2.0f, dt));

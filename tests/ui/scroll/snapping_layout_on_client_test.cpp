@@ -3,7 +3,8 @@
 // put on it and set up by a script through the binding, dragged by injected
 // touches. After the release the item nearest the mark is pulled onto it and
 // the script is told, also when a script hid the view before the lift, and
-// also when the first frame of the pull is a long one (a load's hitch).
+// also when the first frame of the pull is a long one (a load's hitch), and
+// when a script pauses the game by its time scale before the pull is done.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,10 +27,12 @@ TEST_F(SnappingLayoutOnClient, AReleasedDragPullsTheNearestItemOntoTheMark) {
     const char* what;
     bool hiddenMidDrag;  // hidden before the lift, which reaches nothing, and shown again
     float hitch;         // the length of the frame after the lift, in seconds
+    int paused;          // frames a script holds the game at a time scale of 0 after the lift
   } rows[] = {
-      {"lifted on the view", false, 1.0f / 60.0f},
-      {"hidden before the lift", true, 1.0f / 60.0f},
-      {"a frame of three seconds after the lift", false, 3.0f},
+      {"lifted on the view", false, 1.0f / 60.0f, 0},
+      {"hidden before the lift", true, 1.0f / 60.0f, 0},
+      {"a frame of three seconds after the lift", false, 3.0f, 0},
+      {"the game paused after the lift", false, 1.0f / 60.0f, 30},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -74,6 +77,13 @@ TEST_F(SnappingLayoutOnClient, AReleasedDragPullsTheNearestItemOntoTheMark) {
       ASSERT_TRUE(Run("snapView:SetActive(true)"));
     } else {
       engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+    }
+    if (r.paused > 0) {
+      ASSERT_TRUE(Run("Time.timeScale = 0"));
+      Step(r.paused);
+      EXPECT_TRUE(layout->isSettling()) << "nothing has moved while the game stands";
+      EXPECT_EQ(Number("refreshed"), 0) << "the script is not told of a pull that has not moved";
+      ASSERT_TRUE(Run("Time.timeScale = 1"));
     }
     Step(1, r.hitch);
     Step(120);
