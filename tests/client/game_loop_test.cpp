@@ -1,9 +1,11 @@
 // The game manager's two logic clocks under the values the scripts set on
 // the booted client: a logic step too short to count a frame down, or a time
 // scale whose time no step can count, still lets the frame end, and the
-// clocks go on once the value is sound again.
+// clocks go on once the value is sound again; so does the engine's own
+// scaled clock after a time scale a script sets through the binding.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -62,6 +64,38 @@ TEST_F(GameLoop, ValuesNoStepCanCountDownStillEndTheFrame) {
     const std::uint64_t before = gm->scaledLogicFrame();
     ASSERT_EQ(engine::Engine::Get().Run(3, 1.0f / 60.0f), 0);
     EXPECT_EQ(gm->scaledLogicFrame() - before, c.step < 0.01f ? 6u : 3u);
+  }
+}
+
+// A script that pauses or hurries the game through the engine's own time
+// scale, with a value of no sound time (endless, enormous, no number), leaves
+// the clocks as they were once it sets a sound scale again: the scaled time
+// goes on from a finite value and the fixed steps run again.
+TEST_F(GameLoop, AScaleOfNoSoundTimeLeavesTheClocksGoingAfterIt) {
+  const struct {
+    const char* scale;
+    bool dropped;  // the engine tells that the frames' scaled time is dropped
+  } cases[] = {{"1 / 0", true},  {"1e30", true}, {"3.0e38", true},
+               {"0 / 0", false}, {"-1 / 0", false}, {"-5", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    ResetProcess();
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    lua::State* s = script::LuaManager::Find()->state();
+    ASSERT_TRUE(s->DoString(std::string("Time.timeScale = ") + c.scale, "scale"));
+    {
+      engine::LogCapture log;
+      ASSERT_EQ(engine::Engine::Get().Run(3, 1.0f / 60.0f), 0);
+      EXPECT_EQ(log.Contains(engine::LogType::Error, "The frame's scaled time cannot be counted"), c.dropped);
+    }
+    ASSERT_TRUE(s->DoString("Time.timeScale = 1\nT0, F0 = Time.time, Time.fixedTime", "scale"));
+    ASSERT_EQ(engine::Engine::Get().Run(30, 1.0f / 60.0f), 0);
+    ASSERT_TRUE(s->DoString("T1, F1 = Time.time, Time.fixedTime", "scale"));
+    const double t0 = s->GetGlobal("T0").AsNumber(), t1 = s->GetGlobal("T1").AsNumber();
+    const double f0 = s->GetGlobal("F0").AsNumber(), f1 = s->GetGlobal("F1").AsNumber();
+    EXPECT_TRUE(std::isfinite(t1)) << t1;
+    EXPECT_NEAR(t1 - t0, 0.5, 1e-3) << "half a second of frames at scale 1";
+    EXPECT_NEAR(f1 - f0, 0.5, 0.03) << "the fixed steps of half a second";
   }
 }
 

@@ -244,6 +244,15 @@ void Engine::Step(float unscaledDt) {
   I.awayPending = 0.0;
   I.foregroundTime += I.foregroundDt;
   I.dt = static_cast<double>(unscaledDt) * I.timeScale;
+  // A frame's scaled time of no number, or one that carries the clock past
+  // where a frame still counts (a script's endless or enormous time scale),
+  // would leave the scaled time standing for good, or at no number, once the
+  // scale is sound again: such a frame passes no scaled time.
+  if (!(I.time + I.dt <= detail::kLatestScaledTime)) {
+    Debug::LogError("The frame's scaled time cannot be counted (time scale " + std::to_string(I.timeScale) +
+                    "); dropped");
+    I.dt = 0.0;
+  }
   I.time += I.dt;
   I.utime += I.udt;
   detail::PublishFrameStamp(I.frameCount, I.utime);
