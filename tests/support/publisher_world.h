@@ -108,6 +108,28 @@ class PublisherWorld {
     return done();
   }
 
+  // Makes the world's data folder one of its own: the source's, with a copy
+  // of its built-in resources that a test may damage (the rest linked).
+  // Returns the copy's Resources folder.
+  std::filesystem::path OwnBuiltInResources() {
+    namespace fs = std::filesystem;
+    const fs::path data = tmp_.path() / "data";
+    fs::create_directories(data);
+    for (const auto& e : fs::directory_iterator(ZQ_SOURCE_DIR "/data"))
+      if (e.path().filename() != "Resources") fs::create_symlink(e.path(), data / e.path().filename());
+    fs::copy(ZQ_SOURCE_DIR "/data/Resources", data / "Resources", fs::copy_options::recursive);
+    engine::Application::SetDataPath(data.string());
+    return data / "Resources";
+  }
+
+  // How many children of the object carry the name.
+  static int ChildrenNamed(engine::GameObject* parent, const std::string& name) {
+    int n = 0;
+    for (int i = 0; i < parent->transform()->childCount(); ++i)
+      n += parent->transform()->GetChild(i)->gameObject()->name() == name ? 1 : 0;
+    return n;
+  }
+
   // The object at the path below the root (nullptr when absent or inactive).
   static engine::GameObject* At(engine::GameObject* root, const std::string& path) {
     if (!root) return nullptr;

@@ -667,25 +667,14 @@ TEST(AccountScreens, ASignInScreenWithoutItsControlIsClosedAndEachSignInAsksAgai
     w.server().AddAccount("alice", "pw1");
     AccountPrefs::StoreAccount("alice", "pw1");
     AccountPrefs::SetSignedIn(0);
-    // The data folder with its own copy of the built-in resources.
-    const fs::path data = w.tmp().path() / "data";
-    fs::create_directories(data);
-    for (const auto& e : fs::directory_iterator(ZQ_SOURCE_DIR "/data"))
-      if (e.path().filename() != "Resources") fs::create_symlink(e.path(), data / e.path().filename());
-    fs::copy(ZQ_SOURCE_DIR "/data/Resources", data / "Resources", fs::copy_options::recursive);
+    const fs::path resources = w.OwnBuiltInResources();
     if (r.screen) w.tmp().Write("data/Resources/UIPrefab/QNSDK/SignIn.prefab.json", r.screen);
-    else fs::remove(data / "Resources/UIPrefab/QNSDK/SignIn.prefab.json");
-    engine::Application::SetDataPath(data.string());
+    else fs::remove(resources / "UIPrefab/QNSDK/SignIn.prefab.json");
     engine::LogCapture cap;
     ASSERT_NE(w.StartSdk(), nullptr);
     engine::GameObject* canvas = engine::GameObject::Find("QNSDKCanvas");
     ASSERT_NE(canvas, nullptr);
-    auto screens = [canvas] {
-      int n = 0;
-      for (int i = 0; i < canvas->transform()->childCount(); ++i)
-        n += canvas->transform()->GetChild(i)->gameObject()->name() == "SignIn(Clone)" ? 1 : 0;
-      return n;
-    };
+    auto screens = [canvas] { return PublisherWorld::ChildrenNamed(canvas, "SignIn(Clone)"); };
     for (int attempt = 1; attempt <= 3; ++attempt) {
       SCOPED_TRACE(attempt);
       // The last with the account stored as signed in: it signs out and in again.
@@ -711,7 +700,6 @@ TEST(AccountScreens, ASignInScreenWithoutItsControlIsClosedAndEachSignInAsksAgai
 // screen's buttons again. The backdrop stood over the sign-in screen for
 // good, with nothing to press or close it: no sign-in could follow.
 TEST(AccountScreens, AScreenOverTheSignInWithoutItsControlIsClosedAndTheSignInAnswersAgain) {
-  namespace fs = std::filesystem;
   struct Row {
     const char* button;    // the sign-in screen's button that opens it
     const char* file;      // its template
@@ -724,17 +712,11 @@ TEST(AccountScreens, AScreenOverTheSignInWithoutItsControlIsClosedAndTheSignInAn
     SCOPED_TRACE(r.name);
     PublisherWorld w;
     AccountPrefs::SetSignedIn(0);
-    // The data folder with its own copy of the built-in resources.
-    const fs::path data = w.tmp().path() / "data";
-    fs::create_directories(data);
-    for (const auto& e : fs::directory_iterator(ZQ_SOURCE_DIR "/data"))
-      if (e.path().filename() != "Resources") fs::create_symlink(e.path(), data / e.path().filename());
-    fs::copy(ZQ_SOURCE_DIR "/data/Resources", data / "Resources", fs::copy_options::recursive);
+    (void)w.OwnBuiltInResources();
     w.tmp().Write(std::string("data/Resources/UIPrefab/QNSDK/") + r.file,
                   std::string(R"({"name": ")") + r.name +
                       R"(", "rect": true, "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0],
                          "components": [{"type": "Image", "color": [0, 0, 0, 0.55]}]})");
-    engine::Application::SetDataPath(data.string());
     engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
     engine::GameObject* screen = OpenSignIn(w);
     ASSERT_NE(screen, nullptr);

@@ -239,27 +239,15 @@ TEST(ChooserWithServer, AFailedLookupTellsThePlayerAndKeepsTheChooser) {
 // again. The screen stood for good with nothing to press, the mask set, one
 // more dimmed screen over the game with every payment.
 TEST(ChooserWithServer, AScreenWithoutItsChooserIsClosedAndEachPaymentAsksAgain) {
-  namespace fs = std::filesystem;
   PublisherWorld w;
-  // The data folder with its own copy of the built-in resources.
-  const fs::path data = w.tmp().path() / "data";
-  fs::create_directories(data);
-  for (const auto& e : fs::directory_iterator(ZQ_SOURCE_DIR "/data"))
-    if (e.path().filename() != "Resources") fs::create_symlink(e.path(), data / e.path().filename());
-  fs::copy(ZQ_SOURCE_DIR "/data/Resources", data / "Resources", fs::copy_options::recursive);
+  (void)w.OwnBuiltInResources();
   w.tmp().Write("data/Resources/UIPrefab/QNSDK/Purchase.prefab.json",
                 R"({"name": "Purchase", "rect": true, "components": [{"type": "Image", "color": [0, 0, 0, 0.55]}]})");
-  engine::Application::SetDataPath(data.string());
   engine::LogCapture cap;
   ASSERT_NE(w.StartSdk(), nullptr);
   engine::GameObject* canvas = engine::GameObject::Find("QNSDKCanvas");
   ASSERT_NE(canvas, nullptr);
-  auto screens = [canvas] {
-    int n = 0;
-    for (int i = 0; i < canvas->transform()->childCount(); ++i)
-      n += canvas->transform()->GetChild(i)->gameObject()->name() == "Purchase(Clone)" ? 1 : 0;
-    return n;
-  };
+  auto screens = [canvas] { return PublisherWorld::ChildrenNamed(canvas, "Purchase(Clone)"); };
   for (int attempt = 1; attempt <= 3; ++attempt) {
     SCOPED_TRACE(attempt);
     QNSDKConector::Instance()->Payment("gem_60", "store.gem60", attempt == 3, 1, std::string("probe"),
