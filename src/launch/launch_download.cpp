@@ -95,17 +95,12 @@ engine::Routine LaunchManager::Download() {
     isVersionCheckRefused_ = true;
     isShowCloseServerNotice_ = false;
     if (ru) ru->PausePlayLoadingImage();
-    const std::string content = ResourceUpdateModule::LoadFailedText(std::string(ServerListFileName));
-    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
-        "", content,
-        [] {
-          ui::UI_MessageBox_Manager::GetInst()->CloseUI();
-          if (ResourceUpdateModule* m = ResourceUpdateModule::GetInst()) {
-            m->StartPlayLoadingImage(false);
-            m->ReConnectServerAndDownload();
-          }
-        },
-        "", "", true, true, true);
+    ResourceUpdateModule::ShowLoadFailedBox(std::string(ServerListFileName), [] {
+      if (ResourceUpdateModule* m = ResourceUpdateModule::GetInst()) {
+        m->StartPlayLoadingImage(false);
+        m->ReConnectServerAndDownload();
+      }
+    });
     co_return;
   }
 

@@ -16,7 +16,6 @@
 #include "launch/config/notice_manager.h"
 #include "launch/config/server_list_config.h"
 #include "launch/resource_update_module.h"
-#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/files.h"
 
 namespace launch {
@@ -120,15 +119,10 @@ bool LaunchManager::CheckCloseServerNotice() {
       // wrong kind; logged): the launch stops all the same, so the player is
       // told in the built-in words that the notice file failed, and the OK
       // goes on as the notice's button does.
-      const std::string content = ResourceUpdateModule::LoadFailedText(std::string(NoticeFileName));
       NoticeClick onConfirm = closeServerNoticeCallback_;
-      ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
-          "", content,
-          [onConfirm] {
-            ui::UI_MessageBox_Manager::GetInst()->CloseUI();
-            if (onConfirm) onConfirm(nullptr);
-          },
-          "", "", true, true, true);
+      ResourceUpdateModule::ShowLoadFailedBox(std::string(NoticeFileName), [onConfirm] {
+        if (onConfirm) onConfirm(nullptr);
+      });
     }
     show = true;
   }

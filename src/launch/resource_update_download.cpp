@@ -53,6 +53,16 @@ std::string ResourceUpdateModule::LoadFailedText(const std::string& name) {
   return util::DebugLog::Format(text ? *text : std::string("{0}"), {name});
 }
 
+void ResourceUpdateModule::ShowLoadFailedBox(const std::string& name, std::function<void()> again) {
+  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+      "", LoadFailedText(name),
+      [again = std::move(again)] {
+        ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+        if (again) again();
+      },
+      "", "", true, true, true);
+}
+
 engine::Routine ResourceUpdateModule::AskToRetryFetch(std::string name) {
   return AskPlayerToRetry(LoadFailedText(name), true);
 }

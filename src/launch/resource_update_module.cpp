@@ -26,7 +26,6 @@
 #include "launch/launch_manager.h"
 #include "launch/ui_res_update_panel.h"
 #include "script/panel_manager.h"
-#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
 
 namespace launch {
@@ -212,13 +211,9 @@ void ResourceUpdateModule::OnUpdatePanelFailed() {
   // Nothing else would come: the player is told in the launcher's words for
   // a file that failed, and the OK asks for the screen again.
   engine::Ref<ResourceUpdateModule> self(this);
-  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
-      "", LoadFailedText(script::PanelManager::ShortName(UI_ResUpdate_Panel_Update::kTemplatePath)),
-      [self] {
-        ui::UI_MessageBox_Manager::GetInst()->CloseUI();
-        if (self) self->ShowUpdate();
-      },
-      "", "", true, true, true);
+  ShowLoadFailedBox(script::PanelManager::ShortName(UI_ResUpdate_Panel_Update::kTemplatePath), [self] {
+    if (self) self->ShowUpdate();
+  });
 }
 
 UI_ResUpdate_Panel_Update* ResourceUpdateModule::UpdatePanel() const {

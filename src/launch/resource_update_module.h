@@ -206,6 +206,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   static constexpr int kLoadFailedTextId = 105;
   // That text for the file or step `name` (the bare name without the text).
   static std::string LoadFailedText(const std::string& name);
+  // The one-button box with that text; its OK closes it, then runs `again`.
+  static void ShowLoadFailedBox(const std::string& name, std::function<void()> again);
   // The single writer below the download folder with platform name: `name`
   // is relative to that folder with "/" separators. Written atomically
   // (temporary file, then rename), missing folders created. A name that

@@ -230,13 +230,9 @@ void LoginManager::OnLoginPanelFailed(const char* panel) {
   // Nothing else would come: the player is told in the launcher's words for
   // a file that failed, and the OK asks for the screen again.
   engine::Ref<LoginManager> self(this);
-  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
-      "", launch::ResourceUpdateModule::LoadFailedText(panel),
-      [self] {
-        ui::UI_MessageBox_Manager::GetInst()->CloseUI();
-        if (self) self->ShowLoginPanel();
-      },
-      "", "", true, true, true);
+  launch::ResourceUpdateModule::ShowLoadFailedBox(panel, [self] {
+    if (self) self->ShowLoginPanel();
+  });
 }
 
 void LoginManager::OnLoginPanelCreated(engine::GameObject* panel) {
