@@ -50,14 +50,21 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in tests/fuzz/targets/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
+# libFuzzer's longest input defaults to the longest seed's. These three keep a
+# 200 KB regression seed (JSON nested past the readers' 256 levels): at that
+# length they ran about 100 inputs a second, capped they run about seven times
+# as many, and a seed cut to the cap still nests past the limit.
+declare -A MAX_LEN=([emoji_text]=16384 [stored_records]=16384 [word_filter]=16384)
 status=0
 for t in "${targets[@]}"; do
+  max_len=()
+  [ -n "${MAX_LEN[$t]:-}" ] && max_len=(-max_len="${MAX_LEN[$t]}")
   mkdir -p "$BUILD_DIR/fuzz-corpus/$t" "$BUILD_DIR/fuzz-artifacts/$t"
   echo "fuzz: $t for ${SECONDS_EACH}s"
   # Each run works in its own folder: the zip target unpacks below the temporary folder.
   if ! (cd "$BUILD_DIR/fuzz-artifacts/$t" &&
         ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-        "$ROOT/$BUILD_DIR/tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=4096 \
+        "$ROOT/$BUILD_DIR/tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=4096 "${max_len[@]}" \
           -timeout=20 -print_final_stats=1 -artifact_prefix="$ROOT/$BUILD_DIR/fuzz-artifacts/$t/" \
           "$ROOT/$BUILD_DIR/fuzz-corpus/$t" "$ROOT/tests/fuzz/corpus/$t" \
           >"$ROOT/$BUILD_DIR/fuzz-artifacts/$t/log.txt" 2>&1); then
