@@ -188,21 +188,14 @@ void ResourceUpdateModule::ShowUpdate() {
       [self] {
         // A second request that found the screen of the first open is no failure.
         if (self && !self->UpdatePanel()) self->OnUpdatePanelFailed();
-      });
+      },
+      // The launch runs on that screen: a panel that carries none would
+      // leave it waiting for good.
+      script::PanelManager::NeedsView<UI_ResUpdate_Panel_Update>("update screen"));
 }
 
 void ResourceUpdateModule::OnUpdatePanelCreated(engine::GameObject* panel) {
   auto* screen = panel ? panel->GetComponent<UI_ResUpdate_Panel_Update>() : nullptr;
-  if (panel && !screen) {
-    // A damaged template: a panel that carries no update screen is none, and
-    // the launch, which runs on that screen, would wait on it for good.
-    engine::Debug::LogError(std::string("[ResUpdate] ") +
-                            script::PanelManager::ShortName(UI_ResUpdate_Panel_Update::kTemplatePath) +
-                            " carries no update screen; it is closed");
-    script::PanelManager::ClosePanelUI(panel);
-    OnUpdatePanelFailed();
-    return;
-  }
   updatePanel_ = engine::Ref<engine::Behaviour>(screen);
   if (screen) StartConnect();
 }

@@ -197,21 +197,13 @@ void LoginManager::ShowLoginPanel() {
     const int session = session_;
     script::PanelManager::CreatePanel(
         panel,
-        [self, session, panel](engine::GameObject* created) {
+        [self, session](engine::GameObject* created) {
           if (!self) return;
           if (self->session_ != session) {
             // The way back to the launcher began while the screen loaded:
             // it is no login screen of the launcher's, nor does it put the
             // player back in the game there.
             CloseLoginPanel(created);
-            return;
-          }
-          if (!created->GetComponent<ILoginPanelView>()) {
-            // A damaged template: a panel that carries no login screen is
-            // none, and would stand in the screen's place for good.
-            engine::Debug::LogError(std::string("[Login] ") + panel + " carries no login screen; it is closed");
-            script::PanelManager::ClosePanelUI(created);
-            self->OnLoginPanelFailed(panel);
             return;
           }
           self->OnLoginPanelCreated(created);
@@ -221,7 +213,10 @@ void LoginManager::ShowLoginPanel() {
           // A second request that found the screen of the first open is no failure.
           if (!self || self->session_ != session || self->loginPanel_) return;
           self->OnLoginPanelFailed(panel);
-        });
+        },
+        // A panel that carries no login screen would stand in the screen's
+        // place for good: it is no screen.
+        script::PanelManager::NeedsView<ILoginPanelView>("login screen"));
   }
   (void)Waiting();
 }

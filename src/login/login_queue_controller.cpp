@@ -1,6 +1,5 @@
 #include "login/login_queue_controller.h"
 
-#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "script/panel_manager.h"
@@ -29,7 +28,18 @@ void LoginQueueController::ShowLoginQueueUI(const std::string& content, ButtonHa
   request->onButtonClick = std::move(onButtonClick);
   pending_ = request;
   script::PanelManager::CreatePanel(
-      kPanelName, [request](engine::GameObject* panel) { Instance().OnPanelCreated(panel, request); }, false);
+      kPanelName, [request](engine::GameObject* panel) { Instance().OnPanelCreated(panel, request); }, false,
+      [request] {
+        // No window comes for this request: the queue goes on without one,
+        // and the next request asks again.
+        LoginQueueController& self = Instance();
+        if (self.pending_ != request) return;
+        self.pending_.reset();
+        self.panel_ = nullptr;
+      },
+      // Left open, a panel that carries no queue window would never close
+      // and no later queue could open the name.
+      script::PanelManager::NeedsView<ILoginQueuePanelView>("queue window"));
 }
 
 void LoginQueueController::OnPanelCreated(engine::GameObject* panel, const std::shared_ptr<Pending>& request) {
@@ -41,12 +51,6 @@ void LoginQueueController::OnPanelCreated(engine::GameObject* panel, const std::
   }
   pending_.reset();
   ILoginQueuePanelView* view = panel ? panel->GetComponent<ILoginQueuePanelView>() : nullptr;
-  if (panel && !view) {
-    // A damaged template: a panel that carries no queue window is none. Left
-    // open, nothing would close it and no later queue could open the name.
-    engine::Debug::LogError(std::string("[Login] ") + kPanelName + " carries no queue window; it is closed");
-    script::PanelManager::ClosePanelUI(panel);
-  }
   panel_ = view ? panel : nullptr;
   if (view) view->ShowContent(request->content, std::move(request->onButtonClick));
 }

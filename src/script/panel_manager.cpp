@@ -140,6 +140,7 @@ struct PanelManager::Request {
   std::string name;
   Created onCreated;        // a native requester's
   Failed onFailed;          // and its notice that no panel comes
+  Needs needs;              // and what it needs on the panel
   lua::LuaFunction fn;      // a script requester's function and self
   lua::LuaTable table;
   bool isLocal = false;
@@ -178,6 +179,7 @@ class PanelManager::Arrival {
     req_->name.clear();
     req_->onCreated = nullptr;
     req_->onFailed = nullptr;
+    req_->needs = nullptr;
     req_->fn.Release();
     req_->table.Release();
     req_->session.reset();
@@ -276,11 +278,13 @@ void PanelManager::LoadPrefab(const std::string& name, PanelResources::Loaded on
   if (onLoaded) onLoaded(prefab);
 }
 
-void PanelManager::CreatePanel(const std::string& name, Created onCreated, bool isLocal, Failed onFailed) {
+void PanelManager::CreatePanel(const std::string& name, Created onCreated, bool isLocal, Failed onFailed,
+                               Needs needs) {
   Request* r = TakeRequest();
   r->name.assign(name);
   r->onCreated = std::move(onCreated);
   r->onFailed = std::move(onFailed);
+  r->needs = std::move(needs);
   r->isLocal = isLocal;
   r->script = false;
   LoadPrefab(r->name, Arrival(r), isLocal);
@@ -312,6 +316,17 @@ void PanelManager::Arrive(Request& r, GameObject* prefab) {
     return;
   }
   GameObject* panel = InstantiatePanel(prefab, r.name, !r.isLocal);
+  if (panel && !r.script && r.needs) {
+    if (const std::string lacks = r.needs(panel); !lacks.empty()) {
+      // A damaged template: the panel would stand open for good with nothing
+      // its requester can use, and keep its name from the next request. It
+      // goes (giving back its bundle; a built-in template holds none) and
+      // the requester hears of it as of a template that did not load.
+      engine::Debug::LogError("[PanelManager] " + ShortName(r.name) + " " + lacks + "; it is closed");
+      ClosePanelUI(panel, r.isLocal);
+      panel = nullptr;
+    }
+  }
   if (!panel) {
     // A native requester that waits for its panel is told at once.
     if (!r.script && r.onFailed) {

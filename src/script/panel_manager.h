@@ -47,14 +47,30 @@ class PanelResources {
 class PanelManager : public engine::Behaviour {
  public:
   using Created = std::function<void(engine::GameObject*)>;
-  // Told when a native request opens no panel (its template did not load, or
-  // a panel of the name is open already): onCreated is then never called.
+  // Told when a native request opens no panel (its template did not load, a
+  // panel of the name is open already, or the panel lacks what the requester
+  // needs of it): onCreated is then never called.
   using Failed = std::function<void()>;
+  // What a native requester needs on its panel beyond the template itself:
+  // the view it takes, and anything that view must hold. It answers with what
+  // the panel lacks, worded to follow the panel's name ("carries no login
+  // screen"), or with nothing when the panel has all it needs. A panel that
+  // lacks something is no panel (a damaged template): the manager logs what
+  // is missing, closes the panel and tells the requester's failure notice.
+  using Needs = std::function<std::string(engine::GameObject* panel)>;
+  // The usual need: a view of type View on the panel's root, named `what`.
+  template <class View>
+  static Needs NeedsView(const char* what) {
+    return [what](engine::GameObject* panel) {
+      return panel->GetComponent<View>() ? std::string() : std::string("carries no ") + what;
+    };
+  }
 
   static constexpr int kUILayer = 5;
 
   static PanelManager* GetInst(engine::GameObject* host = nullptr);
-  static void CreatePanel(const std::string& name, Created onCreated, bool isLocal, Failed onFailed = {});
+  static void CreatePanel(const std::string& name, Created onCreated, bool isLocal, Failed onFailed = {},
+                          Needs needs = {});
   static void CreatePanel(std::string_view name, const lua::LuaFunction& fn, const lua::LuaTable& table);
   static void ClosePanelUI(engine::GameObject* panel, bool keepResource = false);
   static engine::Camera* UICamera();

@@ -263,18 +263,9 @@ void NoticeManager::OpenNoticePanel(bool local, NoticeInfoType type, NoticeClick
   };
   script::PanelManager::CreatePanel(
       local ? kLocalPanelPath : kBundlePanelName,
-      [generation, local, type, onClick, btnText, url, notOpened](engine::GameObject* created) {
+      [generation, type, onClick, btnText, url](engine::GameObject* created) {
         if (generation != Generation() || !InstanceSlot()) return;
         NoticeManager& self = Instance();
-        if (!created->GetComponent<NoticePanel>()) {
-          // A damaged template: a panel that carries no notice window shows
-          // nothing and has no button, and would stand open for good.
-          engine::Debug::LogError(std::string("[Notice] ") + (local ? kLocalPanelPath : kBundlePanelName) +
-                                  " carries no notice window; it is closed");
-          script::PanelManager::ClosePanelUI(created);
-          notOpened(self);
-          return;
-        }
         self.OnPanelCreated(created);
         self.ShowOnHeldPanel(type, onClick, btnText, url);
       },
@@ -286,7 +277,10 @@ void NoticeManager::OpenNoticePanel(bool local, NoticeInfoType type, NoticeClick
         // window stays as it is, as before.
         if (self.m_NoticePanel) return;
         notOpened(self);
-      });
+      },
+      // A panel that carries no notice window shows nothing and has no
+      // button: it is no window.
+      script::PanelManager::NeedsView<NoticePanel>("notice window"));
 }
 
 void NoticeManager::ShowOnHeldPanel(NoticeInfoType type, const NoticeClick& onClick, const std::string& btnText,

@@ -109,18 +109,13 @@ void UI_MessageBox_Manager::OpenBoxPanel() {
       [self](engine::GameObject* panel) {
         if (auto s = self.lock()) s->OnBoxPanelCreated(panel);
       },
-      true);
+      true, {},
+      // A box nobody could close would block the screen: it is not shown.
+      script::PanelManager::NeedsView<UI_MessageBox_Update>("UI_MessageBox_Update"));
 }
 
 void UI_MessageBox_Manager::OnBoxPanelCreated(engine::GameObject* panel) {
-  UI_MessageBox_Update* view = panel ? panel->GetComponent<UI_MessageBox_Update>() : nullptr;
-  if (!view) {
-    // A box nobody could close would block the screen: take it away.
-    engine::Debug::LogError(std::string("UI_MessageBox_Manager: the template ") + kPanelPath +
-                            " carries no UI_MessageBox_Update; the box is not shown");
-    if (panel) script::PanelManager::ClosePanelUI(panel, true);
-    return;
-  }
+  UI_MessageBox_Update* view = panel->GetComponent<UI_MessageBox_Update>();
   m_BoxView = engine::Ref<UI_MessageBox_Update>(view);
   view->SetTitleText(m_CurInfo.TitleText);
   view->SetContentText(m_CurInfo.ContentText);

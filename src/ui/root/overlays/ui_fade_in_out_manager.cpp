@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "script/panel_manager.h"
@@ -56,6 +55,14 @@ void UI_FadeInOut_Manager::RequestPanel() {
       false,
       [this, life] {
         if (life->alive && !m_Closed) OnPanelFailed();
+      },
+      // An overlay without its view or its black image can never fade: it is
+      // no overlay, and the service ends as it does when no panel opens.
+      [](engine::GameObject* panel) {
+        const auto* view = panel->GetComponent<UI_FadeInOut_Update>();
+        if (!view) return std::string("carries no UI_FadeInOut_Update");
+        if (!view->image()) return std::string("has no black image");
+        return std::string();
       });
 }
 
@@ -69,19 +76,7 @@ void UI_FadeInOut_Manager::OnPanelFailed() {
 }
 
 void UI_FadeInOut_Manager::OnPanelCreated(engine::GameObject* panel) {
-  UI_FadeInOut_Update* view = panel ? panel->GetComponent<UI_FadeInOut_Update>() : nullptr;
-  if (!view || !view->image()) {
-    // A damaged template: an overlay without its view or its black image
-    // can never fade, so it is no overlay. It goes, and the service ends as
-    // it does when no panel opens (this may be its end).
-    engine::Debug::LogError(std::string("UI_FadeInOut_Manager: panel ") + kPanelName +
-                            (view ? " has no black image" : " carries no UI_FadeInOut_Update") +
-                            "; no fade is shown");
-    if (panel) script::PanelManager::ClosePanelUI(panel);
-    OnPanelFailed();
-    return;
-  }
-  m_View = engine::Ref<UI_FadeInOut_Update>(view);
+  m_View = engine::Ref<UI_FadeInOut_Update>(panel->GetComponent<UI_FadeInOut_Update>());
   if (m_PendingFadeIn >= 0.0f) {
     FadeIn(m_PendingFadeIn, m_LuaFunc, m_Callback);
   } else if (m_PendingFadeOut >= 0.0f) {
