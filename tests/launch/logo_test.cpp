@@ -1,6 +1,9 @@
 // The logo scene: the stored graphics level, the logo panel from the
 // built-in resources, the update object a second later; and a whole launch
 // from the logo scene through the launcher to the framework's boot.
+#include <filesystem>
+#include <string>
+
 #include "config/typed_prefs.h"
 #include "core/facade.h"
 #include "core/manager_types.h"
@@ -185,6 +188,41 @@ TEST_F(Logo, ALogoPanelThatCannotBeMadeDoesNotHoldTheLaunch) {
                            "PanelManager::LoadPrefab::InvalidPrefab, path=UIPrefab/UI_Logo_Panel, local=True"));
   Frames(12);
   EXPECT_TRUE(update->activeSelf());
+}
+
+// The logo's built-in template damaged in the data folder (it loads, but
+// carries no logo screen): that is no logo either. The panel goes as it
+// comes, logged once, and the launch goes on a second later. The screens
+// after it close the logo through its view, so nothing ever closed such a
+// panel: its black background and every child stood under them for good.
+TEST_F(Logo, ALogoPanelWithoutItsViewIsClosedAndDoesNotHoldTheLaunch) {
+  namespace fs = std::filesystem;
+  Fresh();
+  launch::ResetLogoForTests();
+  const fs::path data = tmp.path() / "damaged-data";
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data", data, fs::copy_options::recursive);
+  const std::string rel = "damaged-data/Resources/UIPrefab/UI_Logo_Panel.prefab.json";
+  std::string text = tmp.Read(rel);
+  const std::string view = R"("components": [{ "type": "UI_Logo_Panel" }],)";
+  const std::size_t at = text.find(view);
+  ASSERT_NE(at, std::string::npos);
+  tmp.Write(rel, text.erase(at, view.size()));
+  engine::Application::SetDataPath(data.string());
+  Prepare();
+  Frame();
+  EXPECT_FALSE(script::PanelManager::IsOpen(LogoManager::kLogoPanelPath));
+  EXPECT_FALSE(logo->m_LogoPanel);
+  EXPECT_EQ(log.CountIf([](const auto& l) {
+    return l.type == engine::LogType::Error && l.text.find("UI_Logo_Panel carries no logo screen") != std::string::npos;
+  }),
+            1u);
+  Frame();  // the closed panel's destruction
+  engine::GameObject* root = engine::GameObject::FindWithTag("GUIRoot");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->transform()->Find("UI_Logo_Panel"), nullptr);
+  Frames(12);
+  EXPECT_TRUE(update->activeSelf());
+  EXPECT_EQ(UI_Logo_Panel::GetInst(), nullptr);
 }
 
 TEST_F(Logo, ALaunchFromTheLogoSceneBootsTheFrameworkAndWaitsForThePrivacyAnswer) {

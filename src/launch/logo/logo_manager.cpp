@@ -82,8 +82,12 @@ void LogoManager::ShowLogo() {
       [self](engine::GameObject* panel) {
         if (self) self->OnLogoPanelCreated(panel);
       },
-      true);
-  // A panel that could not be made (already logged) must not hold the launch.
+      true, {},
+      // A panel that carries no logo screen is never closed by the screens
+      // after it (they close the logo through its view): it is no logo.
+      script::PanelManager::NeedsView<UI_Logo_Panel>("logo screen"));
+  // A panel that could not be made, or was no logo (already logged), must not
+  // hold the launch.
   if (!panelCreated_) StartRoutine(DelayShowUpdate());
 }
 
