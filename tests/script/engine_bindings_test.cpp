@@ -262,6 +262,54 @@ TEST_F(ScriptFixture, ABodyPutWhereNoNumberIsAndBackFallsAgain) {
   EXPECT_NEAR(at.y, 1.0f, 0.05f) << at.x << " " << at.y << " " << at.z;
 }
 
+// Crates without bodies that a script puts where no number is take no
+// ground from the bodies around them: thirty balls dropped on the ground
+// all land on it, whether the crates went there before the first step or
+// after it; put back, a crate holds a ball dropped on it again.
+TEST_F(ScriptFixture, CratesPutWhereNoNumberIsLeaveEveryBallItsGround) {
+  Start();
+  for (const bool beforeFirstStep : {true, false}) {
+    SCOPED_TRACE(beforeFirstStep ? "moved before the first step" : "moved after it");
+    std::vector<engine::GameObject*> made{engine::GameObject::Create("Ground")};
+    made[0]->AddComponent<engine::BoxCollider>()->set_size({40, 1, 40});
+    std::vector<engine::GameObject*> balls;
+    for (int i = 0; i < 30; ++i) {
+      engine::GameObject* b = Ball("Ball" + std::to_string(i), {(i % 6) * 3.0f - 8, 4.0f + i * 0.1f, (i / 6) * 3.0f - 8});
+      b->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
+      b->AddComponent<engine::Rigidbody>();
+      balls.push_back(b);
+      made.push_back(b);
+    }
+    for (int i = 0; i < 6; ++i) {
+      made.push_back(engine::GameObject::Create("Crate" + std::to_string(i)));
+      made.back()->transform()->SetPosition({5.0f + i, 3, 12});
+      made.back()->AddComponent<engine::BoxCollider>();
+    }
+    const std::string lose = "for i = 0, 5 do GameObject.Find('Crate' .. i).transform.position = Vector3.New(0/0, 0, 0) end";
+    if (beforeFirstStep) {
+      ASSERT_TRUE(Run(lose));
+    }
+    Step(1.0f / 60.0f);
+    if (!beforeFirstStep) {
+      ASSERT_TRUE(Run(lose));
+    }
+    for (int i = 0; i < 240; ++i) Step(1.0f / 60.0f);
+    for (engine::GameObject* b : balls) {
+      const engine::Vector3 at = b->transform()->position();
+      EXPECT_NEAR(at.y, 1.0f, 0.05f) << b->name() << " at " << at.x << " " << at.y << " " << at.z;
+    }
+    ASSERT_TRUE(Run(R"(
+      GameObject.Find('Crate0').transform.position = Vector3.New(12, 3, 12)
+      local ball = GameObject.Find('Ball0')
+      ball.transform.position = Vector3.New(12, 6, 12)
+      ball:GetComponent('Rigidbody').velocity = Vector3.New(0, 0, 0)
+    )"));
+    for (int i = 0; i < 240; ++i) Step(1.0f / 60.0f);
+    EXPECT_NEAR(balls[0]->transform()->position().y, 4.0f, 0.05f);  // on the crate's top
+    for (engine::GameObject* go : made) engine::Object::DestroyImmediate(go);
+  }
+}
+
 // The helper library's touch test casts a real ray from the main camera.
 TEST_F(ScriptFixture, UtilTouchObjectByNameCastsFromTheMainCamera) {
   Start();

@@ -73,6 +73,10 @@ struct detail::StaticMirror {
   std::uint64_t syncedAt = 0;
   std::size_t index = 0;  // in Dynamics::statics while in the world
   bool inWorld = false;
+  // On Dynamics::statics but out of Bullet's world: its placement is no
+  // number, and Bullet's tree takes a box of no number in and loses the
+  // pairs of the bodies beside it (a body falls through the ground).
+  bool parked = false;
 };
 
 namespace {
@@ -355,8 +359,9 @@ void DropMirror(Dynamics& d, ColliderLink& link) {
   link.mirror = nullptr;
   StaticMirror& m = *owned;
   if (m.inWorld) {
-    d.world.removeCollisionObject(&m.object);
+    if (!m.parked) d.world.removeCollisionObject(&m.object);
     m.inWorld = false;
+    m.parked = false;
     StaticMirror* last = d.statics.back();
     d.statics[m.index] = last;
     last->index = m.index;
@@ -390,13 +395,30 @@ std::unique_ptr<StaticMirror> SpareMirror(Dynamics& d, const detail::ColliderSha
   return m;
 }
 
-void PlaceMirror(StaticMirror& m) {
+// Places the mirror where its collider stands; false when that is no number.
+bool PlaceMirror(StaticMirror& m) {
   const Transform* t = m.collider->transform();
   btTransform xf;
   xf.setOrigin(Bt(t->TransformPoint(m.collider->center())));
   xf.setRotation(Bt(t->rotation()));
   m.object.setWorldTransform(xf);
   m.syncedAt = ChainSerial(t);
+  return FinitePlacement(xf);
+}
+
+// Brings a mirror of the world to its new placement: out of Bullet's world
+// while it stands where no number is, back in when it is a number again.
+void MoveMirror(Dynamics& d, StaticMirror& m, bool finite) {
+  if (finite && !m.parked) {
+    d.world.updateSingleAabb(&m.object);
+  } else if (finite) {
+    d.world.addCollisionObject(&m.object, btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    m.parked = false;
+  } else if (!m.parked) {
+    d.world.removeCollisionObject(&m.object);
+    m.parked = true;
+  }
 }
 
 // The collider's mirror in the static world, made or brought to its shape.
@@ -419,13 +441,16 @@ void Mirror(Dynamics& d, Collider& c, ColliderLink& link) {
     m.key = key;
     m.object.setCollisionShape(m.shape.get());
   }
-  PlaceMirror(m);
+  const bool finite = PlaceMirror(m);
   if (m.inWorld) {
-    d.world.updateSingleAabb(&m.object);
+    MoveMirror(d, m, finite);
     return;
   }
-  d.world.addCollisionObject(&m.object, btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  if (finite) {
+    d.world.addCollisionObject(&m.object, btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  }
+  m.parked = !finite;
   m.inWorld = true;
   m.index = d.statics.size();
   d.statics.push_back(&m);
@@ -542,8 +567,7 @@ void SyncStatics(Dynamics& d) {
   for (StaticMirror* m : d.statics) {
     const Transform* t = m->collider->transform();
     if (ChainSerial(t) <= m->syncedAt) continue;
-    PlaceMirror(*m);
-    d.world.updateSingleAabb(&m->object);
+    MoveMirror(d, *m, PlaceMirror(*m));
   }
 }
 
