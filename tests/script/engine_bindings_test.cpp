@@ -2,6 +2,13 @@
 // the screen settings and the sensor feed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include "core/pools/pool_module.h"
 #include "engine/input/input.h"
 #include "engine/ui/graphics.h"
@@ -523,6 +530,76 @@ TEST_F(ScriptFixture, ScriptsSampleThePathAndWalkAnAgent) {
   EXPECT_LE(Num("LEFT"), 0.5);
   const engine::Vector3 at = engine::GameObject::Find("Walker")->transform()->position();
   EXPECT_LE(glm::length(at - engine::Vector3(5, 0, -5)), 0.55f);
+}
+
+// Ends the test run with a failure when the code it guards runs past its
+// limit, so that a query that would walk for minutes fails in seconds.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          std::unique_lock<std::mutex> lock(lock_);
+          if (done_.wait_for(lock, limit, [this] { return finished_; })) return;
+          std::fprintf(stderr, "Watchdog: the guarded code ran past %lld s\n", static_cast<long long>(limit.count()));
+          std::_Exit(EXIT_FAILURE);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      finished_ = true;
+    }
+    done_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
+// A nearest point asked for without a limit, with a huge one or from a
+// point far off finds the mesh's nearest point at once (the whole mesh is
+// searched, never every cell of a box a million units wide), and a point
+// far off within a short distance finds none; an agent sent or warped there
+// stays where it is.
+TEST_F(ScriptFixture, ASampleWithoutLimitOrFromFarOffFindsTheNearestPointAtOnce) {
+  Start();
+  NavScene();
+  {
+    const Watchdog watchdog(std::chrono::seconds(10));
+    ASSERT_TRUE(Run(R"(
+      local rows = {
+        {-5, 2, -5, math.huge}, {-5, 2, -5, 1e30}, {-5, 2, -5, 3.4e38},
+        {60, 0, 60, math.huge}, {1e30, 0, 0, math.huge}, {1e30, 0, 0, 5}, {-1e30, 1e30, -1e30, 1e6},
+      }
+      for i, r in ipairs(rows) do
+        local ok, x, y, z, d = NavMesh.SamplePosition(r[1], r[2], r[3], r[4])
+        _G["SAMPLE" .. i] = ok and string.format("%.0f %.0f %.0f", x, y, z) or "none"
+        if i == 1 then FIRST_DISTANCE = d end
+        if i == 5 then FAR_DISTANCE = d end
+      end
+      local agent = GameObject.New("Walker"):AddComponent("NavMeshAgent")
+      agent:Warp(-5, 0, -5)
+      AGENT = tostring(agent:SetDestination(1e30, 0, 0)) .. " " .. tostring(agent:Warp(0, -1e30, 0)) .. " " ..
+              tostring(agent.hasPath)
+    )"));
+  }
+  const auto sample = [this](int i) { return Str("SAMPLE" + std::to_string(i)); };
+  EXPECT_EQ(sample(1), "-5 0 -5");
+  EXPECT_NEAR(Num("FIRST_DISTANCE"), 2.0, 0.1);
+  EXPECT_EQ(sample(2), "-5 0 -5");
+  EXPECT_EQ(sample(3), "-5 0 -5");
+  EXPECT_EQ(sample(4), "9 0 9");  // the floor's far corner, its edge kept off by the agents' radius
+  EXPECT_NE(sample(5), "none");
+  EXPECT_NEAR(Num("FAR_DISTANCE"), 1e30, 1e24);
+  EXPECT_EQ(sample(6), "none");
+  EXPECT_EQ(sample(7), "none");
+  EXPECT_EQ(Str("AGENT"), "false false false");
+  const engine::Vector3 at = engine::GameObject::Find("Walker")->transform()->position();
+  EXPECT_NEAR(at.x, -5.0f, 1e-3f);
+  EXPECT_NEAR(at.z, -5.0f, 1e-3f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -68,15 +69,96 @@ void FilterFor(int areaMask) {
   World().filter.setExcludeFlags(0);
 }
 
+// How far apart two points are, in doubles: a point far off the mesh
+// (1e30) is as far from it as it is, not endlessly far.
+double Distance(const Vector3& a, const float b[3]) {
+  const double dx = double(a.x) - b[0], dy = double(a.y) - b[1], dz = double(a.z) - b[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+float Gap(const Vector3& a, const float b[3]) {
+  const float d = dtVdist(&a.x, b);
+  return std::isfinite(d) ? d : static_cast<float>(Distance(a, b));
+}
+
+// The polygon nearest to a point among those a search box meets, scored as
+// Detour's nearest-polygon query scores them (a point over a polygon and
+// within the agents' climb of it is on it), in doubles. Detour's point
+// tests square their distances in floats: a point farther off the mesh's
+// bounds than kFarOff is measured from the nearest point that is not.
+class NearestToPoint final : public dtPolyQuery {
+ public:
+  static constexpr float kFarOff = 1.0e6f;
+  NearestToPoint(const dtNavMeshQuery& query, const Vector3& p, const dtMeshHeader& bounds) : query_(query) {
+    for (int k = 0; k < 3; ++k) p_[k] = std::clamp(p[k], bounds.bmin[k] - kFarOff, bounds.bmax[k] + kFarOff);
+  }
+  void process(const dtMeshTile* tile, dtPoly**, dtPolyRef* refs, int count) override {
+    for (int i = 0; i < count; ++i) {
+      float closest[3];
+      bool over = false;
+      if (dtStatusFailed(query_.closestPointOnPoly(refs[i], &p_.x, closest, &over))) continue;
+      double d = 0.0;
+      if (over) {
+        const double up = std::abs(double(p_.y) - closest[1]) - tile->header->walkableClimb;
+        d = up > 0.0 ? up * up : 0.0;
+      } else {
+        d = Distance(p_, closest);
+        d *= d;
+      }
+      if (ref != 0 && !(d < best)) continue;
+      best = d;
+      ref = refs[i];
+      dtVcopy(point, closest);
+    }
+  }
+  dtPolyRef ref = 0;
+  float point[3] = {0.0f, 0.0f, 0.0f};
+
+ private:
+  const dtNavMeshQuery& query_;
+  Vector3 p_;
+  double best = 0.0;
+};
+
 // The nearest polygon within `extent` (per axis) that also lies within
-// `maxDistance` of p; 0 when none.
+// `maxDistance` of p; 0 when none. Detour walks every tile cell its search
+// box spans across the ground, the mesh's one tile or not, and converts the
+// box's corners to int cells: a box that reaches past the mesh by more than
+// the mesh's own size (a huge or endless extent, or a point far off) is
+// first cut to the mesh's bounds, where every polygon lies, and the
+// polygons found are scored against p itself.
 dtPolyRef Nearest(const Vector3& p, float extent, float maxDistance, float out[3]) {
   NavWorld& w = World();
-  const float half[3] = {extent, extent, extent};
+  const dtMeshTile* tile = static_cast<const dtNavMesh*>(w.mesh)->getTile(0);
+  if (!tile || !tile->header) return 0;
+  constexpr double kSlack = 1.0;  // polygon bounds are rounded outwards to the tile's grid
+  double lo[3], hi[3];
+  bool cut = false;
+  for (int k = 0; k < 3; ++k) {
+    const double bmin = tile->header->bmin[k] - kSlack, bmax = tile->header->bmax[k] + kSlack;
+    lo[k] = double(p[k]) - extent;
+    hi[k] = double(p[k]) + extent;
+    if (!(lo[k] <= bmax && hi[k] >= bmin)) return 0;  // (or no number)
+    const double size = std::max(bmax - bmin, 1.0);
+    if (k != 1 && (lo[k] < bmin - size || hi[k] > bmax + size)) cut = true;
+    lo[k] = std::max(lo[k], bmin);
+    hi[k] = std::min(hi[k], bmax);
+  }
   dtPolyRef ref = 0;
-  if (dtStatusFailed(w.query->findNearestPoly(&p.x, half, &w.filter, &ref, out)) || ref == 0) return 0;
-  const float d = dtVdist(&p.x, out);
-  return d <= maxDistance ? ref : 0;
+  if (!cut) {
+    const float half[3] = {extent, extent, extent};
+    if (dtStatusFailed(w.query->findNearestPoly(&p.x, half, &w.filter, &ref, out)) || ref == 0) return 0;
+  } else {
+    float center[3], half[3];
+    for (int k = 0; k < 3; ++k) {
+      center[k] = static_cast<float>((lo[k] + hi[k]) * 0.5);
+      half[k] = static_cast<float>((hi[k] - lo[k]) * 0.5);
+    }
+    NearestToPoint nearest(*w.query, p, *tile->header);
+    if (dtStatusFailed(w.query->queryPolygons(center, half, &w.filter, &nearest)) || nearest.ref == 0) return 0;
+    ref = nearest.ref;
+    dtVcopy(out, nearest.point);
+  }
+  return Gap(p, out) <= maxDistance ? ref : 0;
 }
 
 // The box's eight corners and twelve triangles, wound so that the top faces
@@ -625,13 +707,13 @@ bool NavMesh::SamplePosition(const Vector3& source, NavMeshHit& hit, float maxDi
   }
   if (!hasMesh()) return false;
   FilterFor(areaMask);
-  // Detour's search box is finite: an endless distance searches the whole mesh.
-  const float extent = std::isinf(maxDistance) ? 1e6f : maxDistance;
+  // An endless distance searches the whole mesh.
+  const float extent = std::isinf(maxDistance) ? std::numeric_limits<float>::max() : maxDistance;
   float pt[3];
   const dtPolyRef ref = Nearest(source, extent, maxDistance, pt);
   if (!ref) return false;
   hit.position = Vector3(pt[0], pt[1], pt[2]);
-  hit.distance = dtVdist(&source.x, pt);
+  hit.distance = Gap(source, pt);
   hit.hit = true;
   unsigned char area = 0;
   World().mesh->getPolyArea(ref, &area);
