@@ -223,6 +223,35 @@ TEST_F(ScriptFixture, AScriptsSpeedOrPushThatIsNotANumberLeavesTheBodyMoving) {
   }
 }
 
+// A speed or a size past what the physics can follow leaves the body where
+// it is only while it lasts: given a speed or a size that fits again, it
+// falls on and lands.
+TEST_F(ScriptFixture, ABodyGivenASpeedOrSizePastAnyBoundMovesAgainOnceItFits) {
+  Start();
+  engine::GameObject* ball = BallOverGround("Flung");
+  struct Row {
+    const char* past;
+    const char* back;
+  };
+  const Row rows[] = {
+      {"rb.velocity = Vector3.New(1 / 1e-10, 0, 0)", "rb.velocity = Vector3.New(0, 0, 0)"},
+      {"rb.velocity = Vector3.New(0, -3e38, 0)", "rb.velocity = Vector3.New(0, 0, 0)"},
+      {"rb:AddForce(Vector3.New(0, 0, 1e12), ForceMode.VelocityChange)", "rb.velocity = Vector3.New(0, 0, 0)"},
+      {"go:GetComponent('SphereCollider').radius = 1e30", "go:GetComponent('SphereCollider').radius = 0.5"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.past);
+    ball->transform()->SetPosition({0, 4, 0});
+    const std::string prefix = "local go = GameObject.Find('Flung') local rb = go:GetComponent('Rigidbody') ";
+    ASSERT_TRUE(Run(prefix + "rb.velocity = Vector3.New(0, 0, 0) " + row.past));
+    for (int i = 0; i < 30; ++i) Step(1.0f / 60.0f);
+    ASSERT_TRUE(Run(prefix + row.back));
+    for (int i = 0; i < 180; ++i) Step(1.0f / 60.0f);
+    const engine::Vector3 at = ball->transform()->position();
+    EXPECT_NEAR(glm::length(at - engine::Vector3(0, 1, 0)), 0.0f, 0.05f) << at.x << " " << at.y << " " << at.z;
+  }
+}
+
 // A drag that is not a number counts as none: the body falls and lands.
 TEST_F(ScriptFixture, ADragThatIsNotANumberCountsAsNone) {
   Start();

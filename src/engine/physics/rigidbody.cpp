@@ -649,6 +649,13 @@ void PreStep(Rigidbody& rb, Rigidbody::Sim& s, float dt, bool moved) {
     b.setLinearVelocity(b.getLinearVelocity() * b.getLinearFactor());
     b.setAngularVelocity(b.getAngularVelocity() * b.getAngularFactor());
   }
+  // Bullet takes a body whose box overflows its bounds (a speed or a size
+  // past what they hold) out of its world for good, a later speed or shape
+  // that fits or not: one that stands where numbers are is handed back at
+  // every step, and Bullet takes it out again in the steps it still
+  // overflows.
+  if (!kinematic && b.getActivationState() == DISABLE_SIMULATION && FinitePlacement(b.getWorldTransform()))
+    b.forceActivationState(ACTIVE_TAG);
   if (!moved) return;
   const Transform* t = s.transform;
   const std::uint64_t serial = ChainSerial(t);
