@@ -1,7 +1,10 @@
 // The engine's world as the scripts see it: physics queries, layers,
 // colliders, rigid bodies, cameras and what audio sources play. Vectors travel as separate numbers (x, y, z), in
 // and out, as the bridge's other classes pass them.
+#include <cmath>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 #include "engine/animation/animation.h"
@@ -40,6 +43,18 @@ std::vector<engine::Collider*> Colliders(const std::vector<RaycastHit>& hits) {
 
 // The scripts' ForceMode names (the numbers Rigidbody's forces take).
 struct ForceModes {};
+
+// An agent's steering number as the scripts set it: taken only when finite
+// and not below 0, as a template's is (the steering divides, takes roots
+// and bounds its turns by it); else an error, the value kept.
+auto SteeringNumber(float engine::NavMeshAgent::*field, const char* name) {
+  return [field, name](engine::NavMeshAgent& a, float v) {
+    if (!std::isfinite(v) || v < 0.0f)
+      throw std::invalid_argument(std::string("NavMeshAgent.") + name + ": takes a number of 0 or more, not " +
+                                  std::to_string(v));
+    a.*field = v;
+  };
+}
 
 std::tuple<float, float, float, float, float, float> RayOf(const engine::Ray& r) {
   return {r.origin.x, r.origin.y, r.origin.z, r.direction.x, r.direction.y, r.direction.z};
@@ -127,12 +142,18 @@ void BindWorld(lua::State& s) {
       });
   s.BindClass<engine::NavMeshAgent>("NavMeshAgent")
       .Base<engine::Behaviour>()
-      .Property("speed", &engine::NavMeshAgent::speed)
-      .Property("acceleration", &engine::NavMeshAgent::acceleration)
-      .Property("angularSpeed", &engine::NavMeshAgent::angularSpeed)
-      .Property("stoppingDistance", &engine::NavMeshAgent::stoppingDistance)
-      .Property("radius", &engine::NavMeshAgent::radius)
-      .Property("height", &engine::NavMeshAgent::height)
+      .Property("speed", [](engine::NavMeshAgent& a) { return a.speed; },
+                SteeringNumber(&engine::NavMeshAgent::speed, "speed"))
+      .Property("acceleration", [](engine::NavMeshAgent& a) { return a.acceleration; },
+                SteeringNumber(&engine::NavMeshAgent::acceleration, "acceleration"))
+      .Property("angularSpeed", [](engine::NavMeshAgent& a) { return a.angularSpeed; },
+                SteeringNumber(&engine::NavMeshAgent::angularSpeed, "angularSpeed"))
+      .Property("stoppingDistance", [](engine::NavMeshAgent& a) { return a.stoppingDistance; },
+                SteeringNumber(&engine::NavMeshAgent::stoppingDistance, "stoppingDistance"))
+      .Property("radius", [](engine::NavMeshAgent& a) { return a.radius; },
+                SteeringNumber(&engine::NavMeshAgent::radius, "radius"))
+      .Property("height", [](engine::NavMeshAgent& a) { return a.height; },
+                SteeringNumber(&engine::NavMeshAgent::height, "height"))
       .Property("updateRotation", &engine::NavMeshAgent::updateRotation)
       .Property("autoBraking", &engine::NavMeshAgent::autoBraking)
       .Property("obstacleAvoidanceType",

@@ -561,6 +561,47 @@ TEST_F(ScriptFixture, ScriptsSampleThePathAndWalkAnAgent) {
   EXPECT_LE(glm::length(at - engine::Vector3(5, 0, -5)), 0.55f);
 }
 
+// A script's turn rate below 0 or speed of no number is refused with an
+// error and the agent keeps what it had: it walks to its destination and
+// ends facing the way it walked, where such a turn rate spun it round (or
+// turned it to no number) and such a speed left it standing for good.
+TEST_F(ScriptFixture, AnAgentsSteeringNumbersAScriptCannotSteerWithAreRefused) {
+  Start();
+  NavScene();
+  struct Row {
+    const char* setting;
+    const char* bad;
+  };
+  const Row rows[] = {{"angularSpeed", "-120"}, {"angularSpeed", "-1 / 0"}, {"speed", "0 / 0"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.setting) + " = " + row.bad);
+    ASSERT_TRUE(Run(std::string(R"(
+      local agent = GameObject.New("Walker"):AddComponent("NavMeshAgent")
+      agent:Warp(-5, 0, -5)
+      agent.speed = 5
+      agent.acceleration = 20
+      agent.stoppingDistance = 0.5
+      local before = agent.)") + row.setting + R"(
+      OK, ERR = pcall(function() agent.)" + row.setting + " = " + row.bad + R"( end)
+      KEPT = agent.)" + row.setting + R"( == before
+      agent:SetDestination(-5, 0, 5)
+      WALKER = agent
+    )"));
+    EXPECT_FALSE(S().GetGlobal("OK").AsBool());
+    EXPECT_NE(Str("ERR").find(std::string("NavMeshAgent.") + row.setting + ": takes a number of 0 or more"),
+              std::string::npos)
+        << Str("ERR");
+    EXPECT_TRUE(S().GetGlobal("KEPT").AsBool());
+    for (int i = 0; i < 100; ++i) Step(0.05f);
+    engine::GameObject* walker = engine::GameObject::Find("Walker");
+    const engine::Vector3 at = walker->transform()->position();
+    EXPECT_LE(glm::length(at - engine::Vector3(-5, 0, 5)), 0.55f) << at.x << " " << at.y << " " << at.z;
+    const float yaw = std::remainder(walker->transform()->eulerAngles().y, 360.0f);
+    EXPECT_NEAR(yaw, 0.0f, 1.0f);  // facing +z, the way it walked
+    engine::Object::DestroyImmediate(walker);
+  }
+}
+
 // Ends the test run with a failure when the code it guards runs past its
 // limit, so that a query that would walk for minutes fails in seconds.
 class Watchdog {
