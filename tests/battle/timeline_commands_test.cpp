@@ -33,6 +33,21 @@ class TimelineCommandsTest : public TimelineFixture {
         Timeline("Skill_HoldLong", 12, {{"type", "KyrelCmtPauseAnimation"}, {"Start", 0}, {"End", 1e8}, {"m_Anim", 6}});
     templates_["Skill_Slow"] = Timeline("Skill_Slow", 60,
                                         {{"type", "KyrelCmtTimeScale"}, {"Start", 0}, {"End", 2.0}, {"TimeScaleRate", 0.5}});
+    // A stop of the whole game for 0.3 s from 0.2 s: a freeze (the rate's
+    // default of 0), one ramped in and out, and one past 0 (which the engine
+    // holds at 0).
+    const nlohmann::json freeze = {{"type", "KyrelCmtTimeScale"}, {"Start", 0.2}, {"End", 0.5}};
+    templates_["Skill_Freeze"] = Timeline("Skill_Freeze", 30, freeze);
+    nlohmann::json ramped = freeze;
+    ramped["FirstTime"] = 0.1;
+    ramped["ThirdTime"] = 0.1;
+    templates_["Skill_FreezeRamped"] = Timeline("Skill_FreezeRamped", 30, ramped);
+    nlohmann::json backwards = freeze;
+    backwards["TimeScaleRate"] = -2.0;
+    templates_["Skill_FreezeBackwards"] = Timeline("Skill_FreezeBackwards", 30, backwards);
+    nlohmann::json past = freeze;  // its end past the timeline's
+    past["End"] = 1e8;
+    templates_["Skill_FreezePastTheEnd"] = Timeline("Skill_FreezePastTheEnd", 30, past);
     Boot();
   }
   // Steps until the timeline's next frame is past `frame` (bounded).
@@ -111,6 +126,36 @@ TEST_F(TimelineCommandsTest, PauseAnimationHoldsTheIdleAndAHiddenStartLetsGo) {
                                                                   CameraAnimMode::PLAY);
   ASSERT_NE(hidden, nullptr);
   EXPECT_FALSE(bear_->IsAnimPaused());
+}
+
+// A freeze (a hit stop) lasts its seconds of real time: the timeline, which
+// runs on scaled time, could never reach the command's end while it holds.
+// Then the game goes on at its base scale and the timeline plays out.
+TEST_F(TimelineCommandsTest, AFreezeLastsItsRealSecondsAndTheTimelinePlaysOut) {
+  const struct {
+    const char* timeline;
+    float base;  // the game's base scale
+    float held;  // the longest the game stands, in real seconds
+  } cases[] = {{"Skill_Freeze", 1.0f, 0.3f},          {"Skill_FreezeRamped", 1.0f, 0.3f},
+               {"Skill_FreezeBackwards", 1.0f, 0.3f}, {"Skill_Freeze", 0.5f, 0.3f},
+               {"Skill_FreezePastTheEnd", 1.0f, 0.8f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.timeline) + " at base " + std::to_string(c.base));
+    gm_->SetTimeScale(c.base);
+    KyrelCmtTimeLineCtrl* t = Play(c.timeline);
+    ASSERT_NE(t, nullptr);
+    int frames = 0, frozen = 0;
+    for (; frames < 1200 && t->IsPlaying(); ++frames) {
+      Frames(1);
+      if (engine::Time::timeScale() == 0.0f) ++frozen;
+    }
+    EXPECT_FALSE(t->IsPlaying()) << "still at frame " << t->GetCurrentFrame();
+    EXPECT_GT(frozen, 0);
+    EXPECT_LE(frozen, c.held * 60 + 2) << "frames of 1/60 s at scale 0";
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), c.base);
+  }
+  gm_->SetTimeScale(1.0f);
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
 TEST_F(TimelineCommandsTest, ASlowMotionWhoseTimelineIsReleasedMidPlayGivesTheBaseScaleBack) {

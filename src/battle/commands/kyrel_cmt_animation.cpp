@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/kyrel_actor_ctrl.h"
+#include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "core/game_manager.h"
 #include "engine/core/time.h"
 
@@ -94,16 +95,28 @@ void KyrelCmtTimeScale::Update() {
   if (!Playing || Paused) return;
   const float base = core::GameManager::timeScale;
   const float rate = base * TimeScaleRate;
-  const float span = EndTime - StartTime;
+  // A target the engine holds at 0 (0, below it, or no number) stops the
+  // scaled time this command and its timeline count in: neither would move
+  // again, and the game would stay stopped for good. Such a freeze of a
+  // running game lasts its seconds of real time, to its end or its
+  // timeline's, whichever comes first, and gives the base scale back then;
+  // the timeline plays the rest of the span at that scale. A game the
+  // scripts paused themselves (a base of 0) is left as it is.
+  const bool freeze = !(rate > 0.0f) && base > 0.0f;
+  float span = EndTime - StartTime;
+  if (const KyrelCmtTimeLineCtrl* ctrl = Ctrl(); freeze && ctrl)
+    span = std::min(span, static_cast<float>(ctrl->Length) / KyrelCmtTimeLineCtrl::FRAME_RATE - StartTime);
   const float t = elapsedTime_;
-  if (FirstTime != 0.0f && t <= FirstTime) {
+  if (freeze && t >= span) {
+    engine::Time::SetTimeScale(base);
+  } else if (FirstTime != 0.0f && t <= FirstTime) {
     engine::Time::SetTimeScale(Lerp(base, rate, t / FirstTime));
   } else if (FirstTime < t && t < span - ThirdTime) {
     engine::Time::SetTimeScale(rate);
   } else if (ThirdTime != 0.0f && t > span - ThirdTime) {
     engine::Time::SetTimeScale(Lerp(rate, base, (t - (span - ThirdTime)) / ThirdTime));
   }
-  elapsedTime_ += engine::Time::deltaTime();
+  elapsedTime_ += freeze ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
 }
 
 }  // namespace battle
