@@ -58,17 +58,27 @@ constexpr float kLogicStep = 0.016666668f;
 // such step can lower (an endless or enormous time scale) is dropped and the
 // step kept, and so is no number at all (an endless scale over a frame of no
 // time). Either would otherwise keep the frame in its loop for good, or the
-// clock stopped.
-bool StepDue(float& acc, const char* clock) {
-  if (std::isnan(acc)) acc = 0.0f;
-  if (!(acc >= GameManager::ExecuteFrameTime)) return false;
+// clock stopped. `dropping` holds whether the clock's time is being dropped:
+// that is told once as it starts and once as it ends, not at every frame.
+bool StepDue(float& acc, const char* clock, bool& dropping) {
+  if (std::isnan(acc)) {
+    acc = 0.0f;
+    return false;
+  }
+  if (!(acc >= GameManager::ExecuteFrameTime)) {
+    if (dropping) engine::Debug::Log(std::string("==========> the ") + clock + " clock's time is stepped again");
+    dropping = false;
+    return false;
+  }
   if (acc - GameManager::ExecuteFrameTime < acc) return true;
   if (GameManager::ExecuteFrameTime < kLogicStep && acc - kLogicStep < acc) {
     engine::Debug::LogError("==========> ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s");
     GameManager::ExecuteFrameTime = kLogicStep;
-    return StepDue(acc, clock);
+    return StepDue(acc, clock, dropping);
   }
-  engine::Debug::LogError(std::string("==========> the ") + clock + " clock's time cannot be stepped; dropped");
+  if (!dropping)
+    engine::Debug::LogError(std::string("==========> the ") + clock + " clock's time cannot be stepped; dropped");
+  dropping = true;
   acc = 0.0f;
   return false;
 }
@@ -150,14 +160,14 @@ void GameManager::Each(F&& f) {
 void GameManager::StepModules(float unscaledDt, float engineTimeScale) {
   unscaledTimeAcc_ += unscaledDt;
   // ExecuteFrameTime is read again at every test, so a script's change applies at once.
-  while (StepDue(unscaledTimeAcc_, "unscaled")) {
+  while (StepDue(unscaledTimeAcc_, "unscaled", unscaledDropping_)) {
     ++unscaledLogicFrame_;
     unscaledTimeAcc_ -= ExecuteFrameTime;
     const std::uint64_t f = unscaledLogicFrame_;
     Each([f](GameModule& m) { m.OnUnscaledFixedUpdate(f); });
   }
   scaledTimeAcc_ += unscaledDt * engineTimeScale;
-  while (StepDue(scaledTimeAcc_, "scaled")) {
+  while (StepDue(scaledTimeAcc_, "scaled", scaledDropping_)) {
     ++scaledLogicFrame_;
     scaledTimeAcc_ -= ExecuteFrameTime;
     const std::uint64_t f = scaledLogicFrame_;

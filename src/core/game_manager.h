@@ -116,6 +116,9 @@ class GameManager : public Manager {
   float unscaledTimeAcc_ = 0.0f;
   std::uint64_t scaledLogicFrame_ = 0;
   float scaledTimeAcc_ = 0.0f;
+  // Whether each clock's time is being dropped (no step can count it).
+  bool unscaledDropping_ = false;
+  bool scaledDropping_ = false;
 };
 
 }  // namespace core

@@ -67,6 +67,33 @@ TEST_F(GameLoop, ValuesNoStepCanCountDownStillEndTheFrame) {
   }
 }
 
+// A time scale no clock can count, held over many frames, is told once as it
+// starts (by the engine and by the game manager's scaled clock), and once
+// more only when it starts again after a sound scale: not at every frame.
+TEST_F(GameLoop, AnUncountableScaleIsToldOnceForAsLongAsItLasts) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString("gm = ClientFramework.LuaHelper.GetGameManager()", "loop"));
+  engine::LogCapture log;
+  const auto count = [&log](const char* text) {
+    return log.CountIf([text](const engine::LogCapture::Line& l) {
+      return l.type == engine::LogType::Error && l.text.find(text) != std::string::npos;
+    });
+  };
+  const char* const engineLine = "The frame's scaled time cannot be counted";
+  const char* const clockLine = "the scaled clock's time cannot be stepped; dropped";
+  for (std::size_t stretch = 1; stretch <= 2; ++stretch) {
+    SCOPED_TRACE(stretch);
+    ASSERT_TRUE(s->DoString("gm:SetTimeScale(1e30)", "loop"));
+    ASSERT_EQ(engine::Engine::Get().Run(120, 1.0f / 60.0f), 0);
+    EXPECT_EQ(count(engineLine), stretch);
+    EXPECT_EQ(count(clockLine), stretch);
+    ASSERT_TRUE(s->DoString("gm:SetTimeScale(1)", "loop"));
+    ASSERT_EQ(engine::Engine::Get().Run(3, 1.0f / 60.0f), 0);
+  }
+  EXPECT_EQ(count("the unscaled clock's time"), 0u);
+}
+
 // A script that pauses or hurries the game through the engine's own time
 // scale, with a value of no sound time (endless, enormous, no number), leaves
 // the clocks as they were once it sets a sound scale again: the scaled time

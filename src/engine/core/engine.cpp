@@ -149,6 +149,7 @@ void Engine::Impl::ResetAll() {
   fixedSteps = 0;
   inFixedStep = false;
   timeScale = 1.0f;
+  scaledTimeDropped = false;
   frameCount = 0;
   detail::PublishFrameStamp(0, 0.0);
   targetFps = -1;
@@ -247,11 +248,17 @@ void Engine::Step(float unscaledDt) {
   // A frame's scaled time of no number, or one that carries the clock past
   // where a frame still counts (a script's endless or enormous time scale),
   // would leave the scaled time standing for good, or at no number, once the
-  // scale is sound again: such a frame passes no scaled time.
+  // scale is sound again: such a frame passes no scaled time. Told once for
+  // each stretch of such frames, not at every frame of it.
   if (!(I.time + I.dt <= detail::kLatestScaledTime)) {
-    Debug::LogError("The frame's scaled time cannot be counted (time scale " + std::to_string(I.timeScale) +
-                    "); dropped");
+    if (!I.scaledTimeDropped)
+      Debug::LogError("The frame's scaled time cannot be counted (time scale " + std::to_string(I.timeScale) +
+                      "); dropped");
+    I.scaledTimeDropped = true;
     I.dt = 0.0;
+  } else if (I.scaledTimeDropped) {
+    I.scaledTimeDropped = false;
+    Debug::Log("The frame's scaled time is counted again (time scale " + std::to_string(I.timeScale) + ")");
   }
   I.time += I.dt;
   I.utime += I.udt;

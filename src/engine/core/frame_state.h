@@ -57,6 +57,8 @@ struct FrameState {
   // While a fixed step runs (Time::deltaTime reads the step's length).
   bool inFixedStep = false;
   float timeScale = 1.0f;
+  // The frames' scaled time is being dropped (told once when it starts).
+  bool scaledTimeDropped = false;
   int frameCount = 0;
   int targetFps = -1;
   std::int64_t endSerial = 0;
