@@ -48,6 +48,9 @@ class TimelineCommandsTest : public TimelineFixture {
     nlohmann::json past = freeze;  // its end past the timeline's
     past["End"] = 1e8;
     templates_["Skill_FreezePastTheEnd"] = Timeline("Skill_FreezePastTheEnd", 30, past);
+    nlohmann::json enormous = freeze;  // a speed-up whose frames' time no clock can count
+    enormous["TimeScaleRate"] = 1e12;
+    templates_["Skill_FreezeEnormous"] = Timeline("Skill_FreezeEnormous", 30, enormous);
     Boot();
   }
   // Steps until the timeline's next frame is past `frame` (bounded).
@@ -135,27 +138,29 @@ TEST_F(TimelineCommandsTest, AFreezeLastsItsRealSecondsAndTheTimelinePlaysOut) {
   const struct {
     const char* timeline;
     float base;  // the game's base scale
-    float held;  // the longest the game stands, in real seconds
-  } cases[] = {{"Skill_Freeze", 1.0f, 0.3f},          {"Skill_FreezeRamped", 1.0f, 0.3f},
-               {"Skill_FreezeBackwards", 1.0f, 0.3f}, {"Skill_Freeze", 0.5f, 0.3f},
-               {"Skill_FreezePastTheEnd", 1.0f, 0.8f}};
+    float held;        // the longest the game stands, in real seconds
+    std::size_t told;  // error lines: the engine's and the scaled clock's, once each
+  } cases[] = {{"Skill_Freeze", 1.0f, 0.3f, 0},          {"Skill_FreezeRamped", 1.0f, 0.3f, 0},
+               {"Skill_FreezeBackwards", 1.0f, 0.3f, 0}, {"Skill_Freeze", 0.5f, 0.3f, 0},
+               {"Skill_FreezePastTheEnd", 1.0f, 0.8f, 0}, {"Skill_FreezeEnormous", 1.0f, 0.3f, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.timeline) + " at base " + std::to_string(c.base));
+    log_.Clear();
     gm_->SetTimeScale(c.base);
     KyrelCmtTimeLineCtrl* t = Play(c.timeline);
     ASSERT_NE(t, nullptr);
     int frames = 0, frozen = 0;
     for (; frames < 1200 && t->IsPlaying(); ++frames) {
       Frames(1);
-      if (engine::Time::timeScale() == 0.0f) ++frozen;
+      if (engine::Time::deltaTime() == 0.0f) ++frozen;  // a frame that passed no game time
     }
     EXPECT_FALSE(t->IsPlaying()) << "still at frame " << t->GetCurrentFrame();
     EXPECT_GT(frozen, 0);
-    EXPECT_LE(frozen, c.held * 60 + 2) << "frames of 1/60 s at scale 0";
+    EXPECT_LE(frozen, c.held * 60 + 2) << "frames of 1/60 s that passed no game time";
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), c.base);
+    EXPECT_EQ(log_.Count(engine::LogType::Error), c.told);
   }
   gm_->SetTimeScale(1.0f);
-  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
 TEST_F(TimelineCommandsTest, ASlowMotionWhoseTimelineIsReleasedMidPlayGivesTheBaseScaleBack) {

@@ -96,13 +96,17 @@ void KyrelCmtTimeScale::Update() {
   const float base = core::GameManager::timeScale;
   const float rate = base * TimeScaleRate;
   // A target the engine holds at 0 (0, below it, or no number) stops the
-  // scaled time this command and its timeline count in: neither would move
-  // again, and the game would stay stopped for good. Such a freeze of a
-  // running game lasts its seconds of real time, to its end or its
-  // timeline's, whichever comes first, and gives the base scale back then;
-  // the timeline plays the rest of the span at that scale. A game the
-  // scripts paused themselves (a base of 0) is left as it is.
-  const bool freeze = !(rate > 0.0f) && base > 0.0f;
+  // scaled time this command and its timeline count in, and so does one so
+  // large that the engine drops its frames' scaled time (the last frame
+  // passed none, though real time passed): neither would move again, and the
+  // game would stay stopped for good. Such a freeze of a running game lasts
+  // its seconds of real time, to its end or its timeline's, whichever comes
+  // first, and gives the base scale back then; the timeline plays the rest of
+  // the span at that scale. A game the scripts paused themselves (a base of
+  // 0) is left as it is.
+  const bool dropped = engine::Time::deltaTime() == 0.0f && engine::Time::unscaledDeltaTime() > 0.0f &&
+                       engine::Time::timeScale() > 0.0f;
+  const bool freeze = (!(rate > 0.0f) || dropped) && base > 0.0f;
   float span = EndTime - StartTime;
   if (const KyrelCmtTimeLineCtrl* ctrl = Ctrl(); freeze && ctrl)
     span = std::min(span, static_cast<float>(ctrl->Length) / KyrelCmtTimeLineCtrl::FRAME_RATE - StartTime);
