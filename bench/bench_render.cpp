@@ -25,6 +25,10 @@
 //   BM_PanelUnreadUnchanged one where nothing changed either.
 // - BM_PanelCaptured: a frame and a read of the screen's pixels, as a
 //   capture does.
+// - BM_PileFrame: a frame nobody reads of 500, 5000 or 20000 icons of four
+//   textures in turn, stacked on one spot (layout 1), scattered about it (2)
+//   or spread apart (0), whose top icon changes its picture: the canvas's
+//   batches are made anew each frame.
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
@@ -33,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -616,6 +621,117 @@ void BM_PanelCaptured(benchmark::State& state) {
       static_cast<double>(engine::RenderTargets::readBacks() - before) / static_cast<double>(state.iterations()));
 }
 
+// ---- many graphics on one spot, and as many spread apart ---------------------
+
+// A texture of one colour, for a pile's looks.
+std::shared_ptr<engine::Texture2D> Plain(engine::Color32 c, const std::string& name) {
+  auto tex = std::make_shared<engine::Texture2D>(4, 4, engine::TextureFormat::RGBA32, false, name);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) tex->SetPixel(x, y, c);
+  tex->Apply();
+  return tex;
+}
+
+struct Pile {
+  std::vector<std::shared_ptr<engine::Texture2D>> textures;
+  std::vector<std::shared_ptr<engine::Sprite>> sprites;
+  engine::Image* top = nullptr;
+  int frame = 0;
+};
+
+Pile& PileOf() {
+  static Pile p;
+  return p;
+}
+
+// How a pile's icons stand: spread apart in a grid over the screen, each a
+// little smaller than its place; all on one spot at the screen's centre
+// (48 x 48, a pile of item icons); or scattered about that spot, of sizes
+// from 8 to 64, some covering others, some in part, some not at all.
+enum Layout { kSpread = 0, kStacked = 1, kScattered = 2 };
+
+// A scatter of the same every run: whole numbers in [lo, hi].
+int Scattered(int i, int salt, int lo, int hi) {
+  std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u ^ static_cast<std::uint32_t>(salt) * 40503u;
+  h ^= h >> 15;
+  h *= 2246822519u;
+  h ^= h >> 13;
+  return lo + static_cast<int>(h % static_cast<std::uint32_t>(hi - lo + 1));
+}
+
+// `graphics` icons of four textures in turn on one canvas, laid out as `layout` says.
+void MakePile(int graphics, int layout) {
+  engine::ResetWorld();
+  engine::Screen::SetResolution(kW, kH);
+  Pile& p = PileOf();
+  p = Pile{};
+  const engine::Color32 colours[4] = {{230, 60, 60, 255}, {60, 200, 80, 255}, {70, 90, 230, 255}, {230, 210, 60, 255}};
+  for (int i = 0; i < 4; ++i) {
+    p.textures.push_back(Plain(colours[i], "PileLook" + std::to_string(i)));
+    auto s = std::make_shared<engine::Sprite>("PileLook" + std::to_string(i));
+    s->textureAsset = p.textures.back();
+    s->rect = {0.0f, 0.0f, 4.0f, 4.0f};
+    p.sprites.push_back(s);
+  }
+  auto* cam = GameObject::Create("Main")->AddComponent<engine::Camera>();
+  cam->clearFlags = engine::CameraClearFlags::SolidColor;
+  cam->backgroundColor = {0.1f, 0.1f, 0.15f, 1.0f};
+  GameObject* root = GameObject::Create("Canvas", true);
+  root->AddComponent<engine::Canvas>();
+  const int columns = std::max(1, static_cast<int>(std::lround(std::sqrt(graphics * 1300.0 / 720.0))));
+  const int rows = (graphics + columns - 1) / columns;
+  const float cw = 1300.0f / static_cast<float>(columns), ch = 720.0f / static_cast<float>(rows);
+  for (int i = 0; i < graphics; ++i) {
+    engine::Image* img = nullptr;
+    if (layout == kStacked) {
+      img = Img(root, "Icon", kW / 2.0f - 24.0f, kH / 2.0f - 24.0f, 48.0f, 48.0f, {1, 1, 1, 1});
+    } else if (layout == kScattered) {
+      const auto w = static_cast<float>(Scattered(i, 3, 8, 64)), h = static_cast<float>(Scattered(i, 4, 8, 64));
+      img = Img(root, "Icon", kW / 2.0f + static_cast<float>(Scattered(i, 1, -50, 50)) - w / 2.0f,
+                kH / 2.0f + static_cast<float>(Scattered(i, 2, -50, 50)) - h / 2.0f, w, h, {1, 1, 1, 1});
+    } else {
+      img = Img(root, "Icon", 17.0f + cw * static_cast<float>(i % columns),
+                15.0f + ch * static_cast<float>(i / columns), cw * 0.8f, ch * 0.8f, {1, 1, 1, 1});
+    }
+    img->set_sprite(p.sprites[static_cast<std::size_t>(i % 4)]);
+    p.top = img;
+  }
+}
+
+// The last icon's picture changes (another of the four textures): its look
+// changed, so the canvas's batches are made anew.
+void ChangePile() {
+  Pile& p = PileOf();
+  ++p.frame;
+  p.top->set_sprite(p.sprites[static_cast<std::size_t>(p.frame % 4)]);
+}
+
+// A frame nobody reads in which the pile's top icon changed its picture: the
+// step alone (the canvas's meshes and the recording, its batches made anew).
+void BM_PileFrame(benchmark::State& state) {
+  MakePile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (int i = 0; i < 8; ++i) {
+    ChangePile();
+    Frame();
+  }
+  for (auto _ : bench::Counted(state)) {
+    ChangePile();
+    Frame();
+  }
+  // The batches of the pile as it was made (the top icon in its own look
+  // again), whatever look the loop left it in.
+  const int graphics = static_cast<int>(state.range(0));
+  PileOf().top->set_sprite(PileOf().sprites[static_cast<std::size_t>((graphics - 1) % 4)]);
+  Frame();
+  std::size_t batches = 0;
+  for (std::size_t i = 0; i < engine::gpu::Queue::pending(); ++i)
+    for (const auto& g : engine::gpu::Queue::PendingAt(i).canvases) batches += g->batches.size();
+  state.counters["graphics"] = static_cast<double>(state.range(0));
+  state.counters["batches"] = static_cast<double>(batches);
+  state.counters["drawn"] = static_cast<double>(engine::RenderLog::uiDraws().size());
+  engine::gpu::Queue::Flush();
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
@@ -630,6 +746,11 @@ BENCHMARK(BM_BareSetUp)->Apply(Sizes)->Iterations(20);
 BENCHMARK(BM_PanelUnread)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PanelUnreadUnchanged)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PanelCaptured)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PileFrame)
+    ->ArgsProduct({{500, 5000, 20000}, {kStacked, kScattered, kSpread}})
+    ->ArgNames({"graphics", "layout"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 ZQ_BENCH_RATIOS(BM_PanelFrame, BM_BareQuads, "50/real_time", "200/real_time", "1000/real_time");
 ZQ_BENCH_RATIOS(BM_PanelUnchanged, BM_PanelBatchesAlone, "50/real_time", "200/real_time", "1000/real_time");
