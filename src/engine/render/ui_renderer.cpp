@@ -417,19 +417,60 @@ struct Piece {
 };
 
 // Pieces by the cells of target pixels their boxes reach, for finding the
-// pieces a piece overlaps.
+// pieces a piece overlaps. A cell lists its pieces up to kMostListed; the
+// pieces it takes past that (a pile of graphics on one spot) are kept as a
+// summary alone, which every piece that reaches the box they cover takes
+// as overlapping: the summary raises a level as high as any of them could,
+// never lower, and a cell costs a bounded walk however many pieces it holds.
 struct Grid {
   static constexpr int kCell = 64;
+  static constexpr std::size_t kMostListed = 128;
+  // The pieces a cell took past its list: the box they cover, the highest
+  // level among them and that piece's look (-1: a look not told apart), and
+  // the highest level among the pieces of other looks (-1: none).
+  struct Summary {
+    bool used = false;  // the cell holds pieces (it is in `touched`)
+    bool any = false;   // the summary holds pieces
+    Vector4 box{0.0f};
+    int top = -1, topLook = -1, other = -1;
+
+    void Take(const Vector4& b, int depth, int look) {
+      box = any ? Vector4(std::min(box.x, b.x), std::min(box.y, b.y), std::max(box.z, b.z), std::max(box.w, b.w)) : b;
+      any = true;
+      if (look >= 0 && look == topLook) {
+        top = std::max(top, depth);
+      } else if (depth > top) {
+        other = top;
+        top = depth;
+        topLook = look;
+      } else {
+        other = std::max(other, depth);
+      }
+    }
+    // The level a piece of `look` (-1: not told apart) standing over all of
+    // them must reach.
+    int Under(int look) const { return look >= 0 && look == topLook ? std::max(top, other + 1) : top + 1; }
+  };
+  // A listed piece, with what the walk reads of it: its box, its level and
+  // its look's number in Order.
+  struct Entry {
+    Vector4 box;
+    int depth = 0, lookId = 0, piece = 0;
+  };
   PixelBox view;
   int columns = 0, rows = 0;
-  std::vector<std::vector<int>> cells;
+  std::vector<std::vector<Entry>> cells;
+  std::vector<Summary> summaries;
   std::vector<int> touched;
 
   void Cover(const PixelBox& v) {
     view = v;
     columns = std::max(1, (v.x1 - v.x0 + kCell - 1) / kCell);
     rows = std::max(1, (v.y1 - v.y0 + kCell - 1) / kCell);
-    if (cells.size() < static_cast<std::size_t>(columns * rows)) cells.resize(static_cast<std::size_t>(columns * rows));
+    if (cells.size() < static_cast<std::size_t>(columns * rows)) {
+      cells.resize(static_cast<std::size_t>(columns * rows));
+      summaries.resize(cells.size());
+    }
   }
   // The cells the box reaches: x0..x1, y0..y1 inclusive.
   void Span(const Vector4& b, int& x0, int& y0, int& x1, int& y1) const {
@@ -444,9 +485,12 @@ struct Grid {
     y0 = cell(b.y, view.y0, rows);
     y1 = cell(b.w, view.y0, rows);
   }
-  std::vector<int>& At(int x, int y) { return cells[static_cast<std::size_t>(y * columns + x)]; }
+  int Index(int x, int y) const { return y * columns + x; }
   void Clear() {
-    for (int c : touched) cells[static_cast<std::size_t>(c)].clear();
+    for (int c : touched) {
+      cells[static_cast<std::size_t>(c)].clear();
+      summaries[static_cast<std::size_t>(c)] = Summary{};
+    }
     touched.clear();
   }
 };
@@ -923,6 +967,9 @@ bool Overlap(const Vector4& a, const Vector4& b) { return a.x < b.z && b.x < a.z
 // level by level, those of one look together, each look's in drawing
 // order. What overlaps is drawn in the order it was; what does not may be
 // drawn in any, so that pieces of one look far apart become one batch.
+// Where more pieces reach a cell than its list holds (Grid), a piece may
+// stand higher than that (fewer merges, never out of order), so that the
+// cost grows with the pieces, not with their pairs.
 void Order(std::vector<Piece>& pieces, int from, int to, std::vector<int>& order) {
   RendererState& r = R();
   Grid& grid = r.grid;
@@ -933,17 +980,6 @@ void Order(std::vector<Piece>& pieces, int from, int to, std::vector<int>& order
   constexpr std::size_t kMostLooks = 64;
   for (int i = from; i < to; ++i) {
     Piece& p = pieces[static_cast<std::size_t>(i)];
-    int x0, y0, x1, y1;
-    grid.Span(p.box, x0, y0, x1, y1);
-    int depth = 0;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x)
-        for (int j : grid.At(x, y)) {
-          const Piece& q = pieces[static_cast<std::size_t>(j)];
-          if (!Overlap(p.box, q.box)) continue;
-          depth = std::max(depth, q.depth + (q.look == p.look || q.look->SameLook(*p.look) ? 0 : 1));
-        }
-    p.depth = depth;
     p.lookId = -1;
     for (std::size_t k = 0; k < looks.size(); ++k)
       if (const gpu::UiBatch* l = pieces[static_cast<std::size_t>(looks[k])].look; l == p.look || l->SameLook(*p.look)) {
@@ -954,11 +990,52 @@ void Order(std::vector<Piece>& pieces, int from, int to, std::vector<int>& order
       p.lookId = static_cast<int>(looks.size());
       if (looks.size() < kMostLooks) looks.push_back(i);
     }
+    // The look as the cells' summaries tell it: one past the looks told
+    // apart matches none.
+    const int told = p.lookId < static_cast<int>(kMostLooks) ? p.lookId : -1;
+    int x0, y0, x1, y1;
+    grid.Span(p.box, x0, y0, x1, y1);
+    int depth = 0;
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
-        std::vector<int>& cell = grid.At(x, y);
-        if (cell.empty()) grid.touched.push_back(y * grid.columns + x);
-        cell.push_back(i);
+        const int c = grid.Index(x, y);
+        std::vector<Grid::Entry>& cell = grid.cells[static_cast<std::size_t>(c)];
+        std::size_t kept = 0;
+        for (std::size_t e = 0; e < cell.size(); ++e) {
+          const Grid::Entry& q = cell[e];
+          if (Overlap(p.box, q.box)) {
+            // Looks told apart are the same when their numbers are; two
+            // past them are compared.
+            const bool same = q.lookId == p.lookId &&
+                              (told >= 0 || pieces[static_cast<std::size_t>(q.piece)].look->SameLook(*p.look));
+            depth = std::max(depth, q.depth + (same ? 0 : 1));
+            // An earlier piece it overlaps and covers: whatever overlaps
+            // that one overlaps this one, which stands at least as high
+            // for every look, and this one is listed in every cell that one
+            // reaches. This one stands for it from now on.
+            if (p.box.x <= q.box.x && p.box.y <= q.box.y && p.box.z >= q.box.z && p.box.w >= q.box.w) continue;
+          }
+          if (kept != e) cell[kept] = q;
+          ++kept;
+        }
+        cell.resize(kept);
+        const Grid::Summary& sum = grid.summaries[static_cast<std::size_t>(c)];
+        if (sum.any && Overlap(p.box, sum.box)) depth = std::max(depth, sum.Under(told));
+      }
+    p.depth = depth;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const int c = grid.Index(x, y);
+        std::vector<Grid::Entry>& cell = grid.cells[static_cast<std::size_t>(c)];
+        Grid::Summary& sum = grid.summaries[static_cast<std::size_t>(c)];
+        if (!sum.used) {
+          sum.used = true;
+          grid.touched.push_back(c);
+        }
+        if (cell.size() < Grid::kMostListed)
+          cell.push_back({p.box, depth, p.lookId, i});
+        else
+          sum.Take(p.box, depth, told);
       }
   }
   grid.Clear();

@@ -47,7 +47,10 @@
 // are ordered as UI toolkits order them: a graphic stands one level above
 // the earlier ones it overlaps that look otherwise, the levels are drawn in
 // turn, and within a level each look's graphics are one batch, so that what
-// overlaps keeps its order and what does not shares draws. The device
+// overlaps keeps its order and what does not shares draws. Where many
+// graphics pile up on one spot, a graphic may stand higher than that (fewer
+// shared draws, the same order where they overlap): the ordering's cost
+// grows with the graphics, never with their pairs. The device
 // uploads only the vertices that changed (engine/render/gpu_device.h,
 // UiGeometry).
 //
