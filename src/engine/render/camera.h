@@ -40,6 +40,8 @@ class RenderTexture : public Texture, public std::enable_shared_from_this<Render
   bool sRGB = true;
   Drawn<bool> clampWrap = false;  // clamped addressing instead of repeat
 
+  // Makes its pixels; false, with an error line, when a side is larger than
+  // the device draws into (gpu::TargetFits): nothing is then drawn into it.
   bool Create();
   void Release();
   bool IsCreated() const { return created_; }

@@ -258,6 +258,10 @@ bool Queue::ReadInStrips(Surface& surface, int rows,
                          const std::function<bool(int y, int count, const Color32* pixels)>& take) {
   QueueState& q = Q();
   if (!Flush()) return false;
+  if (!TargetFits(surface)) {
+    q.failure = "the device did not give the pixels of '" + surface.name + "' back";
+    return false;
+  }
   const int w = std::max(surface.width, 0), h = std::max(surface.height, 0);
   rows = std::clamp(rows, 1, std::max(h, 1));
   std::vector<Color32> strip(static_cast<std::size_t>(w) * static_cast<std::size_t>(rows));

@@ -418,11 +418,42 @@ void NewTexture(GLuint& t) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
+}  // namespace
+
+int MaxTargetSide() {
+  static int side = 0;
+  if (side == 0 && Ready()) {
+    GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    side = std::max(1, std::min({texture, renderbuffer, viewport[0], viewport[1]}));
+  }
+  return side;
+}
+
+bool TargetFits(Surface& s) {
+  if (s.kind != Surface::Kind::Target) return true;
+  const int most = MaxTargetSide();
+  if (s.width <= most && s.height <= most) return true;
+  if (!s.refused) {
+    s.refused = true;
+    // Worded as the device's own refusal of a target it cannot make.
+    Debug::LogError("[Render] the framebuffer of '" + s.name + "' (" + std::to_string(s.width) + "x" +
+                    std::to_string(s.height) + ") is incomplete: the device draws into at most " +
+                    std::to_string(most) + " pixels a side, so nothing is drawn into it or read from it");
+  }
+  return false;
+}
+
+namespace {
+
 // The framebuffer of a target, made (and cleared to transparent black) on
 // its first use, with a colour texture alone: depth and stencil come with
-// the first pass that tests or writes them (EnsureDepth).
+// the first pass that tests or writes them (EnsureDepth). A target larger
+// than the device takes gets none (TargetFits).
 void EnsureTarget(Surface& s) {
-  if (s.framebuffer) return;
+  if (s.framebuffer || !TargetFits(s)) return;
   const int w = std::max(s.width, 1), h = std::max(s.height, 1);
   NewTexture(s.texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -475,6 +506,7 @@ void CopyDepth(const Surface& s, GLuint from) {
 // may read the depth a camera drew. Leaves the target's framebuffer bound.
 void EnsureDepth(Surface& s, bool stencil) {
   EnsureTarget(s);
+  if (!s.framebuffer) return;
   glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
   if (s.depthStencil && (s.stencil || !stencil)) return;
   const int w = std::max(s.width, 1), h = std::max(s.height, 1);
@@ -1517,7 +1549,7 @@ bool Ready() {
 }
 
 void Execute(const Command& c) {
-  if (!c.target) return;
+  if (!c.target || !TargetFits(*c.target)) return;
   switch (c.kind) {
     case Command::Kind::Pass:
       RunPass(c);
@@ -1538,7 +1570,7 @@ void Execute(const Command& c) {
 }
 
 bool ReadBack(Surface& surface, PixelSurface& out) {
-  if (!Ready()) return false;
+  if (!Ready() || !TargetFits(surface)) return false;
   out.Resize(surface.width, surface.height);
   if (surface.width <= 0 || surface.height <= 0) return true;
   return ReadBackRows(surface, 0, surface.height, out.Row(0));
@@ -1554,7 +1586,7 @@ void DropEarlierErrors() {
 }
 
 bool ReadBackRows(Surface& surface, int y, int rows, Color32* out) {
-  if (!Ready()) return false;
+  if (!Ready() || !TargetFits(surface)) return false;
   if (surface.width <= 0 || rows <= 0) return true;
   DropEarlierErrors();
   BindTarget(surface);
@@ -1606,6 +1638,7 @@ bool StartReadBack(SurfaceRef surface, AsyncRead& read) {
     read.taken = true;
     return true;
   }
+  if (!TargetFits(*read.surface)) return false;
   EnsureTarget(*read.surface);
   read.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   // Sent to the device now, so that the drawing runs while the frames go on.

@@ -46,6 +46,9 @@ struct Surface {
   std::uint64_t readAt = ~std::uint64_t{0};
   PixelSurface readBack;
 
+  // A target larger than the device draws into, already said so (TargetFits).
+  bool refused = false;
+
   // A target whose texture asked for a 16-bit depth buffer: its depth takes
   // 16 bits while no pass draws with the stencil (EnsureDepth).
   bool depth16 = false;
@@ -361,7 +364,16 @@ struct Command {
 // Whether commands can execute (the context stands); starts it when it was
 // never tried.
 bool Ready();
-// Runs a command on the device.
+// The largest side of a target the device draws into and reads from (its
+// texture, renderbuffer and viewport limits, the least of them); 0 when the
+// device cannot start.
+int MaxTargetSide();
+// Whether the device takes the surface: false for a target with a side past
+// MaxTargetSide(), which is never made on the device, drawn into or read
+// (the first time, with an error line naming it), so that no size a caller
+// gave asks the device or the memory for more than they hold.
+bool TargetFits(Surface& surface);
+// Runs a command on the device (none into a target that does not fit).
 void Execute(const Command& c);
 // Reads an image's pixels into `out` (its size); false when the device cannot.
 bool ReadBack(Surface& surface, PixelSurface& out);

@@ -187,8 +187,12 @@ RenderTexture::~RenderTexture() {
 }
 
 bool RenderTexture::Create() {
-  gpu::Queue::TargetSurface(*this);
-  return true;
+  const gpu::SurfaceRef s = gpu::Queue::TargetSurface(*this);
+  // Without a device the texture is made when one draws into it; with one,
+  // a size past what it takes is no texture.
+  if (!gpu::Ready() || gpu::TargetFits(*s)) return true;
+  created_ = false;
+  return false;
 }
 
 void RenderTexture::Release() { RenderTargets::Release(*this); }

@@ -23,6 +23,7 @@
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/draw_queue.h"
+#include "engine/render/gpu_device.h"
 #include "engine/render/render_log.h"
 #include "engine/render/material.h"
 #include "engine/core/resets.h"
@@ -381,6 +382,50 @@ TEST_F(Pixels, ARenderTexturesPixelsGoWithIt) {
   RenderTargets::Release(*again);
   EXPECT_FALSE(again->IsCreated());
   EXPECT_EQ(RenderTargets::Of(*again).GetPixel(1, 1), Color32{});
+}
+
+// A render texture a side of which is larger than the device draws into:
+// Create says so, with one error line naming it; a camera drawing into it
+// in the frame draws nothing there and asks the device and the memory for
+// nothing (a read of one 2^20 pixels a side asked for 4 TiB, a draw into
+// one 2^30 a side wrote past the driver's stack), its read gives no pixels
+// with the reason, and the screen's camera drawn in the same frame is drawn
+// as ever.
+TEST_F(Pixels, ARenderTextureLargerThanTheDeviceDrawsIntoIsRefusedAndNothingIsDrawnIntoIt) {
+  ZQ_REQUIRE_GPU();
+  const int most = engine::gpu::MaxTargetSide();
+  ASSERT_GE(most, 2048);  // the least a device of ours takes
+  MakeCamera({0.0f, 1.0f, 0.0f, 1.0f});
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_EQ(RenderTargets::Screen().GetPixel(3, 3), (Color32{0, 255, 0, 255}));  // the screen is on the device
+  struct Row {
+    int width, height;
+  };
+  for (const Row& row : {Row{most + 1, 4}, Row{4, most + 1}, Row{20000, 20000}, Row{1 << 20, 1 << 20},
+                         Row{1 << 30, 1 << 30}}) {
+    SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+    auto rt = std::make_shared<engine::RenderTexture>(row.width, row.height, 16, engine::RenderTextureFormat::ARGB32,
+                                                      "Huge");
+    const engine::gpu::DeviceMemory before = engine::gpu::Memory();
+    engine::LogCapture log;
+    EXPECT_FALSE(rt->Create());
+    EXPECT_FALSE(rt->IsCreated());
+    auto* cam = MakeCamera({1.0f, 0.0f, 0.0f, 1.0f});
+    cam->depth = -1.0f;
+    cam->set_targetTexture(rt);
+    engine::Engine::Get().Step(1.0f / 60.0f);
+    EXPECT_EQ(RenderTargets::Of(*rt).width(), 0);
+    EXPECT_NE(RenderTargets::failure().find("'Huge'"), std::string::npos) << RenderTargets::failure();
+    EXPECT_EQ(RenderTargets::Screen().GetPixel(3, 3), (Color32{0, 255, 0, 255}));
+    EXPECT_EQ(engine::gpu::Memory().targets, before.targets);
+    EXPECT_EQ(engine::gpu::Memory().depth, before.depth);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "the framebuffer of 'Huge' (" + std::to_string(row.width) +
+                                                         "x" + std::to_string(row.height) +
+                                                         ") is incomplete: the device draws into at most " +
+                                                         std::to_string(most) + " pixels a side"));
+    engine::Object::DestroyImmediate(cam->gameObject());
+  }
 }
 
 TEST_F(Pixels, PixelsComeBackOncePerChangeAndNotAtAllWhenNobodyReads) {
