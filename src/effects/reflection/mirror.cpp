@@ -3,6 +3,7 @@
 #include <string>
 
 #include "effects/reflection/reflection_math.h"
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/renderer.h"
@@ -54,6 +55,15 @@ void Mirror::CopyCameraSettings(const engine::Camera& src, engine::Camera* dest)
   dest->orthographicSize = src.orthographicSize;
 }
 
+int Mirror::TextureSide() const {
+  if (textureSize >= 1 && textureSize <= kMaxTextureSize) return textureSize;
+  const int side = textureSize > kMaxTextureSize ? kMaxTextureSize : kDefaultTextureSize;
+  engine::Debug::LogError("[Mirror] '" + gameObject()->name() + "' asks for a reflection texture of " +
+                          std::to_string(textureSize) + " pixels a side, out of 1 to " +
+                          std::to_string(kMaxTextureSize) + ": it draws at " + std::to_string(side));
+  return side;
+}
+
 Mirror::Reflection& Mirror::PrepareReflectCamera(engine::Camera& viewing) {
   Reflection* entry = nullptr;
   for (Reflection& r : reflections_)
@@ -72,7 +82,8 @@ Mirror::Reflection& Mirror::PrepareReflectCamera(engine::Camera& viewing) {
   auto ids = [&] { return std::to_string(GetInstanceID()) + " for " + std::to_string(entry->viewingId); };
   if (!entry->texture || entry->builtSize != textureSize) {
     if (entry->texture) entry->texture->Release();
-    entry->texture = std::make_shared<engine::RenderTexture>(textureSize, textureSize, 16,
+    const int side = TextureSide();
+    entry->texture = std::make_shared<engine::RenderTexture>(side, side, 16,
                                                              engine::RenderTextureFormat::ARGB32,
                                                              "__MirrorReflection" + ids());
     entry->builtSize = textureSize;

@@ -20,7 +20,15 @@ namespace effects {
 
 class Mirror : public engine::Behaviour {
  public:
-  int textureSize = 256;
+  // The reflection texture's side as set (a scene's or template's number);
+  // one out of 1 .. kMaxTextureSize draws at kMaxTextureSize when past it
+  // and at kDefaultTextureSize when below 1, with an error line each time a
+  // texture is made of it.
+  static constexpr int kDefaultTextureSize = 256;
+  // The least side every device of ours draws into (OpenGL ES 3 asks for
+  // 2048): 24 MiB of colour and depth, far more than a mirror needs.
+  static constexpr int kMaxTextureSize = 2048;
+  int textureSize = kDefaultTextureSize;
   float clipPlaneOffset = 0.07f;
   int reflectLayers = -1;
 
@@ -47,6 +55,8 @@ class Mirror : public engine::Behaviour {
     int builtSize = 0;
   };
   Reflection& PrepareReflectCamera(engine::Camera& viewing);
+  // The side a texture of textureSize is made with (see textureSize).
+  int TextureSide() const;
   void Clear();
 
   std::vector<Reflection> reflections_;  // one per viewing camera

@@ -11,13 +11,16 @@
 #include <memory>
 #include <string>
 
+#include "effects/install.h"
 #include "effects/reflection/mirror.h"
 #include "effects/reflection/mirror_reflection.h"
 #include "effects/reflection/reflection_math.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
+#include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/gpu_device.h"
@@ -229,6 +232,50 @@ TEST_F(ReflectionTest, AMirrorShowsTheSceneReflectedInItsPlane) {
   engine::Engine::Get().Step(0.016f);
   ASSERT_TRUE(mirror->TextureFor(*scene.eye));
   scene.ExpectReflection({0, 0, 255, 255});  // the viewer's sky
+}
+
+// A mirror's texture side as a scene's template gives it: a side no device
+// takes (past 2048, the least every device draws into) or of no pixel at all
+// is refused with one error line naming the mirror, which then draws at
+// 2048 (past it) or at the default 256 (below 1 pixel) and still shows the
+// cube; a side in range is kept as it is.
+TEST_F(ReflectionTest, AMirrorFromATemplateKeepsItsTextureToASideTheDeviceDrawsInto) {
+  ZQ_REQUIRE_GPU();
+  struct Row {
+    int given, used;
+    bool refused;
+  };
+  for (const Row& row : {Row{20000, 2048, true}, Row{1 << 30, 2048, true}, Row{0, 256, true}, Row{-5, 256, true},
+                         Row{512, 512, false}}) {
+    SCOPED_TRACE("textureSize " + std::to_string(row.given));
+    engine::ResetWorld();
+    effects::InstallEffects();
+    ReflectingScene scene(0);
+    engine::Object::DestroyImmediate(scene.surface);
+    auto tpl = engine::Template::Parse(
+        R"({"name": "Surface", "scale": [0.6, 1, 0.6], "components": [{"type": "MeshFilter", "mesh": "Plane"},
+        {"type": "MeshRenderer", "material": "Reflecting", "shader": "FX/MirrorReflection"},
+        {"type": "Mirror", "textureSize": )" + std::to_string(row.given) + "}]}");
+    ASSERT_TRUE(tpl);
+    engine::LogCapture log;
+    scene.surface = engine::Object::Instantiate(*tpl);
+    auto* mirror = scene.surface->GetComponent<effects::Mirror>();
+    ASSERT_TRUE(mirror);
+    engine::Engine::Get().Step(0.016f);
+    const auto texture = mirror->TextureFor(*scene.eye);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->width(), row.used);
+    EXPECT_EQ(texture->height(), row.used);
+    EXPECT_EQ(log.Count(engine::LogType::Error), row.refused ? 1u : 0u);
+    if (row.refused) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "[Mirror] '" + scene.surface->name() +
+                                                           "' asks for a reflection texture of " +
+                                                           std::to_string(row.given) + " pixels a side"));
+    }
+    scene.ExpectReflection({0, 0, 255, 255});
+    engine::Engine::Get().Step(0.016f);
+    EXPECT_EQ(log.Count(engine::LogType::Error), row.refused ? 1u : 0u) << "said once";
+  }
 }
 
 // A mirror's room left inactive (not destroyed, as a scene kept loaded is):
