@@ -5,6 +5,9 @@
 // the field stays and the viewport narrows horizontally into a band of the
 // design aspect, centred (the same affine map for every camera, so cameras
 // that share the screen by viewports keep their arrangement in the band).
+// A design size that fits no camera (no finite positive aspect, or a
+// widening that reaches 180 degrees) leaves the camera as it is, with an
+// error line.
 #include "engine/objects/component.h"
 
 namespace effects {

@@ -7,11 +7,16 @@
 
 #include "effects/camera/adjust_cam_fov_cfg.h"
 #include "effects/camera/adjust_split_camera.h"
+#include "effects/install.h"
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/template.h"
 #include "engine/render/camera.h"
+#include "engine/render/texture2d.h"
+#include "support/gpu.h"
 
 namespace {
 
@@ -111,6 +116,63 @@ TEST_F(FovTest, SplitCameraViewports) {
     EXPECT_NEAR(cam->rect.x, r.wantX, 1e-3f) << r.w << " " << r.rect.x;
     EXPECT_NEAR(cam->rect.z, r.wantW, 1e-3f) << r.w << " " << r.rect.z;
     EXPECT_NEAR(cam->fieldOfView, r.wantFov, 0.05f) << r.w;
+  }
+}
+
+// A split camera from a template over a white unit cube 3 units ahead, on
+// a 400 x 200 screen (c = 2): fitted, the camera draws into the band of the
+// design aspect, x 22 .. 378, and the cube's near face (half a unit at 2.5
+// units, 0.2 / tan 30 degrees = 0.346 of the half height) covers 34.6 pixels
+// about the centre each way. A design size that gives no aspect (0 x 0, a
+// height of 0, a negative width) or one whose widening reaches 180 degrees
+// fits no camera: the camera is left as the template made it, full screen
+// at 60 degrees, with one error line, and draws the same cube.
+TEST_F(FovTest, ASplitCameraOfADesignSizeThatFitsNoCameraIsLeftAsItIs) {
+  ZQ_REQUIRE_GPU();
+  struct Row {
+    const char* design;
+    bool refused;
+  } rows[] = {
+      {"1334, \"DefaultHeight\": 750", false}, {"0, \"DefaultHeight\": 0", true},
+      {"1334, \"DefaultHeight\": 0", true},    {"-1334, \"DefaultHeight\": 750", true},
+      {"1e30, \"DefaultHeight\": 1", true},
+  };
+  const engine::Color32 white{255, 255, 255, 255}, blue{0, 0, 255, 255}, none{};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.design);
+    engine::ResetWorld();
+    effects::InstallEffects();
+    engine::Screen::SetResolution(400, 200);
+    auto cube = engine::Template::Parse(R"({"name": "Cube", "position": [0, 0, 3], "components": [
+        {"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer", "material": "White", "shader": "Unlit/Color"}]})");
+    ASSERT_TRUE(cube);
+    engine::Object::Instantiate(*cube);
+    auto camera = engine::Template::Parse(std::string(R"({"name": "Split", "components": [
+        {"type": "Camera", "fieldOfView": 60, "clearFlags": 2, "backgroundColor": [0, 0, 1, 1]},
+        {"type": "AdjustSplitCamera", "DefaultWidth": )") + row.design + "}]}");
+    ASSERT_TRUE(camera);
+    engine::LogCapture log;
+    GameObject* go = engine::Object::Instantiate(*camera);
+    auto* cam = go->GetComponent<Camera>();
+    ASSERT_TRUE(cam);
+    engine::Engine::Get().Step(1.0f / 30.0f);
+    const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+    ASSERT_EQ(screen.width(), 400);
+    EXPECT_EQ(screen.GetPixel(200, 100), white);
+    EXPECT_EQ(screen.GetPixel(228, 128), white);
+    EXPECT_EQ(screen.GetPixel(172, 72), white);
+    EXPECT_EQ(screen.GetPixel(242, 100), blue);
+    EXPECT_EQ(screen.GetPixel(200, 142), blue);
+    EXPECT_EQ(log.Count(engine::LogType::Error), row.refused ? 1u : 0u);
+    if (row.refused) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "[AdjustSplitCamera] 'Split"));
+      EXPECT_EQ(screen.GetPixel(10, 100), blue);  // the whole screen
+      EXPECT_EQ(cam->rect, engine::Vector4(0.0f, 0.0f, 1.0f, 1.0f));
+      EXPECT_FLOAT_EQ(cam->fieldOfView, 60.0f);
+    } else {
+      EXPECT_EQ(screen.GetPixel(10, 100), none);  // left of the band
+      EXPECT_EQ(screen.GetPixel(30, 100), blue);
+    }
   }
 }
 
