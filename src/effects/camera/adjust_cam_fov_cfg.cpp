@@ -1,6 +1,8 @@
 #include "effects/camera/adjust_cam_fov_cfg.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
@@ -34,7 +36,20 @@ void CameraFovAdapter::OnCameraChange(engine::Camera* camera) {
     cfg->baseFov_ = camera->fieldOfView;
     cfg->hasBaseFov_ = true;
   }
-  camera->fieldOfView = WidenedFov(cfg->baseFov_, CalcFovScale(cfg->DefaultWidth, cfg->DefaultHeight));
+  // A design size of no aspect (a side of 0, a negative one, one past a
+  // float) or a widening to 180 degrees, where no projection is left,
+  // fits no camera: it keeps the field the scene gave it.
+  const float design = cfg->DefaultWidth / cfg->DefaultHeight;
+  const float fov = WidenedFov(cfg->baseFov_, CalcFovScale(cfg->DefaultWidth, cfg->DefaultHeight));
+  if (!(design > 0.0f && std::isfinite(design)) || !(fov < 180.0f)) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%g x %g", static_cast<double>(cfg->DefaultWidth),
+                  static_cast<double>(cfg->DefaultHeight));
+    engine::Debug::LogError("[AdjustCamFovCfg] '" + camera->gameObject()->name() + "': a design size of " + size +
+                            " fits no camera; its field of view is left as it is");
+    return;
+  }
+  camera->fieldOfView = fov;
   cfg->adjusted_ = true;
 }
 

@@ -10,7 +10,9 @@
 // by its own design's factor: binding it again (even after clearing
 // IsAdjust) gives the same field, never a compounded one, and a camera whose
 // design is not wider than the screen keeps its field whatever other cameras
-// needed.
+// needed. A design size that fits no camera (no finite positive aspect, or
+// a widening that reaches 180 degrees) leaves the field as it is, with an
+// error line, and the camera unadapted.
 #include "engine/objects/component.h"
 
 namespace engine {

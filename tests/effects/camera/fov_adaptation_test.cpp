@@ -119,6 +119,60 @@ TEST_F(FovTest, SplitCameraViewports) {
   }
 }
 
+// A main camera from a template over a white unit cube 3 units ahead, on a
+// 400 x 300 screen (4:3), bound by the adapter: the default design widens
+// 60 degrees to 75.2, and the cube's near face (half a unit at 2.5 units)
+// covers 0.2 / tan 37.6 degrees x 150 = 39 pixels about the centre each way
+// (52 at 60 degrees). A design size that gives no aspect (0 x 0) or one that
+// widens the view to 180 degrees (a height of 0, 1e30 x 1) fits no camera:
+// it keeps its 60 degrees, with one error line, and draws the cube so.
+TEST_F(FovTest, AMainCameraOfADesignSizeThatFitsNoCameraKeepsItsFieldOfView) {
+  ZQ_REQUIRE_GPU();
+  struct Row {
+    const char* design;
+    bool refused;
+  } rows[] = {
+      {"1334, \"DefaultHeight\": 750", false},
+      {"0, \"DefaultHeight\": 0", true},
+      {"1334, \"DefaultHeight\": 0", true},
+      {"1e30, \"DefaultHeight\": 1", true},
+  };
+  const engine::Color32 white{255, 255, 255, 255}, blue{0, 0, 255, 255};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.design);
+    engine::ResetWorld();
+    effects::InstallEffects();
+    engine::Screen::SetResolution(400, 300);
+    auto cube = engine::Template::Parse(R"({"name": "Cube", "position": [0, 0, 3], "components": [
+        {"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer", "material": "White", "shader": "Unlit/Color"}]})");
+    ASSERT_TRUE(cube);
+    engine::Object::Instantiate(*cube);
+    auto camera = engine::Template::Parse(std::string(R"({"name": "Main", "tag": "MainCamera", "components": [
+        {"type": "Camera", "fieldOfView": 60, "clearFlags": 2, "backgroundColor": [0, 0, 1, 1]},
+        {"type": "AdjustCamFovCfg", "DefaultWidth": )") + row.design + "}]}");
+    ASSERT_TRUE(camera);
+    engine::LogCapture log;
+    Camera* cam = engine::Object::Instantiate(*camera)->GetComponent<Camera>();
+    ASSERT_EQ(Camera::main(), cam);
+    CameraFovAdapter adapter;
+    adapter.OnCameraChange(cam);
+    engine::Engine::Get().Step(1.0f / 30.0f);
+    const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+    ASSERT_EQ(screen.width(), 400);
+    EXPECT_EQ(screen.GetPixel(200, 150), white);
+    EXPECT_EQ(screen.GetPixel(200 + 35, 150 + 35), white);
+    EXPECT_EQ(screen.GetPixel(200 - 35, 150 - 35), white);
+    EXPECT_EQ(screen.GetPixel(200 + 60, 150), blue);
+    EXPECT_EQ(screen.GetPixel(200, 150 + 45), row.refused ? white : blue);
+    EXPECT_EQ(screen.GetPixel(200 - 45, 150), row.refused ? white : blue);
+    EXPECT_NEAR(cam->fieldOfView, row.refused ? 60.0 : Expected(60.0, 400, 300), 1e-3);
+    EXPECT_EQ(log.Count(engine::LogType::Error), row.refused ? 1u : 0u);
+    if (row.refused) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "[AdjustCamFovCfg] 'Main"));
+    }
+  }
+}
+
 // A split camera from a template over a white unit cube 3 units ahead, on
 // a 400 x 200 screen (c = 2): fitted, the camera draws into the band of the
 // design aspect, x 22 .. 378, and the cube's near face (half a unit at 2.5
