@@ -20,6 +20,7 @@
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/render/draw_queue.h"
+#include "engine/render/gpu_context.h"
 
 namespace engine {
 namespace {
@@ -188,9 +189,10 @@ RenderTexture::~RenderTexture() {
 
 bool RenderTexture::Create() {
   const gpu::SurfaceRef s = gpu::Queue::TargetSurface(*this);
-  // Without a device the texture is made when one draws into it; with one,
-  // a size past what it takes is no texture.
-  if (!gpu::Ready() || gpu::TargetFits(*s)) return true;
+  // Without a device the texture is made when one draws into it (a create
+  // does not start the device); with one, a size past what it takes is no
+  // texture.
+  if (!GpuContext::available() || gpu::TargetFits(*s)) return true;
   created_ = false;
   return false;
 }
