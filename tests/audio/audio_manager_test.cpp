@@ -809,6 +809,71 @@ TEST_F(AudioManagerTest, TheMixedSignalDucksTheMusicUnderAnEffectAndBringsItBack
   device.SetCapture(false);
 }
 
+// The volumes as the scripts set them, read from the mixed signal: no sound
+// is louder than its full level, and a volume below 0 or of no number is
+// silence, for a sound under way and for one started after it.
+TEST_F(AudioManagerTest, AVolumeBelowZeroOrOfNoNumberIsSilenceAndNoneIsAboveFull) {
+  struct Row {
+    const char* set;     // the script's call
+    int id;              // what plays: 7 the music, 204 the looped click
+    bool playAfter;      // a second sound of the id is started after the call
+    double level;        // of the full level
+  };
+  const Row rows[] = {
+      {"m:SetSEVolume(0.5)", 204, false, 0.5},
+      {"m:SetSEVolume(2)", 204, false, 1.0},
+      {"m:SetSEVolume(-0.5)", 204, false, 0.0},
+      {"m:SetSEVolume(0/0)", 204, false, 0.0},
+      {"m:SetSEVolume(-math.huge)", 204, false, 0.0},
+      {"m:SetSEVolume(-0.5)", 204, true, 0.0},
+      {"m.SkillVolume = -1", 0, true, 0.0},
+      {"m:SetBgmVolume(-1)", 7, false, 0.0},
+      {"m:SetBgmVolume(0/0)", 7, false, 0.0},
+  };
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  auto hum = std::make_shared<engine::AudioClip>("vo_hum", 0.0f);
+  hum->SetData(test_support::ToneSamples(0.5f, 440.0f), 1, 8000);
+  const auto play = [&](int id) {
+    if (id == 0) return am_->Play(SoundType::Skill, hum, {0, 0, 0}, true);
+    if (id == 7) return Music(7);
+    return am_->Play(SoundType::SE, id);
+  };
+  const auto level = [&] {
+    device.ClearCaptured();
+    Frames(3);
+    return Rms(device.captured(), 0, device.captured().size() / 2);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.set);
+    ASSERT_TRUE(lua->DoString("local m = ClientFramework.LuaHelper.GetAudioManager()\n"
+                              "m:SetSEVolume(1) m:SetBgmVolume(1) m.SkillVolume = 1",
+                              "test"));
+    engine::AudioSource* first = play(row.id);
+    ASSERT_NE(first, nullptr);
+    Frames(2);
+    const double full = level();
+    ASSERT_GT(full, 0.05);
+    ASSERT_TRUE(lua->DoString(std::string("local m = ClientFramework.LuaHelper.GetAudioManager()\n") + row.set, "test"));
+    if (row.playAfter) {
+      am_->Stop(first);
+      Frames(1);
+      ASSERT_NE(play(row.id), nullptr);
+    }
+    Frames(1);
+    EXPECT_NEAR(level() / full, row.level, 0.02);
+    am_->Clear();
+    am_->Init();
+    Frames(2);
+  }
+  device.SetCapture(false);
+}
+
 TEST_F(AudioManagerTest, TheMixedSignalHoldsAnEffectsThreePassesWithTheirGaps) {
   Ready();
   engine::AudioDevice& device = engine::AudioDevice::Get();

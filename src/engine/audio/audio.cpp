@@ -433,7 +433,10 @@ void AudioSource::RefillStream(float dt) {
 }
 
 void AudioSource::SyncVoice(unsigned voice, float gain, const ListenerPose& listener) {
-  alSourcef(voice, AL_GAIN, gain);
+  // OpenAL refuses a gain below 0 or of no number and keeps what the voice
+  // had (a new voice's is 1): such a volume is silence, and none is louder
+  // than full.
+  alSourcef(voice, AL_GAIN, gain > 0.0f ? std::min(gain, 1.0f) : 0.0f);
   alSourcef(voice, AL_PITCH, VoicePitch());
   alSourcei(voice, AL_SOURCE_RELATIVE, AL_TRUE);
   const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
