@@ -233,6 +233,8 @@ void AudioSource::Play() {
   audible_ = clip ? clip->Audible() : nullptr;
   startPending_ = playing_;
   seekPending_ = -1.0f;
+  startAt_ = 0.0f;
+  streamEnding_ = false;
 }
 
 void AudioSource::PlayDelayed(float delay) {
@@ -256,7 +258,7 @@ void AudioSource::UnPause() { paused_ = false; }
 
 void AudioSource::set_time(float t) {
   time_ = std::clamp(t, 0.0f, Length());
-  if (playing_) seekPending_ = time_;
+  if (playing_) seekPending_ = startAt_ = time_;
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
@@ -308,6 +310,7 @@ void AudioSource::Advance(float dt) {
     } else {
       playing_ = false;
       time_ = 0.0f;
+      streamEnding_ = stream_ != nullptr;
     }
   }
 }
@@ -347,11 +350,11 @@ void AudioSource::StartVoice() {
   }
   if (stream_) {
     alSourcei(voice_, AL_LOOPING, AL_FALSE);
-    if (time_ > 0.0f) stream_->reader().Seek(static_cast<std::int64_t>(time_ * static_cast<float>(audible_->frequency)));
+    if (startAt_ > 0.0f) stream_->reader().Seek(static_cast<std::int64_t>(startAt_ * static_cast<float>(audible_->frequency)));
     stream_->Start(loop);
   } else {
     alSourcei(voice_, AL_BUFFER, static_cast<ALint>(audible_->AlBuffer()));
-    alSourcef(voice_, AL_SEC_OFFSET, time_);
+    alSourcef(voice_, AL_SEC_OFFSET, startAt_);
   }
   voicePaused_ = false;
 }
@@ -461,6 +464,24 @@ void AudioSource::Sync(const ListenerPose& listener, float dt) {
     if (o.voice) SyncVoice(o.voice, base * o.volumeScale, listener);
 
   if (!playing_) {
+    if (startPending_ && audible_ && !audible_->streamed()) {
+      // Ended by its clock in the frame it was played in (a clip shorter
+      // than the frame): its voice sounds it whole in this render, and
+      // stops at its end by itself.
+      startPending_ = false;
+      StartVoice();
+      if (voice_ && audible_->AlBuffer()) {
+        SyncVoice(voice_, base, listener);
+        alSourcei(voice_, AL_LOOPING, AL_FALSE);
+        alSourcePlay(voice_);
+      }
+      return;
+    }
+    if (streamEnding_ && stream_) {
+      streamEnding_ = false;
+      return;
+    }
+    streamEnding_ = false;
     if (voice_ && (stream_ || startPending_)) StopVoice();
     startPending_ = false;
     return;

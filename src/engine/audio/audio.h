@@ -113,6 +113,13 @@ class AudioSource : public Behaviour {
   bool startPending_ = false;
   bool voicePaused_ = false;
   float seekPending_ = -1.0f;
+  // Where the voice starts once the mixer starts it: the clip's time the
+  // play or the seek asked for. The source's clock has by then run on over
+  // the frame that the start's render is.
+  float startAt_ = 0.0f;
+  // The clock ended a streamed play this frame: its voice sounds the
+  // frame's render, where the end lies, and is stopped after it.
+  bool streamEnding_ = false;
 };
 
 void RegisterAudioComponents();

@@ -490,6 +490,45 @@ TEST_F(AudioMixTest, ADelayedPlayIsSilentForItsDelayThenPlaysFromTheStart) {
   }
 }
 
+// A play started before the frame's end sounds its clip from the first
+// sample: the frame's render is the clip's opening, at the level of its
+// tone (a sine of 0.5 heard in the middle: 0.25 on each side), and a clip
+// shorter than the frame sounds whole within it. Each row plays a tone as
+// long as its clip, then a silence of 0.2 s.
+TEST_F(AudioMixTest, APlaySoundsItsClipFromTheFirstSampleAndAClipShorterThanAFrameSoundsWhole) {
+  struct Row {
+    const char* name;
+    float dt;
+    float toneSeconds;
+  };
+  const Row rows[] = {
+      {"frames of 0.02 s, a tone of a frame", 0.02f, 0.02f},
+      {"frames of 1/30 s, a tone of a frame", 1.0f / 30.0f, 1.0f / 30.0f},
+      {"frames of 0.02 s, a tone of half a frame", 0.02f, 0.01f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    engine::ResetWorld();
+    AudioDevice::Get().SetCapture(true);
+    std::vector<float> samples = Tone(row.toneSeconds + 0.2f, 440.0f);
+    const std::size_t toneFrames = static_cast<std::size_t>(row.toneSeconds * AudioDevice::kFrequency);
+    std::fill(samples.begin() + static_cast<std::ptrdiff_t>(toneFrames), samples.end(), 0.0f);
+    auto clip = std::make_shared<AudioClip>("click", 0.0f);
+    clip->SetData(samples, 1, AudioDevice::kFrequency);
+    AudioSource* s = Source("click", clip);
+    Frames(1, row.dt);
+    AudioDevice::Get().ClearCaptured();
+    s->Play();
+    Frames(1, row.dt);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(Rms(Mix(), 0, toneFrames), 0.25, 0.01);
+    const std::size_t rendered = Mix().size() / 2;
+    Frames(15, row.dt);  // past the clip's end
+    EXPECT_LT(Rms(Mix(), rendered, Mix().size() / 2), 1e-4);  // the silence after it
+    EXPECT_FALSE(s->isPlaying());
+  }
+}
+
 // The pitch the mixer can play (forward, 0.01 .. 10; OpenAL refuses no
 // number) is the pitch the source's clock runs at: a clip that no longer
 // sounds no longer plays, and one that still sounds still plays. Each row's
