@@ -511,6 +511,15 @@ void AudioSource::Sync(const ListenerPose& listener, float dt) {
   SyncVoice(voice_, base, listener);
   if (stream_) {
     RefillStream(dt);
+    if (stream_->ended && stream_->queued == 0) {
+      // Every chunk the stream gave has played: the play is over, though
+      // the file claims more (one cut short, or a looping clip that gives
+      // nothing from its start).
+      playing_ = false;
+      time_ = 0.0f;
+      StopVoice();
+      return;
+    }
   } else {
     alSourcei(voice_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   }

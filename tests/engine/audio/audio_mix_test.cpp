@@ -421,6 +421,29 @@ TEST_F(AudioMixTest, ALoopingStreamedClipWithNoSamplesLeftEndsWithoutHoldingTheF
   EXPECT_LT(Rms(Mix(), 0, Mix().size() / 2), 1e-4);
 }
 
+// A long clip cut short in the middle (a download broken off): its header
+// still claims the whole length. Played once, it sounds what it holds and
+// is over where its sound ends, not where the header said it would.
+TEST_F(AudioMixTest, AStreamedClipCutShortIsOverWhereItsSoundEnds) {
+  std::string flac = engine::EncodeSoundFile(Tone(AudioClip::kStreamAbove + 1.0f, 220.0f, 1, AudioDevice::kFrequency), 1,
+                                             AudioDevice::kFrequency, engine::SoundFileFormat::Flac);
+  flac.resize(flac.size() / 4);
+  auto clip = std::make_shared<AudioClip>("bgm_cut", engine::EncodedSound{flac, "bundle bgm"});
+  ASSERT_TRUE(clip->streamed());
+  AudioSource* s = Source("Music", clip);
+  s->Play();
+  AudioDevice::Get().ClearCaptured();
+  Frames(100);  // 2 s: sounding
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_GT(Rms(Mix(), 0, Mix().size() / 2), 0.2);
+  Frames(150);  // 5 s: what it holds is over (about 3.3 s)
+  AudioDevice::Get().ClearCaptured();
+  Frames(10);
+  EXPECT_LT(Rms(Mix(), 0, Mix().size() / 2), 1e-4);
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_EQ(s->time(), 0.0f);
+}
+
 TEST_F(AudioMixTest, ANamedClipSoundsWithTheLoadedClipOfItsName) {
   auto loaded = ToneClip("se_slash", 0.5f);
   AudioClip::SetResolver([&](const std::string& name) { return name == "se_slash" ? loaded : nullptr; });
