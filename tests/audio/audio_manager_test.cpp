@@ -12,10 +12,12 @@
 #include <map>
 #include <memory>
 
+#include <AL/al.h>
 #include <nlohmann/json.hpp>
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_packer.h"
+#include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "audio/lua_bindings.h"
 #include "config/value.h"
@@ -29,6 +31,7 @@
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
+#include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
 #include "script/lua_manager.h"
@@ -49,7 +52,8 @@ class AudioManagerTest : public ::testing::Test {
   // no fade times. 8: music whose bundle is missing. Effects: 201 the click
   // (once), 202 the hit (ducks to 0.3 for 2.0 s), 203 the click three
   // times, 204 the click looped, 205 no clips, 206 a missing clip that
-  // ducks, 207 the hit without a word on the music.
+  // ducks, 207 the hit without a word on the music. A model's voice clip is
+  // in the bundle "vo_abc", loaded when a test asks for it.
   void SetUp() override {
     engine::ResetWorld();
     test_support::UsePackedBundles(dir_);
@@ -57,6 +61,7 @@ class AudioManagerTest : public ::testing::Test {
     dir_.Write("res/audiose/se_hit.wav", test_support::ToneWav(0.5f, 660.0f));
     dir_.Write("res/bgm_login/bgm_login.wav", test_support::ToneWav(3.0f, 220.0f));
     dir_.Write("res/bgm_town/bgm_town.wav", test_support::ToneWav(3.0f, 330.0f));
+    dir_.Write("res/vo_abc/vo_abc_skill_01.wav", test_support::ToneWav(1.0f, 550.0f));
     assets::PackOptions o;
     o.outDir = dir_.str("data");
     o.bundleRoots = {dir_.str("res")};
@@ -871,6 +876,60 @@ TEST_F(AudioManagerTest, AVolumeBelowZeroOrOfNoNumberIsSilenceAndNoneIsAboveFull
     am_->Init();
     Frames(2);
   }
+  device.SetCapture(false);
+}
+
+// A model's voice names its clip, and the loaded bundles' clip of that name
+// sounds for it (as the client resolves it). The voice's bundle unloaded
+// while the voice loops: the voice falls silent, a voice played after it
+// finds nothing to sound, and once neither plays the mixer has the clip's
+// buffer back.
+TEST_F(AudioManagerTest, AVoiceWhoseBundleIsUnloadedWhileItPlaysFallsSilentAndItsBufferGoes) {
+  Ready();
+  assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst();
+  engine::AudioClip::SetResolver([abm](const std::string& name) -> std::shared_ptr<engine::AudioClip> {
+    for (const auto& [bundle, loaded] : abm->loadedBundles())
+      if (auto clip = std::dynamic_pointer_cast<engine::AudioClip>(loaded->GetAsset(name, "audio"))) return clip;
+    return nullptr;
+  });
+  bool loaded = false;
+  abm->LoadBundleAsync("vo_abc", "", assets::LoadedABType::UNLOAD_BY_DEPENDENCES,
+                       assets::AssetBundleLoadCallBack([&](assets::LoadedAB* ab) { loaded = ab != nullptr; }));
+  for (int i = 0; i < 10 && !loaded; ++i) Frames(1);
+  ASSERT_TRUE(loaded);
+  audio::AudioCtrl::RegisterComponent();
+  engine::Template model(nlohmann::json{
+      {"name", "Model"},
+      {"components", {{{"type", "AudioCtrl"}, {"Clips", {{{"name", "vo_abc_skill_01"}, {"length", 1.0}}}}}}}});
+  engine::GameObject* go = engine::Object::Instantiate(model);
+  ASSERT_NE(go, nullptr);
+  auto* voices = go->GetComponent<audio::AudioCtrl>();
+  voices->InitAudio();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  const auto level = [&] {
+    device.ClearCaptured();
+    Frames(3);
+    return Rms(device.captured(), 0, device.captured().size() / 2);
+  };
+  engine::AudioSource* looped = voices->Play(audio::VoiceType::Skill1, {0, 0, 0}, true, nullptr, false);
+  ASSERT_NE(looped, nullptr);
+  EXPECT_GT(level(), 0.1);
+  ALuint buffer = 0;
+  if (auto clip = std::dynamic_pointer_cast<engine::AudioClip>(abm->FindLoadedAsset("vo_abc_skill_01", "audio")))
+    buffer = clip->AlBuffer();
+  ASSERT_NE(buffer, 0u);
+  abm->RemoveAssetBundle("vo_abc");
+  EXPECT_LT(level(), 1e-4);
+  EXPECT_FALSE(looped->isPlaying());
+  engine::AudioSource* again = voices->Play(audio::VoiceType::Skill1, {0, 0, 0}, true, nullptr, false);
+  ASSERT_NE(again, nullptr);
+  EXPECT_LT(level(), 1e-4);
+  am_->Stop(looped);
+  am_->Stop(again);
+  Frames(2);
+  EXPECT_FALSE(alIsBuffer(buffer));
+  engine::AudioClip::SetResolver(nullptr);
   device.SetCapture(false);
 }
 

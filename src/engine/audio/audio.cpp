@@ -230,7 +230,8 @@ void AudioSource::Play() {
   time_ = 0.0f;
   delay_ = 0.0f;
   voiceClip_ = clip;
-  audible_ = clip ? clip->Audible() : nullptr;
+  audibleHeld_ = AudioClip::AudibleOf(clip);
+  audible_ = audibleHeld_.get();
   startPending_ = playing_;
   seekPending_ = -1.0f;
   startAt_ = 0.0f;
@@ -249,6 +250,8 @@ void AudioSource::Stop() {
   delay_ = 0.0f;
   startPending_ = false;
   StopVoice();
+  audibleHeld_.reset();
+  audible_ = nullptr;
 }
 
 void AudioSource::Pause() {
@@ -265,14 +268,15 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
   if (!c || !isActiveAndEnabled()) return;
   const float len = c->length / VoicePitch();
   unsigned voice = 0;
-  if (const AudioClip* a = c->Audible(); a && a->AlBuffer()) {
+  std::shared_ptr<const AudioClip> a = AudioClip::AudibleOf(c);
+  if (a && a->AlBuffer()) {
     voice = AudioDevice::Get().NewSource();
     if (voice) {
       alSourcei(voice, AL_BUFFER, static_cast<ALint>(a->AlBuffer()));
       alSourcei(voice, AL_LOOPING, AL_FALSE);
     }
   }
-  oneShots_.push_back({std::move(c), len, volumeScale, voice});
+  oneShots_.push_back({std::move(c), len, volumeScale, voice, std::move(a)});
   if (voice) alSourcePlay(voice);
 }
 
@@ -356,6 +360,7 @@ void AudioSource::StartVoice() {
     alSourcei(voice_, AL_BUFFER, static_cast<ALint>(audible_->AlBuffer()));
     alSourcef(voice_, AL_SEC_OFFSET, startAt_);
   }
+  voiceHeld_ = audibleHeld_;
   voicePaused_ = false;
 }
 
@@ -365,6 +370,7 @@ void AudioSource::StopVoice() {
     alSourcei(voice_, AL_BUFFER, 0);
   }
   stream_.reset();
+  voiceHeld_.reset();
 }
 
 void AudioSource::RefillStream(float dt) {
@@ -484,6 +490,12 @@ void AudioSource::Sync(const ListenerPose& listener, float dt) {
     streamEnding_ = false;
     if (voice_ && (stream_ || startPending_)) StopVoice();
     startPending_ = false;
+    return;
+  }
+  // The loaded clip that sounded for the play's named one: its bundle has
+  // unloaded it, and it no longer sounds.
+  if (audible_ && audible_ != voiceClip_.get() && !audible_->IsAlive()) {
+    Stop();
     return;
   }
   if (delay_ > 0.0f) return;

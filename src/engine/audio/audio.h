@@ -89,6 +89,7 @@ class AudioSource : public Behaviour {
     float left;
     float volumeScale;
     unsigned voice;
+    std::shared_ptr<const AudioClip> audible;  // what the voice sounds
   };
   // The pitch the voice plays at and the source's time runs at: |pitch|
   // within 0.01 .. 10, and 1 for no number.
@@ -108,7 +109,12 @@ class AudioSource : public Behaviour {
   // The mixer's side: the voice, the clip it sounds and what is pending.
   unsigned voice_ = 0;
   std::shared_ptr<AudioClip> voiceClip_;
+  // The clip that sounds for the play's (itself, or the loaded clip of its
+  // name), held for the play; the one the voice sounds is held until the
+  // voice lets it go, so that no buffer goes while a voice has it.
+  std::shared_ptr<const AudioClip> audibleHeld_;
   const AudioClip* audible_ = nullptr;
+  std::shared_ptr<const AudioClip> voiceHeld_;
   std::unique_ptr<Stream> stream_;
   bool startPending_ = false;
   bool voicePaused_ = false;

@@ -269,6 +269,13 @@ const AudioClip* AudioClip::Audible() const {
   return resolvedClip_ && resolvedClip_->IsAlive() ? resolvedClip_.get() : nullptr;
 }
 
+std::shared_ptr<const AudioClip> AudioClip::AudibleOf(const std::shared_ptr<AudioClip>& clip) {
+  const AudioClip* a = clip ? clip->Audible() : nullptr;
+  if (!a) return nullptr;
+  if (a == clip.get()) return clip;
+  return clip->resolvedClip_;
+}
+
 void AudioClip::SetResolver(Resolver resolver) { ClipResolver() = std::move(resolver); }
 
 unsigned AudioClip::AlBuffer() const {

@@ -53,6 +53,9 @@ class AudioClip : public Asset {
   // loaded clip of its name that the resolver finds (asked until found),
   // else null (silent).
   const AudioClip* Audible() const;
+  // The same, held: whoever sounds it keeps it (and its mixer buffer) while
+  // the voice has it, though its bundle or the name's clip let it go.
+  static std::shared_ptr<const AudioClip> AudibleOf(const std::shared_ptr<AudioClip>& clip);
   // Finds a loaded clip by name for clips that carry only a name (the
   // client's wiring looks in the loaded bundles).
   using Resolver = std::function<std::shared_ptr<AudioClip>(const std::string& name)>;
