@@ -6,7 +6,9 @@
 #include "support/booted_client.h"
 
 #include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
 #include "engine/objects/transform.h"
+#include "login/login_manager.h"
 
 namespace story_test {
 namespace {
@@ -69,6 +71,30 @@ TEST_F(StoryOnTheClient, LinesMoveOnByThemselvesAfterTheAutoDelay) {
   EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 1002);
   ASSERT_TRUE(Frames([&] { return Eval("mgr.StageId").AsNumber() == 0; }, 60));
   DoString("GL_DialogueCtrl.AutoDelay = nil");
+}
+
+// A dialogue that plays when the player goes back to the launcher (a
+// logout, an account switch, a patch) goes with the game: the next session
+// starts without a stage, without the old actions under the root, and no
+// line of the old dialogue moves on in it by the old session's delay.
+TEST_F(StoryOnTheClient, AReturnToTheLauncherEndsTheDialogueThatPlays) {
+  DoString("mgr = ClientFramework.LuaHelper.GetDialogueMgr() GL_DialogueCtrl.AutoDelay = 3 mgr:PlayStage(1001)");
+  ASSERT_EQ(Eval("mgr.StageId").AsNumber(), 1001);
+  engine::LogCapture log;
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+  ASSERT_TRUE(Frames([] {
+    return core::GameManager::initialize && engine::SceneManager::GetActiveScene().name() == "Scenes_Login";
+  }, 1200));
+  // The old session's scripts heard the dialogue close before their state went.
+  EXPECT_TRUE(log.Contains("[Dialogue] closed"));
+  EXPECT_EQ(Eval("ClientFramework.LuaHelper.GetDialogueMgr().StageId").AsNumber(), 0);
+  EXPECT_EQ(Eval("ClientFramework.LuaHelper.GetDialogueMgr():GetCurStepActionCount()").AsNumber(), -1);
+  EXPECT_EQ(ActionObjects(), 0);
+  log.Clear();
+  Frames([] { return false; }, 240);  // past the old session's delay
+  EXPECT_FALSE(log.Contains("[Dialogue] 1001/")) << "a line of the old dialogue moved on in the new session";
+  EXPECT_EQ(Eval("ClientFramework.LuaHelper.GetDialogueMgr().StageId").AsNumber(), 0);
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ function Game.Clear()
     KyrelBattleEngine.Clear()
     KyrelBattleEngine.Pause(false)
   end
+  -- A dialogue that plays goes with the game: its actions end and are
+  -- released and its module hears the close while this script state is
+  -- still there; otherwise the stage, its actions and their pending events
+  -- would live on into the next session.
+  local dialogue = ClientFramework.LuaHelper.GetDialogueMgr()
+  if dialogue then dialogue:OnReset() end
   -- The game world's scenes go with the game.
   if SceneFlow then SceneFlow.Clear() end
 end
