@@ -20,10 +20,21 @@ DialogueMgr* DialogueMgr::GetInst() {
 
 void DialogueMgr::PlayStage(std::int32_t stageId) {
   if (stageId == 0) return;
+  // The callbacks of the end and of the build may play a stage of their own
+  // (a close that chains the next dialogue, an action naming the stage to
+  // go to): the stage asked for last is the one that plays.
+  const std::uint64_t play = ++m_iPlays;
   EndStage(true);
+  if (m_iPlays != play) return;
   // The stage enters its first step while it is built, before it is
   // recorded: its first actions may already move or close it.
   std::shared_ptr<DialogueStage> stage = DialogueStage::Create(stageId);
+  if (m_iPlays != play) {
+    // Played over while it was built: a stage still on a step ends (it is
+    // not the current one, so the close is left to the stage that plays).
+    if (stage->CurStepId() != 0) stage->OnExit(0, true);
+    return;
+  }
   m_kCurStage = std::move(stage);
 }
 
@@ -31,7 +42,8 @@ void DialogueMgr::EndStage(bool end) {
   if (!m_kCurStage) return;
   std::shared_ptr<DialogueStage> stage = m_kCurStage;
   stage->OnExit(0, end);
-  m_kCurStage.reset();
+  // A stage that the close callback played is current now and plays on.
+  if (m_kCurStage == stage) m_kCurStage.reset();
 }
 
 void DialogueMgr::FireEvent(eConditionType condition, std::int32_t value) {

@@ -34,9 +34,12 @@ class DialogueMgr : public engine::Behaviour {
   // object was destroyed).
   static DialogueMgr* GetInst();
 
-  // Ends the current stage (with end callbacks) and plays the given one; 0 is ignored.
+  // Ends the current stage (with end callbacks) and plays the given one; 0
+  // is ignored. When a callback of that end or of the new stage's first
+  // step plays a stage, that stage plays (a stage built meanwhile ends).
   void PlayStage(std::int32_t stageId);
-  // Exits the current stage with no next stage and forgets it.
+  // Exits the current stage with no next stage and forgets it (a stage that
+  // its close callback played stays current).
   void EndStage(bool end);
   void EndStep() { EndStage(true); }
   void OnReset() { EndStage(true); }
@@ -77,6 +80,9 @@ class DialogueMgr : public engine::Behaviour {
   static inline std::unique_ptr<config::ConfigTable> m_kDialogueTable;
   static inline std::map<std::int32_t, std::shared_ptr<const DStageInfo>> m_kStageInfos;
   std::shared_ptr<DialogueStage> m_kCurStage;
+  // Counts the PlayStage calls: a play that a callback inside it overtook
+  // leaves the stage to the newer one.
+  std::uint64_t m_iPlays = 0;
 };
 
 }  // namespace story

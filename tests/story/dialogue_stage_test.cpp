@@ -99,6 +99,27 @@ const Sequence kSequences[] = {
     {"AForgottenStagesExitWithNoStagePlayingClosesNothing",
      "mgr:PlayStage(1) mgr:ClearStage() Fire('1/101', E.ET_CLOSE_STAGE, 0)",
      "start 1/101, start 1/201, end 1 101, end 1 201", 0, -1},
+    // A stage played from a callback of the play or the end that is under
+    // way is the one that plays afterwards, and no stage is dropped while
+    // its actions live: the manager forgot the stage that a close callback
+    // played during OnReset (or PlayStage) and recorded a stage it built
+    // over the one that its actions' callbacks played meanwhile, whose
+    // actions then stood under the root with no stage to end them.
+    {"AStagePlayedFromTheCloseOfTheResetPlays",
+     "GL_DialogueCtrl.OnCloseUICallBack = function() Say('close') "
+     "if not again then again = true mgr:PlayStage(6) end end mgr:PlayStage(1) mgr:OnReset()",
+     "start 1/101, start 1/201, end 1 101, end 1 201, close, start 6/101", 6, 1},
+    {"AStagePlayedFromTheCloseOfTheStageAPlayEndsPlaysInItsPlace",
+     "GL_DialogueCtrl.OnCloseUICallBack = function() Say('close') "
+     "if not again then again = true mgr:PlayStage(6) end end mgr:PlayStage(1) mgr:PlayStage(1005)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, close, start 6/101", 6, 1},
+    {"ANextStageNamedWhileTheStageIsBuiltPlays",
+     "OnStart = function(a, key) if key == '1/101' then a:DialogueFireEvent(E.ET_CLOSE_STAGE, 1005) end end "
+     "mgr:PlayStage(1)",
+     "start 1/101, end 1 101, end 1 201, start 1005/101", 1005, 1},
+    {"AStagePlayedWhileAnotherIsBuiltPlaysAndTheBuiltOneEnds",
+     "OnStart = function(a, key) if key == '1/101' then mgr:PlayStage(6) end end mgr:PlayStage(1)",
+     "start 1/101, start 6/101, start 1/201, end 1 101, end 1 201", 6, 1},
     {"AnArgumentThatIsNoWholeNumberCountsAsZero",
      "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, 3.5)", "start 2/101, end 2 101, close", 0, -1},
     {"ATextArgumentCountsAsZero", "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, '3')",
