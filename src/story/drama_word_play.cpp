@@ -156,8 +156,9 @@ void DramaWordPlay::ShowAllText() {
   wordIndex = 0;
   ++typing_;
   timerMgr.Clear();
-  // Typing may have completed already: its finish is the one that counts.
-  if (!finishing_) StartFinish();
+  // Typing may have completed already: its finish is the one that counts,
+  // unless hiding the object has ended its wait.
+  if (!IsFinishing()) StartFinish();
 }
 
 void DramaWordPlay::StartFinish() {

@@ -65,7 +65,8 @@ class DramaWordPlay : public engine::Behaviour {
 
   std::int32_t WordIndex() const { return wordIndex; }
   bool IsShowAll() const { return isShowAll; }
-  bool IsFinishing() const { return finishing_; }
+  // A finish wait of this drama still runs (hiding the object ends it).
+  bool IsFinishing() const { return finishing_ && finish_.running(); }
   const std::string& DramaText() const { return dramaText; }
   std::size_t PendingTimers() const { return timerMgr.Count(); }
 

@@ -263,6 +263,26 @@ TEST_F(Drama, ATypewriterMadePerLineTypesOnlyItsOwnLineInTheRoomOfTheOneBefore) 
   EXPECT_EQ(Shown(), "abc");
 }
 
+// Hiding the object ends the finish wait of a typed line (its routines go
+// with it): shown again, a skip still finishes the line once. The
+// typewriter took the ended wait for one still running and started none,
+// so the scripts never heard that the line was done.
+TEST_F(Drama, HiddenWhileTheFinishWaitsAShowAllStillFinishesOnce) {
+  SetFinish();
+  drama_->PlayDrama("ab", 20);
+  Frames(4);
+  EXPECT_EQ(Shown(), "ab");  // typed; its finish waits
+  go_->SetActive(false);
+  Step();
+  go_->SetActive(true);
+  Frames(30);
+  EXPECT_EQ(Finished(), 0);
+  drama_->ShowAllText();
+  EXPECT_EQ(Shown(), "ab");
+  Frames(30);
+  EXPECT_EQ(Finished(), 1);
+}
+
 TEST_F(Drama, ScriptsDriveItThroughItsScriptNames) {
   ASSERT_TRUE(Run(R"(
     drama = GameObject.Find("Drama"):GetComponent("DramaWordPlay")
