@@ -1,5 +1,7 @@
 #include "story/tutorial_look_at.h"
 
+#include <cmath>
+
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 
@@ -28,7 +30,13 @@ void TutorialLookAt::ResetTransform() {
 void TutorialLookAt::Update() {
   if (!_isLooking) return;
   engine::Transform* t = transform();
-  if (Target) t->LookAt(Target->position(), engine::vec::up);
+  // A target where no number is, like one that went, is not faced: a
+  // direction that is no number would turn the whole placement into none.
+  if (Target) {
+    const engine::Vector3 at = Target->position();
+    const engine::Vector3 dir = at - t->position();
+    if (std::isfinite(dir.x) && std::isfinite(dir.y) && std::isfinite(dir.z)) t->LookAt(at, engine::vec::up);
+  }
   // Only the turn about the vertical axis stays: the object never tilts.
   t->SetLocalEulerAngles({0.0f, t->localEulerAngles().y, 0.0f});
 }

@@ -72,6 +72,30 @@ TEST_F(TutorialLookAtScript, TheHeadingStaysWhenTheTargetGoesOrTheFacingStops) {
   EXPECT_FALSE(guide_->GetComponent<story::TutorialLookAt>()->IsLooking());
 }
 
+// A target put where no number is (a script's 0/0, a tween run off to
+// infinity) is faced no more than a target that went: the guide keeps its
+// heading, and faces the target again once it stands somewhere. The turn
+// took the direction's NaN into the guide's rotation, which turned its
+// whole placement into no number.
+TEST_F(TutorialLookAtScript, ATargetWhereNoNumberIsLeavesTheHeading) {
+  ASSERT_TRUE(Run("guide:LookAt('Well')"));
+  Step();
+  ASSERT_NEAR(WorldYaw(), -90.0f, 0.01f);
+  for (const char* lost : {"Vector3.New(0/0, 0, 0)", "Vector3.New(0, 0, 1/0)", "Vector3.New(-1/0, 0, 1/0)"}) {
+    SCOPED_TRACE(lost);
+    ASSERT_TRUE(Run(std::string("GameObject.Find('Well').transform.position = ") + lost));
+    Step();
+    const engine::Quaternion q = guide_->transform()->rotation();
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+    EXPECT_NEAR(WorldYaw(), -90.0f, 0.01f);
+    EXPECT_NEAR(LocalEuler().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(LocalEuler().z, 0.0f, 1e-3f);
+  }
+  ASSERT_TRUE(Run("GameObject.Find('Well').transform.position = Vector3.New(0, 0, 10)"));
+  Step();
+  EXPECT_NEAR(WorldYaw(), 0.0f, 0.01f);
+}
+
 TEST_F(TutorialLookAtScript, ResetTransformPutsThePlacementBackAndLookingTurnsItAgain) {
   guide_->transform()->SetLocalPosition({1, 2, 3});
   ASSERT_TRUE(Run("guide:LookAt('Flag') guide:ResetTransform()"));
