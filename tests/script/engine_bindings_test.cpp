@@ -195,6 +195,34 @@ TEST_F(ScriptFixture, ScriptsCastRaysThroughTheCameraAndTestLayers) {
   EXPECT_EQ(Str("ADDED"), "true");
 }
 
+// A direction is a direction whatever its length: a ray or a line a script
+// casts along a huge or a tiny one meets the ball lying on it, as along one
+// of length 1.
+TEST_F(ScriptFixture, ARayAlongAHugeOrTinyDirectionHitsWhatLiesOnIt) {
+  Start();
+  Ball("OnTheWay", {0, 0, 5});
+  const char* casts[] = {
+      "Physics.Raycast(0, 0, 0, 0, 0, 1)",
+      "Physics.Raycast(0, 0, 0, 0, 0, 1e30)",
+      "Physics.Raycast(0, 0, 0, 0, 0, 1e-30)",
+      "Physics.Raycast(0, 0, 0, 0, 0, 1e-44)",
+      "Physics.Raycast(0, -4, 0, 0, 1e25, 1.25e25)",
+      "Physics.Linecast(0, 0, 0, 0, 0, 1e30)",
+      "Physics.Linecast(0, 0, 0, 0, 0, 3e38)",
+  };
+  for (const char* cast : casts) {
+    SCOPED_TRACE(cast);
+    ASSERT_TRUE(Run(std::string("local c, d = ") + cast +
+                    " HIT = c and (c.gameObject.name .. ' ' .. string.format('%.2f', d)) or 'nothing'"));
+    const std::string hit = Str("HIT");
+    EXPECT_EQ(hit.substr(0, 8), "OnTheWay") << hit;
+  }
+  ASSERT_TRUE(Run("ALL = #Physics.RaycastAll(0, 0, 0, 0, 0, 1e30) .. ' ' .. #Physics.RaycastAll(0, 0, 0, 0, 0, 1e-30)"));
+  EXPECT_EQ(Str("ALL"), "1 1");
+  ASSERT_TRUE(Run("local c, d = Physics.Raycast(0, 0, 0, 0, 0, 1e30) DIST = d"));
+  EXPECT_NEAR(Num("DIST"), 4.0, 1e-4);
+}
+
 // A script's speed or push that is not a number (a direction normalised from
 // nothing, say) is an error and leaves the body as it was: the body falls on
 // and lands, and a body sent back and stopped by the script moves again.

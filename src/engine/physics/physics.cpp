@@ -459,10 +459,15 @@ struct AllCast final : CastBase {
   }
 };
 
+// The ray with a direction of length 1 (none for a direction of 0 or one
+// not finite), measured in doubles: the square of a float direction's
+// length overflows past about 1.8e19 and underflows to 0 below about 1e-19,
+// and a direction is a direction whatever its length.
 Ray Normalised(const Ray& r) {
   Ray n = r;
-  const float len = glm::length(r.direction);
-  n.direction = len > 0.0f ? r.direction / len : Vector3(0.0f);
+  const glm::dvec3 d(r.direction);
+  const double len = glm::length(d);
+  n.direction = len > 0.0 && std::isfinite(len) ? Vector3(d / len) : Vector3(0.0f);
   return n;
 }
 
@@ -729,10 +734,10 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, i
 
 bool Physics::Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int layerMask,
                        QueryTriggerInteraction q) {
-  const Vector3 d = end - start;
-  const float len = glm::length(d);
-  if (len <= 0.0f) return false;
-  return Raycast(Ray{start, d / len}, hit, len, layerMask, q);
+  const glm::dvec3 d = glm::dvec3(end) - glm::dvec3(start);
+  const double len = glm::length(d);
+  if (!(len > 0.0) || !std::isfinite(len)) return false;
+  return Raycast(Ray{start, Vector3(d / len)}, hit, static_cast<float>(len), layerMask, q);
 }
 
 bool Physics::Linecast(const Vector3& start, const Vector3& end, int layerMask, QueryTriggerInteraction q) {
