@@ -280,6 +280,42 @@ TEST_F(ScriptFixture, ABodyGivenASpeedOrSizePastAnyBoundMovesAgainOnceItFits) {
   }
 }
 
+// A spin or a twist a script gives that is a number but past what the
+// physics can follow leaves the body where numbers are: it lands on the
+// ground, and the scripts read its place and its spin as numbers; the ball
+// beside it lands as well.
+TEST_F(ScriptFixture, ABodySpunPastWhatThePhysicsFollowsStaysWhereNumbersAre) {
+  Start();
+  engine::GameObject* ball = BallOverGround("Spun");
+  engine::GameObject* beside = Ball("Beside", {5, 4, 0});
+  beside->GetComponent<engine::SphereCollider>()->set_radius(0.5f);
+  beside->AddComponent<engine::Rigidbody>();
+  for (const char* spin : {"rb.angularVelocity = Vector3.New(0, 3e38, 0)", "rb.angularVelocity = Vector3.New(3e38, 3e38, 0)",
+                           "rb:AddTorque(Vector3.New(3e38, 0, 0))",
+                           "rb:AddTorque(Vector3.New(0, 0, -3e38), ForceMode.VelocityChange)"}) {
+    SCOPED_TRACE(spin);
+    ball->transform()->SetPosition({0, 4, 0});
+    beside->transform()->SetPosition({5, 4, 0});
+    const std::string prefix = "local rb = GameObject.Find('Spun'):GetComponent('Rigidbody') ";
+    ASSERT_TRUE(Run(prefix + "rb.velocity = Vector3.New(0, 0, 0) rb.angularVelocity = Vector3.New(0, 0, 0)"));
+    ASSERT_TRUE(Run(prefix + spin));
+    engine::LogCapture log;
+    bool numbers = true;
+    for (int i = 0; i < 240 && numbers; ++i) {
+      Step(1.0f / 60.0f);
+      numbers = engine::Finite(ball->transform()->position());
+    }
+    const engine::Vector3 at = ball->transform()->position();
+    EXPECT_TRUE(numbers) << at.x << " " << at.y << " " << at.z;
+    EXPECT_NEAR(at.y, 1.0f, 0.05f) << at.x << " " << at.y << " " << at.z;
+    EXPECT_NEAR(beside->transform()->position().y, 1.0f, 0.05f);
+    ASSERT_TRUE(Run(prefix + "local w = rb.angularVelocity local p = rb.transform.position "
+                             "SPIN = tostring(w.x + w.y + w.z == w.x + w.y + w.z and p.x + p.y + p.z == p.x + p.y + p.z)"));
+    EXPECT_EQ(Str("SPIN"), "true");
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Rigidbody of 'Spun'"));
+  }
+}
+
 // A drag that is not a number counts as none: the body falls and lands.
 TEST_F(ScriptFixture, ADragThatIsNotANumberCountsAsNone) {
   Start();

@@ -679,8 +679,40 @@ bool MovedByStep(const Rigidbody::Sim& s) {
   return !s.kinematic && s.body.isActive() && !SamePlacement(s.body.getWorldTransform(), s.placed);
 }
 
+// A step that took a body where no number is, or left it moving by no
+// number (a spin or a twist that is a number but past what Bullet's solver
+// follows turns its contacts, and then its place, to no number), leaves it
+// where it stood before the step, at rest: its transform, which the scripts,
+// the cameras and the renderer read, never holds no number from a step.
+// (One that code put where no number is stays as the code left it.)
+bool LostByStep(const Rigidbody::Sim& s) {
+  const btRigidBody& b = s.body;
+  return (!FinitePlacement(b.getWorldTransform()) || !Finite(Gl(b.getLinearVelocity())) ||
+          !Finite(Gl(b.getAngularVelocity()))) &&
+         FinitePlacement(s.placed);
+}
+
+void HoldBack(Dynamics& d, Rigidbody::Sim& s) {
+  btRigidBody& b = s.body;
+  const auto* rb = static_cast<const Rigidbody*>(b.getUserPointer());
+  Debug::LogError("Rigidbody of '" + rb->gameObject()->name() +
+                  "': the step took it where no number is; it stays where it stood, at rest");
+  b.setCenterOfMassTransform(s.placed);
+  b.setLinearVelocity(btVector3(0, 0, 0));
+  b.setAngularVelocity(btVector3(0, 0, 0));
+  b.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+  b.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+  b.clearForces();
+  b.forceActivationState(ACTIVE_TAG);
+  d.world.updateSingleAabb(&b);
+}
+
 // Writes where the step took a dynamic body back to its transform.
 void PostStep(Rigidbody::Sim& s) {
+  if (LostByStep(s)) {
+    HoldBack(D(), s);
+    return;
+  }
   const btTransform& xf = s.body.getWorldTransform();
   s.placed = xf;
   Transform* t = s.transform;
