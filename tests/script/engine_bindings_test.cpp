@@ -223,6 +223,40 @@ TEST_F(ScriptFixture, ARayAlongAHugeOrTinyDirectionHitsWhatLiesOnIt) {
   EXPECT_NEAR(Num("DIST"), 4.0, 1e-4);
 }
 
+// An overlap test finds every collider in it whatever its size: a box or a
+// sphere a script makes wide enough to hold the whole scene finds all three
+// colliders of it, and one a length of 1 across along x the two on that line.
+TEST_F(ScriptFixture, AnOverlapOfAnySizeFindsTheCollidersInIt) {
+  Start();
+  Ball("Ball", {0, 0, 5});
+  engine::GameObject* box = engine::GameObject::Create("Box");
+  box->transform()->SetPosition({8, 0, 0});
+  box->AddComponent<engine::BoxCollider>();
+  engine::GameObject* capsule = engine::GameObject::Create("Capsule");
+  capsule->transform()->SetPosition({-8, 0, 0});
+  capsule->AddComponent<engine::CapsuleCollider>();
+  struct Row {
+    const char* query;
+    const char* found;
+  };
+  const Row rows[] = {
+      {"Physics.OverlapBox(0, 0, 0, 20, 20, 20)", "Ball,Box,Capsule"},
+      {"Physics.OverlapBox(0, 0, 0, 1e7, 1e7, 1e7)", "Ball,Box,Capsule"},
+      {"Physics.OverlapBox(0, 0, 0, 1e8, 1e8, 1e8)", "Ball,Box,Capsule"},
+      {"Physics.OverlapBox(0, 0, 0, 3e38, 3e38, 3e38)", "Ball,Box,Capsule"},
+      {"Physics.OverlapBox(0, 0, 0, 20, 1e20, 20)", "Ball,Box,Capsule"},
+      {"Physics.OverlapBox(8, 0, 0, 1e20, 1e20, 1e20)", "Ball,Box,Capsule"},
+      {"Physics.OverlapBox(0, 0, 0, 1e20, 0.5, 0.5)", "Box,Capsule"},
+      {"Physics.OverlapSphere(0, 0, 0, 3e38)", "Ball,Box,Capsule"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.query);
+    ASSERT_TRUE(Run(std::string("local names = {} for _, c in ipairs(") + row.query +
+                    ") do names[#names + 1] = c.gameObject.name end table.sort(names) FOUND = table.concat(names, ',')"));
+    EXPECT_EQ(Str("FOUND"), row.found);
+  }
+}
+
 // A script's speed or push that is not a number (a direction normalised from
 // nothing, say) is an error and leaves the body as it was: the body falls on
 // and lands, and a body sent back and stopped by the script moves again.

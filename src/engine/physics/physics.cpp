@@ -537,9 +537,26 @@ btSphereShape& ProbeSphere(float radius) {
   return s;
 }
 
-btBoxShape& ProbeBox(const Vector3& halfExtents) {
-  btBoxShape& b = W().probeBox;
-  const Vector3 h = glm::abs(halfExtents);
+// The box probe about `center`, each half extent cut to the farthest any
+// collider lies from the centre (the world's box, and a margin): a point of
+// a collider lies within that reach along each of the box's axes, so the
+// cut box holds the same points of the colliders, and the query the same
+// answer. Bullet's box-against-box test goes wrong for a box millions of
+// units across (one of 1e8 met nothing), and a script's box that spans the
+// whole scene is common.
+btBoxShape& ProbeBox(const Vector3& center, const Vector3& halfExtents) {
+  World& w = W();
+  Sync(w);
+  btBoxShape& b = w.probeBox;
+  Vector3 h = glm::abs(halfExtents);
+  if (ColliderCount(w) > 0 && Finite(center)) {
+    btVector3 lo, hi;
+    w.broadphase.getBroadphaseAabb(lo, hi);
+    const glm::dvec3 c(center);
+    const glm::dvec3 far = glm::max(glm::abs(c - glm::dvec3(Gl(lo))), glm::abs(glm::dvec3(Gl(hi)) - c));
+    const double reach = glm::length(far) + kWorldBoxMargin;
+    if (reach < 1e30) h = glm::min(h, Vector3(static_cast<float>(reach)));
+  }
   b.setLocalScaling(btVector3(Extent(h.x), Extent(h.y), Extent(h.z)));
   return b;
 }
@@ -760,7 +777,7 @@ std::vector<Collider*> Physics::OverlapSphere(const Vector3& center, float radiu
 
 int Physics::OverlapBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& orientation,
                         std::vector<Collider*>& out, int layerMask, QueryTriggerInteraction q) {
-  Overlap(ProbeBox(halfExtents), center, orientation, &out, layerMask, q, false);
+  Overlap(ProbeBox(center, halfExtents), center, orientation, &out, layerMask, q, false);
   return static_cast<int>(out.size());
 }
 
@@ -777,7 +794,7 @@ bool Physics::CheckSphere(const Vector3& center, float radius, int layerMask, Qu
 
 bool Physics::CheckBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& orientation, int layerMask,
                        QueryTriggerInteraction q) {
-  return Overlap(ProbeBox(halfExtents), center, orientation, nullptr, layerMask, q, true);
+  return Overlap(ProbeBox(center, halfExtents), center, orientation, nullptr, layerMask, q, true);
 }
 
 void Physics::SyncTransforms() { Sync(W()); }
