@@ -223,6 +223,20 @@ TEST_F(ScriptFixture, ARayAlongAHugeOrTinyDirectionHitsWhatLiesOnIt) {
   EXPECT_NEAR(Num("DIST"), 4.0, 1e-4);
 }
 
+// A ray without a limit reaches as far as one with the longest limit: cast
+// at a ball from two million or ten million units off, it meets it.
+TEST_F(ScriptFixture, ARayWithoutALimitMeetsABallFarAhead) {
+  Start();
+  Ball("FarAhead", {0, 0, 5});
+  for (const char* cast : {"Physics.Raycast(0, 0, -2e6, 0, 0, 1, 1e30)", "Physics.Raycast(0, 0, -2e6, 0, 0, 1)",
+                           "Physics.Raycast(0, 0, -2e6, 0, 0, 1, -1)", "Physics.Raycast(-1e7, 0, 5, 1, 0, 0)",
+                           "Physics.RaycastAll(0, -2e6, 5, 0, 1, 0)[1]"}) {
+    SCOPED_TRACE(cast);
+    ASSERT_TRUE(Run(std::string("local c = ") + cast + " HIT = c and c.gameObject.name or 'nothing'"));
+    EXPECT_EQ(Str("HIT"), "FarAhead");
+  }
+}
+
 // An overlap test finds every collider in it whatever its size: a box or a
 // sphere a script makes wide enough to hold the whole scene finds all three
 // colliders of it, and one a length of 1 across along x the two on that line.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -380,7 +381,8 @@ bool ClipRay(World& w, const Ray& ray, float maxDistance, float& t0, float& t1) 
   w.broadphase.getBroadphaseAabb(lo, hi);
   if (std::isnan(maxDistance)) return false;
   t0 = 0.0f;
-  t1 = std::isfinite(maxDistance) ? maxDistance : kMaxRayLength;
+  const bool unlimited = !std::isfinite(maxDistance);
+  t1 = unlimited ? std::numeric_limits<float>::infinity() : maxDistance;
   if (!(t1 >= 0.0f)) return false;
   for (int k = 0; k < 3; ++k) {
     const float a = lo[k] - kWorldBoxMargin, b = hi[k] + kWorldBoxMargin;
@@ -395,6 +397,9 @@ bool ClipRay(World& w, const Ray& ray, float maxDistance, float& t0, float& t1) 
     t1 = std::min(t1, tb);
     if (t0 > t1) return false;
   }
+  // A ray without limit meets the world's box however far off it starts;
+  // what is left of it after the clip is bounded.
+  if (unlimited) t1 = std::min(t1, t0 + kMaxRayLength);
   return true;
 }
 
