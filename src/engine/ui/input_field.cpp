@@ -71,6 +71,16 @@ void InputField::set_characterLimit(int n) {
   Set(text_, true);
 }
 
+bool InputField::SplitsPair(int p) const {
+  return p > 0 && p < length() && IsLeadSurrogate(text16_[static_cast<std::size_t>(p - 1)]) &&
+         IsTrailSurrogate(text16_[static_cast<std::size_t>(p)]);
+}
+
+int InputField::Clamp(int p) const {
+  p = std::clamp(p, 0, length());
+  return SplitsPair(p) ? p - 1 : p;
+}
+
 void InputField::set_caretPosition(int p) { anchor_ = focus_ = Clamp(p); }
 
 void InputField::SelectAll() {
@@ -358,8 +368,10 @@ int InputField::LineUpPosition(int pos) const {
   const int line = CaretLine(pos);
   if (line == 0) return 0;
   const int end = l.lines()[static_cast<std::size_t>(line)].startCharIdx - 1;
+  // Between a pair's halves is no place for the caret: the search goes on
+  // to the pair's end.
   for (int i = l.lines()[static_cast<std::size_t>(line - 1)].startCharIdx; i < end; ++i)
-    if (l.CaretX(i) >= x) return i;
+    if (!SplitsPair(i) && l.CaretX(i) >= x) return i;
   return end;
 }
 
@@ -373,7 +385,7 @@ int InputField::LineDownPosition(int pos) const {
   if (line + 1 >= l.lineCount()) return length();
   const int end = LineSearchEnd(line + 1);
   for (int i = l.lines()[static_cast<std::size_t>(line + 1)].startCharIdx; i < end; ++i)
-    if (l.CaretX(i) >= x) return i;
+    if (!SplitsPair(i) && l.CaretX(i) >= x) return i;
   return end;
 }
 

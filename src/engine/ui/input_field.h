@@ -7,8 +7,8 @@
 // composition, validation by content type and a limit.
 //
 // Positions count UTF-16 units of the text, as the laid-out text does
-// (engine/text/text_layout.h); the limit counts units too and never cuts a
-// surrogate pair. The command modifier is the Command key on macOS and
+// (engine/text/text_layout.h), and never stand inside a surrogate pair; the
+// limit counts units too and never cuts one. The command modifier is the Command key on macOS and
 // Control elsewhere. Main thread only.
 #include <string>
 #include <string_view>
@@ -143,7 +143,11 @@ class InputField : public Selectable, public IPointerClickHandler {
   void Set(std::string t, bool notify);
   // Replaces the text by a UTF-16 one (within the limit), keeping the caret clamped.
   void Store(std::u16string t);
-  int Clamp(int p) const { return p < 0 ? 0 : p > length() ? length() : p; }
+  // Into [0, length], and out of a surrogate pair to its start: a position
+  // between a pair's halves would cut the character in two at the next edit.
+  int Clamp(int p) const;
+  // Whether p stands between the two halves of a surrogate pair.
+  bool SplitsPair(int p) const;
   // `hasMinus` and `hasPoint`: whether the text holds a sign and a decimal point.
   bool Validates(char32_t c, int at, bool hasMinus, bool hasPoint) const;
   std::string text_;

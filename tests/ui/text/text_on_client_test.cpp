@@ -197,6 +197,59 @@ TEST_F(FieldOnClient, UpFromTheEndOfAMultiLineTextGoesToTheLineAbove) {
   EXPECT_EQ(l.LineOfUnit(field->caretPosition()), 0);
 }
 
+// A caret between the two halves of an emoji cut it in two at the next
+// edit: each half became a U+FFFD. Neither a script's write of a position
+// nor Up and Down over a line of emoji may put it there.
+TEST_F(FieldOnClient, NoCaretStandsInsideAnEmoji) {
+  const std::string grin = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const std::string broken = "\xEF\xBF\xBD";     // U+FFFD
+  ASSERT_TRUE(Run("probeField = GameObject.Find('Probe_Field'):GetComponent('InputField')"));
+  struct Case {
+    const char* write;  // what the script writes, with the text a grin b, caret at its end
+    std::string typed;  // typed then
+    std::string after;
+    std::string copied;  // what a copy then takes (before typing)
+  } cases[] = {
+      {"probeField.caretPosition = 2", "x", "ax" + grin + "b", ""},
+      {"probeField.selectionAnchorPosition = 2", "x", "ax", grin + "b"},
+      {"probeField.selectionAnchorPosition = 0 probeField.selectionFocusPosition = 2", "x", "x" + grin + "b", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write);
+    Edit("a" + grin + "b", 4);
+    ASSERT_TRUE(Run(c.write));
+    EXPECT_NE(field->selectionAnchorPosition(), 2);
+    EXPECT_NE(field->caretPosition(), 2);
+    engine::GUIUtility::set_systemCopyBuffer("none");
+    Key(KeyCode::C, engine::kModControl);
+    EXPECT_EQ(engine::GUIUtility::systemCopyBuffer(), c.copied);
+    engine::Input::InjectText(c.typed);
+    Step();
+    EXPECT_EQ(field->text(), c.after);
+  }
+  // Up and Down between a line of emoji and a line of letters: the caret
+  // lands at or right of where it stood, on a whole emoji's edge.
+  field->lineType = engine::InputField::LineType::MultiLineNewline;
+  const std::string emoji = grin + grin + grin;
+  for (int col = 1; col <= 5; ++col) {
+    for (const bool up : {true, false}) {
+      const std::string text = up ? emoji + "\nabcdef" : "abcdef\n" + emoji;
+      const int from = up ? 7 + col : col;
+      SCOPED_TRACE((up ? "up from " : "down from ") + std::to_string(from));
+      Edit(text, from);
+      const float x = shown->layout().CaretX(from);
+      Key(up ? KeyCode::UpArrow : KeyCode::DownArrow);
+      const int to = field->caretPosition();
+      EXPECT_EQ(to % 2, up ? 0 : 1) << to;  // emoji stand at 0-5 (up) and 7-12 (down)
+      EXPECT_GE(shown->layout().CaretX(to), x - 1e-3f);
+      engine::Input::InjectText("x");
+      Step();
+      EXPECT_EQ(field->text().find(broken), std::string::npos) << field->text();
+      EXPECT_EQ(field->length(), 14);
+    }
+  }
+}
+
 TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
   engine::GUIUtility::set_systemCopyBuffer("kept");
   Edit("secret", 6);
@@ -451,3 +504,4 @@ TEST_F(TextOnClient, TheMirroredButterflyHasNoSeamDownItsMiddle) {
 }
 
 }  // namespace
+
