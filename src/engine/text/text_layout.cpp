@@ -842,9 +842,8 @@ struct TextLayoutBuilder {
       // atlas is 4096 pixels high), so that a maximum of 2^31 - 1 is not two
       // billion wraps in one frame, and a minimum below 0 cannot step past
       // the smallest int.
-      constexpr int kLargestSize = 4096;
-      const int lo = std::clamp(g.minSize, 0, kLargestSize);
-      const int hi = std::clamp(std::max(g.maxSize, g.minSize), lo, kLargestSize);
+      const int lo = std::clamp(g.minSize, 0, TextLayout::kLargestFitSize);
+      const int hi = std::clamp(std::max(g.maxSize, g.minSize), lo, TextLayout::kLargestFitSize);
       for (int sz = hi; sz >= lo; --sz) {
         size = static_cast<float>(sz);
         Wrap(size);

@@ -74,6 +74,9 @@ class TextLayout {
   // stays whole with its holder when the caches let it go.
   static std::size_t CachedBytes();
   static constexpr std::size_t kMaxCachedBytes = std::size_t{24} << 20;
+  // The largest size best fit tries (a glyph is drawn at most 4096 pixels
+  // high, the atlas's height); the smallest is 0.
+  static constexpr int kLargestFitSize = 4096;
 
   Font* font() const { return font_; }
   const TextGeneration& settings() const { return settings_; }

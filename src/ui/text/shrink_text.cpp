@@ -16,10 +16,14 @@ const engine::TextLayout* ShrinkText::ShrinkToFit() {
     tried_ = 1;
     return last_.get();
   }
-  const int min = resizeTextMinSize;
+  // The sizes tried stop where the engine's own best fit stops theirs: a
+  // script's maximum of 2^31 - 1 was two billion layouts in one build, and a
+  // minimum below 0 laid the text out at sizes below 0.
+  const int min = std::clamp(resizeTextMinSize.value(), 0, engine::TextLayout::kLargestFitSize);
   // A maximum below the minimum leaves no size between them: the text at
   // hand is laid out once, at the minimum, as a text that fits no size is.
-  int size = std::max(resizeTextMaxSize.value(), min);
+  int size = std::clamp(std::max(resizeTextMaxSize.value(), resizeTextMinSize.value()), min,
+                        engine::TextLayout::kLargestFitSize);
   const int length = engine::TextLayout::Utf16Length(text());
   for (;; --size) {
     g.fontSize = static_cast<float>(size);

@@ -6,6 +6,8 @@
 // of the last build. A text that does not fit even at the minimum is shown
 // at the minimum with what fits, and said once (a warning) until it changes.
 // While the maximum is below the minimum every text is laid out at the minimum.
+// The sizes tried lie between 0 and TextLayout::kLargestFitSize, as the
+// engine's own best fit keeps them.
 #include <array>
 #include <string>
 

@@ -2,7 +2,8 @@
 // sprite-digit text from a template under the UI root, its glyphs the UI
 // picture table's sprites (the shipped "ui_num" set, loaded through the
 // bundles), laid out from the widget's left edge and driven by its script
-// binding; the plain input field edited by injected keys (Backspace over
+// binding; a shrinking label whose best-fit bounds a script sets; the plain
+// input field edited by injected keys (Backspace over
 // surrogate pairs, Up from the end of a multi-line text, Cut without a
 // selection); and a countdown started by a script, also again from its
 // end callback.
@@ -23,6 +24,7 @@
 #include "engine/ui/input_field.h"
 #include "support/gpu.h"
 #include "ui/client_frame.h"
+#include "ui/text/shrink_text.h"
 #include "ui/text/ui_image_text.h"
 
 namespace {
@@ -126,6 +128,42 @@ TEST_F(TextOnClient, AScriptGivesTheSpriteDigitTextItsTemplateGlyph) {
   ASSERT_EQ(text->images().size(), 2u);
   EXPECT_NE(text->images()[0].get(), text->RawImg.get(text));
   EXPECT_EQ(text->images()[0]->transform()->parent(), text->transform());
+}
+
+// A shrinking label tried every size from its best-fit maximum down: a
+// script's maximum of 2^31 - 1 was two billion layouts in one build (the
+// frame never came back), and sizes past what a glyph is drawn at were used.
+// Its sizes stop where the engine's own best fit stops them.
+TEST_F(TextOnClient, AShrinkingLabelsSizesFromAScriptStayWithinWhatAGlyphIsDrawnAt) {
+  constexpr int kLargest = engine::TextLayout::kLargestFitSize;
+  struct Case {
+    int min, max;  // what the script sets
+    float size;    // the size it takes (0: the largest that fits, below kLargest)
+  } cases[] = {
+      {10, 1000000, 0.0f},
+      {5000, 6000, static_cast<float>(kLargest)},  // no size between them is drawn: the largest
+      {10, 40, 0.0f},
+  };
+  GameObject* go = UiObject("Probe_Shrink", {0, 0}, {200, 60});
+  auto* label = go->AddComponent<ui::ShrinkText>();
+  label->resizeTextForBestFit = true;
+  label->set_text("公告今日维护 notice");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.min) + " to " + std::to_string(c.max));
+    ASSERT_TRUE(Run("local label = GameObject.Find('Probe_Shrink'):GetComponent('ShrinkText') "
+                    "label.resizeTextMinSize = " + std::to_string(c.min) +
+                    " label.resizeTextMaxSize = " + std::to_string(c.max)));
+    Step(2);
+    EXPECT_LE(label->sizesTried(), kLargest + 1);
+    if (c.size > 0.0f) {
+      EXPECT_EQ(label->fontSizeUsed(), c.size);
+    } else {
+      EXPECT_GE(label->fontSizeUsed(), 10.0f);
+      EXPECT_LT(label->fontSizeUsed(), 40.0f);  // the box is 60 high
+    }
+    // The settings stay what the script wrote.
+    EXPECT_EQ(label->resizeTextMaxSize.value(), c.max);
+  }
 }
 
 class FieldOnClient : public TextOnClient {
