@@ -1,5 +1,8 @@
 #include "ui/text/caret_pos_recorder.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -57,7 +60,10 @@ void CaretPosRecorder::Update() {
     caretPosition = f->caretPosition();
   }
   if (currentLength_ > recordedLength_) {
-    caretPosition += currentLength_ - recordedLength_;
+    // A position a script put past any text stays past it: the sum stops at
+    // the int's end instead of going round below 0.
+    const std::int64_t moved = std::int64_t{caretPosition} + (currentLength_ - recordedLength_);
+    caretPosition = static_cast<int>(std::min<std::int64_t>(moved, std::numeric_limits<int>::max()));
     f->set_caretPosition(caretPosition);
     recordedLength_ = currentLength_;
   }

@@ -24,6 +24,7 @@
 #include "engine/ui/input_field.h"
 #include "support/gpu.h"
 #include "ui/client_frame.h"
+#include "ui/text/caret_pos_recorder.h"
 #include "ui/text/shrink_text.h"
 #include "ui/text/ui_image_text.h"
 
@@ -286,6 +287,33 @@ TEST_F(FieldOnClient, NoCaretStandsInsideAnEmoji) {
       EXPECT_EQ(field->length(), 14);
     }
   }
+}
+
+// A script that puts the caret recorder's position past any text (as far as
+// an int goes) has its codes appended; the text's growth then carried the
+// position past the int's range, round to below 0, and the next code went
+// in before the player's text.
+TEST_F(FieldOnClient, CodesInsertedPastTheEndStayAtTheEndAsTheTextGrows) {
+  field->gameObject()->AddComponent<ui::CaretPosRecorder>();
+  ASSERT_TRUE(Run(R"(
+    Str = { DeleteInvalidChar = function(t) return t end }
+    local go = GameObject.Find('Probe_Field')
+    probeField = go:GetComponent('InputField')
+    probeRecorder = go:GetComponent('CaretPosRecorder')
+  )"));
+  Edit("hello", 2);
+  Step();
+  ASSERT_TRUE(Run("probeField:DeactivateInputField() probeRecorder.caretPosition = 2147483647"));
+  Step();
+  for (const char* code : {"[05]", "[06]"}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(Run(std::string("probeField.text = probeRecorder:GetEmojiString(probeField.text, '") + code + "')"));
+    Step();
+    ASSERT_TRUE(Run("probeCaret = probeRecorder.caretPosition"));
+    EXPECT_GE(Number("probeCaret"), field->length());
+  }
+  EXPECT_EQ(field->text(), "hello[05][06]");
+  EXPECT_EQ(field->caretPosition(), field->length());
 }
 
 TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
