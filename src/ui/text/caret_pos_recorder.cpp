@@ -103,6 +103,20 @@ std::optional<std::string> FilterResultText(const std::optional<lua::Values>& r)
 void CaretPosRecorder::FilterFieldText(const std::string& text) {
   engine::InputField* f = inputField();
   if (!f) return;
+  if (filterRounds_ >= kMaxFilterRounds) {
+    if (!reportedRestless_) {
+      reportedRestless_ = true;
+      engine::Debug::LogError("[CaretPosRecorder] Str.DeleteInvalidChar gave a new text " +
+                              std::to_string(kMaxFilterRounds) + " times in a row on " + gameObject()->name() +
+                              "; the field keeps the last one");
+    }
+    return;
+  }
+  struct Round {
+    int& n;
+    explicit Round(int& r) : n(++r) {}
+    ~Round() { --n; }
+  } round(filterRounds_);
   const std::optional<std::string> kept =
       FilterResultText(script::Util::CallMethod("Str", "DeleteInvalidChar", {lua::Value(text)}));
   if (!kept) {

@@ -21,6 +21,10 @@ class CaretPosRecorder : public engine::Behaviour {
   // The text with the code inserted at caretPosition; with the position
   // past the text's end the code goes at the end, so the player's text is kept.
   std::string GetEmojiString(const std::string& text, const std::string& code) const;
+  // How many times in a row the scripts' filter is run on its own result: a
+  // filter that never gives its argument back unchanged ran until the stack
+  // was gone. Past this the field keeps the last text it gave.
+  static constexpr int kMaxFilterRounds = 16;
   // The nearer end of the short code (at most two characters on one side)
   // around position p of t, or -1 when p is not inside one.
   static int TagEdgeForCaret(std::u16string_view t, int p);
@@ -36,6 +40,10 @@ class CaretPosRecorder : public engine::Behaviour {
   int currentLength_ = 0;
   int recordedLength_ = 0;
   bool reportedNoFilter_ = false;
+  // The filter's rounds on its own results (each new text it gives raises
+  // the field's value-changed event, which runs it again).
+  int filterRounds_ = 0;
+  bool reportedRestless_ = false;
 };
 
 }  // namespace ui

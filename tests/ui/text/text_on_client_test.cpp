@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/objects/object.h"
 #include "engine/objects/template.h"
 #include "engine/render/render_log.h"
@@ -314,6 +315,30 @@ TEST_F(FieldOnClient, CodesInsertedPastTheEndStayAtTheEndAsTheTextGrows) {
   }
   EXPECT_EQ(field->text(), "hello[05][06]");
   EXPECT_EQ(field->caretPosition(), field->length());
+}
+
+// The recorder runs the scripts' filter again on every new text it gives. A
+// filter that never gives its argument back unchanged (one that escapes
+// "&" as "&amp;") ran until the stack was gone: the client crashed at the
+// player's "&". It runs a bounded number of rounds, and says so once.
+TEST_F(FieldOnClient, AFilterThatNeverRestsEndsItsRoundsWithAnError) {
+  field->gameObject()->AddComponent<ui::CaretPosRecorder>();
+  ASSERT_TRUE(Run("Str = { DeleteInvalidChar = function(t) return (t:gsub('&', '&amp;')) end }"));
+  engine::LogCapture log;
+  Edit("", 0);
+  // Each round escapes the "&" once more; the rounds of one edit stop at the bound.
+  std::string escaped = "&";
+  for (int typed = 1; typed <= 2; ++typed) {
+    SCOPED_TRACE(typed);
+    for (int i = 0; i < ui::CaretPosRecorder::kMaxFilterRounds; ++i) escaped += "amp;";
+    Key(KeyCode::End);
+    engine::Input::InjectText(typed == 1 ? "a&b" : "c");
+    Step();
+    EXPECT_EQ(field->text(), "a" + escaped + (typed == 1 ? "b" : "bc"));
+    EXPECT_TRUE(field->isFocused());
+  }
+  EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "Str.DeleteInvalidChar gave a new text 16 times in a row"));
 }
 
 TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
