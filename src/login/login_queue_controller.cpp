@@ -45,8 +45,9 @@ void LoginQueueController::ShowLoginQueueUI(const std::string& content, ButtonHa
 void LoginQueueController::OnPanelCreated(engine::GameObject* panel, const std::shared_ptr<Pending>& request) {
   if (pending_ != request) {
     // The queue ended (or a later request took its place) while the window
-    // loaded: a window left over the game would leave it at a press.
-    if (panel) script::PanelManager::ClosePanelUI(panel, true);
+    // loaded: a window left over the game would leave it at a press. Its
+    // hold on the bundle goes with it (a later window holds its own).
+    if (panel) script::PanelManager::ClosePanelUI(panel);
     return;
   }
   pending_.reset();

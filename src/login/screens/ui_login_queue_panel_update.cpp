@@ -27,7 +27,10 @@ void UI_LoginQueue_Panel_Update::UpdateContent(const std::string& text) {
   if (engine::Text* t = m_TextContent.get(this)) t->set_text(text);
 }
 
-void UI_LoginQueue_Panel_Update::CloseUI() { script::PanelManager::ClosePanelUI(gameObject(), true); }
+// The window comes from its bundle, and each opening took a hold on it: the
+// close gives that hold back (kept, every queue the player met would add one
+// that nothing returns, and the bundle could never be unloaded).
+void UI_LoginQueue_Panel_Update::CloseUI() { script::PanelManager::ClosePanelUI(gameObject()); }
 
 void UI_LoginQueue_Panel_Update::OnCloseClick(engine::GameObject*) { CloseUI(); }
 

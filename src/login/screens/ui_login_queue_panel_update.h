@@ -27,7 +27,7 @@ class UI_LoginQueue_Panel_Update : public engine::Behaviour, public ILoginQueueP
   void ShowContent(const std::string& text, ClickAction onClick) override;
   // Changes the text only; the button keeps its action.
   void UpdateContent(const std::string& text) override;
-  // Closes the window through the panel manager (its template stays loaded).
+  // Closes the window through the panel manager, giving back its bundle.
   void CloseUI() override;
   // The default action: closes the window.
   void OnCloseClick(engine::GameObject* clicked);

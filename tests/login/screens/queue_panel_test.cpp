@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "assets/asset_bundle_module.h"
 #include "assets/bundle_packer.h"
+#include "config/client_config.h"
+#include "devtools/gameserver/game_server.h"
 #include "engine/core/debug.h"
 
+#include "login/login_clock.h"
 #include "login/login_manager.h"
 #include "login/login_queue_controller.h"
 #include "login/screens/ui_login_queue_panel_update.h"
 #include "login_screen_fixture.h"
+#include "support/shipped_session_key.h"
 
 namespace login_screens_test {
 namespace {
@@ -24,6 +31,12 @@ class QueuePanel : public LoginScreenTest {
   static UI_LoginQueue_Panel_Update* Window() {
     engine::GameObject* go = script::PanelManager::Find(UI_LoginQueue_Panel_Update::kPanelName);
     return go ? go->GetComponent<UI_LoginQueue_Panel_Update>() : nullptr;
+  }
+  // The game's holds on the window's bundle (0 once it is unloaded).
+  static int RootHolds() {
+    assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst();
+    const auto rec = m ? m->GetLoadedAssetBundle("ui_loginqueue_panel", "") : nullptr;
+    return rec ? rec->rootRefCount() : 0;
   }
   static bool TapButton() {
     UI_LoginQueue_Panel_Update* w = Window();
@@ -49,7 +62,7 @@ TEST_F(QueuePanel, ShowsTheTextAndRunsOnlyTheLatestActionOfItsButton) {
   EXPECT_EQ(pressed, std::vector<std::string>{"second"});
   EXPECT_NE(Window(), nullptr);  // an action of the caller's does not close it
 
-  // Closing keeps the template loaded and forgets the window.
+  // Closing forgets the window.
   q.CloseNoticeUI();
   Step();
   EXPECT_EQ(Window(), nullptr);
@@ -80,6 +93,51 @@ TEST_F(QueuePanel, TheGameEntryQueueShowsThePlaceAndItsButtonLeavesTheQueue) {
   EXPECT_EQ(Window(), nullptr);
 }
 
+// The game server's queue met again and again, each let through by the
+// server: every window gives back the hold on its bundle that its opening
+// took, so the bundle is held once while a window is up and not at all
+// between queues (and can be unloaded). Each window kept its hold, so the
+// holds grew with every queue and the bundle could never go.
+TEST_F(QueuePanel, EachQueueWindowGivesBackItsHoldOnItsBundle) {
+  devtools::GameServerOptions options;
+  options.logPackets = false;
+  options.sessionKey = test_support::ShippedSessionKey();
+  devtools::GameServer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  server.SetQueueLength(1);
+  ASSERT_NE(Boot(Servers(3)), nullptr);
+  const std::string address = "127.0.0.1:" + std::to_string(server.port());
+  config::Client::SetLoginUrls({address});
+  config::Client::SetGameUrls({address});
+  // The queue asks for its place every two seconds of the login clock.
+  std::uint64_t tick = 1000000;
+  login::SetLoginClock([&tick] { return tick; });
+  login::LoginManager* lm = login::LoginManager::Instance();
+  lm->SetAccount(std::string("queuer"));
+  lm->SetPassword(std::string("queue-pw-1"));
+  auto until = [&tick](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      Step();
+      tick += 20;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  for (int queue = 1; queue <= 3; ++queue) {
+    SCOPED_TRACE(queue);
+    lm->Login();
+    ASSERT_TRUE(until([] { return Window() != nullptr; })) << "no queue window came";
+    EXPECT_EQ(Window()->ContentText(), "正在排队，当前排名第1位");
+    EXPECT_EQ(RootHolds(), 1);
+    // The server lets the player in at the next request: the flow closes the window.
+    ASSERT_TRUE(until([] { return Window() == nullptr; }));
+    Step();
+    EXPECT_EQ(RootHolds(), 0);
+  }
+}
+
 // The server may end the queue while the window's template is still on its
 // way: the window that then arrives is not shown over the game (its button
 // would leave the game the player has entered).
@@ -96,6 +154,7 @@ TEST_F(QueuePanel, AQueueThatEndsBeforeItsWindowArrivesLeavesNoWindow) {
   EXPECT_EQ(Window(), nullptr);
   EXPECT_FALSE(script::PanelManager::IsOpen(UI_LoginQueue_Panel_Update::kPanelName));
   EXPECT_EQ(LoginQueueController::Instance().queuePanel(), nullptr);
+  EXPECT_EQ(RootHolds(), 0);  // the window that came late gave its hold back
 
   // The next queue opens its window as usual; asked for twice while it
   // loads, the window shows the later text.
@@ -105,6 +164,7 @@ TEST_F(QueuePanel, AQueueThatEndsBeforeItsWindowArrivesLeavesNoWindow) {
   ASSERT_NE(Window(), nullptr);
   EXPECT_EQ(Window()->ContentText(), "next queue, later");
   EXPECT_EQ(LoginQueueController::Instance().queuePanel(), Window());
+  EXPECT_EQ(RootHolds(), 1);  // the first of the two windows went, and its hold
 }
 
 // The queue window's template damaged in its bundle (it loads, but carries
