@@ -316,7 +316,9 @@ void NoticeManager::ShowNoticeUICustom(const std::string& title, const std::stri
         self.OnPanelCreated(created);
         if (NoticePanel* panel = self.m_NoticePanel.get()) panel->ShowByCustom(title, content, btnText, url, onClick, skip);
       },
-      true);
+      true, {},
+      // As for the other notices: a panel without its notice window is none.
+      script::PanelManager::NeedsView<NoticePanel>("notice window"));
 }
 
 void NoticeManager::OnPanelCreated(engine::GameObject* panel) {

@@ -509,6 +509,26 @@ TEST_F(NoticeManagerTest, CustomNoticeUsesTheHeldPanelOrTheBuiltInOne) {
   EXPECT_EQ(OpenPanels("UI_ServerNotice_Panel"), 0);
 }
 
+// The built-in window's template damaged (it loads, but carries no notice
+// window): the custom notice's empty panel goes as it comes, and does not
+// keep the name from the next notice.
+TEST_F(NoticeManagerTest, CustomNoticeOnADamagedBuiltInTemplateLeavesNoPanel) {
+  dir_.Write("data/Resources/UIPrefab/UI_ServerNotice_Panel.prefab.json",
+             R"({"name": "UI_ServerNotice_Panel", "rect": true})");
+  engine::Resources::ClearCache();
+  M().ShowNoticeUICustom("T", "C", "B", "", nullptr, true);
+  Step();
+  EXPECT_EQ(M().HeldPanel(), nullptr);
+  EXPECT_FALSE(script::PanelManager::IsOpen(NoticeManager::kLocalPanelPath));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error,
+                            "[PanelManager] UI_ServerNotice_Panel carries no notice window; it is closed"));
+  ASSERT_TRUE(LoadNotices("[" + Entry(1) + "]"));
+  M().ShowNoticeUI(Type::CloseServerNotice, nullptr, "", "", false);
+  Step();
+  EXPECT_FALSE(log_.Contains(engine::LogType::Error, "panel has existed that can NOT create again"));
+  EXPECT_FALSE(script::PanelManager::IsOpen(NoticeManager::kLocalPanelPath));
+}
+
 TEST_F(NoticeManagerTest, MissingPanelTemplateIsLoggedAndNothingIsHeld) {
   std::filesystem::remove(dir_.path() / "data" / "Resources" / "UIPrefab" / "UI_ServerNotice_Panel.prefab.json");
   engine::Resources::ClearCache();
