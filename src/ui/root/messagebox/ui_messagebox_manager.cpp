@@ -36,20 +36,20 @@ std::int32_t UI_MessageBox_Manager::ContentHash(std::string_view content) {
   return static_cast<std::int32_t>(h);
 }
 
-void UI_MessageBox_Manager::ShowMessageBox_OKCancel(const std::string& title, const std::string& content,
+bool UI_MessageBox_Manager::ShowMessageBox_OKCancel(const std::string& title, const std::string& content,
                                                     BoxCallback okFunc, BoxCallback cancelFunc,
                                                     BoxCallback closeFunc, BoxCallback bgFunc, bool cancelBtnShow,
                                                     const std::string& okBtnText, const std::string& cancelBtnText,
                                                     bool isShowOkBtnIcon, bool needUnique, bool needStack) {
-  ShowBox(title, content, std::move(okFunc), std::move(cancelFunc), std::move(closeFunc), std::move(bgFunc),
+  return ShowBox(title, content, std::move(okFunc), std::move(cancelFunc), std::move(closeFunc), std::move(bgFunc),
           cancelBtnShow, okBtnText, cancelBtnText, isShowOkBtnIcon, needUnique, needStack, false);
 }
 
-void UI_MessageBox_Manager::ShowMessageBox_OK(const std::string& title, const std::string& content,
+bool UI_MessageBox_Manager::ShowMessageBox_OK(const std::string& title, const std::string& content,
                                               BoxCallback okFunc, const std::string& okBtnText,
                                               const std::string& cancelBtnText, bool isShowOkBtnIcon,
                                               bool needUnique, bool needStack) {
-  ShowMessageBox_OKCancel(title, content, std::move(okFunc), nullptr, nullptr, nullptr, false, okBtnText,
+  return ShowMessageBox_OKCancel(title, content, std::move(okFunc), nullptr, nullptr, nullptr, false, okBtnText,
                           cancelBtnText, isShowOkBtnIcon, needUnique, needStack);
 }
 
@@ -92,7 +92,17 @@ bool UI_MessageBox_Manager::ShowBox(const std::string& title, const std::string&
                                  needUnique);
   m_CurInfo.IsTips = isTips;
   OpenBoxPanel();
-  return true;
+  if (m_BoxView) return true;
+  // No box came (its template is missing or damaged; the panel manager has
+  // said so): no button will ever answer this request. Its callbacks go now,
+  // so that a caller that keeps its question in them hears that no answer
+  // comes (the downloader's question then counts as given up) instead of
+  // waiting for good on a box nobody sees. The request's texts stay.
+  m_CurInfo.OkFunc = nullptr;
+  m_CurInfo.CancelFunc = nullptr;
+  m_CurInfo.CloseFunc = nullptr;
+  m_CurInfo.BGFunc = nullptr;
+  return false;
 }
 
 void UI_MessageBox_Manager::ShowTipsButtons() {

@@ -91,13 +91,17 @@ class UI_MessageBox_Manager : public std::enable_shared_from_this<UI_MessageBox_
   static std::shared_ptr<UI_MessageBox_Manager> GetInst(engine::GameObject* ignored = nullptr);
   static bool Exists() { return m_Instance != nullptr; }
 
-  void ShowMessageBox_OKCancel(const std::string& title, const std::string& content, BoxCallback okFunc,
+  // Each show answers whether its box is on screen. False when it was
+  // dropped as a duplicate of a pending box, or when no box could be made
+  // (its template missing or damaged: the request's callbacks are then let
+  // go at once); either way none of the request's callbacks will ever run.
+  bool ShowMessageBox_OKCancel(const std::string& title, const std::string& content, BoxCallback okFunc,
                                BoxCallback cancelFunc, BoxCallback closeFunc, BoxCallback bgFunc,
                                bool cancelBtnShow = true, const std::string& okBtnText = {},
                                const std::string& cancelBtnText = {}, bool isShowOkBtnIcon = true,
                                bool needUnique = true, bool needStack = true);
   // The OK button only (no cancel, close or background callbacks).
-  void ShowMessageBox_OK(const std::string& title, const std::string& content, BoxCallback okFunc,
+  bool ShowMessageBox_OK(const std::string& title, const std::string& content, BoxCallback okFunc,
                          const std::string& okBtnText = {}, const std::string& cancelBtnText = {},
                          bool isShowOkBtnIcon = true, bool needUnique = true, bool needStack = true);
   // A box whose only button is the background: a tap runs bgFunc.
@@ -118,7 +122,7 @@ class UI_MessageBox_Manager : public std::enable_shared_from_this<UI_MessageBox_
  private:
   UI_MessageBox_Manager() = default;
 
-  // Shows a request; false when it was dropped as a duplicate.
+  // Shows a request; false when it was dropped as a duplicate or no box came.
   bool ShowBox(const std::string& title, const std::string& content, BoxCallback okFunc, BoxCallback cancelFunc,
                BoxCallback closeFunc, BoxCallback bgFunc, bool cancelBtnShow, const std::string& okBtnText,
                const std::string& cancelBtnText, bool isShowOkBtnIcon, bool needUnique, bool needStack,

@@ -5,6 +5,7 @@
 // injected taps or through Button::Press.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -550,6 +551,64 @@ TEST_F(MessageBoxTest, DownloadsWaitingOnAnEqualBoxShareItsAnswer) {
     EXPECT_EQ(dm->pending(), 0u);
     EXPECT_FALSE(UI_MessageBox_Manager::Exists());
   }
+  server.Stop();
+  assets::AssetBundleModule::ResetHooks();
+  assets::DownloadManager::ResetHooks();
+  assets::SetUiLayer(nullptr);
+}
+
+// The box's template damaged in a copy of the data folder (it loads, but
+// carries no box): a download that fails asks its question, no box can show
+// it, and the service lets the question's callbacks go, so the download's
+// routine hears that no answer will come and ends (its waiting overlay
+// hidden, its callback dropped) instead of waiting for good on a button
+// nobody sees. The service answers that the box did not show.
+TEST_F(MessageBoxTest, AQuestionNoBoxCanShowEndsTheDownloadThatAsksIt) {
+  test_support::TempDir data("zq_msgbox_damaged_");
+  std::filesystem::copy(std::string(ZQ_SOURCE_DIR) + "/data/Resources", data.path() / "Resources",
+                        std::filesystem::copy_options::recursive);
+  data.Write("Resources/UIPrefab/UI_MessageBox_Local.prefab.json", R"({"name": "UI_MessageBox_Local", "rect": true})");
+  UseDataFolder(data.str());
+  test_support::TempDir dir;
+  devtools::FileServer server(dir.path());
+  ASSERT_GT(server.Start(), 0);
+  engine::ManualClock clock(50.0);
+  engine::ScopedClock scoped(clock);
+  ui::InstallMessageBoxes();
+  assets::DownloadManager::hooks().hintText = [](int) { return std::string("Download failed"); };
+  struct Counting : assets::IUiLayer {
+    assets::IUiLayer* boxes = assets::UiLayer();
+    int hidden = 0;
+    void ShowWaiting() override {}
+    void HideWaiting() override { ++hidden; }
+    void AskRetry(const std::string& text, std::function<void()> ok, std::function<void()> cancel) override {
+      boxes->AskRetry(text, std::move(ok), std::move(cancel));
+    }
+    void ShowRetryBox(const std::string& text, std::function<void()> ok) override {
+      boxes->ShowRetryBox(text, std::move(ok));
+    }
+    void CloseMessageBox() override { boxes->CloseMessageBox(); }
+  } counting;
+  assets::SetUiLayer(&counting);
+  auto* dm = GameObject::Create("DownloadManager")->AddComponent<assets::DownloadManager>();
+  engine::LogCapture log;
+  std::string got = "-";
+  dm->HttpDownload(server.BaseUrl(), "absent.txt", [&got](const std::string& t) { got = t; }, 12);
+  for (int i = 0; i < 3000 && counting.hidden == 0; ++i) {
+    Step();
+    clock.Advance(0.1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "UI_MessageBox_Local carries no UI_MessageBox_Update"));
+  EXPECT_EQ(View(), nullptr);
+  EXPECT_EQ(counting.hidden, 1) << "the download still waits on a box nobody sees";
+  EXPECT_TRUE(log.Contains("the retry box went without an answer; the download is dropped"));
+  EXPECT_EQ(got, "-");
+  EXPECT_EQ(dm->pending(), 0u);
+  // Asked directly, the service says the box did not show.
+  EXPECT_FALSE(Box()->ShowMessageBox_OK("", "Another", nullptr));
+  Step();  // the empty panels leave at the end of the frame
+  EXPECT_EQ(PanelsInScene(), 0);
   server.Stop();
   assets::AssetBundleModule::ResetHooks();
   assets::DownloadManager::ResetHooks();
