@@ -43,7 +43,17 @@ engine::Routine ResourceUpdateModule::AskPlayerToRetry(std::string content, bool
     *confirmed = true;
     if (auto s = service.lock()) s->CloseUI();
   };
-  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", content, onOk, "", "", true, true, true);
+  if (!ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", content, onOk, "", "", true, true, true)) {
+    // No OK will come for this question: waiting on it would hold the launch
+    // for good. The next attempt follows by itself, after a pause so that a
+    // failure that repeats is not retried at every frame.
+    engine::Debug::LogError("[ResUpdate] no box can ask the player to retry; the next attempt follows in " +
+                            std::to_string(static_cast<int>(kUnaskedRetrySeconds)) + " s");
+    co_await engine::WaitForSecondsRealtime{kUnaskedRetrySeconds};
+    if (resumePictures)
+      if (ResourceUpdateModule* m = GetInst()) m->StartPlayLoadingImage(false);
+    co_return;
+  }
   auto answered = [confirmed] { return *confirmed; };
   co_await engine::WaitUntil{std::move(answered)};
 }

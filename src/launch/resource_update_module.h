@@ -252,7 +252,11 @@ class ResourceUpdateModule : public engine::Behaviour {
   // a one-button box with `content` and ends once the player has pressed OK,
   // which closes the box (and, with `resumePictures`, plays the pictures
   // again). A box answered after the routine has gone touches nothing of it.
+  // When no box shows (its template cannot make one, or an equal question is
+  // already up), no OK can come: the routine says so and ends after
+  // kUnaskedRetrySeconds of real time, as the OK would have ended it.
   static engine::Routine AskPlayerToRetry(std::string content, bool resumePictures);
+  static constexpr float kUnaskedRetrySeconds = 5.0f;
 
   // ---- file lists and MD5 verification ----
   // The lists' names relative to the download root ("<platform>/files.txt" ...).

@@ -309,6 +309,34 @@ TEST_F(ConnectSequence, AFailedDownloadAsksUntilTheFileArrives) {
   EXPECT_TRUE(ru->IsLoadingImagePaused());
 }
 
+// The box's template damaged in a copy of the data folder (it loads, but
+// carries no box): a failed round of a launch file's downloads cannot ask the
+// player, and the launch tries again by itself after a pause instead of
+// waiting for good on an OK nobody can press.
+TEST_F(ConnectSequence, AFailedDownloadThatNoBoxCanAskAboutIsTriedAgainAfterAPause) {
+  fs::create_directories(tmp.path() / "data");
+  fs::copy(std::string(ZQ_SOURCE_DIR) + "/data/Resources", tmp.path() / "data" / "Resources",
+           fs::copy_options::recursive);
+  tmp.Write("data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json",
+            R"({"name": "UI_MessageBox_Local", "rect": true})");
+  engine::Application::SetDataPath(tmp.str("data"));
+  engine::Resources::ClearCache();
+  Serve(LaunchFiles{});
+  server.FailNext("package.json", 404, 5);  // one round of five attempts
+  engine::RoutineHandle h = host->StartRoutine(LaunchManager::Instance().Connect());
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[DownloadAndWriteToFile]"); }));
+  EXPECT_EQ(server.RequestCount("package.json"), 5u);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "UI_MessageBox_Local carries no UI_MessageBox_Update"));
+  EXPECT_EQ(BoxText(), "<no box>");
+  Frames(10);  // the pause: no attempt yet
+  EXPECT_EQ(server.RequestCount("package.json"), 5u);
+  ASSERT_TRUE(FramesUntil([h] { return !h.running(); })) << "the launch waits on a box nobody sees";
+  EXPECT_TRUE(log.Contains(engine::LogType::Error,
+                           "[ResUpdate] no box can ask the player to retry; the next attempt follows in 5 s"));
+  EXPECT_TRUE(LaunchManager::Instance().IsGetGroupOk);
+  EXPECT_EQ(server.RequestCount("package.json"), 6u);
+}
+
 TEST_F(ConnectSequence, ALaunchFilePastItsFixedSizeIsAFailedDownload) {
   Serve(LaunchFiles{});
   server.Override("package.json", std::string(LaunchManager::kLaunchFileMaxBytes + 1, ' '));
