@@ -256,6 +256,11 @@ GameObject* PanelManager::Find(const std::string& name) {
   Entry* e = FindOpen(name);
   return e ? e->panel.get() : nullptr;
 }
+bool PanelManager::IsFromBundle(GameObject* panel) {
+  if (!Ref<GameObject>(panel)) return false;
+  const Entry* e = FindOpen(panel->GetInstanceID());
+  return e && e->fromBundle;
+}
 std::size_t PanelManager::OpenCount() {
   std::size_t n = 0;
   for (const auto& e : R().entries) n += e->open ? 1 : 0;

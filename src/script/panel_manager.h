@@ -81,6 +81,10 @@ class PanelManager : public engine::Behaviour {
   // The registry, for tests and diagnostics.
   static bool IsOpen(const std::string& name);
   static engine::GameObject* Find(const std::string& name);
+  // Whether an open panel was made from a bundle's template (false for a
+  // built-in template's panel, and for a panel that is not open). A native
+  // screen opened either way closes a bundle's panel giving its hold back.
+  static bool IsFromBundle(engine::GameObject* panel);
   static std::size_t OpenCount();
   static std::size_t ReverseCount();
 

@@ -161,7 +161,12 @@ void UI_LoginNotice_Panel_Update::ShowByCustom(const std::string& titleText, con
   }
 }
 
-void UI_LoginNotice_Panel_Update::CloseUI() { script::PanelManager::ClosePanelUI(gameObject(), true); }
+// The built-in window keeps its template loaded for the next notice; the
+// bundles' window gives back the hold its opening took (kept, each notice
+// shown again would add one that nothing returns).
+void UI_LoginNotice_Panel_Update::CloseUI() {
+  script::PanelManager::ClosePanelUI(gameObject(), !script::PanelManager::IsFromBundle(gameObject()));
+}
 
 void UI_LoginNotice_Panel_Update::Awake() {
   if (ui::UIDiffSizeWarpContent* list = m_ContentWarp.get(this)) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/asset_bundle_module.h"
 #include "config/client_config.h"
 #include "config/string_const.h"
 #include "config/value.h"
@@ -282,6 +283,32 @@ TEST_F(NoticeWindow, ShowingAgainReplacesTheLines) {
     EXPECT_EQ(w->LineList()->Pool()->GetActiveCount(), static_cast<int>(shown.size()))
         << "every other object is back in the pool";
     Step();
+  }
+}
+
+// The login notice's window comes from its bundle, and each opening takes a
+// hold on it: closed and shown again and again, the window is held once while
+// it is up and not at all once it is closed.
+TEST_F(NoticeWindow, EachNoticeWindowGivesBackItsHoldOnItsBundle) {
+  BootClient();
+  if (HasFatalFailure()) return;
+  Serve("[" + Notice(3, R"("title":"One","content":"a line")") + "]");
+  ASSERT_TRUE(Connect());
+  SdkSignsIn();
+  ASSERT_TRUE(WaitForWindow());
+  auto rootHolds = [] {
+    assets::AssetBundleModule* m = assets::AssetBundleModule::GetInst();
+    const auto rec = m ? m->GetLoadedAssetBundle("ui_servernotice2_panel", "") : nullptr;
+    return rec ? rec->rootRefCount() : 0;
+  };
+  for (int shown = 1; shown <= 3; ++shown) {
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(rootHolds(), 1);
+    NoticeManager::Instance().CloseNoticeUI();
+    Step();
+    EXPECT_EQ(rootHolds(), 0);
+    NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::LoginNotice, [](engine::GameObject*) {}, "", "", true);
+    ASSERT_TRUE(WaitForWindow());
   }
 }
 
