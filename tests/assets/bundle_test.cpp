@@ -382,6 +382,46 @@ TEST(PackTest, ASoundFileClaimingMoreFramesThanItHoldsCostsOnlyWhatItHolds) {
   }
 }
 
+// A short clip is decoded whole, and its file's own rate says how many
+// samples its seconds are: packed in a bundle, a file of a rate of hundreds
+// of kilohertz whose silence compresses to nothing is refused once its
+// samples pass the clip's limit, with an error naming it, and stays silent.
+// One at an ordinary rate beside it decodes.
+TEST(PackTest, AShortClipWhoseSamplesPassTheLimitIsRefused) {
+  constexpr int kRate = 655350;  // the most a FLAC file written by libsndfile takes
+  constexpr std::size_t kFrames = 11 * static_cast<std::size_t>(kRate);  // 11 s: short enough to decode whole
+  static_assert(kFrames * sizeof(float) > engine::AudioClip::kMaxDecodedBytes);
+  const std::string wide = engine::EncodeSoundFile(std::vector<float>(kFrames, 0.0f), 1, kRate,
+                                                   engine::SoundFileFormat::Flac);
+  ASSERT_FALSE(wide.empty());
+  ASSERT_LT(wide.size(), 1u << 20);
+  const std::string plain =
+      engine::EncodeSoundFile(std::vector<float>(44100, 0.25f), 1, 44100, engine::SoundFileFormat::Flac);
+  TempDir src, out;
+  src.Write("res/audiose/se_wide.flac", wide);
+  src.Write("res/audiose/se_plain.flac", plain);
+  PackOptions o;
+  o.outDir = out.str();
+  o.bundleRoots = {src.str("res")};
+  PackResult packed = PackBundles(o);
+  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
+  auto sounds = Bundle::LoadFromFile(out.str("Android/audiose"));
+  ASSERT_TRUE(sounds);
+  engine::LogCapture log;
+  auto clip = std::dynamic_pointer_cast<engine::AudioClip>(sounds->LoadAsset("se_wide"));
+  ASSERT_TRUE(clip);
+  EXPECT_TRUE(clip->loadFailed());
+  EXPECT_FALSE(clip->hasSamples());
+  EXPECT_EQ(clip->length, 0.0f);
+  EXPECT_LE(clip->data().capacity() * sizeof(float), engine::AudioClip::kMaxDecodedBytes);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "se_wide in bundle audiose does not decode: its samples pass " +
+                                                       std::to_string(engine::AudioClip::kMaxDecodedBytes) + " bytes"));
+  auto ok = std::dynamic_pointer_cast<engine::AudioClip>(sounds->LoadAsset("se_plain"));
+  ASSERT_TRUE(ok);
+  EXPECT_FALSE(ok->loadFailed());
+  EXPECT_EQ(ok->data().size(), 44100u);
+}
+
 TEST(PackTest, MissingDependencyAndCycleAreErrorsAndWriteNothing) {
   TempDir src, out;
   src.Write("res/a/x.txt", "x");

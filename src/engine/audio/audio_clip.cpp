@@ -220,11 +220,25 @@ AudioClip::AudioClip(std::string name, EncodedSound sound) : Asset(std::move(nam
   // stream's last page), and a few bytes may claim millions of frames: the
   // samples are read in blocks as they come, up to the count and no
   // further, and the clip keeps room for what was read alone.
+  // Samples past kMaxDecodedBytes are refused, counted as they are read (a
+  // count that claims more than the file holds costs nothing).
   constexpr std::int64_t kBlockFrames = 1 << 15;
   const auto ch = static_cast<std::size_t>(channels);
+  const auto maxFrames = static_cast<std::int64_t>(kMaxDecodedBytes / (sizeof(float) * ch));
   std::int64_t got = 0;
   while (got < reader.frames()) {
-    const std::int64_t want = std::min(kBlockFrames, reader.frames() - got);
+    if (got > maxFrames) {
+      Debug::LogError("[Audio] the clip " + this->name() + (sound.where.empty() ? "" : " in " + sound.where) +
+                      " does not decode: its samples pass " + std::to_string(kMaxDecodedBytes) + " bytes (" +
+                      std::to_string(frequency) + " Hz)");
+      std::vector<float>().swap(pcm_);
+      channels = 2;
+      frequency = 44100;
+      length = 0.0f;
+      loadFailed_ = true;
+      return;
+    }
+    const std::int64_t want = std::min({kBlockFrames, reader.frames() - got, maxFrames - got + 1});
     pcm_.resize(static_cast<std::size_t>(got + want) * ch);
     const std::int64_t n = reader.Read(pcm_.data() + static_cast<std::size_t>(got) * ch, want);
     got += std::clamp<std::int64_t>(n, 0, want);

@@ -4,6 +4,7 @@
 // (music) keeps its encoded bytes and is streamed to the mixer in chunks. A
 // clip known only by name and length (a template's reference) is silent
 // until the clip resolver finds the loaded clip of that name.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,11 @@ class AudioClip : public Asset {
  public:
   // A clip longer than this (seconds) is streamed rather than decoded whole.
   static constexpr float kStreamAbove = 12.0f;
+  // The most a clip decoded whole holds (bytes of samples): 12 seconds of
+  // 192 kHz stereo fit. The file's own rate sets how many samples 12 seconds
+  // are, and a rate of millions over packets that compress to nothing would
+  // otherwise decode to gigabytes.
+  static constexpr std::size_t kMaxDecodedBytes = std::size_t{24} << 20;
 
   // A named clip of that length without samples.
   AudioClip(std::string name, float length, int frequency = 44100, int channels = 2)
