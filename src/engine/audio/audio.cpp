@@ -607,8 +607,11 @@ struct ClipByNameField {
   bool Load(L& f, const char* key) {
     std::string name;
     if (!f.Read(key, name)) return false;
-    const nlohmann::json* length = f.Find("clipLength");
-    clip = std::make_shared<AudioClip>(name, length ? length->template get<float>() : 0.0f);
+    // The length goes by the kind's rules as any number field does: one of
+    // the wrong type, or past a float, leaves 0.
+    float length = 0.0f;
+    f.Read("clipLength", length);
+    clip = std::make_shared<AudioClip>(name, length);
     return true;
   }
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/debug.h"
 #include "engine/engine_fixture.h"
 #include "engine/objects/component_registry.h"
@@ -276,6 +277,37 @@ TEST_F(ComponentFieldsTest, ATemplatesNumberPastAnIntIsNotTakenForAnIntField) {
   EXPECT_EQ(grid->padding.right, 0);
   EXPECT_EQ(grid->constraint, GridLayoutGroup::Constraint::FixedColumnCount);
   EXPECT_EQ(grid->cellSize, Vector2(400.0f, 64.0f));
+}
+
+// An audio source's clip from a template is a name and a length: a length
+// that is no number is taken as no length, as a number field's value of the
+// wrong type is, and the clip and the source's other fields are still taken.
+TEST_F(ComponentFieldsTest, AnAudioSourcesClipLengthOfTheWrongKindLeavesNoLength) {
+  struct Case {
+    const char* length;  // as the template's text has it
+    float taken;
+  };
+  const Case cases[] = {{"1.5", 1.5f}, {"\"1.5\"", 0.0f}, {"true", 0.0f}, {"[2]", 0.0f}, {"null", 0.0f}};
+  for (const Case& k : cases) {
+    const std::string text = std::string(R"({"name": "Host", "components": [{"type": "AudioSource", "clip": "boom", )") +
+                             R"("clipLength": )" + k.length + R"(, "playOnAwake": false, "volume": 0.5, "loop": true}]})";
+    SCOPED_TRACE(text);
+    std::optional<Template> t = Template::Parse(text);
+    ASSERT_TRUE(t.has_value());
+    LogCapture log;
+    GameObject* go = Object::Instantiate(*t);
+    ASSERT_NE(go, nullptr);
+    const auto* s = go->GetComponent<AudioSource>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->clip);
+    EXPECT_EQ(s->clip->name(), "boom");
+    EXPECT_EQ(s->clip->length, k.taken);
+    EXPECT_EQ(s->volume, 0.5f);
+    EXPECT_TRUE(s->loop);
+    EXPECT_FALSE(s->playOnAwake);
+    EXPECT_TRUE(log.lines().empty());
+    Object::DestroyImmediate(go);
+  }
 }
 
 // A template's number past what its field holds, an integer as much as one
