@@ -195,6 +195,28 @@ TEST_F(ScriptFixture, ScriptsCastRaysThroughTheCameraAndTestLayers) {
   EXPECT_EQ(Str("ADDED"), "true");
 }
 
+// A screen point far off the screen still gives a script a ray of length 1
+// towards it, as one on the screen does: the ray through (1e20, 300) runs
+// right, the one through (400, -1e20) down.
+TEST_F(ScriptFixture, AScreenPointFarOffTheScreenGivesARayOfLengthOne) {
+  Start();
+  MainCamera();
+  struct Case {
+    const char* at;
+    engine::Vector3 towards;
+  };
+  const Case cases[] = {{"400, 300", {0, 0, 1}}, {"1e20, 300", {1, 0, 0}}, {"-1e20, 300", {-1, 0, 0}},
+                        {"400, -1e20", {0, -1, 0}}, {"1e30, 1e30", {0.7071f, 0.7071f, 0}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.at);
+    ASSERT_TRUE(Run(std::string("local ox, oy, oz, dx, dy, dz = Camera.main:ScreenPointToRay(") + k.at +
+                    ") DX, DY, DZ = dx, dy, dz"));
+    const engine::Vector3 d(static_cast<float>(Num("DX")), static_cast<float>(Num("DY")), static_cast<float>(Num("DZ")));
+    EXPECT_NEAR(glm::length(d), 1.0f, 1e-4f);
+    EXPECT_GT(glm::dot(d, k.towards), 0.999f) << d.x << " " << d.y << " " << d.z;
+  }
+}
+
 // A direction is a direction whatever its length: a ray or a line a script
 // casts along a huge or a tiny one meets the ball lying on it, as along one
 // of length 1.

@@ -304,8 +304,12 @@ Ray Camera::ViewportPointToRay(const Vector3& v) const {
   if (orthographic) {
     r.direction = transform()->forward();
   } else {
-    const Vector3 far = ViewportToWorldPoint({v.x, v.y, farClipPlane});
-    r.direction = glm::normalize(far - r.origin);
+    // Measured in doubles: the square of a float direction's length
+    // overflows past about 1.8e19, which a point far off the screen reaches,
+    // and the direction would come out as 0. One of no length is 0.
+    const glm::dvec3 d(ViewportToWorldPoint({v.x, v.y, farClipPlane}) - r.origin);
+    const double len = glm::length(d);
+    r.direction = len > 0.0 && std::isfinite(len) ? Vector3(d / len) : Vector3(0.0f);
   }
   return r;
 }
