@@ -29,6 +29,12 @@
 //   textures in turn, stacked on one spot (layout 1), scattered about it (2)
 //   or spread apart (0), whose top icon changes its picture: the canvas's
 //   batches are made anew each frame.
+// - BM_SiblingFrame: a frame nobody reads of a list of 500, 5000 or 20000
+//   icons under one content object, in which the list's order changes: its
+//   first row goes last (`moved`), or its first row is destroyed and a new
+//   one added at the end (`replaced`): the canvas's drawing order is made anew.
+// - BM_ListCleared: a list of 500, 5000 or 20000 rows under one content
+//   object destroyed row by row in one frame, first row first, and that frame.
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
@@ -732,6 +738,99 @@ void BM_PileFrame(benchmark::State& state) {
   engine::gpu::Queue::Flush();
 }
 
+// ---- a long list under one content object whose order changes -------------
+
+struct List {
+  std::shared_ptr<engine::Texture2D> texture;
+  std::shared_ptr<engine::Sprite> sprite;
+  GameObject* content = nullptr;
+  int rows = 0, made = 0;
+};
+
+List& ListOf() {
+  static List l;
+  return l;
+}
+
+// One row of the list: an icon in the cell of its number in a grid over the screen.
+void AddRow(List& l) {
+  const int columns = std::max(1, static_cast<int>(std::lround(std::sqrt(l.rows * 1300.0 / 720.0))));
+  const int gridRows = (l.rows + columns - 1) / columns;
+  const float cw = 1300.0f / static_cast<float>(columns), ch = 720.0f / static_cast<float>(gridRows);
+  const int i = l.made++ % l.rows;
+  engine::Image* img = Img(l.content, "Row", 17.0f + cw * static_cast<float>(i % columns),
+                           15.0f + ch * static_cast<float>(i / columns), cw * 0.8f, ch * 0.8f, {1, 1, 1, 1});
+  img->set_sprite(l.sprite);
+}
+
+// `rows` icons of one texture under one content object on one canvas.
+void MakeList(int rows) {
+  engine::ResetWorld();
+  engine::Screen::SetResolution(kW, kH);
+  List& l = ListOf();
+  l = List{};
+  l.rows = rows;
+  l.texture = Plain({60, 200, 80, 255}, "ListLook");
+  l.sprite = std::make_shared<engine::Sprite>("ListLook");
+  l.sprite->textureAsset = l.texture;
+  l.sprite->rect = {0.0f, 0.0f, 4.0f, 4.0f};
+  auto* cam = GameObject::Create("Main")->AddComponent<engine::Camera>();
+  cam->clearFlags = engine::CameraClearFlags::SolidColor;
+  GameObject* root = GameObject::Create("Canvas", true);
+  root->AddComponent<engine::Canvas>();
+  l.content = Rect(root, "Content", 0.0f, 0.0f, static_cast<float>(kW), static_cast<float>(kH));
+  for (int i = 0; i < rows; ++i) AddRow(l);
+}
+
+enum ListChange { kMoved = 0, kReplaced = 1 };
+
+void ChangeList(int change) {
+  List& l = ListOf();
+  engine::Transform* first = l.content->transform()->GetChild(0);
+  if (change == kMoved) {
+    first->SetAsLastSibling();
+  } else {
+    engine::Object::Destroy(first->gameObject());
+    AddRow(l);
+  }
+}
+
+// A frame nobody reads in which the list's order changed: the step alone.
+void BM_SiblingFrame(benchmark::State& state) {
+  const int change = static_cast<int>(state.range(1));
+  MakeList(static_cast<int>(state.range(0)));
+  for (int i = 0; i < 8; ++i) {
+    ChangeList(change);
+    Frame();
+  }
+  for (auto _ : bench::Counted(state)) {
+    ChangeList(change);
+    Frame();
+  }
+  state.counters["graphics"] = static_cast<double>(ListOf().content->transform()->childCount());
+  engine::gpu::Queue::Flush();
+}
+
+// A list emptied in one frame, row by row from the first (a chat log or an
+// item grid cleared before it is filled again), and that frame: the rows'
+// deferred destruction at the frame's end. The list is made anew, untimed,
+// before each.
+void BM_ListCleared(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeList(rows);
+    Frame();
+    Frame();
+    state.ResumeTiming();
+    engine::Transform* content = ListOf().content->transform();
+    for (int i = 0; i < content->childCount(); ++i) engine::Object::Destroy(content->GetChild(i)->gameObject());
+    Frame();
+  }
+  state.counters["left"] = static_cast<double>(ListOf().content->transform()->childCount());
+  engine::gpu::Queue::Flush();
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
@@ -751,6 +850,13 @@ BENCHMARK(BM_PileFrame)
     ->ArgNames({"graphics", "layout"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+BENCHMARK(BM_SiblingFrame)
+    ->ArgsProduct({{500, 5000, 20000}, {kMoved, kReplaced}})
+    ->ArgNames({"graphics", "change"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_ListCleared)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 ZQ_BENCH_RATIOS(BM_PanelFrame, BM_BareQuads, "50/real_time", "200/real_time", "1000/real_time");
 ZQ_BENCH_RATIOS(BM_PanelUnchanged, BM_PanelBatchesAlone, "50/real_time", "200/real_time", "1000/real_time");
