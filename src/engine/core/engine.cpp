@@ -430,7 +430,7 @@ void EngineAccess::SyncTree(GameObject* go) { Engine::Get().impl().SyncTree(go);
 void EngineAccess::LinkChild(Transform* parent, Transform* child) {
   child->parent_ = parent;
   child->Changed();
-  parent->children_.push_back(child);
+  parent->AddChild(child);
   child->gameObject()->sceneHandle_ = parent->gameObject()->sceneHandle_;
 }
 

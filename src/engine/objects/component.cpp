@@ -96,7 +96,8 @@ void Engine::Impl::SyncRec(GameObject* go, bool parentActive) {
     }
   }
   Transform* t = go->transform_;
-  for (std::size_t i = 0; i < t->children_.size(); ++i) SyncRec(t->children_[i]->gameObject(), go->activeInHierarchy_);
+  for (std::size_t i = 0; i < t->children_.size(); ++i)
+    if (Transform* c = t->children_[i]) SyncRec(c->gameObject(), go->activeInHierarchy_);
 }
 
 void Engine::Impl::SyncTree(GameObject* go) {

@@ -75,6 +75,9 @@ class GameObject final : public Object {
   // components' fields before its children, and its lifecycle (Awake,
   // OnEnable) runs once the build is done.
   bool building() const noexcept { return building_; }
+  // The object's slot in the engine's object list: slots keep the order the
+  // objects were made in, so roots compare by it as by their sibling index.
+  std::size_t creationSlot() const noexcept { return index_; }
   void SetActive(bool active);
 
   Transform* transform() const noexcept { return transform_; }

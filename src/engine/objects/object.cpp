@@ -47,7 +47,8 @@ void Engine::Impl::DropBehaviour(Behaviour* b) {
 void Engine::Impl::CollectTree(GameObject* go, std::vector<GameObject*>& out) {
   out.push_back(go);
   Transform* t = go->transform_;
-  for (std::size_t i = 0; i < t->children_.size(); ++i) CollectTree(t->children_[i]->gameObject(), out);
+  for (std::size_t i = 0; i < t->children_.size(); ++i)
+    if (Transform* c = t->children_[i]) CollectTree(c->gameObject(), out);
 }
 
 Engine::Impl::TreeWalk::TreeWalk(Impl& impl, GameObject* go) : impl_(impl) {
@@ -65,8 +66,7 @@ Engine::Impl::TreeWalk::~TreeWalk() {
 
 void Engine::Impl::DetachFromParent(Transform* t) {
   if (Transform* p = t->parent_) {
-    auto& ch = p->children_;
-    ch.erase(std::remove(ch.begin(), ch.end(), t), ch.end());
+    p->RemoveChild(t);
     t->parent_ = nullptr;
     t->Changed();
     ++detail::hierarchyEpoch;

@@ -158,7 +158,41 @@ Transform* Transform::GetChild(int index) const noexcept {
 
 const Transform::ChildList& Transform::siblings() const {
   static const ChildList none;
-  return parent_ ? parent_->children_ : none;
+  if (!parent_) return none;
+  parent_->Tidy();
+  return parent_->children_;
+}
+
+void Transform::AddChild(Transform* child) {
+  const auto end = static_cast<std::uint32_t>(children_.size());
+  child->place_ = end;
+  if (orderedTo_ == end) ++orderedTo_;
+  children_.push_back(child);
+}
+
+void Transform::RemoveChild(Transform* child) noexcept {
+  const std::size_t at = PlaceOf(child);
+  if (at >= children_.size() || children_[at] != child) return;
+  children_[at] = nullptr;
+  if (!holes_ || at < firstHole_) firstHole_ = static_cast<std::uint32_t>(at);
+  holes_ = true;
+}
+
+void Transform::RemoveHoles() const noexcept {
+  const auto from = children_.begin() + static_cast<std::ptrdiff_t>(firstHole_);
+  children_.erase(std::remove(from, children_.end(), nullptr), children_.end());
+  orderedTo_ = std::min(orderedTo_, firstHole_);
+  holes_ = false;
+}
+
+std::size_t Transform::PlaceOf(const Transform* child) const noexcept {
+  if (child->place_ >= orderedTo_) {
+    const auto end = static_cast<std::uint32_t>(children_.size());
+    for (std::uint32_t i = orderedTo_; i < end; ++i)
+      if (children_[i]) children_[i]->place_ = i;
+    orderedTo_ = end;
+  }
+  return child->place_;
 }
 
 std::uint64_t Transform::placementSerial() const noexcept {
@@ -179,18 +213,25 @@ int Transform::GetSiblingIndex() const noexcept {
     }
     return 0;
   }
-  const auto& s = parent_->children_;
-  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+  parent_->Tidy();
+  return static_cast<int>(parent_->PlaceOf(this));
 }
 
 void Transform::SetSiblingIndex(int index) {
   if (!parent_) return;
-  auto& s = parent_->children_;
-  auto it = std::find(s.begin(), s.end(), this);
-  if (it == s.end()) return;
-  s.erase(it);
-  index = std::clamp(index, 0, static_cast<int>(s.size()));
-  s.insert(s.begin() + index, this);
+  Transform& p = *parent_;
+  p.Tidy();
+  const std::size_t at = p.PlaceOf(this);
+  if (at >= p.children_.size() || p.children_[at] != this) return;
+  const auto to = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(p.children_.size()) - 1));
+  const auto first = p.children_.begin();
+  if (to < at)
+    std::rotate(first + static_cast<std::ptrdiff_t>(to), first + static_cast<std::ptrdiff_t>(at),
+                first + static_cast<std::ptrdiff_t>(at + 1));
+  else if (to > at)
+    std::rotate(first + static_cast<std::ptrdiff_t>(at), first + static_cast<std::ptrdiff_t>(at + 1),
+                first + static_cast<std::ptrdiff_t>(to + 1));
+  p.orderedTo_ = std::min(p.orderedTo_, static_cast<std::uint32_t>(std::min(at, to)));
   ++detail::hierarchyEpoch;
 }
 
@@ -202,6 +243,7 @@ Transform* Transform::Find(std::string_view path) const {
     path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     if (part.empty()) continue;
     const Transform* next = nullptr;
+    cur->Tidy();
     for (Transform* c : cur->children_)
       if (c->gameObject()->name() == part) {
         next = c;
@@ -220,18 +262,22 @@ bool Transform::IsChildOf(const Transform* ancestor) const noexcept {
 }
 
 void Transform::DetachChildren() {
-  while (!children_.empty()) children_.back()->SetParent(nullptr, true);
+  while (const int n = childCount()) children_[static_cast<std::size_t>(n - 1)]->SetParent(nullptr, true);
 }
 
 void Transform::TakePlaceOf(Transform& old) {
   localRotation_ = old.localRotation_;
   localScale_ = old.localScale_;
   parent_ = old.parent_;
-  if (parent_)
-    for (auto& c : parent_->children_)
-      if (c == &old) c = this;
+  if (parent_) {
+    place_ = static_cast<std::uint32_t>(parent_->PlaceOf(&old));
+    parent_->children_[place_] = this;
+  }
+  old.Tidy();
   children_ = std::move(old.children_);
+  orderedTo_ = old.orderedTo_;
   old.children_.clear();
+  old.orderedTo_ = 0;
   ++detail::hierarchyEpoch;
   for (Transform* c : children_) {
     c->parent_ = this;
@@ -357,7 +403,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   parent_ = parent;
   Changed();
   ++detail::hierarchyEpoch;
-  if (parent) parent->children_.push_back(this);
+  if (parent) parent->AddChild(this);
   if (worldPositionStays) {
     Quaternion pr = parent ? parent->rotation() : kIdentity;
     localRotation_ = glm::normalize(glm::inverse(pr) * wr);

@@ -88,7 +88,10 @@ class Transform : public Component {
   // under an active one activates. A parent inside this object's own
   // subtree is refused with an error line.
   void SetParent(Transform* parent, bool worldPositionStays = true);
-  int childCount() const noexcept { return static_cast<int>(children_.size()); }
+  int childCount() const noexcept {
+    Tidy();
+    return static_cast<int>(children_.size());
+  }
   Transform* GetChild(int index) const noexcept;
   int GetSiblingIndex() const noexcept;
   void SetSiblingIndex(int index);
@@ -120,13 +123,31 @@ class Transform : public Component {
   using ChildList = std::vector<Transform*, detail::ObjectAllocator<Transform*>>;
   const ChildList& siblings() const;
 
+  // The children list keeps each child's place in it, so that asking for a
+  // sibling index costs nothing: places below orderedTo_ are exact, those
+  // from it on are counted again (once) when one is asked for. A child that
+  // leaves leaves a hole (null), removed in one pass before the list is next
+  // read: a parent losing many children in a frame pays once, not per child.
+  void AddChild(Transform* child);
+  void RemoveChild(Transform* child) noexcept;
+  void Tidy() const noexcept {
+    if (holes_) RemoveHoles();
+  }
+  void RemoveHoles() const noexcept;
+  // The child's place in children_ (holes counted).
+  std::size_t PlaceOf(const Transform* child) const noexcept;
+
   Vector3 localPosition_{0.0f};
   Quaternion localRotation_ = kIdentity;
   Vector3 localScale_{1.0f};
   Transform* parent_ = nullptr;
-  ChildList children_;
+  mutable ChildList children_;
+  mutable std::uint32_t orderedTo_ = 0;
+  mutable std::uint32_t firstHole_ = 0;
   std::uint64_t changed_ = 0;
   bool rect_ = false;
+  mutable bool holes_ = false;
+  mutable std::uint32_t place_ = 0;  // in the parent's children_, exact below its orderedTo_
 };
 
 // The transform of UI objects: a rectangle placed by anchors in the parent's

@@ -15,11 +15,14 @@ void DrawOrderKey::Make(const Graphic& g, const Canvas& canvas, DrawOrderKey& k)
   const Canvas* sorting = canvas.sortingCanvas();
   k.layer = SortingLayer::GetLayerValueFromName(sorting->sortingLayerName);
   k.order = sorting->sortingOrder;
-  // Place in the drawing order: sibling indices from the root down.
+  // Place in the drawing order: sibling indices from the root down (the
+  // root's by its creation slot, which orders the roots as their indices do
+  // without counting every root before it).
   std::array<std::int64_t, 64> rev{};
   int n = 0;
   const Transform* t = g.transform();
-  for (; t && n < 62; t = t->parent()) rev[n++] = t->GetSiblingIndex();
+  for (; t && n < 62; t = t->parent())
+    rev[n++] = t->parent() ? t->GetSiblingIndex() : static_cast<std::int64_t>(t->gameObject()->creationSlot());
   const Transform* top = g.transform()->root();
   k.depth = n + 1;
   k.path[0] = rev[n - 1];

@@ -18,9 +18,30 @@
 namespace engine {
 
 namespace {
+// The live graphics in the order they were enabled. One that leaves leaves a
+// hole, removed in one pass before the list is next read: a frame that drops
+// many graphics (a list cleared) pays once, not a search of the list each.
+struct LiveGraphicList {
+  std::vector<Graphic*> list;
+  std::size_t holes = 0, firstHole = 0;
+};
+LiveGraphicList& LiveGraphicSlots() {
+  static LiveGraphicList l;
+  return l;
+}
 std::vector<Graphic*>& LiveGraphics() {
-  static std::vector<Graphic*> v;
-  return v;
+  LiveGraphicList& l = LiveGraphicSlots();
+  if (l.holes) {
+    std::size_t kept = l.firstHole;
+    for (std::size_t i = l.firstHole; i < l.list.size(); ++i)
+      if (Graphic* g = l.list[i]) {
+        Graphic::SetLiveSlot(*g, kept);
+        l.list[kept++] = g;
+      }
+    l.list.resize(kept);
+    l.holes = 0;
+  }
+  return l.list;
 }
 std::vector<Mask*>& LiveMasks() {
   static std::vector<Mask*> v;
@@ -275,15 +296,29 @@ void Graphic::UnregisterDirtyCallback(int id) {
 }
 
 void Graphic::OnEnable() {
-  LiveGraphics().push_back(this);
+  if (!listed_) {
+    LiveGraphicList& l = LiveGraphicSlots();
+    liveSlot_ = l.list.size();
+    l.list.push_back(this);
+    listed_ = true;
+  }
   ++detail::uiLiveEpoch;
 }
+void Graphic::Unlist() noexcept {
+  if (!listed_) return;
+  listed_ = false;
+  LiveGraphicList& l = LiveGraphicSlots();
+  if (liveSlot_ >= l.list.size() || l.list[liveSlot_] != this) return;
+  l.list[liveSlot_] = nullptr;
+  if (!l.holes || liveSlot_ < l.firstHole) l.firstHole = liveSlot_;
+  ++l.holes;
+}
 void Graphic::OnDisable() {
-  std::erase(LiveGraphics(), this);
+  Unlist();
   ++detail::uiLiveEpoch;
 }
 Graphic::~Graphic() {
-  std::erase(LiveGraphics(), this);
+  Unlist();
   ++detail::uiLiveEpoch;
 }
 const std::vector<Graphic*>& Graphic::liveGraphics() { return LiveGraphics(); }

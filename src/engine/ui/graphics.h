@@ -107,6 +107,8 @@ class Graphic : public Behaviour {
   void CopyFrom(const Component& other) override;
   // Live graphics (active and enabled), in the order they were enabled.
   static const std::vector<Graphic*>& liveGraphics();
+  // The graphic's place in that list, kept by the list as it closes up.
+  static void SetLiveSlot(Graphic& g, std::size_t slot) noexcept { g.liveSlot_ = slot; }
   // Whether a pointer at the screen point (inside the rect) may hit this
   // graphic; a graphic with a hole that lets touches through says no there.
   virtual bool IsRaycastLocationValid(const Vector2& /*screen*/, const Camera* /*eventCamera*/) const {
@@ -154,6 +156,10 @@ class Graphic : public Behaviour {
   // and the live UI's counts it was found at.
   mutable Canvas* canvas_ = nullptr;
   mutable std::uint64_t canvasSeen_[3] = {~std::uint64_t{0}, 0, 0};
+  // Where the graphic stands in the live list, while it is listed.
+  void Unlist() noexcept;
+  std::size_t liveSlot_ = 0;
+  bool listed_ = false;
 };
 
 // An image draws its sprite (or, without one, its material's "_MainTex" or

@@ -7,11 +7,15 @@
 // groups closed, a list on a panel sliding in, a list hidden mid-drag, a
 // touch reported at no number; the shipped ring list (UI_RingList) hidden
 // mid-drag; a fill callback that scrolls its own list, fixed-size or
-// variable-size (the shipped notice panel's list).
+// variable-size (the shipped notice panel's list). A script's rows under
+// one content object keep the order the script gave them: moved, taken out
+// and put back, destroyed many in a frame, each row's sibling index is its
+// place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -643,6 +647,70 @@ TEST_F(ListsOnClient, ARingWindowPastItsLimitShowsTheLimitsObjectsWithAnError) {
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
     Step();
   }
+}
+
+TEST_F(ListsOnClient, AScriptsRowsKeepTheOrderItGaveThemAndKnowTheirPlaces) {
+  constexpr int kRows = 300;
+  ASSERT_TRUE(Run(R"(
+    content = GameObject.New("Probe_Rows", "RectTransform").transform
+    content:SetParent(GameObject.Find('UICanvas').transform)
+    spare = GameObject.New("Probe_Spare", "RectTransform").transform
+    for i = 0, )" + std::to_string(kRows - 1) + R"( do
+      GameObject.New("Row" .. i, "RectTransform").transform:SetParent(content)
+    end
+    -- The rows' names in order, and how many rows are not at the index they report.
+    function Read()
+      local names, misplaced = {}, 0
+      for i = 0, content.childCount - 1 do
+        local row = content:GetChild(i)
+        names[#names + 1] = row.gameObject.name
+        if row:GetSiblingIndex() ~= i then misplaced = misplaced + 1 end
+      end
+      ORDER, MISPLACED = table.concat(names, ","), misplaced
+    end
+  )"));
+  std::vector<int> order;
+  for (int i = 0; i < kRows; ++i) order.push_back(i);
+  auto move = [&order](int from, int to) {
+    const int n = order[static_cast<std::size_t>(from)];
+    order.erase(order.begin() + from);
+    order.insert(order.begin() + std::clamp(to, 0, static_cast<int>(order.size())), n);
+  };
+  struct Change {
+    const char* script;
+    std::function<void()> model;
+  } changes[] = {
+      {"content:GetChild(0):SetAsLastSibling()", [&] { move(0, kRows); }},
+      {"content:GetChild(content.childCount - 1):SetAsFirstSibling()", [&] { move(kRows - 1, 0); }},
+      {"content:GetChild(250):SetSiblingIndex(3)", [&] { move(250, 3); }},
+      {"content:GetChild(7):SetSiblingIndex(280)", [&] { move(7, 280); }},
+      {"content:GetChild(9):SetSiblingIndex(-4)", [&] { move(9, 0); }},
+      {"for i = 1, 5 do local row = content:GetChild(0) row:SetParent(spare) row:SetParent(content) end",
+       [&] {
+         for (int i = 0; i < 5; ++i) move(0, kRows);
+       }},
+      // Half the rows destroyed in one frame, first first; then a move in the next.
+      {"for i = 0, content.childCount - 1, 2 do GameObject.Destroy(content:GetChild(i).gameObject) end",
+       [&] {
+         std::vector<int> kept;
+         for (std::size_t i = 1; i < order.size(); i += 2) kept.push_back(order[i]);
+         order = kept;
+       }},
+      {"content:GetChild(100):SetAsFirstSibling()", [&] { move(100, 0); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.script);
+    ASSERT_TRUE(Run(c.script));
+    c.model();
+    Step();
+    ASSERT_TRUE(Run("Read()"));
+    std::string want;
+    for (int n : order) want += (want.empty() ? "Row" : ",Row") + std::to_string(n);
+    EXPECT_EQ(String("ORDER"), want);
+    EXPECT_EQ(Number("MISPLACED"), 0.0);
+  }
+  ASSERT_TRUE(Run("GameObject.Destroy(content.gameObject) GameObject.Destroy(spare.gameObject) content, spare = nil, nil"));
+  Step();
 }
 
 }  // namespace
