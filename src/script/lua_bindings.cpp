@@ -99,10 +99,6 @@ void BindEngine(lua::State& s) {
       .Method("GetEulerAngles", [](Transform& t) { return lua::Xyz(engine::ToEuler(t.rotation())); })
       .Method("Find", [](Transform& t, std::string_view n) { return t.Find(n); })
       .Method("GetChild", [](Transform& t, int i) { return t.GetChild(i); })
-      .Method("GetSiblingIndex", [](Transform& t) { return t.GetSiblingIndex(); })
-      .Method("SetSiblingIndex", [](Transform& t, int i) { t.SetSiblingIndex(i); })
-      .Method("SetAsFirstSibling", [](Transform& t) { t.SetAsFirstSibling(); })
-      .Method("SetAsLastSibling", [](Transform& t) { t.SetAsLastSibling(); })
       .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); });
   // The offsets of a UI element's edges from its anchors, each a copy
   // written whole (the text widgets bind its size and place), and a text's

@@ -32,6 +32,7 @@
 namespace {
 
 using engine::GameObject;
+using engine::Transform;
 using engine::Vector2;
 
 class ListsOnClient : public ui_test::ClientFrame {
@@ -658,17 +659,16 @@ TEST_F(ListsOnClient, AScriptsRowsKeepTheOrderItGaveThemAndKnowTheirPlaces) {
     for i = 0, )" + std::to_string(kRows - 1) + R"( do
       GameObject.New("Row" .. i, "RectTransform").transform:SetParent(content)
     end
-    -- The rows' names in order, and how many rows are not at the index they report.
+    -- The rows' names in order, as the scripts see them.
     function Read()
-      local names, misplaced = {}, 0
-      for i = 0, content.childCount - 1 do
-        local row = content:GetChild(i)
-        names[#names + 1] = row.gameObject.name
-        if row:GetSiblingIndex() ~= i then misplaced = misplaced + 1 end
-      end
-      ORDER, MISPLACED = table.concat(names, ","), misplaced
+      local names = {}
+      for i = 0, content.childCount - 1 do names[#names + 1] = content:GetChild(i).gameObject.name end
+      ORDER = table.concat(names, ",")
     end
   )"));
+  GameObject* contentObject = GameObject::Find("Probe_Rows");
+  ASSERT_NE(contentObject, nullptr);
+  Transform* content = contentObject->transform();
   std::vector<int> order;
   for (int i = 0; i < kRows; ++i) order.push_back(i);
   auto move = [&order](int from, int to) {
@@ -676,38 +676,48 @@ TEST_F(ListsOnClient, AScriptsRowsKeepTheOrderItGaveThemAndKnowTheirPlaces) {
     order.erase(order.begin() + from);
     order.insert(order.begin() + std::clamp(to, 0, static_cast<int>(order.size())), n);
   };
+  // Each change is made as the list widgets make theirs (natively), or by a
+  // script where the scripts can (reparenting, destroying).
   struct Change {
-    const char* script;
+    const char* what;
+    std::function<bool()> make;
     std::function<void()> model;
   } changes[] = {
-      {"content:GetChild(0):SetAsLastSibling()", [&] { move(0, kRows); }},
-      {"content:GetChild(content.childCount - 1):SetAsFirstSibling()", [&] { move(kRows - 1, 0); }},
-      {"content:GetChild(250):SetSiblingIndex(3)", [&] { move(250, 3); }},
-      {"content:GetChild(7):SetSiblingIndex(280)", [&] { move(7, 280); }},
-      {"content:GetChild(9):SetSiblingIndex(-4)", [&] { move(9, 0); }},
-      {"for i = 1, 5 do local row = content:GetChild(0) row:SetParent(spare) row:SetParent(content) end",
+      {"the first row last", [&] { content->GetChild(0)->SetAsLastSibling(); return true; }, [&] { move(0, kRows); }},
+      {"the last row first", [&] { content->GetChild(content->childCount() - 1)->SetAsFirstSibling(); return true; },
+       [&] { move(kRows - 1, 0); }},
+      {"row 250 to 3", [&] { content->GetChild(250)->SetSiblingIndex(3); return true; }, [&] { move(250, 3); }},
+      {"row 7 to 280", [&] { content->GetChild(7)->SetSiblingIndex(280); return true; }, [&] { move(7, 280); }},
+      {"row 9 to -4", [&] { content->GetChild(9)->SetSiblingIndex(-4); return true; }, [&] { move(9, 0); }},
+      {"five rows taken out and put back by a script",
+       [&] {
+         return Run("for i = 1, 5 do local row = content:GetChild(0) row:SetParent(spare) row:SetParent(content) end");
+       },
        [&] {
          for (int i = 0; i < 5; ++i) move(0, kRows);
        }},
       // Half the rows destroyed in one frame, first first; then a move in the next.
-      {"for i = 0, content.childCount - 1, 2 do GameObject.Destroy(content:GetChild(i).gameObject) end",
+      {"half the rows destroyed by a script in one frame",
+       [&] { return Run("for i = 0, content.childCount - 1, 2 do GameObject.Destroy(content:GetChild(i).gameObject) end"); },
        [&] {
          std::vector<int> kept;
          for (std::size_t i = 1; i < order.size(); i += 2) kept.push_back(order[i]);
          order = kept;
        }},
-      {"content:GetChild(100):SetAsFirstSibling()", [&] { move(100, 0); }},
+      {"row 100 first", [&] { content->GetChild(100)->SetAsFirstSibling(); return true; }, [&] { move(100, 0); }},
   };
   for (const Change& c : changes) {
-    SCOPED_TRACE(c.script);
-    ASSERT_TRUE(Run(c.script));
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make());
     c.model();
     Step();
     ASSERT_TRUE(Run("Read()"));
     std::string want;
     for (int n : order) want += (want.empty() ? "Row" : ",Row") + std::to_string(n);
     EXPECT_EQ(String("ORDER"), want);
-    EXPECT_EQ(Number("MISPLACED"), 0.0);
+    int misplaced = 0;
+    for (int i = 0; i < content->childCount(); ++i) misplaced += content->GetChild(i)->GetSiblingIndex() != i ? 1 : 0;
+    EXPECT_EQ(misplaced, 0);
   }
   ASSERT_TRUE(Run("GameObject.Destroy(content.gameObject) GameObject.Destroy(spare.gameObject) content, spare = nil, nil"));
   Step();
