@@ -204,7 +204,10 @@ void AssetBundleModule::Initialize() {
   if (madeObject || madeModule) Debug::Log("[AssetBundleModule.Initialize]Initialize instance");
   AssetBundleModule& m = *Instance();
   m.AssetBundleModuleReset();
-  if (auto mf = ResourceUpdate().MainManifest()) m.SetManifest(std::move(mf));
+  // The resource update's manifest, none included: with a newer server
+  // version it gives none, and the server's manifest is fetched below (the
+  // one of the session before would hide the patch).
+  m.SetManifest(ResourceUpdate().MainManifest());
   IConfigLayer& config = Config();
   std::string configType = config.ConfigType();
   if (configType.empty()) Debug::LogWarning("[AssetBundleModule.Initialize]config type is empty");

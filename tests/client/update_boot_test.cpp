@@ -50,6 +50,7 @@
 #include "launch/resource_update_module.h"
 #include "launch/ui_res_update_panel.h"
 #include "login/login_manager.h"
+#include "lua/state.h"
 #include "login/screens/ui_login_notice_panel_update.h"
 #include "login/screens/ui_login_panel_update.h"
 #include "net/net.h"
@@ -117,6 +118,19 @@ class UpdateBoot : public client_test::UpdateFixture {
     std::set<std::string> expected(kChanged.begin(), kChanged.end());
     expected.insert("Android");
     EXPECT_EQ(bundles, expected);
+  }
+
+  // The server offers the shipped package in place of the patch (the
+  // run's own signed lists): the client finds nothing to fetch. The patch
+  // is kept aside for PublishThePatch.
+  void ServeTheShippedPackage() {
+    fs::rename(tmp.path() / "demo" / "server" / kAssets, tmp.path() / "demo" / "patch-aside");
+    fs::copy(tmp.path() / "demo" / "shipped" / "Android", tmp.path() / "demo" / "server" / kAssets,
+             fs::copy_options::recursive);
+  }
+  void PublishThePatch() {
+    fs::remove_all(tmp.path() / "demo" / "server" / kAssets);
+    fs::rename(tmp.path() / "demo" / "patch-aside", tmp.path() / "demo" / "server" / kAssets);
   }
 
   static ui::UI_MessageBox_Update* Box() { return test_support::Box(); }
@@ -250,6 +264,32 @@ TEST_F(UpdateBoot, AJumpToTheUpdateCheckRunsTheResourceUpdateAgain) {
     EXPECT_EQ(server->RequestCount(kAssets + b), b == "lua_config_client" ? 2u : 1u) << b;
   // The login screen releases the second module too.
   EXPECT_TRUE(FramesUntil([] { return launch::ResourceUpdateModule::GetInst() == nullptr; }, 5));
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
+// A patch published while the client runs is found when the player goes
+// back to the update check: the bundle system reads the server's manifest
+// of the patch, not the one it held for the session before, and the patch
+// is fetched and played.
+TEST_F(UpdateBoot, APatchPublishedWhileTheClientRunsIsFoundAtTheReturnToTheUpdateCheck) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  ServeTheShippedPackage();
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  ASSERT_FALSE(log.Contains("(patch 1.0.0.2)"));
+  ASSERT_FALSE(log.Contains("[ResUpdate] found a patch"));
+
+  PublishThePatch();
+  log.Clear();
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Login] the login screen is up"); }));
+  EXPECT_TRUE(log.Contains("[ResUpdate] found a patch of 4 bundle(s)"));
+  for (const std::string& b : kChanged) EXPECT_TRUE(fs::is_regular_file(DownloadFolder() / b)) << b;
+  EXPECT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); },
+                          600));
   for (const auto& l : log.lines())
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 }
