@@ -19,6 +19,8 @@
 # With DEMO_PATCH_BUNDLE set (the name of a folder of data/bundles), the
 # patch also changes that bundle: it gains the text asset "patch.txt"
 # holding "1.0.0.2".
+# With DEMO_PATCH_DIALOGUE set, the patch also changes the dialogue table:
+# stage 1001 opens with its first line alone (no entrance).
 # With DEMO_LOGIN_ADDR and DEMO_GAME_ADDR set (host:port of a login server
 # and of a game server), the server list offers one server, "demo" (zone 1,
 # state NEW), on those addresses; without them it offers none.
@@ -72,6 +74,18 @@ for rel in ("normal/BadWords.json", "ui/LanguageType.json"):
     with open(path, "w", encoding="utf-8") as f:
         json.dump(table, f, ensure_ascii=False)
 PY
+if [ -n "${DEMO_PATCH_DIALOGUE:-}" ]; then
+  python3 - "$src/config/normal/DialogueBase.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+with open(path, encoding="utf-8") as f:
+    table = json.load(f)
+stage = table["id"].index(1001)
+table["step_index"][stage] = [e for e in table["step_index"][stage] if e != 1101]
+with open(path, "w", encoding="utf-8") as f:
+    json.dump(table, f, ensure_ascii=False)
+PY
+fi
 
 # Both sides of the update in one go: the package as plain bundles and as
 # archives, and the patch to serve, each with its client version bundle and

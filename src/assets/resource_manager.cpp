@@ -161,6 +161,7 @@ void ResourceManager::Reset() {
   S().lastId = 0;
   S().callbacks.clear();
   S().preload.clear();
+  if (hooks().resetTables) hooks().resetTables();
 }
 
 std::string ResourceManager::GetResourceSaveVersion() {

@@ -1,5 +1,6 @@
 #include "story/install.h"
 
+#include "assets/resource_manager.h"
 #include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "lua/stack.h"
@@ -37,6 +38,9 @@ void InstallStory() {
   });
   static ScriptStory layer;
   script::GetUpperLayers().story = &layer;
+  // The dialogue table goes with the resource tables at a return to the
+  // launcher: a patch's table is read at the next play.
+  assets::ResourceManager::hooks().resetTables = [] { DialogueMgr::Clear(); };
 }
 
 }  // namespace story

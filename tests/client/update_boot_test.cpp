@@ -294,6 +294,34 @@ TEST_F(UpdateBoot, APatchPublishedWhileTheClientRunsIsFoundAtTheReturnToTheUpdat
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 }
 
+// The dialogue table of a patch fetched at the return to the update check
+// plays in the session that follows: the table and the stage rows the
+// session before read go with the resource tables.
+TEST_F(UpdateBoot, ADialogueTableThatAPatchBroughtPlaysInTheSessionAfterIt) {
+  Prepare(0, "DEMO_PATCH_DIALOGUE=1");
+  if (HasFatalFailure()) return;
+  ServeTheShippedPackage();
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  // The actions stage 1001 opens with; it ends again at once.
+  auto openingActions = [] {
+    lua::State* L = script::LuaManager::Find()->state();
+    EXPECT_TRUE(L->DoString("local mgr = ClientFramework.LuaHelper.GetDialogueMgr() mgr:PlayStage(1001) "
+                            "__n = mgr:GetCurStepActionCount() mgr:OnReset()",
+                            "test"));
+    return L->GetGlobal("__n").AsNumber();
+  };
+  EXPECT_EQ(openingActions(), 2);  // the shipped stage: the entrance and its first line
+
+  PublishThePatch();
+  log.Clear();
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
+  ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
+  EXPECT_EQ(openingActions(), 1) << "the session before's dialogue rows played after the patch";
+}
+
 // The login screen releases the update module when it comes up; the cache
 // reset the player confirms there still deletes the cached files and the
 // update's preferences before the launch goes back to the update check,
