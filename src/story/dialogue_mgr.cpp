@@ -88,6 +88,11 @@ std::optional<DStageInfo> DialogueMgr::LoadDialogueCofig(std::int32_t stageId) {
       throw config::ConfigError(config::ConfigError::Kind::Type, "Column 'step_index' holds no array");
     std::optional<std::vector<config::Value>> list = row->GetList("step_index");
     if (list) {
+      if (list->size() > kMaxStageEntries)
+        throw config::ConfigError(config::ConfigError::Kind::OutOfRange,
+                                  "Column 'step_index' lists " + std::to_string(list->size()) +
+                                      " entries, more than the " + std::to_string(kMaxStageEntries) +
+                                      " a stage holds");
       std::vector<std::int32_t> entries;
       entries.reserve(list->size());
       for (const config::Value& v : *list) entries.push_back(config::ToInt32(v));

@@ -29,6 +29,9 @@ class DialogueMgr : public engine::Behaviour {
 
   static constexpr const char* kObjectName = "_DialogueMgr";
   static constexpr const char* kTableName = "normal/DialogueBase";
+  // The most entries a stage row may list (each is an action object of its
+  // step); a longer row is refused as one that cannot be read.
+  static constexpr std::size_t kMaxStageEntries = 4096;
 
   // The manager, attached to "_DialogueMgr" on first use (again when that
   // object was destroyed).

@@ -4,6 +4,10 @@
 // each; and the faults that the frame mends.
 #include "story_fixture.h"
 
+#include <chrono>
+
+#include "support/watchdog.h"
+
 namespace story_test {
 namespace {
 
@@ -196,6 +200,39 @@ const BadRow kBadRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, UnloadableStage, ::testing::ValuesIn(kBadRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Stages whose one step lists as many entries as a stage row may hold (9)
+// and 100,000 (8), as a damaged or hostile table in the bundles would.
+class CrowdedStage : public StoryFixture {
+ protected:
+  static std::string Entries(int n) {
+    std::string out;
+    for (int i = 1; i <= n; ++i) out += (i > 1 ? "," : "") + std::to_string(i * 100 + 1);
+    return out;
+  }
+  std::string Table() const override {
+    return R"({"id":[8,9],"step_index":[[)" + Entries(100000) + "],[" +
+           Entries(static_cast<int>(story::DialogueMgr::kMaxStageEntries)) + "]]}";
+  }
+};
+
+// A row past the limit is refused as a row that cannot be read, within a
+// frame (each entry is an object and every start and end looked through
+// the whole step: that one frame stood for many seconds); a row at the
+// limit plays whole.
+TEST_F(CrowdedStage, ARowOfMoreEntriesThanAStageHoldsIsRefusedAtOnce) {
+  const test_support::Watchdog watchdog(std::chrono::seconds(10));
+  ASSERT_TRUE(Run("mgr:PlayStage(8)"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[Dialogue]LoadDialogueCofig 8"));
+  EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), -1);
+  EXPECT_EQ(ActionObjects(), 0);
+  ASSERT_TRUE(Run("mgr:OnReset() Log()"));
+  ASSERT_TRUE(Run("mgr:PlayStage(9)"));
+  EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), story::DialogueMgr::kMaxStageEntries);
+  ASSERT_TRUE(Run("mgr:OnReset()"));
+  Step();
+  EXPECT_EQ(ActionObjects(), 0);
+}
 
 TEST_F(Stage, GetCurStepActionCountWithoutAStageIsMinusOne) {
   EXPECT_EQ(Eval("mgr:GetCurStepActionCount()").AsNumber(), -1);

@@ -68,7 +68,7 @@ class StoryFixture : public ::testing::Test {
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     engine::Application::SetDataPath(dir_.str("data"));
     engine::Application::SetPersistentDataPath(dir_.str("persist"));
-    dir_.Write("cfg/normal/DialogueBase.json", kTable);
+    dir_.Write("cfg/normal/DialogueBase.json", Table());
     assets::PackOptions o;
     o.outDir = dir_.str("data");
     o.configRoots = {{dir_.str("cfg"), ""}};
@@ -93,6 +93,9 @@ class StoryFixture : public ::testing::Test {
     story::DialogueMgr::ResetForTests();
     engine::ResetWorld();
   }
+
+  // The dialogue table packed for the test.
+  virtual std::string Table() const { return kTable; }
 
   static void Step(float dt = kFrame) { engine::Engine::Get().Step(dt); }
   static void Frames(int n) {
