@@ -100,7 +100,7 @@ engine::Routine LaunchManager::Download() {
         m->StartPlayLoadingImage(false);
         m->ReConnectServerAndDownload();
       }
-    });
+    }, ru);
     co_return;
   }
 

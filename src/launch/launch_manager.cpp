@@ -122,7 +122,7 @@ bool LaunchManager::CheckCloseServerNotice() {
       NoticeClick onConfirm = closeServerNoticeCallback_;
       ResourceUpdateModule::ShowLoadFailedBox(std::string(NoticeFileName), [onConfirm] {
         if (onConfirm) onConfirm(nullptr);
-      });
+      }, ResourceUpdateModule::GetInst());
     }
     show = true;
   }

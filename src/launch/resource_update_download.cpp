@@ -30,6 +30,12 @@ engine::Routine RunFetch(std::shared_ptr<assets::HttpDownloader> downloader, std
   while (fetch->MoveNext()) co_await engine::NextFrame{};
 }
 
+// Runs `step` once `seconds` of real time have passed.
+engine::Routine RunAfterRealSeconds(float seconds, std::function<void()> step) {
+  co_await engine::WaitForSecondsRealtime{seconds};
+  step();
+}
+
 }  // namespace
 
 engine::Routine ResourceUpdateModule::AskPlayerToRetry(std::string content, bool resumePictures) {
@@ -63,14 +69,23 @@ std::string ResourceUpdateModule::LoadFailedText(const std::string& name) {
   return util::DebugLog::Format(text ? *text : std::string("{0}"), {name});
 }
 
-void ResourceUpdateModule::ShowLoadFailedBox(const std::string& name, std::function<void()> again) {
-  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+void ResourceUpdateModule::ShowLoadFailedBox(const std::string& name, std::function<void()> again,
+                                             engine::Behaviour* host) {
+  const bool shown = ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
       "", LoadFailedText(name),
-      [again = std::move(again)] {
+      [again] {
         ui::UI_MessageBox_Manager::GetInst()->CloseUI();
         if (again) again();
       },
       "", "", true, true, true);
+  if (shown) return;
+  // No OK will come: waiting on it would hold the flow for good. The step is
+  // asked for again by itself, after a pause so that a failure that repeats
+  // is not asked for again at every frame.
+  engine::Debug::LogError("[ResUpdate] no box can tell the player that " + name + " failed; it is asked for again in " +
+                          std::to_string(static_cast<int>(kUnaskedRetrySeconds)) + " s");
+  if (!host || !again) return;
+  host->StartRoutine(RunAfterRealSeconds(kUnaskedRetrySeconds, std::move(again)));
 }
 
 engine::Routine ResourceUpdateModule::AskToRetryFetch(std::string name) {

@@ -206,7 +206,7 @@ void ResourceUpdateModule::OnUpdatePanelFailed() {
   engine::Ref<ResourceUpdateModule> self(this);
   ShowLoadFailedBox(script::PanelManager::ShortName(UI_ResUpdate_Panel_Update::kTemplatePath), [self] {
     if (self) self->ShowUpdate();
-  });
+  }, this);
 }
 
 UI_ResUpdate_Panel_Update* ResourceUpdateModule::UpdatePanel() const {

@@ -207,7 +207,12 @@ class ResourceUpdateModule : public engine::Behaviour {
   // That text for the file or step `name` (the bare name without the text).
   static std::string LoadFailedText(const std::string& name);
   // The one-button box with that text; its OK closes it, then runs `again`.
-  static void ShowLoadFailedBox(const std::string& name, std::function<void()> again);
+  // When no box shows (its template cannot make one, or an equal box is
+  // already up), no OK can come: `again` runs by itself after
+  // kUnaskedRetrySeconds of real time, on a routine of `host` (which ends it
+  // if the host goes first), so a failure that repeats is not asked for
+  // again at every frame.
+  static void ShowLoadFailedBox(const std::string& name, std::function<void()> again, engine::Behaviour* host);
   // The single writer below the download folder with platform name: `name`
   // is relative to that folder with "/" separators. Written atomically
   // (temporary file, then rename), missing folders created. A name that

@@ -227,7 +227,7 @@ void LoginManager::OnLoginPanelFailed(const char* panel) {
   engine::Ref<LoginManager> self(this);
   launch::ResourceUpdateModule::ShowLoadFailedBox(panel, [self] {
     if (self) self->ShowLoginPanel();
-  });
+  }, this);
 }
 
 void LoginManager::OnLoginPanelCreated(engine::GameObject* panel) {

@@ -83,7 +83,7 @@ class LoginScreenTest : public ::testing::Test {
   // test, as a device keeps it) and the servers the launcher downloaded.
   void Settle(const std::vector<ServerRow>& servers) {
     client::BootSettings st;
-    st.dataDir = kData;
+    st.dataDir = dataDir;
     st.persistentDir = persist.str("p");
     st.bundleDir = bundleDir;
     st.resourceUpdate = false;
@@ -185,6 +185,8 @@ class LoginScreenTest : public ::testing::Test {
   test_support::TempDir persist{"zq_login_screens_"};
   // Where the client finds its bundles (this build's packed ones).
   std::string bundleDir = kBundles;
+  // Its data folder (the source's).
+  std::string dataDir = kData;
 };
 
 }  // namespace login_screens_test

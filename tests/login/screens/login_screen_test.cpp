@@ -119,6 +119,46 @@ TEST_F(LoginScreen, AScreenThatCannotOpenAsksToTryAgainAndItsOKOpensItOnceItCan)
   EXPECT_EQ(launch::UI_Logo_Panel::GetInst(), nullptr);
 }
 
+// The login screen's template missing from its bundles and the message
+// box's damaged in a copy of the data folder (it loads, but carries no box):
+// no box can ask the player, so the flow asks for the screen again by itself
+// after a pause, where it sat on the logo for good waiting on an OK nobody
+// can press. The screen opens once its bundle is back.
+TEST_F(LoginScreen, AScreenThatCannotOpenNorAskIsAskedForAgainAfterAPause) {
+  namespace fs = std::filesystem;
+  test_support::TempDir copy{"zq_login_no_screen_no_box_"};
+  fs::copy(kBundles, copy.path() / "bundles", fs::copy_options::recursive);
+  const fs::path screen = copy.path() / "bundles" / "Android" / "ui_login_panel";
+  ASSERT_TRUE(fs::exists(screen));
+  fs::rename(screen, copy.path() / "ui_login_panel.aside");
+  bundleDir = copy.str("bundles");
+  fs::copy(kData, copy.path() / "data", fs::copy_options::recursive);
+  copy.Write("data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json",
+             R"({"name": "UI_MessageBox_Local", "rect": true})");
+  dataDir = copy.str("data");
+  engine::LogCapture log;
+  EXPECT_EQ(Boot(), nullptr);
+  login::LoginManager* lm = login::LoginManager::Instance();
+  ASSERT_NE(lm, nullptr);
+  EXPECT_FALSE(lm->loginScreenOpened());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "UI_MessageBox_Local carries no UI_MessageBox_Update"));
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_TRUE(log.Contains(engine::LogType::Error,
+                           "[ResUpdate] no box can tell the player that ui_login_panel failed; it is asked for again in 5 s"));
+  auto asks = [&log] {
+    return log.CountIf(
+        [](const auto& l) { return l.text.find("no box can tell the player that ui_login_panel") != std::string::npos; });
+  };
+  const std::size_t asked = asks();
+  Step(60);  // a second: one more ask at most, never one a frame
+  EXPECT_LE(asks(), asked + 1);
+  fs::rename(copy.path() / "ui_login_panel.aside", screen);
+  for (int i = 0; i < 600 && !Screen(); ++i) Step();
+  EXPECT_NE(Screen(), nullptr) << "the flow waits on a box nobody sees";
+  EXPECT_TRUE(lm->loginScreenOpened());
+  EXPECT_EQ(launch::UI_Logo_Panel::GetInst(), nullptr);
+}
+
 // The login screen's template damaged in its bundle (it loads, but carries
 // no login screen): that is no screen either. The empty panel goes and the
 // player is asked to try again; each try that finds the same template
