@@ -78,7 +78,11 @@ void ResourceUpdateModule::ShowLoadFailedBox(const std::string& name, std::funct
         if (again) again();
       },
       "", "", true, true, true);
-  if (shown) return;
+  if (!shown) AskAgainUnasked(name, std::move(again), host);
+}
+
+void ResourceUpdateModule::AskAgainUnasked(const std::string& name, std::function<void()> again,
+                                           engine::Behaviour* host) {
   // No OK will come: waiting on it would hold the flow for good. The step is
   // asked for again by itself, after a pause so that a failure that repeats
   // is not asked for again at every frame.

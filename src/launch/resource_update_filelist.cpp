@@ -349,10 +349,10 @@ void ResourceUpdateModule::RetryOrAskFileTxt() {
     return;
   }
   PausePlayLoadingImage();
-  const std::string content = LoadFailedText("CheckFileTxtMD5Ok");
+  const std::string step = "CheckFileTxtMD5Ok";
   engine::Ref<ResourceUpdateModule> self(this);
-  ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
-      "", content,
+  const bool shown = ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+      "", LoadFailedText(step),
       [self] {
         if (self) {
           self->RetryFileTxtCheck();
@@ -361,6 +361,9 @@ void ResourceUpdateModule::RetryOrAskFileTxt() {
         }
       },
       "", "", true, true, true);
+  if (!shown) AskAgainUnasked(step, [self] {
+    if (self) self->RetryFileTxtCheck();
+  }, this);
 }
 
 void ResourceUpdateModule::RetryFileTxtCheck() {

@@ -213,6 +213,10 @@ class ResourceUpdateModule : public engine::Behaviour {
   // if the host goes first), so a failure that repeats is not asked for
   // again at every frame.
   static void ShowLoadFailedBox(const std::string& name, std::function<void()> again, engine::Behaviour* host);
+  // What a load-failure box that did not show does in place of its OK: logs
+  // that `name` failed with no box to say so, and runs `again` on a routine
+  // of `host` after kUnaskedRetrySeconds of real time.
+  static void AskAgainUnasked(const std::string& name, std::function<void()> again, engine::Behaviour* host);
   // The single writer below the download folder with platform name: `name`
   // is relative to that folder with "/" separators. Written atomically
   // (temporary file, then rename), missing folders created. A name that

@@ -618,6 +618,44 @@ TEST_F(UpdateBoot, ABadSignatureOfTheFileListStopsTheUpdate) {
   ExpectCleanInstall();
 }
 
+// The same refused file list with the message box's built-in template
+// damaged (it loads, but carries no box): no box can ask the player, so the
+// check is tried again by itself after a pause, where the update stood still
+// for good waiting on an OK nobody can press. The right signature then lets
+// the update through.
+TEST_F(UpdateBoot, ARefusedFileListThatNoBoxCanAskAboutIsCheckedAgainAfterAPause) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  tmp.Write("demo/data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json",
+            R"({"name": "UI_MessageBox_Local", "rect": true})");
+  const std::string path = kAssets + "files.txt.sig";
+  std::string sig;
+  {
+    std::ifstream in(tmp.path() / "demo" / "server" / path, std::ios::binary);
+    sig.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GE(sig.size(), 128u);
+  std::string bad = sig;
+  bad[5] = bad[5] == '0' ? '1' : '0';
+  server->Override(path, bad);
+  Boot();
+  const std::string unasked =
+      "[ResUpdate] no box can tell the player that CheckFileTxtMD5Ok failed; it is asked for again in 5 s";
+  ASSERT_TRUE(FramesUntil([&] {
+    return log.Contains(engine::LogType::Error, "UI_MessageBox_Local carries no UI_MessageBox_Update");
+  }));
+  EXPECT_EQ(BoxText(), "<no box>");
+  const std::size_t fetched = server->RequestCount(path);
+  FramesUntil([] { return false; }, 60);  // within the pause: nothing fetched again
+  EXPECT_EQ(server->RequestCount(path), fetched);
+  EXPECT_FALSE(FrameworkUp());
+  server->ClearMisbehaviour();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); })) << "the update waits on a box nobody sees";
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, unasked));
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  ExpectCleanInstall();
+}
+
 // A start that meets a file list with a bad signature after an update keeps
 // the installed list, its digest and its signature as they were: the start
 // after it still proves them, takes the installed version and fetches no
