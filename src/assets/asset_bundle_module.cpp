@@ -517,6 +517,11 @@ void AssetBundleModule::DownLoadAssetBundle(const std::string& name, const Asset
   KeepHost();
 }
 
+engine::Routine AssetBundleModule::RetryDownloadsUnasked() {
+  co_await engine::WaitForSecondsRealtime{kUnaskedRetrySeconds};
+  if (DownloadFailed) OnDownloadRetry();
+}
+
 void AssetBundleModule::OnDownloadRetry() {
   if (IUiLayer* ui = UiLayer()) ui->CloseMessageBox();
   if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->StartLoadingImage();
@@ -571,8 +576,19 @@ void AssetBundleModule::UpdateDownloads() {
           break;
         }
     if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->PauseLoadingImage();
+    if (unaskedRetry_.running()) return;
     std::string text = noSpaceText_.empty() ? Config().LauncherText(108) : noSpaceText_;
-    if (IUiLayer* ui = UiLayer()) ui->ShowRetryBox(text, [this] { OnDownloadRetry(); });
+    if (IUiLayer* ui = UiLayer()) {
+      ui->ShowRetryBox(text, [this] { OnDownloadRetry(); });
+      // No box came (its template cannot make one): no OK will ever retry,
+      // so the downloads are tried again by themselves after a pause, never
+      // at every frame.
+      if (!ui->BoxOnScreen()) {
+        Debug::LogError("[UpdateDownloads]no box can ask the player to retry; the downloads are tried again in " +
+                        std::to_string(static_cast<int>(kUnaskedRetrySeconds)) + " s");
+        unaskedRetry_ = routines_.Start(RetryDownloadsUnasked());
+      }
+    }
     return;
   }
   std::vector<std::string> done;
@@ -1070,6 +1086,7 @@ void AssetBundleModule::ReleaseDependenceOnChangeScene() {
 void AssetBundleModule::AssetBundleModuleReset() {
   for (auto& [n, t] : DownloadTasks) t->Clear();
   DownloadTasks.clear();
+  routines_.Stop(unaskedRetry_);
   // The failure goes with the downloads it was about: kept, it stopped the
   // next update's downloads and raised its box (with the room of the old
   // patch) over downloads that had failed nowhere.

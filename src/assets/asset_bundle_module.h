@@ -102,6 +102,9 @@ class AssetBundleModule {
   float GetDownLoadFileInfo(const std::string& name) const;
   void OnDownloadRetry();
   bool downloadFailed() const { return DownloadFailed; }
+  // With no box to ask the player, failed downloads are tried again after
+  // this many seconds of real time.
+  static constexpr float kUnaskedRetrySeconds = 5.0f;
   // The retry box's text for a download the full disk stopped ("": none did).
   const std::string& noSpaceText() const { return noSpaceText_; }
 
@@ -227,6 +230,9 @@ class AssetBundleModule {
   std::string noSpaceText_;
   // The module's routines; they stop when the module goes.
   engine::RoutineRunner routines_{"AssetBundleModule"};
+  // The pause before failed downloads are tried again unasked (no box came).
+  engine::RoutineHandle unaskedRetry_;
+  engine::Routine RetryDownloadsUnasked();
 
   AssetBundleLoadRequest* FindRequest(const std::string& name);
   // RemapVariantName into `out`, whose room is reused.

@@ -22,6 +22,9 @@ class IUiLayer {
   // A one-button box for a failed bundle download; OK tries again. Asked
   // every frame while the download stays failed: one box must come of it.
   virtual void ShowRetryBox(const std::string& content, std::function<void()> onOk) = 0;
+  // Whether a box is on screen for the player to answer (a retry box asked
+  // for and not shown waits under it); false when none could be made.
+  virtual bool BoxOnScreen() const { return true; }
   // Closes the box on top once its question is answered.
   virtual void CloseMessageBox() = 0;
 };

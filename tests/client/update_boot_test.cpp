@@ -514,6 +514,42 @@ TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTh
   ExpectCleanInstall();
 }
 
+// The same corrupted bundle with the message box's built-in template damaged
+// (it loads, but carries no box): no box can ask the player to retry, so the
+// failed downloads are tried again by themselves after a pause, where the
+// update stood still for good waiting on an OK nobody can press.
+TEST_F(UpdateBoot, ACorruptedServedBundleThatNoBoxCanAskAboutIsFetchedAgainAfterAPause) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  tmp.Write("demo/data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json",
+            R"({"name": "UI_MessageBox_Local", "rect": true})");
+  const std::string path = kAssets + "lua_base";
+  std::string bad;
+  {
+    std::ifstream in(tmp.path() / "demo" / "server" / path, std::ios::binary);
+    bad.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(bad.empty());
+  bad[bad.size() / 2] ^= 0x5a;  // same size, other digest
+  server->Override(path, bad);
+  Boot();
+  ASSERT_TRUE(FramesUntil([&] { return log.Contains("[BundleDownloadTask]lua_base rejected: md5 mismatch"); }));
+  ASSERT_TRUE(FramesUntil([&] {
+    return log.Contains(engine::LogType::Error, "UI_MessageBox_Local carries no UI_MessageBox_Update");
+  }));
+  EXPECT_EQ(BoxText(), "<no box>");
+  FramesUntil([] { return false; }, 60);  // within the pause: nothing fetched again
+  EXPECT_EQ(server->RequestCount(path), 1u);
+  EXPECT_FALSE(FrameworkUp());
+  server->ClearMisbehaviour();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); })) << "the update waits on a box nobody sees";
+  EXPECT_TRUE(log.Contains(engine::LogType::Error,
+                           "[UpdateDownloads]no box can ask the player to retry; the downloads are tried again in 5 s"));
+  EXPECT_EQ(server->RequestCount(path), 2u);
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  ExpectCleanInstall();
+}
+
 // A patch whose script bundle carries a large script: the client's preload
 // opens the script bundles over frames (a few a frame), the file work after
 // the downloads runs off the frame, and the patched bundle read from the

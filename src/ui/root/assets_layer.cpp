@@ -21,6 +21,9 @@ class Layer final : public assets::IUiLayer {
     UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(std::string(), content, std::move(onOk));
   }
   void CloseMessageBox() override { UI_MessageBox_Manager::GetInst()->CloseUI(); }
+  bool BoxOnScreen() const override {
+    return UI_MessageBox_Manager::Exists() && UI_MessageBox_Manager::GetInst()->BoxView() != nullptr;
+  }
 };
 }  // namespace
 
