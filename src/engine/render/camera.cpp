@@ -193,9 +193,13 @@ int Camera::allCamerasCount() {
 Vector4 Camera::pixelRect() const {
   const float w = target_ ? static_cast<float>(target_->width()) : static_cast<float>(Screen::width());
   const float h = target_ ? static_cast<float>(target_->height()) : static_cast<float>(Screen::height());
-  // The viewport rect is clipped to 0..1 as the engine does.
-  const float x0 = std::clamp(rect.x, 0.0f, 1.0f), y0 = std::clamp(rect.y, 0.0f, 1.0f);
-  const float x1 = std::clamp(rect.x + rect.z, 0.0f, 1.0f), y1 = std::clamp(rect.y + rect.w, 0.0f, 1.0f);
+  // The viewport rect is clipped to 0..1 as the engine does. An edge of no
+  // number (an endless corner and an endless size the other way, as a
+  // template's 1e300 and -1e300 read) counts as 0, and no edge lies before
+  // the one it starts from: such a camera has no width, as one of width 0.
+  auto unit = [](float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; };
+  const float x0 = unit(rect.x), y0 = unit(rect.y);
+  const float x1 = std::max(unit(rect.x + rect.z), x0), y1 = std::max(unit(rect.y + rect.w), y0);
   return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
 }
 
@@ -205,7 +209,7 @@ int Camera::pixelHeight() const { return static_cast<int>(std::lround(pixelRect(
 float Camera::aspect() const {
   if (aspect_ > 0.0f) return aspect_;
   const Vector4 r = pixelRect();
-  return r.w > 0.0f ? r.z / r.w : 1.0f;
+  return r.w > 0.0f && r.z > 0.0f ? r.z / r.w : 1.0f;
 }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "engine/render/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
+#include "engine/objects/template.h"
 
 namespace {
 
@@ -68,6 +72,40 @@ TEST_F(CameraTest, WorldScreenRoundTrip) {
   cam->set_targetTexture(std::make_shared<engine::RenderTexture>(256, 256));
   EXPECT_EQ(cam->pixelHeight(), 256);
   EXPECT_FLOAT_EQ(cam->aspect(), 0.5f);
+}
+
+// A template's viewport rect is clipped to 0..1, and an edge of no number (an
+// endless corner with an endless size the other way: 1e300 and -1e300 read as
+// endless floats) counts as 0: the camera has no width, as one of width 0 has,
+// and its aspect and projection stay numbers.
+TEST_F(CameraTest, ATemplatesViewportRectOfNoNumberGivesACameraOfNoWidth) {
+  struct Row {
+    const char* rect;
+    int width, height;
+  } rows[] = {
+      {"[0.25, 0, 0.5, 1]", 640, 720},     {"[1e300, 0, -1e300, 1]", 0, 720}, {"[-1e300, 0, 1e300, 1]", 0, 720},
+      {"[0, 1e300, 1, -1e300]", 1280, 0}, {"[0, 0, 0, 1]", 0, 720},          {"[-2, -2, 1e300, 1e300]", 1280, 720},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rect);
+    engine::ResetWorld();
+    engine::Screen::SetResolution(1280, 720);
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "Cam", "components": [{"type": "Camera", "rect": )") +
+                                       row.rect + "}]}");
+    ASSERT_TRUE(tpl);
+    Camera* cam = engine::Object::Instantiate(*tpl)->GetComponent<Camera>();
+    ASSERT_NE(cam, nullptr);
+    const engine::Vector4 r = cam->pixelRect();
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(r[k])) << k;
+    EXPECT_EQ(cam->pixelWidth(), row.width);
+    EXPECT_EQ(cam->pixelHeight(), row.height);
+    EXPECT_TRUE(std::isfinite(cam->aspect()));
+    EXPECT_GT(cam->aspect(), 0.0f);
+    const engine::Matrix4x4 p = cam->projectionMatrix();
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(p[c][k])) << c << "," << k;
+    engine::Engine::Get().Step(1.0f / 30.0f);
+  }
 }
 
 TEST_F(CameraTest, MainCameraFollowsTagActivityAndDestruction) {
