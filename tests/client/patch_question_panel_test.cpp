@@ -18,7 +18,6 @@
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_load_manager.h"
-#include "assets/bundle_packer.h"
 #include "assets/resource_manager.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
@@ -43,6 +42,7 @@
 #include "net/net.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
+#include "support/packed_templates.h"
 #include "update_fixture.h"
 
 namespace {
@@ -140,17 +140,8 @@ TEST_F(PatchQuestionPanel, WithADamagedNoticeWindowTheQuestionComesInTheBuiltInW
   if (HasFatalFailure()) return;
   tmp.Write("demo/server/demo/notice.json",
             R"([{"type":2,"show":1,"messagebox":0,"stringconst":1,"skip":1,"title":"Update","content":"A new patch is ready."}])");
-  const fs::path window = tmp.path() / "demo" / "shipped" / "Android" / "ui_servernotice2_panel";
-  ASSERT_TRUE(fs::exists(window));
-  tmp.Write("res/ui_servernotice2_panel/UI_ServerNotice2_Panel.prefab.json",
-            R"({"name": "UI_ServerNotice2_Panel", "rect": true})");
-  assets::PackOptions o;
-  o.outDir = tmp.str("damaged");
-  o.bundleRoots = {tmp.str("res")};
-  const assets::PackResult packed = assets::PackBundles(o);
-  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
-  fs::copy_file(tmp.path() / "damaged" / "Android" / "ui_servernotice2_panel", window,
-                fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(test_support::DamageBundledTemplate(
+      tmp, tmp.path() / "demo" / "shipped" / "Android" / "ui_servernotice2_panel", "UI_ServerNotice2_Panel"));
   Boot();
   if (HasFatalFailure()) return;
 

@@ -521,14 +521,9 @@ TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTh
 TEST_F(UpdateBoot, ACorruptedServedBundleThatNoBoxCanAskAboutIsFetchedAgainAfterAPause) {
   Prepare();
   if (HasFatalFailure()) return;
-  tmp.Write("demo/data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json",
-            R"({"name": "UI_MessageBox_Local", "rect": true})");
+  test_support::DamageBoxTemplate(tmp, "demo/data/");
   const std::string path = kAssets + "lua_base";
-  std::string bad;
-  {
-    std::ifstream in(tmp.path() / "demo" / "server" / path, std::ios::binary);
-    bad.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string bad = tmp.Read("demo/server/" + path);
   ASSERT_FALSE(bad.empty());
   bad[bad.size() / 2] ^= 0x5a;  // same size, other digest
   server->Override(path, bad);
@@ -662,14 +657,9 @@ TEST_F(UpdateBoot, ABadSignatureOfTheFileListStopsTheUpdate) {
 TEST_F(UpdateBoot, ARefusedFileListThatNoBoxCanAskAboutIsCheckedAgainAfterAPause) {
   Prepare();
   if (HasFatalFailure()) return;
-  tmp.Write("demo/data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json",
-            R"({"name": "UI_MessageBox_Local", "rect": true})");
+  test_support::DamageBoxTemplate(tmp, "demo/data/");
   const std::string path = kAssets + "files.txt.sig";
-  std::string sig;
-  {
-    std::ifstream in(tmp.path() / "demo" / "server" / path, std::ios::binary);
-    sig.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  const std::string sig = tmp.Read("demo/server/" + path);
   ASSERT_GE(sig.size(), 128u);
   std::string bad = sig;
   bad[5] = bad[5] == '0' ? '1' : '0';

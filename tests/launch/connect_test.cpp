@@ -10,6 +10,7 @@
 #include "launch/crash_reporter.h"
 #include "launch/install_launcher.h"
 #include "launch_fixture.h"
+#include "support/message_box.h"
 #include "script/lua_helper.h"
 
 namespace launch_test {
@@ -317,8 +318,7 @@ TEST_F(ConnectSequence, AFailedDownloadThatNoBoxCanAskAboutIsTriedAgainAfterAPau
   fs::create_directories(tmp.path() / "data");
   fs::copy(std::string(ZQ_SOURCE_DIR) + "/data/Resources", tmp.path() / "data" / "Resources",
            fs::copy_options::recursive);
-  tmp.Write("data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json",
-            R"({"name": "UI_MessageBox_Local", "rect": true})");
+  test_support::DamageBoxTemplate(tmp, "data/");
   engine::Application::SetDataPath(tmp.str("data"));
   engine::Resources::ClearCache();
   Serve(LaunchFiles{});

@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
 
 #include "core/pools/pool_module.h"
 #include "engine/input/input.h"
 #include "engine/ui/graphics.h"
 #include "script_fixture.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -736,33 +732,6 @@ TEST_F(ScriptFixture, AnAgentsSteeringNumbersAScriptCannotSteerWithAreRefused) {
   }
 }
 
-// Ends the test run with a failure when the code it guards runs past its
-// limit, so that a query that would walk for minutes fails in seconds.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::seconds limit)
-      : thread_([this, limit] {
-          std::unique_lock<std::mutex> lock(lock_);
-          if (done_.wait_for(lock, limit, [this] { return finished_; })) return;
-          std::fprintf(stderr, "Watchdog: the guarded code ran past %lld s\n", static_cast<long long>(limit.count()));
-          std::_Exit(EXIT_FAILURE);
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      finished_ = true;
-    }
-    done_.notify_one();
-    thread_.join();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable done_;
-  bool finished_ = false;
-  std::thread thread_;
-};
-
 // A nearest point asked for without a limit, with a huge one or from a
 // point far off finds the mesh's nearest point at once (the whole mesh is
 // searched, never every cell of a box a million units wide), and a point
@@ -772,7 +741,7 @@ TEST_F(ScriptFixture, ASampleWithoutLimitOrFromFarOffFindsTheNearestPointAtOnce)
   Start();
   NavScene();
   {
-    const Watchdog watchdog(std::chrono::seconds(10));
+    const test_support::Watchdog watchdog(std::chrono::seconds(10));
     ASSERT_TRUE(Run(R"(
       local rows = {
         {-5, 2, -5, math.huge}, {-5, 2, -5, 1e30}, {-5, 2, -5, 3.4e38},

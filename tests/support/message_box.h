@@ -9,6 +9,7 @@
 #include "engine/ui/ui.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
+#include "support/temp_dir.h"
 
 namespace test_support {
 
@@ -30,6 +31,13 @@ inline void PressOk() {
   engine::GameObject* ok = v->Resolve(v->btn_ok);
   ASSERT_NE(ok, nullptr);
   ok->GetComponent<engine::Button>()->Press();
+}
+
+// Damages the built-in box template in a copy of the data folder (`data`,
+// below `dir`, "" for `dir` itself): it still loads, but carries no box, so
+// no message box can be made.
+inline void DamageBoxTemplate(const TempDir& dir, const std::string& data) {
+  dir.Write(data + "Resources/UIPrefab/UI_MessageBox_Local.prefab.json", R"({"name": "UI_MessageBox_Local", "rect": true})");
 }
 
 }  // namespace test_support

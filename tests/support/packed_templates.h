@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -28,6 +29,26 @@ inline ::testing::AssertionResult PackTemplates(const TempDir& dir,
   assets::PackResult r = assets::PackBundles(o);
   if (r.ok) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << (r.errors.empty() ? "packing failed" : r.errors[0]);
+}
+
+// Puts in place of the shipped bundle `bundle` (a file of a copy of the
+// bundles, named after its template in lower case, in its platform's folder)
+// one packed of a damaged `name` template: it loads, but carries nothing of
+// its screen. Packed below `dir` ("res/", "damaged/").
+inline ::testing::AssertionResult DamageBundledTemplate(const TempDir& dir, const std::filesystem::path& bundle,
+                                                        const std::string& name) {
+  namespace fs = std::filesystem;
+  if (!fs::exists(bundle)) return ::testing::AssertionFailure() << bundle << " is no bundle";
+  const std::string file = bundle.filename().string();
+  dir.Write("res/" + file + "/" + name + ".prefab.json", nlohmann::json{{"name", name}, {"rect", true}}.dump());
+  assets::PackOptions o;
+  o.outDir = dir.str("damaged");
+  o.bundleRoots = {dir.str("res")};
+  const assets::PackResult r = assets::PackBundles(o);
+  if (!r.ok) return ::testing::AssertionFailure() << (r.errors.empty() ? "packing failed" : r.errors[0]);
+  fs::copy_file(dir.path() / "damaged" / bundle.parent_path().filename() / file, bundle,
+                fs::copy_options::overwrite_existing);
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace test_support

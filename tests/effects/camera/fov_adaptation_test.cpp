@@ -46,6 +46,18 @@ class FovTest : public ::testing::Test {
     if (marked) go->AddComponent<AdjustCamFovCfg>();
     return cam;
   }
+  // A fresh world with the effects installed, on a width x height screen,
+  // holding a white unit cube (from its template) 3 units ahead of the origin.
+  static ::testing::AssertionResult CubeAhead(int width, int height) {
+    engine::ResetWorld();
+    effects::InstallEffects();
+    engine::Screen::SetResolution(width, height);
+    auto cube = engine::Template::Parse(R"({"name": "Cube", "position": [0, 0, 3], "components": [
+        {"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer", "material": "White", "shader": "Unlit/Color"}]})");
+    if (!cube) return ::testing::AssertionFailure() << "the cube's template does not parse";
+    engine::Object::Instantiate(*cube);
+    return ::testing::AssertionSuccess();
+  }
 };
 
 TEST_F(FovTest, AdaptationRows) {
@@ -140,13 +152,7 @@ TEST_F(FovTest, AMainCameraOfADesignSizeThatFitsNoCameraKeepsItsFieldOfView) {
   const engine::Color32 white{255, 255, 255, 255}, blue{0, 0, 255, 255};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.design);
-    engine::ResetWorld();
-    effects::InstallEffects();
-    engine::Screen::SetResolution(400, 300);
-    auto cube = engine::Template::Parse(R"({"name": "Cube", "position": [0, 0, 3], "components": [
-        {"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer", "material": "White", "shader": "Unlit/Color"}]})");
-    ASSERT_TRUE(cube);
-    engine::Object::Instantiate(*cube);
+    ASSERT_TRUE(CubeAhead(400, 300));
     auto camera = engine::Template::Parse(std::string(R"({"name": "Main", "tag": "MainCamera", "components": [
         {"type": "Camera", "fieldOfView": 60, "clearFlags": 2, "backgroundColor": [0, 0, 1, 1]},
         {"type": "AdjustCamFovCfg", "DefaultWidth": )") + row.design + "}]}");
@@ -194,13 +200,7 @@ TEST_F(FovTest, ASplitCameraOfADesignSizeThatFitsNoCameraIsLeftAsItIs) {
   const engine::Color32 white{255, 255, 255, 255}, blue{0, 0, 255, 255}, none{};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.design);
-    engine::ResetWorld();
-    effects::InstallEffects();
-    engine::Screen::SetResolution(400, 200);
-    auto cube = engine::Template::Parse(R"({"name": "Cube", "position": [0, 0, 3], "components": [
-        {"type": "MeshFilter", "mesh": "Cube"}, {"type": "MeshRenderer", "material": "White", "shader": "Unlit/Color"}]})");
-    ASSERT_TRUE(cube);
-    engine::Object::Instantiate(*cube);
+    ASSERT_TRUE(CubeAhead(400, 200));
     auto camera = engine::Template::Parse(std::string(R"({"name": "Split", "components": [
         {"type": "Camera", "fieldOfView": 60, "clearFlags": 2, "backgroundColor": [0, 0, 1, 1]},
         {"type": "AdjustSplitCamera", "DefaultWidth": )") + row.design + "}]}");

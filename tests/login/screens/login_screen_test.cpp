@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "assets/asset_bundle_module.h"
-#include "assets/bundle_packer.h"
 #include "config/client_config.h"
 #include "devtools/gameserver/game_server.h"
 #include "engine/resources/durable_writer.h"
@@ -28,6 +27,7 @@
 #include "login/upper_layers.h"
 #include "login_screen_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/packed_templates.h"
 #include "support/refused_port.h"
 #include "support/shipped_session_key.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
@@ -133,8 +133,7 @@ TEST_F(LoginScreen, AScreenThatCannotOpenNorAskIsAskedForAgainAfterAPause) {
   fs::rename(screen, copy.path() / "ui_login_panel.aside");
   bundleDir = copy.str("bundles");
   fs::copy(kData, copy.path() / "data", fs::copy_options::recursive);
-  copy.Write("data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json",
-             R"({"name": "UI_MessageBox_Local", "rect": true})");
+  test_support::DamageBoxTemplate(copy, "data/");
   dataDir = copy.str("data");
   engine::LogCapture log;
   EXPECT_EQ(Boot(), nullptr);
@@ -168,15 +167,7 @@ TEST_F(LoginScreen, AScreenWithoutItsViewIsClosedAndEachTryAsksAgain) {
   namespace fs = std::filesystem;
   test_support::TempDir copy{"zq_login_empty_screen_"};
   fs::copy(kBundles, copy.path(), fs::copy_options::recursive);
-  const fs::path screen = copy.path() / "Android" / "ui_login_panel";
-  ASSERT_TRUE(fs::exists(screen));
-  copy.Write("res/ui_login_panel/UI_Login_Panel.prefab.json", R"({"name": "UI_Login_Panel", "rect": true})");
-  assets::PackOptions o;
-  o.outDir = copy.str("damaged");
-  o.bundleRoots = {copy.str("res")};
-  const assets::PackResult packed = assets::PackBundles(o);
-  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
-  fs::copy_file(copy.path() / "damaged" / "Android" / "ui_login_panel", screen, fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(test_support::DamageBundledTemplate(copy, copy.path() / "Android" / "ui_login_panel", "UI_Login_Panel"));
   bundleDir = copy.str("");
   engine::LogCapture log;
   EXPECT_EQ(Boot(), nullptr);

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "assets/asset_bundle_module.h"
-#include "assets/bundle_packer.h"
 #include "config/client_config.h"
 #include "devtools/gameserver/game_server.h"
 #include "engine/core/debug.h"
@@ -18,6 +17,7 @@
 #include "login/login_queue_controller.h"
 #include "login/screens/ui_login_queue_panel_update.h"
 #include "login_screen_fixture.h"
+#include "support/packed_templates.h"
 #include "support/shipped_session_key.h"
 
 namespace login_screens_test {
@@ -177,17 +177,8 @@ TEST_F(QueuePanel, AWindowWithoutItsViewIsClosedAndEachQueueAsksAgain) {
   namespace fs = std::filesystem;
   test_support::TempDir copy{"zq_login_empty_queue_"};
   fs::copy(kBundles, copy.path(), fs::copy_options::recursive);
-  const fs::path window = copy.path() / "Android" / "ui_loginqueue_panel";
-  ASSERT_TRUE(fs::exists(window));
-  copy.Write("res/ui_loginqueue_panel/UI_LoginQueue_Panel.prefab.json",
-             R"({"name": "UI_LoginQueue_Panel", "rect": true})");
-  assets::PackOptions o;
-  o.outDir = copy.str("damaged");
-  o.bundleRoots = {copy.str("res")};
-  const assets::PackResult packed = assets::PackBundles(o);
-  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
-  fs::copy_file(copy.path() / "damaged" / "Android" / "ui_loginqueue_panel", window,
-                fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(
+      test_support::DamageBundledTemplate(copy, copy.path() / "Android" / "ui_loginqueue_panel", "UI_LoginQueue_Panel"));
   bundleDir = copy.str("");
   engine::LogCapture log;
   ASSERT_NE(Boot(Servers(3)), nullptr);

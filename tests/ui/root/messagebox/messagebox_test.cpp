@@ -31,6 +31,7 @@
 #include "script/upper_layers.h"
 #include "script/lua_loader.h"
 #include "script/panel_manager.h"
+#include "support/message_box.h"
 #include "support/temp_dir.h"
 #include "ui/root/assets_layer.h"
 #include "ui/root/messagebox/install_messagebox.h"
@@ -567,7 +568,7 @@ TEST_F(MessageBoxTest, AQuestionNoBoxCanShowEndsTheDownloadThatAsksIt) {
   test_support::TempDir data("zq_msgbox_damaged_");
   std::filesystem::copy(std::string(ZQ_SOURCE_DIR) + "/data/Resources", data.path() / "Resources",
                         std::filesystem::copy_options::recursive);
-  data.Write("Resources/UIPrefab/UI_MessageBox_Local.prefab.json", R"({"name": "UI_MessageBox_Local", "rect": true})");
+  test_support::DamageBoxTemplate(data, "");
   UseDataFolder(data.str());
   test_support::TempDir dir;
   devtools::FileServer server(dir.path());
