@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "engine/animation/animation.h"
 #include "engine/audio/audio.h"
@@ -140,21 +141,15 @@ void BindWorld(lua::State& s) {
         for (const Vector3& c : path.corners) flat.insert(flat.end(), {c.x, c.y, c.z});
         return std::make_tuple(ok, static_cast<int>(path.status), flat);
       });
-  s.BindClass<engine::NavMeshAgent>("NavMeshAgent")
-      .Base<engine::Behaviour>()
-      .Property("speed", [](engine::NavMeshAgent& a) { return a.speed; },
-                SteeringNumber(&engine::NavMeshAgent::speed, "speed"))
-      .Property("acceleration", [](engine::NavMeshAgent& a) { return a.acceleration; },
-                SteeringNumber(&engine::NavMeshAgent::acceleration, "acceleration"))
-      .Property("angularSpeed", [](engine::NavMeshAgent& a) { return a.angularSpeed; },
-                SteeringNumber(&engine::NavMeshAgent::angularSpeed, "angularSpeed"))
-      .Property("stoppingDistance", [](engine::NavMeshAgent& a) { return a.stoppingDistance; },
-                SteeringNumber(&engine::NavMeshAgent::stoppingDistance, "stoppingDistance"))
-      .Property("radius", [](engine::NavMeshAgent& a) { return a.radius; },
-                SteeringNumber(&engine::NavMeshAgent::radius, "radius"))
-      .Property("height", [](engine::NavMeshAgent& a) { return a.height; },
-                SteeringNumber(&engine::NavMeshAgent::height, "height"))
-      .Property("updateRotation", &engine::NavMeshAgent::updateRotation)
+  auto agent = s.BindClass<engine::NavMeshAgent>("NavMeshAgent");
+  agent.Base<engine::Behaviour>();
+  using Agent = engine::NavMeshAgent;
+  for (const auto& [name, field] : {std::pair{"speed", &Agent::speed}, std::pair{"acceleration", &Agent::acceleration},
+                                    std::pair{"angularSpeed", &Agent::angularSpeed},
+                                    std::pair{"stoppingDistance", &Agent::stoppingDistance},
+                                    std::pair{"radius", &Agent::radius}, std::pair{"height", &Agent::height}})
+    agent.Property(name, [field](Agent& a) { return a.*field; }, SteeringNumber(field, name));
+  agent.Property("updateRotation", &engine::NavMeshAgent::updateRotation)
       .Property("autoBraking", &engine::NavMeshAgent::autoBraking)
       .Property("obstacleAvoidanceType",
                 [](engine::NavMeshAgent& a) { return static_cast<int>(a.obstacleAvoidanceType); },
