@@ -230,8 +230,7 @@ void AudioSource::Play() {
   time_ = 0.0f;
   delay_ = 0.0f;
   voiceClip_ = clip;
-  audibleHeld_ = AudioClip::AudibleOf(clip);
-  audible_ = audibleHeld_.get();
+  audible_ = AudioClip::AudibleOf(clip);
   startPending_ = playing_;
   seekPending_ = -1.0f;
   startAt_ = 0.0f;
@@ -250,8 +249,7 @@ void AudioSource::Stop() {
   delay_ = 0.0f;
   startPending_ = false;
   StopVoice();
-  audibleHeld_.reset();
-  audible_ = nullptr;
+  audible_.reset();
 }
 
 void AudioSource::Pause() {
@@ -360,7 +358,7 @@ void AudioSource::StartVoice() {
     alSourcei(voice_, AL_BUFFER, static_cast<ALint>(audible_->AlBuffer()));
     alSourcef(voice_, AL_SEC_OFFSET, startAt_);
   }
-  voiceHeld_ = audibleHeld_;
+  voiceHeld_ = audible_;
   voicePaused_ = false;
 }
 
@@ -494,7 +492,7 @@ void AudioSource::Sync(const ListenerPose& listener, float dt) {
   }
   // The loaded clip that sounded for the play's named one: its bundle has
   // unloaded it, and it no longer sounds.
-  if (audible_ && audible_ != voiceClip_.get() && !audible_->IsAlive()) {
+  if (audible_ && audible_ != voiceClip_ && !audible_->IsAlive()) {
     Stop();
     return;
   }

@@ -112,8 +112,7 @@ class AudioSource : public Behaviour {
   // The clip that sounds for the play's (itself, or the loaded clip of its
   // name), held for the play; the one the voice sounds is held until the
   // voice lets it go, so that no buffer goes while a voice has it.
-  std::shared_ptr<const AudioClip> audibleHeld_;
-  const AudioClip* audible_ = nullptr;
+  std::shared_ptr<const AudioClip> audible_;
   std::shared_ptr<const AudioClip> voiceHeld_;
   std::unique_ptr<Stream> stream_;
   bool startPending_ = false;
