@@ -144,11 +144,13 @@ void BindWorld(lua::State& s) {
   auto agent = s.BindClass<engine::NavMeshAgent>("NavMeshAgent");
   agent.Base<engine::Behaviour>();
   using Agent = engine::NavMeshAgent;
-  for (const auto& [name, field] : {std::pair{"speed", &Agent::speed}, std::pair{"acceleration", &Agent::acceleration},
-                                    std::pair{"angularSpeed", &Agent::angularSpeed},
-                                    std::pair{"stoppingDistance", &Agent::stoppingDistance},
-                                    std::pair{"radius", &Agent::radius}, std::pair{"height", &Agent::height}})
-    agent.Property(name, [field](Agent& a) { return a.*field; }, SteeringNumber(field, name));
+  for (const auto& number : {std::pair{"speed", &Agent::speed}, std::pair{"acceleration", &Agent::acceleration},
+                             std::pair{"angularSpeed", &Agent::angularSpeed},
+                             std::pair{"stoppingDistance", &Agent::stoppingDistance},
+                             std::pair{"radius", &Agent::radius}, std::pair{"height", &Agent::height}}) {
+    float Agent::*field = number.second;
+    agent.Property(number.first, [field](Agent& a) { return a.*field; }, SteeringNumber(field, number.first));
+  }
   agent.Property("updateRotation", &engine::NavMeshAgent::updateRotation)
       .Property("autoBraking", &engine::NavMeshAgent::autoBraking)
       .Property("obstacleAvoidanceType",
