@@ -21,6 +21,7 @@
 
 #include "assets/loaded_ab.h"
 #include "assets/loaded_ab_type.h"
+#include "assets/ui_layer.h"
 #include "assets/ui_ab_config.h"
 #include "core/pools/pool_root_type.h"
 #include "engine/core/routine.h"
@@ -104,7 +105,7 @@ class AssetBundleModule {
   bool downloadFailed() const { return DownloadFailed; }
   // With no box to ask the player, failed downloads are tried again after
   // this many seconds of real time.
-  static constexpr float kUnaskedRetrySeconds = 5.0f;
+  static constexpr float kUnaskedRetrySeconds = assets::kUnaskedRetrySeconds;
   // The retry box's text for a download the full disk stopped ("": none did).
   const std::string& noSpaceText() const { return noSpaceText_; }
 

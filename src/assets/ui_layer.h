@@ -29,6 +29,11 @@ class IUiLayer {
   virtual void CloseMessageBox() = 0;
 };
 
+// A question no box can put to the player (no template makes the box) is
+// taken as answered with OK after this many seconds of real time: long
+// enough that a failure repeating does not ask again at frame pace.
+inline constexpr float kUnaskedRetrySeconds = 5.0f;
+
 // The registered UI layer; null while none is.
 IUiLayer* UiLayer();
 void SetUiLayer(IUiLayer* ui);

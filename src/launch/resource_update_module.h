@@ -39,6 +39,7 @@
 #include "engine/objects/object.h"
 #include "assets/background_write.h"
 #include "assets/bundle.h"
+#include "assets/ui_layer.h"
 #include "engine/core/debug.h"
 #include "engine/core/routine.h"
 #include "launch/client_version.h"
@@ -265,7 +266,7 @@ class ResourceUpdateModule : public engine::Behaviour {
   // already up), no OK can come: the routine says so and ends after
   // kUnaskedRetrySeconds of real time, as the OK would have ended it.
   static engine::Routine AskPlayerToRetry(std::string content, bool resumePictures);
-  static constexpr float kUnaskedRetrySeconds = 5.0f;
+  static constexpr float kUnaskedRetrySeconds = assets::kUnaskedRetrySeconds;
 
   // ---- file lists and MD5 verification ----
   // The lists' names relative to the download root ("<platform>/files.txt" ...).
