@@ -1,6 +1,8 @@
 #include "scenes/adventure/adventure_map_ctrl.h"
 
+#include <cmath>
 #include <glm/geometric.hpp>
+#include <string>
 
 #include "camera/camera_module.h"
 #include "core/game_manager.h"
@@ -85,6 +87,15 @@ void AdventureMapCtrl::EnableTap(bool on) {
 void AdventureMapCtrl::InitCallback(lua::LuaFunction callback, lua::LuaTable table) {
   m_TapCallback = std::move(callback);
   m_CallbackTable = std::move(table);
+}
+
+void AdventureMapCtrl::SetCurvePect(float pect) {
+  if (!std::isfinite(pect)) {
+    engine::Debug::LogWarning("[AdventureMapCtrl]CurvePect of no number (" + std::to_string(pect) +
+                              ") refused, the camera keeps its place");
+    return;
+  }
+  m_TargetPect = pect;
 }
 
 void AdventureMapCtrl::OnPan(gestures::GkPanRecognizer& recognizer) {

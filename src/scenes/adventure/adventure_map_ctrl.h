@@ -41,8 +41,10 @@ class AdventureMapCtrl : public engine::Behaviour {
   bool IsCanMoveCamera = false;
 
   float CurvePect() const { return m_TargetPect; }
-  // Not clamped: the curve treats values past its ends as the ends.
-  void SetCurvePect(float pect) { m_TargetPect = pect; }
+  // Not clamped: the curve treats values past its ends as the ends. A
+  // value that is no number or past any float is refused (the target
+  // stays): the easing and the pans would keep it for good.
+  void SetCurvePect(float pect);
   // Registers the tap recognizer (only while the component is active and
   // enabled, and once) or unregisters it.
   void EnableTap(bool on);

@@ -144,6 +144,35 @@ TEST_F(AdventureMapTest, HorizontalPansMoveTheTargetAndClampItToTheCurve) {
   EXPECT_FLOAT_EQ(map->CurvePect(), 1.0f) << "1.5 less 0.1, clamped to 1";
 }
 
+// A script's slip (0/0, or a number past any float) written into the
+// fraction is no place on the track: the camera keeps its place, and the
+// next good value and the pans move it on as before.
+TEST_F(AdventureMapTest, AFractionOfNoNumberFromAScriptLeavesTheCameraFreeToMove) {
+  AdventureMapCtrl* map = Map("FileMap");
+  map->IsCanMoveCamera = true;
+  map->SetCurvePect(0.25f);
+  Settle();
+  ASSERT_NEAR(map->CurrentPect(), 0.25f, 1e-5f);
+  for (const char* slip : {"0/0", "math.huge", "-math.huge", "1e300"}) {
+    SCOPED_TRACE(slip);
+    ASSERT_TRUE(Lua(std::string("local m = GameObject.Find('FileMap'):GetComponent('AdventureMapCtrl')\n"
+                                "m.CurvePect = ") +
+                    slip));
+    Step(3);
+    EXPECT_TRUE(std::isfinite(map->CurvePect()));
+    EXPECT_TRUE(std::isfinite(map->CurrentPect()));
+    EXPECT_TRUE(engine::Finite(module_->Pos()));
+    ASSERT_TRUE(Lua("GameObject.Find('FileMap'):GetComponent('AdventureMapCtrl').CurvePect = 0.5"));
+    Settle();
+    EXPECT_NEAR(map->CurrentPect(), 0.5f, 1e-5f) << "a good value moves the camera again";
+    EXPECT_TRUE(SamePose(module_->Pos(), Vector3(20, 10, -20), 1e-2f));
+    Drag({600, 400}, {-100, 0}, 2);
+    EXPECT_NEAR(map->CurvePect(), 0.7f, 1e-5f) << "pans move the target again";
+    map->SetCurvePect(0.25f);
+    Settle();
+  }
+}
+
 TEST_F(AdventureMapTest, TapsReportTheHitNameAndStartTheInputLock) {
   AdventureMapCtrl* map = Map();
   Box("Gate_North", Vector3(0, 1, 10), Vector3(2, 2, 2), 0);
