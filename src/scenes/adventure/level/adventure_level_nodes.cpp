@@ -61,10 +61,16 @@ void AdventureLevelCtrl::LoadNode(const std::string& modelName, int modelScale, 
     util::DebugLog::LogErrorFormat("LoadNode: no anchor for node {0}", {std::to_string(id)});
     return;
   }
+  // A node removed or loaded again while its model loads leaves its doll
+  // parked until the model comes, and then released: that model is no
+  // node's, and the scripts hear only of the doll that holds the id.
+  engine::Ref<AdventureLevelCtrl> self(this);
   DollControl* doll = GetOrCreateDoll(modelName, modelScale, NodeDollName(id),
                                       EventRoot ? EventRoot->transform() : nullptr, anchor->position(),
                                       characters::DollTypeEnum::Npc, navAgent, false, false,
-                                      [id, loaded = std::move(loaded)](DollControl* d) {
+                                      [self, id, loaded = std::move(loaded)](DollControl* d) {
+                                        AdventureLevelCtrl* level = self.get();
+                                        if (!level || DollOf(level->NodeMoveCtrl(id)) != d) return;
                                         if (loaded) loaded(id, d->ModelObj(), d->gameObject());
                                       });
   if (!doll) return;

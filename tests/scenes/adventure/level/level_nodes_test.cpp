@@ -72,6 +72,37 @@ TEST_F(LevelNodesTest, LoadingAnIdAgainReplacesItsNodeAndDeathFreesTheIdAtOnce) 
   EXPECT_EQ(died, 5);
 }
 
+// A node removed, loaded again or killed while its model still loads is no
+// node of the level: its model's arrival is no report to the scripts (a
+// script would take the parked doll's model, released a frame later, for
+// the node). Only the node that holds the id reports, once.
+TEST_F(LevelNodesTest, ANodeGoneWhileItsModelLoadsReportsNoModel) {
+  for (const char* how : {"load", "remove", "die"}) {
+    SCOPED_TRACE(how);
+    std::vector<engine::GameObject*> reported;
+    auto report = [&](std::int32_t id, engine::GameObject* model, engine::GameObject*) {
+      EXPECT_EQ(id, 5);
+      reported.push_back(model);
+    };
+    Load(5, "Npc_1", 100, true, report);
+    ASSERT_EQ(level_->GetNodeModelObj(5), nullptr) << "the model is still loading";
+    const std::string h(how);
+    if (h == "load") Load(5, "Monster_1", 100, true, report);
+    if (h == "remove") level_->RemoveNode(5);
+    if (h == "die") level_->NodeDie(5, false, {});
+    Frames(30);
+    if (h == "load") {
+      ASSERT_NE(level_->GetNodeModelObj(5), nullptr);
+      EXPECT_EQ(reported.size(), 1u);
+      EXPECT_EQ(reported.back(), level_->GetNodeModelObj(5)) << "the node that holds the id";
+    } else {
+      EXPECT_TRUE(reported.empty());
+    }
+    level_->RemoveNode(5);
+    Frames(5);
+  }
+}
+
 // A node whose object a script destroyed leaves its id free: loading the id
 // again, after a removal or a death, makes a new node.
 TEST_F(LevelNodesTest, ANodeWhoseObjectWentCanBeLoadedAgain) {
