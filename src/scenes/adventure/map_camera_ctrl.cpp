@@ -1,6 +1,7 @@
 #include "scenes/adventure/map_camera_ctrl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "camera/camera_module.h"
@@ -99,7 +100,17 @@ void MapCameraCtrl::MoveCameraOffset(const Vector3& offset, float duration, Twee
     engine::Debug::LogError("[MapCameraCtrl]MoveCameraOffset: no head-look configuration");
     return;
   }
-  const Vector3 goal = config->CameraLookOffset() + offset;
+  Vector3 goal = config->CameraLookOffset() + offset;
+  // A move by no number (a script's 0/0, or past any float) would leave the
+  // look offset there: the follow camera holds still while it is, and the
+  // pans' clamp keeps what is no number. The offset stays; the caller still
+  // hears the move end.
+  if (!engine::Finite(goal)) {
+    engine::Debug::LogError("[MapCameraCtrl]MoveCameraOffset: an offset of no number, the look offset stays");
+    goal = config->CameraLookOffset();
+  }
+  // A time past any number never ends, and its caller would wait for good.
+  if (!std::isfinite(duration)) duration = 0.0f;
   engine::Ref<camera::HeadLookCameraConfig> held(config);
   ui::TweenPtr tween = ui::Tweens::DOVector(
       [held] { return held ? held->CameraLookOffset() : Vector3(0.0f); },

@@ -73,7 +73,9 @@ class MapCameraCtrl : public engine::Component, public camera::IMapCameraCtrl {
   // (0 when Begin never ran).
   void End() override;
   void CameraFollowTarget(engine::Transform* node);
-  // Tweens the look offset by `offset` (not clamped to the bounds).
+  // Tweens the look offset by `offset` (not clamped to the bounds). An
+  // offset that leads to no number moves nothing, and a time past any number
+  // is none; the completion comes in either case.
   void MoveCameraOffset(const engine::Vector3& offset, float duration, TweenDone onComplete);
   // x0, z0, x1, z1, ...: the bounds become the rectangle around the pairs.
   // An odd count is refused (error log, bounds kept); no pairs leave the

@@ -297,6 +297,49 @@ TEST_F(MapCameraTest, TheLookOffsetTweensByTheAmountUnclampedAndThenReports) {
   EXPECT_TRUE(Near(Offset(), Vector3(1.0f - 2.0f, 1, -0.8f - 3.0f))) << Offset().x << ", " << Offset().z << " pans " << pans_.size() << " taps " << taps_.size();
 }
 
+// A script's move by no number (0/0, math.huge) or over a time past any
+// number: the look offset stays a number, the next pan still moves and
+// clamps it, and the script's callback still comes, within a frame or two
+// for a time that is none.
+TEST_F(MapCameraTest, ALookOffsetMoveByNoNumberOrForNoTimeLeavesTheOffsetAndReports) {
+  auto* gm = map_->AddComponent<camera::GenericMapSceneCtrl>();
+  gm->CameraCtrl = ctrl_;
+  Step();
+  struct Row {
+    const char* offset;
+    const char* duration;
+    Vector3 want;  // the offset once the move has reported, from (0, 1, 0)
+  };
+  const Row rows[] = {
+      {"Vector3.New(0/0, 0, 0)", "0.2", {0, 1, 0}},
+      {"Vector3.New(math.huge, 0, -math.huge)", "0.2", {0, 1, 0}},
+      {"Vector3.New(0, 1e300, 0)", "0.2", {0, 1, 0}},
+      {"Vector3.New(1, 0, 0)", "math.huge", {1, 1, 0}},
+      {"Vector3.New(1, 0, 0)", "0/0", {1, 1, 0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.offset) + " over " + r.duration);
+    ASSERT_TRUE(Lua(R"(
+      CTRL = GameObject.Find("MapScene"):GetComponent("GenericMapSceneCtrl").CameraCtrl
+      CTRL:InitSceneBound({-5, -5, 5, 5})
+      CTRL:Begin()
+      CTRL:CameraFollowTarget(GameObject.Find("Player").transform)
+      DONE = 0
+    )"));
+    ASSERT_TRUE(Lua(std::string("CTRL:MoveCameraOffset(") + r.offset + ", " + r.duration +
+                    ", function() DONE = DONE + 1 end)"));
+    EXPECT_TRUE(StepUntil([this] { return Global("DONE").AsNumber() >= 1.0; }, 30)) << "the callback came";
+    Step(2);
+    EXPECT_EQ(Global("DONE").AsNumber(), 1.0);
+    EXPECT_TRUE(Near(Offset(), r.want)) << Offset().x << ", " << Offset().y << ", " << Offset().z;
+    // The look point (2 + x, 3 + z) moves against the finger and stays a number.
+    Drag({600, 400}, {100, 0}, 1);
+    EXPECT_TRUE(engine::Finite(Offset()));
+    EXPECT_TRUE(Near(Offset(), r.want - Vector3(0.8f, 0, 0))) << Offset().x << ", " << Offset().z;
+    ASSERT_TRUE(Lua("CTRL:End()"));
+  }
+}
+
 TEST_F(MapCameraTest, TheMapSceneControlBeginsEndsAndBoundsTheController) {
   engine::GameObject* scene = Sleeping("GenericMap");
   auto* cfg = scene->AddComponent<HeadLookCameraConfigObj>();
