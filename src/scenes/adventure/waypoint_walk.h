@@ -27,7 +27,9 @@ struct WaypointWalk : std::enable_shared_from_this<WaypointWalk> {
   void BeginSegment(engine::Transform* root, const engine::Vector3& to, float speed, float turnTime);
   // Stops both tweens where they are.
   void KillTweens();
-  // The waypoints of x, y, z triples; one or two numbers left over are ignored.
+  // The waypoints of x, y, z triples; one or two numbers left over are
+  // ignored, and so is a triple that holds no number or an infinity (with
+  // a warning). A leg too long for a float's distance is taken at once.
   static std::vector<engine::Vector3> Path(const std::vector<float>& numbers);
 };
 

@@ -239,6 +239,41 @@ TEST_F(IslandCharacters, AScriptsScaleOfNoNumberOrPastAnyModelMakesNoPlayer) {
   EXPECT_EQ(Doll("30")->transform()->localScale(), Vector3(2e7f));
 }
 
+// A script's path with a point where no number is (0/0, math.huge): no
+// walk reaches it. It is left out, and the walk goes on along the others
+// and ends, its function called, with the player on its last good point.
+// A leg longer than any distance a float holds (to 1e20 and back) is taken
+// at once rather than never.
+TEST_F(IslandCharacters, AWalkPastAPointOfNoNumberEndsOnItsLastGoodPoint) {
+  DollControl* doll = Player("7");
+  Scripts();
+  const struct {
+    const char* path;
+    Vector3 end;
+  } table[] = {
+      {"{2, 0, 0, 0/0, 0, 0}", {2, 0, 0}},
+      {"{2, 0, 0, math.huge, 0, 0, 2, 0, 2}", {2, 0, 2}},
+      {"{0, 0, 2, 0, -math.huge, 0}", {0, 0, 2}},
+      {"{2, 0, 0, 1e20, 0, 0, 0, 0, 0}", {0, 0, 0}},
+  };
+  ASSERT_TRUE(Run("C = IsleOfConquestSceneControl; done = 0"));
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.path);
+    ASSERT_TRUE(Run(std::string("done = 0; C.Instance:MovePlayer('7', ") + row.path +
+                    ", function() done = done + 1 end)"));
+    // Each good leg is at most 2 units (a quarter of a second).
+    Frames(30);
+    EXPECT_EQ(Global("done").AsNumber(), 1.0) << "the walk ended";
+    EXPECT_FALSE(ctrl_->HasWalkEntry("7"));
+    EXPECT_TRUE(engine::Finite(doll->transform()->position()));
+    EXPECT_TRUE(Near(doll->transform()->position(), row.end, 1e-3f));
+    // The player walks on from there.
+    ASSERT_TRUE(Run("C.Instance:MovePlayer('7', {0, 0, 0}, function() done = done + 1 end)"));
+    Frames(30);
+    EXPECT_TRUE(Near(doll->transform()->position(), {0, 0, 0}, 1e-3f));
+  }
+}
+
 // A walk whose path holds no point ends inside the call that starts it and
 // calls its function there; a script chains its next walk from it: that
 // walk is the one a later walk replaces.
