@@ -22,7 +22,9 @@ void ZQProfiler::OnDisable() { engine::Profiler::set_enabled(false); }
 void ZQProfiler::Update() { Step(engine::Time::unscaledDeltaTime()); }
 
 void ZQProfiler::Step(float dt) {
-  if (RefreshInterval < dt) {
+  // An interval of no number counts nothing: each frame gives its own rate,
+  // so that no sum takes it in and stays no number once it is set right.
+  if (!(dt <= RefreshInterval)) {
     fps_ = 1.0f / dt;
   } else {
     ++frames_;

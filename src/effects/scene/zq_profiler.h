@@ -1,9 +1,10 @@
 #pragma once
 // The frame-rate and memory figures for scripts ("ZQProfiler"): the rate is
 // counted over RefreshInterval seconds of unscaled time (a frame longer than
-// the interval gives its own rate at once), and RefreshAction is called at
-// each refresh; the memory figures are the engine's, in megabytes, read at
-// every access. The profiler records while the component is enabled.
+// the interval, or any frame while the interval is no number, gives its own
+// rate at once), and RefreshAction is called at each refresh; the memory
+// figures are the engine's, in megabytes, read at every access. The profiler
+// records while the component is enabled.
 #include <functional>
 
 #include "engine/objects/component.h"

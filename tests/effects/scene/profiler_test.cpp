@@ -7,6 +7,7 @@
 #include <string>
 
 #include "effects/install.h"
+#include "engine/core/engine.h"
 #include "engine/core/profiler.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
@@ -91,6 +92,28 @@ TEST_F(ProfilerTest, ScriptsReadAndWriteTheRefreshAction) {
   EXPECT_FALSE(p->RefreshAction);
   p->Step(0.05f);
   EXPECT_EQ(lua->GetGlobal("CALLS").AsNumber(), 1.0);
+}
+
+// A script that sets the interval to no number (0/0 from a division it got
+// wrong) gets the rate of each frame meanwhile; once it sets the interval
+// right again the profiler counts over it as before, its sum no number no more.
+TEST_F(ProfilerTest, AnIntervalOfNoNumberLeavesNoTraceOnceSetRight) {
+  effects::InstallEffects();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  ZQProfiler* p = Make();
+  lua->SetGlobal("P", p);
+  int calls = 0;
+  p->RefreshAction = [&] { ++calls; };
+  ASSERT_TRUE(lua->DoString("P.RefreshInterval = 0/0", "no number"));
+  for (int i = 0; i < 4; ++i) engine::Engine::Get().Step(1.0f / 64.0f);
+  EXPECT_FLOAT_EQ(p->FPS(), 64.0f);
+  ASSERT_TRUE(lua->DoString("P.RefreshInterval = 1", "one second"));
+  calls = 0;
+  for (int i = 0; i < 128; ++i) engine::Engine::Get().Step(1.0f / 64.0f);
+  EXPECT_EQ(calls, 2);
+  EXPECT_FLOAT_EQ(p->FPS(), 64.0f);
 }
 
 }  // namespace
