@@ -2,7 +2,8 @@
 // template data as the scenes hold it and run by stepped frames: the rays to
 // the far plane's corners, the fog quad drawn after the camera's opaque
 // geometry with the frame's values, the fogged pixels read back from the
-// device, and the unfogged image on a device without depth textures.
+// device, the unfogged image on a device without depth textures, and the
+// fade of a fog whose alpha the template gives past a float.
 #include "effects/under_water_fog.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,36 @@ TEST_F(UnderWaterFogTest, ADeviceWithoutDepthTexturesShowsTheUnfoggedImage) {
   camObj->GetComponent<UnderWaterFog>()->SetEnabled(true);
   Frames();
   EXPECT_TRUE(FogQuad());
+}
+
+// A scene's fog colour whose alpha the template gives past a float (read as
+// an infinity): the fade holds it to full under water, so the fog shows,
+// and above the surface it fades it out and switches the effect off.
+TEST_F(UnderWaterFogPixels, AnEndlessAlphaFromTheTemplateFadesLikeAFullOne) {
+  ZQ_REQUIRE_GPU();
+  engine::RenderSettings::set_fogMode(engine::FogMode::Exponential);
+  camera_ = Make(R"({"name": "WaterCam", "components": [
+      {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 100, "clearFlags": 2,
+       "backgroundColor": [0, 0, 0, 1]},
+      {"type": "UnderWaterFog", "fogColor": [0, 0, 1, 1e39], "height": 5, "heightDensity": 0.2, "startDistance": 3},
+      {"type": "FogControl"}]})");
+  camera_->transform()->SetPosition({0, 0, 0});
+  camera_->transform()->LookAt({0, 0, 1});
+  far_ = Box("Far", {12, 0, 40}, {10, 10, 1});
+  auto* fog = camera_->GetComponent<UnderWaterFog>();
+  Frames(3);
+  EXPECT_FLOAT_EQ(fog->fogColor.a, 1.0f);
+  const engine::Color32 fogged = At(far_);
+  EXPECT_LE(fogged.r, 2) << Str(fogged);
+  EXPECT_GE(fogged.b, 253) << Str(fogged);
+  camera_->transform()->SetPosition({0, 10, 0});
+  camera_->transform()->LookAt({0, 10, 1});
+  Frames(60);  // 2 s above the surface: a fifth of the way a second, twice over
+  EXPECT_FALSE(fog->enabled());
+  EXPECT_LE(fog->fogColor.a, 0.01f);
+  const engine::Color32 clear = At(far_);
+  EXPECT_EQ(clear.r, 255) << Str(clear);
+  EXPECT_EQ(clear.b, 0) << Str(clear);
 }
 
 }  // namespace

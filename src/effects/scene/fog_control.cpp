@@ -1,6 +1,7 @@
 #include "effects/scene/fog_control.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "effects/under_water_fog.h"
 #include "engine/core/time.h"
@@ -32,6 +33,9 @@ void FogControl::Update() {
   else fadeProgress_ = 1.0f;
   fadeProgress_ = std::clamp(fadeProgress_, 0.0f, 1.0f);
   float& alpha = fog->fogColor.a;
+  // An alpha past a float (a template's, read as an infinity) is full, one
+  // of no number none: fading from either would give no number for good.
+  if (!std::isfinite(alpha)) alpha = alpha > 0.0f ? 1.0f : 0.0f;
   if (under) {
     if (!fog->enabled()) fog->SetEnabled(true);
     alpha = engine::Lerp(alpha, 1.0f, fadeProgress_);
