@@ -12,10 +12,52 @@ namespace effects {
 void EffectMask::OnEnable() {
   applied_ = false;
   scaledObjects_.clear();
+  maskHolder_ = {};
 }
 
 void EffectMask::Update() {
-  if (!applied_) Apply();
+  if (!applied_) {
+    Apply();
+    return;
+  }
+  FollowMask();
+}
+
+// The mask's rectangle in the root canvas's space.
+engine::Rect EffectMask::ClipOf(engine::GameObject* maskHolder) {
+  engine::RectTransform* mrt = maskHolder->rectTransform();
+  if (!mrt) return {};
+  engine::Canvas* canvas = engine::Canvas::NearestTo(maskHolder);
+  engine::Transform* root = canvas ? canvas->rootCanvas()->transform() : nullptr;
+  const engine::Rect r = mrt->rect();
+  const engine::Matrix4x4 toRoot =
+      (root ? root->worldToLocalMatrix() : engine::Matrix4x4(1.0f)) * mrt->localToWorldMatrix();
+  const engine::Vector4 a = toRoot * engine::Vector4(r.xMin(), r.yMin(), 0.0f, 1.0f);
+  const engine::Vector4 b = toRoot * engine::Vector4(r.xMax(), r.yMax(), 0.0f, 1.0f);
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+void EffectMask::ClipGraphics() {
+  for (engine::Graphic* g : gameObject()->GetComponentsInChildren<engine::Graphic>(true))
+    g->SetClipRect(clip_, clipping_);
+}
+
+// Once applied, the graphics below keep to the mask as the mask itself
+// keeps UI graphics: clipped where it stands now, and not at all once it
+// is disabled or removed. The rectangle is written again only when it
+// changed.
+void EffectMask::FollowMask() {
+  if (!maskHolder_.raw()) return;  // no mask above at the application
+  engine::GameObject* holder = maskHolder_.get();
+  auto* mask = holder ? holder->GetComponent<engine::RectMask2D>() : nullptr;
+  const bool on = mask && mask->enabled();
+  const engine::Rect clip = on ? ClipOf(holder) : engine::Rect{};
+  if (on == clipping_ && clip.x == clip_.x && clip.y == clip_.y && clip.width == clip_.width &&
+      clip.height == clip_.height)
+    return;
+  clipping_ = on;
+  clip_ = clip;
+  ClipGraphics();
 }
 
 void EffectMask::Apply() {
@@ -58,22 +100,10 @@ void EffectMask::Apply() {
       scaledObjects_.emplace_back(go);
     }
   }
-  engine::Rect clip;
-  if (masked) {
-    // The mask's rectangle in the root canvas's space.
-    engine::RectTransform* mrt = maskHolder->rectTransform();
-    engine::Canvas* canvas = engine::Canvas::NearestTo(maskHolder);
-    engine::Transform* root = canvas ? canvas->rootCanvas()->transform() : nullptr;
-    if (mrt) {
-      const engine::Rect r = mrt->rect();
-      const engine::Matrix4x4 toRoot =
-          (root ? root->worldToLocalMatrix() : engine::Matrix4x4(1.0f)) * mrt->localToWorldMatrix();
-      const engine::Vector4 a = toRoot * engine::Vector4(r.xMin(), r.yMin(), 0.0f, 1.0f);
-      const engine::Vector4 b = toRoot * engine::Vector4(r.xMax(), r.yMax(), 0.0f, 1.0f);
-      clip = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
-    }
-  }
-  for (engine::Graphic* g : gameObject()->GetComponentsInChildren<engine::Graphic>(true)) g->SetClipRect(clip, masked);
+  maskHolder_ = engine::Ref<engine::GameObject>(maskHolder);
+  clipping_ = masked;
+  clip_ = masked ? ClipOf(maskHolder) : engine::Rect{};
+  ClipGraphics();
   if (masked) {
     auto* image = maskHolder->GetComponent<engine::Image>();
     if (!image) {

@@ -8,6 +8,8 @@
 // rectangle, the mask's object gets an image with "Material/UI_PSMask", and
 // in ICON mode each particle object is scaled by the element's width / 130
 // (undone when disabled). A width of 0 or less is refused: the component waits.
+// After that the graphics' clipping follows the mask: where it stands now,
+// none once it is disabled or removed.
 #include <vector>
 
 #include "engine/objects/component.h"
@@ -34,9 +36,15 @@ class EffectMask : public engine::Behaviour {
 
  private:
   void Apply();
+  static engine::Rect ClipOf(engine::GameObject* maskHolder);
+  void ClipGraphics();
+  void FollowMask();
   bool applied_ = false;
   float iconScale_ = 1.0f;
   std::vector<engine::Ref<engine::GameObject>> scaledObjects_;
+  engine::Ref<engine::GameObject> maskHolder_;  // the mask's object at the application
+  bool clipping_ = false;
+  engine::Rect clip_;
 };
 
 }  // namespace effects

@@ -159,6 +159,53 @@ TEST_F(UiEffectsTest, TheMasksStencilCutsAParticleLayerToTheMasksRect) {
     EXPECT_EQ(at(free, p), green) << p.x << "," << p.y;
 }
 
+// The icon's own picture keeps following its mask on the screen once the
+// masking is applied: a mask that slides over the screen (a panel's tween)
+// clips it where the mask now stands, and a mask a script disables, or
+// removes, clips it no more.
+TEST_F(UiEffectsTest, AnIconsPictureFollowsItsMaskWhenTheMaskMovesOrGoes) {
+  ZQ_REQUIRE_GPU();
+  engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
+  ui::UIManager* uiRoot = ui::UIManager::GetInst();
+  ASSERT_TRUE(uiRoot);
+  GameObject* holder = Ui("Holder", ui::UIManager::GUIRoot(), Vector2(160.0f, 160.0f));
+  holder->rectTransform()->SetAnchoredPosition({-300.0f, 0.0f});
+  auto* rectMask = holder->AddComponent<engine::RectMask2D>();
+  GameObject* icon = Ui("Icon", holder, Vector2(130.0f, 130.0f));
+  GameObject* picture = Ui("Picture", icon, Vector2(300.0f, 100.0f));
+  picture->AddComponent<engine::Image>()->color = engine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+  icon->AddComponent<effects::EffectMask>();
+  for (GameObject* go : {holder, icon, picture}) go->SetLayer(ui::UIManager::kUILayer);
+  Step(2);
+  engine::Camera* cam = uiRoot->UICamera();
+  auto at = [&](Vector2 canvasPoint) {
+    GameObject* gui = ui::UIManager::GUIRoot();
+    const Vector2 p = engine::RectTransformUtility::WorldToScreenPoint(
+        cam, gui->transform()->TransformPoint(Vector3(canvasPoint, 0.0f)));
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  const engine::Color32 white{255, 255, 255, 255}, black{0, 0, 0, 255};
+  ASSERT_EQ(at({-300.0f, 0.0f}), white);
+  EXPECT_EQ(at({-300.0f + 110.0f, 0.0f}), black);  // past the mask's right edge
+  // The panel slides right: the picture shows in the mask where it now stands.
+  holder->rectTransform()->SetAnchoredPosition({200.0f, 0.0f});
+  Step(2);
+  EXPECT_EQ(at({200.0f, 0.0f}), white);
+  EXPECT_EQ(at({200.0f + 110.0f, 0.0f}), black);
+  // Disabled, the mask clips nothing: the whole picture shows.
+  rectMask->SetEnabled(false);
+  Step(2);
+  EXPECT_EQ(at({200.0f, 0.0f}), white);
+  EXPECT_EQ(at({200.0f + 110.0f, 0.0f}), white);
+  // Enabled again it clips again; removed, it clips no more.
+  rectMask->SetEnabled(true);
+  Step(2);
+  EXPECT_EQ(at({200.0f + 110.0f, 0.0f}), black);
+  engine::Object::Destroy(rectMask);
+  Step(2);
+  EXPECT_EQ(at({200.0f + 110.0f, 0.0f}), white);
+}
+
 TEST_F(UiEffectsTest, AZeroWidthIconWaitsInsteadOfScalingItsParticlesAway) {
   UiRoot();
   GameObject* holder = Ui("Holder", GameObject::Find("UICanvas"), Vector2(200.0f, 200.0f));
