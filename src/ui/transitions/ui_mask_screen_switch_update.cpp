@@ -1,5 +1,6 @@
 #include "ui/transitions/ui_mask_screen_switch_update.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -60,8 +61,13 @@ std::shared_ptr<engine::Texture2D> UI_MaskScreenSwitch_Update::CaptureScreen() c
   engine::RenderTargets::SetActive(nullptr);
   // The frame's pixels are copied on the device after its drawing; the
   // texture holds none in memory unless something reads them.
+  // A name of its own: materials name their main texture, and the newest
+  // texture of a name is the one drawn, so a capture that shared its name
+  // with another switch's would show on that switch's mask as well.
+  static std::uint64_t captures = 0;
   auto tex = engine::Texture2D::FromTarget(engine::Screen::width(), engine::Screen::height(),
-                                           engine::TextureFormat::RGB24, kCaptureName);
+                                           engine::TextureFormat::RGB24,
+                                           std::string(kCaptureName) + "#" + std::to_string(++captures));
   engine::RenderTargets::SetActive(active);
   tex->Apply();
   // Only drawn while the switch plays: once read back, its pixels go again at the next draw.

@@ -2,13 +2,15 @@
 // the mask hidden for the captured frame and shown again with the capture
 // (the captured frame's pixels, read without stalling the frame, whatever
 // the frames after it draw), the callback's moment, two switches in one
-// frame, the transparent picture,
+// frame, two switches' masks each keeping its own capture, the transparent
+// picture,
 // the material's "_Progress", and the texture as scripts read and write it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
@@ -18,6 +20,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/texture2d.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "lua/bind.h"
 #include "lua/state.h"
@@ -124,6 +127,58 @@ TEST_F(MaskSwitchTest, TwoSwitchesInOneFrameEachCallBackOnceAndTheLastCaptureSta
   EXPECT_TRUE(mask_->gameObject()->activeSelf());
   ASSERT_NE(sw_->m_tex, nullptr);
   EXPECT_EQ(material_->mainTexture(), sw_->m_tex->name());
+}
+
+// Two switches on the screen, each freezing its own picture: the later
+// capture does not take the place of the earlier one on the earlier
+// switch's mask. Each mask covers half of an overlay canvas; the left one
+// freezes a red screen, then the screen turns green and the right one
+// freezes it (the left mask's red with green beside it).
+TEST_F(MaskSwitchTest, EachSwitchsMaskKeepsItsOwnCaptureWhenAnotherCaptures) {
+  ZQ_REQUIRE_GPU();
+  auto* cam = engine::GameObject::Create("Main")->AddComponent<engine::Camera>();
+  cam->clearFlags = engine::CameraClearFlags::SolidColor;
+  cam->backgroundColor = {1.0f, 0.0f, 0.0f, 1.0f};
+  engine::GameObject* overlay = engine::GameObject::Create("Overlay", true);
+  overlay->AddComponent<engine::Canvas>();
+  auto half = [&](const char* name, float from) {
+    engine::GameObject* host = engine::GameObject::Create(name, true);
+    host->transform()->SetParent(overlay->transform(), false);
+    engine::RectTransform* hrt = host->rectTransform();
+    hrt->SetAnchorMin({from, 0.0f});
+    hrt->SetAnchorMax({from + 0.5f, 1.0f});
+    hrt->SetSizeDelta({0.0f, 0.0f});
+    engine::GameObject* maskObj = engine::GameObject::Create(std::string(name) + "_Mask", true);
+    maskObj->transform()->SetParent(host->transform(), false);
+    engine::RectTransform* mrt = maskObj->rectTransform();
+    mrt->SetAnchorMin({0.0f, 0.0f});
+    mrt->SetAnchorMax({1.0f, 1.0f});
+    mrt->SetSizeDelta({0.0f, 0.0f});
+    auto* image = maskObj->AddComponent<engine::Image>();
+    image->set_material(std::make_shared<engine::Material>(std::string(name) + "_Material", "UI/MaskScreenSwitch"));
+    image->gameObject()->SetActive(false);
+    auto* sw = host->AddComponent<UI_MaskScreenSwitch_Update>();
+    sw->set_imageMask(image);
+    return sw;
+  };
+  UI_MaskScreenSwitch_Update* left = half("Left", 0.0f);
+  UI_MaskScreenSwitch_Update* right = half("Right", 0.5f);
+  int calls = 0;
+  left->TryPlay([&] { ++calls; });
+  FramesUntil([&] { return calls == 1; });
+  ASSERT_EQ(calls, 1);
+  cam->backgroundColor = {0.0f, 1.0f, 0.0f, 1.0f};
+  right->TryPlay([&] { ++calls; });
+  FramesUntil([&] { return calls == 2; });
+  ASSERT_EQ(calls, 2);
+  Frame();
+  Frame();
+  const engine::Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+  // The left mask shows its red screen all over, the right one the red and green halves.
+  for (int x : {2, 12, 20, 29}) EXPECT_EQ(screen.GetPixel(x, 16), red) << x;
+  EXPECT_EQ(screen.GetPixel(36, 16), red);
+  EXPECT_EQ(screen.GetPixel(60, 16), green);
 }
 
 TEST_F(MaskSwitchTest, ADestroyedSwitchNeitherCapturesNorCallsBack) {
