@@ -4,9 +4,14 @@
 // the layers installed, on models from packed bundles.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+
 #include "doll_fixture.h"
+#include "engine/animation/animation.h"
 #include "engine/physics/physics.h"
 #include "lua/state.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -135,6 +140,45 @@ TEST_F(DollScriptTest, AModelAtHandStillArrivesAfterTheCallReturnedInALaterFrame
     Frames(1);
     EXPECT_EQ(Uses("Monster_Bear"), 1);
   }
+}
+
+// A script may start a looping clip at any fraction of its length: one far
+// past either end, or of no number, still gives a frame that ends, with the
+// clip's time back within its length and going on from there.
+TEST_F(DollScriptTest, ALoopStartedFarOutsideItsClipStillLetsTheFrameEnd) {
+  lua::State& s = Scripts();
+  ASSERT_TRUE(Run(R"(
+    loaded = nil
+    DollControl.CreateDollAsync("Monster_Bear", 100, "FarDoll", nil, Vector3.New(0, 0, 0), Vector3.New(0, 0, 0),
+      DollTypeEnum.Monster, false, false, false, function(d) loaded = d end)
+  )"));
+  ASSERT_TRUE(FramesUntil([&] { return !s.GetGlobal("loaded").IsNil(); }));
+  auto* doll = engine::GameObject::Find("FarDoll")->GetComponent<DollControl>();
+  ASSERT_NE(doll, nullptr);
+  ASSERT_NE(doll->AniCtrl(), nullptr);
+  struct Row {
+    const char* fraction;
+    float speed;
+  };
+  const Row rows[] = {{"1e30", 1.0f}, {"-1e30", -1.0f}, {"1e9", 1.0f}, {"-1e9", 1.0f}, {"0/0", 1.0f}, {"3.25", 1.0f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.fraction);
+    ASSERT_TRUE(Run("loaded.ActorCtrl.m_kAnimCtrl:CallAnimWithTime(AnimType.SKILL1, 0, 2, 1, " +
+                    std::to_string(r.speed) + ", " + r.fraction + ")"));
+    {
+      const test_support::Watchdog watchdog(std::chrono::seconds(10));
+      Frames(2);
+    }
+    engine::AnimationState* st = (*doll->AniCtrl())["Ani_Bear_Skill_01"];
+    ASSERT_NE(st, nullptr);
+    EXPECT_TRUE(std::isfinite(st->time));
+    EXPECT_GE(st->time, 0.0f);
+    EXPECT_LE(st->time, st->length());
+  }
+  // A start within the clip plays on from where it was put.
+  ASSERT_TRUE(Run("loaded.ActorCtrl.m_kAnimCtrl:CallAnimWithTime(AnimType.SKILL1, 0, 2, 1, 1, 0.5)"));
+  Frames(3);
+  EXPECT_NEAR((*doll->AniCtrl())["Ani_Bear_Skill_01"]->time, 0.75f + 3.0f / 30.0f, 1e-4f);
 }
 
 }  // namespace

@@ -283,6 +283,10 @@ void Animation::AdvanceState(AnimationState& s, float dt) {
   // a huge step is cut to a few cycles.
   left = std::min(left, len * 8.0f);
   if (mode == WrapMode::Loop) {
+    // A time put outside the clip (or of no number) comes back into it
+    // first: walking back from far past either end would take a pass per
+    // length, and past what a float can count by lengths it never arrives.
+    if (!(t >= 0.0f && t <= len)) t = WrapClipTime(t, len, mode);
     while (left > 0.0f && self && s.enabled) {
       const float room = forward ? len - t : t;
       if (left < room) {
