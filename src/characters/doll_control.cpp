@@ -437,20 +437,22 @@ GameObject* DollControl::TextureRTObj() const {
 
 // ---- release and death ----
 
-void DollControl::Release() {
-  CancelLoad();
+void DollControl::RestoreModelForPool() {
   GameObject* model = m_ModelObj.get();
-  if (model && (IsUIShow || model->layer() == LayerMask::NameToLayer("ShadowCaster") ||
-                DollType == DollTypeEnum::UIShowRt)) {
+  if (!model) return;
+  if (IsUIShow || model->layer() == LayerMask::NameToLayer("ShadowCaster") || DollType == DollTypeEnum::UIShowRt) {
     if (engine::Transform* shadow = model->transform()->Find("Shadow");
         shadow && shadow->parent() == model->transform() && !shadow->gameObject()->activeSelf())
       shadow->gameObject()->SetActive(true);
     script::Util::SetLayer(model, LayerMask::NameToLayer("Character"));
   }
-  if (model) {
-    engine::BoxCollider* box = model->GetComponentInChildren<engine::BoxCollider>(true);
-    if (box && !box->gameObject()->activeSelf()) box->gameObject()->SetActive(true);
-  }
+  engine::BoxCollider* box = model->GetComponentInChildren<engine::BoxCollider>(true);
+  if (box && !box->gameObject()->activeSelf()) box->gameObject()->SetActive(true);
+}
+
+void DollControl::Release() {
+  CancelLoad();
+  RestoreModelForPool();
   if (DollType == DollTypeEnum::UIShowRt) {
     if (engine::Camera* cam = RTCameraCtrl::GetRTCamrea(OwnerId())) {
       cam->set_targetTexture(nullptr);
@@ -477,6 +479,9 @@ void DollControl::Release() {
 void DollControl::DeleteModel() {
   ActorCtrlBase* actor = m_ActorCtrl.get();
   if (!actor) return;
+  // The model goes back as a scene model, whoever gives it back: the next
+  // doll of that model (a scene's) takes it from the pool as it is.
+  RestoreModelForPool();
   m_ModelObj.reset();
   actor->Release();
   ResourceManager::ReleaseResource(ModelName);

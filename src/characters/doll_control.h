@@ -151,6 +151,10 @@ class DollControl : public engine::Behaviour {
   void TakeModel();
   void OnDollLoaded(bool isUIShow, const LoadedCallback& loaded);
   void OnDollReloaded(const LoadedCallback& loaded);
+  // The model's "Character" layer, ground shadow and hit box, as a model
+  // stands in its pool, when the doll showed it in the UI or with a
+  // projected shadow.
+  void RestoreModelForPool();
   void MakeRenderTexture();
   void UpdateRenderTexture();
 

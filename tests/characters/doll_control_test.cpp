@@ -456,23 +456,47 @@ TEST_F(DollControlTest, ARenderTextureDollDrawsItsModelIntoItsImageUntilReleased
 }
 
 TEST_F(DollControlTest, AModelGoingBackFromTheUIGetsItsLayerShadowAndHitBoxBack) {
-  DollControl* a = Async("Monster_Bear", DollTypeEnum::UIShow, true);
-  DollControl* b = Async("Monster_Bear", DollTypeEnum::UIShow, true);  // keeps the pool alive
-  ASSERT_TRUE(FramesUntil([&] { return loaded_ == 2; }));
-  GameObject* model = a->ModelObj();
-  EXPECT_EQ(a->gameObject()->layer(), LayerMask::NameToLayer("UI"));
-  EXPECT_EQ(model->layer(), LayerMask::NameToLayer("UI"));
-  GameObject* shadow = model->transform()->Find("Shadow")->gameObject();
-  GameObject* hit = model->transform()->Find("Hit")->gameObject();
-  EXPECT_FALSE(shadow->activeSelf());
-  EXPECT_FALSE(hit->activeSelf());
-  a->Release();
-  const int character = LayerMask::NameToLayer("Character");
-  EXPECT_EQ(model->layer(), character);
-  EXPECT_EQ(model->transform()->Find("Body")->gameObject()->layer(), character);
-  EXPECT_TRUE(shadow->activeSelf());
-  EXPECT_TRUE(hit->activeSelf());
-  EXPECT_NE(b->ModelObj(), nullptr);
+  // Released, or swapped for another model: either way the model goes back
+  // to its pool, where the next doll of that model (a scene's) takes it.
+  struct Row {
+    const char* how;
+    void (*giveBack)(DollControl*);
+  };
+  const Row rows[] = {
+      {"released", [](DollControl* d) { d->Release(); }},
+      {"re-created", [](DollControl* d) { d->TryReCreateDoll("Monster_Wolf", 100, {}); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.how);
+    loaded_ = 0;
+    DollControl* a = Async("Monster_Bear", DollTypeEnum::UIShow, true);
+    DollControl* b = Async("Monster_Bear", DollTypeEnum::UIShow, true);  // keeps the pool alive
+    ASSERT_TRUE(FramesUntil([&] { return loaded_ == 2; }));
+    GameObject* model = a->ModelObj();
+    EXPECT_EQ(a->gameObject()->layer(), LayerMask::NameToLayer("UI"));
+    EXPECT_EQ(model->layer(), LayerMask::NameToLayer("UI"));
+    GameObject* shadow = model->transform()->Find("Shadow")->gameObject();
+    GameObject* hit = model->transform()->Find("Hit")->gameObject();
+    EXPECT_FALSE(shadow->activeSelf());
+    EXPECT_FALSE(hit->activeSelf());
+    r.giveBack(a);
+    const int character = LayerMask::NameToLayer("Character");
+    EXPECT_EQ(model->layer(), character);
+    EXPECT_EQ(model->transform()->Find("Body")->gameObject()->layer(), character);
+    EXPECT_TRUE(shadow->activeSelf());
+    EXPECT_TRUE(hit->activeSelf());
+    EXPECT_NE(b->ModelObj(), nullptr);
+    // A scene doll of that model gets it back on the scene's layer.
+    engine::Ref<GameObject> given(model);
+    DollControl* scene = Async("Monster_Bear");
+    ASSERT_TRUE(FramesUntil([&] { return scene->ModelObj() != nullptr; }));
+    EXPECT_EQ(scene->ModelObj(), given.get());
+    EXPECT_EQ(scene->ModelObj()->layer(), character);
+    a->Release();
+    b->Release();
+    scene->Release();
+    Frames(2);
+  }
 }
 
 TEST_F(DollControlTest, DeathLetsTheActorFinishThenDropsTheAssetUse) {
