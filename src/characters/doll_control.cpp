@@ -70,6 +70,9 @@ DollControl* DollControl::CreateDollAsync(const std::string& modelName, int mode
   if (useRTCamera) {
     GameObject* camObj = RTCameraCtrl::GetRTCamreaObj(doll->OwnerId());
     if (camObj && !parent) parent = camObj->transform();
+    // A camera without its texture draws onto the screen, over the scene:
+    // it stays off until the model's texture is made and set as its target.
+    if (engine::Camera* cam = RTCameraCtrl::GetRTCamrea(doll->OwnerId())) cam->SetEnabled(false);
     doll->m_RTWidth = rtWidth;
     doll->m_RTHeight = rtHeight;
   }
@@ -267,6 +270,12 @@ void DollControl::MakeRenderTexture() {
   m_RenderTexture = std::make_shared<engine::RenderTexture>(m_RTWidth, m_RTHeight, RTCameraCtrl::texture_depth,
                                                             RTCameraCtrl::texture_format());
   m_RenderTexture->antiAliasing = RTCameraCtrl::antiAliasing;
+  // The camera draws into the texture from now on, with or without an image
+  // showing it; it never draws onto the screen.
+  if (engine::Camera* cam = RTCameraCtrl::GetRTCamrea(OwnerId())) {
+    cam->set_targetTexture(m_RenderTexture);
+    cam->SetEnabled(true);
+  }
   if (GameObject* camObj = RTCameraCtrl::GetRTCamreaObj(OwnerId())) camObj->SetActive(true);
 }
 

@@ -284,3 +284,56 @@ TEST_F(DemoTownScene, ANamePlateStandsOnTheHeadMarkOfAModelThatCameLater) {
 }
 
 }  // namespace
+
+// A screen may show a model through a render texture over the town. The
+// model's own camera draws into the model's texture only: not while the
+// model loads, not when its bundle is missing, not when no image shows it.
+// The town stays on the screen, frame after frame.
+TEST_F(DemoTownScene, ARenderTextureModelsCameraNeverDrawsOverTheTown) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_NO_FATAL_FAILURE(OwnPlayer());
+  engine::Renderer* body =
+      town_->OwnPlayerDC()->ModelObj()->transform()->Find("Body")->GetComponent<engine::Renderer>();
+  ASSERT_NE(body, nullptr);
+  const engine::Camera* cam = engine::Camera::main();
+  ASSERT_NE(cam, nullptr);
+  // The scene alone is looked at: the demo panel's waiting overlay and fade
+  // come and go meanwhile on the UI camera, which is switched off.
+  engine::GameObject* uiCameraObj = engine::GameObject::Find("UICamera");
+  ASSERT_NE(uiCameraObj, nullptr);
+  uiCameraObj->GetComponent<engine::Camera>()->SetEnabled(false);
+  auto pixel = [&] {
+    const engine::Vector3 s = cam->WorldToScreenPoint(body->bounds().center);
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  auto str = [](engine::Color32 c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  };
+  auto near = [](engine::Color32 a, engine::Color32 b) {
+    return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+  };
+  Frames([] { return false; }, 2);
+  const engine::Color32 town = pixel();
+  ASSERT_GT(town.r, town.g) << str(town);  // the red body
+  struct Row {
+    const char* model;
+    bool arrives;
+  };
+  // "Traveler" is loaded for the first time here: its load takes frames.
+  const Row rows[] = {{"NoSuchModel", false}, {"Traveler", true}, {"Hero", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.model);
+    ASSERT_TRUE(Run(std::string("rt = ShowUIModel.GetInst():CreateUIModelRT(1, '") + r.model +
+                    "', false, 100, Vector3.New(0, 0, 0), Vector3.New(0, 0, 0), nil, 256, 256, nil, true, nil)"));
+    int covered = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+      Frames([] { return false; }, 1);
+      if (!near(pixel(), town)) ++covered;
+    }
+    EXPECT_EQ(covered, 0) << "frames the town did not show in; last " << str(pixel()) << " for " << str(town);
+    ASSERT_TRUE(Run("arrived = ShowUIModel.GetInst():GetModelObj(rt) ~= nil"));
+    EXPECT_EQ(Lua()->GetGlobal("arrived").AsBool(), r.arrives);
+    ASSERT_TRUE(Run("ShowUIModel.GetInst():RemoveModelDoll(rt)"));
+    Frames([] { return false; }, 1);
+  }
+}
