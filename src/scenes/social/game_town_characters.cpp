@@ -221,7 +221,10 @@ void GameTownSceneControl::CreatePet(const std::string& modelName, int modelScal
                                         self->OnOtherModelLoaded(d, ownerId, LoadModelType::Pet);
                                       });
   if (!engine::Ref<DollControl>(doll)) return;
-  doll->transform()->SetLocalScale(doll->transform()->localScale() * 1.4f);
+  // 1.4 times the doll's own scale. A pet kept from an earlier call (its
+  // owner was not in the town then) comes back as it is and must not grow
+  // at every call.
+  doll->transform()->SetLocalScale(engine::Vector3(static_cast<float>(doll->ModelScale) / 100.0f) * 1.4f);
 
   PlayerMoveController* owner = Live(m_PlayerDic, ownerId);
   if (!owner) return;

@@ -120,7 +120,18 @@ TEST_F(TownCharacters, ARecreatedPetIsPlacedBehindItsOwnOwner) {
   t->CreatePet("cat", 100, 44, {0, 0, 0}, false);
   Vector3 p;
   EXPECT_FALSE(t->GetPetPos(44, p));
-  EXPECT_NE(engine::GameObject::Find("Pet_44_doll"), nullptr);
+  engine::GameObject* unlisted = engine::GameObject::Find("Pet_44_doll");
+  ASSERT_NE(unlisted, nullptr);
+  // Asked for again, before and after its owner came, it is that same pet,
+  // at the pet's size, not 1.4 times larger at every call.
+  t->CreatePet("cat", 100, 44, {0, 0, 0}, false);
+  EXPECT_TRUE(Near(unlisted->transform()->localScale(), {1.4f, 1.4f, 1.4f}));
+  Other(44, {0, 0, 6});
+  t->CreatePet("cat", 100, 44, {0, 0, 6}, false);
+  ASSERT_NE(t->FindPet(44), nullptr);
+  EXPECT_EQ(t->FindPet(44)->gameObject(), unlisted);
+  EXPECT_TRUE(Near(unlisted->transform()->localScale(), {1.4f, 1.4f, 1.4f}));
+  EXPECT_TRUE(Near(t->FindPet(12)->transform()->localScale(), {1.4f, 1.4f, 1.4f}));
 }
 
 TEST_F(TownCharacters, RandomPointsSnapToTheMeshAndFallBackToTheCentre) {
