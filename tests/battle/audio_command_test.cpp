@@ -352,6 +352,41 @@ TEST_F(AudioCommandTest, ASoundThatEndedGaveItsSourceBackAndTheCommandLeavesTheN
 
 // ---- the music ---------------------------------------------------------------------
 
+// The battle script starts a timeline over again while its loop sounds (a
+// skill played anew on the same instance): the run it replaces ends there,
+// so the loop of that run falls silent, and only the new run's loop sounds.
+TEST_F(AudioCommandTest, ALoopWhoseTimelineIsStartedAgainByTheScriptsFallsSilent) {
+  std::map<std::string, std::string> files{{"Main.lua", "function Main() end\n"}};
+  test_support::ServeScripts(files);
+  auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
+  ASSERT_TRUE(lm->InitStart());
+  ASSERT_TRUE(lm->state()->DoString(R"(
+    tl = KyrelBattleEngine.PlayTimeLine("Snd_Loop", GameObject.Find("Bear"), GameObject.Find("Wolf"),
+                                        PlayTimeLineMode.DEFAULT_MODE, false, CameraAnimMode.PLAY)
+  )", "play"));
+  KyrelCmtTimeLineCtrl* t = lm->state()->GetGlobal("tl").AsObject<KyrelCmtTimeLineCtrl>();
+  ASSERT_NE(t, nullptr);
+  StepPast(t, 8);
+  engine::AudioSource* s = Sound(t)->CurrentSource();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->loop);
+  const engine::Ref<engine::AudioSource> first(s);
+  ASSERT_TRUE(lm->state()->DoString(R"(
+    tl:Initialize(GameObject.Find("Bear"), GameObject.Find("Wolf"), PlayTimeLineMode.DEFAULT_MODE, false,
+                  CameraAnimMode.PLAY)
+  )", "again"));
+  ASSERT_TRUE(t->IsPlaying());
+  EXPECT_EQ(t->GetCurrentFrame(), 1);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->isPlaying()) << "the replaced run's loop sounds on";
+  // The new run plays its loop over its own span and ends it.
+  for (int i = 0; i < 200 && t->IsPlaying(); ++i) Frames(1);
+  EXPECT_FALSE(t->IsPlaying());
+  Frames(30);
+  for (engine::AudioSource* a : engine::GameObject::FindObjectsOfType<engine::AudioSource>())
+    EXPECT_FALSE(a->isPlaying() && a->loop) << "a loop sounds after its timeline ended";
+}
+
 class TimelineMusicTest : public AudioCommandTest {
  protected:
   void SetUp() override {

@@ -161,6 +161,14 @@ bool KyrelCmtTimeLineCtrl::Run(KyrelCmtBase& cmd, Op op, const char* where) {
 
 void KyrelCmtTimeLineCtrl::Initialize(engine::GameObject* owner, engine::GameObject* target, PlayTimeLineMode mode,
                                       bool hiddenStart, CameraAnimMode cameraMode) {
+  // Started again while it plays: the run it replaces ends here. Its
+  // playing commands are stopped before they are bound anew, or what they
+  // hold (a looping sound, the camera's pose) would be held for good, as
+  // binding forgets that they play.
+  if (Playing)
+    for (std::size_t i = 0; i < TimeLines.size(); ++i)
+      if (KyrelCmtBase* c = TimeLines[i].get(); c && c->IsPlaying())
+        Run(*c, Op::Stop, "[KyrelCmtTimeLineCtrl.Initialize]");
   core::PoolCtrl::Initialize(false);
   if (refsDirty_) ResolveTimeLines();
   OwnerActor = engine::Ref<engine::GameObject>(owner);
