@@ -16,6 +16,7 @@
 
 #include "battle_scene_fixture.h"
 #include "engine/animation/animation.h"
+#include "engine/objects/scene.h"
 
 namespace battle_test {
 namespace {
@@ -276,6 +277,81 @@ TEST_F(CameraCommandsTest, ACameraCommandDestroyedWhilePlayingGivesTheCameraBack
     EXPECT_TRUE(Near(rig_->transform()->localRotation(), rigRot, 1e-6f)) << name;
     EXPECT_TRUE(Near(cam_->transform()->position(), camPos, 1e-4f)) << name;
     EXPECT_TRUE(Near(cam_->transform()->rotation(), camRot, 1e-5f)) << name;
+  }
+}
+
+// The battle may leave for the town while a skill's camera command steers
+// (the scripts switch the scene; the timeline, kept across scenes under the
+// skill root, runs on): the battle's camera goes with its scene, and the
+// command's end gives the camera module back to the town's camera without
+// putting the battle's rig pose onto the town's rig.
+TEST_F(CameraCommandsTest, ACameraCommandStillPlayingAtASceneSwitchLeavesTheNextScenesCameraAlone) {
+  battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
+  auto span = [](const char* type) {
+    return json{{"type", type}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5}};
+  };
+  json anim = span("KyrelCmtCameraAnim");
+  anim["m_kAnimClip"] = {{"name", "Cam_Skill"}, {"length", 1.5}};
+  json focus = span("KyrelCmtCameraFocus");
+  focus["TargetPos"] = 1;
+  json nearFar = span("KyrelCmtCameraNearFar");
+  nearFar["Distance"] = 3;
+  json turn = span("KyrelCmtCameraRotate");
+  turn["m_kRotate"] = {0, 90, 0};
+  templates_["Cam_LeftAnim"] = CommandTimeline("Cam_LeftAnim", 75, {{"Cmd", anim}});
+  templates_["Cam_LeftFocus"] = CommandTimeline("Cam_LeftFocus", 75, {{"Cmd", focus}});
+  templates_["Cam_LeftNear"] = CommandTimeline("Cam_LeftNear", 75, {{"Cmd", nearFar}});
+  templates_["Cam_LeftTurn"] = CommandTimeline("Cam_LeftTurn", 75, {{"Cmd", turn}});
+  BootBattle();
+  bear_->transform()->SetLocalScale({2, 2, 2});
+  KyrelBattleEngine::PlayerForce = 2;
+  // The town: its own main camera under its own rig, away from the battle's.
+  json town = {{"name", "TownRig"},
+               {"position", {40, 3, 40}},
+               {"children", {{{"name", "Camera"}, {"tag", "MainCamera"}, {"position", {0, 2, -6}},
+                              {"components", {{{"type", "Camera"}, {"fieldOfView", 50}}}}}}}};
+  engine::SceneManager::RegisterScene("Town", [town] { engine::Object::Instantiate(engine::Template(town)); });
+  json battleTree = camera_test::BattleSceneTree();
+  battleTree["children"].push_back({{"name", "Node3_SelfRangeAttack"}, {"position", {0, 2, -4}}});
+  engine::SceneManager::RegisterScene("Battle", [battleTree] {
+    engine::Object::Instantiate(engine::Template(battleTree))->SetName("BattleCamera");
+  });
+  for (const char* name : {"Cam_LeftFocus", "Cam_LeftNear", "Cam_LeftTurn", "Cam_LeftAnim"}) {
+    if (!engine::GameObject::Find("BattleCamera")) {
+      engine::SceneManager::LoadScene("Battle");
+      Frames(2);
+      ASSERT_NE(KyrelBattleEngine::GetBattleCameraRoot(), nullptr) << name;
+      ASSERT_TRUE(Module().GetCamera()->GetComponent<camera::BattleCamera>()) << name;
+    }
+    KyrelCmtTimeLineCtrl* t = Play(name);
+    ASSERT_NE(t, nullptr) << name;
+    auto* cmd = Cmd<battle::KyrelCmtCameraBase>(t, "Cmd");
+    ASSERT_NE(cmd, nullptr) << name;
+    Until(cmd, 1.0f);
+    ASSERT_TRUE(cmd->IsPlaying()) << name;
+    engine::SceneManager::LoadScene("Town");
+    Frames(2);
+    engine::Camera* townCam = Module().GetCamera();
+    ASSERT_NE(townCam, nullptr) << name;
+    ASSERT_EQ(townCam->gameObject()->name(), "Camera") << name;
+    ASSERT_EQ(townCam->GetComponent<camera::BattleCamera>(), nullptr) << name;
+    RunOut(t);
+    Frames(1);
+    EXPECT_TRUE(Module().Enable) << name;
+    EXPECT_EQ(Module().CameraAnimId(), 0) << name;
+    engine::Transform* rig = townCam->transform()->parent();
+    ASSERT_NE(rig, nullptr) << name;
+    EXPECT_TRUE(Near(rig->position(), {40, 3, 40}, 1e-5f)) << name;
+    EXPECT_TRUE(Near(rig->localScale(), {1, 1, 1})) << name;
+    EXPECT_TRUE(Near(rig->localRotation(), engine::kIdentity, 1e-6f)) << name;
+    EXPECT_TRUE(Near(townCam->transform()->localPosition(), {0, 2, -6}, 1e-4f)) << name;
+    EXPECT_TRUE(Near(townCam->transform()->localRotation(), engine::kIdentity, 1e-5f)) << name;
+    // The module composes the town's camera again: a pose it is given shows.
+    Module().SetPos({41, 6, 30});
+    Frames(1);
+    EXPECT_TRUE(Near(townCam->transform()->position(), {41, 6, 30}, 1e-4f)) << name;
+    Module().SetPos(rig->position() + Vector3(0, 2, -6));
+    Frames(1);
   }
 }
 

@@ -39,10 +39,17 @@ camera::CameraModule& KyrelCmtCameraBase::Module() const {
   return *m;
 }
 
-engine::Camera* KyrelCmtCameraBase::CheckedCamera() const {
+engine::Camera* KyrelCmtCameraBase::CheckedCamera() {
   engine::Camera* cam = Module().GetCamera();
   if (!cam || !cam->transform()->parent()) engine::Debug::LogError("[KyrelCmtCameraAnim]no camera parent node");
+  m_kHeldCamera = engine::Ref<engine::Camera>(cam);
   return cam;
+}
+
+std::shared_ptr<camera::CameraModule> KyrelCmtCameraBase::HeldModule() const {
+  std::shared_ptr<camera::CameraModule> m = m_kCameraModule.lock();
+  engine::Camera* held = m_kHeldCamera.get();
+  return m && held && m->GetCamera() == held ? m : nullptr;
 }
 
 void KyrelCmtCameraBase::SetBattleCamera(bool on) const {
@@ -66,7 +73,7 @@ void KyrelCmtCameraBase::CountFrame() { m_fElapsedTime += engine::Time::deltaTim
 void KyrelCmtCameraBase::StepPoint(PointSetter set, const Vector3& origin, const Vector3& dest, float first,
                                    float third) {
   if (!Playing || Paused) return;
-  if (auto m = m_kCameraModule.lock()) {
+  if (auto m = HeldModule()) {
     if (auto p = PhasePosition({first, third, EndTime - StartTime}, m_fElapsedTime, origin, dest)) ((*m).*set)(*p);
   }
   CountFrame();
@@ -75,7 +82,7 @@ void KyrelCmtCameraBase::StepPoint(PointSetter set, const Vector3& origin, const
 void KyrelCmtCameraBase::EndPoint(PointSetter set, const Vector3& origin) {
   if (!Playing) return;
   Playing = false;
-  if (auto m = m_kCameraModule.lock()) ((*m).*set)(origin);
+  if (auto m = HeldModule()) ((*m).*set)(origin);
   SetBattleCamera(true);
 }
 
@@ -211,7 +218,7 @@ Quaternion KyrelCmtCameraRotate::GetRotAtTime(float t) const {
 
 void KyrelCmtCameraRotate::Update() {
   if (!Playing || Paused) return;
-  if (auto m = m_kCameraModule.lock()) {
+  if (auto m = HeldModule()) {
     const Quaternion r = GetRotAtTime(m_fElapsedTime);
     if (m_eRotationAxis == RotationAxisType::Camera) {
       m->SetRot(r);
@@ -226,7 +233,7 @@ void KyrelCmtCameraRotate::Update() {
 void KyrelCmtCameraRotate::Stop(bool) {
   if (!Playing) return;
   Playing = false;
-  if (auto m = m_kCameraModule.lock()) {
+  if (auto m = HeldModule()) {
     m->SetPos(m_kStartPos);
     m->SetRot(m_kStartRot);
   }
@@ -316,13 +323,15 @@ void KyrelCmtCameraAnim::Update() {
   if (Skipped() || !Playing || Paused) return;
   if (StartPos == CameraStartPos::SELF) {
     if (auto f = ApproachFraction(m_fElapsedTime, FirstTime, EndTime - StartTime - ThirdTime))
-      if (auto m = m_kCameraModule.lock()) m->SetParentPos(engine::Lerp(m_kMoveStartPos, m_kMoveEndPos, *f));
+      if (auto m = HeldModule()) m->SetParentPos(engine::Lerp(m_kMoveStartPos, m_kMoveEndPos, *f));
   }
   CountFrame();
 }
 
 void KyrelCmtCameraAnim::Stop(bool) {
-  if (Skipped()) return;
+  // A play holds the camera module even when the camera it took has gone
+  // since (and its animation with it): the hold is given back all the same.
+  if (Skipped() && !Playing) return;
   Playing = false;
   // Ends the hold only when this command still has it.
   if (auto m = m_kCameraModule.lock()) m->StopCameraAnim(HolderId());
@@ -332,9 +341,12 @@ void KyrelCmtCameraAnim::OnCameraAnimEnd() {
   std::shared_ptr<camera::CameraModule> m = m_kCameraModule.lock();
   if (engine::Animation* a = m_kAnimation.get(); a && a->GetState(kClipName)) a->RemoveClip(kClipName);
   if (!m) return;
-  m->SetParentScale(engine::vec::one);
+  const bool held = HeldModule() != nullptr;
+  if (held) m->SetParentScale(engine::vec::one);
   m->Enable = true;
   SetBattleCamera(true);
+  // The rig it placed went with its scene: the next scene's stays as it is.
+  if (!held) return;
   m->SetParentPos(m_kOriginParentPos);
   m->SetParentRot(m_kOriginParentRot);
   // The parent stands restored before the camera's world position is taken

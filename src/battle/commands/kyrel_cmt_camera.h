@@ -53,9 +53,13 @@ class KyrelCmtCameraBase : public KyrelCmtBase {
  protected:
   // The bound module; throws when it is gone.
   camera::CameraModule& Module() const;
-  // The main camera through the module; a camera without a parent node
-  // (or no camera at all) is logged.
-  engine::Camera* CheckedCamera() const;
+  // The main camera through the module, taken as the one this play steers;
+  // a camera without a parent node (or no camera at all) is logged.
+  engine::Camera* CheckedCamera();
+  // The bound module while its camera is still the one this play took; none
+  // once that camera went (with its scene): the next scene's camera is not
+  // this command's to move, nor to put the taken pose on.
+  std::shared_ptr<camera::CameraModule> HeldModule() const;
   // Switches the main camera's BattleCamera, when it has one.
   void SetBattleCamera(bool on) const;
   // Pause: the battle camera steers while paused, the command after it.
@@ -71,6 +75,7 @@ class KyrelCmtCameraBase : public KyrelCmtBase {
   void EndPoint(PointSetter set, const engine::Vector3& origin);
 
   std::weak_ptr<camera::CameraModule> m_kCameraModule;
+  engine::Ref<engine::Camera> m_kHeldCamera;
   float m_fElapsedTime = 0.0f;
 };
 
