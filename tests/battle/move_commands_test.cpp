@@ -200,6 +200,34 @@ TEST_F(MoveCommandsTest, EndPointOfEachAnchor) {
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
+// The battle script may work out a slot's place as no number (a 0/0 in its
+// layout): the formation refuses it, so a move to the side's centre goes to
+// the slots that have a place, and the owner never stands at no number.
+TEST_F(MoveCommandsTest, ASlotTheScriptsPlaceAtNoNumberIsRefusedAndTheMoveGoesToTheOthers) {
+  std::map<std::string, std::string> files{{"Main.lua", "function Main() end\n"}};
+  test_support::ServeScripts(files);
+  auto* lm = core::AppFacade::Instance().AddManager<script::LuaManager>("LuaManager");
+  ASSERT_TRUE(lm->InitStart());
+  ASSERT_TRUE(lm->state()->DoString(R"(
+    KyrelBattleFormation.SetFormationSize(1, 2, 5)
+    KyrelBattleFormation.SetPlayerForce(1)
+    KyrelBattleFormation.SetFormationPos(2, 1, 8, 0, 6)
+    KyrelBattleFormation.SetFormationPos(2, 2, 0/0, 0, 6)
+    KyrelBattleFormation.SetFormationPos(1, 1, -8, 0, 1/0)
+  )", "formation"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[SetFormationPos]"));
+  const Vector3 end = Vector3(8, 0, 6) + anchorOffset(2);
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Anchor2");
+  auto* move = Command<KyrelCmtMove>(t, 0);
+  ASSERT_NE(move, nullptr);
+  ExpectNear(move->EndPosition(), end, "end point");
+  ExpectNear(Owner()->position(), end, "owner");
+  for (int i = 0; i < 60 && t->IsPlaying(); ++i) Frames(1);
+  ExpectNear(Owner()->position(), end, "owner after the timeline");
+  // The side whose only slot came at no number has no centre: the zero place.
+  ExpectNear(KyrelBattleFormation::GetFormationCenterPos(1), Vector3(0.0f), "centre of force 1");
+}
+
 TEST_F(MoveCommandsTest, ReturnTooShortToPlayStillBringsTheOwnerHome) {
   KyrelCmtTimeLineCtrl* t = Play("Skill_MoveAndBackAtOnce");
   ASSERT_NE(t, nullptr);

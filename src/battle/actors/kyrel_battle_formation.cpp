@@ -43,6 +43,14 @@ void KyrelBattleFormation::SetFormationPos(int force, int id, float x, float y, 
                             std::to_string(ColumnCount) + " columns");
     return;
   }
+  // A place of no number (a script's 0/0) is no place: kept, it would make
+  // every centre and row of the side no number, and the actors moved there
+  // would stand nowhere for good. The slot keeps what it had.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+    engine::Debug::LogError("[SetFormationPos]slot " + std::to_string(id) + " of force " + std::to_string(force) +
+                            " placed at no number; kept as it was");
+    return;
+  }
   const SlotCoord s = IdToSlot(id);
   SlotPositions[force][s.Column][s.Row] = engine::Vector3(x, y, z);
 }

@@ -48,6 +48,7 @@ class KyrelBattleFormation {
   // The grid of this battle; forgets the positions stored so far.
   static void SetFormationSize(int rowCount, int columnCount, float defaultDis);
   static void SetPlayerForce(int force) { playerForce_ = force; }
+  // A place that is no number (or infinite) is refused with an error.
   static void SetFormationPos(int force, int id, float x, float y, float z);
 
   // The mean of the force's stored slots; zero for a force without any.
