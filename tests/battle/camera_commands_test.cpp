@@ -56,6 +56,52 @@ TEST_F(CameraCommandsTest, FocusCarriesTheRigToTheTargetHoldsAndBringsItBackExac
   EXPECT_TRUE(battleCam_->enabled());
 }
 
+// Two skills may play at once, each focusing the camera (a counter while
+// the attack plays): the later focus starts from where the first holds the
+// rig, and whichever ends last, the rig stands where it stood before both.
+TEST_F(CameraCommandsTest, TwoFocusesAtOnceGiveTheRigBackWhereItStoodBeforeBoth) {
+  auto focus = [](int on) {
+    return json{{"type", "KyrelCmtCameraFocus"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5},
+                {"TargetPos", on}};
+  };
+  templates_["Cam_OnWolf"] = CommandTimeline("Cam_OnWolf", 75, {{"Focus", focus(1)}});
+  templates_["Cam_OnBear"] = CommandTimeline("Cam_OnBear", 75, {{"Focus", focus(0)}});
+  json brief = focus(1);
+  brief["End"] = 1;
+  brief["ThirdTime"] = 0.2;
+  templates_["Cam_OnWolfBriefly"] = CommandTimeline("Cam_OnWolfBriefly", 45, {{"Focus", brief}});
+  BootBattle();
+  const Vector3 origin = rig_->transform()->position();
+  struct Row {
+    const char* first;
+    const char* second;
+    float after;  // the second starts after this much of the first
+  };
+  // The first ends first (the second taking over in the first's hold, or in
+  // its approach); the second ends first, inside the first's span.
+  const Row rows[] = {{"Cam_OnWolf", "Cam_OnBear", 1.0f},
+                      {"Cam_OnBear", "Cam_OnWolf", 0.2f},
+                      {"Cam_OnBear", "Cam_OnWolfBriefly", 0.6f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.first) + " then " + r.second);
+    Module().SetParentPos(origin);  // each row from the rig's own place
+    Frames(1);
+    KyrelCmtTimeLineCtrl* a = Play(r.first);
+    ASSERT_NE(a, nullptr);
+    auto* fa = Cmd<KyrelCmtCameraFocus>(a, "Focus");
+    Until(fa, r.after);
+    KyrelCmtTimeLineCtrl* b = Play(r.second);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    auto* fb = Cmd<KyrelCmtCameraFocus>(b, "Focus");
+    ASSERT_TRUE(fa->IsPlaying() && fb->IsPlaying());
+    RunOut(a);
+    RunOut(b);
+    EXPECT_TRUE(Near(rig_->transform()->position(), origin, 1e-5f));
+    EXPECT_TRUE(battleCam_->enabled());
+  }
+}
+
 // A choice past an int (a typo in an authored timeline) is refused as the
 // command's bad properties, not wrapped round into another choice.
 TEST_F(CameraCommandsTest, AChoicePastAnIntIsTheCommandsBadPropertiesNotAnotherChoice) {

@@ -1,5 +1,6 @@
 #include "battle/commands/kyrel_cmt_camera.h"
 
+#include <algorithm>
 #include <glm/geometric.hpp>
 #include <stdexcept>
 #include <string>
@@ -114,9 +115,34 @@ void KyrelCmtCameraFocus::Play() {
   SetBattleCamera(false);
   m_kDestPos = dest;
   m_kOriginParentPos = m.ParentPos();
+  // Another focus steers the rig already: the place to give back is the one
+  // it found, not the one it carried the rig to.
+  const std::vector<KyrelCmtCameraFocus*> others = OthersSteering();
+  m_kRestoreParentPos = others.empty() ? m_kOriginParentPos : others.front()->m_kRestoreParentPos;
+  steering_.emplace_back(this);
 }
 
-void KyrelCmtCameraFocus::Stop(bool) { EndPoint(&camera::CameraModule::SetParentPos, m_kOriginParentPos); }
+std::vector<KyrelCmtCameraFocus*> KyrelCmtCameraFocus::OthersSteering() {
+  steering_.erase(std::remove_if(steering_.begin(), steering_.end(),
+                                 [](const engine::Ref<KyrelCmtCameraFocus>& r) { return !r || !r->Playing; }),
+                  steering_.end());
+  std::vector<KyrelCmtCameraFocus*> out;
+  for (const auto& r : steering_)
+    if (KyrelCmtCameraFocus* f = r.get(); f != this && f->m_kHeldCamera && f->m_kHeldCamera == m_kHeldCamera)
+      out.push_back(f);
+  return out;
+}
+
+void KyrelCmtCameraFocus::Stop(bool) {
+  if (!Playing) return;
+  if (!OthersSteering().empty()) {
+    // The rig is still another focus's to carry (and the battle camera
+    // stays off for it); the last to end puts it back.
+    Playing = false;
+    return;
+  }
+  EndPoint(&camera::CameraModule::SetParentPos, m_kRestoreParentPos);
+}
 
 void KyrelCmtCameraFocus::OnPause(bool pause) { HandOverOnPause(pause); }
 

@@ -16,6 +16,7 @@
 // from 0, so a looping timeline re-entering a span plays it again in full.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "characters/actor_ctrl_base.h"
@@ -95,9 +96,21 @@ class KyrelCmtCameraFocus : public KyrelCmtCameraBase {
   const engine::Vector3& DestPos() const { return m_kDestPos; }
   const engine::Vector3& OriginParentPos() const { return m_kOriginParentPos; }
 
+  // Where the rig goes back to at the stop: where the first of the focuses
+  // steering it now found it (each carries it on from where it stands).
+  const engine::Vector3& RestoreParentPos() const { return m_kRestoreParentPos; }
+
  private:
+  // The other focuses of the same camera still steering the rig; the
+  // finished and the gone are dropped.
+  std::vector<KyrelCmtCameraFocus*> OthersSteering();
+
   engine::Vector3 m_kOriginParentPos{0.0f};
   engine::Vector3 m_kDestPos{0.0f};
+  engine::Vector3 m_kRestoreParentPos{0.0f};
+  // The focuses playing now, in the order they started (two skills may
+  // play at once).
+  static inline std::vector<engine::Ref<KyrelCmtCameraFocus>> steering_;
 };
 
 class KyrelCmtCameraFollow : public KyrelCmtBase {
