@@ -32,8 +32,16 @@ void GravityCameraRotator::OnLateUpdate() {
   // float reads as an infinity) is no number, which the smoothed reading
   // would keep for good. No time, nothing moves.
   if (std::isnan(t)) return;
-  smoothAccX_ = sx + (a.x - sx) * t;
-  smoothAccY_ = sy + (a.y - sy) * t;
+  // Blended in double: two readings near the float's limit, one each way,
+  // are further apart than a float holds, and the infinity (then no number)
+  // the smoothed reading would take it would keep for good. The blend lies
+  // between the two readings, so it is a float again.
+  const auto blend = [t](float from, float to) {
+    const double f = from;
+    return static_cast<float>(f + (static_cast<double>(to) - f) * static_cast<double>(t));
+  };
+  smoothAccX_ = blend(sx, a.x);
+  smoothAccY_ = blend(sy, a.y);
   const engine::Quaternion target = engine::Euler((a.y - sy) * cfg->XSpeed, -((a.x - sx) * cfg->YSpeed), 0.0f);
   // Normalised linear blend; the shorter way round, as rotations blend.
   engine::Quaternion to = target;

@@ -115,6 +115,40 @@ TEST_F(GravityTest, AReadingOfNoNumberForAFrameLeavesTheTiltToSwingAgain) {
   EXPECT_TRUE(Near(r.GetGravityRotate(), engine::Euler(1.0f, 0.0f, 0.0f), 1e-6f));
 }
 
+// Two readings near the largest float, one each way, in two long frames: the
+// smoothed reading is a blend of the two and stays a number, so once the
+// device rests the tilt is level and a sudden turn swings the view again.
+TEST_F(GravityTest, HugeReadingsEachWayInARowLeaveTheTiltToSwingAgain) {
+  TiltCamera();
+  engine::Input::SetAcceleration({0, 0, -1});
+  Frames(1);
+  MakeGameManager();
+  camera::GravityCameraRotator& r = Module().GravityRotator();
+  ASSERT_NE(r.Cfg(), nullptr);
+  const float huge = 3e38f;
+  const engine::Vector3 swings[][2] = {{{huge, 0, -1}, {-huge, 0, -1}},
+                                       {{0, -huge, -1}, {0, huge, -1}},
+                                       {{huge, huge, -1}, {-huge, -huge, -1}}};
+  for (const auto& swing : swings) {
+    SCOPED_TRACE(testing::Message() << swing[0].x << "," << swing[0].y);
+    for (const engine::Vector3& a : swing) {
+      engine::Input::SetAcceleration(a);
+      Frames(1, 0.2f);
+    }
+    engine::Input::SetAcceleration({0, 0, -1});
+    Frames(2, 0.2f);
+    EXPECT_NEAR(r.SmoothAccX(), 0.0f, 1e-6f);
+    EXPECT_NEAR(r.SmoothAccY(), 0.0f, 1e-6f);
+    EXPECT_TRUE(Near(r.GetGravityRotate(), engine::kIdentity, 1e-6f));
+    // The turn of the first test: 0.2 g up in a frame of 0.2 s is 1 degree.
+    engine::Input::SetAcceleration({0, 0.2f, -1});
+    Frames(1, 0.2f);
+    EXPECT_TRUE(Near(r.GetGravityRotate(), engine::Euler(1.0f, 0.0f, 0.0f), 1e-6f));
+    engine::Input::SetAcceleration({0, 0, -1});
+    Frames(2, 0.2f);
+  }
+}
+
 // A scene's camera whose tilt settings carry a number past any float (an
 // authored 1e39 reads as an infinity): a paused frame (no scaled time) holds
 // the tilt, and once the game runs on, a sudden turn swings the view at once.
