@@ -94,7 +94,12 @@ void AdventureLevelCtrl::NodeChangeModel(const std::string& modelName, int model
                                    {std::to_string(id)});
     return;
   }
-  doll->TryReCreateDoll(modelName, modelScale, [id, changed = std::move(changed)](DollControl* d) {
+  // A node removed or loaded again while its new model loads parks its doll
+  // until that model comes: the model is no node's then, as for LoadNode.
+  engine::Ref<AdventureLevelCtrl> self(this);
+  doll->TryReCreateDoll(modelName, modelScale, [self, id, changed = std::move(changed)](DollControl* d) {
+    AdventureLevelCtrl* level = self.get();
+    if (!level || DollOf(level->NodeMoveCtrl(id)) != d) return;
     if (changed) changed(id, d->ModelObj(), d->gameObject());
   });
 }

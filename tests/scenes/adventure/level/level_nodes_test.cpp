@@ -267,5 +267,40 @@ TEST_F(LevelNodesTest, ANewModelForANodeIsReported) {
   level_->NodeChangeModel("cat", 100, 77, {});  // unknown id: nothing
 }
 
+// A node removed, loaded again, killed or changed again while its new model
+// loads: the model that comes is no node's (or no longer the one asked for),
+// and the scripts hear only of the model the node that holds the id wears.
+TEST_F(LevelNodesTest, ANodeGoneWhileItsNewModelLoadsReportsNoChange) {
+  for (const char* how : {"remove", "load", "die", "change"}) {
+    SCOPED_TRACE(how);
+    Load(2, "Npc_1");
+    ASSERT_TRUE(FramesUntil([&] { return level_->GetNodeModelObj(2) != nullptr; }, 60));
+    std::vector<std::string> reported;
+    auto report = [&](const char* asked) {
+      return [&reported, asked](std::int32_t id, engine::GameObject* model, engine::GameObject*) {
+        EXPECT_EQ(id, 2);
+        reported.push_back(std::string(asked) + ":" + (model ? model->name() : "none"));
+      };
+    };
+    level_->NodeChangeModel("cat", 100, 2, report("first"));
+    ASSERT_EQ(level_->GetNodeModelObj(2), nullptr) << "the new model is still loading";
+    const std::string h(how);
+    if (h == "remove") level_->RemoveNode(2);
+    if (h == "load") Load(2, "Monster_1");
+    if (h == "die") level_->NodeDie(2, false, {});
+    if (h == "change") level_->NodeChangeModel("cat", 100, 2, report("second"));
+    Frames(30);
+    if (h == "change") {
+      ASSERT_NE(level_->GetNodeModelObj(2), nullptr);
+      ASSERT_EQ(reported.size(), 1u);
+      EXPECT_EQ(reported[0], "second:" + level_->GetNodeModelObj(2)->name());
+    } else {
+      EXPECT_TRUE(reported.empty()) << reported.front();
+    }
+    level_->RemoveNode(2);
+    Frames(5);
+  }
+}
+
 }  // namespace
 }  // namespace level_test
