@@ -125,7 +125,14 @@ void AdventureMapCtrl::OnTap(gestures::GkTapRecognizer& recognizer) {
 
 void AdventureMapCtrl::EaseFraction() {
   const float k = engine::Clamp01(engine::Time::deltaTime() * m_LerpSpeed);
-  m_CurrentPect = m_CurrentPect + (m_TargetPect - m_CurrentPect) * k;
+  // Eased in double: a target near the float's limit one way and a shown
+  // fraction near it the other way are further apart than a float holds,
+  // and the infinity (then no number) the shown fraction would take it
+  // would keep for good. The eased value lies between the two, a float
+  // again, and a full step lands on the target itself.
+  const double kd = k;
+  m_CurrentPect = static_cast<float>(static_cast<double>(m_CurrentPect) * (1.0 - kd) +
+                                     static_cast<double>(m_TargetPect) * kd);
 }
 
 void AdventureMapCtrl::GetCurrentCamPosAndRot(Vector3& position, Vector3& angles) {

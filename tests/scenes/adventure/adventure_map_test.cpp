@@ -146,18 +146,25 @@ TEST_F(AdventureMapTest, HorizontalPansMoveTheTargetAndClampItToTheCurve) {
 
 // A script's slip (0/0, or a number past any float) written into the
 // fraction is no place on the track: the camera keeps its place, and the
-// next good value and the pans move it on as before.
+// next good value and the pans move it on as before. So do two values
+// near the float's limit, one each way, the second written once the
+// camera has eased to the first.
 TEST_F(AdventureMapTest, AFractionOfNoNumberFromAScriptLeavesTheCameraFreeToMove) {
   AdventureMapCtrl* map = Map("FileMap");
   map->IsCanMoveCamera = true;
   map->SetCurvePect(0.25f);
   Settle();
   ASSERT_NEAR(map->CurrentPect(), 0.25f, 1e-5f);
-  for (const char* slip : {"0/0", "math.huge", "-math.huge", "1e300"}) {
-    SCOPED_TRACE(slip);
-    ASSERT_TRUE(Lua(std::string("local m = GameObject.Find('FileMap'):GetComponent('AdventureMapCtrl')\n"
-                                "m.CurvePect = ") +
-                    slip));
+  const std::vector<std::vector<const char*>> slips = {
+      {"0/0"}, {"math.huge"}, {"-math.huge"}, {"1e300"}, {"3e38", "-3e38"}};
+  for (const std::vector<const char*>& row : slips) {
+    SCOPED_TRACE(row.back());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) Settle();
+      ASSERT_TRUE(Lua(std::string("local m = GameObject.Find('FileMap'):GetComponent('AdventureMapCtrl')\n"
+                                  "m.CurvePect = ") +
+                      row[i]));
+    }
     Step(3);
     EXPECT_TRUE(std::isfinite(map->CurvePect()));
     EXPECT_TRUE(std::isfinite(map->CurrentPect()));
