@@ -130,13 +130,20 @@ bool MapCameraCtrl::CalcSceneBound(const std::vector<float>& points, const Vecto
                                    Vector3& max) {
   constexpr float kMax = std::numeric_limits<float>::max();
   float minX = kMax, minZ = kMax, maxX = -kMax, maxZ = -kMax;
+  bool any = false;
   for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
     const float x = points[i], z = points[i + 1];
+    // A point where no number is bounds nothing: alone it would leave the
+    // corners at the float's extremes, and every pan would throw the look
+    // point to the far end of the range.
+    if (!std::isfinite(x) || !std::isfinite(z)) continue;
+    any = true;
     minX = std::min(minX, x);
     maxX = std::max(maxX, x);
     minZ = std::min(minZ, z);
     maxZ = std::max(maxZ, z);
   }
+  if (!any) return false;
   min = Vector3(minX + offset.x, 0.0f, minZ + offset.z);
   max = Vector3(maxX + offset.x, 0.0f, maxZ + offset.z);
   return true;
@@ -155,7 +162,12 @@ void MapCameraCtrl::InitSceneBound(const std::vector<float>& points) {
     m_bHasBounds = false;
     return;
   }
-  CalcSceneBound(points, BoundsOffset, _minCorner, _maxCorner);
+  if (!CalcSceneBound(points, BoundsOffset, _minCorner, _maxCorner)) {
+    // Only points of no number: no rectangle, as for a list of none.
+    engine::Debug::LogWarning("[MapCameraCtrl]InitSceneBound: no point is a number, pans keep the look point");
+    m_bHasBounds = false;
+    return;
+  }
   m_bHasBounds = true;
 }
 

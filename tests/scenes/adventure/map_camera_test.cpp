@@ -340,6 +340,43 @@ TEST_F(MapCameraTest, ALookOffsetMoveByNoNumberOrForNoTimeLeavesTheOffsetAndRepo
   }
 }
 
+// A script's bounds whose points are no number (0/0, math.huge) make no
+// rectangle: a pair with such a coordinate bounds nothing, so a list of
+// only such pairs is a list of none, and pans keep the look point where it
+// is rather than throwing it to the far end of the float range. The good
+// pairs of a list still make its rectangle.
+TEST_F(MapCameraTest, BoundsOfPointsOfNoNumberKeepTheLookPointWhereItIs) {
+  auto* gm = map_->AddComponent<camera::GenericMapSceneCtrl>();
+  gm->CameraCtrl = ctrl_;
+  Step();
+  struct Row {
+    const char* points;
+    bool bounded;
+    Vector3 want;  // the offset after a pan of -0.8 in x from (1, 1, 1), the player at (2, 0, 3)
+  };
+  const Row rows[] = {
+      {"{0/0, 0/0}", false, {1, 1, 1}},
+      {"{math.huge, 0}", false, {1, 1, 1}},
+      {"{0/0, 5, -math.huge, 5}", false, {1, 1, 1}},
+      {"{0/0, 0/0, 0, 0, 2, 2}", true, {0, 1, -1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.points);
+    ASSERT_TRUE(Lua(std::string(R"(
+      CTRL = GameObject.Find("MapScene"):GetComponent("GenericMapSceneCtrl").CameraCtrl
+      CTRL:InitSceneBound({-5, -5, 5, 5})
+      CTRL:Begin()
+      CTRL:CameraFollowTarget(GameObject.Find("Player").transform)
+      CTRL:InitSceneBound()") + r.points + ")"));
+    EXPECT_EQ(ctrl_->HasBounds(), r.bounded);
+    Config().m_CameraLookOffset = Vector3(1, 1, 1);
+    Drag({600, 400}, {100, 0}, 1);
+    EXPECT_TRUE(engine::Finite(Offset()));
+    EXPECT_TRUE(Near(Offset(), r.want)) << Offset().x << ", " << Offset().y << ", " << Offset().z;
+    ASSERT_TRUE(Lua("CTRL:End()"));
+  }
+}
+
 TEST_F(MapCameraTest, TheMapSceneControlBeginsEndsAndBoundsTheController) {
   engine::GameObject* scene = Sleeping("GenericMap");
   auto* cfg = scene->AddComponent<HeadLookCameraConfigObj>();
