@@ -34,6 +34,15 @@ void RingScrollView2D::Fill(engine::GameObject* go, std::int32_t index) {
 }
 
 void RingScrollView2D::InitItems(std::int32_t count) {
+  // A move under way ends on the ring it began on: the items stand on their
+  // slots when the new ring records them, and no step of that move is taken
+  // over the new ring.
+  EndStep();
+  StopRoutine(nextStep_);
+  nextStep_ = {};
+  stepsToGo_ = 1;
+  stepsDone_ = 0;
+  moveTime_ = 0.0f;
   for (ScrollItem& item : allItems_) {
     if (item.move) item.move->Kill(false);
     if (item.scale) item.scale->Kill(false);
@@ -208,7 +217,7 @@ void RingScrollView2D::FinishStep() {
   }
   SnapToSlots();
   if (stepsDone_ < stepsToGo_) {
-    StartRoutine(StepAfterFrame());
+    nextStep_ = StartRoutine(StepAfterFrame());
   } else {
     stepsToGo_ = 1;
     stepsDone_ = 0;
@@ -216,7 +225,9 @@ void RingScrollView2D::FinishStep() {
   }
 }
 
-void RingScrollView2D::OnDisable() {
+void RingScrollView2D::OnDisable() { EndStep(); }
+
+void RingScrollView2D::EndStep() {
   // A finished step may begin the next over an empty entry: each is
   // finished in turn, at most once for each item of the ring.
   for (std::size_t guard = 0; isMoving_ && guard <= allItems_.size(); ++guard) {

@@ -50,7 +50,7 @@ class RingScrollView2D : public engine::Behaviour {
   ScrollDirType m_dirType = ScrollDirType::Vertical;
 
   // Builds the ring from the current children (at least three); `count` is
-  // the number of data entries.
+  // the number of data entries. A move under way ends first, on the old ring.
   void InitItems(std::int32_t count);
   void SetSelf(lua::LuaTable t) { selfTable_ = std::move(t); }
   void OnButtonClicked(std::int32_t direction) { BeginStep(static_cast<ViewMoveType>(direction)); }
@@ -80,6 +80,9 @@ class RingScrollView2D : public engine::Behaviour {
   float StepDuration() const { return mDuration / (stepsToGo_ < 2 ? 1.0f : mRate); }
   bool BeginStep(ViewMoveType dir);
   void FinishStep();
+  // Ends the step under way, its tweens at their ends, and every step that
+  // its end begins by itself (a move of several steps stops there).
+  void EndStep();
   std::int32_t NextViewIndex(ViewMoveType dir) const;
   void NotifySelected(bool selected);
   void SnapToSlots();
@@ -102,6 +105,7 @@ class RingScrollView2D : public engine::Behaviour {
   engine::Vector2 pressPos_{0.0f}, releasePos_{0.0f};
   std::int32_t stepsToGo_ = 1;
   std::int32_t stepsDone_ = 0;
+  engine::RoutineHandle nextStep_;  // the pause before a move's next step
   lua::LuaTable selfTable_;
 };
 

@@ -3,7 +3,8 @@
 // through the binding, with an item the script destroys (GameObject.Destroy)
 // or a ring rebuilt on too few items while a step runs. The list goes on
 // with the items it still has and never reaches for one that is gone. And a
-// ring a script hides while it steps, or while a finger swipes it, shown again.
+// ring a script hides while it steps, or while a finger swipes it, shown
+// again, and one it builds again on all its items while it moves.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,6 +135,55 @@ TEST_F(SnappingListOnClient, ARingRebuiltOnTooFewItemsDuringAStepStops) {
   ASSERT_TRUE(Run("ring:OnButtonClicked(2)"));
   Step(30);
   EXPECT_FALSE(list->GetMoveFlag());
+}
+
+// A ring that a script builds again on all its items while a step runs (the
+// screen's data came anew under a swipe), or in the pause between two steps
+// of a click's move: the new ring stands whole, its first entry at the
+// selected position, and steps on. The end of the old step moved the new
+// ring by one slot that no tween had moved: the item at the selected
+// position was hidden as a spare, and the ring showed two items from then on.
+TEST_F(SnappingListOnClient, ARingRebuiltDuringAMoveStandsWholeAndStepsOn) {
+  struct Row {
+    const char* what;
+    const char* start;  // the move the script starts
+    int frames;         // frames of the move before the rebuild
+  } rows[] = {
+      {"a step forward", "ring:OnButtonClicked(1)", 2},
+      {"a step back", "ring:OnButtonClicked(2)", 2},
+      {"a step that has nearly run", "ring:OnButtonClicked(1)", 17},
+      {"a click's move of two steps", "ring:OnItemClicked('I1')", 10},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    items.clear();
+    RingScrollView2D* list = Make(5);
+    ASSERT_TRUE(Run(R"(
+      ring:InitItems(8)
+      selected = {}
+      ring.onItemSelectedLua = function(go, i, on) if on then selected[#selected + 1] = i end end
+    )"));
+    Step();
+    ASSERT_TRUE(Run(r.start));
+    Step(r.frames);
+    ASSERT_TRUE(Run("ring:InitItems(6) told = #selected"));
+    Step(30);
+    ExpectWhole(list);
+    ASSERT_EQ(list->viewObjects().size(), 3u);
+    EXPECT_EQ(list->viewObjects().front(), list->transform()->GetChild(3)->gameObject())
+        << "the new ring stands as it was built on the children in their order";
+    ASSERT_TRUE(Run("last = selected[told] count = #selected"));
+    EXPECT_EQ(Number("last"), 0) << "the new ring's first entry is selected";
+    EXPECT_EQ(Number("count"), Number("told")) << "and no step of the old move tells another";
+    for (const char* step : {"ring:OnButtonClicked(1)", "ring:OnButtonClicked(2)", "ring:OnButtonClicked(2)"}) {
+      SCOPED_TRACE(step);
+      ASSERT_TRUE(Run(step));
+      Step(30);
+      ExpectWhole(list);
+    }
+    GameObject::Destroy(GameObject::Find("Probe_Ring"));
+    Step();
+  }
 }
 
 // A ring that a script hides while a step runs (its panel closed under a
