@@ -18,6 +18,11 @@ namespace ui {
 
 void RingScrollView::InitScroll(const std::vector<std::string>& names, std::int32_t frontIndex) {
   canSlide_ = false;
+  // The glides of a turn under way end first, every page on its slot: the
+  // ring is arranged from where the pages stand, and no glide carries a
+  // page off the arrangement afterwards. The turn's end is told as ever.
+  for (const auto& item : scrollViewItems_)
+    if (item) item->FinishMove();
   bool same = scrollViewItems_.size() == names.size();
   for (std::size_t i = 0; same && i < names.size(); ++i)
     same = scrollViewItems_[i] && scrollViewItems_[i]->gameObject()->name() == names[i];

@@ -40,7 +40,7 @@ class RingScrollView : public engine::Behaviour {
 
   // Takes the children of these names as the pages in ring order, links
   // the ring, allows turns and turns it at once so that page frontIndex
-  // stands in front.
+  // stands in front. A turn under way ends first, its pages on their slots.
   void InitScroll(const std::vector<std::string>& names, std::int32_t frontIndex);
   void StartSliding(SlideType direction);
   engine::GameObject* GetCenterObj();

@@ -1,0 +1,86 @@
+// The ring carousel in the client's own frame (tests/ui/client_frame.h): the
+// shipped UI_Carousel (five pages in a ring before the scene's main
+// camera) made and driven by a script through the binding, as the demo
+// makes it. A script that links the ring again while it turns, for another
+// page in front or on fewer pages, finds that page in front once the turn
+// is over, and every page on one of the ring's slots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/objects/gameobject.h"
+#include "engine/objects/transform.h"
+#include "engine/render/camera.h"
+#include "ui/client_frame.h"
+#include "ui/scroll/ring_scroll_view.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector3;
+
+class CarouselOnClient : public ui_test::ClientFrame {};
+
+TEST_F(CarouselOnClient, ARingLinkedAgainDuringATurnEndsWithTheAskedPageInFront) {
+  struct Row {
+    const char* what;
+    const char* turn;    // the turn the script starts
+    int frames;          // frames of the turn before the ring is linked again
+    const char* relink;  // the script's InitScroll during the turn
+    const char* front;   // the page in front once the turn is over
+  } rows[] = {
+      {"early in a turn right, page 2 in front", "ring:StartSliding(SlideType.Right)", 3,
+       "ring:InitScroll(names, 2)", "Page2"},
+      {"late in a turn left, page 0 in front", "ring:StartSliding(SlideType.Left)", 15,
+       "ring:InitScroll(names, 0)", "Page0"},
+      {"half way, on three of the pages, the third in front", "ring:StartSliding(SlideType.Right)", 9,
+       "ring:InitScroll({ 'Page0', 'Page1', 'Page2' }, 2)", "Page2"},
+  };
+  // The scene's camera that the ring stands before, as a town scene has it.
+  GameObject* eye = GameObject::Create("Main Camera");
+  eye->SetTag("MainCamera");
+  eye->AddComponent<engine::Camera>();
+  eye->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+  ASSERT_EQ(engine::Camera::main(), eye->GetComponent<engine::Camera>());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(R"(
+      carousel = GameObject.Instantiate(ClientFramework.LuaHelper.GetResManager():LoadPrefabFromResource('UIPrefab/UI_Carousel'))
+      carousel.name = 'Probe_Carousel'
+      ring = carousel:GetComponent('RingScrollView')
+      ends = {}
+      ring.CenterFunc = function(page, finished, index)
+        if finished then ends[#ends + 1] = page and page.name or 'none' end
+      end
+      names = { 'Page0', 'Page1', 'Page2', 'Page3', 'Page4' }
+      ring:InitScroll(names, 0)
+    )"));
+    Step();
+    GameObject* root = GameObject::Find("Probe_Carousel");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->transform()->childCount(), 5);
+    std::vector<Vector3> slots;
+    for (int i = 0; i < 5; ++i) slots.push_back(root->transform()->GetChild(i)->position());
+    ASSERT_TRUE(Run(r.turn));
+    Step(r.frames);
+    ASSERT_TRUE(Run(r.relink));
+    Step(40);
+    ASSERT_TRUE(Run("front = ring:GetCenterObj() front = front and front.name or 'none' turns = #ends"));
+    EXPECT_EQ(String("front"), r.front) << "the page asked in front";
+    EXPECT_EQ(Number("turns"), 1) << "the turn's end is told once";
+    for (int i = 0; i < 5; ++i) {
+      const Vector3 at = root->transform()->GetChild(i)->position();
+      float nearest = 1e9f;
+      for (const Vector3& s : slots) nearest = std::min(nearest, glm::length(at - s));
+      EXPECT_LT(nearest, 1e-4f) << root->transform()->GetChild(i)->gameObject()->name() << " off the ring's slots";
+    }
+    ASSERT_TRUE(Run("GameObject.Destroy(carousel) carousel, ring = nil, nil"));
+    Step();
+  }
+  GameObject::Destroy(eye);
+  Step();
+}
+
+}  // namespace
