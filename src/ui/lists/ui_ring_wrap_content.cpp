@@ -1,5 +1,6 @@
 #include "ui/lists/ui_ring_wrap_content.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -175,9 +176,14 @@ void UIRingWrapContent::UpdateAngleBounds() {
   // past the start of the view would pin the target there for good.
   if (content.min() != m_CurrentAngle + s) content.set_min(m_CurrentAngle + s);
   if (m_ShowType != RingShowType::Normal || m_IsDragging || m_RingDirection != RingDirection::clockwise) return;
-  if (content.min() > view.min()) m_TargetAngle = view.min() - s;
-  else if (content.max() < view.max() - m_EndOffsetAngle)
-    m_TargetAngle = view.max() - 2.0f * content.extents() - s - m_EndOffsetAngle;
+  if (content.min() > view.min()) {
+    m_TargetAngle = view.min() - s;
+  } else if (content.max() < view.max() - m_EndOffsetAngle) {
+    // Where the last item meets the end of the view; a ring shorter than its
+    // view meets it only past its start, and rests at its start instead (a
+    // target past the start sent it there and back again for ever).
+    m_TargetAngle = std::min(view.max() - 2.0f * content.extents() - s - m_EndOffsetAngle, view.min() - s);
+  }
 }
 
 void UIRingWrapContent::LateUpdate() {

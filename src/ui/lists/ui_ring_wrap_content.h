@@ -7,7 +7,8 @@
 // current angle eases towards a target angle every frame (on unscaled
 // time); in the Normal show type with clockwise direction the ring springs
 // back when its first item has been turned past the start of the view or
-// its last item too far into it. In the Loop show type the indices wrap
+// its last item too far into it (a ring shorter than its view rests at its
+// start). In the Loop show type the indices wrap
 // round, so the ring turns without end.
 //
 // Objects that leave the window are kept inactive and handed to the next

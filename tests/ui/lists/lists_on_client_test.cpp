@@ -6,11 +6,11 @@
 // a tap, a drag, a list shorter than its view, a grouped list with its
 // groups closed, a list on a panel sliding in, a list hidden mid-drag, a
 // touch reported at no number; the shipped ring list (UI_RingList) hidden
-// mid-drag; a fill callback that scrolls its own list, fixed-size or
-// variable-size (the shipped notice panel's list). A script's rows under
-// one content object keep the order the script gave them: moved, taken out
-// and put back, destroyed many in a frame, each row's sibling index is its
-// place.
+// mid-drag, and given fewer items than its window shows; a fill callback
+// that scrolls its own list, fixed-size or variable-size (the shipped
+// notice panel's list). A script's rows under one content object keep the
+// order the script gave them: moved, taken out and put back, destroyed many
+// in a frame, each row's sibling index is its place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,6 +211,57 @@ TEST_F(ListsOnClient, ARingHiddenMidDragSpringsBackWhenShownAgain) {
   EXPECT_FALSE(ring->isDragging());
   ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
   Step();
+}
+
+// The shipped ring list (a window of six items) given fewer items than its
+// window shows, or none, by a script: it rests at its start, left alone or
+// turned on by a finger and let go, its first item at the start of the view.
+// Its spring-back sent it towards its end, which lay past the start, and
+// from there back to the start, over and over: the ring never came to rest.
+TEST_F(ListsOnClient, ARingShorterThanItsWindowRestsAtItsStart) {
+  struct Row {
+    const char* what;
+    int items;
+    bool turned;  // turned on (clockwise) by a finger first, and let go
+  } rows[] = {
+      {"no items", 0, false},           {"one item", 1, false},
+      {"three items", 3, false},        {"five items", 5, false},
+      {"one item turned on", 1, true},  {"three items turned on", 3, true},
+      {"six items turned on", 6, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(SpawnProbe("UI_RingList", "Probe_Ring",
+                           "ring = probe:GetComponent('UIRingWrapContent') ring:InitItem(" + std::to_string(r.items) +
+                               ")"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_Ring");
+    ASSERT_NE(go, nullptr);
+    auto* ring = go->GetComponent<ui::UIRingWrapContent>();
+    ASSERT_NE(ring, nullptr);
+    if (r.turned) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Began, ScreenOf(go, {150, 150}));
+      Step();
+      for (int i = 1; i <= 6; ++i) {
+        engine::Input::InjectTouch(
+            0, engine::TouchPhase::Moved,
+            ScreenOf(go, {150.0f + 12.0f * static_cast<float>(i), 150.0f - 22.0f * static_cast<float>(i)}));
+        Step();
+      }
+      EXPECT_LT(ring->targetAngle(), -5.0f) << "turned on, clockwise";
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, ScreenOf(go, {222, 18}));
+      Step(120);
+    }
+    float farthest = 0.0f;
+    for (int f = 0; f < 240; ++f) {
+      Step();
+      farthest = std::max(farthest, std::fabs(ring->currentAngle()));
+    }
+    EXPECT_EQ(farthest, 0.0f) << "at rest on its start for four seconds";
+    EXPECT_EQ(ring->targetAngle(), 0.0f);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
+    Step();
+  }
 }
 
 // A shipped list under a finger that the device reports, for a move or for
