@@ -178,8 +178,18 @@ void UIGroupWarpContent::UpdateContentSize() {
 // ---- layout --------------------------------------------------------------------------
 
 void UIGroupWarpContent::LayoutNodes() {
+  // A fill that set a group's open flag has changed the rows under this
+  // layout and laid out none: the layout goes on over the rows as they are
+  // now, so that every row in view has its object. Each new layout fills
+  // only the rows that come into view; a script that changes the rows from
+  // every fill is laid out no more often than the window holds objects.
+  for (std::int32_t again = 0; LayOutOnce() && again < kMaxWindowObjects; ++again) {
+  }
+}
+
+bool UIGroupWarpContent::LayOutOnce() {
   engine::RectTransform* ct = content.get(this);
-  if (!ct) return;
+  if (!ct) return false;
   const float a = ct->anchoredPosition().y;
   const std::uint32_t pass = ++layoutPass_;
   // The rows from the first whose extent reaches the top of the view to the
@@ -251,7 +261,9 @@ void UIGroupWarpContent::LayoutNodes() {
   }
   for (std::int32_t i = std::max(lo, 0); i <= hi && !overtaken(); ++i)
     place(rows_[static_cast<std::size_t>(i)]);
-  if (overtaken()) return;
+  // Overtaken by a layout, this one is done; by rows no layout followed,
+  // it is to be laid out again.
+  if (overtaken()) return layoutPass_ == pass;
   shown_.swap(stillShown_);
   stillShown_.clear();
   if (topHover && stickyGroup >= 0) {
@@ -263,6 +275,7 @@ void UIGroupWarpContent::LayoutNodes() {
       if (b + (h.BoundY - h.Height) < 0.0f) PlaceNode(h, y + h.BoundY - h.Height);
     }
   }
+  return false;
 }
 
 void UIGroupWarpContent::PlaceNode(GroupNode& node, float y) {

@@ -128,6 +128,9 @@ class UIGroupWarpContent : public engine::Behaviour {
   void UpdateBounds();
   void RebuildRows();
   void LayoutNodes();
+  // One layout of the rows in view; true when a fill rebuilt the rows
+  // without laying them out (SetGroupOpen), so that they are laid out again.
+  bool LayOutOnce();
   void PlaceNode(GroupNode& node, float y);
   void ReleaseNode(GroupNode& node);
   void ReleaseAll();

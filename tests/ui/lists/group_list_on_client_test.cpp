@@ -3,7 +3,8 @@
 // fill function that opens another group while the list lays its rows out.
 // Every object the list shows stays its own: once a group closes, none of
 // its items is left standing over the rows below. The same holds for a fill
-// function that scrolls the list while it lays its rows out.
+// function that scrolls the list while it lays its rows out, and one that
+// sets a group's open flag then leaves no row in view without its object.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +67,65 @@ TEST_F(GroupListOnClient, AFillThatOpensAGroupLeavesNoItemUntracked) {
   EXPECT_EQ(Shown(probe, "Header"), 2);
   ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
   Step();
+}
+
+// A fill that sets a group's open flag (SetGroupOpen) while the list lays
+// its rows out: the layout goes on over the rows as they are now, and every
+// row in view has its object, the items of a group opened so included and
+// those of a group closed so given back. The layout ended at that fill, and
+// the rows after it stood empty until the list was next scrolled.
+TEST_F(GroupListOnClient, AFillThatSetsAGroupsOpenFlagLeavesNoRowInViewEmpty) {
+  struct Row {
+    const char* what;
+    const char* open;   // run after Init, before the fill
+    const char* fill;   // the fill's test of its row, for the one call it makes
+    const char* call;   // the call it makes
+    int headers, items;  // shown after it
+    bool every = false;  // made from every fill of such a row, not once
+  } rows[] = {
+      {"the first header sets the last group closed, as it is", "", "name == 'Header' and index == 0",
+       "list:SetGroupOpen(2, false)", 3, 0},
+      {"the first header opens the last group", "", "name == 'Header' and index == 0", "list:SetGroupOpen(2, true)", 3,
+       3},
+      {"an item closes its own group", "list:ClickHeader(0)", "name == 'Item' and index == 1",
+       "list:SetGroupOpen(0, false)", 3, 0},
+      {"every header opens the last group", "", "name == 'Header'", "list:SetGroupOpen(2, true)", 3, 3, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(std::string(R"(
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_GroupList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Groups"
+      list = probe:GetComponent("UIGroupWarpContent")
+      called = false
+      every = )") + (r.every ? "true" : "false") + R"(
+      list.onInitializeItemLua = function(go, name, index, open)
+        if (every or not called) and )" +
+                    r.fill + R"( then
+          called = true
+          )" + r.call + R"(
+        end
+      end
+      list:Init({ 4, 2, 3 })
+      )" + r.open));
+    Step(2);
+    GameObject* probe = GameObject::Find("Probe_Groups");
+    ASSERT_NE(probe, nullptr);
+    ASSERT_TRUE(Run("assert(called)"));
+    EXPECT_EQ(Shown(probe, "Header"), r.headers);
+    EXPECT_EQ(Shown(probe, "Item"), r.items);
+    // Every group closed and opened again by clicks: what shows is the clicks' alone.
+    ASSERT_TRUE(Run("every = false for g = 0, 2 do list:SetGroupOpen(g, false) end list:ClickHeader(1)"));
+    Step(2);
+    EXPECT_EQ(Shown(probe, "Item"), 2) << "the second group's items alone";
+    ASSERT_TRUE(Run("list:ClickHeader(1)"));
+    Step(2);
+    EXPECT_EQ(Shown(probe, "Item"), 0) << "no item left standing";
+    EXPECT_EQ(Shown(probe, "Header"), 3);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
 }
 
 // A fill that scrolls its own list lays the rows out again from inside the
