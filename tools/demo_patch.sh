@@ -21,6 +21,8 @@
 # holding "1.0.0.2".
 # With DEMO_PATCH_DIALOGUE set, the patch also changes the dialogue table:
 # stage 1001 opens with its first line alone (no entrance).
+# With DEMO_PATCH_UI_TABLES set, the patch also changes the panel table: it
+# sorts panel 2 at 250 (in place of 200).
 # With DEMO_LOGIN_ADDR and DEMO_GAME_ADDR set (host:port of a login server
 # and of a game server), the server list offers one server, "demo" (zone 1,
 # state NEW), on those addresses; without them it offers none.
@@ -82,6 +84,18 @@ with open(path, encoding="utf-8") as f:
     table = json.load(f)
 stage = table["id"].index(1001)
 table["step_index"][stage] = [e for e in table["step_index"][stage] if e != 1101]
+with open(path, "w", encoding="utf-8") as f:
+    json.dump(table, f, ensure_ascii=False)
+PY
+fi
+if [ -n "${DEMO_PATCH_UI_TABLES:-}" ]; then
+  python3 - "$src/config/ui" <<'PY'
+import json, sys
+base = sys.argv[1]
+path = f"{base}/UIPanelConfig.json"
+with open(path, encoding="utf-8") as f:
+    table = json.load(f)
+table["layer_order"][table["id"].index(2)] = 250
 with open(path, "w", encoding="utf-8") as f:
     json.dump(table, f, ensure_ascii=False)
 PY

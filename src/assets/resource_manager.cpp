@@ -161,7 +161,8 @@ void ResourceManager::Reset() {
   S().lastId = 0;
   S().callbacks.clear();
   S().preload.clear();
-  if (hooks().resetTables) hooks().resetTables();
+  for (const auto& [owner, reset] : hooks().resetTables)
+    if (reset) reset();
 }
 
 std::string ResourceManager::GetResourceSaveVersion() {

@@ -40,7 +40,7 @@ void InstallStory() {
   script::GetUpperLayers().story = &layer;
   // The dialogue table goes with the resource tables at a return to the
   // launcher: a patch's table is read at the next play.
-  assets::ResourceManager::hooks().resetTables = [] { DialogueMgr::Clear(); };
+  assets::ResourceManager::hooks().resetTables["story::DialogueMgr"] = [] { DialogueMgr::Clear(); };
 }
 
 }  // namespace story

@@ -40,7 +40,9 @@
 #include "engine/resources/asset.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
+#include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
@@ -60,6 +62,8 @@
 #include "sdk/sdk_manager.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
+#include "ui/root/ui_manager.h"
+#include "ui/transitions/sorting_layer_controller.h"
 #include "util/md5.h"
 #include "update_fixture.h"
 
@@ -320,6 +324,38 @@ TEST_F(UpdateBoot, ADialogueTableThatAPatchBroughtPlaysInTheSessionAfterIt) {
   ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
   ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
   EXPECT_EQ(openingActions(), 1) << "the session before's dialogue rows played after the patch";
+}
+
+// The panel table of a patch fetched at the return to the update check
+// places the panels' nested canvases in the session that follows: the
+// sorting controllers read the table again after the return.
+TEST_F(UpdateBoot, APanelTableThatAPatchBroughtSortsTheCanvasesOfTheSessionAfterIt) {
+  Prepare(0, "DEMO_PATCH_UI_TABLES=1");
+  if (HasFatalFailure()) return;
+  ServeTheShippedPackage();
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  // The order a nested canvas of panel 2 takes when its controller starts.
+  auto panelTwoOrder = [this] {
+    engine::GameObject* go = engine::GameObject::Create("Probe_Sorting", true);
+    go->SetLayer(ui::UIManager::kUILayer);
+    go->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
+    auto* canvas = go->AddComponent<engine::Canvas>();
+    go->AddComponent<ui::SortingLayerController>()->fixedPanelId = 2;
+    FramesUntil([] { return false; }, 2);
+    const int order = canvas->sortingOrder;
+    engine::Object::Destroy(go);
+    return order;
+  };
+  EXPECT_EQ(panelTwoOrder(), 200);  // the shipped table
+
+  PublishThePatch();
+  log.Clear();
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
+  ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
+  EXPECT_EQ(panelTwoOrder(), 250) << "the session before's panel table sorted the canvas after the patch";
 }
 
 // The login screen releases the update module when it comes up; the cache

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/file_util.h"
+#include "assets/resource_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
@@ -191,6 +192,11 @@ void BindTransitionsProbes(lua::State& s) {
 }
 
 void InstallTransitions() {
+  // The panel table goes with the resource tables at a return to the
+  // launcher: a patch's table is read at the next start.
+  assets::ResourceManager::hooks().resetTables["ui::SortingLayerController"] = [] {
+    SortingLayerController::DropPanelTable();
+  };
   static engine::OncePerWorld once;
   once([] {
     RegisterKinds();

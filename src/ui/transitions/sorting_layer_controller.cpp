@@ -20,7 +20,8 @@ namespace ui {
 
 namespace {
 
-// One table for the process, loaded by the first start that finds its bytes.
+// One table for the process, loaded by the first start that finds its bytes
+// (after each reset of the resource tables).
 std::unique_ptr<config::ConfigTable>& PanelConfig() {
   static std::unique_ptr<config::ConfigTable> table;
   return table;
@@ -68,7 +69,8 @@ std::optional<SortingLayerController::LayerUtils> SortingLayerController::PanelL
 }
 
 bool SortingLayerController::PanelTableLoaded() { return PanelConfig() != nullptr; }
-void SortingLayerController::ResetForTests() { PanelConfig().reset(); }
+void SortingLayerController::DropPanelTable() { PanelConfig().reset(); }
+void SortingLayerController::ResetForTests() { DropPanelTable(); }
 
 void SortingLayerController::Start() {
   LoadPanelConfig();

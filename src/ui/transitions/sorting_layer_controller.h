@@ -4,7 +4,8 @@
 // chosen place relative to its panel. The layer and order come from the
 // panel table "ui/UIPanelConfig" (a fixed panel id) or from a canvas above
 // the object; orderOpValue is added to the order. Applied at start (when
-// autoSetting is on) and on every SetLayerSelf; never per frame.
+// autoSetting is on) and on every SetLayerSelf; never per frame. The table
+// is read once and kept until the resource tables are reset.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ class SortingLayerController : public engine::Behaviour {
   // The panel table's layer of a panel id (none: no table, or no such row).
   static std::optional<LayerUtils> PanelLayer(std::int32_t panelId);
   static bool PanelTableLoaded();
+  // Drops the panel table: the next start reads it again (at a return to
+  // the launcher, after which a patch's table may stand in the bundles).
+  static void DropPanelTable();
   // Forgets the process's panel table (tests).
   static void ResetForTests();
 
