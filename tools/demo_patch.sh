@@ -21,8 +21,9 @@
 # holding "1.0.0.2".
 # With DEMO_PATCH_DIALOGUE set, the patch also changes the dialogue table:
 # stage 1001 opens with its first line alone (no entrance).
-# With DEMO_PATCH_UI_TABLES set, the patch also changes the panel table: it
-# sorts panel 2 at 250 (in place of 200).
+# With DEMO_PATCH_UI_TABLES set, the patch also changes two UI tables: the
+# panel table sorts panel 2 at 250 (in place of 200), and the emoji table
+# gains "[new]", on the cell of "[gem]".
 # With DEMO_LOGIN_ADDR and DEMO_GAME_ADDR set (host:port of a login server
 # and of a game server), the server list offers one server, "demo" (zone 1,
 # state NEW), on those addresses; without them it offers none.
@@ -98,6 +99,13 @@ with open(path, encoding="utf-8") as f:
 table["layer_order"][table["id"].index(2)] = 250
 with open(path, "w", encoding="utf-8") as f:
     json.dump(table, f, ensure_ascii=False)
+path = f"{base}/UIEmojiConfig.json"
+with open(path, encoding="utf-8") as f:
+    emoji = json.load(f)
+gem = next(e for e in emoji if e["Key"] == "[gem]")
+emoji.append(dict(gem, Key="[new]"))
+with open(path, "w", encoding="utf-8") as f:
+    json.dump(emoji, f, ensure_ascii=False)
 PY
 fi
 

@@ -47,7 +47,8 @@ class ResourceManager : public core::IResourceManager {
     // Reads the UI root's panel tables once the start-up bundles are loaded.
     std::function<void()> loadUIConfig;
     // Drop the tables upper layers keep from the configuration bundles (the
-    // dialogue table and its rows, the sorting controllers' panel table),
+    // dialogue table and its rows, the sorting controllers' panel table, the
+    // emoji index),
     // with the resource tables in Reset: after a patch the next read takes
     // the new bundles' tables. One entry per owner, by its name: an owner
     // that installs again replaces its own.

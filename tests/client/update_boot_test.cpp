@@ -62,6 +62,7 @@
 #include "sdk/sdk_manager.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
+#include "ui/richtext/emoji_text.h"
 #include "ui/root/ui_manager.h"
 #include "ui/transitions/sorting_layer_controller.h"
 #include "util/md5.h"
@@ -356,6 +357,42 @@ TEST_F(UpdateBoot, APanelTableThatAPatchBroughtSortsTheCanvasesOfTheSessionAfter
   ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
   ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
   EXPECT_EQ(panelTwoOrder(), 250) << "the session before's panel table sorted the canvas after the patch";
+}
+
+// The emoji table of a patch fetched at the return to the update check
+// draws its emoji in the session that follows: the index is built again
+// after the return.
+TEST_F(UpdateBoot, AnEmojiThatAPatchBroughtIsDrawnInTheSessionAfterIt) {
+  Prepare(0, "DEMO_PATCH_UI_TABLES=1");
+  if (HasFatalFailure()) return;
+  ServeTheShippedPackage();
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  // Whether a text of the name alone draws it as one emoji quad.
+  auto drawnAsEmoji = [this](const std::string& name) {
+    engine::GameObject* go = engine::GameObject::Create("Probe_Emoji", true);
+    go->SetLayer(ui::UIManager::kUILayer);
+    go->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
+    go->rectTransform()->SetSizeDelta({400.0f, 60.0f});
+    auto* text = go->AddComponent<ui::EmojiText>();
+    text->fontSize = 20;
+    text->set_text(name);
+    FramesUntil([] { return false; }, 2);
+    const bool emoji = text->quadCount() == 1 && text->IsEmojiQuad(0);
+    engine::Object::Destroy(go);
+    return emoji;
+  };
+  EXPECT_TRUE(drawnAsEmoji("[gem]"));
+  EXPECT_FALSE(drawnAsEmoji("[new]"));  // not in the shipped table
+
+  PublishThePatch();
+  log.Clear();
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
+  ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
+  EXPECT_TRUE(drawnAsEmoji("[gem]"));
+  EXPECT_TRUE(drawnAsEmoji("[new]")) << "the session before's emoji index drew the text after the patch";
 }
 
 // The login screen releases the update module when it comes up; the cache

@@ -6,6 +6,8 @@
 // index is built on the first access that finds the table's resources
 // loaded; an access before that returns an empty index and tries again next
 // time, so an early mesh build does not leave the index empty for good.
+// The index is dropped with the resource tables at a return to the
+// launcher, and built again from the tables in use after it.
 // Main thread only.
 #include <cstdint>
 #include <string>

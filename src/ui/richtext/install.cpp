@@ -1,5 +1,6 @@
 #include "ui/richtext/install.h"
 
+#include "assets/resource_manager.h"
 #include "engine/animation/curve_field.h"
 #include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
@@ -7,6 +8,7 @@
 #include "engine/ui/ui_fields.h"
 #include "script/lua_manager.h"
 #include "ui/richtext/animation_curve_helper.h"
+#include "ui/richtext/emoji_config_utils.h"
 #include "ui/richtext/emoji_text.h"
 #include "ui/richtext/inline_pic_text.h"
 #include "ui/richtext/layout_helpers.h"
@@ -68,6 +70,9 @@ void RegisterRichTextComponents() {
 
 void InstallRichText() {
   RegisterRichTextComponents();
+  // The emoji index goes with the resource tables at a return to the
+  // launcher: a patch's table is read at the next mesh build.
+  assets::ResourceManager::hooks().resetTables["ui::EmojiConfigUtils"] = [] { EmojiConfigUtils::Clear(); };
   static engine::OncePerWorld bound;
   bound([] {
     script::LuaManager::AddBinder([](lua::State& s) { BindRichText(s); });
