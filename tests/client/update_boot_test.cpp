@@ -39,6 +39,7 @@
 #include "engine/core/engine.h"
 #include "engine/resources/asset.h"
 #include "engine/resources/prefs.h"
+#include "engine/resources/resources.h"
 #include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
@@ -753,6 +754,37 @@ TEST_F(UpdateBoot, ARefusedFileListThatNoBoxCanAskAboutIsCheckedAgainAfterAPause
   EXPECT_TRUE(log.Contains(engine::LogType::Error, unasked));
   EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
   ExpectCleanInstall();
+}
+
+// A server list whose versions cannot be compared, while the message box's
+// built-in template is damaged: the question no box could show is asked
+// again by itself after a pause. Once the template is whole again the next
+// ask shows its box, as the question no box could show leaves nothing
+// behind; the server's fixed list then lets the player's OK through.
+TEST_F(UpdateBoot, AQuestionNoBoxCouldShowIsAskedInABoxOnceTheTemplateIsWholeAgain) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  const std::string templateFile = "demo/data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json";
+  const std::string whole = tmp.Read(templateFile);
+  ASSERT_FALSE(whole.empty());
+  test_support::DamageBoxTemplate(tmp, "demo/data/");
+  const std::string list = tmp.Read("demo/server/demo/server_list.json");
+  Serve("demo/server_list.json", R"({"id":1,"name":"demo","version_min":"one","version_max":"1.0.1","servers":[]})");
+  Boot();
+  const std::string unasked = "[ResUpdate] no box can tell the player that server_list.json failed";
+  ASSERT_TRUE(FramesUntil([&] { return log.Contains(engine::LogType::Error, unasked); }));
+  EXPECT_EQ(BoxText(), "<no box>");
+  // The template is whole again; the damaged one, which nothing holds,
+  // leaves the cache.
+  tmp.Write(templateFile, whole);
+  engine::Resources::UnloadUnusedAssets();
+  const std::string failed = launch::ResourceUpdateModule::LoadFailedText("server_list.json");
+  ASSERT_TRUE(FramesUntil([&] { return BoxText() == failed; }))
+      << "the question no box could show kept the next one of its text from showing";
+  EXPECT_FALSE(FrameworkUp());
+  Serve("demo/server_list.json", list);
+  PressOk();
+  EXPECT_TRUE(FramesUntil([this] { return AtLogin(); }));
 }
 
 // A start that meets a file list with a bad signature after an update keeps

@@ -97,11 +97,15 @@ bool UI_MessageBox_Manager::ShowBox(const std::string& title, const std::string&
   // said so): no button will ever answer this request. Its callbacks go now,
   // so that a caller that keeps its question in them hears that no answer
   // comes (the downloader's question then counts as given up) instead of
-  // waiting for good on a box nobody sees. The request's texts stay.
+  // waiting for good on a box nobody sees. The request's texts stay; its
+  // content's key goes as a closed box's does, so that a later request of
+  // the same text, once a box can be made again, is not dropped as a
+  // duplicate of this one.
   m_CurInfo.OkFunc = nullptr;
   m_CurInfo.CancelFunc = nullptr;
   m_CurInfo.CloseFunc = nullptr;
   m_CurInfo.BGFunc = nullptr;
+  ReleaseContentKey();
   return false;
 }
 
@@ -144,6 +148,10 @@ void UI_MessageBox_Manager::CloseShownBox() {
   if (!view) return;
   view->CloseUI();
   m_BoxView.reset();
+  ReleaseContentKey();
+}
+
+void UI_MessageBox_Manager::ReleaseContentKey() {
   if (!m_CurInfo.NeedUnique) return;
   auto it = std::find(UID_List.begin(), UID_List.end(), ContentHash(m_CurInfo.ContentText));
   if (it != UID_List.end()) UID_List.erase(it);

@@ -94,7 +94,8 @@ class UI_MessageBox_Manager : public std::enable_shared_from_this<UI_MessageBox_
   // Each show answers whether its box is on screen. False when it was
   // dropped as a duplicate of a pending box, or when no box could be made
   // (its template missing or damaged: the request's callbacks are then let
-  // go at once); either way none of the request's callbacks will ever run.
+  // go at once, and its content is no longer pending, as after a close);
+  // either way none of the request's callbacks will ever run.
   bool ShowMessageBox_OKCancel(const std::string& title, const std::string& content, BoxCallback okFunc,
                                BoxCallback cancelFunc, BoxCallback closeFunc, BoxCallback bgFunc,
                                bool cancelBtnShow = true, const std::string& okBtnText = {},
@@ -131,6 +132,8 @@ class UI_MessageBox_Manager : public std::enable_shared_from_this<UI_MessageBox_
   void OpenBoxPanel();
   void OnBoxPanelCreated(engine::GameObject* panel);
   void CloseShownBox();
+  // The current request's content key leaves the list (made with needUnique).
+  void ReleaseContentKey();
 
   // Suspended requests, newest on top; shared by every service object.
   static inline std::stack<UI_MessageBox_Info> m_InfoStack;

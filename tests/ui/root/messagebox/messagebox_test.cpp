@@ -430,7 +430,7 @@ TEST_F(MessageBoxTest, MissingTemplateIsLoggedAndNothingShows) {
                            "PanelManager::LoadPrefab::InvalidPrefab, path=UIPrefab/UI_MessageBox_Local, local=True"));
   EXPECT_EQ(View(), nullptr);
   EXPECT_EQ(Box()->CurInfo().ContentText, "Nowhere");
-  EXPECT_EQ(Box()->UidList().size(), 1u);
+  EXPECT_TRUE(Box()->UidList().empty()) << "the box that could not be made keeps its text pending";
   Box()->ShowMessageBox_Tips("Tips", nullptr);  // nothing to put the tips buttons on
   EXPECT_EQ(View(), nullptr);
   EXPECT_EQ(PanelsInScene(), 0);
