@@ -24,6 +24,8 @@
 # With DEMO_PATCH_UI_TABLES set, the patch also changes two UI tables: the
 # panel table sorts panel 2 at 250 (in place of 200), and the emoji table
 # gains "[new]", on the cell of "[gem]".
+# With DEMO_PATCH_SOUND set, the patch also changes the sound effects bundle
+# "audiose": its "ui_click" sounds as "ui_open" does.
 # With DEMO_LOGIN_ADDR and DEMO_GAME_ADDR set (host:port of a login server
 # and of a game server), the server list offers one server, "demo" (zone 1,
 # state NEW), on those addresses; without them it offers none.
@@ -109,12 +111,22 @@ with open(path, "w", encoding="utf-8") as f:
 PY
 fi
 
+# The patch's generated sounds: those of the build, but for a changed click
+# with DEMO_PATCH_SOUND.
+newer_sounds=$sounds
+if [ -n "${DEMO_PATCH_SOUND:-}" ]; then
+  newer_sounds=$out/patch-sounds
+  cp -r "$sounds" "$newer_sounds"
+  cp "$sounds/audiose/ui_open.wav" "$newer_sounds/audiose/ui_click.wav"
+fi
+
 # Both sides of the update in one go: the package as plain bundles and as
 # archives, and the patch to serve, each with its client version bundle and
 # its signed lists.
 "$pack" update --shipped "$root/data" --newer "$src" --out "$out/update" --key "$out/keys/file_list.pem" \
   --platform Android --shipped-version 1.0.0.1 --newer-version 1.0.0.2 --url "http://127.0.0.1:18080/" \
-  --entries-per-archive 20 --bundles "$sounds" >/dev/null
+  --entries-per-archive 20 --bundles "$sounds" --newer-bundles "$newer_sounds" >/dev/null
+[ "$newer_sounds" = "$sounds" ] || rm -rf "$newer_sounds"
 mv "$out/update/package" "$out/shipped"
 mv "$out/update/package_zip" "$out/shipped_zip"
 server=$out/server

@@ -46,12 +46,12 @@ class ResourceManager : public core::IResourceManager {
   struct Hooks {
     // Reads the UI root's panel tables once the start-up bundles are loaded.
     std::function<void()> loadUIConfig;
-    // Drop the tables upper layers keep from the configuration bundles (the
-    // dialogue table and its rows, the sorting controllers' panel table, the
-    // emoji index),
-    // with the resource tables in Reset: after a patch the next read takes
-    // the new bundles' tables. One entry per owner, by its name: an owner
-    // that installs again replaces its own.
+    // Drop what upper layers keep from the configuration and asset bundles
+    // (the dialogue table and its rows, the sorting controllers' panel
+    // table, the emoji index, the audio manager's effect clips), with the
+    // resource tables in Reset: after a patch the next read takes the new
+    // bundles' contents. One entry per owner, by its name: an owner that
+    // installs again replaces its own.
     std::map<std::string, std::function<void()>> resetTables;
     std::function<core::PoolModule*()> poolModule;   // the "PoolModule" game module
     // Parent of pooled instances: the battle's actor root for ACTOR, else

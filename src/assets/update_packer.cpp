@@ -147,13 +147,15 @@ UpdatePackResult PackUpdate(const UpdatePackOptions& o) {
     const std::string& version;
     fs::path target;
     std::size_t* count;
+    const std::vector<std::string>& extraRoots;
   };
-  for (Side side : {Side{o.shippedDir, o.shippedVersion, out / "package", &r.shippedFiles},
-                    Side{o.newerDir, o.newerVersion, out / "server", &r.serverFiles}}) {
+  const std::vector<std::string>& newerRoots = o.newerBundleRoots.empty() ? o.extraBundleRoots : o.newerBundleRoots;
+  for (Side side : {Side{o.shippedDir, o.shippedVersion, out / "package", &r.shippedFiles, o.extraBundleRoots},
+                    Side{o.newerDir, o.newerVersion, out / "server", &r.serverFiles, newerRoots}}) {
     std::error_code ec;
     fs::remove_all(side.target, ec);
     PackOptions po = SourceOptions(side.dir, o.platform, side.target);
-    for (const std::string& root : o.extraBundleRoots) po.bundleRoots.push_back(root);
+    for (const std::string& root : side.extraRoots) po.bundleRoots.push_back(root);
     // The client version file replaces the source's table of the same name.
     std::string tableError;
     std::optional<std::string> table = MakeClientVersionJson(side.dir, side.version, o.fileServerUrl, &tableError);

@@ -40,6 +40,9 @@ struct UpdatePackOptions {
   // Further bundle source folders packed on both sides (generated assets,
   // such as sounds made by the build).
   std::vector<std::string> extraBundleRoots;
+  // When not empty, the newer side packs these in place of extraBundleRoots
+  // (a patch that changes generated assets).
+  std::vector<std::string> newerBundleRoots;
 };
 
 struct UpdatePackResult {

@@ -61,6 +61,10 @@ class AudioManager : public core::Manager {
   // Stops every sound in use and forgets the table and the cached effect
   // clips; the manager is uninitialised until the next Init.
   void Clear();
+  // Forgets the cached effect clips alone (sounds in use play on): the next
+  // play of each loads its clip from the bundles then in use, as after a
+  // return to the launcher, which unloads the bundles a patch may replace.
+  void ReleaseClipCache() { seClipCache_.clear(); }
 
   // The source that plays the id, or null: before Init, for an id without
   // a row ("Can't play audio for id=<id>" and the script stack logged), or

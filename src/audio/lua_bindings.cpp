@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "audio_types/volume_ctrl.h"
+#include "assets/resource_manager.h"
 #include "audio/audio_manager.h"
 #include "core/facade.h"
 #include "core/names.h"
@@ -86,6 +87,12 @@ void BindAudio(lua::State& s) {
 }
 
 void InstallAudioBindings() {
+  // The cached effect clips go with the resource tables at a return to the
+  // launcher: a patch's sounds play in the next session.
+  assets::ResourceManager::hooks().resetTables["audio::AudioManager"] = [] {
+    if (auto* audio = core::AppFacade::Instance().FindManager<AudioManager>(core::ManagerName::AudioMgr))
+      audio->ReleaseClipCache();
+  };
   // Once per world: a second binder would give every member a duplicate overload.
   static engine::OncePerWorld bound;
   bound([] {

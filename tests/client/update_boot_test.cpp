@@ -23,6 +23,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/resource_manager.h"
+#include "audio/audio_manager.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
 #include "support/message_box.h"
@@ -57,6 +58,7 @@
 #include "login/screens/ui_login_notice_panel_update.h"
 #include "login/screens/ui_login_panel_update.h"
 #include "net/net.h"
+#include "script/lua_helper.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
 #include "sdk/platform/native_sdk_stand_in.h"
@@ -394,6 +396,39 @@ TEST_F(UpdateBoot, AnEmojiThatAPatchBroughtIsDrawnInTheSessionAfterIt) {
   ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
   EXPECT_TRUE(drawnAsEmoji("[gem]"));
   EXPECT_TRUE(drawnAsEmoji("[new]")) << "the session before's emoji index drew the text after the patch";
+}
+
+// The sound effects of a patch fetched at the return to the update check
+// sound in the session that follows: the clips the session before played
+// are not kept past the return.
+TEST_F(UpdateBoot, ASoundThatAPatchChangedSoundsInTheSessionAfterIt) {
+  Prepare(0, "DEMO_PATCH_SOUND=1");
+  if (HasFatalFailure()) return;
+  ServeTheShippedPackage();
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  // The length of the clip the click (201) plays, as the scripts' audio
+  // manager plays it.
+  auto clickLength = [] {
+    auto* audio = dynamic_cast<audio::AudioManager*>(script::LuaHelper::GetAudioManager());
+    if (!audio) return -1.0f;
+    engine::AudioSource* source = audio->Play(audio::SoundType::SE, 201);
+    const float length = source && source->clip ? source->clip->length : -1.0f;
+    if (source) audio->Stop(source);
+    return length;
+  };
+  const float shipped = clickLength();
+  ASSERT_GT(shipped, 0.0f);
+
+  PublishThePatch();
+  log.Clear();
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
+  ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
+  ASSERT_TRUE(fs::is_regular_file(DownloadFolder() / "audiose"));  // the patch's sounds were fetched
+  const float patched = clickLength();
+  EXPECT_GT(patched, shipped) << "the session before's click sounded after the patch";
 }
 
 // The login screen releases the update module when it comes up; the cache

@@ -28,6 +28,8 @@
 //   packbundles update --shipped DIR --newer DIR --out DIR --key FILE
 //               [--platform Android] [--shipped-version 1.0.0]
 //               [--newer-version 1.0.1] [--url URL] [--entries-per-archive 50]
+//               [--bundles DIR]...          bundle sources of both sides
+//               [--newer-bundles DIR]...    the newer side's, in place of those
 //
 // Packs both sides of a resource update (see assets/update_packer.h):
 // OUT/package, OUT/package_zip and OUT/server, every file list signed with
@@ -98,7 +100,7 @@ int Update(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: packbundles update --shipped DIR --newer DIR --out DIR --key FILE [--platform NAME]\n"
                  "                   [--shipped-version V] [--newer-version V] [--url URL]\n"
-                 "                   [--entries-per-archive N] [--bundles DIR]...\n");
+                 "                   [--entries-per-archive N] [--bundles DIR]... [--newer-bundles DIR]...\n");
     return 2;
   };
   for (int i = 2; i < argc; ++i) {
@@ -114,6 +116,7 @@ int Update(int argc, char** argv) {
     else if (a == "--newer-version") o.newerVersion = v;
     else if (a == "--url") o.fileServerUrl = v;
     else if (a == "--bundles") o.extraBundleRoots.push_back(v);
+    else if (a == "--newer-bundles") o.newerBundleRoots.push_back(v);
     else if (a == "--entries-per-archive") {
       try {
         o.entriesPerArchive = std::stoi(v);
