@@ -43,8 +43,11 @@ void PrefabHelper::CheckAndCreateObjs(std::int32_t count, std::int32_t extra) {
   if (have < count) {
     for (std::int32_t i = 0; i < count; ++i) {
       engine::GameObject* item = nullptr;
-      if (i < have) {
-        item = t->GetChild(i)->gameObject();
+      // An item's script may have taken an earlier item out of the
+      // container: a child counted at the start that is no longer there is
+      // made as a copy.
+      if (engine::Transform* child = i < have ? t->GetChild(i) : nullptr) {
+        item = child->gameObject();
       } else {
         engine::Transform* p = prefabObj.get(this);
         if (!p) throw std::runtime_error("PrefabHelper: no template to copy");

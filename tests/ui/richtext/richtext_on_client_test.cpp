@@ -400,3 +400,33 @@ TEST_F(RichTextOnClient, AnItemCountPastTheLimitMakesTheLimitsItemsWithAnError) 
 }
 
 }  // namespace
+
+// An item's script may take the item out of the container while the list
+// grows (moved to a slot of its own, say): the items after it are the
+// container's children as they stand then, and a copy stands in for each
+// the container no longer has. The growth took the child it counted at the
+// start, found none there and went down.
+TEST_F(RichTextOnClient, AnItemTakenOutByItsScriptWhileTheListGrowsLeavesTheRestMade) {
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_Growing", "rect": true, "sizeDelta": [200, 200],
+      "components": [{"type": "PrefabHelper", "prefabObj": "Item"}],
+      "children": [{"name": "Item", "rect": true, "sizeDelta": [20, 20]},
+                   {"name": "Second", "rect": true, "sizeDelta": [20, 20]},
+                   {"name": "Third", "rect": true, "sizeDelta": [20, 20]}]})");
+  ASSERT_TRUE(tpl.has_value());
+  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  go->SetName("Probe_Growing");
+  go->SetLayer(ui::UIManager::kUILayer);
+  ASSERT_TRUE(Run(R"(grower = GameObject.Find("Probe_Growing"):GetComponent("PrefabHelper") filled = ""
+                     slot = GameObject.New("Probe_Slot", "RectTransform")
+                     grower.onInitializeItemLua = function(item, index, extra)
+                       filled = filled .. index
+                       if index == 1 then item.transform:SetParent(slot.transform) end
+                     end
+                     grower:CheckAndCreateObjs(5))"));
+  EXPECT_EQ(String("filled"), "01234") << "each index filled once";
+  EXPECT_EQ(go->transform()->childCount(), 5) << "the two children left and three copies make the five asked for";
+  for (int i = 0; i < go->transform()->childCount(); ++i)
+    EXPECT_TRUE(go->transform()->GetChild(i)->gameObject()->activeSelf()) << "item " << i;
+  ASSERT_TRUE(Run("grower = nil GameObject.Destroy(GameObject.Find('Probe_Growing')) GameObject.Destroy(slot) slot = nil"));
+  Step();
+}
