@@ -74,7 +74,11 @@ void DragHandCard::MakeIcon(engine::PointerEventData& e) {
     icon->transform()->SetParent(parent, false);
     icon->transform()->SetAsLastSibling();
   }
-  auto* group = icon->AddComponent<engine::CanvasGroup>();
+  // A card taken up again in the same drag (its script let go of it) keeps
+  // the one switch it has: a second would stay behind when the drag ends,
+  // and the card would take no finger again.
+  auto* group = icon == gameObject() ? dynamic_cast<engine::CanvasGroup*>(selfGroup_.get()) : nullptr;
+  if (!group) group = icon->AddComponent<engine::CanvasGroup>();
   group->blocksRaycasts = false;
   if (icon == gameObject()) selfGroup_ = engine::Ref<engine::Component>(group);
   MoveIconTo(e);

@@ -5,7 +5,8 @@
 // wait or that destroys its copies as they hide, a hand card destroyed or
 // hidden mid-drag with its icon under a layer of its own, a hand card of
 // the shipped list hidden while it scrolls the list or by its own drag's
-// begin callback, a long press
+// begin callback, a card dragging itself let go by its script mid-drag, a
+// long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, a script's drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens, and the bubbles' load callback as
@@ -322,6 +323,41 @@ TEST_F(WidgetsOnClient, AHandCardHiddenByItsDragsBeginCallbackEndsThatDragThere)
   EXPECT_NEAR(content->anchoredPosition().y, top.y, 1e-3f) << "back on its bound";
   ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, card = nil, nil"));
   Step();
+}
+
+// A card that drags itself, whose script lets go of it mid-drag (clears
+// m_DraggingIcon on a move, as a script that takes the icon over does): the
+// next move takes the card up again, and after the lift the card takes the
+// finger as before. Each take-up switched the card's hits off anew, and the
+// end switched only the last one back on: the card took no finger again.
+TEST_F(WidgetsOnClient, ASelfDraggingCardLetGoMidDragTakesTheFingerAgainAfterItsEnd) {
+  GameObject* hand = UiObject("Probe_Hand", {0, 0}, {600, 600});
+  GameObject* card = UiObject("Probe_Card", {-100, 0}, {80, 120}, hand);
+  card->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    begins, moves, ends = 0, 0, 0
+    card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
+    card.isSelf = true
+    card:SetParent(GameObject.Find("Probe_Hand").transform)
+    card.DragBeginFun = function() begins = begins + 1 end
+    card.OnDragStay = function()
+      moves = moves + 1
+      if moves == 2 then card.m_DraggingIcon = nil end
+    end
+    card.DragEndFun = function() ends = ends + 1 end
+  )"));
+  Drag(card, {150, 0});
+  Step(2);
+  ASSERT_EQ(Number("begins"), 2) << "let go, the card was taken up again";
+  ASSERT_EQ(Number("ends"), 1);
+  ASSERT_TRUE(static_cast<bool>(engine::Ref<GameObject>(card))) << "a card that drags itself outlives its drag";
+  EXPECT_EQ(engine::Input::RaycastUI(ScreenOf(card)), card) << "the card takes the finger again";
+  Drag(card, {-150, 0});
+  Step(2);
+  EXPECT_EQ(Number("begins"), 3) << "the card drags again";
+  EXPECT_EQ(Number("ends"), 2);
+  ASSERT_TRUE(Run("card = nil"));
+  engine::Object::DestroyImmediate(hand);
 }
 
 // The shipped joystick panel disabled and enabled again by a script in the
