@@ -205,6 +205,9 @@ class BubbleInfo : public engine::Behaviour {
   std::optional<int> CustomLoadRequestId;
   engine::Ref<engine::Transform> AnchorTrans;
   bool headMarkAnchor_ = false;
+  // The head mark followed was found gone or unseen and looked for again;
+  // cleared when the mark followed is seen again.
+  bool headMarkRechecked_ = false;
   engine::Ref<engine::GameObject> ui_;
   BubbbleTypeEnum builtType_ = BubbbleTypeEnum::Num;
 };

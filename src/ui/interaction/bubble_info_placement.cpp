@@ -21,9 +21,11 @@ engine::Transform* BubbleInfo::anchor() const {
 void BubbleInfo::SetCustomTrans(engine::Transform* t) {
   AnchorTrans = engine::Ref<engine::Transform>(t);
   headMarkAnchor_ = false;
+  headMarkRechecked_ = false;
 }
 
 void BubbleInfo::SetTransToHeadMarkPos(bool on) {
+  headMarkRechecked_ = false;
   if (on) {
     HeadMarkPending = true;
     return;
@@ -39,15 +41,33 @@ void BubbleInfo::Set3DUIShowState(bool show) {
 }
 
 void BubbleInfo::ResolveHeadMark() {
+  // The head mark followed goes with its model: a doll that puts on another
+  // model, or lets its model go, destroys it or gives it back to its pool,
+  // where it hangs unseen (or over whoever takes that model next). A mark
+  // gone or unseen is let go and looked for once more: the new model's
+  // mark, or the same one when only the model is hidden.
+  if (headMarkAnchor_ && !HeadMarkPending) {
+    engine::Transform* mark = AnchorTrans.get();
+    if (mark && mark->gameObject()->activeInHierarchy()) {
+      headMarkRechecked_ = false;
+    } else if (!headMarkRechecked_) {
+      headMarkRechecked_ = true;
+      AnchorTrans.reset();
+      HeadMarkPending = true;
+    }
+  }
   if (!HeadMarkPending) return;
   // A character whose model is still on its way has no head mark yet: the
   // request waits for the model rather than settling on the object itself.
   if (hooks().headMarkComing && hooks().headMarkComing(gameObject())) return;
   HeadMarkPending = false;
-  if (!hooks().headMark) return;
-  if (engine::Transform* node = hooks().headMark(gameObject())) {
+  engine::Transform* node = hooks().headMark ? hooks().headMark(gameObject()) : nullptr;
+  if (node) {
     AnchorTrans = engine::Ref<engine::Transform>(node);
     headMarkAnchor_ = true;
+  } else if (headMarkRechecked_) {
+    // The character has no model now: the bubble stands on the character.
+    headMarkAnchor_ = false;
   }
 }
 

@@ -337,3 +337,39 @@ TEST_F(DemoTownScene, ARenderTextureModelsCameraNeverDrawsOverTheTown) {
     Frames([] { return false; }, 1);
   }
 }
+
+// A script that gives the own player another model (the doll's
+// TryReCreateDoll): the name plate stands on the head mark of the new model,
+// raised by its offset. The plate kept the old model's head mark, which the
+// doll had given back to its pool: it stood where the pool keeps models, or
+// over whoever took that model next.
+TEST_F(DemoTownScene, ANamePlateMovesToTheHeadMarkOfTheModelThatReplacedItsModel) {
+  ASSERT_NO_FATAL_FAILURE(OwnPlayer());
+  Frames([] { return false; }, 3);
+  scenes::PlayerMoveController* own = town_->OwnMoveCtrl();
+  ASSERT_NE(own, nullptr);
+  ui::BubbleInfo* plate = own->BubblePlayerName();
+  ASSERT_NE(plate, nullptr);
+  ASSERT_NE(plate->uiObject(), nullptr);
+  const engine::Ref<engine::GameObject> before(town_->OwnPlayerDC()->ModelObj());
+  const std::string doll = town_->OwnPlayerDC()->gameObject()->name();
+  ASSERT_TRUE(Run("swapped = false GameObject.Find('" + doll + "'):GetComponent('DollControl')"
+                  ":TryReCreateDoll('Merchant', 100, function() swapped = true end)"));
+  ASSERT_TRUE(Frames([this] { return Lua()->GetGlobal("swapped").AsBool(); }));
+  Frames([] { return false; }, 3);
+  engine::GameObject* model = town_->OwnPlayerDC()->ModelObj();
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model, before.get()) << "the doll wears a model of its own now";
+  engine::Transform* mark = model->transform()->Find("RootBuff");
+  ASSERT_NE(mark, nullptr);
+  ASSERT_NE(plate->uiObject(), nullptr);
+  const engine::Vector3 want = mark->position() + plate->UIOffset;
+  const engine::Vector3 got = plate->uiObject()->transform()->position();
+  EXPECT_LT(glm::distance(got, want), 1e-4f) << "the plate stands at " << got.x << "," << got.y << "," << got.z
+                                             << ", the new head mark raised at " << want.x << "," << want.y << ","
+                                             << want.z;
+  // And it follows that head mark as the player walks.
+  own->transform()->SetPosition(own->transform()->position() + engine::Vector3(1.5f, 0.0f, 0.0f));
+  Frames([] { return false; }, 3);
+  EXPECT_LT(glm::distance(plate->uiObject()->transform()->position(), mark->position() + plate->UIOffset), 1e-4f);
+}
