@@ -19,12 +19,24 @@ bool DragHandCard::AxisTest(const engine::Vector2& at) const {
 }
 
 engine::ScrollRect* DragHandCard::ScrollView() {
-  if (engine::ScrollRect* s = scrollView_.get()) return s;
+  // The list the card sits in now: a card its script moved to another list,
+  // or out of every list, scrolls the list it left no more. The component
+  // is looked up again only when the card has moved.
   engine::Transform* t = transform();
   for (int i = 0; i < 3 && t; ++i) t = t->parent();
-  engine::ScrollRect* s = t ? t->gameObject()->GetComponent<engine::ScrollRect>() : nullptr;
+  engine::ScrollRect* s = scrollView_.get();
+  if (s && t && s->gameObject() == t->gameObject()) return s;
+  s = t ? t->gameObject()->GetComponent<engine::ScrollRect>() : nullptr;
   scrollView_ = engine::Ref<engine::ScrollRect>(s);
   return s;
+}
+
+engine::ScrollRect* DragHandCard::GestureScrollView() {
+  // The list that took this gesture's beginning takes the rest of it, also
+  // when the card moves meanwhile: left without its end, it would stay in
+  // its drag for good.
+  if (engine::ScrollRect* s = scrollDrag_.get()) return s;
+  return ScrollView();
 }
 
 void DragHandCard::OnBeginDrag(engine::PointerEventData& e) {
@@ -41,7 +53,7 @@ void DragHandCard::OnDrag(engine::PointerEventData& e) {
     isCardDrag_ = AxisTest(e.position);
     if (!isCardDrag_) {
       if (hasScroll)
-        if (engine::ScrollRect* s = ScrollView()) s->OnDrag(e);
+        if (engine::ScrollRect* s = GestureScrollView()) s->OnDrag(e);
       return;
     }
   }
@@ -112,7 +124,7 @@ void DragHandCard::OnEndDrag(engine::PointerEventData& e) {
     // Unless the end callback took the copy (cleared m_DraggingIcon).
     PutIconAway(/*deferGroup=*/false);
   } else if (hasScroll) {
-    if (engine::ScrollRect* s = ScrollView()) s->OnEndDrag(e);
+    if (engine::ScrollRect* s = GestureScrollView()) s->OnEndDrag(e);
   }
   dragStartPos_ = engine::Vector2(0.0f);
   scrollDrag_.reset();

@@ -69,6 +69,8 @@ class DragHandCard : public engine::Behaviour,
   void MoveIconTo(engine::PointerEventData& e);
   // The scroll view three levels up (card, content, viewport, scroll view).
   engine::ScrollRect* ScrollView();
+  // The scroll view this gesture began in, else ScrollView().
+  engine::ScrollRect* GestureScrollView();
 
   engine::Vector2 dragStartPos_{0.0f};
   bool isCardDrag_ = false;

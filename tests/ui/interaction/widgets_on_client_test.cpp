@@ -5,8 +5,8 @@
 // wait or that destroys its copies as they hide, a hand card destroyed or
 // hidden mid-drag with its icon under a layer of its own, a hand card of
 // the shipped list hidden while it scrolls the list or by its own drag's
-// begin callback, a card dragging itself let go by its script mid-drag, a
-// long press
+// begin callback or moved by its script out of the list mid-scroll, a card
+// dragging itself let go by its script mid-drag, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, a script's drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens, and the bubbles' load callback as
@@ -322,6 +322,63 @@ TEST_F(WidgetsOnClient, AHandCardHiddenByItsDragsBeginCallbackEndsThatDragThere)
   EXPECT_FALSE(scroll->isDragging());
   EXPECT_NEAR(content->anchoredPosition().y, top.y, 1e-3f) << "back on its bound";
   ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, card = nil, nil"));
+  Step();
+}
+
+// A card of the shipped list that lets vertical moves scroll the list,
+// moved by its script out of the list onto a board while it scrolls the
+// list: the list keeps that drag to its end, and a vertical drag on the card
+// at the board later scrolls no list. The card kept the list it had found
+// three levels up and handed that list the later drag too, which scrolled
+// under a finger that was on the board.
+TEST_F(WidgetsOnClient, AHandCardMovedOutOfItsListScrollsThatListNoMore) {
+  ShippedListCard c;
+  ASSERT_NO_FATAL_FAILURE(MakeShippedListCard(c));
+  GameObject* list = c.list;
+  engine::ScrollRect* scroll = c.scroll;
+  engine::RectTransform* content = c.content;
+  engine::Transform* item = c.item;
+  ASSERT_TRUE(Run(R"(
+    drags = 0
+    card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
+    card.hasScroll = true
+    card.isDragY = false
+    card.DragBeginFun = function() drags = drags + 1 end
+  )"));
+  const Vector2 at = ScreenOf(item->gameObject(), item->gameObject()->rectTransform()->rect().center());
+  ASSERT_EQ(engine::Input::RaycastUI(at), item->gameObject()) << "the finger goes down on the card";
+  // The list scrolls through the card, and the script moves the card onto
+  // a board laid over the list's screen before the lift.
+  const Vector2 first = content->anchoredPosition();
+  const Vector2 down = ScreenOf(list, {0, -40}) - ScreenOf(list);
+  Hold(at, down, 6);
+  ASSERT_TRUE(scroll->isDragging());
+  ASSERT_LT(content->anchoredPosition().y, first.y - 10.0f);
+  GameObject* board = UiObject("Probe_Board", {0, 0}, {300, 300}, GameObject::Find("UICanvas"));
+  board->transform()->SetAsLastSibling();
+  board->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    card.transform:SetParent(GameObject.Find("Probe_Board").transform)
+    card.transform.anchoredPosition = Vector2.New(0, 0)
+  )"));
+  Step();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + down);
+  Step(300);
+  ASSERT_FALSE(scroll->isDragging()) << "the list ended the drag it began";
+  ASSERT_NEAR(content->anchoredPosition().y, first.y, 1e-3f) << "back on its bound";
+  // A vertical drag on the card at the board.
+  const Vector2 on = ScreenOf(item->gameObject(), item->gameObject()->rectTransform()->rect().center());
+  ASSERT_EQ(engine::Input::RaycastUI(on), item->gameObject()) << "the finger goes down on the card at the board";
+  const Vector2 by = ScreenOf(list, {0, -150}) - ScreenOf(list);
+  Hold(on, by, 6);
+  EXPECT_FALSE(scroll->isDragging()) << "no list is under the card";
+  EXPECT_NEAR(content->anchoredPosition().y, first.y, 1e-3f) << "the list stays where it was";
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, on + by);
+  Step(300);
+  EXPECT_EQ(Number("drags"), 0) << "vertical moves are no card drag";
+  EXPECT_NEAR(content->anchoredPosition().y, first.y, 1e-3f);
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, card = nil, nil"));
+  engine::Object::DestroyImmediate(board);
   Step();
 }
 
