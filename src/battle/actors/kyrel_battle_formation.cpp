@@ -29,6 +29,14 @@ KyrelBattleFormation::SlotCoord KyrelBattleFormation::IdToSlot(int id) {
 }
 
 void KyrelBattleFormation::SetFormationSize(int rowCount, int columnCount, float defaultDis) {
+  // The id lists hold a row and a column each: a count from a script past
+  // any battle's grid would take gigabytes. The battle keeps its grid.
+  if (rowCount > kMaxSide || columnCount > kMaxSide) {
+    engine::Debug::LogError("[SetFormationSize]a grid of " + std::to_string(rowCount) + " rows and " +
+                            std::to_string(columnCount) + " columns is past " + std::to_string(kMaxSide) +
+                            " a side; kept " + std::to_string(RowCount) + " x " + std::to_string(ColumnCount));
+    return;
+  }
   RowCount = rowCount;
   ColumnCount = columnCount;
   defaultDis_ = defaultDis;

@@ -45,7 +45,11 @@ class KyrelBattleFormation {
   static const engine::Vector3& SceneCenter() { return sceneCenter_; }
 
   static void SetSceneCenter(const engine::Vector3& center) { sceneCenter_ = center; }
-  // The grid of this battle; forgets the positions stored so far.
+  // The most rows or columns a side's grid may have.
+  static constexpr int kMaxSide = 100000;
+
+  // The grid of this battle; forgets the positions stored so far. A side
+  // past kMaxSide is refused with an error, and the grid stays as it was.
   static void SetFormationSize(int rowCount, int columnCount, float defaultDis);
   static void SetPlayerForce(int force) { playerForce_ = force; }
   // A place that is no number (or infinite) is refused with an error.

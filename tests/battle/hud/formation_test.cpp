@@ -140,6 +140,38 @@ TEST_F(FormationTest, TheScriptsFillAndReadTheFormation) {
   EXPECT_TRUE(Near(KyrelBattleFormation::SceneCenter(), Vector3(0, 0, 5)));
 }
 
+// A grid side past the most a battle may have is refused with an error
+// through the script binding: the battle keeps its grid, id lists, distance
+// and positions, and nothing is allocated for the asked size.
+TEST_F(FormationTest, AGridSidePastTheLimitIsRefusedAndTheBattleKeepsItsGrid) {
+  Scripts();
+  const struct {
+    const char* grid;  // rows, columns
+    const char* error;
+  } refused[] = {
+      {"100001, 3", "[SetFormationSize]a grid of 100001 rows and 3 columns is past 100000 a side; kept 3 x 3"},
+      {"3, 100001", "[SetFormationSize]a grid of 3 rows and 100001 columns is past 100000 a side; kept 3 x 3"},
+      {"100001, 100001",
+       "[SetFormationSize]a grid of 100001 rows and 100001 columns is past 100000 a side; kept 3 x 3"},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.grid);
+    ASSERT_TRUE(Run("KyrelBattleFormation.SetFormationSize(3, 3, 6.5) "
+                    "KyrelBattleFormation.SetFormationPos(1, 5, 2, 0, 2)"));
+    ASSERT_TRUE(Run(std::string("KyrelBattleFormation.SetFormationSize(") + row.grid + ", 1)"));
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, row.error));
+    EXPECT_EQ(KyrelBattleFormation::RowCount, 3);
+    EXPECT_EQ(KyrelBattleFormation::ColumnCount, 3);
+    EXPECT_EQ(KyrelBattleFormation::SameRowIds.size(), 3u);
+    EXPECT_EQ(KyrelBattleFormation::SameColIds.size(), 3u);
+    ASSERT_TRUE(Run("ids = table.concat(KyrelBattleFormation.GetSameColIds(5), ',') "
+                    "dis = KyrelBattleFormation.DefaultDis"));
+    EXPECT_EQ(script::LuaManager::Find()->state()->GetGlobal("ids").AsString(), "2,5,8");
+    EXPECT_DOUBLE_EQ(Number("dis"), 6.5);
+    EXPECT_TRUE(Near(KyrelBattleFormation::GetFormationCenterPos(1), Vector3(2, 0, 2)));
+  }
+}
+
 // A slot whose row or column runs past the last id a slot can have gives an
 // error through the script binding, and the last lists stay as they were;
 // the slots at the very edge still have their lists.
