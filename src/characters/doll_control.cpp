@@ -447,9 +447,12 @@ GameObject* DollControl::TextureRTObj() const {
 // ---- release and death ----
 
 void DollControl::RestoreModelForPool() {
-  GameObject* model = m_ModelObj.get();
+  RestoreModelForPool(m_ModelObj.get(), IsUIShow || DollType == DollTypeEnum::UIShowRt);
+}
+
+void DollControl::RestoreModelForPool(GameObject* model, bool shownInUI) {
   if (!model) return;
-  if (IsUIShow || model->layer() == LayerMask::NameToLayer("ShadowCaster") || DollType == DollTypeEnum::UIShowRt) {
+  if (shownInUI || model->layer() == LayerMask::NameToLayer("ShadowCaster")) {
     if (engine::Transform* shadow = model->transform()->Find("Shadow");
         shadow && shadow->parent() == model->transform() && !shadow->gameObject()->activeSelf())
       shadow->gameObject()->SetActive(true);
@@ -502,7 +505,13 @@ void DollControl::Die(bool goldBox) {
   if (ActorCtrlBase* actor = m_ActorCtrl.get()) {
     // The model is given back when its death ends; only then may its asset
     // go (dropping it now would clear the pool under the dying model).
-    actor->AfterRelease([name = ModelName] { ResourceManager::ReleaseResource(name); });
+    // It goes back as a scene model too, as Release gives one back; it dies
+    // where it was shown, so only then.
+    actor->AfterRelease([name = ModelName, model = engine::Ref<GameObject>(m_ModelObj.get()),
+                         shownInUI = IsUIShow || DollType == DollTypeEnum::UIShowRt] {
+      RestoreModelForPool(model.get(), shownInUI);
+      ResourceManager::ReleaseResource(name);
+    });
     if (goldBox) {
       actor->Die(std::string());
       const Vector3 p = actor->transform()->position();

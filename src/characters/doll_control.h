@@ -155,6 +155,7 @@ class DollControl : public engine::Behaviour {
   // stands in its pool, when the doll showed it in the UI or with a
   // projected shadow.
   void RestoreModelForPool();
+  static void RestoreModelForPool(engine::GameObject* model, bool shownInUI);
   void MakeRenderTexture();
   void UpdateRenderTexture();
 

@@ -522,6 +522,35 @@ TEST_F(DollControlTest, DeathLetsTheActorFinishThenDropsTheAssetUse) {
   EXPECT_FALSE(log_.Contains("Release error!"));
 }
 
+// A UI doll's model that dies stays as the UI showed it while it dies, and
+// goes back to its pool as a scene model when its death ends.
+TEST_F(DollControlTest, AUIModelThatDiedGoesBackToItsPoolAsASceneModel) {
+  DollControl* a = Async("Monster_Bear", DollTypeEnum::UIShow, true);
+  DollControl* b = Async("Monster_Bear", DollTypeEnum::UIShow, true);  // keeps the pool alive
+  ASSERT_TRUE(FramesUntil([&] { return loaded_ == 2; }));
+  engine::Ref<GameObject> model(a->ModelObj());
+  GameObject* shadow = model->transform()->Find("Shadow")->gameObject();
+  GameObject* hit = model->transform()->Find("Hit")->gameObject();
+  const int ui = LayerMask::NameToLayer("UI"), character = LayerMask::NameToLayer("Character");
+  a->Die(false);
+  Frames(10);
+  EXPECT_EQ(model->layer(), ui);  // dying where it was shown
+  Frames(80);                     // 2.5 s of death clip
+  EXPECT_EQ(Uses("Monster_Bear"), 1);  // b's
+  EXPECT_EQ(model->layer(), character);
+  EXPECT_EQ(model->transform()->Find("Body")->gameObject()->layer(), character);
+  EXPECT_TRUE(shadow->activeSelf());
+  EXPECT_TRUE(hit->activeSelf());
+  // A scene doll of that model gets it back on the scene's layer.
+  DollControl* scene = Async("Monster_Bear");
+  ASSERT_TRUE(FramesUntil([&] { return scene->ModelObj() != nullptr; }));
+  EXPECT_EQ(scene->ModelObj(), model.get());
+  EXPECT_EQ(scene->ModelObj()->layer(), character);
+  b->Release();
+  scene->Release();
+  Frames(2);
+}
+
 TEST_F(DollControlTest, AGoldBoxDeathPlaysTheBoxEffectAtTheModel) {
   models_["BCommon_Box_Gold"] = {{"name", "BCommon_Box_Gold"},
                                  {"components", {{{"type", "ParticleSystem"}, {"playOnAwake", false}}}}};
