@@ -82,6 +82,10 @@ void GameTownSceneControl::ReportModelLoaded(int id, LoadModelType type) {
   if (m_LoadModelOkCallback) m_LoadModelOkCallback(id, static_cast<int>(type));
 }
 
+bool GameTownSceneControl::HoldsDoll(const std::string& dollName, const DollControl* doll) const {
+  return doll && FindDollByKey(DollKey(dollName)) == doll;
+}
+
 void GameTownSceneControl::HideIfHideableOff(DollControl* doll) {
   if (m_HideableShown || !doll) return;
   if (engine::GameObject* model = doll->ModelObj()) model->SetActive(false);
@@ -118,7 +122,8 @@ void GameTownSceneControl::CreateOwnPlayer(const std::string& modelName, int mod
   engine::Ref<GameTownSceneControl> self(this);
   DollControl* doll = GetOrCreateDoll(modelName, modelScale, kOwnPlayerDollName, m_OwnHeroRoot.get(this), position,
                                       DollTypeEnum::Player, true, false, false, [self](DollControl* d) {
-                                        if (self) self->OnOwnModelLoaded(d);
+                                        if (self && self->HoldsDoll(kOwnPlayerDollName, d))
+                                          self->OnOwnModelLoaded(d);
                                       });
   if (!engine::Ref<DollControl>(doll)) return;
   const float s = static_cast<float>(modelScale) / 100.0f;
@@ -186,7 +191,8 @@ void GameTownSceneControl::CreateOtherPlayer(const std::string& modelName, int m
   DollControl* doll = GetOrCreateDoll(modelName, modelScale, OtherPlayerDollName(playerId), m_OtherHeroRoot.get(this),
                                       position, DollTypeEnum::OtherPlayer, true, false, true,
                                       [self, playerId](DollControl* d) {
-                                        if (self) self->OnOtherModelLoaded(d, playerId, LoadModelType::OtherPlayer);
+                                        if (self && self->HoldsDoll(OtherPlayerDollName(playerId), d))
+                                          self->OnOtherModelLoaded(d, playerId, LoadModelType::OtherPlayer);
                                       });
   if (!engine::Ref<DollControl>(doll)) return;
   const float s = static_cast<float>(modelScale) / 100.0f;
@@ -216,7 +222,7 @@ void GameTownSceneControl::CreatePet(const std::string& modelName, int modelScal
   DollControl* doll = GetOrCreateDoll(modelName, modelScale, PetDollName(ownerId), parent, position,
                                       DollTypeEnum::Pet, true, false, false,
                                       [self, ownerId, castShadow](DollControl* d) {
-                                        if (!self) return;
+                                        if (!self || !self->HoldsDoll(PetDollName(ownerId), d)) return;
                                         if (ownerId == self->m_OwnPlayerId) self->m_OwnPetShadow = castShadow;
                                         self->OnOtherModelLoaded(d, ownerId, LoadModelType::Pet);
                                       });
@@ -269,7 +275,8 @@ void GameTownSceneControl::CreateNPC(const std::string& modelName, int modelScal
   engine::Ref<GameTownSceneControl> self(this);
   DollControl* doll = GetOrCreateDoll(modelName, modelScale, NpcDollName(npcId), anchor, anchor->position(),
                                       DollTypeEnum::Npc, false, false, true, [self, npcId](DollControl* d) {
-                                        if (self) self->OnOtherModelLoaded(d, npcId, LoadModelType::Npc);
+                                        if (self && self->HoldsDoll(NpcDollName(npcId), d))
+                                          self->OnOtherModelLoaded(d, npcId, LoadModelType::Npc);
                                       });
   if (!engine::Ref<DollControl>(doll)) return;
   engine::Transform* t = doll->transform();

@@ -300,6 +300,10 @@ class GameTownSceneControl : public SceneDollBase {
   PlayerMoveController* WalkerOf(int playerId, const char* operation) const;
   void StopPlayerTimers(int playerId);
   void ReportModelLoaded(int id, LoadModelType type);
+  // Whether the doll is still the one the scene holds under the doll name:
+  // a character removed, or made anew, while its model loaded leaves its old
+  // doll parked until the model comes, and that model is no character's.
+  bool HoldsDoll(const std::string& dollName, const characters::DollControl* doll) const;
   void OnOwnModelLoaded(characters::DollControl* doll);
   void SetOwnWalkSpeed();
   void OnOtherModelLoaded(characters::DollControl* doll, int id, LoadModelType type);

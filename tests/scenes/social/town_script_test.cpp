@@ -72,5 +72,57 @@ TEST_F(TownScript, ATownScriptCreatesWalksAndHearsTapsThroughTheControllersScrip
   EXPECT_EQ(town_->PlayerCount(), 1u);
 }
 
+// A character removed, or made anew, while its model loads: the script
+// hears only of the characters the town still holds, once each, and can
+// reach the character it hears of.
+TEST_F(TownScript, AScriptHearsOnlyOfTheModelsOfCharactersTheTownStillHolds) {
+  Town();
+  Scripts();
+  ASSERT_TRUE(Run(R"lua(
+    town = ClientFramework.LuaHelper.GetGameTownSceneControl()
+    heard = {}
+    town:SetLoadModelOkFunc(function(id, kind)
+      local found = true
+      if kind == LoadModelType.OwnPlayer then found = town:GetOwnPlayerObj() ~= nil
+      elseif kind == LoadModelType.OtherPlayer then found = (town:GetOnePlayerPos(id))
+      elseif kind == LoadModelType.Pet then found = town:GetPetObj(id) ~= nil end
+      heard[#heard + 1] = id .. "/" .. kind .. (found and "" or " (gone)")
+    end)
+    town:CreateOtherPlayer("hero", 100, 12, "You", Vector3.New(5, 0, 5), false, false, 180)
+  )lua"));
+  Settle();
+  const struct {
+    const char* how;
+    const char* calls;  // in one frame
+    const char* heard;
+  } rows[] = {
+      {"player removed",
+       "town:CreateOtherPlayer('hero', 100, 13, 'P13', Vector3.New(3, 0, 0), false, false, 180) "
+       "town:RemoveOnePlayer(13, true)",
+       ""},
+      {"player made anew",
+       "town:CreateOtherPlayer('hero', 100, 13, 'P13', Vector3.New(3, 0, 0), false, false, 180) "
+       "town:CreateOtherPlayer('hero', 100, 13, 'P13', Vector3.New(3, 0, 0), true, false, 180)",
+       "13/2"},
+      {"own player made anew",
+       "town:CreateOwnPlayer('hero', 100, 7, 'Me', Vector3.New(0, 0, 0), false, false, 180) "
+       "town:ReCreateOwnPlayer('hero', 100, 7, 'Me', false, false, 180)",
+       "7/1"},
+      {"pet removed", "town:CreatePet('cat', 100, 12, Vector3.New(5, 0, 5), false) town:RemoveOnePet(12)", ""},
+      {"pet made anew",
+       "town:CreatePet('cat', 100, 12, Vector3.New(5, 0, 5), false) "
+       "town:CreatePet('cat', 100, 12, Vector3.New(5, 0, 5), false)",
+       "12/3"},
+      {"npc removed", "town:CreateNPC('smith', 100, 3, 'Smith', 220) town:RemoveOneNpc(3)", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    ASSERT_TRUE(Run(std::string("heard = {} ") + row.calls));
+    Settle();
+    ASSERT_TRUE(Run("text = table.concat(heard, ',')"));
+    EXPECT_EQ(Global("text").AsString(), row.heard);
+  }
+}
+
 }  // namespace
 }  // namespace town_test
