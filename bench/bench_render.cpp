@@ -35,6 +35,10 @@
 //   one added at the end (`replaced`): the canvas's drawing order is made anew.
 // - BM_ListCleared: a list of 500, 5000 or 20000 rows under one content
 //   object destroyed row by row in one frame, first row first, and that frame.
+// - BM_LiveLeft: 500, 5000 or 20000 rows each with a nested canvas, a canvas
+//   group, a mask or a rect mask, hidden or destroyed, all or one in ten, in
+//   one frame; or as many mesh renderers of a scene destroyed; against
+//   BM_PlainRowsCleared, a plain vector of as many plain rows cleared.
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
@@ -47,6 +51,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1392,6 +1397,133 @@ BENCHMARK(BM_SceneBareSetUp)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kM
 ZQ_BENCH_RATIOS(BM_SceneFrame, BM_SceneBare, "100/real_time", "1000/real_time", "5000/real_time");
 ZQ_BENCH_RATIOS(BM_SceneFrameRun, BM_SceneBare, "100/real_time", "1000/real_time", "5000/real_time");
 ZQ_BENCH_RATIOS(BM_SceneSetUp, BM_SceneBareSetUp, "100/real_time", "1000/real_time", "5000/real_time");
+
+// ---- live lists left by many at once --------------------------------------
+// A frame in which many of one kind leave the lists the renderer reads: the
+// rows of a list (icons under one content object, as BM_SiblingFrame's) each
+// with a nested canvas, a canvas group, a mask or a rect mask, hidden
+// (SetActive(false), as a recycling list hides its rows) or destroyed (a
+// chat log cleared); or a scene's mesh renderers destroyed (a scene switch).
+// All of them, or one in ten, then the frame whose end destroys them. The
+// reference: a plain vector of as many rows of plain objects of the same
+// sizes, cleared.
+
+enum LiveKind { kCanvasKind = 0, kGroupKind = 1, kMaskKind = 2, kRectMaskKind = 3, kRendererKind = 4 };
+enum LiveLeave { kHidden = 0, kDestroyed = 1 };
+enum LiveShare { kAll = 0, kTenth = 1 };
+
+void AddKind(GameObject* row, int kind) {
+  switch (kind) {
+    case kCanvasKind:
+      row->AddComponent<engine::Canvas>();
+      break;
+    case kGroupKind:
+      row->AddComponent<engine::CanvasGroup>()->alpha = 0.9f;
+      break;
+    case kMaskKind:
+      row->AddComponent<engine::Mask>();
+      break;
+    case kRectMaskKind:
+      row->AddComponent<engine::RectMask2D>();
+      break;
+    default:
+      break;
+  }
+}
+
+// The objects that will leave, made anew and two frames drawn.
+void MakeLive(int kind, int n, std::vector<GameObject*>& out) {
+  out.clear();
+  if (kind == kRendererKind) {
+    BuildScene(n);
+    for (engine::MeshRenderer* r : GameObject::FindObjectsOfType<engine::MeshRenderer>()) out.push_back(r->gameObject());
+  } else {
+    MakeList(n);
+    engine::Transform* content = ListOf().content->transform();
+    for (int i = 0; i < content->childCount(); ++i) {
+      GameObject* row = content->GetChild(i)->gameObject();
+      AddKind(row, kind);
+      out.push_back(row);
+    }
+  }
+  Frame();
+  Frame();
+}
+
+void BM_LiveLeft(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  const int leave = static_cast<int>(state.range(2));
+  const int share = static_cast<int>(state.range(3));
+  if (kind == kRendererKind && !engine::GpuContext::Start()) {
+    state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
+    return;
+  }
+  std::vector<GameObject*> objects;
+  objects.reserve(static_cast<std::size_t>(n));
+  bench::AllocationCounts counted;
+  std::size_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeLive(kind, n, objects);
+    state.ResumeTiming();
+    const bench::AllocationCounts before = bench::Allocations();
+    left = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (share == kTenth && i % 10 != 0) continue;
+      ++left;
+      if (leave == kHidden)
+        objects[i]->SetActive(false);
+      else
+        engine::Object::Destroy(objects[i]);
+    }
+    Frame();
+    const bench::AllocationCounts after = bench::Allocations();
+    counted.allocs += after.allocs - before.allocs;
+    counted.own += after.own - before.own;
+  }
+  bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
+  state.counters["left"] = static_cast<double>(left);
+  engine::gpu::Queue::Flush();
+}
+
+// What a user writes: the same count of rows of plain objects of the same
+// sizes (an object, its transform, an image and a canvas group) in a plain
+// vector, cleared.
+struct PlainObject {
+  std::unique_ptr<unsigned char[]> bytes;
+  explicit PlainObject(std::size_t size) : bytes(new unsigned char[size]()) {}
+};
+void BM_PlainRowsCleared(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::size_t sizes[] = {sizeof(GameObject), sizeof(engine::RectTransform), sizeof(engine::Image),
+                               sizeof(engine::CanvasGroup)};
+  std::vector<PlainObject> rows;
+  bench::AllocationCounts counted;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rows.reserve(static_cast<std::size_t>(n) * 4);
+    for (int i = 0; i < n; ++i)
+      for (std::size_t size : sizes) rows.emplace_back(size);
+    state.ResumeTiming();
+    const bench::AllocationCounts before = bench::Allocations();
+    rows.clear();
+    benchmark::ClobberMemory();
+    const bench::AllocationCounts after = bench::Allocations();
+    counted.allocs += after.allocs - before.allocs;
+    counted.own += after.own - before.own;
+  }
+  bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(BM_LiveLeft)
+    ->ArgsProduct({{kCanvasKind, kGroupKind, kMaskKind, kRectMaskKind}, {500, 5000, 20000}, {kHidden, kDestroyed},
+                   {kAll, kTenth}})
+    ->ArgsProduct({{kRendererKind}, {500, 5000, 20000}, {kDestroyed}, {kAll, kTenth}})
+    ->ArgNames({"kind", "count", "leave", "share"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlainRowsCleared)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace scene_rows
 }  // namespace
