@@ -65,15 +65,17 @@ void EnsureFrameHook() {
 // ---- renderers -------------------------------------------------------------
 
 namespace {
-std::vector<Renderer*>& AllRenderers() {
-  static std::vector<Renderer*> l;
+// Every renderer in the order they were made; each keeps its place, so
+// that a scene switch that destroys thousands pays once, not a search each.
+detail::SlotList<Renderer>& AllRenderers() {
+  static detail::SlotList<Renderer> l;
   return l;
 }
 }  // namespace
 
-Renderer::Renderer() { AllRenderers().push_back(this); }
-Renderer::~Renderer() { std::erase(AllRenderers(), this); }
-const std::vector<Renderer*>& Renderer::all() { return AllRenderers(); }
+Renderer::Renderer() { AllRenderers().Add(this, listed_); }
+Renderer::~Renderer() { AllRenderers().Remove(this, listed_); }
+const std::vector<Renderer*>& Renderer::all() { return AllRenderers().items(); }
 
 Bounds Renderer::localBounds() const {
   if (boundsSet_) return localBounds_;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/slot_list.h"
 #include "engine/resources/asset.h"
 #include "engine/objects/component.h"
 #include "engine/ui/event.h"
@@ -111,6 +112,7 @@ class Renderer : public Component {
   MaterialPropertyBlock block_;
   std::uint64_t materialsChanged_ = 0;
   mutable std::unique_ptr<DrawKept, DrawKeptDeleter> drawKept_;
+  detail::ListSlot listed_;  // its place in the list of every renderer
 };
 
 class MeshRenderer : public Renderer {

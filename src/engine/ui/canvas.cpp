@@ -85,14 +85,19 @@ const std::vector<std::string>& SortingLayer::layers() { return Layers(); }
 // ---- canvas ----------------------------------------------------------------
 
 namespace {
-std::vector<Canvas*>& LiveCanvases() {
-  static std::vector<Canvas*> v;
-  return v;
+// Enabled canvases on active objects, and every canvas that exists, each in
+// the order they joined: a canvas keeps its place in both, so that a frame
+// that hides or destroys many (a list's rows each with a canvas) pays once.
+detail::SlotList<Canvas>& LiveCanvasSlots() {
+  static detail::SlotList<Canvas> l;
+  return l;
 }
-std::vector<Canvas*>& AllCanvases() {
-  static std::vector<Canvas*> v;
-  return v;
+detail::SlotList<Canvas>& AllCanvasSlots() {
+  static detail::SlotList<Canvas> l;
+  return l;
 }
+const std::vector<Canvas*>& LiveCanvases() { return LiveCanvasSlots().items(); }
+const std::vector<Canvas*>& AllCanvases() { return AllCanvasSlots().items(); }
 std::vector<GraphicRaycaster*>& AllRaycasters() {
   static std::vector<GraphicRaycaster*> v;
   return v;
@@ -102,9 +107,9 @@ std::vector<EventSystem*>& LiveEventSystems() {
   return v;
 }
 
-std::vector<CanvasGroup*>& LiveGroups() {
-  static std::vector<CanvasGroup*> v;
-  return v;
+detail::SlotList<CanvasGroup>& LiveGroups() {
+  static detail::SlotList<CanvasGroup> l;
+  return l;
 }
 
 Canvas* ParentCanvas(const Canvas* c) {
@@ -218,7 +223,7 @@ void Canvas::UpdateRootPlacement() {
 }
 
 void Canvas::OnEnable() {
-  LiveCanvases().push_back(this);
+  LiveCanvasSlots().Add(this, liveSlot_);
   ++detail::uiLiveEpoch;
   Input::EnsureFrameHook();
   // The frame's render phase paints the canvases, with or without a camera.
@@ -226,16 +231,16 @@ void Canvas::OnEnable() {
   UpdateRootPlacement();
 }
 void Canvas::OnDisable() {
-  std::erase(LiveCanvases(), this);
+  LiveCanvasSlots().Remove(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
 // The engine's reset deletes objects without OnDisable.
 Canvas::~Canvas() {
   ++detail::uiLiveEpoch;
-  std::erase(LiveCanvases(), this);
-  std::erase(AllCanvases(), this);
+  LiveCanvasSlots().Remove(this, liveSlot_);
+  AllCanvasSlots().Remove(this, allSlot_);
 }
-Canvas::Canvas() { AllCanvases().push_back(this); }
+Canvas::Canvas() { AllCanvasSlots().Add(this, allSlot_); }
 const std::vector<Canvas*>& Canvas::allCanvases() { return AllCanvases(); }
 GraphicRaycaster::GraphicRaycaster() { AllRaycasters().push_back(this); }
 GraphicRaycaster::~GraphicRaycaster() { std::erase(AllRaycasters(), this); }
@@ -243,10 +248,21 @@ const std::vector<GraphicRaycaster*>& GraphicRaycaster::all() { return AllRaycas
 const std::vector<Canvas*>& Canvas::liveCanvases() { return LiveCanvases(); }
 
 Canvas* Canvas::NearestTo(const GameObject* go) {
+  // A few canvases are looked through at each object on the way up, faster
+  // than a cast of its components; past that many (a long list whose rows
+  // each hold a canvas) each object's own components are asked, so that a
+  // frame in which every graphic asks costs the graphics, not their product
+  // with the canvases.
+  constexpr std::size_t kFewCanvases = 32;
   const auto& canvases = AllCanvases();
+  const bool few = canvases.size() <= kFewCanvases;
   for (const GameObject* g = go; g;) {
-    for (Canvas* c : canvases)
-      if (c->gameObject() == g) return c;
+    if (few) {
+      for (Canvas* c : canvases)
+        if (c->gameObject() == g) return c;
+    } else if (Canvas* c = g->GetComponent<Canvas>()) {
+      return c;
+    }
     const Transform* p = g->transform()->parent();
     g = p ? p->gameObject() : nullptr;
   }
@@ -254,19 +270,19 @@ Canvas* Canvas::NearestTo(const GameObject* go) {
 }
 
 void CanvasGroup::OnEnable() {
-  LiveGroups().push_back(this);
+  LiveGroups().Add(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
 void CanvasGroup::OnDisable() {
-  std::erase(LiveGroups(), this);
+  LiveGroups().Remove(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
 // The engine's reset deletes objects without OnDisable.
 CanvasGroup::~CanvasGroup() {
-  std::erase(LiveGroups(), this);
+  LiveGroups().Remove(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
-const std::vector<CanvasGroup*>& CanvasGroup::liveGroups() { return LiveGroups(); }
+const std::vector<CanvasGroup*>& CanvasGroup::liveGroups() { return LiveGroups().items(); }
 void Canvas::UpdateAllRoots() {
   for (Canvas* c : LiveCanvases()) c->UpdateRootPlacement();
 }

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/drawn.h"
+#include "engine/core/slot_list.h"
 #include "engine/objects/component.h"
 #include "engine/math/math.h"
 #include "engine/input/pointer.h"
@@ -196,7 +197,8 @@ class Canvas : public Behaviour {
   // while nothing a mesh is made from has been written since.
   static void RebuildMeshes();
   // The canvas on the object or on its nearest ancestor that has one,
-  // enabled or not (found through the canvas list, not the components).
+  // enabled or not (found through the canvas list while there are few,
+  // else through each object's components).
   static Canvas* NearestTo(const GameObject* go);
 
  private:
@@ -218,6 +220,8 @@ class Canvas : public Behaviour {
   // the live UI's counts it was found at.
   mutable Canvas* root_ = nullptr;
   mutable std::uint64_t rootSeen_[3] = {~std::uint64_t{0}, 0, 0};
+  // Its places in the lists of live canvases and of every canvas.
+  detail::ListSlot liveSlot_, allSlot_;
 };
 
 class CanvasScaler : public Behaviour {
@@ -280,6 +284,9 @@ class CanvasGroup : public Behaviour {
   ~CanvasGroup() override;
   // Enabled groups on active objects, in the order they were enabled.
   static const std::vector<CanvasGroup*>& liveGroups();
+
+ private:
+  detail::ListSlot liveSlot_;
 };
 
 // Screen and rect conversions under the screen mapping above.

@@ -43,13 +43,13 @@ std::vector<Graphic*>& LiveGraphics() {
   }
   return l.list;
 }
-std::vector<Mask*>& LiveMasks() {
-  static std::vector<Mask*> v;
-  return v;
+detail::SlotList<Mask>& LiveMasks() {
+  static detail::SlotList<Mask> l;
+  return l;
 }
-std::vector<RectMask2D*>& LiveRectMasks() {
-  static std::vector<RectMask2D*> v;
-  return v;
+detail::SlotList<RectMask2D>& LiveRectMasks() {
+  static detail::SlotList<RectMask2D> l;
+  return l;
 }
 }  // namespace
 
@@ -392,32 +392,32 @@ Vector2 RawImage::NativeSize() const {
 // ---- masks -----------------------------------------------------------------
 
 void Mask::OnEnable() {
-  LiveMasks().push_back(this);
+  LiveMasks().Add(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
 void Mask::OnDisable() {
-  std::erase(LiveMasks(), this);
+  LiveMasks().Remove(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
 // The engine's reset deletes objects without OnDisable.
 Mask::~Mask() {
-  std::erase(LiveMasks(), this);
+  LiveMasks().Remove(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
-const std::vector<Mask*>& Mask::liveMasks() { return LiveMasks(); }
+const std::vector<Mask*>& Mask::liveMasks() { return LiveMasks().items(); }
 void RectMask2D::OnEnable() {
-  LiveRectMasks().push_back(this);
+  LiveRectMasks().Add(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
 void RectMask2D::OnDisable() {
-  std::erase(LiveRectMasks(), this);
+  LiveRectMasks().Remove(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
 RectMask2D::~RectMask2D() {
-  std::erase(LiveRectMasks(), this);
+  LiveRectMasks().Remove(this, liveSlot_);
   ++detail::uiLiveEpoch;
 }
-const std::vector<RectMask2D*>& RectMask2D::liveMasks() { return LiveRectMasks(); }
+const std::vector<RectMask2D*>& RectMask2D::liveMasks() { return LiveRectMasks().items(); }
 
 // ---- texts -------------------------------------------------------------------
 

@@ -382,6 +382,9 @@ class Mask : public Behaviour {
   ~Mask() override;
   // Enabled masks on active objects, in the order they were enabled.
   static const std::vector<Mask*>& liveMasks();
+
+ private:
+  detail::ListSlot liveSlot_;
 };
 class RectMask2D : public Behaviour {
  public:
@@ -392,6 +395,9 @@ class RectMask2D : public Behaviour {
   void OnDisable() override;
   ~RectMask2D() override;
   static const std::vector<RectMask2D*>& liveMasks();
+
+ private:
+  detail::ListSlot liveSlot_;
 };
 
 }  // namespace engine

@@ -35,6 +35,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/render_log.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture2d.h"
@@ -844,6 +845,95 @@ TEST_F(SceneMeshesTest, ABlitFromATextureNothingDrewIntoCopiesItsFreshStart) {
   engine::Graphics::Blit(source, destination);
   EXPECT_EQ(engine::RenderTargets::Of(*destination).GetPixel(8, 8), (Color32{0, 0, 0, 0}));
   EXPECT_EQ(engine::RenderTargets::Of(*source).GetPixel(8, 8), (Color32{0, 0, 0, 0}));
+}
+
+// Translucent quads piled on four spots, each spot's at one distance: of
+// those at one distance the one made later is drawn later, over the others,
+// however many were made and destroyed in between. Many are destroyed in one
+// frame (a scene's renderers at a switch), some hidden, more made; each spot
+// shows the look of the last made that stands, and the render log lists the
+// standing renderers in the order they were made.
+TEST_F(SceneMeshesTest, QuadsPiledAtOneDistanceDrawInTheOrderMadeAsManyAreDestroyedAndMade) {
+  engine::Camera* cam = MainCamera({0.0f, 0.0f, -6.0f});
+  const Color looks[3] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+  std::vector<std::shared_ptr<engine::Material>> mats;
+  for (int i = 0; i < 3; ++i) mats.push_back(Mat("Look" + std::to_string(i), "Unlit/Transparent", looks[i]));
+  constexpr int kSpots = 4;
+  auto spotAt = [](int spot) { return Vector3{-2.25f + 1.5f * static_cast<float>(spot), 0.0f, 0.0f}; };
+  struct Made {
+    GameObject* go;
+    int spot, look;
+    bool shown = true;
+  };
+  std::vector<Made> made;  // in the order made; destroyed ones taken out
+  int count = 0;
+  auto make = [&](int spot) {
+    const int look = (count * 7 + spot) % 3;
+    GameObject* go = Shape(engine::Mesh::BuiltIn("Quad"), spotAt(spot), Vector3(1.0f), mats[static_cast<std::size_t>(look)]);
+    go->SetName("Q" + std::to_string(count++));
+    made.push_back({go, spot, look});
+  };
+  for (int i = 0; i < 400; ++i) make(i % kSpots);
+  struct Change {
+    const char* what;
+    std::function<void()> run;
+  } changes[] = {
+      {"nothing yet", [] {}},
+      {"every third destroyed in one frame",
+       [&] {
+         std::vector<Made> kept;
+         for (std::size_t i = 0; i < made.size(); ++i)
+           if (i % 3 == 0)
+             engine::Object::Destroy(made[i].go);
+           else
+             kept.push_back(made[i]);
+         made = kept;
+       }},
+      {"the last of each spot hidden, then the spots' last ten made anew",
+       [&] {
+         for (int spot = 0; spot < kSpots; ++spot)
+           for (std::size_t i = made.size(); i-- > 0;)
+             if (made[i].spot == spot) {
+               made[i].go->SetActive(false);
+               made[i].shown = false;
+               break;
+             }
+         for (int i = 0; i < 10 * kSpots; ++i) make(i % kSpots);
+       }},
+      {"all but the first twenty destroyed, and forty made",
+       [&] {
+         for (std::size_t i = 20; i < made.size(); ++i) engine::Object::Destroy(made[i].go);
+         made.resize(20);
+         for (int i = 0; i < 40; ++i) make((i * 3) % kSpots);
+       }},
+      {"the first ten destroyed at once, the hidden shown again",
+       [&] {
+         for (int i = 0; i < 10; ++i) engine::Object::DestroyImmediate(made[static_cast<std::size_t>(i)].go);
+         made.erase(made.begin(), made.begin() + 10);
+         for (Made& m : made)
+           if (!m.shown) {
+             m.go->SetActive(true);
+             m.shown = true;
+           }
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.run();
+    Step();
+    for (int spot = 0; spot < kSpots; ++spot) {
+      Color32 want = kBack32;
+      for (const Made& m : made)
+        if (m.spot == spot && m.shown) want = Bytes(looks[m.look]);
+      EXPECT_TRUE(Near(At(cam, spotAt(spot)), want)) << "spot " << spot << ": " << Str(At(cam, spotAt(spot)))
+                                                    << " against " << Str(want);
+    }
+    std::vector<std::string> logged, wanted;
+    for (const engine::RendererDraw& d : engine::RenderLog::rendererDraws()) logged.push_back(d.objectName);
+    for (const Made& m : made)
+      if (m.shown) wanted.push_back(m.go->name());
+    EXPECT_EQ(logged, wanted);
+  }
 }
 
 }  // namespace
