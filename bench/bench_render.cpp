@@ -36,8 +36,9 @@
 // - BM_ListCleared: a list of 500, 5000 or 20000 rows under one content
 //   object destroyed row by row in one frame, first row first, and that frame.
 // - BM_LiveLeft: 500, 5000 or 20000 rows each with a nested canvas, a canvas
-//   group, a mask or a rect mask, hidden or destroyed, all or one in ten, in
-//   one frame; or as many mesh renderers of a scene destroyed; against
+//   group, a mask, a rect mask, a button, a layout group or a size fitter,
+//   hidden or destroyed, all or one in ten, in one frame; or as many mesh
+//   renderers of a scene destroyed, or animators hidden or destroyed; against
 //   BM_PlainRowsCleared, a plain vector of as many plain rows cleared.
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
@@ -55,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/animation.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
@@ -1401,14 +1403,25 @@ ZQ_BENCH_RATIOS(BM_SceneSetUp, BM_SceneBareSetUp, "100/real_time", "1000/real_ti
 // ---- live lists left by many at once --------------------------------------
 // A frame in which many of one kind leave the lists the renderer reads: the
 // rows of a list (icons under one content object, as BM_SiblingFrame's) each
-// with a nested canvas, a canvas group, a mask or a rect mask, hidden
-// (SetActive(false), as a recycling list hides its rows) or destroyed (a
-// chat log cleared); or a scene's mesh renderers destroyed (a scene switch).
+// with a nested canvas, a canvas group, a mask, a rect mask, a button, a
+// layout group or a size fitter, hidden (SetActive(false), as a recycling
+// list hides its rows) or destroyed (a chat log cleared); or a scene's mesh
+// renderers destroyed, or its animators hidden or destroyed (a scene switch).
 // All of them, or one in ten, then the frame whose end destroys them. The
 // reference: a plain vector of as many rows of plain objects of the same
 // sizes, cleared.
 
-enum LiveKind { kCanvasKind = 0, kGroupKind = 1, kMaskKind = 2, kRectMaskKind = 3, kRendererKind = 4 };
+enum LiveKind {
+  kCanvasKind = 0,
+  kGroupKind = 1,
+  kMaskKind = 2,
+  kRectMaskKind = 3,
+  kRendererKind = 4,
+  kButtonKind = 5,
+  kLayoutKind = 6,
+  kFitterKind = 7,
+  kAnimatorKind = 8,
+};
 enum LiveLeave { kHidden = 0, kDestroyed = 1 };
 enum LiveShare { kAll = 0, kTenth = 1 };
 
@@ -1426,6 +1439,18 @@ void AddKind(GameObject* row, int kind) {
     case kRectMaskKind:
       row->AddComponent<engine::RectMask2D>();
       break;
+    case kButtonKind:
+      row->AddComponent<engine::Button>();
+      break;
+    case kLayoutKind:
+      row->AddComponent<engine::HorizontalLayoutGroup>();
+      break;
+    case kFitterKind:
+      row->AddComponent<engine::ContentSizeFitter>();
+      break;
+    case kAnimatorKind:
+      row->AddComponent<engine::Animator>();
+      break;
     default:
       break;
   }
@@ -1434,9 +1459,12 @@ void AddKind(GameObject* row, int kind) {
 // The objects that will leave, made anew and two frames drawn.
 void MakeLive(int kind, int n, std::vector<GameObject*>& out) {
   out.clear();
-  if (kind == kRendererKind) {
+  if (kind == kRendererKind || kind == kAnimatorKind) {
     BuildScene(n);
-    for (engine::MeshRenderer* r : GameObject::FindObjectsOfType<engine::MeshRenderer>()) out.push_back(r->gameObject());
+    for (engine::MeshRenderer* r : GameObject::FindObjectsOfType<engine::MeshRenderer>()) {
+      out.push_back(r->gameObject());
+      AddKind(r->gameObject(), kind);
+    }
   } else {
     MakeList(n);
     engine::Transform* content = ListOf().content->transform();
@@ -1455,7 +1483,7 @@ void BM_LiveLeft(benchmark::State& state) {
   const int n = static_cast<int>(state.range(1));
   const int leave = static_cast<int>(state.range(2));
   const int share = static_cast<int>(state.range(3));
-  if (kind == kRendererKind && !engine::GpuContext::Start()) {
+  if ((kind == kRendererKind || kind == kAnimatorKind) && !engine::GpuContext::Start()) {
     state.SkipWithError(("no OpenGL ES context: " + engine::GpuContext::failure()).c_str());
     return;
   }
@@ -1520,6 +1548,8 @@ BENCHMARK(BM_LiveLeft)
     ->ArgsProduct({{kCanvasKind, kGroupKind, kMaskKind, kRectMaskKind}, {500, 5000, 20000}, {kHidden, kDestroyed},
                    {kAll, kTenth}})
     ->ArgsProduct({{kRendererKind}, {500, 5000, 20000}, {kDestroyed}, {kAll, kTenth}})
+    ->ArgsProduct({{kButtonKind, kLayoutKind, kFitterKind, kAnimatorKind}, {500, 5000, 20000}, {kHidden, kDestroyed},
+                   {kAll, kTenth}})
     ->ArgNames({"kind", "count", "leave", "share"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
