@@ -1,11 +1,12 @@
-// Rows that each hold a nested canvas, a canvas group, a mask or a rect mask,
-// as a recycling list's or an item grid's rows do, under the real UI root,
-// hidden, destroyed, shown again and made anew many in a frame. Each row's
-// fill reaches past its cell: a mask clips it to the cell, a group halves it,
-// a canvas draws it whole; a row that stands shows so at its cell's centre and
-// in the fill's margin, one that does not shows the screen behind. The live
-// lists the renderer reads list the rows' components that stand, in the order
-// they were enabled, and every canvas in the order made.
+// Rows that each hold a nested canvas, a canvas group, a mask, a rect mask or
+// a layout group, as a recycling list's or an item grid's rows do, under the
+// real UI root, hidden, destroyed, shown again and made anew many in a frame.
+// Each row's fill reaches past its cell: a mask clips it to the cell, a group
+// halves it, a canvas draws it whole, a layout group sizes it to the cell in
+// the frame's layout pass; a row that stands shows so at its cell's centre
+// and in the fill's margin, one that does not shows the screen behind. The
+// live lists the renderer reads list the rows' components that stand, in the
+// order they were enabled, and every canvas in the order made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +33,7 @@ constexpr Color32 kLooks[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 2
 constexpr int kColumns = 16, kRows = 15;
 constexpr Vector2 kCell{40.0f, 30.0f}, kPitch{64.0f, 44.0f}, kFill{56.0f, 40.0f};
 
-enum class Kind { Canvas, Group, Mask, RectMask };
+enum class Kind { Canvas, Group, Mask, RectMask, Layout };
 
 class LiveListsPixels : public test_support::UiPixels {
  protected:
@@ -44,10 +45,10 @@ class LiveListsPixels : public test_support::UiPixels {
 
 struct Row {
   GameObject* go = nullptr;
-  engine::Behaviour* part = nullptr;  // the row's canvas, group or mask
+  engine::Behaviour* component = nullptr;  // the row's canvas, group, mask or layout group
   int cell = 0, look = 0;
-  bool shown = true, partOn = true;
-  int enabledAt = 0;  // when its part last joined the live list
+  bool shown = true, componentOn = true;
+  int enabledAt = 0;  // when its component last joined the live list
 };
 
 Vector2 CellCentre(int cell) {
@@ -75,6 +76,8 @@ std::vector<const engine::Behaviour*> Listed(Kind kind) {
     case Kind::RectMask:
       for (const engine::RectMask2D* m : engine::RectMask2D::liveMasks()) out.push_back(m);
       break;
+    case Kind::Layout:  // the layout pass's list is its own
+      break;
   }
   return out;
 }
@@ -86,7 +89,8 @@ TEST_F(LiveListsPixels, RowsWithCanvasesGroupsAndMasksDrawAsTheyStandWhenManyLea
   } kinds[] = {{"nested canvases", Kind::Canvas},
                {"canvas groups", Kind::Group},
                {"masks", Kind::Mask},
-               {"rect masks", Kind::RectMask}};
+               {"rect masks", Kind::RectMask},
+               {"layout groups", Kind::Layout}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.name);
     const Kind kind = k.kind;
@@ -100,23 +104,26 @@ TEST_F(LiveListsPixels, RowsWithCanvasesGroupsAndMasksDrawAsTheyStandWhenManyLea
       r.go = Add(content, "Row" + std::to_string(made++), CellCentre(cell), kCell);
       switch (kind) {
         case Kind::Canvas:
-          r.part = r.go->AddComponent<engine::Canvas>();
+          r.component = r.go->AddComponent<engine::Canvas>();
           break;
         case Kind::Group: {
           auto* g = r.go->AddComponent<engine::CanvasGroup>();
           g->alpha = 0.5f;
-          r.part = g;
+          r.component = g;
           break;
         }
         case Kind::Mask: {
           r.go->AddComponent<engine::Image>()->color = {1, 1, 1, 1};
           auto* m = r.go->AddComponent<engine::Mask>();
           m->showMaskGraphic = false;
-          r.part = m;
+          r.component = m;
           break;
         }
         case Kind::RectMask:
-          r.part = r.go->AddComponent<engine::RectMask2D>();
+          r.component = r.go->AddComponent<engine::RectMask2D>();
+          break;
+        case Kind::Layout:
+          r.component = r.go->AddComponent<engine::HorizontalLayoutGroup>();
           break;
       }
       const Color32 c = kLooks[r.look];
@@ -167,15 +174,15 @@ TEST_F(LiveListsPixels, RowsWithCanvasesGroupsAndMasksDrawAsTheyStandWhenManyLea
            const std::vector<int> free = freeCells();
            for (std::size_t i = 0; i < free.size(); i += 2) make(free[i]);
          }},
-        {"every other part switched off, the first of those on again",
+        {"every other component switched off, the first of those on again",
          [&] {
            bool first = true;
            for (std::size_t i = 0; i < rows.size(); i += 2) {
-             rows[i].part->SetEnabled(false);
-             rows[i].partOn = false;
+             rows[i].component->SetEnabled(false);
+             rows[i].componentOn = false;
              if (first) {
-               rows[i].part->SetEnabled(true);
-               rows[i].partOn = true;
+               rows[i].component->SetEnabled(true);
+               rows[i].componentOn = true;
                rows[i].enabledAt = enables++;
                first = false;
              }
@@ -207,7 +214,7 @@ TEST_F(LiveListsPixels, RowsWithCanvasesGroupsAndMasksDrawAsTheyStandWhenManyLea
         Color32 inCell = kBlack, inMargin = kBlack;
         if (r && r->shown) {
           const Color32 look = kLooks[r->look];
-          const bool on = r->partOn;
+          const bool on = r->componentOn;
           switch (kind) {
             case Kind::Canvas:  // a switched-off nested canvas draws nothing of its own
               inCell = inMargin = on ? look : kBlack;
@@ -220,6 +227,10 @@ TEST_F(LiveListsPixels, RowsWithCanvasesGroupsAndMasksDrawAsTheyStandWhenManyLea
               inCell = look;
               inMargin = on ? kBlack : look;
               break;
+            case Kind::Layout:  // sized to the cell once; switched off, it leaves the fill so
+              inCell = look;
+              inMargin = kBlack;
+              break;
           }
         }
         const Color32 gotCell = At(content, centre), gotMargin = At(content, margin);
@@ -230,23 +241,23 @@ TEST_F(LiveListsPixels, RowsWithCanvasesGroupsAndMasksDrawAsTheyStandWhenManyLea
       }
       EXPECT_EQ(wrong, 0);
 
-      // The rows' parts in the live list, in the order they were enabled.
+      // The rows' components in the live list, in the order they were enabled.
       std::vector<const Row*> standing;
       for (const Row& r : rows)
-        if (r.shown && r.partOn) standing.push_back(&r);
+        if (r.shown && r.componentOn) standing.push_back(&r);
       std::sort(standing.begin(), standing.end(),
                 [](const Row* a, const Row* b) { return a->enabledAt < b->enabledAt; });
       std::vector<const engine::Behaviour*> want, got;
-      for (const Row* r : standing) want.push_back(r->part);
+      for (const Row* r : standing) want.push_back(r->component);
       for (const engine::Behaviour* b : Listed(kind))
         if (b->transform()->parent() == content->transform()) got.push_back(b);
-      EXPECT_EQ(got, want);
+      if (kind != Kind::Layout) EXPECT_EQ(got, want);
       if (kind == Kind::Canvas) {
         // Every canvas, enabled or not, in the order made.
         std::vector<const engine::Canvas*> all, madeOrder;
         for (const engine::Canvas* cv : engine::Canvas::allCanvases())
           if (cv->transform()->parent() == content->transform()) all.push_back(cv);
-        for (const Row& r : rows) madeOrder.push_back(static_cast<const engine::Canvas*>(r.part));
+        for (const Row& r : rows) madeOrder.push_back(static_cast<const engine::Canvas*>(r.component));
         EXPECT_EQ(all, madeOrder);
       }
     }

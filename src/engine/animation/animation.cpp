@@ -386,13 +386,13 @@ void Animation::Advance(float dt) {
 }
 
 void Animation::OnEnable() {
-  Animations().Add(this);
+  Animations().Add(this, liveSlot_);
   EnsureFrameHook();
   if (playAutomatically && default_) Play();
 }
 
 void Animation::OnDisable() {
-  Animations().Remove(this);
+  Animations().Remove(this, liveSlot_);
   Stop();
 }
 
@@ -550,16 +550,16 @@ void Animator::Advance(float dt, float unscaledDt) {
 }
 
 void Animator::OnEnable() {
-  Animators().Add(this);
+  Animators().Add(this, liveSlot_);
   EnsureFrameHook();
   if (state_.name.empty() && !defaultState.empty()) Play(defaultState);
 }
 
-void Animator::OnDisable() { Animators().Remove(this); }
+void Animator::OnDisable() { Animators().Remove(this, liveSlot_); }
 
 // The engine's reset deletes objects without OnDisable: leave the frame lists.
-Animation::~Animation() { Animations().Remove(this); }
-Animator::~Animator() { Animators().Remove(this); }
+Animation::~Animation() { Animations().Remove(this, liveSlot_); }
+Animator::~Animator() { Animators().Remove(this, liveSlot_); }
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/slot_list.h"
 #include "engine/resources/asset.h"
 #include "engine/objects/component.h"
 #include "engine/ui/event.h"
@@ -168,6 +169,7 @@ class Animation : public Behaviour {
   void CopyFrom(const Component& other) override;
 
  private:
+  detail::ListSlot liveSlot_;  // its place in the frame step's list
   void AdvanceState(AnimationState& s, float dt);
   // The pose of a playing state's clip at its time, wrapped by its mode.
   void PoseState(const AnimationState& s);
@@ -289,6 +291,7 @@ class Animator : public Behaviour {
   ~Animator() override;
 
  private:
+  detail::ListSlot liveSlot_;  // its place in the frame step's list
   bool Holds(const AnimatorTransition& t) const;
   void Consume(const AnimatorTransition& t);
   struct StateDef {

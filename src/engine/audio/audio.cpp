@@ -60,9 +60,9 @@ AudioListener* AudioListener::Current() {
   return nullptr;
 }
 
-void AudioListener::OnEnable() { Listeners().Add(this); }
-void AudioListener::OnDisable() { Listeners().Remove(this); }
-AudioListener::~AudioListener() { Listeners().Remove(this); }
+void AudioListener::OnEnable() { Listeners().Add(this, liveSlot_); }
+void AudioListener::OnDisable() { Listeners().Remove(this, liveSlot_); }
+AudioListener::~AudioListener() { Listeners().Remove(this, liveSlot_); }
 
 // ---- a streamed clip's decode -------------------------------------------------------
 
@@ -564,14 +564,14 @@ void AudioSource::MixFrame() {
 AudioSource::AudioSource() = default;
 
 void AudioSource::OnEnable() {
-  AudioSources().Add(this);
+  AudioSources().Add(this, liveSlot_);
   EnsureFrameHook();
   AudioDevice::Get();
   if (playOnAwake && clip) Play();
 }
 
 void AudioSource::OnDisable() {
-  AudioSources().Remove(this);
+  AudioSources().Remove(this, liveSlot_);
   Stop();
   for (const OneShot& o : oneShots_) AudioDevice::Get().FreeSource(o.voice);
   oneShots_.clear();
@@ -580,7 +580,7 @@ void AudioSource::OnDisable() {
 // The engine's reset deletes objects without OnDisable: leave the frame lists
 // and give the mixer its voices back.
 AudioSource::~AudioSource() {
-  AudioSources().Remove(this);
+  AudioSources().Remove(this, liveSlot_);
   stream_.reset();
   if (AudioDevice::IsOpen()) {
     for (const OneShot& o : oneShots_) AudioDevice::Get().FreeSource(o.voice);

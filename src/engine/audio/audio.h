@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/core/slot_list.h"
 #include "engine/objects/component.h"
 
 namespace engine {
@@ -28,6 +29,9 @@ class AudioListener : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
   ~AudioListener() override;
+
+ private:
+  detail::ListSlot liveSlot_;  // its place in the list of listeners
 };
 
 // Where the active listener stands (engine internal).
@@ -83,6 +87,7 @@ class AudioSource : public Behaviour {
   ~AudioSource() override;
 
  private:
+  detail::ListSlot liveSlot_;  // its place in the frame step's list
   struct Stream;
   struct OneShot {
     std::shared_ptr<AudioClip> clip;

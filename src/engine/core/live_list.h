@@ -1,45 +1,36 @@
 #pragma once
-// A list of live components that a frame step walks: entries removed while
-// the walk runs are blanked and compacted afterwards, and entries added
-// during it wait for the next walk. Walking allocates nothing.
-#include <algorithm>
+// A list of live components that a frame step walks, in the order they
+// joined it: each keeps its place (a ListSlot of its own), so one that
+// leaves leaves a hole instead of a search of the list. Holes left while a
+// walk runs are skipped by it; entries added during a walk wait for the
+// next. The holes are closed, in order, before the list is next walked or
+// read outside a walk. Walking allocates nothing.
 #include <vector>
+
+#include "engine/core/slot_list.h"
 
 namespace engine::detail {
 
 template <class T>
 class LiveList {
  public:
-  void Add(T* t) {
-    if (std::find(items_.begin(), items_.end(), t) == items_.end()) items_.push_back(t);
-  }
-  void Remove(T* t) {
-    auto it = std::find(items_.begin(), items_.end(), t);
-    if (it == items_.end()) return;
-    if (walking_ > 0) {
-      *it = nullptr;
-      holes_ = true;
-    } else {
-      items_.erase(it);
-    }
-  }
+  // Adds `t` unless its slot says it is listed already.
+  void Add(T* t, ListSlot& slot) { list_.Add(t, slot); }
+  void Remove(const T* t, ListSlot& slot) noexcept { list_.Remove(t, slot); }
   template <class Fn>
   void ForEach(Fn&& fn) {
-    ++walking_;
-    const std::size_t n = items_.size();
+    const std::vector<T*>& items = list_.items();
+    list_.Hold();
+    const std::size_t n = items.size();
     for (std::size_t i = 0; i < n; ++i)
-      if (T* t = items_[i]) fn(*t);
-    if (--walking_ == 0 && holes_) {
-      std::erase(items_, nullptr);
-      holes_ = false;
-    }
+      if (T* t = items[i]) fn(*t);
+    list_.Release();
   }
-  const std::vector<T*>& items() const { return items_; }
+  // The listed components (outside a walk, with no hole).
+  const std::vector<T*>& items() { return list_.items(); }
 
  private:
-  std::vector<T*> items_;
-  int walking_ = 0;
-  bool holes_ = false;
+  SlotList<T> list_;
 };
 
 }  // namespace engine::detail

@@ -42,18 +42,16 @@ class SlotList {
     if (holes_ == 0 || at < firstHole_) firstHole_ = at;
     ++holes_;
   }
-  // The listed objects in the order they joined, with no hole.
+  // The listed objects in the order they joined, with no hole (while the
+  // list is held, the holes stay, each null, where they were).
   const std::vector<T*>& items() {
-    if (holes_ != 0) Close();
+    if (holes_ != 0 && held_ == 0) Close();
     return items_;
   }
-  void Clear() noexcept {
-    for (ListSlot* s : slots_)
-      if (s) s->at = ListSlot::kNone;
-    items_.clear();
-    slots_.clear();
-    holes_ = 0;
-  }
+  // While held (a walk of the list runs), no hole is closed: the places the
+  // walk has still to visit stay where they are.
+  void Hold() noexcept { ++held_; }
+  void Release() noexcept { --held_; }
 
  private:
   void Close() noexcept {
@@ -73,6 +71,7 @@ class SlotList {
   std::vector<T*> items_;
   std::vector<ListSlot*> slots_;  // each listed object's own slot, beside it
   std::size_t holes_ = 0, firstHole_ = 0;
+  int held_ = 0;
 };
 
 }  // namespace engine::detail

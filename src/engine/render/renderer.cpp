@@ -207,11 +207,11 @@ void SkinnedMeshRenderer::CopyFrom(const Component& other) {
 // ---- trails ----------------------------------------------------------------
 
 TrailRenderer::TrailRenderer() {
-  detail::Trails().Add(this);
+  detail::Trails().Add(this, liveSlot_);
   detail::EnsureFrameHook();
 }
 
-TrailRenderer::~TrailRenderer() { detail::Trails().Remove(this); }
+TrailRenderer::~TrailRenderer() { detail::Trails().Remove(this, liveSlot_); }
 
 Vector3 TrailRenderer::GetPosition(int index) const {
   if (index < 0 || index >= positionCount()) return Vector3(0.0f);
@@ -478,17 +478,17 @@ void ParticleSystem::Advance(float dt) {
 }
 
 void ParticleSystem::OnEnable() {
-  detail::Particles().Add(this);
+  detail::Particles().Add(this, liveSlot_);
   detail::EnsureFrameHook();
   if (playOnAwake) Play(false);
 }
 
 void ParticleSystem::OnDisable() {
-  detail::Particles().Remove(this);
+  detail::Particles().Remove(this, liveSlot_);
   Stop(false, ParticleSystemStopBehavior::StopEmittingAndClear);
 }
 
 // The engine's reset deletes objects without OnDisable: leave the frame lists.
-ParticleSystem::~ParticleSystem() { detail::Particles().Remove(this); }
+ParticleSystem::~ParticleSystem() { detail::Particles().Remove(this, liveSlot_); }
 
 }  // namespace engine

@@ -206,6 +206,7 @@ class TrailRenderer : public Renderer {
   std::vector<Point> points_;
   std::size_t head_ = 0;
   float clock_ = 0.0f;
+  detail::ListSlot liveSlot_;  // its place in the frame step's list of trails
 };
 
 // ---- particle systems ------------------------------------------------------
@@ -312,6 +313,7 @@ class ParticleSystem : public Behaviour {
   ~ParticleSystem() override;
 
  private:
+  detail::ListSlot liveSlot_;  // its place in the frame step's list
   template <class Fn>
   void ForTree(bool withChildren, Fn fn);
   // Births of `n` particles at the system's clock (dropped beyond maxParticles).

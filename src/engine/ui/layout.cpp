@@ -126,11 +126,11 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
 // ---- groups ------------------------------------------------------------------
 
 void LayoutGroup::OnEnable() {
-  Groups().Add(this);
+  Groups().Add(this, liveSlot_);
   EnsureHook();
 }
-void LayoutGroup::OnDisable() { Groups().Remove(this); }
-LayoutGroup::~LayoutGroup() { Groups().Remove(this); }
+void LayoutGroup::OnDisable() { Groups().Remove(this, liveSlot_); }
+LayoutGroup::~LayoutGroup() { Groups().Remove(this, liveSlot_); }
 
 namespace {
 // Calls fn for each child that a group places, in sibling order.
@@ -297,10 +297,10 @@ void ContentSizeFitter::Fit() {
 }
 
 void ContentSizeFitter::OnEnable() {
-  Fitters().Add(this);
+  Fitters().Add(this, liveSlot_);
   EnsureHook();
 }
-void ContentSizeFitter::OnDisable() { Fitters().Remove(this); }
-ContentSizeFitter::~ContentSizeFitter() { Fitters().Remove(this); }
+void ContentSizeFitter::OnDisable() { Fitters().Remove(this, liveSlot_); }
+ContentSizeFitter::~ContentSizeFitter() { Fitters().Remove(this, liveSlot_); }
 
 }  // namespace engine

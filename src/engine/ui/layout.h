@@ -44,6 +44,9 @@ class LayoutGroup : public Behaviour {
  protected:
   // The children the group places, in sibling order.
   void Children(std::vector<RectTransform*>& out) const;
+
+ private:
+  detail::ListSlot liveSlot_;  // its place in the layout pass's list
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
@@ -94,6 +97,9 @@ class ContentSizeFitter : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
   ~ContentSizeFitter() override;
+
+ private:
+  detail::ListSlot liveSlot_;  // its place in the layout pass's list
 };
 
 // Layout sizes of a rect: a LayoutElement's value when it sets one, else

@@ -109,12 +109,12 @@ void Selectable::List() {
   }();
   (void)hooked;
   listed_ = true;
-  Shown().Add(this);
+  Shown().Add(this, liveSlot_);
 }
 void Selectable::Unlist() {
   if (!listed_) return;
   listed_ = false;
-  Shown().Remove(this);
+  Shown().Remove(this, liveSlot_);
 }
 
 void Selectable::CheckShownStates() {

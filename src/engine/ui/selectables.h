@@ -84,6 +84,7 @@ class Selectable : public Behaviour,
   bool inside_ = false;
   bool down_ = false;
   bool listed_ = false;
+  detail::ListSlot liveSlot_;  // its place in the list of shown selectables
   UiRef<Graphic> target_;
   SpriteState spriteState_;
   Ref<Image> shownOn_;  // the image that shows this selectable's state sprite
