@@ -1,8 +1,10 @@
 #include "camera/camera_module.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "camera/battle_camera.h"
 #include "camera/reset_camera_transform.h"
 #include "camera/sub_camera.h"
 #include "camera/upper_layers.h"
@@ -242,6 +244,65 @@ void CameraModule::StopCameraAnim(int id) {
   m_CameraAnimId = 0;
   m_kCameraAnimCallback = nullptr;
   if (cb) cb();
+}
+
+// ---- the held pose -------------------------------------------------------------
+
+bool CameraModule::PruneHolders() {
+  if (!m_kPoseHold) return false;
+  auto& hs = m_kPoseHold->holders;
+  hs.erase(std::remove_if(hs.begin(), hs.end(), [](const auto& h) { return !h.second; }), hs.end());
+  return !hs.empty();
+}
+
+void CameraModule::HoldPose(engine::Object& holder) {
+  CheckMainCamera();
+  engine::Camera* cam = m_kCamera.get();
+  // A hold on a camera gone with its scene (or left by holders gone without
+  // letting go) has nothing to give back: this one starts afresh.
+  if (m_kPoseHold && (m_kPoseHold->camera.get() != cam || !cam || !PruneHolders())) m_kPoseHold.reset();
+  const std::int64_t id = holder.GetInstanceID();
+  if (m_kPoseHold) {
+    auto& hs = m_kPoseHold->holders;
+    if (std::none_of(hs.begin(), hs.end(), [id](const auto& h) { return h.first == id; }))
+      hs.emplace_back(id, engine::Ref<engine::Object>(&holder));
+    return;
+  }
+  if (!cam) return;
+  CameraPoseHold& h = m_kPoseHold.emplace();
+  h.camera = engine::Ref<engine::Camera>(cam);
+  h.holders.emplace_back(id, engine::Ref<engine::Object>(&holder));
+  h.parentLocalPos = m_kParentLocalPos;
+  h.parentLocalRot = m_kParentLocalRot;
+  h.localPos = m_kLocalPos;
+  h.localRot = m_kLocalRot;
+  h.nearClipPlane = cam->nearClipPlane;
+  h.farClipPlane = cam->farClipPlane;
+  const auto* bc = cam->GetComponent<BattleCamera>();
+  h.battleCamera = bc && bc->enabled();
+}
+
+bool CameraModule::ReleasePose(const engine::Object& holder) {
+  if (!m_kPoseHold) return false;
+  auto& hs = m_kPoseHold->holders;
+  const std::int64_t id = holder.GetInstanceID();
+  const auto it = std::find_if(hs.begin(), hs.end(), [id](const auto& h) { return h.first == id; });
+  if (it == hs.end()) return false;
+  hs.erase(it);
+  if (PruneHolders()) return false;
+  const CameraPoseHold h = std::move(*m_kPoseHold);
+  m_kPoseHold.reset();
+  CheckMainCamera();
+  engine::Camera* cam = h.camera.get();
+  if (!cam || cam != m_kCamera.get()) return false;
+  m_kParentLocalPos = h.parentLocalPos;
+  m_kParentLocalRot = h.parentLocalRot;
+  m_kLocalPos = h.localPos;
+  m_kLocalRot = h.localRot;
+  cam->nearClipPlane = h.nearClipPlane;
+  cam->farClipPlane = h.farClipPlane;
+  if (auto* bc = cam->GetComponent<BattleCamera>()) bc->SetEnabled(h.battleCamera);
+  return true;
 }
 
 void CameraModule::ResetModule() {

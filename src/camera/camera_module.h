@@ -14,9 +14,12 @@
 // keeps a black sub-camera drawn above it, a token for the one camera
 // animation that may run, a saved field of view, and the device tilt and the
 // screen adaptation of the field of view (its two companions).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "camera/gravity_camera.h"
 #include "core/camera_rig.h"
@@ -33,6 +36,21 @@ namespace camera {
 
 class ICameraChangeListener;
 class SubCamera;
+
+// What the camera module's hold of the pose keeps: the camera it was taken
+// from, who holds it (by instance id, with a handle to tell the gone), and
+// the pose to give back.
+struct CameraPoseHold {
+  engine::Ref<engine::Camera> camera;
+  std::vector<std::pair<std::int64_t, engine::Ref<engine::Object>>> holders;
+  engine::Vector3 parentLocalPos{0.0f};
+  engine::Quaternion parentLocalRot = engine::kIdentity;
+  engine::Vector3 localPos{0.0f};
+  engine::Quaternion localRot = engine::kIdentity;
+  float nearClipPlane = 0.0f;
+  float farClipPlane = 0.0f;
+  bool battleCamera = false;
+};
 
 class CameraModule : public core::GameModule,
                      public core::ICameraRig,
@@ -103,6 +121,19 @@ class CameraModule : public core::GameModule,
   void StopCameraAnim(int id);
   int CameraAnimId() const { return m_CameraAnimId; }
 
+  // The hold of the camera's pose by the commands that steer it for a while
+  // (two skills' timelines may steer at once). The first to take it saves
+  // the whole pose it will give back: the parent node's place and
+  // rotation, the camera's place and rotation within it, its near and far
+  // planes and whether its battle camera behaviour was on. Those that take
+  // it while it is held only join; the last of them to let go puts the
+  // pose back, onto the camera it was taken from only (the next scene's
+  // camera is not theirs). A holder gone without letting go is dropped
+  // when the hold is next taken or let go.
+  void HoldPose(engine::Object& holder);
+  // True when this holder was the last and the pose was given back.
+  bool ReleasePose(const engine::Object& holder);
+
   // The teardown before a return to login: a hidden camera is shown again.
   void ResetModule() override;
 
@@ -116,12 +147,16 @@ class CameraModule : public core::GameModule,
   engine::Transform* Parent() const;
   engine::Transform* GrandParent() const;
 
+  // Drops the holders gone without letting go; true while some remain.
+  bool PruneHolders();
+
   engine::Ref<engine::Camera> m_kCamera;
   engine::Ref<SubCamera> m_kBlackCamera;
   GravityCameraRotator m_kGravityRotator;
   std::unique_ptr<ICameraChangeListener> m_kFovAdapter;
   int m_CameraAnimId = 0;
   std::function<void()> m_kCameraAnimCallback;
+  std::optional<CameraPoseHold> m_kPoseHold;
   // The culling mask kept while the camera is hidden (a mask of 0 included).
   std::optional<int> m_MaskCache;
   engine::Vector3 m_kParentLocalPos{0.0f};

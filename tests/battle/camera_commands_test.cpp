@@ -102,6 +102,84 @@ TEST_F(CameraCommandsTest, TwoFocusesAtOnceGiveTheRigBackWhereItStoodBeforeBoth)
   }
 }
 
+// Two skills' camera commands of different kinds (or two of one kind) may
+// overlap, the second starting a second into the first: whichever ends
+// first, the battle camera stays off while the other still steers, and
+// after both the rig, the camera within it and the battle camera stand as
+// they stood before the first.
+TEST_F(CameraCommandsTest, TwoOverlappingCameraCommandsGiveTheWholePoseBackAsBeforeTheFirst) {
+  battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
+  auto span = [](const char* type) {
+    return json{{"type", type}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5}};
+  };
+  json anim = span("KyrelCmtCameraAnim");
+  anim["m_kAnimClip"] = {{"name", "Cam_Skill"}, {"length", 1.5}};
+  json focus = span("KyrelCmtCameraFocus");
+  focus["TargetPos"] = 1;
+  json nearFar = span("KyrelCmtCameraNearFar");
+  nearFar["Distance"] = 3;
+  nearFar["OffsetY"] = 1;
+  json turn = span("KyrelCmtCameraRotate");
+  turn["RotateType"] = 1;
+  turn["m_kRotate"] = {0, 40, 0};
+  // Two timelines of each kind, so one kind may overlap itself.
+  for (const auto& [kind, cmd] : {std::pair<std::string, json>{"Anim", anim}, {"Focus", focus}, {"Near", nearFar},
+                                  {"Turn", turn}})
+    for (const char* which : {"1", "2"}) templates_["Cam_" + kind + which] = CommandTimeline("Cam_" + kind + which, 75, {{"Cmd", cmd}});
+  BootBattle();
+  bear_->transform()->SetLocalScale({2, 2, 2});
+  KyrelBattleEngine::PlayerForce = 2;  // the anim mirrors the rig
+  const Vector3 rigPos = rig_->transform()->position();
+  const Quaternion rigRot = rig_->transform()->localRotation();
+  const Vector3 camLocal = cam_->transform()->localPosition();
+  const Quaternion camLocalRot = cam_->transform()->localRotation();
+  const Vector3 camPos = cam_->transform()->position();
+  const Quaternion camRot = cam_->transform()->rotation();
+  struct Row {
+    const char* first;
+    const char* second;
+  };
+  const Row rows[] = {{"Focus", "Anim"}, {"Anim", "Focus"}, {"Near", "Turn"}, {"Turn", "Near"}, {"Near", "Near"},
+                      {"Turn", "Turn"},  {"Focus", "Near"}, {"Near", "Focus"}, {"Focus", "Turn"}, {"Turn", "Focus"},
+                      {"Anim", "Near"},  {"Near", "Anim"},  {"Anim", "Turn"},  {"Turn", "Anim"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.first) + " then " + r.second);
+    // Each row from the same pose.
+    Module().SetParentPos(rigPos);
+    Module().SetParentRot(rigRot);
+    Module().OnLateUpdate();
+    Module().SetPos(camPos);
+    Module().SetRot(camRot);
+    Frames(1);
+    ASSERT_TRUE(Near(cam_->transform()->localPosition(), camLocal, 1e-4f));
+    ASSERT_TRUE(battleCam_->enabled());
+    KyrelCmtTimeLineCtrl* a = Play(std::string("Cam_") + r.first + "1");
+    ASSERT_NE(a, nullptr);
+    auto* ca = Cmd<battle::KyrelCmtCameraBase>(a, "Cmd");
+    ASSERT_NE(ca, nullptr);
+    Until(ca, 1.0f);
+    KyrelCmtTimeLineCtrl* b = Play(std::string("Cam_") + r.second + "2");
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    auto* cb = Cmd<battle::KyrelCmtCameraBase>(b, "Cmd");
+    ASSERT_NE(cb, nullptr);
+    Frames(1);
+    ASSERT_TRUE(ca->IsPlaying() && cb->IsPlaying());
+    RunOut(a);
+    ASSERT_TRUE(cb->IsPlaying());
+    EXPECT_FALSE(battleCam_->enabled()) << "the second still steers";
+    RunOut(b);
+    EXPECT_TRUE(battleCam_->enabled());
+    EXPECT_TRUE(Module().Enable);
+    EXPECT_EQ(Module().CameraAnimId(), 0);
+    EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-4f));
+    EXPECT_TRUE(Near(rig_->transform()->localRotation(), rigRot, 1e-5f));
+    EXPECT_TRUE(Near(rig_->transform()->localScale(), {1, 1, 1}));
+    EXPECT_TRUE(Near(cam_->transform()->localPosition(), camLocal, 1e-4f));
+    EXPECT_TRUE(Near(cam_->transform()->localRotation(), camLocalRot, 1e-5f));
+  }
+}
+
 // A choice past an int (a typo in an authored timeline) is refused as the
 // command's bad properties, not wrapped round into another choice.
 TEST_F(CameraCommandsTest, AChoicePastAnIntIsTheCommandsBadPropertiesNotAnotherChoice) {

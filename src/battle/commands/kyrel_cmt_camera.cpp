@@ -1,6 +1,5 @@
 #include "battle/commands/kyrel_cmt_camera.h"
 
-#include <algorithm>
 #include <glm/geometric.hpp>
 #include <stdexcept>
 #include <string>
@@ -80,11 +79,17 @@ void KyrelCmtCameraBase::StepPoint(PointSetter set, const Vector3& origin, const
   CountFrame();
 }
 
-void KyrelCmtCameraBase::EndPoint(PointSetter set, const Vector3& origin) {
+void KyrelCmtCameraBase::TakePose() { Module().HoldPose(*this); }
+
+bool KyrelCmtCameraBase::GivePose() {
+  std::shared_ptr<camera::CameraModule> m = m_kCameraModule.lock();
+  return m && m->ReleasePose(*this);
+}
+
+void KyrelCmtCameraBase::EndHold() {
   if (!Playing) return;
   Playing = false;
-  if (auto m = HeldModule()) ((*m).*set)(origin);
-  SetBattleCamera(true);
+  GivePose();
 }
 
 namespace {
@@ -112,37 +117,15 @@ void KyrelCmtCameraFocus::Play() {
   Playing = true;
   m_fElapsedTime = 0.0f;
   CheckedCamera();
+  TakePose();
   SetBattleCamera(false);
   m_kDestPos = dest;
+  // Another command may steer already: the approach starts where it holds
+  // the rig, and the place given back is the one the first found.
   m_kOriginParentPos = m.ParentPos();
-  // Another focus steers the rig already: the place to give back is the one
-  // it found, not the one it carried the rig to.
-  const std::vector<KyrelCmtCameraFocus*> others = OthersSteering();
-  m_kRestoreParentPos = others.empty() ? m_kOriginParentPos : others.front()->m_kRestoreParentPos;
-  steering_.emplace_back(this);
 }
 
-std::vector<KyrelCmtCameraFocus*> KyrelCmtCameraFocus::OthersSteering() {
-  steering_.erase(std::remove_if(steering_.begin(), steering_.end(),
-                                 [](const engine::Ref<KyrelCmtCameraFocus>& r) { return !r || !r->Playing; }),
-                  steering_.end());
-  std::vector<KyrelCmtCameraFocus*> out;
-  for (const auto& r : steering_)
-    if (KyrelCmtCameraFocus* f = r.get(); f != this && f->m_kHeldCamera && f->m_kHeldCamera == m_kHeldCamera)
-      out.push_back(f);
-  return out;
-}
-
-void KyrelCmtCameraFocus::Stop(bool) {
-  if (!Playing) return;
-  if (!OthersSteering().empty()) {
-    // The rig is still another focus's to carry (and the battle camera
-    // stays off for it); the last to end puts it back.
-    Playing = false;
-    return;
-  }
-  EndPoint(&camera::CameraModule::SetParentPos, m_kRestoreParentPos);
-}
+void KyrelCmtCameraFocus::Stop(bool) { EndHold(); }
 
 void KyrelCmtCameraFocus::OnPause(bool pause) { HandOverOnPause(pause); }
 
@@ -187,10 +170,11 @@ void KyrelCmtCameraNearFar::Play() {
   const float targetSide = view->InverseTransformPoint(WorldPos(target)).x;
   m_kDestPos = NearFarGoal(m.Pos(), m.Rot(), ownerSide, targetSide, OffsetY, Distance);
   m_kOriginPos = m.Pos();
+  TakePose();
   SetBattleCamera(false);
 }
 
-void KyrelCmtCameraNearFar::Stop(bool) { EndPoint(&camera::CameraModule::SetPos, m_kOriginPos); }
+void KyrelCmtCameraNearFar::Stop(bool) { EndHold(); }
 
 void KyrelCmtCameraNearFar::OnPause(bool pause) { HandOverOnPause(pause); }
 
@@ -223,6 +207,7 @@ void KyrelCmtCameraRotate::Play() {
   Playing = true;
   m_fElapsedTime = 0.0f;
   CheckedCamera();
+  TakePose();
   SetBattleCamera(false);
   switch (RotateType) {
     case CameraRotateType::ROTATE_TO_TARGET: {
@@ -258,12 +243,7 @@ void KyrelCmtCameraRotate::Update() {
 
 void KyrelCmtCameraRotate::Stop(bool) {
   if (!Playing) return;
-  Playing = false;
-  if (auto m = HeldModule()) {
-    m->SetPos(m_kStartPos);
-    m->SetRot(m_kStartRot);
-  }
-  SetBattleCamera(true);
+  EndHold();
   m_kPivotNode.reset();
 }
 
@@ -303,6 +283,7 @@ void KyrelCmtCameraAnim::Play() {
   m.StartCameraAnim(HolderId(), [self = engine::Ref<KyrelCmtCameraAnim>(this)] {
     if (KyrelCmtCameraAnim* c = self.get()) c->OnCameraAnimEnd();
   });
+  TakePose();
   const float mirror = MirrorFactor(Ctrl()->PlayMode() == PlayTimeLineMode::DUNGEON_MODE,
                                     owner.ForceID == KyrelBattleEngine::PlayerForce, MirrorCamera);
   m.Enable = false;
@@ -367,18 +348,13 @@ void KyrelCmtCameraAnim::OnCameraAnimEnd() {
   std::shared_ptr<camera::CameraModule> m = m_kCameraModule.lock();
   if (engine::Animation* a = m_kAnimation.get(); a && a->GetState(kClipName)) a->RemoveClip(kClipName);
   if (!m) return;
-  const bool held = HeldModule() != nullptr;
-  if (held) m->SetParentScale(engine::vec::one);
+  if (HeldModule()) m->SetParentScale(engine::vec::one);
   m->Enable = true;
-  SetBattleCamera(true);
-  // The rig it placed went with its scene: the next scene's stays as it is.
-  if (!held) return;
-  m->SetParentPos(m_kOriginParentPos);
-  m->SetParentRot(m_kOriginParentRot);
-  // The parent stands restored before the camera's world position is taken
-  // into its space.
-  m->OnLateUpdate();
-  m->SetPos(m_kOriginPos);
+  // The last of the commands steering gives the pose back (the rig it placed
+  // gone with its scene, the next scene's stays as it is); while another
+  // still steers the camera stays off the battle camera, in that one's hands.
+  // The rig stands restored at once, before a command taking over reads it.
+  if (GivePose()) m->OnLateUpdate();
 }
 
 void KyrelCmtCameraAnim::OnPause(bool pause) {

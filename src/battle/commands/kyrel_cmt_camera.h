@@ -9,10 +9,14 @@
 // battle camera behaviour is switched off (and on again while the battle is
 // paused).
 //
-// Each keeps the pose it found at Play and gives it back at Stop; a Stop of
-// a command that is not playing (it never started in this run, as the
-// timeline stops every command on its end frame) gives nothing back, so no
-// rig is moved to a pose that was never taken. Every Play counts its phases
+// Two skills' timelines may steer the camera at once, so the pose they give
+// back has one owner: the camera module's hold. The first command to steer
+// takes it with the whole pose, one starting while it is held only moves
+// the camera on from where it stands, and the last to end gives the pose
+// back (the battle camera with it). A Stop of a command that is not playing
+// (it never started in this run, as the timeline stops every command on its
+// end frame) gives nothing back, so no rig is moved to a pose that was never
+// taken. Every Play counts its phases
 // from 0, so a looping timeline re-entering a span plays it again in full.
 #include <cstdint>
 #include <memory>
@@ -67,13 +71,20 @@ class KyrelCmtCameraBase : public KyrelCmtBase {
   void HandOverOnPause(bool pause);
   void CountFrame();
 
+  // The camera module's hold of the camera's pose: taken at Play (the first
+  // command to steer saves the pose, a later one only joins) and given back
+  // by the last to end, the battle camera with it.
+  void TakePose();
+  // True when this was the last to end and the pose went back.
+  bool GivePose();
+  // The end of a command that plays: not playing, the hold let go.
+  void EndHold();
+
   // A command that moves one point of the rig (the parent node's position
-  // or the camera's): one frame of its phases, then its time counted; and
-  // its end, the point back where Play found it and the battle camera on.
+  // or the camera's): one frame of its phases, then its time counted.
   using PointSetter = void (camera::CameraModule::*)(const engine::Vector3&);
   void StepPoint(PointSetter set, const engine::Vector3& origin, const engine::Vector3& dest, float first,
                  float third);
-  void EndPoint(PointSetter set, const engine::Vector3& origin);
 
   std::weak_ptr<camera::CameraModule> m_kCameraModule;
   engine::Ref<engine::Camera> m_kHeldCamera;
@@ -96,21 +107,9 @@ class KyrelCmtCameraFocus : public KyrelCmtCameraBase {
   const engine::Vector3& DestPos() const { return m_kDestPos; }
   const engine::Vector3& OriginParentPos() const { return m_kOriginParentPos; }
 
-  // Where the rig goes back to at the stop: where the first of the focuses
-  // steering it now found it (each carries it on from where it stands).
-  const engine::Vector3& RestoreParentPos() const { return m_kRestoreParentPos; }
-
  private:
-  // The other focuses of the same camera still steering the rig; the
-  // finished and the gone are dropped.
-  std::vector<KyrelCmtCameraFocus*> OthersSteering();
-
   engine::Vector3 m_kOriginParentPos{0.0f};
   engine::Vector3 m_kDestPos{0.0f};
-  engine::Vector3 m_kRestoreParentPos{0.0f};
-  // The focuses playing now, in the order they started (two skills may
-  // play at once).
-  static inline std::vector<engine::Ref<KyrelCmtCameraFocus>> steering_;
 };
 
 class KyrelCmtCameraFollow : public KyrelCmtBase {
