@@ -264,8 +264,19 @@ void ReportError(lua_State* L, int base) {
   lua_settop(L, base);
 }
 
+namespace {
+int RaiseNestedTooDeep(lua_State* L) { return luaL_error(L, "script callbacks nested too deep"); }
+}  // namespace
+
+void PushNestedTooDeep(lua_State* L) { lua_pushcfunction(L, &RaiseNestedTooDeep); }
+
 bool ProtectedCall(lua_State* L, int base, int nargs, int nres) {
   const int frames = detail::native_frames;
+  const ScriptCall call;
+  if (call.TooDeep()) [[unlikely]] {
+    PushNestedTooDeep(L);
+    lua_replace(L, -(nargs + 2));
+  }
   if (lua_pcall(L, nargs, nres, base + 1) != 0) {
     detail::native_frames = frames;  // every C function the error left has ended
     ReportError(L, base);

@@ -675,6 +675,11 @@ bool ProtectedCall(lua_State* L, int base, int nargs, int nres);
 void PushTraceback(lua_State* L);
 // Logs the error message at the top of the stack and restores the stack to base.
 void ReportError(lua_State* L, int base);
+// Pushes, in place of a function whose call nests one too deep
+// (ScriptCall::TooDeep), a C function that raises the script error
+// "script callbacks nested too deep": the call then fails as one whose
+// function raised it, with its traceback.
+[[gnu::cold]] void PushNestedTooDeep(lua_State* L);
 
 // True while no C function that the scripts called runs native code on this
 // thread: a state's main thread is then at its outermost frame, whose first
@@ -729,7 +734,9 @@ template <class... A>
     lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
     pushed = 1;
   }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  const ScriptCall call;
+  if (call.TooDeep()) [[unlikely]] PushNestedTooDeep(L);
+  else lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
   if (lua_pcall(L, static_cast<int>(sizeof...(A)), LUA_MULTRET, pushed ? base + 1 : kHandlerSlot) != 0) {
     detail::native_frames = frames;  // every C function the error left has ended
@@ -766,7 +773,9 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
     lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
     pushed = 1;
   }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  const ScriptCall call;
+  if (call.TooDeep()) [[unlikely]] PushNestedTooDeep(L);
+  else lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
   if (lua_pcall(L, nargs, nres, pushed ? -(nargs + 2) : kHandlerSlot) != 0) {
     detail::native_frames = frames;  // every C function the error left has ended

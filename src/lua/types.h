@@ -67,7 +67,35 @@ namespace detail {
 // thread that drives it, and reaching a state's core from a C function
 // would cost a library call.
 inline constinit thread_local int native_frames = 0;
+// The calls from native code into the scripts that run on this thread now,
+// each inside the last (a script calls a binding, which calls a script back,
+// which calls the binding again...). Each round holds native frames on the
+// thread's stack, which nothing else limits.
+inline constinit thread_local int script_calls = 0;
 }  // namespace detail
+
+// How deeply calls into the scripts may nest on one thread: one more is
+// refused with a script error. Measured rounds: a list's fill that inits its
+// list again holds 1.5 KB of the native stack a round (300 KB at the limit),
+// an event whose listener invokes it again 340 bytes; so this many stay far
+// under the main thread's 8 MB even for rounds ten times as deep. Without a
+// limit the list's cycle ran the stack out about 5,000 rounds deep.
+inline constexpr int kMaxNestedScriptCalls = 200;
+
+// Counts one call from native code into the scripts for its whole run
+// (every way out, an error unwinding through it among them, puts back the
+// count it found); TooDeep() when it is one too many.
+class ScriptCall {
+ public:
+  ScriptCall() noexcept : outer_(detail::script_calls) { detail::script_calls = outer_ + 1; }
+  ~ScriptCall() { detail::script_calls = outer_; }
+  ScriptCall(const ScriptCall&) = delete;
+  ScriptCall& operator=(const ScriptCall&) = delete;
+  bool TooDeep() const noexcept { return outer_ >= kMaxNestedScriptCalls; }
+
+ private:
+  int outer_;
+};
 
 // Counts a C function that scripts called (a metamethod, a finaliser, the
 // loader, Debug.Log), for the whole of its run: while one runs, the main

@@ -8,13 +8,16 @@
 // touch reported at no number; the shipped ring list (UI_RingList) hidden
 // mid-drag, and given fewer items than its window shows; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
-// notice panel's list). A script's rows under one content object keep the
-// order the script gave them: moved, taken out and put back, destroyed many
-// in a frame, each row's sibling index is its place.
+// notice panel's list); a fill that inits its own list again, round after
+// round, ends in a script error, not in a crash. A script's rows under one
+// content object keep the order the script gave them: moved, taken out and
+// put back, destroyed many in a frame, each row's sibling index is its place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -699,6 +702,46 @@ TEST_F(ListsOnClient, ARingWindowPastItsLimitShowsTheLimitsObjectsWithAnError) {
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
     Step();
   }
+}
+
+// A fill callback that inits its own list again: each fill runs the list's
+// Init, whose first fill runs the script again, each round one more native
+// frame under the last (script, Init, fill, script...). Past a few hundred
+// rounds the call into the script is refused with a script error and its
+// traceback, and the rounds unwind as from any failed fill: the client lives
+// on and the list fills again afterwards. The native stack ran out about
+// 5,000 rounds deep and the process died. Run in a child process, so that a
+// crash fails this test alone.
+TEST_F(ListsOnClient, AFillThatInitsItsOwnListEndsInAScriptErrorNotACrash) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::vector<std::string> errors;
+        engine::Debug::SetSink([&errors](engine::LogType t, std::string_view m) {
+          if (t == engine::LogType::Error) errors.emplace_back(m);
+        });
+        bool ran = SpawnProbe("UI_WarpList", "Probe_List", R"(
+          rounds = 0
+          list = probe:GetComponent("UIWarpContent")
+          list.onInitializeItemLua = function(go, index)
+            rounds = rounds + 1
+            if rounds < 100000 then list:Init(10) end
+          end
+          list:Init(10)
+        )");
+        const double deep = Number("rounds");
+        std::size_t refused = 0;
+        for (const std::string& e : errors)
+          refused += e.find("script callbacks nested too deep") != std::string::npos &&
+                     e.find("stack traceback:") != std::string::npos;
+        // The list works on: a plain fill fills the three items.
+        ran = ran && Run("rounds = 0 list.onInitializeItemLua = function() rounds = rounds + 1 end list:Init(3)");
+        const double after = Number("rounds");
+        std::fprintf(stderr, "rounds %g, refusals %zu, fills after %g\n", deep, refused, after);
+        // At most the window's items are refused, at the deepest Init.
+        std::_Exit(ran && refused >= 1 && refused <= 20 && deep >= 100 && deep <= 1000 && after == 3 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "rounds");
 }
 
 TEST_F(ListsOnClient, AScriptsRowsKeepTheOrderItGaveThemAndKnowTheirPlaces) {
