@@ -220,6 +220,10 @@ end
 template <engine::LogType Type>
 int LogFn(lua_State* L) {
   const NativeFrame frame;  // the log's listeners are native code
+  // Each value's text may come from a script (__tostring), which may log
+  // again: every round holds this frame and its line's buffer.
+  const ScriptCall call;
+  if (call.TooDeep()) [[unlikely]] return luaL_error(L, "script callbacks nested too deep");
   const int n = lua_gettop(L);
   luaL_Buffer b;
   luaL_buffinit(L, &b);

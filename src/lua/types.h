@@ -77,9 +77,11 @@ inline constinit thread_local int script_calls = 0;
 // How deeply calls into the scripts may nest on one thread: one more is
 // refused with a script error. Measured rounds: a list's fill that inits its
 // list again holds 1.5 KB of the native stack a round (300 KB at the limit),
-// an event whose listener invokes it again 340 bytes; so this many stay far
-// under the main thread's 8 MB even for rounds ten times as deep. Without a
-// limit the list's cycle ran the stack out about 5,000 rounds deep.
+// an event whose listener invokes it again 340 bytes, Debug.Log of a value
+// whose text logs it again about 8 KB (its line's buffer: the limit's rounds
+// run in a 2 MB stack, not in 1 MB); so this many stay well under the main
+// thread's 8 MB. Without a limit the list's cycle ran the stack out about
+// 5,000 rounds deep, the log's sooner.
 inline constexpr int kMaxNestedScriptCalls = 200;
 
 // Counts one call from native code into the scripts for its whole run

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
@@ -464,6 +467,43 @@ TEST(LuaState, DebugLogGoesToTheEngineLog) {
   EXPECT_EQ(log.lines()[1].type, LogType::Warning);
   EXPECT_EQ(log.lines()[2].text, "true");
   EXPECT_EQ(log.lines()[2].type, LogType::Error);
+}
+
+// A value whose text logs the value again: each Debug.Log asks the value for
+// its text, which runs Debug.Log again, each round a native frame with the
+// line's buffer under the last. Past a few hundred rounds the call is
+// refused with a script error and its traceback; the state runs on. The
+// native stack ran out before LuaJIT's own limit on the script stack and the
+// process died. Run in a child process, so that a crash fails this test
+// alone.
+TEST(LuaState, AValueWhoseTextLogsItselfEndsInAScriptErrorNotACrash) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        lua::State s;
+        std::vector<std::string> errors;
+        engine::Debug::SetSink([&errors](LogType t, std::string_view m) {
+          if (t == LogType::Error) errors.emplace_back(m);
+        });
+        const bool ran = s.DoString(R"(
+          rounds = 0
+          loud = setmetatable({}, { __tostring = function(self)
+            rounds = rounds + 1
+            if rounds < 100000 then Debug.Log(self) end
+            return "loud"
+          end })
+          Debug.Log(loud)
+        )");
+        const double deep = s.GetGlobal("rounds").AsNumber();
+        std::size_t refused = 0;
+        for (const std::string& e : errors)
+          refused += e.find("script callbacks nested too deep") != std::string::npos &&
+                     e.find("stack traceback:") != std::string::npos;
+        const bool after = s.DoString("Debug.Log('still here')");
+        std::fprintf(stderr, "rounds %g, refusals %zu, ran %d\n", deep, refused, ran);
+        std::_Exit(!ran && refused == 1 && deep >= 100 && deep <= 1000 && after ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "rounds");
 }
 
 TEST(LuaState, ProfilerCountsCallsBetweenStartAndStop) {
