@@ -1,6 +1,7 @@
 #include "config/lua_bindings.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "config/client_config.h"
@@ -176,8 +177,12 @@ std::vector<Value> FormatArgs(lua_State* L, const std::optional<lua::Value>& a, 
       return args;
     }
   }
-  for (const auto* v : {&a, &b, &c, &d})
-    if (*v) args.push_back(FromScript(L, **v));
+  // Each argument keeps its number: a nil before the last one given stands
+  // in its place as an empty value, so "{1}" is still the second argument.
+  const std::optional<lua::Value>* given[] = {&a, &b, &c, &d};
+  std::size_t count = std::size(given);
+  while (count > 0 && !*given[count - 1]) --count;
+  for (std::size_t i = 0; i < count; ++i) args.push_back(*given[i] ? FromScript(L, **given[i]) : Value());
   return args;
 }
 

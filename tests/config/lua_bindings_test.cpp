@@ -200,6 +200,33 @@ TEST_F(Bindings, GetFromFileGivesTheTablesOwnTextAfterEachReload) {
   EXPECT_TRUE(log.Contains(engine::LogType::Warning, "HINT Localization ID Not Found : 9"));
 }
 
+// A format argument a script gives as nil keeps its place: the arguments
+// after it stay under their own numbers, and the nil shows as nothing.
+TEST_F(Bindings, GetFromFileWithParamKeepsEachArgumentInItsPlace) {
+  dir_.Write("config/string/StringConfig_Hint.json",
+             R"({"id":[2,3,4],"string":["B {0} {1}","{0}-{1}-{2}","[{3}]"]})");
+  Run("LanguageService.Instance.Language = 'Chinese'");
+  engine::LogCapture log;
+  const struct {
+    const char* args;
+    const char* text;
+  } kCalls[] = {
+      {"2, 7, 'x'", "B 7 x"},
+      {"2, nil, 'x'", "B  x"},
+      {"3, 'a', nil, 'c'", "a--c"},
+      {"3, nil, nil, 'c'", "--c"},
+      {"4, nil, nil, nil, 'd'", "[d]"},
+      {"3, 'a', 'b', 'c'", "a-b-c"},
+  };
+  for (const auto& c : kCalls)
+    EXPECT_EQ(Str(std::string("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, ") + c.args + ")"), c.text)
+        << c.args;
+  EXPECT_FALSE(log.Contains("GetFromFileWithParam Error"));
+  // A placeholder past the last argument given is still a format error.
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, 3, nil, 'b')"),
+            "<color=red>GetFromFileWithParam Error:HINT,3</color>");
+}
+
 }  // namespace
 }  // namespace config
 
