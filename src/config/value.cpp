@@ -1,5 +1,6 @@
 #include "config/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -89,11 +90,8 @@ std::string ShortestDouble(double d) {
   return out + ebuf;
 }
 
-std::string FixedNumber(double d, int decimals, bool group) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
-  std::string s(buf);
-  if (!group) return s;
+// Commas between the thousands of a number's integer digits.
+std::string GroupThousands(const std::string& s) {
   const bool neg = !s.empty() && s[0] == '-';
   std::size_t start = neg ? 1 : 0;
   std::size_t dot = s.find('.');
@@ -105,6 +103,13 @@ std::string FixedNumber(double d, int decimals, bool group) {
     grouped += intpart[i];
   }
   return (neg ? "-" : "") + grouped + s.substr(dot);
+}
+
+std::string FixedNumber(double d, int decimals, bool group) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
+  std::string s(buf);
+  return group ? GroupThousands(s) : s;
 }
 
 // Applies a numeric format specifier where one is understood ("0.00", "F2",
@@ -149,17 +154,28 @@ std::string FixedNumber(double d, int decimals, bool group) {
       else if (c == '#') ++max_dec;
     }
   }
-  std::string s = FixedNumber(d, max_dec, fmt.substr(0, dot).find(',') != std::string_view::npos);
+  std::string s = FixedNumber(d, max_dec, false);
   // Drop optional ('#') decimals that are zero.
   if (max_dec > min_dec && s.find('.') != std::string::npos) {
     int removable = max_dec - min_dec;
     while (removable > 0 && s.back() == '0') s.pop_back(), --removable;
     if (s.back() == '.') s.pop_back();
   }
-  // Integer part: "#" patterns drop a lone leading zero.
+  // Integer part: every digit place from the first '0' on is shown ("00"
+  // gives 5 as "05"); "#" patterns drop a lone leading zero.
   std::string_view ipat = fmt.substr(0, dot);
-  if (ipat.find('0') == std::string_view::npos && (s.rfind("0.", 0) == 0 || s == "0")) s = s.substr(1);
-  return s;
+  const std::size_t first_zero = ipat.find('0');
+  if (first_zero == std::string_view::npos) {
+    if (s.rfind("0.", 0) == 0 || s == "0") s = s.substr(1);
+  } else if (std::isfinite(d)) {
+    std::size_t places = 0;
+    for (char c : ipat.substr(first_zero))
+      if (c == '0' || c == '#') ++places;
+    const std::size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
+    const std::size_t digits = std::min(s.find('.'), s.size()) - sign;
+    if (digits < places) s.insert(sign, places - digits, '0');
+  }
+  return ipat.find(',') != std::string_view::npos ? GroupThousands(s) : s;
 }
 
 }  // namespace

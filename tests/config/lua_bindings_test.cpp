@@ -227,6 +227,27 @@ TEST_F(Bindings, GetFromFileWithParamKeepsEachArgumentInItsPlace) {
             "<color=red>GetFromFileWithParam Error:HINT,3</color>");
 }
 
+// A pattern's integer places are shown however small the number: a
+// countdown "{0:00}:{1:00}" reads 05:07, not 5:7.
+TEST_F(Bindings, GetFromFileWithParamShowsThePatternsIntegerPlaces) {
+  dir_.Write("config/string/StringConfig_Hint.json",
+             R"({"id":[1,2,3,4,5,6],"string":["{0:00}:{1:00}","{0:000.0}","{0:#,##0}","{0:#0.##}","{0:0.00}",)"
+             R"("{0:#.##}"]})");
+  Run("LanguageService.Instance.Language = 'Chinese'");
+  const struct {
+    const char* args;
+    const char* text;
+  } kCalls[] = {
+      {"1, 5, 7", "05:07"},      {"1, 125, 0", "125:00"},   {"1, -5, 7", "-05:07"},
+      {"2, 3.5", "003.5"},      {"2, 1234.5", "1234.5"},   {"3, 0", "0"},
+      {"3, 1234567", "1,234,567"}, {"4, 0.5", "0.5"},       {"4, 3", "3"},
+      {"5, 12.346", "12.35"},    {"5, 0.5", "0.50"},        {"6, 0.5", ".5"},
+  };
+  for (const auto& c : kCalls)
+    EXPECT_EQ(Str(std::string("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, ") + c.args + ")"), c.text)
+        << c.args;
+}
+
 }  // namespace
 }  // namespace config
 
