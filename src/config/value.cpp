@@ -286,6 +286,11 @@ const char* KindName(const Value& v) {
 
 std::string FormatComposite(std::string_view format, const std::vector<Value>& args) {
   constexpr std::int32_t kMaxAlignment = 1000000;
+  // What the items may add to the pattern's own text, all together: padded
+  // or repeated items of a pattern from a table or a server never make a
+  // text of gigabytes.
+  constexpr std::size_t kMaxItemBytes = std::size_t{16} << 20;
+  const std::size_t limit = format.size() + kMaxItemBytes;
   std::string out;
   out.reserve(format.size() + 16);
   auto fail = [&](const std::string& why) -> ConfigError {
@@ -340,6 +345,7 @@ std::string FormatComposite(std::string_view format, const std::vector<Value>& a
                         "argument list: {" + std::to_string(*idx) + "}");
     std::string piece = FormatArg(args[static_cast<std::size_t>(*idx)], fmt);
     const std::size_t width = static_cast<std::size_t>(align < 0 ? -align : align);
+    if (out.size() + std::max(piece.size(), width) > limit) throw fail("formatted text too long");
     if (piece.size() < width) {
       if (align > 0) piece.insert(0, width - piece.size(), ' ');
       else piece.append(width - piece.size(), ' ');

@@ -227,6 +227,23 @@ TEST_F(Bindings, GetFromFileWithParamKeepsEachArgumentInItsPlace) {
             "<color=red>GetFromFileWithParam Error:HINT,3</color>");
 }
 
+// Padded or repeated items of a long text are limited all together, not
+// only one by one: twenty items each padded just below the one-item limit
+// are a format error, not a 20 MB text.
+TEST_F(Bindings, GetFromFileWithParamLimitsWhatAllItemsAdd) {
+  std::string padded;
+  for (int i = 0; i < 20; ++i) padded += "{0,999999}";
+  dir_.Write("config/string/StringConfig_Hint.json",
+             R"({"id":[1,2],"string":[")" + padded + R"(","[{0,999999}]"]})");
+  Run("LanguageService.Instance.Language = 'Chinese'");
+  engine::LogCapture log;
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, 1, 'x'):sub(1, 80)"),
+            "<color=red>GetFromFileWithParam Error:HINT,1</color>");
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "GetFromFileWithParam Error:HINT,1 ["));
+  // One item padded below the limit still pads.
+  EXPECT_EQ(Str("#LanguageService.Instance:GetFromFileWithParam(TextType.HINT, 2, 'x')"), "1000001");
+}
+
 // A pattern's integer places are shown however small the number: a
 // countdown "{0:00}:{1:00}" reads 05:07, not 5:7.
 TEST_F(Bindings, GetFromFileWithParamShowsThePatternsIntegerPlaces) {
