@@ -1,6 +1,8 @@
 #include "ui/text/count_down_timer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "config/language_service.h"
 #include "engine/objects/gameobject.h"
@@ -121,7 +123,13 @@ void CountDownTimer::ReportProgress(float value) {
 void CountDownTimer::Update() {
   if (!running_) return;
   const std::uint64_t nowSecond = script::LuaHelper::GetCurTime();
-  remainingSeconds_ = static_cast<std::int32_t>(endTime_ - nowSecond);
+  // The seconds left, held to the 32-bit range rather than wrapped into it:
+  // a server clock that a time sync moved decades past the end (or before
+  // the start) gives a count that has ended (or a long one), never some
+  // seconds again.
+  const auto left = static_cast<std::int64_t>(endTime_ - nowSecond);
+  remainingSeconds_ = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(left, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   const std::uint64_t nowMs = script::LuaHelper::GetTickCount();
   if (static_cast<float>(static_cast<double>(nowMs - lastProgressTick_) / 1000.0) > 0.1f) {
     lastProgressTick_ = nowMs;

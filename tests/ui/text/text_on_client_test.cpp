@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/objects/object.h"
 #include "engine/objects/template.h"
@@ -24,6 +25,9 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/input_field.h"
 #include "support/gpu.h"
+#include "role.pb.h"
+#include "packet_id.pb.h"
+#include "state/server_time.h"
 #include "ui/client_frame.h"
 #include "ui/text/caret_pos_recorder.h"
 #include "ui/text/shrink_text.h"
@@ -482,6 +486,57 @@ TEST_F(TextOnClient, ACountdownStartedAgainFromItsEndCallbackIsNotReportedComple
       << "reports after the restart: " << String("afterEnd");
   EXPECT_EQ(String("running"), "0:01:00") << "the new count shows its time";
   ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
+}
+
+// A countdown counts against the server clock: a time sync that moves that
+// clock past the count's end ends it, however far past. Beyond 2^31 s the
+// remaining seconds went round the 32-bit range, and a count that had ended
+// showed decades left or some seconds again, and ran on.
+TEST_F(TextOnClient, ACountdownEndsWhenATimeSyncMovesTheServerClockPastItsEnd) {
+  JoinGameServer();
+  if (HasFatalFailure()) return;
+  const auto sync = [this](std::int64_t aheadSeconds) {
+    const std::int64_t now = engine::Clock::Get().WallMillis();
+    Packet::ServerTimeSync m;
+    m.set_time(now + aheadSeconds * 1000);
+    m.set_local_time(now + aheadSeconds * 1000);
+    ASSERT_TRUE(server->Push(Packet::SERVERTIME_SYNC, m));
+    ASSERT_TRUE(FramesOverLoopback([&] {
+      const std::int64_t offset = state::ServerTime::ServerOffsetMillis();
+      return offset > (aheadSeconds - 60) * 1000 && offset < (aheadSeconds + 60) * 1000;
+    })) << "the time sync never came";
+  };
+  const struct {
+    const char* what;
+    std::int64_t aheadSeconds;
+  } rows[] = {
+      {"an hour past", 3600},
+      {"68 years past (2^31 s)", 2147483648LL},
+      {"102 years past (3 x 2^30 s)", 3221225472LL},
+      {"136 years past (2^32 s)", 4294967296LL},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    sync(0);
+    ASSERT_TRUE(Run(R"(
+      local go = GameObject.New("Probe_Countdown", "RectTransform")
+      countdownText = go:AddComponent("Text")
+      timer = go:AddComponent("CountDownTimer")
+      ended = "no"
+      timer.OnTimerFinished = function(arg) ended = tostring(arg) end
+      timer:StartTimer(60, 7)
+    )"));
+    Step(2);
+    EXPECT_EQ(String("ended"), "no");
+    sync(r.aheadSeconds);
+    Step(2);
+    ASSERT_TRUE(Run("saved = tostring(timer:GetSavedTime()) shown = countdownText.text"));
+    EXPECT_EQ(String("ended"), "7");
+    EXPECT_EQ(String("saved"), "0");
+    EXPECT_EQ(String("shown"), "0:00:00");
+    ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
+    Step();
+  }
 }
 
 // A truncating text that a script (or its layout) gives a box of no height:
