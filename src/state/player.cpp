@@ -21,7 +21,17 @@ Player& Player::Self() {
   return player;
 }
 
+namespace {
+std::uint64_t recordSession = 0;
+}  // namespace
+
+namespace detail {
+std::uint64_t RecordSession() { return recordSession; }
+void EndRecordSession() { ++recordSession; }
+}  // namespace detail
+
 void Player::Init() {
+  detail::EndRecordSession();
   Id = 0;
   Role = 0;
   NickName.reset();
@@ -38,7 +48,10 @@ void Player::OnLogin() {
   launch::CrashReporter::Instance().SetUserId("id:" + std::to_string(Id) + " name:" + NickName.value_or(""));
 }
 
-void Player::OnLogout() { CallScript(ScriptFn::PlayerOnLogout, GetLua()); }
+void Player::OnLogout() {
+  detail::EndRecordSession();
+  CallScript(ScriptFn::PlayerOnLogout, GetLua());
+}
 
 void Player::Release() { CallScript(ScriptFn::PlayerOnRelease, GetLua()); }
 
@@ -50,7 +63,11 @@ void Player::OnRemoteScriptCall(std::span<const std::uint8_t> buff) {
 
 template <>
 void ValueTable<Player>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source) {
+  const std::uint64_t session = detail::RecordSession();
   CallScript(kNotified, _owner->GetLua(), key, delta, source);
+  // The SDK hears only of a session that lasts: not of a rise the scripts
+  // answered by logging out.
+  if (detail::RecordSession() != session) return;
   if (ISdkLayer* sdk = GetUpperLayers().sdk) sdk->OnValueChanged(key, delta, source);
 }
 

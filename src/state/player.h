@@ -47,7 +47,8 @@ class Player {
   // user ("id:{Id} name:{NickName}").
   void OnLogin();
   // After the session closed at logout: "Player.OnLogout", then Release
-  // ("Player.OnRelease"). The record keeps its values.
+  // ("Player.OnRelease"). The record keeps its values; a values sync under
+  // way (one whose report logged out) applies nothing more.
   void OnLogout();
   void Release();
   // The bytes of a server's script call, whole, to "Rpc.OnCallScript".

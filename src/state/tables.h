@@ -16,6 +16,14 @@ namespace state {
 class Player;
 class Guild;
 
+namespace detail {
+// The records' session: it moves on when the player logs out (the return to
+// the launcher too) and when a login starts. What a session's sync still
+// has to apply once a notification ended that session goes with it.
+std::uint64_t RecordSession();
+void EndRecordSession();
+}  // namespace detail
+
 template <class Owner>
 class ValueTable {
  public:
@@ -34,11 +42,15 @@ class ValueTable {
   // GuildValuesSync) in list order. Unless the message's source is negative,
   // each entry that changes a value is reported before the next is stored,
   // so a reader inside the report sees the entries up to this one applied
-  // (and a script function replaced inside it gets the later entries).
+  // (and a script function replaced inside it gets the later entries). A
+  // report that logs the player out, or starts a login, ends the message:
+  // its later entries belong to the session that ended.
   template <class Sync>
   void OnValuesSync(const Sync& msg) {
     const std::int32_t source = msg.source();
+    const std::uint64_t session = detail::RecordSession();
     for (const auto& entry : msg.values()) {
+      if (detail::RecordSession() != session) return;
       const std::uint32_t key = entry.key();
       const auto it = _values.try_emplace(key, 0).first;
       const std::int64_t old = it->second;

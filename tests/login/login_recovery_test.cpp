@@ -18,6 +18,9 @@
 #include "packet_id.pb.h"
 #include "role.pb.h"
 #include "script/lua_manager.h"
+#include "sdk/platform/native_sdk_stand_in.h"
+#include "state/player.h"
+#include "sync.pb.h"
 
 namespace login_test {
 namespace {
@@ -828,6 +831,46 @@ TEST_F(LoginFlow, NothingTheServerSentBehindItsLogoutNoticeIsHandled) {
   EXPECT_FALSE(lm->IsReturning());
   PressOk();
   EXPECT_TRUE(lm->IsReturning());
+}
+
+// A script that returns to the launcher from inside a value change ends the
+// session there: the rest of the same values sync went on with the record
+// released, telling the scripts of changes after "Player.OnRelease" and the
+// platform SDK of a level rise after it had signed the player out.
+TEST_F(LoginFlow, AReturnToTheLauncherFromInsideAValueChangeEndsTheRestOfItsSync) {
+  server.AddAccount("alice", kPassword);
+  server.AddRole("alice", "Mira");
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("进入游戏成功"); }));
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_EQ(state::Player::Self().GetValues().GetValue(5), 1);  // the role's level
+  script::LuaManager::Find()->DoString(R"(
+    NOTES = {}
+    function Player.OnValueChange(me, key, delta)
+      NOTES[#NOTES + 1] = 'change ' .. tostring(key)
+      if key == 1 then LoginManager.Instance:JumpToCheckUpdate() end
+    end
+    function Player.OnRelease() NOTES[#NOTES + 1] = 'release' end
+  )");
+  sdk::NativeSdkStandIn::ClearCalls();
+  Packet::PlayerValuesSync sync;
+  for (auto [key, value] : {std::pair{1u, 100}, {5u, 2}, {6u, 50}}) {
+    auto* v = sync.add_values();
+    v->set_key(key);
+    v->set_value(value);
+  }
+  ASSERT_TRUE(server.Push(Packet::PLAYER_VALUES_SYNC, sync));
+  ASSERT_TRUE(Pump([this] { return lm->IsReturning(); }));
+  lua::LuaTable notes = script::LuaManager::Find()->state()->GetTable("NOTES");
+  std::vector<std::string> seen;
+  for (int i = 1; notes.Get(i).kind() == lua::Value::Kind::String; ++i) seen.push_back(notes.Get(i).AsString());
+  EXPECT_EQ(seen, (std::vector<std::string>{"change 1", "release"}));
+  const std::vector<std::string>& calls = sdk::NativeSdkStandIn::ActivityCalls();
+  const auto signedOut = std::find(calls.begin(), calls.end(), "Logout");
+  ASSERT_NE(signedOut, calls.end());
+  for (auto it = signedOut; it != calls.end(); ++it)
+    EXPECT_EQ(it->rfind("SubmitGameData", 0), std::string::npos) << "a report after the sign-out: " << *it;
+  EXPECT_EQ(state::Player::Self().GetValues().GetValue(5), 1);
 }
 
 // A logout notice that comes while a re-login waits for its verdict ends
