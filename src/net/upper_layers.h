@@ -64,6 +64,10 @@ class IStateLayer {
   // The player has logged in: the scripts' "Player.OnLogin" runs and the
   // crash reporter learns its user.
   virtual void OnPlayerLogin() = 0;
+  // The records' session: it moves on when the player logs out (the return
+  // to the launcher too) and when a login starts. A handler whose script
+  // calls saw it move is handling a message of a session that has ended.
+  virtual std::uint64_t Session() { return 0; }
   // The guild record's base information from the server.
   virtual void SetGuildBaseInfo(const Packet::GuildBaseInfoSync& msg) = 0;
   // The guild record's level, for the base-info log line.

@@ -23,6 +23,7 @@ class Layer final : public net::IStateLayer {
   }
   void OnPlayerVarSync(std::uint64_t key, std::int64_t value) override { Player::Self().GetVars().OnSync(key, value); }
   void OnPlayerLogin() override { Player::Self().OnLogin(); }
+  std::uint64_t Session() override { return detail::RecordSession(); }
   void OnRemoteScriptCall(std::span<const std::uint8_t> buff) override { Player::Self().OnRemoteScriptCall(buff); }
 
   void SetGuildBaseInfo(const Packet::GuildBaseInfoSync& msg) override {

@@ -873,6 +873,55 @@ TEST_F(LoginFlow, AReturnToTheLauncherFromInsideAValueChangeEndsTheRestOfItsSync
   EXPECT_EQ(state::Player::Self().GetValues().GetValue(5), 1);
 }
 
+// Scripts that answer the game entry by returning to the launcher (from
+// "EnterGame.Enter" or from "Player.OnLogin") end the session there: the
+// entry went on with the record released, telling "Player.OnLogin" of a
+// player the scripts had let go and the platform SDK of a role entering the
+// game after it had signed out.
+struct EntryEnd {
+  const char* returnsIn;            // the script function that returns to the launcher
+  std::vector<std::string> notes;   // the script calls seen, in order
+};
+class ScriptsEndTheEntry : public LoginFlow, public ::testing::WithParamInterface<EntryEnd> {};
+
+TEST_P(ScriptsEndTheEntry, AndNothingOfTheEntryFollowsTheReturnToTheLauncher) {
+  server.AddAccount("alice", kPassword);
+  server.AddRole("alice", "Mira");
+  script::LuaManager::Find()->DoString(std::string(R"(
+    NOTES = {}
+    EnterGame = EnterGame or {}
+    local function back(where)
+      NOTES[#NOTES + 1] = where
+      if where == ')") + GetParam().returnsIn + R"(' then LoginManager.Instance:JumpToCheckUpdate() end
+    end
+    function EnterGame.Enter(entered) back('EnterGame.Enter') end
+    function Player.OnLogin() back('Player.OnLogin') end
+    function Player.OnRelease() NOTES[#NOTES + 1] = 'Player.OnRelease' end
+  )");
+  sdk::NativeSdkStandIn::ClearCalls();
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return lm->IsReturning(); }));
+  lua::LuaTable notes = script::LuaManager::Find()->state()->GetTable("NOTES");
+  std::vector<std::string> seen;
+  for (int i = 1; notes.Get(i).kind() == lua::Value::Kind::String; ++i) seen.push_back(notes.Get(i).AsString());
+  EXPECT_EQ(seen, GetParam().notes);
+  const std::vector<std::string>& calls = sdk::NativeSdkStandIn::ActivityCalls();
+  const auto signedOut = std::find(calls.begin(), calls.end(), "Logout");
+  ASSERT_NE(signedOut, calls.end());
+  for (auto it = signedOut; it != calls.end(); ++it)
+    EXPECT_EQ(it->rfind("SubmitGameData", 0), std::string::npos) << "a report after the sign-out: " << *it;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoginFlow, ScriptsEndTheEntry,
+    ::testing::Values(EntryEnd{"EnterGame.Enter", {"EnterGame.Enter", "Player.OnRelease"}},
+                      EntryEnd{"Player.OnLogin", {"EnterGame.Enter", "Player.OnLogin", "Player.OnRelease"}}),
+    [](const ::testing::TestParamInfo<EntryEnd>& info) {
+      std::string name = info.param.returnsIn;
+      name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+      return name;
+    });
+
 // A logout notice that comes while a re-login waits for its verdict ends
 // the re-login: the notice's box waits for the player, and no connection is
 // made again behind it (with the server answering again, it would have

@@ -174,8 +174,15 @@ void PacketHandlerEnterRoleRep::OnMessage(std::span<const std::uint8_t> body) {
     Debug::Log("进入游戏成功");
     // The player is the role entered before anyone hears of the entry.
     if (auto* login = Up().login) login->OnEnterRoleResponse(true);
+    // Scripts that answer the entry by logging out, or by returning to the
+    // launcher, end the session there: the rest of the entry goes with it.
+    auto* state = Up().state;
+    const std::uint64_t session = state ? state->Session() : 0;
+    const auto ended = [&] { return state && state->Session() != session; };
     if (auto* script = Up().script) script->CallEnterGame(true);
-    if (auto* state = Up().state) state->OnPlayerLogin();
+    if (ended()) return;
+    if (state) state->OnPlayerLogin();
+    if (ended()) return;
     if (auto* sdk = Up().sdk) sdk->OnRoleLogin();
     return;
   }
