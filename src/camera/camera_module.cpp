@@ -248,12 +248,34 @@ void CameraModule::StopCameraAnim(int id) {
 
 // ---- the held pose -------------------------------------------------------------
 
-bool CameraModule::PruneHolders() {
-  if (!m_kPoseHold) return false;
-  auto& hs = m_kPoseHold->holders;
+namespace {
+
+using Holders = std::vector<std::pair<std::int64_t, engine::Ref<engine::Object>>>;
+
+// Drops the holders gone without letting go; true while some remain.
+bool PruneGone(Holders& hs) {
   hs.erase(std::remove_if(hs.begin(), hs.end(), [](const auto& h) { return !h.second; }), hs.end());
   return !hs.empty();
 }
+
+void Join(Holders& hs, engine::Object& holder) {
+  const std::int64_t id = holder.GetInstanceID();
+  if (std::none_of(hs.begin(), hs.end(), [id](const auto& h) { return h.first == id; }))
+    hs.emplace_back(id, engine::Ref<engine::Object>(&holder));
+}
+
+// Takes the holder out; false when it held nothing.
+bool Leave(Holders& hs, const engine::Object& holder) {
+  const std::int64_t id = holder.GetInstanceID();
+  const auto it = std::find_if(hs.begin(), hs.end(), [id](const auto& h) { return h.first == id; });
+  if (it == hs.end()) return false;
+  hs.erase(it);
+  return true;
+}
+
+}  // namespace
+
+bool CameraModule::PruneHolders() { return m_kPoseHold && PruneGone(m_kPoseHold->holders); }
 
 void CameraModule::HoldPose(engine::Object& holder) {
   CheckMainCamera();
@@ -302,6 +324,41 @@ bool CameraModule::ReleasePose(const engine::Object& holder) {
   cam->nearClipPlane = h.nearClipPlane;
   cam->farClipPlane = h.farClipPlane;
   if (auto* bc = cam->GetComponent<BattleCamera>()) bc->SetEnabled(h.battleCamera);
+  return true;
+}
+
+// ---- the held field of view -----------------------------------------------------
+
+void CameraModule::HoldFov(engine::Object& holder) {
+  CheckMainCamera();
+  engine::Camera* cam = m_kCamera.get();
+  if (m_kFovHold && (m_kFovHold->camera.get() != cam || !cam || !PruneGone(m_kFovHold->holders))) m_kFovHold.reset();
+  if (m_kFovHold) {
+    Join(m_kFovHold->holders, holder);
+    return;
+  }
+  if (!cam) return;
+  CameraFovHold& h = m_kFovHold.emplace();
+  h.camera = engine::Ref<engine::Camera>(cam);
+  Join(h.holders, holder);
+  h.fov = cam->fieldOfView;
+}
+
+std::optional<float> CameraModule::HeldFov() {
+  CheckMainCamera();
+  if (!m_kFovHold || !m_kCamera || m_kFovHold->camera.get() != m_kCamera.get()) return std::nullopt;
+  return m_kFovHold->fov;
+}
+
+bool CameraModule::ReleaseFov(const engine::Object& holder) {
+  if (!m_kFovHold || !Leave(m_kFovHold->holders, holder)) return false;
+  if (PruneGone(m_kFovHold->holders)) return false;
+  const CameraFovHold h = std::move(*m_kFovHold);
+  m_kFovHold.reset();
+  CheckMainCamera();
+  engine::Camera* cam = h.camera.get();
+  if (!cam || cam != m_kCamera.get()) return false;
+  m_fFov = h.fov;
   return true;
 }
 

@@ -52,6 +52,14 @@ struct CameraPoseHold {
   bool battleCamera = false;
 };
 
+// The hold of the field of view by the zooms playing together: the camera it
+// was taken from, its holders (as above) and the field of view to give back.
+struct CameraFovHold {
+  engine::Ref<engine::Camera> camera;
+  std::vector<std::pair<std::int64_t, engine::Ref<engine::Object>>> holders;
+  float fov = 0.0f;
+};
+
 class CameraModule : public core::GameModule,
                      public core::ICameraRig,
                      public std::enable_shared_from_this<CameraModule> {
@@ -134,6 +142,17 @@ class CameraModule : public core::GameModule,
   // True when this holder was the last and the pose was given back.
   bool ReleasePose(const engine::Object& holder);
 
+  // The hold of the field of view by the zooms (two skills' zooms may play
+  // at once), in the same shape: the first saves the camera's field of view,
+  // those that take it while it is held only join, and the last to let go
+  // puts the saved field of view back as the base value, onto the camera it
+  // was taken from only. HeldFov is the saved one while held on the bound
+  // camera: what every zoom of those playing together returns to.
+  void HoldFov(engine::Object& holder);
+  std::optional<float> HeldFov();
+  // True when this holder was the last and the field of view was given back.
+  bool ReleaseFov(const engine::Object& holder);
+
   // The teardown before a return to login: a hidden camera is shown again.
   void ResetModule() override;
 
@@ -157,6 +176,7 @@ class CameraModule : public core::GameModule,
   int m_CameraAnimId = 0;
   std::function<void()> m_kCameraAnimCallback;
   std::optional<CameraPoseHold> m_kPoseHold;
+  std::optional<CameraFovHold> m_kFovHold;
   // The culling mask kept while the camera is hidden (a mask of 0 included).
   std::optional<int> m_MaskCache;
   engine::Vector3 m_kParentLocalPos{0.0f};

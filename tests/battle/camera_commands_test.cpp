@@ -1022,6 +1022,100 @@ TEST_F(ZoomShakeTest, StoppedMidwayOrDestroyedTheZoomAndTheShakesLeaveNothingBeh
   nothingLeft("destroyed");
 }
 
+// Two skills' zooms may play at once, the second starting a second into
+// the first: whichever ends first, after both the field of view is the
+// camera's own from before the first, and stays so.
+TEST_F(ZoomShakeTest, TwoOverlappingZoomsGiveTheFieldOfViewBackAsBeforeTheFirst) {
+  auto zoom = [](float fov, float end) {
+    return json{{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", end}, {"Fov", fov},
+                {"FirstMotionDuration", 1}, {"LastMotionDuration", 1}};
+  };
+  templates_["Cam_Zoom30"] = CommandTimeline("Cam_Zoom30", 100, {{"Zoom", zoom(30, 3)}});
+  templates_["Cam_Zoom40"] = CommandTimeline("Cam_Zoom40", 100, {{"Zoom", zoom(40, 3)}});
+  templates_["Cam_Zoom30Long"] = CommandTimeline("Cam_Zoom30Long", 130, {{"Zoom", zoom(30, 4)}});
+  templates_["Cam_Zoom40Short"] = CommandTimeline("Cam_Zoom40Short", 75, {{"Zoom", zoom(40, 2)}});
+  BootZoom();
+  struct Row {
+    const char* what;
+    const char* first;
+    const char* second;  // null: the first alone
+  };
+  // The zoom alone comes last: a hold left behind would show there too.
+  const Row rows[] = {
+      {"to 40 over a zoom to 30", "Cam_Zoom30", "Cam_Zoom40"},
+      {"to 30 over a zoom to 40", "Cam_Zoom40", "Cam_Zoom30"},
+      {"a zoom ending inside another", "Cam_Zoom30Long", "Cam_Zoom40Short"},
+      {"one zoom alone", "Cam_Zoom30", nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Module().SetFov(60.0f);
+    Frames(1);
+    ASSERT_FLOAT_EQ(cam_->fieldOfView, 60.0f);
+    KyrelCmtTimeLineCtrl* a = Play(r.first);
+    ASSERT_NE(a, nullptr);
+    auto* za = Cmd<KyrelCmtCameraScale>(a, "Zoom");
+    ASSERT_NE(za, nullptr);
+    Frames(60);
+    KyrelCmtTimeLineCtrl* b = r.second ? Play(r.second) : nullptr;
+    if (r.second) {
+      ASSERT_NE(b, nullptr);
+      ASSERT_NE(a, b);
+      Frames(1);
+      ASSERT_TRUE(za->IsPlaying() && Cmd<KyrelCmtCameraScale>(b, "Zoom")->IsPlaying());
+    }
+    for (int i = 0; i < 400 && (a->IsPlaying() || (b && b->IsPlaying())); ++i) Frames(1);
+    ASSERT_FALSE(a->IsPlaying() || (b && b->IsPlaying()));
+    Frames(1);
+    EXPECT_FLOAT_EQ(Module().Fov(), 60.0f);
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f);
+    Frames(30);
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f);
+  }
+}
+
+// The battle may leave for the town while a skill's zoom plays: the zoom
+// steers the battle's camera only, and its end leaves the town's camera at
+// its own field of view; a zoom played in the town then zooms that camera
+// and gives its field of view back.
+TEST_F(ZoomShakeTest, AZoomStillPlayingAtASceneSwitchLeavesTheNextScenesFieldOfViewAlone) {
+  templates_["Cam_Zoom"] = CommandTimeline(
+      "Cam_Zoom", 100,
+      {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 3}, {"Fov", 30}, {"FirstMotionDuration", 1},
+                 {"LastMotionDuration", 1}}}});
+  json town = {{"name", "TownRig"},
+               {"position", {40, 3, 40}},
+               {"children", {{{"name", "Camera"}, {"tag", "MainCamera"}, {"position", {0, 2, -6}},
+                              {"components", {{{"type", "Camera"}, {"fieldOfView", 50}}}}}}}};
+  engine::SceneManager::RegisterScene("Town", [town] { engine::Object::Instantiate(engine::Template(town)); });
+  BootZoom();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Zoom");
+  ASSERT_NE(t, nullptr);
+  Frames(60);
+  ASSERT_LT(cam_->fieldOfView, 35.0f);
+  engine::SceneManager::LoadScene("Town");
+  Frames(2);
+  engine::Camera* townCam = Module().GetCamera();
+  ASSERT_NE(townCam, nullptr);
+  ASSERT_EQ(townCam->gameObject()->name(), "Camera");
+  ASSERT_TRUE(t->IsPlaying());
+  for (int i = 0; i < 400 && t->IsPlaying(); ++i) {
+    Frames(1);
+    EXPECT_FLOAT_EQ(townCam->fieldOfView, 50.0f) << "frame " << i;
+  }
+  ASSERT_FALSE(t->IsPlaying());
+  Frames(1);
+  EXPECT_FLOAT_EQ(Module().Fov(), 50.0f);
+  EXPECT_FLOAT_EQ(townCam->fieldOfView, 50.0f);
+  // A zoom of the town's own.
+  t = Play("Cam_Zoom");
+  ASSERT_NE(t, nullptr);
+  Frames(60);
+  EXPECT_LT(townCam->fieldOfView, 35.0f);
+  RunOut(t);
+  EXPECT_FLOAT_EQ(townCam->fieldOfView, 50.0f);
+}
+
 TEST_F(ZoomShakeTest, APauseFreezesTheZoomAndTheShakeWhereTheyStandAndTheResumeGoesOnInPhase) {
   templates_["Cam_Pause"] = CommandTimeline(
       "Cam_Pause", 100,

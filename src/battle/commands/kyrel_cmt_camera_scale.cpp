@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "camera/camera_module.h"
 #include "core/camera_rig.h"
 #include "core/timers/timer_slab.h"
 #include "engine/core/time.h"
+#include "engine/render/camera.h"
 
 namespace battle {
 
@@ -36,6 +38,15 @@ void KyrelCmtCameraTimers::OnDisable() { CutTimers(); }
 
 void KyrelCmtCameraScale::Play() {
   Playing = true;
+  // The hold first, so the first zoom of those playing together saves the
+  // field of view before its own zoom moves it.
+  std::shared_ptr<camera::CameraModule> m = camera::FindCameraModule();
+  if (m && !holding_) {
+    module_ = m;
+    heldCamera_ = engine::Ref<engine::Camera>(m->GetCamera());
+    m->HoldFov(*this);
+    holding_ = true;
+  }
   const float span = EndTime - StartTime;
   core::ICameraRig* rig = core::FindCameraRig();
   const float target = Fov ? *Fov : (rig ? rig->CameraFieldOfView() : 0.0f);
@@ -50,12 +61,51 @@ void KyrelCmtCameraScale::Play() {
   auto zoom = core::MakeTimer<core::CameraScaleTimer>(0.0f, target, first);
   auto back = core::MakeTimer<core::CameraScaleTimer>(backAt, last);
   back->TakeStartAtFirstStep();
+  // Making the zoom saved the field of view as it stands now, inside another
+  // zoom perhaps: the return goes to the one held for the first of them.
+  if (const std::optional<float> held = m ? m->HeldFov() : std::nullopt) back->SetTargetFov(*held);
   returnFov_ = back->TargetFov();
   Timers.AddTimer(std::move(zoom));
   Timers.AddTimer(std::move(back));
 }
 
-void KyrelCmtCameraScale::OnCut(core::ICameraRig& rig) { rig.SetFov(returnFov_); }
+void KyrelCmtCameraScale::Stop(bool immediate) {
+  KyrelCmtCameraTimers::Stop(immediate);
+  GiveFov();
+}
+
+void KyrelCmtCameraScale::OnDisable() {
+  KyrelCmtCameraTimers::OnDisable();
+  GiveFov();
+}
+
+void KyrelCmtCameraScale::Update() {
+  if (holding_) {
+    std::shared_ptr<camera::CameraModule> m = module_.lock();
+    if (!m || (heldCamera_.raw() && (!heldCamera_ || m->GetCamera() != heldCamera_.get()))) {
+      // The camera went with its scene: the timers would steer the next
+      // scene's camera, which is not this zoom's.
+      Timers.Foreach([](core::Timer& t) { t.Stop(); });
+      Timers.Clear();
+      GiveFov();
+      return;
+    }
+  }
+  KyrelCmtCameraTimers::Update();
+}
+
+// Cut short, the field of view goes back with the hold's release: by the
+// last of the zooms playing together, onto the camera it was taken from.
+void KyrelCmtCameraScale::OnCut(core::ICameraRig& rig) {
+  if (!holding_) rig.SetFov(returnFov_);
+}
+
+void KyrelCmtCameraScale::GiveFov() {
+  if (!holding_) return;
+  holding_ = false;
+  heldCamera_ = {};
+  if (std::shared_ptr<camera::CameraModule> m = module_.lock()) m->ReleaseFov(*this);
+}
 
 // ---- shake ------------------------------------------------------------------------------
 

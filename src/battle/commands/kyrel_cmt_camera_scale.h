@@ -8,14 +8,29 @@
 // timers once a frame while it is not paused, and its Stop (at its end, or
 // when the timeline ends early) ends them and puts the camera back, so no
 // zoom or shake outlives the timeline.
+//
+// Two skills' zooms may play at once: the field of view they go back to is
+// the one the camera module's hold saved for the first of them, and only
+// the last to end gives it back. A zoom whose camera went (with its scene)
+// steps no more and leaves the next scene's camera alone.
+#include <memory>
 #include <optional>
 
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "core/timers/camera_timers.h"
 #include "core/timers/timer.h"
+#include "engine/objects/object.h"
+
+namespace camera {
+class CameraModule;
+}
 
 namespace core {
 class ICameraRig;
+}
+
+namespace engine {
+class Camera;
 }
 
 namespace battle {
@@ -47,11 +62,20 @@ class KyrelCmtCameraScale : public KyrelCmtCameraTimers {
   float LastMotionDuration = 0.0f;
 
   void Play() override;
+  void Stop(bool immediate) override;
+  void Update() override;
+  void OnDisable() override;
 
  private:
   void OnCut(core::ICameraRig& rig) override;
-  // The field of view the return goes to (the camera's at the play).
+  // Lets the camera module's hold of the field of view go (once).
+  void GiveFov();
+  // The field of view the return goes to (the held one, else the camera's
+  // at the play).
   float returnFov_ = 0.0f;
+  std::weak_ptr<camera::CameraModule> module_;
+  engine::Ref<engine::Camera> heldCamera_;
+  bool holding_ = false;
 };
 
 class KyrelCmtCameraShake : public KyrelCmtCameraTimers {

@@ -27,6 +27,9 @@ class CameraScaleTimer : public Timer {
   // restore that starts later eases back from where the zoom stands then.
   void TakeStartAtFirstStep() { startAtFirstStep_ = true; }
   float TargetFov() const { return targetFov_; }
+  // Another goal than the one read when made (a restore that goes back to a
+  // field of view saved before the latest save).
+  void SetTargetFov(float fov) { targetFov_ = fov; }
 
  protected:
   void OnInit() override;
