@@ -140,6 +140,22 @@ class UpdateBoot : public client_test::UpdateFixture {
     fs::remove_all(tmp.path() / "demo" / "server" / kAssets);
     fs::rename(tmp.path() / "demo" / "patch-aside", tmp.path() / "demo" / "server" / kAssets);
   }
+  // The shipped package served, the client booted to the login screen.
+  void BootTheShippedPackageToLogin() {
+    ServeTheShippedPackage();
+    Boot();
+    ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
+    ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  }
+  // The patch published and the return to the update check taken: the
+  // session that follows runs on the patch.
+  void ReturnForThePatch() {
+    PublishThePatch();
+    log.Clear();
+    login::LoginManager::Instance()->JumpToCheckUpdate();
+    ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
+    ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
+  }
 
   static ui::UI_MessageBox_Update* Box() { return test_support::Box(); }
   static std::string BoxText() { return test_support::BoxText(); }
@@ -283,10 +299,7 @@ TEST_F(UpdateBoot, AJumpToTheUpdateCheckRunsTheResourceUpdateAgain) {
 TEST_F(UpdateBoot, APatchPublishedWhileTheClientRunsIsFoundAtTheReturnToTheUpdateCheck) {
   Prepare();
   if (HasFatalFailure()) return;
-  ServeTheShippedPackage();
-  Boot();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
-  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  ASSERT_NO_FATAL_FAILURE(BootTheShippedPackageToLogin());
   ASSERT_FALSE(log.Contains("(patch 1.0.0.2)"));
   ASSERT_FALSE(log.Contains("[ResUpdate] found a patch"));
 
@@ -308,10 +321,7 @@ TEST_F(UpdateBoot, APatchPublishedWhileTheClientRunsIsFoundAtTheReturnToTheUpdat
 TEST_F(UpdateBoot, ADialogueTableThatAPatchBroughtPlaysInTheSessionAfterIt) {
   Prepare(0, "DEMO_PATCH_DIALOGUE=1");
   if (HasFatalFailure()) return;
-  ServeTheShippedPackage();
-  Boot();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
-  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  ASSERT_NO_FATAL_FAILURE(BootTheShippedPackageToLogin());
   // The actions stage 1001 opens with; it ends again at once.
   auto openingActions = [] {
     lua::State* L = script::LuaManager::Find()->state();
@@ -322,11 +332,7 @@ TEST_F(UpdateBoot, ADialogueTableThatAPatchBroughtPlaysInTheSessionAfterIt) {
   };
   EXPECT_EQ(openingActions(), 2);  // the shipped stage: the entrance and its first line
 
-  PublishThePatch();
-  log.Clear();
-  login::LoginManager::Instance()->JumpToCheckUpdate();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
-  ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
+  ASSERT_NO_FATAL_FAILURE(ReturnForThePatch());
   EXPECT_EQ(openingActions(), 1) << "the session before's dialogue rows played after the patch";
 }
 
@@ -336,10 +342,7 @@ TEST_F(UpdateBoot, ADialogueTableThatAPatchBroughtPlaysInTheSessionAfterIt) {
 TEST_F(UpdateBoot, APanelTableThatAPatchBroughtSortsTheCanvasesOfTheSessionAfterIt) {
   Prepare(0, "DEMO_PATCH_UI_TABLES=1");
   if (HasFatalFailure()) return;
-  ServeTheShippedPackage();
-  Boot();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
-  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  ASSERT_NO_FATAL_FAILURE(BootTheShippedPackageToLogin());
   // The order a nested canvas of panel 2 takes when its controller starts.
   auto panelTwoOrder = [this] {
     engine::GameObject* go = engine::GameObject::Create("Probe_Sorting", true);
@@ -354,11 +357,7 @@ TEST_F(UpdateBoot, APanelTableThatAPatchBroughtSortsTheCanvasesOfTheSessionAfter
   };
   EXPECT_EQ(panelTwoOrder(), 200);  // the shipped table
 
-  PublishThePatch();
-  log.Clear();
-  login::LoginManager::Instance()->JumpToCheckUpdate();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
-  ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
+  ASSERT_NO_FATAL_FAILURE(ReturnForThePatch());
   EXPECT_EQ(panelTwoOrder(), 250) << "the session before's panel table sorted the canvas after the patch";
 }
 
@@ -368,10 +367,7 @@ TEST_F(UpdateBoot, APanelTableThatAPatchBroughtSortsTheCanvasesOfTheSessionAfter
 TEST_F(UpdateBoot, AnEmojiThatAPatchBroughtIsDrawnInTheSessionAfterIt) {
   Prepare(0, "DEMO_PATCH_UI_TABLES=1");
   if (HasFatalFailure()) return;
-  ServeTheShippedPackage();
-  Boot();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
-  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  ASSERT_NO_FATAL_FAILURE(BootTheShippedPackageToLogin());
   // Whether a text of the name alone draws it as one emoji quad.
   auto drawnAsEmoji = [this](const std::string& name) {
     engine::GameObject* go = engine::GameObject::Create("Probe_Emoji", true);
@@ -389,11 +385,7 @@ TEST_F(UpdateBoot, AnEmojiThatAPatchBroughtIsDrawnInTheSessionAfterIt) {
   EXPECT_TRUE(drawnAsEmoji("[gem]"));
   EXPECT_FALSE(drawnAsEmoji("[new]"));  // not in the shipped table
 
-  PublishThePatch();
-  log.Clear();
-  login::LoginManager::Instance()->JumpToCheckUpdate();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
-  ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
+  ASSERT_NO_FATAL_FAILURE(ReturnForThePatch());
   EXPECT_TRUE(drawnAsEmoji("[gem]"));
   EXPECT_TRUE(drawnAsEmoji("[new]")) << "the session before's emoji index drew the text after the patch";
 }
@@ -404,10 +396,7 @@ TEST_F(UpdateBoot, AnEmojiThatAPatchBroughtIsDrawnInTheSessionAfterIt) {
 TEST_F(UpdateBoot, ASoundThatAPatchChangedSoundsInTheSessionAfterIt) {
   Prepare(0, "DEMO_PATCH_SOUND=1");
   if (HasFatalFailure()) return;
-  ServeTheShippedPackage();
-  Boot();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel"); }));
-  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  ASSERT_NO_FATAL_FAILURE(BootTheShippedPackageToLogin());
   // The length of the clip the click (201) plays, as the scripts' audio
   // manager plays it.
   auto clickLength = [] {
@@ -421,11 +410,7 @@ TEST_F(UpdateBoot, ASoundThatAPatchChangedSoundsInTheSessionAfterIt) {
   const float shipped = clickLength();
   ASSERT_GT(shipped, 0.0f);
 
-  PublishThePatch();
-  log.Clear();
-  login::LoginManager::Instance()->JumpToCheckUpdate();
-  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); }));
-  ASSERT_TRUE(log.Contains("[ResUpdate] found a patch"));
+  ASSERT_NO_FATAL_FAILURE(ReturnForThePatch());
   ASSERT_TRUE(fs::is_regular_file(DownloadFolder() / "audiose"));  // the patch's sounds were fetched
   const float patched = clickLength();
   EXPECT_GT(patched, shipped) << "the session before's click sounded after the patch";
