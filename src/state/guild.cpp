@@ -13,7 +13,14 @@ Guild& Guild::Self() {
   return guild;
 }
 
+namespace {
+// Moves on each time the guild's tables are emptied (the player left the
+// guild, or the record was released for a new login).
+std::uint64_t guildSession = 0;
+}  // namespace
+
 void Guild::Init() {
+  ++guildSession;
   _guild_values.Init();
   _guild_vars.Init();
 }
@@ -27,6 +34,12 @@ void Guild::Reset() {
   needapprove = 0;
   flag = 0;
   Init();
+}
+
+// The guild's sync ends with the player's session and with the guild's own.
+template <>
+std::uint64_t ValueTable<Guild>::Session() {
+  return detail::RecordSession() + guildSession;
 }
 
 template <>

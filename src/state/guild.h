@@ -37,7 +37,8 @@ class Guild {
   GuildVars& GetVars() { return _guild_vars; }
 
   // Empties both tables (the player left the guild); the base information
-  // stays until the next sync.
+  // stays until the next sync. A values sync under way (one whose report
+  // left the guild) applies nothing more.
   void Init();
   // The record as at its creation, tables and base information (a new login).
   void Reset();

@@ -62,6 +62,11 @@ void Player::OnRemoteScriptCall(std::span<const std::uint8_t> buff) {
 }
 
 template <>
+std::uint64_t ValueTable<Player>::Session() {
+  return detail::RecordSession();
+}
+
+template <>
 void ValueTable<Player>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source) {
   const std::uint64_t session = detail::RecordSession();
   CallScript(kNotified, _owner->GetLua(), key, delta, source);

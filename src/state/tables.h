@@ -44,13 +44,14 @@ class ValueTable {
   // so a reader inside the report sees the entries up to this one applied
   // (and a script function replaced inside it gets the later entries). A
   // report that logs the player out, or starts a login, ends the message:
-  // its later entries belong to the session that ended.
+  // its later entries belong to the session that ended. For the guild so
+  // does one that leaves the guild or empties its record.
   template <class Sync>
   void OnValuesSync(const Sync& msg) {
     const std::int32_t source = msg.source();
-    const std::uint64_t session = detail::RecordSession();
+    const std::uint64_t session = Session();
     for (const auto& entry : msg.values()) {
-      if (detail::RecordSession() != session) return;
+      if (Session() != session) return;
       const std::uint32_t key = entry.key();
       const auto it = _values.try_emplace(key, 0).first;
       const std::int64_t old = it->second;
@@ -71,6 +72,9 @@ class ValueTable {
   // One report: the owner's "OnValueChange", looked up by its full name for
   // this report, and for the player then the SDK.
   void NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
+  // The count a sync of this table keeps to: it moves on whenever the
+  // entries still to come no longer belong to the record they were sent for.
+  static std::uint64_t Session();
 
   Owner* _owner;
   std::unordered_map<std::uint32_t, std::int64_t> _values;
@@ -112,5 +116,9 @@ template <>
 void ValueTable<Player>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
 template <>
 void ValueTable<Guild>::NotifyValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
+template <>
+std::uint64_t ValueTable<Player>::Session();
+template <>
+std::uint64_t ValueTable<Guild>::Session();
 
 }  // namespace state

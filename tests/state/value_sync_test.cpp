@@ -231,6 +231,39 @@ TEST_F(ValueSync, AFunctionReplacedInsideANotificationGetsTheLaterEntriesOfTheSa
   }
 }
 
+// A script that leaves the guild from inside its value change ends that
+// message for the guild: the later entries belong to the guild just left,
+// and neither land in its emptied table nor reach the scripts. Joining
+// another guild in the same report changes nothing of that.
+TEST_F(ValueSync, LeavingTheGuildFromInsideAValueChangeEndsTheRestOfItsSync) {
+  struct Case {
+    const char* what;
+    const char* leave;  // run by the first notification
+  } cases[] = {
+      {"the guild left", "me:SetGuildId(0)"},
+      {"the guild left and another joined", "me:SetGuildId(0); me:SetGuildId(9)"},
+  };
+  StartScripts("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    state::Player::Self().Init();
+    ASSERT_TRUE(Run(std::string("NOTES = {}\n"
+                                "ClientFramework.LuaHelper.GetMe():SetGuildId(8)\n"
+                                "Guild = { OnValueChange = function(g, key, delta)\n"
+                                "  NOTES[#NOTES + 1] = 'change ' .. key .. ' ' .. delta\n"
+                                "  local me = ClientFramework.LuaHelper.GetMe()\n"
+                                "  if key == 1 then ") +
+                    c.leave + " end\nend }"));
+    Deliver(106, Message<Packet::GuildValuesSync>({{1, 1}, {2, 2}, {3, 3}}, 0));
+    EXPECT_EQ(Strings("NOTES"), (std::vector<std::string>{"change 1 1"}));
+    for (std::uint32_t key : {1u, 2u, 3u}) EXPECT_EQ(state::Guild::Self().GetValues().GetValue(key), 0) << key;
+    // The next sync is the new guild's, applied whole.
+    Deliver(106, Message<Packet::GuildValuesSync>({{2, 4}, {3, 5}}, -1));
+    EXPECT_EQ(state::Guild::Self().GetValues().GetValue(2), 4);
+    EXPECT_EQ(state::Guild::Self().GetValues().GetValue(3), 5);
+  }
+}
+
 // A body that does not decode changes nothing; the next message is applied.
 TEST_F(ValueSync, ABodyThatDoesNotDecodeChangesNothing) {
   StartScripts(kScripts);
