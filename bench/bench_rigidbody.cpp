@@ -17,6 +17,12 @@
 // - the set-up, the first step and then the first ray cast, which puts the
 //   new colliders into the engine's tree for queries; the bare side casts
 //   its ray into its dynamics world;
+// - colliders leaving in one frame (BM_CollidersLeft): 500, 5,000 or 20,000
+//   static box colliders (with a body in the world, so that they are
+//   mirrored), 2D box colliders, or child colliders of one body, their
+//   objects hidden or destroyed, and the step that follows; against
+//   BM_PlainCollidersCleared, a plain vector of as many objects of a box
+//   collider's size cleared;
 // - the steady steps of both, flying and piled, and the set-up with the
 //   first step, in turns in one loop (which goes first alternating), so that
 //   the machine's drift from run to run falls on both alike: their ratio is
@@ -42,6 +48,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics2d.h"
 #include "engine/physics/rigidbody.h"
 #include "support/alloc_counter.h"
 #include "support/ratio.h"
@@ -308,6 +315,92 @@ void BM_EngineNewColliderStep(benchmark::State& state) {
     state.ResumeTiming();
   }
   engine::Engine::Reset();
+}
+
+// ---- colliders leaving in one frame -------------------------------------------------
+
+// N static box colliders (a body in the world, so that the dynamics world
+// mirrors them), N 2D box colliders, or one body with N child colliders,
+// each placed by a first step; then every collider's object hidden or
+// destroyed and the frame that follows (a scene switch, a level unloaded).
+enum LeaveKind { kStatic3D = 0, kFlat2D = 1, kOnOneBody = 2 };
+enum LeaveHow { kHidden = 0, kDestroyed = 1 };
+
+void MakeLeavers(int kind, int n, std::vector<engine::GameObject*>& out) {
+  engine::Engine::Reset();
+  engine::Time::SetFixedDeltaTime(kStep);
+  out.clear();
+  engine::GameObject* holder = engine::GameObject::Create("Body");
+  holder->transform()->SetPosition({0.0f, 500.0f, 0.0f});
+  engine::Rigidbody* body = holder->AddComponent<engine::Rigidbody>();
+  body->useGravity = false;
+  for (int i = 0; i < n; ++i) {
+    engine::GameObject* go = engine::GameObject::Create("Collider");
+    const engine::Vector3 at(1.5f * static_cast<float>(i % 100), 0.0f, 1.5f * static_cast<float>(i / 100));
+    if (kind == kFlat2D) {
+      go->transform()->SetPosition({at.x, at.z, 0.0f});
+      go->AddComponent<engine::BoxCollider2D>();
+    } else if (kind == kOnOneBody) {
+      go->transform()->SetParent(holder->transform(), false);
+      go->transform()->SetLocalPosition(at);
+      go->AddComponent<engine::BoxCollider>();
+    } else {
+      go->transform()->SetPosition(at);
+      go->AddComponent<engine::BoxCollider>();
+    }
+    out.push_back(go);
+  }
+  engine::Engine::Get().Step(kStep);
+  if (kind == kFlat2D) engine::Physics2D::Linecast({-1.0f, -1.0f}, {-2.0f, -2.0f});
+}
+
+void BM_CollidersLeft(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  const int how = static_cast<int>(state.range(2));
+  std::vector<engine::GameObject*> objects;
+  objects.reserve(static_cast<std::size_t>(n));
+  bench::AllocationCounts counted;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeLeavers(kind, n, objects);
+    state.ResumeTiming();
+    const bench::AllocationCounts before = bench::Allocations();
+    for (engine::GameObject* go : objects) {
+      if (how == kHidden)
+        go->SetActive(false);
+      else
+        engine::Object::Destroy(go);
+    }
+    engine::Engine::Get().Step(kStep);
+    if (kind == kFlat2D) engine::Physics2D::Linecast({-1.0f, -1.0f}, {-2.0f, -2.0f});
+    const bench::AllocationCounts after = bench::Allocations();
+    counted.allocs += after.allocs - before.allocs;
+    counted.own += after.own - before.own;
+  }
+  bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
+  engine::Engine::Reset();
+}
+
+// What a user writes: as many plain objects of a box collider's size in a
+// plain vector, cleared.
+void BM_PlainCollidersCleared(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<unsigned char[]>> rows;
+  bench::AllocationCounts counted;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rows.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) rows.emplace_back(new unsigned char[sizeof(engine::BoxCollider)]());
+    state.ResumeTiming();
+    const bench::AllocationCounts before = bench::Allocations();
+    rows.clear();
+    benchmark::ClobberMemory();
+    const bench::AllocationCounts after = bench::Allocations();
+    counted.allocs += after.allocs - before.allocs;
+    counted.own += after.own - before.own;
+  }
+  bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
 }
 
 // ---- bare Bullet -------------------------------------------------------------------
@@ -577,6 +670,12 @@ BENCHMARK(BM_StepFlyingInTurns)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)
 BENCHMARK(BM_StepPiledInTurns)->Arg(1000)->Arg(10000)->Iterations(kSteadySteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBulletNewColliderStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollidersLeft)
+    ->ArgsProduct({{kStatic3D, kFlat2D, kOnOneBody}, {500, 5000, 20000}, {kHidden, kDestroyed}})
+    ->ArgNames({"kind", "count", "leave"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlainCollidersCleared)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 ZQ_BENCH_RATIOS(BM_EngineMakeAndFirstStep, BM_RawBulletMakeAndFirstStep,
                 "1000/manual_time", "2000/manual_time", "4000/manual_time", "10000/manual_time");
 ZQ_BENCH_RATIO(BM_EngineMakeFirstStepAndQuery/1000/manual_time, BM_RawBulletMakeFirstStepAndQuery/1000/manual_time);
