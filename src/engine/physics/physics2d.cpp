@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/slot_list.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/physics/physics.h"
@@ -26,6 +27,7 @@ struct Collider2D::Body {
   btBroadphaseProxy* proxy = nullptr;
   std::uint64_t syncedAt = 0;
   std::uint64_t order = 0;  // when it was enabled: ties go to the older one
+  detail::ListSlot slot;    // its place in the world's list
   bool dirty = true;
   bool placed = false;      // a finite placement (else it stays out of the tree)
   Vector2 center{0.0f};
@@ -45,7 +47,9 @@ constexpr float kHalfDepth = 1.0f;
 struct World2D {
   btNullPairCache pairs;  // only queries run: no pairs are kept
   btDbvtBroadphase tree{&pairs};
-  std::vector<Collider2D*> colliders;
+  // In the order they were enabled; one that leaves leaves a hole, closed
+  // before the list is next read.
+  detail::SlotList<Collider2D> colliders;
   std::uint64_t nextOrder = 0;
   // Nothing to bring up to date while no transform and no setting changed.
   std::uint64_t syncedEpoch = ~std::uint64_t{0};
@@ -113,7 +117,7 @@ void SyncOne(World2D& w, const Collider2D& c) {
 
 void Sync(World2D& w) {
   if (!w.dirty && w.syncedEpoch == detail::transformEpoch) return;
-  for (Collider2D* c : w.colliders) SyncOne(w, *c);
+  for (Collider2D* c : w.colliders.items()) SyncOne(w, *c);
   w.syncedEpoch = detail::transformEpoch;
   w.dirty = false;
 }
@@ -243,14 +247,14 @@ void Collider2D::OnEnable() {
   w.dirty = true;
   body_->order = ++w.nextOrder;
   SyncOne(w, *this);
-  w.colliders.push_back(this);
+  w.colliders.Add(this, body_->slot);
 }
 
 void Collider2D::OnDisable() {
   if (!inWorld_) return;
   World2D& w = W();
   Unplace(w, *body_);
-  std::erase(w.colliders, this);
+  w.colliders.Remove(this, body_->slot);
   inWorld_ = false;
 }
 
@@ -266,7 +270,7 @@ RaycastHit2D Physics2D::Linecast(const Vector2& start, const Vector2& end, int l
   World2D& w = W();
   Sync(w);
   LineCandidates cb(start, end, layerMask);
-  if (w.colliders.empty() || !Finite(start) || !Finite(end)) return {};
+  if (w.colliders.items().empty() || !Finite(start) || !Finite(end)) return {};
   const btVector3 from(start.x, start.y, 0.0f), to(end.x, end.y, 0.0f);
   if (start == end)
     w.tree.aabbTest(from, to, cb);  // a point: what contains it
@@ -275,7 +279,7 @@ RaycastHit2D Physics2D::Linecast(const Vector2& start, const Vector2& end, int l
   return cb.best;
 }
 
-int Physics2D::colliderCount() { return static_cast<int>(W().colliders.size()); }
+int Physics2D::colliderCount() { return static_cast<int>(W().colliders.items().size()); }
 
 void Physics2D::Reset() { queriesHitTriggers = true; }
 

@@ -58,13 +58,16 @@ inline btDefaultCollisionConstructionInfo CollisionPools(int pairs) {
 // mirrored in the static world (`mirror`, the dynamics world's), or (a
 // trigger, or waiting for the next step) neither. `pendingLast` is its
 // newest entry on the dynamics world's list of colliders to place, so that
-// one that leaves takes its entries off that list.
+// one that leaves takes its entries off that list. `ownerAt` is its place
+// on the owner's list of the colliders it took, so that one that leaves its
+// body leaves a hole there (the body builds again) in place of a search.
 struct StaticMirror;
 struct ColliderLink {
   static constexpr std::size_t kNotPending = ~std::size_t{0};
   Rigidbody* owner = nullptr;
   StaticMirror* mirror = nullptr;  // owned while linked
   std::size_t pendingLast = kNotPending;
+  std::size_t ownerAt = 0;
   bool linked = false;
 };
 ColliderLink& LinkOf(Collider& c);

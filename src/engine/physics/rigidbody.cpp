@@ -284,7 +284,9 @@ struct Rigidbody::Sim {
   btRigidBody body;
   CompoundPtr compound;  // made when first needed
   List<SharedShape*> parts;  // the solid colliders' shapes, shared with like bodies
-  List<Collider*> colliders;  // taken at the last build, triggers included
+  // Taken at the last build, triggers included; one that left since is a
+  // hole (null) until the next build, which its leaving asks for.
+  List<Collider*> colliders;
   Sim() : body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, nullptr, btVector3(0.1f, 0.1f, 0.1f))) {
     placed.setIdentity();
   }
@@ -456,6 +458,13 @@ void Mirror(Dynamics& d, Collider& c, ColliderLink& link) {
   d.statics.push_back(&m);
 }
 
+// The collider leaves the list of the body that took it, a hole where it
+// stood; the body builds its shape again at the next step.
+void LeaveOwner(Rigidbody::Sim& owner, Collider& c, const ColliderLink& link) {
+  owner.shapeDirty = true;
+  if (link.ownerAt < owner.colliders.size() && owner.colliders[link.ownerAt] == &c) owner.colliders[link.ownerAt] = nullptr;
+}
+
 // Whether a collider stands at its body's origin turned as the body is: no
 // centre of its own, and every transform from its object up to the body's
 // at its parent's origin, unturned.
@@ -480,7 +489,8 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
   if (btCompoundShape* compound = s.compound.get())
     while (compound->getNumChildShapes() > 0) compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
   for (Collider* c : s.colliders)
-    if (ColliderLink& link = LinkOf(*c); link.linked && link.owner == &rb) link.owner = nullptr;
+    if (c)
+      if (ColliderLink& link = LinkOf(*c); link.linked && link.owner == &rb) link.owner = nullptr;
   d.scratch.clear();
   d.placedParts.clear();
   const Transform* t = rb.transform();
@@ -493,8 +503,7 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
     if (!link.linked) continue;
     if (link.owner && link.owner != &rb) {
       Rigidbody::Sim& other = SimOf(*link.owner);
-      other.shapeDirty = true;
-      std::erase(other.colliders, c);
+      LeaveOwner(other, *c, link);
     }
     link.owner = &rb;
     DropMirror(d, link);
@@ -530,10 +539,15 @@ void BuildShape(Rigidbody& rb, Rigidbody::Sim& s) {
   for (const PlacedPart& p : d.placedParts) s.parts.push_back(p.shape);
   d.placedParts.clear();
   for (Collider* c : s.colliders)
-    if (const ColliderLink& link = LinkOf(*c); link.linked && !link.owner) AddPending(d, *c);
+    if (c)
+      if (const ColliderLink& link = LinkOf(*c); link.linked && !link.owner) AddPending(d, *c);
   s.colliders.clear();
-  for (Collider* c : d.scratch)
-    if (const ColliderLink& link = LinkOf(*c); link.linked && link.owner == &rb) s.colliders.push_back(c);
+  for (Collider* c : d.scratch) {
+    if (ColliderLink& link = LinkOf(*c); link.linked && link.owner == &rb) {
+      link.ownerAt = s.colliders.size();
+      s.colliders.push_back(c);
+    }
+  }
   s.mass = -1.0f;  // the inertia follows the new shape
   s.shapeDirty = false;
   if (s.added) {
@@ -833,9 +847,7 @@ void ColliderLeft(Collider& c) {
   ColliderLink& link = LinkOf(c);
   if (!link.linked) return;
   if (link.owner) {
-    Rigidbody::Sim& s = SimOf(*link.owner);
-    s.shapeDirty = true;
-    std::erase(s.colliders, &c);
+    LeaveOwner(SimOf(*link.owner), c, link);
   }
   DropMirror(d, link);
   for (std::size_t i = link.pendingLast; i != ColliderLink::kNotPending; i = d.pending[i].before)
@@ -967,6 +979,7 @@ void Rigidbody::OnDisable() {
   ++d.bodyHoles;
   // Its colliders go back to the static world (or to a body above it).
   for (Collider* c : s.colliders) {
+    if (!c) continue;
     if (ColliderLink& link = LinkOf(*c); link.linked && link.owner == this) {
       link.owner = nullptr;
       AddPending(d, *c);

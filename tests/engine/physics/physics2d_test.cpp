@@ -146,6 +146,31 @@ TEST_F(Physics2DTest, EqualFractionsGoToTheOlderColliderAndDisabledOnesAreGone) 
   EXPECT_EQ(Physics2D::colliderCount(), 1);
 }
 
+// Many colliders hidden or destroyed in one frame (a screen of pointers
+// switched away): those that stay keep their age, so that equal fractions
+// still go to the oldest of them, and those that come back are the youngest.
+TEST_F(Physics2DTest, CollidersThatStayAfterManyLeftKeepTheirAge) {
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < 40; ++i) boxes.push_back(Box("box" + std::to_string(i), {3.0f, 0.0f}, {1.0f, 1.0f}));
+  EXPECT_EQ(NameOf(Physics2D::Linecast({0, 0}, {10, 0}, -1)), "box0");
+  for (int i = 0; i < 40; ++i) {
+    if (i % 3 == 0) engine::Object::DestroyImmediate(boxes[i]);
+    else if (i % 3 == 1) boxes[i]->SetActive(false);
+  }
+  // Staying: 2, 5, 8, ... 38 (13 of them).
+  EXPECT_EQ(Physics2D::colliderCount(), 13);
+  EXPECT_EQ(NameOf(Physics2D::Linecast({0, 0}, {10, 0}, -1)), "box2");
+  boxes[1]->SetActive(true);  // back, now the youngest
+  boxes[2]->SetActive(false);
+  EXPECT_EQ(NameOf(Physics2D::Linecast({0, 0}, {10, 0}, -1)), "box5");
+  for (int i = 5; i < 40; i += 3) boxes[i]->SetActive(false);
+  EXPECT_EQ(Physics2D::colliderCount(), 1);
+  EXPECT_EQ(NameOf(Physics2D::Linecast({0, 0}, {10, 0}, -1)), "box1");
+  boxes[2]->SetActive(true);
+  EXPECT_EQ(Physics2D::colliderCount(), 2);
+  EXPECT_EQ(NameOf(Physics2D::Linecast({0, 0}, {10, 0}, -1)), "box1");
+}
+
 TEST_F(Physics2DTest, ThreeDQueriesAndTwoDQueriesKeepToTheirOwnWorlds) {
   Box("flat", {3.0f, 0.0f}, {1.0f, 1.0f}, 0);
   GameObject* solid = GameObject::Create("solid");

@@ -583,6 +583,55 @@ TEST_F(RigidbodyTest, ABodysShapeFollowsItsCollidersFromOneAtItsOriginToSeveralA
   }
 }
 
+// A body's child colliders leaving by the many in one frame, hidden or
+// destroyed: the body stands on those that stay, and once the body is
+// disabled in the same frame as more leave, those that stay are the static
+// world (a ball lands on them) and the hidden ones are in none.
+TEST_F(RigidbodyTest, ABodyStandsOnTheCollidersThatStayAfterManyLeftInOneFrame) {
+  constexpr float kTop = 0.5f;
+  GameObject* floor = GameObject::Create("Floor");
+  floor->transform()->SetPosition(Vector3(0.0f, -1.5f, 0.0f));
+  floor->AddComponent<BoxCollider>()->set_size(Vector3(40.0f, 4.0f, 40.0f));
+  Rigidbody* rb = Body("Body", Vector3(0.0f, 8.0f, 0.0f));
+  rb->constraints = RigidbodyConstraints::FreezeRotation;
+  // A column of feet below the body: foot i reaches 0.5 * (i + 1) below it.
+  std::vector<GameObject*> feet;
+  for (int i = 0; i < 12; ++i) {
+    GameObject* foot = GameObject::Create("Foot");
+    foot->transform()->SetParent(rb->transform(), false);
+    foot->transform()->SetLocalPosition(Vector3(0.0f, -0.5f * static_cast<float>(i + 1) + 0.25f, 0.0f));
+    foot->AddComponent<SphereCollider>()->set_radius(0.25f);
+    feet.push_back(foot);
+  }
+  Frames(200);
+  EXPECT_NEAR(rb->transform()->position().y, kTop + 6.0f, 0.03f);
+  // The lowest eight go, every other destroyed, the rest hidden.
+  for (int i = 4; i < 12; ++i) {
+    if (i % 2 == 0) engine::Object::Destroy(feet[i]);
+    else feet[i]->SetActive(false);
+  }
+  Frames(200);
+  EXPECT_NEAR(rb->transform()->position().y, kTop + 2.0f, 0.03f);
+  EXPECT_NEAR(rb->velocity().y, 0.0f, 0.05f);
+  // Two more hidden and the body disabled in one frame: the two that stay
+  // are static where they are.
+  const Vector3 at = rb->transform()->position();
+  feet[1]->SetActive(false);
+  feet[3]->SetActive(false);
+  rb->SetEnabled(false);
+  Rigidbody* onTop = Body("OnTop", Vector3(at.x, at.y + 3.0f, at.z));
+  onTop->gameObject()->AddComponent<SphereCollider>()->set_radius(0.25f);
+  Rigidbody* through = Body("Through", Vector3(at.x + 5.0f, at.y + 3.0f, at.z));
+  through->gameObject()->AddComponent<SphereCollider>()->set_radius(0.25f);
+  feet[3]->transform()->SetParent(nullptr, true);
+  feet[3]->transform()->SetPosition(Vector3(at.x + 5.0f, at.y - 1.75f, at.z));
+  Frames(200);
+  // The top foot (0 to 0.5 below the body's origin) carries the ball.
+  EXPECT_NEAR(onTop->transform()->position().y, at.y - 0.25f + 0.25f + 0.25f, 0.05f);
+  // A hidden foot is in no world: where it was moved to, the ball reaches the floor.
+  EXPECT_NEAR(through->transform()->position().y, kTop + 0.25f, 0.05f);
+}
+
 // A collider that another body takes leaves the first body's shape: a
 // kinematic holder's sphere (on a child, at the holder's origin) is taken by
 // a body of the child's own, which is moved aside; a ball dropped where the
