@@ -26,6 +26,7 @@
 #include "engine/ui/input_field.h"
 #include "support/gpu.h"
 #include "role.pb.h"
+#include "script/lua_helper.h"
 #include "packet_id.pb.h"
 #include "state/server_time.h"
 #include "ui/client_frame.h"
@@ -471,6 +472,9 @@ TEST_F(TextOnClient, ACountdownStartedAgainFromItsEndCallbackIsNotReportedComple
     end
     timer:StartTimer(0, 1)
   )"));
+  // The count runs on the clock's whole seconds: one may end between the
+  // restart and the reading below, on a busy machine.
+  const std::uint64_t startSecond = script::LuaHelper::GetCurTime();
   Step(3);
   EXPECT_EQ(Number("ends"), 1);
   ASSERT_TRUE(Run(R"(
@@ -484,7 +488,10 @@ TEST_F(TextOnClient, ACountdownStartedAgainFromItsEndCallbackIsNotReportedComple
   )"));
   EXPECT_EQ(String("afterEnd").find('1'), std::string::npos)
       << "reports after the restart: " << String("afterEnd");
-  EXPECT_EQ(String("running"), "0:01:00") << "the new count shows its time";
+  const std::uint64_t passed = script::LuaHelper::GetCurTime() - startSecond;
+  const std::string running = String("running");
+  EXPECT_TRUE(running == "0:01:00" || (passed >= 1 && running == "0:00:59"))
+      << "the new count shows its time: " << running << " with " << passed << " s passed";
   ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
 }
 
