@@ -1028,8 +1028,7 @@ void BM_SceneFrameRun(benchmark::State& state) {
     engine::gpu::Queue::Flush();
     engine::gpu::Finish();
     const bench::AllocationCounts after = bench::Allocations();
-    counted.allocs += after.allocs - before.allocs;
-    counted.own += after.own - before.own;
+    bench::AddAllocations(counted, before, after);
   }
   bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
   state.counters["meshes"] = n;
@@ -1060,8 +1059,7 @@ void StepFrames(benchmark::State& state, bool lent) {
     const bench::AllocationCounts before = bench::Allocations();
     Frame();
     const bench::AllocationCounts after = bench::Allocations();
-    counted.allocs += after.allocs - before.allocs;
-    counted.own += after.own - before.own;
+    bench::AddAllocations(counted, before, after);
   }
   bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
   state.counters["meshes"] = n;
@@ -1355,8 +1353,7 @@ void BM_SceneSetUp(benchmark::State& state) {
     const bench::AllocationCounts before = bench::Allocations();
     BuildScene(n);
     const bench::AllocationCounts after = bench::Allocations();
-    counted.allocs += after.allocs - before.allocs;
-    counted.own += after.own - before.own;
+    bench::AddAllocations(counted, before, after);
   }
   bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
   state.counters["meshes"] = n;
@@ -1384,8 +1381,7 @@ void BM_SceneBareSetUp(benchmark::State& state) {
     }
     DrawSceneBare(b);
     const bench::AllocationCounts after = bench::Allocations();
-    counted.allocs += after.allocs - before.allocs;
-    counted.own += after.own - before.own;
+    bench::AddAllocations(counted, before, after);
     state.PauseTiming();
     TearDownSceneBare(b);
     glFinish();
@@ -1507,8 +1503,7 @@ void BM_LiveLeft(benchmark::State& state) {
     }
     Frame();
     const bench::AllocationCounts after = bench::Allocations();
-    counted.allocs += after.allocs - before.allocs;
-    counted.own += after.own - before.own;
+    bench::AddAllocations(counted, before, after);
   }
   bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
   state.counters["left"] = static_cast<double>(left);
@@ -1538,8 +1533,7 @@ void BM_PlainRowsCleared(benchmark::State& state) {
     rows.clear();
     benchmark::ClobberMemory();
     const bench::AllocationCounts after = bench::Allocations();
-    counted.allocs += after.allocs - before.allocs;
-    counted.own += after.own - before.own;
+    bench::AddAllocations(counted, before, after);
   }
   bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
 }

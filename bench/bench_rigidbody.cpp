@@ -375,8 +375,7 @@ void BM_CollidersLeft(benchmark::State& state) {
     engine::Engine::Get().Step(kStep);
     if (kind == kFlat2D) engine::Physics2D::Linecast({-1.0f, -1.0f}, {-2.0f, -2.0f});
     const bench::AllocationCounts after = bench::Allocations();
-    counted.allocs += after.allocs - before.allocs;
-    counted.own += after.own - before.own;
+    bench::AddAllocations(counted, before, after);
   }
   bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
   engine::Engine::Reset();
@@ -397,8 +396,7 @@ void BM_PlainCollidersCleared(benchmark::State& state) {
     rows.clear();
     benchmark::ClobberMemory();
     const bench::AllocationCounts after = bench::Allocations();
-    counted.allocs += after.allocs - before.allocs;
-    counted.own += after.own - before.own;
+    bench::AddAllocations(counted, before, after);
   }
   bench::ReportAllocations(state, {}, counted, static_cast<double>(state.iterations()));
 }

@@ -86,6 +86,13 @@ class Counted {
   AllocationCounts before_;
 };
 
+// Adds the calls made between two readings to a sum (for loops that count
+// only the part of each iteration they time, set-up paused outside it).
+inline void AddAllocations(AllocationCounts& sum, const AllocationCounts& before, const AllocationCounts& after) {
+  sum.allocs += after.allocs - before.allocs;
+  sum.own += after.own - before.own;
+}
+
 // Sets the three counters of the calls made between two readings over n
 // iterations (for loops timed by hand).
 void ReportAllocations(benchmark::State& state, const AllocationCounts& before,
