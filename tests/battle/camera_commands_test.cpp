@@ -8,6 +8,8 @@
 // the camera's own field of view comes back after a camera animation.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "battle/commands/kyrel_cmt_camera.h"
 #include "battle/commands/kyrel_cmt_camera_scale.h"
@@ -31,7 +33,28 @@ using engine::Quaternion;
 using engine::Vector3;
 using nlohmann::json;
 
-class CameraCommandsTest : public BattleSceneTimelineFixture {};
+class CameraCommandsTest : public BattleSceneTimelineFixture {
+ protected:
+  // Four timelines of one command each, 2 s long with half-second phases:
+  // prefix + "Anim" (the camera clip), "Focus" (on the target), "Near"
+  // (3 units) and "Turn" (90 degrees about y), under the command name "Cmd".
+  void AddOneCommandTimelines(const std::string& prefix) {
+    auto span = [](const char* type) {
+      return json{{"type", type}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5}};
+    };
+    json anim = span("KyrelCmtCameraAnim");
+    anim["m_kAnimClip"] = {{"name", "Cam_Skill"}, {"length", 1.5}};
+    json focus = span("KyrelCmtCameraFocus");
+    focus["TargetPos"] = 1;
+    json nearFar = span("KyrelCmtCameraNearFar");
+    nearFar["Distance"] = 3;
+    json turn = span("KyrelCmtCameraRotate");
+    turn["m_kRotate"] = {0, 90, 0};
+    for (const auto& [kind, cmd] : {std::pair<const char*, const json&>{"Anim", anim}, {"Focus", focus},
+                                    {"Near", nearFar}, {"Turn", turn}})
+      templates_[prefix + kind] = CommandTimeline(prefix + kind, 75, {{"Cmd", cmd}});
+  }
+};
 
 TEST_F(CameraCommandsTest, FocusCarriesTheRigToTheTargetHoldsAndBringsItBackExactly) {
   templates_["Cam_Focus"] = CommandTimeline(
@@ -361,21 +384,7 @@ TEST_F(CameraCommandsTest, TheCameraAnimationHoldsTheCameraAndGivesTheRigAndItsO
 // again, the battle camera steers again and the rig stands where it stood.
 TEST_F(CameraCommandsTest, ACameraCommandDestroyedWhilePlayingGivesTheCameraBack) {
   battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
-  auto span = [](const char* type) {
-    return json{{"type", type}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5}};
-  };
-  json anim = span("KyrelCmtCameraAnim");
-  anim["m_kAnimClip"] = {{"name", "Cam_Skill"}, {"length", 1.5}};
-  json focus = span("KyrelCmtCameraFocus");
-  focus["TargetPos"] = 1;
-  json nearFar = span("KyrelCmtCameraNearFar");
-  nearFar["Distance"] = 3;
-  json turn = span("KyrelCmtCameraRotate");
-  turn["m_kRotate"] = {0, 90, 0};
-  templates_["Cam_GoneAnim"] = CommandTimeline("Cam_GoneAnim", 75, {{"Cmd", anim}});
-  templates_["Cam_GoneFocus"] = CommandTimeline("Cam_GoneFocus", 75, {{"Cmd", focus}});
-  templates_["Cam_GoneNear"] = CommandTimeline("Cam_GoneNear", 75, {{"Cmd", nearFar}});
-  templates_["Cam_GoneTurn"] = CommandTimeline("Cam_GoneTurn", 75, {{"Cmd", turn}});
+  AddOneCommandTimelines("Cam_Gone");
   BootBattle();
   bear_->transform()->SetLocalScale({2, 2, 2});
   KyrelBattleEngine::PlayerForce = 2;
@@ -411,21 +420,7 @@ TEST_F(CameraCommandsTest, ACameraCommandDestroyedWhilePlayingGivesTheCameraBack
 // putting the battle's rig pose onto the town's rig.
 TEST_F(CameraCommandsTest, ACameraCommandStillPlayingAtASceneSwitchLeavesTheNextScenesCameraAlone) {
   battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
-  auto span = [](const char* type) {
-    return json{{"type", type}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.5}, {"ThirdTime", 0.5}};
-  };
-  json anim = span("KyrelCmtCameraAnim");
-  anim["m_kAnimClip"] = {{"name", "Cam_Skill"}, {"length", 1.5}};
-  json focus = span("KyrelCmtCameraFocus");
-  focus["TargetPos"] = 1;
-  json nearFar = span("KyrelCmtCameraNearFar");
-  nearFar["Distance"] = 3;
-  json turn = span("KyrelCmtCameraRotate");
-  turn["m_kRotate"] = {0, 90, 0};
-  templates_["Cam_LeftAnim"] = CommandTimeline("Cam_LeftAnim", 75, {{"Cmd", anim}});
-  templates_["Cam_LeftFocus"] = CommandTimeline("Cam_LeftFocus", 75, {{"Cmd", focus}});
-  templates_["Cam_LeftNear"] = CommandTimeline("Cam_LeftNear", 75, {{"Cmd", nearFar}});
-  templates_["Cam_LeftTurn"] = CommandTimeline("Cam_LeftTurn", 75, {{"Cmd", turn}});
+  AddOneCommandTimelines("Cam_Left");
   BootBattle();
   bear_->transform()->SetLocalScale({2, 2, 2});
   KyrelBattleEngine::PlayerForce = 2;
