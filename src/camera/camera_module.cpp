@@ -275,25 +275,21 @@ bool Leave(Holders& hs, const engine::Object& holder) {
 
 }  // namespace
 
-bool CameraModule::PruneHolders() { return m_kPoseHold && PruneGone(m_kPoseHold->holders); }
-
 void CameraModule::HoldPose(engine::Object& holder) {
   CheckMainCamera();
   engine::Camera* cam = m_kCamera.get();
   // A hold on a camera gone with its scene (or left by holders gone without
   // letting go) has nothing to give back: this one starts afresh.
-  if (m_kPoseHold && (m_kPoseHold->camera.get() != cam || !cam || !PruneHolders())) m_kPoseHold.reset();
-  const std::int64_t id = holder.GetInstanceID();
+  if (m_kPoseHold && (m_kPoseHold->camera.get() != cam || !cam || !PruneGone(m_kPoseHold->holders)))
+    m_kPoseHold.reset();
   if (m_kPoseHold) {
-    auto& hs = m_kPoseHold->holders;
-    if (std::none_of(hs.begin(), hs.end(), [id](const auto& h) { return h.first == id; }))
-      hs.emplace_back(id, engine::Ref<engine::Object>(&holder));
+    Join(m_kPoseHold->holders, holder);
     return;
   }
   if (!cam) return;
   CameraPoseHold& h = m_kPoseHold.emplace();
   h.camera = engine::Ref<engine::Camera>(cam);
-  h.holders.emplace_back(id, engine::Ref<engine::Object>(&holder));
+  Join(h.holders, holder);
   h.parentLocalPos = m_kParentLocalPos;
   h.parentLocalRot = m_kParentLocalRot;
   h.localPos = m_kLocalPos;
@@ -305,13 +301,8 @@ void CameraModule::HoldPose(engine::Object& holder) {
 }
 
 bool CameraModule::ReleasePose(const engine::Object& holder) {
-  if (!m_kPoseHold) return false;
-  auto& hs = m_kPoseHold->holders;
-  const std::int64_t id = holder.GetInstanceID();
-  const auto it = std::find_if(hs.begin(), hs.end(), [id](const auto& h) { return h.first == id; });
-  if (it == hs.end()) return false;
-  hs.erase(it);
-  if (PruneHolders()) return false;
+  if (!m_kPoseHold || !Leave(m_kPoseHold->holders, holder)) return false;
+  if (PruneGone(m_kPoseHold->holders)) return false;
   const CameraPoseHold h = std::move(*m_kPoseHold);
   m_kPoseHold.reset();
   CheckMainCamera();

@@ -166,9 +166,6 @@ class CameraModule : public core::GameModule,
   engine::Transform* Parent() const;
   engine::Transform* GrandParent() const;
 
-  // Drops the holders gone without letting go; true while some remain.
-  bool PruneHolders();
-
   engine::Ref<engine::Camera> m_kCamera;
   engine::Ref<SubCamera> m_kBlackCamera;
   GravityCameraRotator m_kGravityRotator;
