@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <glm/geometric.hpp>
 
 #include "camera/camera_module.h"
@@ -12,6 +13,23 @@
 #include "engine/objects/transform.h"
 
 namespace camera {
+
+namespace {
+
+constexpr double kFloatMax = std::numeric_limits<float>::max();
+
+// A double as the nearest float, an overflow as the float's limit.
+float ToFloat(double v) { return static_cast<float>(std::clamp(v, -kFloatMax, kFloatMax)); }
+
+// Finger travel and separation in double: fingers reported far outside the
+// screen (a device's slip) are farther apart than a float holds, and an
+// infinite travel or separation would leave the orbit at no number for good.
+float Travel(float to, float from) { return ToFloat(static_cast<double>(to) - static_cast<double>(from)); }
+double Separation(const engine::Vector2& a, const engine::Vector2& b) {
+  return std::hypot(static_cast<double>(a.x) - static_cast<double>(b.x), static_cast<double>(a.y) - static_cast<double>(b.y));
+}
+
+}  // namespace
 
 float SignedAngle(float degrees) {
   const float a = engine::NormalizeAngle(degrees);
@@ -60,7 +78,8 @@ void TouchCamera::HandleTouches() {
   if (n == 1) {
     const engine::Vector2 p = engine::Input::GetTouch(0).position;
     if (slot[0] && !slot[1]) {
-      if (m_State == TouchState::Rotate) RotateBy(engine::Vector3(p - *slot[0], 0.0f));
+      if (m_State == TouchState::Rotate)
+        RotateBy(engine::Vector3(Travel(p.x, slot[0]->x), Travel(p.y, slot[0]->y), 0.0f));
       slot[0] = p;
     } else {
       slot[0] = p;
@@ -71,25 +90,28 @@ void TouchCamera::HandleTouches() {
   }
   const engine::Vector2 p0 = engine::Input::GetTouch(0).position;
   const engine::Vector2 p1 = engine::Input::GetTouch(1).position;
+  const double s = Separation(p0, p1);
   if (slot[1]) {
-    const engine::Vector2 v = p0 - p1;
-    const float s = glm::length(v);
-    ZoomBy((s - m_LastPinchDistance) * MobileZoomSeepd);
+    ZoomBy(ToFloat((s - m_LastPinchDistance) * MobileZoomSeepd));
     slot[0] = p0;
     slot[1] = p1;
     m_LastPinchDistance = s;
-    m_PinchVector = v;
+    m_PinchVector = p0 - p1;
   } else {
     slot[0] = p0;
     slot[1] = p1;
     m_PinchVector = p0 - p1;
-    m_LastPinchDistance = glm::length(m_PinchVector);
+    m_LastPinchDistance = s;
   }
 }
 
 void TouchCamera::RotateBy(const engine::Vector3& delta) {
-  m_Yaw += delta.x * RotateSpeed;
-  m_Pitch = std::clamp(m_Pitch - delta.y * RotateSpeed, RotateYMin, RotateYMax);
+  // A yaw past any float goes round to the same angle within one turn; kept,
+  // it would orient the camera at no number for good.
+  const double yaw = static_cast<double>(m_Yaw) + static_cast<double>(delta.x) * RotateSpeed;
+  if (std::isfinite(yaw)) m_Yaw = static_cast<float>(std::abs(yaw) <= kFloatMax ? yaw : std::fmod(yaw, 360.0));
+  const double pitch = static_cast<double>(m_Pitch) - static_cast<double>(delta.y) * RotateSpeed;
+  m_Pitch = ToFloat(std::clamp(pitch, static_cast<double>(RotateYMin), static_cast<double>(RotateYMax)));
   PlaceCamera();
 }
 

@@ -59,7 +59,7 @@ class TouchCamera : public engine::Behaviour {
 
   std::array<std::optional<engine::Vector2>, 2> m_LastTouchPos;
   engine::Vector2 m_PinchVector{0.0f};
-  float m_LastPinchDistance = 0.0f;
+  double m_LastPinchDistance = 0.0;  // fingers far apart are farther than a float holds
   std::weak_ptr<CameraModule> m_CamModule;
   bool m_IsActive = false;
   float m_Distance = 0.0f;

@@ -139,6 +139,59 @@ TEST_F(TouchCameraTest, SwitchingOnWhileThePivotIsAtNoNumberLeavesADistanceToOrb
   }
 }
 
+// A device's slip reports fingers far outside the screen: a finger jumping
+// from far left to far right in one frame, two fingers so far apart that
+// their separation is past any float, for two frames. The orbit takes the
+// travel it can; afterwards an ordinary drag and pinch orbit the camera
+// again at a distance within the limits, not at no number for good.
+TEST_F(TouchCameraTest, FingersFarOutsideTheScreenLeaveTheOrbitToFollowTheNextTouches) {
+  struct Slip {
+    const char* what;
+    std::vector<std::pair<Vector2, Vector2>> frames;  // finger 0, finger 1 (x < 0: up)
+    int times = 1;
+  };
+  const float far = 2.0e38f;
+  const std::vector<Slip> slips = {
+      {"a drag from far left to far right", {{{-far, 100}, {-1, 0}}, {{far, 100}, {-1, 0}}}},
+      {"twelve drags from far left to far right, past any float of yaw",
+       {{{-far, 100}, {-1, 0}}, {{far, 100}, {-1, 0}}},
+       12},
+      {"a drag from far down to far up", {{{100, -far}, {-1, 0}}, {{100, far}, {-1, 0}}}},
+      {"a pinch 2e19 pixels wide", {{{-1e19f, 300}, {1e19f, 300}}, {{-1e19f, 300}, {1.1e19f, 300}}}},
+      {"a pinch from the far corners", {{{-far, -far}, {far, far}}, {{-far, -far}, {far, 3e38f}}}},
+  };
+  for (const Slip& slip : slips) {
+    SCOPED_TRACE(slip.what);
+    touch_->Active(true);
+    for (int time = 0; time < slip.times; ++time) {
+      bool down0 = false, down1 = false;
+      for (const auto& frame : slip.frames) {
+        Touch(0, down0 ? TouchPhase::Moved : TouchPhase::Began, frame.first);
+        down0 = true;
+        if (frame.second.x >= 0) {
+          Touch(1, down1 ? TouchPhase::Moved : TouchPhase::Began, frame.second);
+          down1 = true;
+        }
+        Frames(1);
+      }
+      Touch(0, TouchPhase::Ended, slip.frames.back().first);
+      if (down1) Touch(1, TouchPhase::Ended, slip.frames.back().second);
+      Frames(2);
+    }
+    EXPECT_TRUE(std::isfinite(touch_->Yaw()));
+    EXPECT_GE(touch_->Pitch(), touch_->RotateYMin);
+    EXPECT_LE(touch_->Pitch(), touch_->RotateYMax);
+    EXPECT_GE(touch_->Distance(), touch_->DistanceMin);
+    EXPECT_LE(touch_->Distance(), touch_->DistanceMax);
+    const float yaw = touch_->Yaw();
+    Drag({100, 100}, {{150, 100}});
+    EXPECT_NEAR(touch_->Yaw(), yaw + 5.0f, 1e-3f * std::max(1.0f, std::abs(yaw)));
+    Pinch(200, {197});
+    EXPECT_TRUE(engine::Finite(Cam()->transform()->position()));
+    EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(touch_->Pitch(), touch_->Yaw(), touch_->Distance()), 1e-3f));
+  }
+}
+
 TEST_F(TouchCameraTest, AnObstacleHoldsTheCameraOnItsSurfaceAndAZoomOutIsNotSwallowed) {
   // A wall across the orbit line, its near face 12 from the pivot.
   engine::BoxCollider* wall = Obstacle(Orbit(30, 0, 12.5f), {20, 20, 1});
