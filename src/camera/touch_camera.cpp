@@ -107,16 +107,20 @@ void TouchCamera::HandleTouches() {
 
 void TouchCamera::RotateBy(const engine::Vector3& delta) {
   // A yaw past any float goes round to the same angle within one turn; kept,
-  // it would orient the camera at no number for good.
+  // it would orient the camera at no number for good. A step that is no
+  // number (no travel at a speed past any float) or no finite angle holds.
   const double yaw = static_cast<double>(m_Yaw) + static_cast<double>(delta.x) * RotateSpeed;
   if (std::isfinite(yaw)) m_Yaw = static_cast<float>(std::abs(yaw) <= kFloatMax ? yaw : std::fmod(yaw, 360.0));
   const double pitch = static_cast<double>(m_Pitch) - static_cast<double>(delta.y) * RotateSpeed;
-  m_Pitch = ToFloat(std::clamp(pitch, static_cast<double>(RotateYMin), static_cast<double>(RotateYMax)));
+  if (!std::isnan(pitch))
+    m_Pitch = ToFloat(std::clamp(pitch, static_cast<double>(RotateYMin), static_cast<double>(RotateYMax)));
   PlaceCamera();
 }
 
 void TouchCamera::ZoomBy(float amount) {
-  m_Distance = std::clamp(m_Distance - amount, DistanceMin, DistanceMax);
+  // No number (no change of separation at a speed past any float) is no step.
+  const float d = m_Distance - amount;
+  if (!std::isnan(d)) m_Distance = std::clamp(d, DistanceMin, DistanceMax);
   PlaceCamera();
   m_DistanceDirty = true;
 }

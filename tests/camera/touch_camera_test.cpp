@@ -38,6 +38,21 @@ class TouchCameraTest : public BattleSceneFixture {
     Touch(1, TouchPhase::Ended, {500 + separations.back(), 300});
     Frames(2);
   }
+  // The battle scene made again from its data with these settings on its touch camera.
+  void RemakeWithTouchSettings(const nlohmann::json& settings) {
+    engine::Object::DestroyImmediate(engine::GameObject::Find("BattleCamera"));
+    nlohmann::json tree = BattleSceneTree();
+    for (auto& c : tree["children"][0]["children"][0]["components"])
+      if (c["type"] == "TouchCamera") c.update(settings);
+    engine::GameObject* root = engine::Object::Instantiate(engine::Template(tree));
+    ASSERT_NE(root, nullptr);
+    root->SetName("BattleCamera");
+    cameraObj_ = engine::GameObject::Find("BattleCamera/CameraNode/Camera");
+    ASSERT_NE(cameraObj_, nullptr);
+    touch_ = cameraObj_->GetComponent<camera::TouchCamera>();
+    ASSERT_NE(touch_, nullptr);
+    Frames(1);  // the module binds the scene's camera
+  }
   // Where the orbit puts the camera (pivot at the origin).
   static Vector3 Orbit(float pitch, float yaw, float distance) {
     return engine::Euler(pitch, yaw, 0.0f) * Vector3(0, 0, -distance);
@@ -187,6 +202,39 @@ TEST_F(TouchCameraTest, FingersFarOutsideTheScreenLeaveTheOrbitToFollowTheNextTo
     Drag({100, 100}, {{150, 100}});
     EXPECT_NEAR(touch_->Yaw(), yaw + 5.0f, 1e-3f * std::max(1.0f, std::abs(yaw)));
     Pinch(200, {197});
+    EXPECT_TRUE(engine::Finite(Cam()->transform()->position()));
+    EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(touch_->Pitch(), touch_->Yaw(), touch_->Distance()), 1e-3f));
+  }
+}
+
+// A battle scene whose touch speeds are past any float (an authored 1e39
+// reads as an infinity): a finger or a pinch held still in a frame travels
+// nothing, which at such a speed is no number of degrees or units. Such a
+// step holds the orbit; a travel turns or zooms it to its limits, and the
+// camera stays on the orbit.
+TEST_F(TouchCameraTest, TouchSpeedsPastAnyFloatKeepTheOrbitOnItsLimits) {
+  const char* speeds[] = {R"({"RotateSpeed": 1e39})", R"({"RotateSpeed": -1e39})", R"({"MobileZoomSeepd": 1e39})",
+                          R"({"MobileZoomSeepd": -1e39})"};
+  for (const char* speed : speeds) {
+    SCOPED_TRACE(speed);
+    RemakeWithTouchSettings(nlohmann::json::parse(speed));
+    touch_->Active(true);
+    Touch(0, TouchPhase::Began, {100, 100});
+    Frames(3);  // held still
+    Touch(0, TouchPhase::Moved, {100, 130});
+    Frames(2);
+    Touch(1, TouchPhase::Began, {300, 100});
+    Frames(3);  // a pinch held still
+    Touch(1, TouchPhase::Moved, {320, 100});
+    Frames(2);
+    Touch(0, TouchPhase::Ended, {100, 130});
+    Touch(1, TouchPhase::Ended, {320, 100});
+    Frames(2);
+    EXPECT_TRUE(std::isfinite(touch_->Yaw()));
+    EXPECT_GE(touch_->Pitch(), touch_->RotateYMin);
+    EXPECT_LE(touch_->Pitch(), touch_->RotateYMax);
+    EXPECT_GE(touch_->Distance(), touch_->DistanceMin);
+    EXPECT_LE(touch_->Distance(), touch_->DistanceMax);
     EXPECT_TRUE(engine::Finite(Cam()->transform()->position()));
     EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(touch_->Pitch(), touch_->Yaw(), touch_->Distance()), 1e-3f));
   }
