@@ -29,6 +29,13 @@ double Separation(const engine::Vector2& a, const engine::Vector2& b) {
   return std::hypot(static_cast<double>(a.x) - static_cast<double>(b.x), static_cast<double>(a.y) - static_cast<double>(b.y));
 }
 
+// v within the range between two limits, whichever way round a scene gives
+// them (std::clamp is undefined for a lower limit above the upper one).
+template <class T>
+T Within(T v, float a, float b) {
+  return std::clamp(v, static_cast<T>(std::min(a, b)), static_cast<T>(std::max(a, b)));
+}
+
 }  // namespace
 
 float SignedAngle(float degrees) {
@@ -54,13 +61,13 @@ void TouchCamera::Active(bool on) {
     // distance: std::clamp would pass it through and every later placement
     // would be at no number for good. The distance held stays.
     const float d = glm::length(module->Pos() - pivot->transform()->position());
-    m_Distance = std::clamp(std::isnan(d) ? m_Distance : d, DistanceMin, DistanceMax);
+    m_Distance = Within(std::isnan(d) ? m_Distance : d, DistanceMin, DistanceMax);
   }
   const engine::Vector3 e = engine::ToEuler(module->Rot());
   m_Yaw = e.y;
   // Read as the signed angle: a camera looking slightly up (350) is at -10,
   // which clamps to the lowest pitch, not the highest.
-  m_Pitch = std::clamp(SignedAngle(e.x), RotateYMin, RotateYMax);
+  m_Pitch = Within(SignedAngle(e.x), RotateYMin, RotateYMax);
 }
 
 void TouchCamera::Update() {
@@ -112,15 +119,14 @@ void TouchCamera::RotateBy(const engine::Vector3& delta) {
   const double yaw = static_cast<double>(m_Yaw) + static_cast<double>(delta.x) * RotateSpeed;
   if (std::isfinite(yaw)) m_Yaw = static_cast<float>(std::abs(yaw) <= kFloatMax ? yaw : std::fmod(yaw, 360.0));
   const double pitch = static_cast<double>(m_Pitch) - static_cast<double>(delta.y) * RotateSpeed;
-  if (!std::isnan(pitch))
-    m_Pitch = ToFloat(std::clamp(pitch, static_cast<double>(RotateYMin), static_cast<double>(RotateYMax)));
+  if (!std::isnan(pitch)) m_Pitch = ToFloat(Within(pitch, RotateYMin, RotateYMax));
   PlaceCamera();
 }
 
 void TouchCamera::ZoomBy(float amount) {
   // No number (no change of separation at a speed past any float) is no step.
   const float d = m_Distance - amount;
-  if (!std::isnan(d)) m_Distance = std::clamp(d, DistanceMin, DistanceMax);
+  if (!std::isnan(d)) m_Distance = Within(d, DistanceMin, DistanceMax);
   PlaceCamera();
   m_DistanceDirty = true;
 }
@@ -146,7 +152,7 @@ void TouchCamera::ResyncDistance(const engine::Vector3& pivot) {
   if (!m_DistanceDirty) return;
   CameraModule* module = Module();
   if (!module) return;
-  m_Distance = std::clamp(glm::length(module->Pos() - pivot), DistanceMin, DistanceMax);
+  m_Distance = Within(glm::length(module->Pos() - pivot), DistanceMin, DistanceMax);
   m_DistanceDirty = false;
 }
 

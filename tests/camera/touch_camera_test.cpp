@@ -240,6 +240,39 @@ TEST_F(TouchCameraTest, TouchSpeedsPastAnyFloatKeepTheOrbitOnItsLimits) {
   }
 }
 
+// Limits at their edges, as a battle scene's data may give them: the wrong
+// way round they still bound the range between them, and the orbit moves
+// the way the fingers do within it; a single distance or pitch holds it
+// there; a nearest distance of 0 brings the camera onto the pivot.
+TEST_F(TouchCameraTest, LimitsAtTheirEdgesBoundTheOrbitTheWayTheFingersMoveIt) {
+  struct Case {
+    const char* settings;
+    float pitch0, distance0;  // at switching on (the camera stands at 30 degrees, 10 away)
+    float pitch1;             // after a drag 100 pixels up
+    float distance1;          // after a pinch together by 3 pixels
+    float distance2;          // after a spread by 30 pixels
+  };
+  const Case cases[] = {
+      {R"({"RotateYMin": 65, "RotateYMax": 15, "DistanceMin": 20, "DistanceMax": 8})", 30, 10, 20, 13, 8},
+      {R"({"RotateYMin": 40, "RotateYMax": 40, "DistanceMin": 12, "DistanceMax": 12})", 40, 12, 40, 12, 12},
+      {R"({"DistanceMin": 0})", 30, 10, 20, 13, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    RemakeWithTouchSettings(nlohmann::json::parse(c.settings));
+    touch_->Active(true);
+    EXPECT_NEAR(touch_->Pitch(), c.pitch0, 1e-3f);
+    EXPECT_NEAR(touch_->Distance(), c.distance0, 1e-3f);
+    Drag({100, 100}, {{100, 200}});
+    EXPECT_NEAR(touch_->Pitch(), c.pitch1, 1e-3f);
+    Pinch(200, {197});
+    EXPECT_NEAR(touch_->Distance(), c.distance1, 1e-3f);
+    Pinch(200, {230});
+    EXPECT_NEAR(touch_->Distance(), c.distance2, 1e-3f);
+    EXPECT_TRUE(Near(Cam()->transform()->position(), Orbit(touch_->Pitch(), touch_->Yaw(), touch_->Distance()), 1e-3f));
+  }
+}
+
 TEST_F(TouchCameraTest, AnObstacleHoldsTheCameraOnItsSurfaceAndAZoomOutIsNotSwallowed) {
   // A wall across the orbit line, its near face 12 from the pivot.
   engine::BoxCollider* wall = Obstacle(Orbit(30, 0, 12.5f), {20, 20, 1});
