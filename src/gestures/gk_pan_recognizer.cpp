@@ -1,13 +1,20 @@
 #include "gestures/gk_pan_recognizer.h"
 
+#include <algorithm>
 #include <cmath>
-#include <glm/geometric.hpp>
+#include <limits>
 
 #include "gestures/gesture_kit.h"
 
 namespace gestures {
 
 using State = GkGestureRecognizerState;
+
+namespace {
+constexpr double kFloatMax = std::numeric_limits<float>::max();
+// A double as the nearest float, an overflow as the float's limit.
+float ToFloat(double v) { return static_cast<float>(std::clamp(v, -kFloatMax, kFloatMax)); }
+}  // namespace
 
 void GkPanRecognizer::AddHandler(Event event, const void* owner, Handler handler) {
   AddCoreHandler(event == Event::Recognized ? &gestureRecognizedEvent : &gestureCompleteEvent, owner,
@@ -76,8 +83,14 @@ void GkPanRecognizer::handleTouchesMoved(GkTouchList&) {
   const int n = static_cast<int>(trackedTouches.size());
   if (n < minimumNumberOfTouches || n > maximumNumberOfTouches) return;
   const engine::Vector2 loc = touchLocation();
-  deltaTranslation = loc - lastLocation_;
-  deltaTranslationCm = glm::length(deltaTranslation) / GestureKit::instance().ScreenPixelsPerCm();
+  // Measured in double: between fingers reported far outside the screen (a
+  // device's slip) a step is longer than a float holds, and an infinite one
+  // turns to no number in whatever the handlers move by it. It is handed on
+  // within the float's range.
+  const double dx = static_cast<double>(loc.x) - static_cast<double>(lastLocation_.x);
+  const double dy = static_cast<double>(loc.y) - static_cast<double>(lastLocation_.y);
+  deltaTranslation = engine::Vector2(ToFloat(dx), ToFloat(dy));
+  deltaTranslationCm = ToFloat(std::hypot(dx, dy) / static_cast<double>(GestureKit::instance().ScreenPixelsPerCm()));
   lastLocation_ = loc;
   if (state() == State::Began) {
     totalDeltaMovementInCm += deltaTranslationCm;

@@ -30,6 +30,17 @@ const engine::GameObject* ModuleOf(const engine::GameObject* element) {
   return nullptr;
 }
 
+engine::Vector2 MeanOf(const GkTouchList& touches, engine::Vector2 GkTouch::*field) {
+  if (touches.empty()) return engine::Vector2(0.0f);
+  double x = 0.0, y = 0.0;
+  for (const auto& t : touches) {
+    x += static_cast<double>(((*t).*field).x);
+    y += static_cast<double>(((*t).*field).y);
+  }
+  const double n = static_cast<double>(touches.size());
+  return engine::Vector2(static_cast<float>(x / n), static_cast<float>(y / n));
+}
+
 }  // namespace
 
 GkAbstractGestureRecognizer::GkAbstractGestureRecognizer() {
@@ -70,18 +81,15 @@ void GkAbstractGestureRecognizer::restartBase() {
   passStamp_ = 0;
 }
 
+// The mean is summed in double: fingers reported far outside the screen (a
+// device's slip) add up past any float, and their mean would be infinite
+// where every finger stands at a number. A mean of floats is a float again.
 engine::Vector2 GkAbstractGestureRecognizer::touchLocation() const {
-  if (trackedTouches.empty()) return engine::Vector2(0.0f);
-  engine::Vector2 sum(0.0f);
-  for (const auto& t : trackedTouches) sum += t->position;
-  return sum / static_cast<float>(trackedTouches.size());
+  return MeanOf(trackedTouches, &GkTouch::position);
 }
 
 engine::Vector2 GkAbstractGestureRecognizer::startTouchLocation() const {
-  if (trackedTouches.empty()) return engine::Vector2(0.0f);
-  engine::Vector2 sum(0.0f);
-  for (const auto& t : trackedTouches) sum += t->startPosition;
-  return sum / static_cast<float>(trackedTouches.size());
+  return MeanOf(trackedTouches, &GkTouch::startPosition);
 }
 
 void GkAbstractGestureRecognizer::AddExcludeUIModuleList(const std::string& moduleName) {

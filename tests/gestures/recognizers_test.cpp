@@ -296,6 +296,36 @@ TEST_F(GestureTest, AFingerLiftingFromAPanShortOfItsDistanceDoesNotReportIt) {
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("pan ", 0) == 0; }), 0);
 }
 
+// Fingers reported far outside the screen (a device's slip): two fingers
+// both at 3e38 stand at a mean of 3e38, and a step from there to -3e38 is
+// longer than a float holds: the pan reports it at the float's limit, a
+// number, and its next step is measured from where the fingers are.
+TEST_F(GestureTest, APanOfFingersFarOutsideTheScreenReportsNumbers) {
+  const float far = 3.0e38f, top = std::numeric_limits<float>::max();
+  auto pan = Add<GkPanRecognizer>(0.5f);
+  std::vector<engine::Vector2> locations, steps;
+  pan->gestureRecognizedEvent.Add(&log, [&](GkPanRecognizer& r) {
+    locations.push_back(r.touchLocation());
+    steps.push_back(r.deltaTranslation);
+    EXPECT_TRUE(std::isfinite(r.deltaTranslationCm));
+  });
+  Down(0, 100, 100);
+  Down(1, 300, 100);
+  Step();
+  const float back = -far + 1e32f;  // 1e32 back, to the nearest float there
+  for (float x : {far, -far, back}) {
+    Move(0, x, 100);
+    Move(1, x, 100);
+    Step();
+  }
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(locations[0], engine::Vector2(far, 100));
+  EXPECT_EQ(steps[0], engine::Vector2(far - 200, 0));
+  EXPECT_EQ(locations[1], engine::Vector2(-far, 100));
+  EXPECT_EQ(steps[1], engine::Vector2(-top, 0));
+  EXPECT_EQ(steps[2], engine::Vector2(static_cast<float>(static_cast<double>(back) + static_cast<double>(far)), 0));
+}
+
 // A finger beyond the maximum drops the pan; a pan that was reporting still
 // reports its end then, and a new pan starts only at the next touch start.
 TEST_F(GestureTest, ADroppedPanReportsItsCompletion) {

@@ -221,6 +221,49 @@ TEST_F(MapCameraTest, PanEdgeCases) {
   EXPECT_TRUE(Near(Offset(), Vector3(4.0f - 2.0f, 1, 4.0f - 3.0f)));
 }
 
+// A device's slip reports the fingers of a pan far outside the screen: one
+// finger jumping to the far right and then to the far left, or two fingers
+// both at the far right (their mean is past any float). The look point goes
+// to the bounds' edge and stays a number, every step reported is one, and
+// the next drag moves it again.
+TEST_F(MapCameraTest, FingersFarOutsideTheScreenLeaveTheLookPointOnTheBounds) {
+  const float far = 3.0e38f;
+  struct Row {
+    const char* what;
+    int fingers;
+    std::vector<float> xs;  // where every finger is moved, frame by frame
+    float edgeX;            // the look point's x afterwards (the player stands at x 2)
+    float nextStep;         // a drag back from that edge, 100 pixels
+  };
+  const Row rows[] = {
+      {"one finger to the far right, then to the far left", 1, {far, -far}, 5.0f, 100.0f},
+      {"two fingers to the far right", 2, {far, far}, -5.0f, -100.0f},
+  };
+  ctrl_->InitSceneBound({-5, -5, 5, 5});
+  ctrl_->Target = player_->transform();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Config().m_CameraLookOffset = Vector3(0, 1, 0);
+    pans_.clear();
+    ctrl_->Begin();
+    for (int f = 0; f < r.fingers; ++f) engine::Input::InjectPointerDown(f, {600.0f + 100.0f * static_cast<float>(f), 400});
+    Step();
+    for (float x : r.xs) {
+      for (int f = 0; f < r.fingers; ++f) engine::Input::InjectPointerMove(f, {x, 400});
+      Step();
+    }
+    for (int f = 0; f < r.fingers; ++f) engine::Input::InjectPointerUp(f, {r.xs.back(), 400});
+    Step();
+    ASSERT_TRUE(engine::Finite(Offset())) << Offset().x << ", " << Offset().z;
+    EXPECT_TRUE(Near(Offset(), Vector3(r.edgeX - 2.0f, 1, 0))) << Offset().x << ", " << Offset().z;
+    EXPECT_EQ(pans_.size(), r.xs.size());
+    for (const Vector3& p : pans_) EXPECT_TRUE(engine::Finite(p)) << p.x << ", " << p.z;
+    Drag({600, 400}, {r.nextStep, 0}, 1);
+    EXPECT_TRUE(Near(Offset(), Vector3(r.edgeX - 2.0f - 0.008f * r.nextStep, 1, 0))) << Offset().x << ", " << Offset().z;
+    ctrl_->End();
+  }
+}
+
 TEST_F(MapCameraTest, TapsReportWhatTheRayHitsInTheEventLayers) {
   Box("Tower", Vector3(0, 1, 10), Vector3(2, 2, 2), kLayerEvent);
   Box("Crate", Vector3(-6, 0.5f, 4), Vector3(1, 1, 1), 0);
