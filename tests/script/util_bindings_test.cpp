@@ -50,6 +50,24 @@ TEST_F(ScriptFixture, WordFiltersAndFoldingReachTheScripts) {
   EXPECT_EQ(Str("POSTFIX"), "2 3 4 2 ^ * +|-1|false");
 }
 
+// A script's word list has no length limit in the trie: a word of some
+// hundred thousand characters is a chain of as many nodes, which goes with
+// the filter when the script lets go of it.
+TEST_F(ScriptFixture, ATrieFilterOfOneHugeWordIsFreedWithItsScript) {
+  Start();
+  ASSERT_TRUE(Run(R"lua(
+    local t = TrieFilter.New()
+    local word = string.rep("a", 300000)
+    t:AddKey(word)
+    FOUND = tostring(t:HasBadWord("x" .. word)) .. " " .. tostring(t:HasBadWord(string.rep("a", 1000)))
+    t = nil
+    collectgarbage() collectgarbage()
+    FREED = true
+  )lua"));
+  EXPECT_EQ(Str("FOUND"), "true false");
+  EXPECT_TRUE(S().GetGlobal("FREED").AsBool());
+}
+
 TEST_F(ScriptFixture, TextStoresReachTheScripts) {
   test_support::TempDir tmp;
   engine::Application::SetPersistentDataPath(tmp.str());

@@ -1,8 +1,22 @@
 #include "util/wordfilter/trie_filter.h"
 
+#include <vector>
+
 #include "util/wordfilter/word_helper.h"
 
 namespace util {
+
+TrieNode::~TrieNode() {
+  std::vector<std::unique_ptr<TrieNode>> pending;
+  for (auto& [c, child] : m_values) pending.push_back(std::move(child));
+  m_values.clear();
+  while (!pending.empty()) {
+    std::unique_ptr<TrieNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& [c, child] : node->m_values) pending.push_back(std::move(child));
+    node->m_values.clear();
+  }
+}
 
 TrieNode& TrieNode::Add(char16_t c) {
   auto& child = m_values[c];

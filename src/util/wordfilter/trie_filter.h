@@ -10,6 +10,13 @@ namespace util {
 
 class TrieNode {
  public:
+  TrieNode() = default;
+  TrieNode(const TrieNode&) = delete;
+  TrieNode& operator=(const TrieNode&) = delete;
+  // Takes the children apart one at a time: a word has no length limit, and
+  // a chain as deep as a long word would run the stack out if each node
+  // freed its children in turn.
+  ~TrieNode();
   // The child for the character, made (empty, not an end) when missing.
   TrieNode& Add(char16_t c);
   // The child for the character, or nullptr.
