@@ -68,6 +68,22 @@ TEST_F(ScriptFixture, ATrieFilterOfOneHugeWordIsFreedWithItsScript) {
   EXPECT_TRUE(S().GetGlobal("FREED").AsBool());
 }
 
+// The brute-force filter tries only the lengths its words have: a chat
+// text of fifty thousand characters with no word in it is a pass a length,
+// not one for every length up to the text's own.
+TEST_F(ScriptFixture, TheHashFilterSearchesALongTextOnlyAtItsWordsLengths) {
+  Start();
+  ASSERT_TRUE(Run(R"lua(
+    local h = FilterTest.HashFilter.New()
+    h:AddKey("ab") h:AddKey("cde")
+    local text = string.rep("x", 50000)
+    HASH = tostring(h:HasBadWord(text)) .. "|" .. #h:FindAll(text) .. "|" .. h:FindOne(text .. "cde ab") .. "|" ..
+           table.concat(h:FindAll("cde" .. text .. "ab"), ",") .. "|" ..
+           h:Replace("ab" .. text .. "cde", "*"):sub(1, 3) .. h:Replace(text .. "cde", "*"):sub(-4)
+  )lua"));
+  EXPECT_EQ(Str("HASH"), "false|0|ab|ab,cde|**xx***");
+}
+
 TEST_F(ScriptFixture, TextStoresReachTheScripts) {
   test_support::TempDir tmp;
   engine::Application::SetPersistentDataPath(tmp.str());

@@ -5,12 +5,15 @@
 namespace util::FilterTest {
 
 void HashFilter::Matches::iterator::Advance() {
+  if (n_ < 0) return;  // past the last length: stays at the end
   const int size = static_cast<int>(text_.size());
   done_ = false;
   for (;;) {
-    if (++p_ > size - n_) {
+    if (n_ == 0 || ++p_ > size - n_) {
       p_ = 0;
-      if (++n_ > size) {
+      n_ = filter_->NextLength(n_);
+      if (n_ == 0 || n_ > size) {
+        n_ = -1;
         done_ = true;
         return;
       }
@@ -22,9 +25,18 @@ void HashFilter::Matches::iterator::Advance() {
   }
 }
 
+int HashFilter::NextLength(int n) const {
+  const auto it = std::upper_bound(m_lengths.begin(), m_lengths.end(), n);
+  return it == m_lengths.end() ? 0 : *it;
+}
+
 void HashFilter::AddKey(std::u16string_view key) {
   if (key.empty()) return;
-  if (m_keys.Add(key) && static_cast<int>(key.size()) > m_maxLen) m_maxLen = static_cast<int>(key.size());
+  if (!m_keys.Add(key)) return;
+  const int n = static_cast<int>(key.size());
+  if (n > m_maxLen) m_maxLen = n;
+  const auto at = std::lower_bound(m_lengths.begin(), m_lengths.end(), n);
+  if (at == m_lengths.end() || *at != n) m_lengths.insert(at, n);
 }
 
 bool HashFilter::HasBadWord(std::u16string_view text) const { return !FindOne(text).empty(); }
@@ -38,7 +50,7 @@ std::u16string HashFilter::FindOne(std::u16string_view text) const {
 std::u16string HashFilter::Replace(std::u16string_view text, char16_t mask) const {
   std::u16string current(text);
   const int upTo = std::min(m_maxLen, static_cast<int>(text.size()));
-  for (int n = 1; n <= upTo; ++n) {
+  for (int n = NextLength(0); n != 0 && n <= upTo; n = NextLength(n)) {
     for (int p = 0; p + n <= static_cast<int>(current.size());) {
       if (!m_keys.Contains(current, p, n)) {
         ++p;

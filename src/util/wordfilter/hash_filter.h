@@ -5,6 +5,7 @@
 // text (leftmost among equals), not the earliest.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/wordfilter/hash_string_set.h"
 
@@ -35,7 +36,7 @@ class HashFilter {
       void Advance();
       const HashFilter* filter_ = nullptr;
       std::u16string_view text_;
-      int n_ = 1, p_ = -1;
+      int n_ = 0, p_ = -1;  // no length tried yet
       bool done_ = true;
       std::u16string current_;
     };
@@ -58,8 +59,15 @@ class HashFilter {
   std::u16string Replace(std::u16string_view text, char16_t mask) const;
 
  private:
+  // The shortest length of a word that is longer than n; 0 when none.
+  int NextLength(int n) const;
+
   int m_maxLen = 0;
   HashStringSet m_keys;
+  // The lengths of the words, ascending, each once: no other length can
+  // match, so a search tries these alone and a long text costs a pass a
+  // length of a word, not one for every length up to its own.
+  std::vector<int> m_lengths;
 };
 
 }  // namespace util::FilterTest
