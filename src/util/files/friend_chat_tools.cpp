@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
+#include "util/files.h"
 #include "util/files/file_store.h"
 
 namespace util {
@@ -25,10 +26,34 @@ fs::path CheckedChatRoot() {
   return root;
 }
 
+// The folder the GM folder lies in: the project's data in the editor, the
+// persistent folder on a device.
+fs::path GmBase() {
+  if (FriendChatTools::IsEditor()) return fs::path(engine::Application::dataPath());
+  return Persistent();
+}
+
 fs::path GmFolder() {
-  if (FriendChatTools::IsEditor())
-    return fs::path(engine::Application::dataPath()) / "ClientFramework" / "Config" / "client";
-  return Persistent() / "gm" / "Config";
+  if (FriendChatTools::IsEditor()) return GmBase() / "ClientFramework" / "Config" / "client";
+  return GmBase() / "gm" / "Config";
+}
+
+// The GM folder, itself checked to lie in its base once its links are
+// followed.
+fs::path CheckedGmFolder() {
+  const fs::path folder = GmFolder();
+  FileStore::CheckInside(folder, {GmBase()});
+  return folder;
+}
+
+// The folders whose files the store reads and writes: the chat root and the
+// GM folder, each only while it lies in its own base once links are
+// followed, so that a root replaced by a link leads no read or write out.
+std::vector<fs::path> StoreRoots() {
+  std::vector<fs::path> roots;
+  if (IsInside(ChatRoot(), Persistent())) roots.push_back(ChatRoot());
+  if (IsInside(GmFolder(), GmBase())) roots.push_back(GmFolder());
+  return roots;
 }
 
 }  // namespace
@@ -59,12 +84,12 @@ std::optional<std::vector<std::string>> FriendChatTools::GetAllChatFolder() {
 }
 
 std::string FriendChatTools::ReadChatHistory(const std::string& path) {
-  FileStore::CheckInside(path, {ChatRoot(), GmFolder()});
+  FileStore::CheckInside(path, StoreRoots());
   return FileStore::ReadAll(path);
 }
 
 void FriendChatTools::WriteChatHistory(const std::string& path, const std::string& content) {
-  FileStore::CheckInside(path, {ChatRoot(), GmFolder()});
+  FileStore::CheckInside(path, StoreRoots());
   FileStore::WriteAll(path, content);
 }
 
@@ -79,7 +104,7 @@ void FriendChatTools::DeleteFolderByName(const std::string& folderName) {
 
 std::string FriendChatTools::GetGmFilePath(const std::string& fileName) {
   FileStore::CheckName(fileName, "GM file name");
-  const fs::path folder = GmFolder();
+  const fs::path folder = CheckedGmFolder();
   const fs::path file = folder / fileName;
   FileStore::EnsureFileInside(folder, folder, file);
   return file.string();

@@ -367,12 +367,24 @@ TEST_F(TextStores, LinksInTheChatFolderLeadNoChatPathOutside) {
   refused([] { FriendChatTools::GetListFileName("friend"); }, "a chat root that is a link");
   refused([] { FriendChatTools::GetChatFileName("h", "s", "friend"); }, "a chat file below a linked root");
   refused([] { FriendChatTools::DeleteFolderByName("kept"); }, "a deletion below a linked root");
+  const std::string throughRoot = (P / "chatcache" / "kept" / "keep.txt").string();
+  refused([&] { FriendChatTools::WriteChatHistory(throughRoot, "lost"); }, "a write below a linked root");
+  refused([&] { (void)FriendChatTools::ReadChatHistory(throughRoot); }, "a read below a linked root");
   EXPECT_EQ(Tree(dir / "outside"), (std::set<std::string>{"kept", "kept/keep.txt"}));
+  EXPECT_EQ(Slurp(dir / "outside" / "kept" / "keep.txt"), "keep");
   // A link inside the GM folder likewise.
   engine::Application::SetPlatform(engine::RuntimePlatform::Android);
   fs::create_directories(P / "gm" / "Config");
   fs::create_symlink(dir / "outside", P / "gm" / "Config" / "out");
   refused([] { FriendChatTools::GetGmFilePath("out/gm.json"); }, "a GM file below a link");
+  // The GM folder itself a link to elsewhere.
+  fs::remove_all(P / "gm");
+  fs::create_symlink(dir / "outside", P / "gm");
+  refused([] { FriendChatTools::GetGmFilePath("gm.json"); }, "a GM file below a linked GM folder");
+  const std::string throughGm = (P / "gm" / "kept" / "keep.txt").string();
+  refused([&] { FriendChatTools::WriteChatHistory(throughGm, "lost"); }, "a write below a linked GM folder");
+  refused([&] { (void)FriendChatTools::ReadChatHistory(throughGm); }, "a read below a linked GM folder");
+  EXPECT_EQ(Slurp(dir / "outside" / "kept" / "keep.txt"), "keep");
   engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
   EXPECT_EQ(Tree(dir / "outside"), (std::set<std::string>{"kept", "kept/keep.txt"}));
 }
