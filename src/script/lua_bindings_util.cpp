@@ -27,9 +27,14 @@ namespace {
 using util::ToUtf16;
 using util::ToUtf8;
 
+// The first character of the mask's text. One from outside the basic plane
+// takes two units, and its first alone is no character: every masked place
+// would read as U+FFFD, so such a mask is refused.
 char16_t Mask(const std::string& mask) {
   const std::u16string m = ToUtf16(mask);
   if (m.empty()) throw std::invalid_argument("the mask is an empty text");
+  if (m.front() >= 0xD800 && m.front() <= 0xDFFF)
+    throw std::invalid_argument("the mask \"" + mask + "\" is no character of the basic plane");
   return m.front();
 }
 

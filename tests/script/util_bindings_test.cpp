@@ -50,6 +50,25 @@ TEST_F(ScriptFixture, WordFiltersAndFoldingReachTheScripts) {
   EXPECT_EQ(Str("POSTFIX"), "2 3 4 2 ^ * +|-1|false");
 }
 
+// A mask is one character of the text, so one from outside the basic plane,
+// which takes two, is refused rather than cut in half: its first half alone
+// is no character, and the masked text came back with U+FFFD in its place.
+TEST_F(ScriptFixture, AMaskFromOutsideTheBasicPlaneIsRefusedByEveryFilter) {
+  Start();
+  ASSERT_TRUE(Run(R"lua(
+    local out = {}
+    for _, make in ipairs({FastFilter.New, TrieFilter.New, FilterTest.HashFilter.New}) do
+      local f = make()
+      f:AddKey("ab")
+      local ok, e = pcall(function() return f:Replace("xaby", "\u{1F600}") end)
+      out[#out + 1] = tostring(ok) .. " " .. tostring(e) .. " " .. f:Replace("xaby", "\u{2764}")
+    end
+    MASKS = table.concat(out, "|")
+  )lua"));
+  const std::string refused = "false the mask \"\U0001F600\" is no character of the basic plane x\u2764\u2764y";
+  EXPECT_EQ(Str("MASKS"), refused + "|" + refused + "|" + refused);
+}
+
 // A script's word list has no length limit in the trie: a word of some
 // hundred thousand characters is a chain of as many nodes, which goes with
 // the filter when the script lets go of it.
