@@ -110,6 +110,14 @@ void SetFinished(UiTweener& t, const lua::LuaRef& value) {
 
 float Or(std::optional<float> v, float d) { return v.value_or(d); }
 
+// A script's factor for a tween: any number (held to 0..1 where the tween
+// holds it); one of no number would stay in the run for good, the driven
+// property with it, and is refused.
+float Factor(const char* call, float f) {
+  if (std::isnan(f)) throw std::invalid_argument(std::string(call) + ": a factor of no number");
+  return f;
+}
+
 // A script's time on a spline: any finite number (past the ends the end
 // segments go on); an infinite one or no number has no point.
 float SplineTime(const char* call, float t) {
@@ -177,7 +185,8 @@ void BindBase(lua::State& s) {
               [](UiTweener& t, std::optional<lua::LuaFunction> fn) {
                 t.SetActionOnFinished(fn ? ActionOf(*fn) : UiTweener::Action{});
               })
-      .Method("Sample", [](UiTweener& t, float f, bool finished) { t.Sample(f, finished); })
+      .Method("Sample",
+              [](UiTweener& t, float f, bool finished) { t.Sample(Factor("UiTweener.Sample", f), finished); })
       .Method("PlayForward", [](UiTweener& t) { t.PlayForward(); })
       .Method("PlayReverse", [](UiTweener& t) { t.PlayReverse(); })
       .Method("Play", [](UiTweener& t, bool forward) { t.Play(forward); })
@@ -226,7 +235,7 @@ void BindBase(lua::State& s) {
                 [](UiTweener& t, const lua::LuaRef& v) { t.SetActionsOnFinished(ActionsOf(v)); })
       .Property("amountPerDelta", [](UiTweener& t) { return t.amountPerDelta(); })
       .Property("tweenFactor", [](UiTweener& t) { return t.tweenFactor(); },
-                [](UiTweener& t, float f) { t.set_tweenFactor(f); })
+                [](UiTweener& t, float f) { t.set_tweenFactor(Factor("UiTweener.tweenFactor", f)); })
       .Property("direction", [](UiTweener& t) { return static_cast<int>(t.direction()); })
       .Enum("Style", {{"Once", 0}, {"Loop", 1}, {"PingPong", 2}})
       .Enum("Direction", {{"Reverse", -1}, {"Toggle", 0}, {"Forward", 1}});

@@ -1,0 +1,55 @@
+// The tweens as the game's scripts drive them in the client's own frame: a
+// card under the real UI root, its tween begun and set through the script
+// binding of the booted client, stepped by the engine's frames and read where
+// the player sees it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/ui/ui.h"
+#include "ui/client_frame.h"
+
+namespace {
+
+bool Finite(engine::Vector2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+class TweensOnClient : public ui_test::ClientFrame {
+ protected:
+  // A card under the UI root with a position tween from (0, 0) to (300, 0)
+  // over half a second, the script's `t`, that counts its finishes in DONE.
+  engine::GameObject* CardWithTween() {
+    engine::GameObject* card = UiObject("Probe_TweenedCard", {0, 0}, {100, 100});
+    Lua()->SetGlobal("card", card);
+    EXPECT_TRUE(Run(R"lua(
+      DONE = 0
+      t = UiTweenPosition.Begin(card, Vector3.New(0, 0, 0), Vector3.New(300, 0, 0), 0.5, 0)
+      t:SetOnFinished(function() DONE = DONE + 1 end)
+    )lua"));
+    return card;
+  }
+};
+
+// A factor of no number from a script is refused with an error: the run goes
+// on from where it was, the card never leaves the screen's numbers, and the
+// tween finishes once, on time, at its end.
+TEST_F(TweensOnClient, AFactorOfNoNumberFromAScriptIsRefusedAndTheRunGoesOn) {
+  engine::GameObject* card = CardWithTween();
+  Step(6);
+  ASSERT_TRUE(Run(R"lua(
+    FACTOR_OK, FACTOR_ERR = pcall(function() t.tweenFactor = 0/0 end)
+    SAMPLE_OK, SAMPLE_ERR = pcall(function() t:Sample(0/0, false) end)
+    FACTOR_ERR, SAMPLE_ERR = tostring(FACTOR_ERR), tostring(SAMPLE_ERR)
+  )lua"));
+  EXPECT_FALSE(Global("FACTOR_OK").AsBool());
+  EXPECT_NE(String("FACTOR_ERR").find("no number"), std::string::npos) << String("FACTOR_ERR");
+  EXPECT_FALSE(Global("SAMPLE_OK").AsBool());
+  EXPECT_NE(String("SAMPLE_ERR").find("no number"), std::string::npos) << String("SAMPLE_ERR");
+  Step();
+  EXPECT_TRUE(Finite(card->rectTransform()->anchoredPosition()));
+  Step(40);
+  EXPECT_EQ(Number("DONE"), 1.0);
+  EXPECT_FLOAT_EQ(card->rectTransform()->anchoredPosition().x, 300.0f);
+}
+
+}  // namespace
