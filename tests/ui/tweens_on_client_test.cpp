@@ -52,4 +52,33 @@ TEST_F(TweensOnClient, AFactorOfNoNumberFromAScriptIsRefusedAndTheRunGoesOn) {
   EXPECT_FLOAT_EQ(card->rectTransform()->anchoredPosition().x, 300.0f);
 }
 
+// A duration from a script so short that one over it is past every float
+// (1e-45 s) still gives a run of numbers: a loop or a ping-pong keeps the
+// card on its way between the ends, and a run in a game paused by its time
+// scale waits there, then finishes once at the first frame of the game
+// going on.
+TEST_F(TweensOnClient, ADurationTooShortForItsRateKeepsTheCardBetweenItsEnds) {
+  struct Row {
+    const char* style;
+    float timeScale;
+  };
+  for (const Row& r : {Row{"Loop", 1.0f}, Row{"PingPong", 1.0f}, Row{"Once", 0.0f}}) {
+    SCOPED_TRACE(r.style);
+    engine::GameObject* card = CardWithTween();
+    ASSERT_TRUE(Run(std::string("t.style = UiTweener.Style.") + r.style +
+                    " t.duration = 1e-45 t.ignoreTimeScale = false Time.timeScale = " + std::to_string(r.timeScale)));
+    for (int i = 0; i < 4; ++i) {
+      Step();
+      const engine::Vector2 at = card->rectTransform()->anchoredPosition();
+      EXPECT_TRUE(Finite(at) && at.x >= 0.0f && at.x <= 300.0f) << "frame " << i + 1 << ": " << at.x;
+    }
+    ASSERT_TRUE(Run("Time.timeScale = 1"));
+    Step(2);
+    EXPECT_EQ(Number("DONE"), std::string(r.style) == "Once" ? 1.0 : 0.0);
+    EXPECT_TRUE(Finite(card->rectTransform()->anchoredPosition()));
+    engine::Object::Destroy(card);
+    Step();
+  }
+}
+
 }  // namespace

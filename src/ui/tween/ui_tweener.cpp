@@ -32,10 +32,15 @@ void UiTweener::set_onUpdate(Action a) {
 }
 
 namespace {
+// The fastest rate: one over a duration shorter than 1e-30 s would pass
+// every float, and an infinite rate makes no number of the factor (times a
+// frame of no time, or wrapped by a loop).
+constexpr float kMaxAmountPerDelta = 1e30f;
+
 float AmountPerDelta(TweenState& s) {
   if (s.duration != s.cachedDuration) {
     s.cachedDuration = s.duration;
-    const float m = s.duration > 0.0f ? 1.0f / s.duration : 1000.0f;
+    const float m = s.duration > 0.0f ? std::min(1.0f / s.duration, kMaxAmountPerDelta) : 1000.0f;
     s.stepSize = m * (s.stepSize < 0.0f ? -1.0f : 1.0f);
   }
   return s.stepSize;

@@ -87,7 +87,7 @@ class UiTweener : public engine::Behaviour {
   const Action& onUpdate() const { return onUpdate_; }
   void set_onUpdate(Action a);
 
-  // Signed factor change per second (1 / duration, 1000 for none).
+  // Signed factor change per second (1 / duration, at most 1e30; 1000 for none).
   float amountPerDelta();
   float tweenFactor() const { return state().factor; }
   void set_tweenFactor(float f);
