@@ -81,4 +81,21 @@ TEST_F(TweensOnClient, ADurationTooShortForItsRateKeepsTheCardBetweenItsEnds) {
   }
 }
 
+// A style outside once, loop and ping-pong from a script is refused with an
+// error, as a template's is ignored: the run keeps its style and finishes
+// once, on time, at its end.
+TEST_F(TweensOnClient, AStyleOutsideItsKindsFromAScriptIsRefusedAndTheRunFinishes) {
+  engine::GameObject* card = CardWithTween();
+  for (const char* style : {"256", "3", "-1", "255"}) {
+    ASSERT_TRUE(Run(std::string("OK, ERR = pcall(function() t.style = ") + style + " end) ERR = tostring(ERR)"));
+    EXPECT_FALSE(Global("OK").AsBool()) << style;
+    EXPECT_NE(String("ERR").find("no style"), std::string::npos) << style << ": " << String("ERR");
+  }
+  ASSERT_TRUE(Run("STYLE = t.style"));
+  EXPECT_EQ(Number("STYLE"), 0.0);
+  Step(40);
+  EXPECT_EQ(Number("DONE"), 1.0);
+  EXPECT_FLOAT_EQ(card->rectTransform()->anchoredPosition().x, 300.0f);
+}
+
 }  // namespace

@@ -201,7 +201,12 @@ void BindBase(lua::State& s) {
       .Property("method", [](UiTweener& t) { return static_cast<int>(t.method()); },
                 [](UiTweener& t, int m) { t.set_method(static_cast<EaseType>(m)); })
       .Property("style", [](UiTweener& t) { return static_cast<int>(t.style()); },
-                [](UiTweener& t, int v) { t.set_style(static_cast<UiTweener::Style>(v)); })
+                [](UiTweener& t, int v) {
+                  // Another value would be a run that neither wraps nor ends.
+                  if (v < static_cast<int>(UiTweener::Style::Once) || v > static_cast<int>(UiTweener::Style::PingPong))
+                    throw std::invalid_argument("UiTweener.style: no style " + std::to_string(v));
+                  t.set_style(static_cast<UiTweener::Style>(v));
+                })
       .Property("animationCurve", [](UiTweener& t) { return t.animationCurve; },
                 [](UiTweener& t, const engine::AnimationCurve& c) { t.animationCurve = c; })
       .Property("ignoreTimeScale", &UiTweener::ignoreTimeScale, &UiTweener::set_ignoreTimeScale)
