@@ -15,13 +15,22 @@ engine::Transform* MyDragObject::Cached() {
   return cached_.get();
 }
 
-void MyDragObject::OnBeginDrag(engine::PointerEventData&) {
+bool MyDragObject::OtherFinger(const engine::PointerEventData& e) const {
+  return dragging_ && e.pointerId != dragPointer_;
+}
+
+void MyDragObject::OnBeginDrag(engine::PointerEventData& e) {
+  // A second finger on the card while one drags it begins nothing: its
+  // begin would take the card's place mid-drag for the way home.
+  if (OtherFinger(e)) return;
   startPos_ = transform()->localPosition();
   dragging_ = true;
+  dragPointer_ = e.pointerId;
   if (StartDragFunc.IsAlive()) StartDragFunc.Invoke<void>(StartFuncParam1);
 }
 
 void MyDragObject::OnDrag(engine::PointerEventData& e) {
+  if (OtherFinger(e)) return;
   engine::Transform* t = Cached();
   if (DragUpFunc.IsAlive()) {
     const float ws = UiRootAccess::WidthScale(), hs = UiRootAccess::HeightScale();
@@ -40,7 +49,8 @@ void MyDragObject::OnPointerUp(engine::PointerEventData&) {
   }
 }
 
-void MyDragObject::OnEndDrag(engine::PointerEventData&) {
+void MyDragObject::OnEndDrag(engine::PointerEventData& e) {
+  if (OtherFinger(e)) return;
   engine::Ref<MyDragObject> self(this);
   dragging_ = false;
   if (DestroyFunc.IsAlive() && !isTrigger) {

@@ -46,9 +46,12 @@ class MyDragObject : public engine::Behaviour,
 
  private:
   engine::Transform* Cached();
+  // A pointer other than the one the drag under way began with.
+  bool OtherFinger(const engine::PointerEventData& e) const;
   engine::Ref<engine::Transform> cached_;
   engine::Vector3 startPos_{0.0f};
   bool dragging_ = false;  // between a begin and an end of a drag
+  int dragPointer_ = 0;     // the pointer of the drag under way
 };
 
 }  // namespace ui

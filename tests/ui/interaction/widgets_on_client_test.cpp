@@ -680,6 +680,50 @@ TEST_F(WidgetsOnClient, ADragObjectGoesBackWhereItsDragBeganAlsoWhenHiddenMidDra
   }
 }
 
+// A second finger laid on a dragged card and lifted again, the first still
+// down: the card follows the finger its drag began with and goes back home
+// at that finger's lift, one end callback for the one drag.
+TEST_F(WidgetsOnClient, ADragObjectKeepsToTheFingerItsDragBeganWith) {
+  GameObject* card = UiObject("Probe_TwoFingerCard", {-100, 0}, {160, 160});
+  card->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    card = GameObject.Find("Probe_TwoFingerCard")
+    ups = 0
+    local d = card:AddComponent("MyDragObject")
+    d.DragUpFunc = function(p) ups = ups + 1 end
+  )"));
+  Step();
+  const Vector3 home = card->transform()->localPosition();
+  const Vector2 at = ScreenOf(card);
+  const Vector2 by = ScreenOf(card, {150, 40}) - at;
+  Hold(at, by, 6);
+  const Vector3 held = card->transform()->localPosition();
+  ASSERT_GT(held.x, home.x + 100.0f) << "the card follows the first finger";
+  // The second finger on the card where it now stands, moved and lifted.
+  const Vector2 second = ScreenOf(card);
+  const Vector2 away = ScreenOf(card, {0, -80}) - second;
+  engine::Input::InjectTouch(1, engine::TouchPhase::Began, second);
+  Step();
+  for (int i = 1; i <= 4; ++i) {
+    engine::Input::InjectTouch(1, engine::TouchPhase::Moved, second + away * (static_cast<float>(i) / 4.0f));
+    Step();
+  }
+  EXPECT_EQ(card->transform()->localPosition(), held) << "the second finger moves nothing";
+  engine::Input::InjectTouch(1, engine::TouchPhase::Ended, second + away);
+  Step(2);
+  EXPECT_EQ(card->transform()->localPosition(), held) << "the second finger's lift ends no drag";
+  EXPECT_EQ(Number("ups"), 0);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+  Step(2);
+  EXPECT_EQ(card->transform()->localPosition(), home) << "back where its drag began";
+  EXPECT_EQ(Number("ups"), 1);
+  // The next drag begins at home and goes back there.
+  Drag(card, {-60, 0});
+  Step(2);
+  EXPECT_EQ(card->transform()->localPosition(), home);
+  EXPECT_EQ(Number("ups"), 2);
+}
+
 TEST_F(WidgetsOnClient, TheSortedRowSlidesOnTheTweenFamilysLocalPositionTweens) {
   GameObject* row = UiObject("Probe_Row", {0, 0}, {800, 200});
   GameObject* a = UiObject("A", {0, 0}, {10, 10}, row);
