@@ -24,21 +24,40 @@ void DialogueMgr::PlayStage(std::int32_t stageId) {
   // (a close that chains the next dialogue, an action naming the stage to
   // go to): the stage asked for last is the one that plays.
   const std::uint64_t play = ++m_iPlays;
-  EndStage(true);
+  EndCurrent(true);
   if (m_iPlays != play) return;
   // The stage enters its first step while it is built, before it is
-  // recorded: its first actions may already move or close it.
-  std::shared_ptr<DialogueStage> stage = DialogueStage::Create(stageId);
+  // recorded: its first actions may already move or close it, or end or
+  // forget it through the manager.
+  std::shared_ptr<DialogueStage> stage = DialogueStage::Make();
+  m_kBuilding = stage;
+  stage->Load(stageId);
+  const bool kept = m_kBuilding.lock() == stage;
+  m_kBuilding.reset();
   if (m_iPlays != play) {
     // Played over while it was built: a stage still on a step ends (it is
     // not the current one, so the close is left to the stage that plays).
     if (stage->CurStepId() != 0) stage->OnExit(0, true);
     return;
   }
+  if (!kept) return;  // ended or forgotten by its own callbacks
   m_kCurStage = std::move(stage);
 }
 
 void DialogueMgr::EndStage(bool end) {
+  if (!m_kCurStage) {
+    // Called from the first callbacks of the stage being built: that one
+    // ends (it still counts as the one playing, so the scripts hear the close).
+    if (std::shared_ptr<DialogueStage> building = m_kBuilding.lock()) {
+      m_kBuilding.reset();
+      building->OnExit(0, end);
+    }
+    return;
+  }
+  EndCurrent(end);
+}
+
+void DialogueMgr::EndCurrent(bool end) {
   if (!m_kCurStage) return;
   std::shared_ptr<DialogueStage> stage = m_kCurStage;
   stage->OnExit(0, end);

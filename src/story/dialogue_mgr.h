@@ -42,12 +42,18 @@ class DialogueMgr : public engine::Behaviour {
   // step plays a stage, that stage plays (a stage built meanwhile ends).
   void PlayStage(std::int32_t stageId);
   // Exits the current stage with no next stage and forgets it (a stage that
-  // its close callback played stays current).
+  // its close callback played stays current). From the callbacks of a stage
+  // that PlayStage is still building, that stage is the one exited: it is
+  // not recorded afterwards.
   void EndStage(bool end);
   void EndStep() { EndStage(true); }
   void OnReset() { EndStage(true); }
-  // Forgets the current stage without exiting it.
-  void ClearStage() { m_kCurStage.reset(); }
+  // Forgets the current stage without exiting it (or the stage that
+  // PlayStage is building: it is not recorded).
+  void ClearStage() {
+    m_kCurStage.reset();
+    m_kBuilding.reset();
+  }
   // Drops the cached table and its kept rows: the next load reads the file again.
   static void Clear() {
     m_kDialogueTable.reset();
@@ -82,7 +88,13 @@ class DialogueMgr : public engine::Behaviour {
   static inline engine::Ref<DialogueMgr> m_kInstance;
   static inline std::unique_ptr<config::ConfigTable> m_kDialogueTable;
   static inline std::map<std::int32_t, std::shared_ptr<const DStageInfo>> m_kStageInfos;
+  // Exits the current stage and forgets it while it is still the current one.
+  void EndCurrent(bool end);
+
   std::shared_ptr<DialogueStage> m_kCurStage;
+  // The stage PlayStage builds, until it is recorded: its own first
+  // callbacks may end or forget it before that.
+  std::weak_ptr<DialogueStage> m_kBuilding;
   // Counts the PlayStage calls: a play that a callback inside it overtook
   // leaves the stage to the newer one.
   std::uint64_t m_iPlays = 0;

@@ -30,12 +30,16 @@ std::shared_ptr<const DStageInfo> EmptyInfo() {
 
 DialogueStage::DialogueStage() : m_kStageInfo(EmptyInfo()) {}
 
-std::shared_ptr<DialogueStage> DialogueStage::Create(std::int32_t stageId) {
+std::shared_ptr<DialogueStage> DialogueStage::Make() {
   // The stage and its count in one block of the dialogues' lists.
   struct Made : DialogueStage {
     Made() = default;
   };
-  std::shared_ptr<DialogueStage> stage = std::allocate_shared<Made>(detail::DialogueAllocator<Made>{});
+  return std::allocate_shared<Made>(detail::DialogueAllocator<Made>{});
+}
+
+std::shared_ptr<DialogueStage> DialogueStage::Create(std::int32_t stageId) {
+  std::shared_ptr<DialogueStage> stage = Make();
   stage->Load(stageId);
   return stage;
 }

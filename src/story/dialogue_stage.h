@@ -44,9 +44,10 @@ class DialogueStage : public std::enable_shared_from_this<DialogueStage> {
  public:
   using eEventType = DialogueMgr::eEventType;
 
-  // Makes the stage; Start loads it and enters step 1 (the manager calls
-  // both, Start only once the stage is shared).
+  // Makes the stage, loads it and enters step 1.
   static std::shared_ptr<DialogueStage> Create(std::int32_t stageId);
+  // Makes the stage only, shared and not yet loaded (Load enters step 1).
+  static std::shared_ptr<DialogueStage> Make();
   virtual ~DialogueStage() = default;
 
   void Load(std::int32_t stageId);

@@ -124,6 +124,20 @@ const Sequence kSequences[] = {
     {"AStagePlayedWhileAnotherIsBuiltPlaysAndTheBuiltOneEnds",
      "OnStart = function(a, key) if key == '1/101' then mgr:PlayStage(6) end end mgr:PlayStage(1)",
      "start 1/101, start 6/101, start 1/201, end 1 101, end 1 201", 6, 1},
+    // The stage being built is the one that plays: ended or forgotten from
+    // its own first step's start callback, it is ended (its actions end and
+    // go, the scripts hear the close) or forgotten there, where the manager
+    // found no stage, did nothing, and recorded the stage after its build,
+    // which played on as if never stopped.
+    {"AnOnResetFromTheFirstStartCallbackEndsTheStageBeingBuilt",
+     "OnStart = function(a, key) if key == '1/101' then mgr:OnReset() end end mgr:PlayStage(1)",
+     "start 1/101, end 1 101, end 1 201, close", 0, -1},
+    {"AnOnResetFromTheFirstStartCallbackAfterAnotherStageEndsTheStageBeingBuilt",
+     "mgr:PlayStage(1005) OnStart = function(a, key) if key == '1/101' then mgr:OnReset() end end mgr:PlayStage(1)",
+     "start 1005/101, end 1005 101, close, start 1/101, end 1 101, end 1 201, close", 0, -1},
+    {"AClearStageFromTheFirstStartCallbackForgetsTheStageBeingBuilt",
+     "OnStart = function(a, key) if key == '1/101' then mgr:ClearStage() end end mgr:PlayStage(1)",
+     "start 1/101, start 1/201", 0, -1},
     {"AnArgumentThatIsNoWholeNumberCountsAsZero",
      "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, 3.5)", "start 2/101, end 2 101, close", 0, -1},
     {"ATextArgumentCountsAsZero", "mgr:PlayStage(2) Fire('2/101', E.ET_GO_NEXT_STEP, '3')",
