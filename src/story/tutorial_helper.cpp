@@ -90,6 +90,9 @@ void TutorialHelper::RefreshHighlight() {
 void TutorialHelper::PlaceHighlight(bool positionOnly) {
   RectTransform* target = m_highlightTarget.get();
   if (!target) return;
+  // The target may have moved into or out of the overlay's own hierarchy
+  // since SetTarget: it is placed as it stands now.
+  m_sameRoot = target->root() == transform()->root();
   if (m_sameRoot) {
     PlaceInSameRoot(*target, positionOnly);
   } else {

@@ -18,7 +18,9 @@
 // again. A new search replaces the one running. Searches and delayed calls
 // end when the overlay's object is deactivated; the one-second refresh of
 // the highlight goes on until the overlay is destroyed or the next SetTarget
-// restarts it. Main thread only.
+// restarts it. Whether the target shares the overlay's hierarchy (which
+// chooses how it is placed) is read at every placement, so a target moved
+// into or out of it while shown is placed where it stands. Main thread only.
 #include <cstdint>
 #include <string>
 #include <string_view>

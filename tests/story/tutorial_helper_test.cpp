@@ -496,6 +496,79 @@ TEST_F(TutorialHelperScript, ATargetOfTheSceneIsPlacedThroughTheScreenAndTheBloc
   EXPECT_TRUE(Near(proxy_->localPosition(), placed));
 }
 
+// A target that leaves the overlay's own hierarchy for the scene while it is
+// shown, or comes back into it, is placed as where it stands now: the
+// placement chosen at SetTarget put the proxy and the hole of a target gone
+// to the scene at its scene coordinates read as the overlay's own, far from
+// where the target shows, and one come back through the scene camera.
+TEST_F(TutorialHelperScript, ATargetMovedBetweenTheOverlaysHierarchyAndTheSceneIsPlacedWhereItStandsNow) {
+  ui::UIManager* root = ui::UIManager::GetInst();
+  ASSERT_NE(root, nullptr);
+  engine::GameObject* overlay = helper_->gameObject();
+  overlay->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
+  overlay->rectTransform()->SetAnchorMin({0, 0});
+  overlay->rectTransform()->SetAnchorMax({1, 1});
+  overlay->rectTransform()->SetSizeDelta({0, 0});
+  engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->transform()->SetPosition({0, 0, -10});
+  engine::Camera* main = cam->AddComponent<engine::Camera>();
+  // A card of 100 x 50 in the overlay at (x, y).
+  engine::RectTransform* card = engine::GameObject::Create("Card", true)->rectTransform();
+  const auto intoOverlay = [&](float x, float y) {
+    card->SetParent(overlay->transform(), false);
+    card->SetSizeDelta({100, 50});
+    card->SetLocalPosition({x, y, 0});
+    card->SetLocalScale({1, 1, 1});
+  };
+  // The card as a sign of 2 x 1 units in the scene, seen by the main camera.
+  const auto intoScene = [&] {
+    card->SetParent(nullptr, false);
+    card->SetSizeDelta({2, 1});
+    card->transform()->SetPosition({1, 0.5f, 0});
+  };
+  // The proxy, seen through the UI camera, covers the sign as the main camera sees it.
+  const auto coversTheSign = [&](bool sizeToo) {
+    const Vector3 lo = main->WorldToScreenPoint({0, 0, 0});
+    const Vector3 hi = main->WorldToScreenPoint({2, 1, 0});
+    const Vector2 centre = engine::RectTransformUtility::WorldToScreenPoint(root->UICamera(), proxy_->position());
+    EXPECT_NEAR(centre.x, (lo.x + hi.x) * 0.5f, 0.05f);
+    EXPECT_NEAR(centre.y, (lo.y + hi.y) * 0.5f, 0.05f);
+    if (!sizeToo) return;
+    Vector3 corners[4];
+    proxy_->GetWorldCorners(corners);
+    const Vector2 proxyLo = engine::RectTransformUtility::WorldToScreenPoint(root->UICamera(), corners[0]);
+    const Vector2 proxyHi = engine::RectTransformUtility::WorldToScreenPoint(root->UICamera(), corners[2]);
+    EXPECT_NEAR(proxyLo.x, lo.x, 0.05f);
+    EXPECT_NEAR(proxyLo.y, lo.y, 0.05f);
+    EXPECT_NEAR(proxyHi.x, hi.x, 0.05f);
+    EXPECT_NEAR(proxyHi.y, hi.y, 0.05f);
+  };
+  intoScene();
+  Step();
+  ASSERT_TRUE(Run("helper:SetTarget(GameObject.Find('Card').transform, true) helper:ArrowFollow(ElementSide.Right)"));
+  ASSERT_FALSE(helper_->SameRoot());
+  coversTheSign(true);
+
+  // Into the overlay's hierarchy while shown: the proxy goes to it that frame, its size with the refresh.
+  intoOverlay(150, -60);
+  Step();
+  EXPECT_TRUE(helper_->SameRoot());
+  EXPECT_TRUE(Near(proxy_->localPosition(), {150, -60, 0}));
+  Frames(21);
+  EXPECT_NEAR(proxy_->rect().width, 100.0f, 0.01f);
+  EXPECT_NEAR(proxy_->rect().height, 50.0f, 0.01f);
+  EXPECT_TRUE(Near(arrow_->localPosition(), {150 + 50 + 35, -60, 0}));
+
+  // And out to the scene again.
+  intoScene();
+  Step();
+  EXPECT_FALSE(helper_->SameRoot());
+  coversTheSign(false);
+  Frames(21);
+  coversTheSign(true);
+}
+
 TEST_F(TutorialHelperScript, AnyClickHearsAReleaseAfterAPressSeenWhileItWasSet) {
   ASSERT_TRUE(Run("clicks = 0 helper.AnyClickAction = function() clicks = clicks + 1 end"));
   // Down and up in one frame: the press is seen, the release waits for the next one.
