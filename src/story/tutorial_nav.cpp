@@ -59,7 +59,16 @@ void TutorialNav::Show(const std::string& arrowPath) {
     Lay();
     return;
   }
-  StartRoutine(ShowPathRoutine(arrowPath));
+  // A routine already waits for this template: it lays the trail, from
+  // where the player stands then, when the template comes. The load is
+  // asked for again, as a new routine would; a routine per ask would wait
+  // for ever, one more each frame the player moves, when the template is missing.
+  if (_waiting.running() && _waitingPath == arrowPath) {
+    LoadArrowPool(arrowPath);
+    return;
+  }
+  _waitingPath = arrowPath;
+  _waiting = StartRoutine(ShowPathRoutine(arrowPath));
 }
 
 engine::Routine TutorialNav::ShowPathRoutine(std::string arrowPath) {

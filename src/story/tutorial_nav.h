@@ -12,7 +12,9 @@
 // lays none. A trail asked for
 // with another arrow template than the pool's takes its arrows from that
 // template's pool: the old template's arrows go. A relayout allocates
-// nothing once the pool holds its arrows. Main thread only.
+// nothing once the pool holds its arrows. While a template loads (or is
+// missing) one routine waits for it, however often the trail is asked for.
+// Main thread only.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -100,6 +102,9 @@ class TutorialNav final : public engine::Behaviour {
   std::string _arrowPath;
   engine::NavMeshPath _path;
   Corners _corners{};
+  // The routine that waits for the template at _waitingPath (one at a time).
+  engine::RoutineHandle _waiting;
+  std::string _waitingPath;
   // The agent's placement when the trail was last laid.
   std::uint64_t _agentSerial = 0;
   // The cap was said once: a trail is laid again on every move.

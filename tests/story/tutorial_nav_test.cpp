@@ -243,6 +243,39 @@ TEST_F(TutorialNavInTown, MissingTargetsAndADistanceOf0LayNothing) {
   EXPECT_TRUE(Shown().empty());
 }
 
+// While the arrow template is not there (still loading, or missing from the
+// bundles), every frame the player moves asks for the trail again: those
+// asks wait in the one routine already waiting for that template, which
+// lays the trail from where the player stands when the template comes.
+// Each ask started a routine of its own that waited for ever when the
+// template was missing: one more routine resumed every frame for each frame
+// the player walked, for as long as the town stood.
+TEST_F(TutorialNavInTown, MovesWhileTheTemplateIsNotThereWaitInOneRoutine) {
+  engine::Engine& engine = engine::Engine::Get();
+  ASSERT_TRUE(ShowTrail("Tut_Missing_Arrow", "Goal"));
+  Frames(5);
+  const std::size_t waiting = engine.runningRoutineCount();
+  for (int i = 0; i < 60; ++i) {
+    town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, 0.01f * static_cast<float>(i % 10)});
+    Frames(1);
+  }
+  EXPECT_LE(engine.runningRoutineCount(), waiting) << "a routine per move waits for the missing template";
+  EXPECT_TRUE(Shown().empty());
+
+  // A template that loads: moves while it loads, and the trail stands from the last place.
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  EXPECT_TRUE(Shown().empty());  // still loading
+  town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, 1.0f});
+  Frames(1);
+  town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, 4.5f});
+  ASSERT_TRUE(FramesUntil([&] { return !Shown().empty(); }, 60));
+  Frames(1);
+  const std::vector<Vector3> arrows = Shown();
+  ASSERT_EQ(arrows.size(), 3u);
+  EXPECT_TRUE(Near(arrows[0], {0, 0, 4.5f}, 0.1f));
+  EXPECT_LE(engine.runningRoutineCount(), waiting);
+}
+
 TEST_F(TutorialNavInTown, ATinyDistanceLaysTheCappedTrailAndSaysSoOnce) {
   ASSERT_TRUE(Run("TutorialNav.Instance.Distance = 1e-7"));
   ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
