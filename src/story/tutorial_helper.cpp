@@ -119,6 +119,10 @@ void TutorialHelper::PlaceThroughScreen(RectTransform* target, bool positionOnly
   const Box box = BoundsIn(*target, *target);
   const Vector3 a = cam->WorldToScreenPoint(target->TransformPoint(box.hi));
   const Vector3 b = cam->WorldToScreenPoint(target->TransformPoint(box.lo));
+  // A corner behind the camera (or on its plane) has no place on the screen:
+  // its projection comes out mirrored through the centre, or unbounded. The
+  // placement waits, as without a camera, until the target is in front.
+  if (!(a.z > 0.0f) || !(b.z > 0.0f)) return;
   const Vector2 hiScreen(std::max(a.x, b.x), std::max(a.y, b.y));
   const Vector2 loScreen(std::min(a.x, b.x), std::min(a.y, b.y));
   ui::UIManager* root = ui::UIManager::GetInst();

@@ -20,7 +20,9 @@
 // the highlight goes on until the overlay is destroyed or the next SetTarget
 // restarts it. Whether the target shares the overlay's hierarchy (which
 // chooses how it is placed) is read at every placement, so a target moved
-// into or out of it while shown is placed where it stands. Main thread only.
+// into or out of it while shown is placed where it stands; a target of the
+// scene behind its camera is left where it was last placed until it is in
+// front again. Main thread only.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -488,8 +488,34 @@ TEST_F(TutorialHelperScript, ATargetOfTheSceneIsPlacedThroughTheScreenAndTheBloc
   EXPECT_NEAR(proxyHi.y, hi.y, 0.05f);
   EXPECT_NEAR(proxy_->localPosition().z, 0.0f, 1e-4f);
   EXPECT_TRUE(Near(block->localPosition(), {-40, 30, 0}));
-  // Without a main camera the placement waits: nothing moves.
+  // Behind the main camera, or on its own plane, the sign is nowhere on the
+  // screen: the placement waits as without a camera, nothing moves, also
+  // while following; back in front of it, the sign is placed again. The
+  // projection of a point behind the camera came out mirrored through the
+  // screen's centre (the hole shown where the sign is not, over whatever
+  // stands there), or unbounded for a point on the camera's own plane.
   const Vector3 placed = proxy_->localPosition();
+  const float placedWidth = proxy_->rect().width;
+  ASSERT_TRUE(Run("helper:ArrowFollow(ElementSide.Right)"));
+  for (const Vector3& at : {Vector3(1, 0.5f, -20), Vector3(1, 0.5f, -10), Vector3(-1, 0.5f, -10.2f)}) {
+    SCOPED_TRACE(at.z);
+    sign->transform()->SetPosition(at);
+    ASSERT_TRUE(Run("helper:SetTarget(GameObject.Find('Sign').transform, false)"));
+    Frames(2);
+    EXPECT_TRUE(Near(proxy_->localPosition(), placed));
+    EXPECT_NEAR(proxy_->rect().width, placedWidth, 0.01f);
+  }
+  sign->transform()->SetPosition({1, 0.5f, 0});
+  Step();
+  EXPECT_TRUE(Near(proxy_->localPosition(), placed));
+  sign->transform()->SetPosition({3, 0.5f, 0});
+  Step();
+  EXPECT_GT(proxy_->localPosition().x, placed.x + 1.0f) << "in front again, the sign is followed";
+  ASSERT_TRUE(Run("helper:ReleaseFollow()"));
+  sign->transform()->SetPosition({1, 0.5f, 0});
+  ASSERT_TRUE(Run("helper:SetTarget(GameObject.Find('Sign').transform, false)"));
+  ASSERT_TRUE(Near(proxy_->localPosition(), placed));
+  // Without a main camera the placement waits: nothing moves.
   engine::Object::DestroyImmediate(cam);
   sign->transform()->SetPosition({5, 5, 0});
   ASSERT_TRUE(Run("helper:SetTarget(GameObject.Find('Sign').transform, false)"));
