@@ -103,8 +103,13 @@ void InlinePicText::UpdateQuadImages() const {
       if (engine::Image* img = q.image.get()) img->SetEnabled(false);
     return;
   }
+  // Units counted up to `counted`, so that a text of many tags is read once.
+  std::int32_t start = 0;
+  std::size_t counted = 0, tags = 0;
   for (std::optional<QuadTag> tag = FindQuadTag(shown); tag; tag = FindQuadTag(shown, tag->position + tag->length)) {
-    const std::int32_t start = engine::TextLayout::Utf16Length(std::string_view(shown).substr(0, tag->position));
+    if (++tags > kMaxPictures) continue;  // counted for the error line only
+    start += engine::TextLayout::Utf16Length(std::string_view(shown).substr(counted, tag->position - counted));
+    counted = tag->position;
     m_QuadVertexIndices.push_back(4 * start + 3);
     std::erase_if(m_QuadImages, [](const QuadImage& q) { return !q.image; });
     if (m_QuadImages.empty())
@@ -131,6 +136,10 @@ void InlinePicText::UpdateQuadImages() const {
     if (engine::RectTransform* rt = img->rectTransform()) rt->SetSizeDelta({size, size});
     img->SetEnabled(true);
   }
+  if (tags > kMaxPictures)
+    engine::Debug::LogError("InlinePicText: " + gameObject()->name() + " has " + std::to_string(tags) +
+                            " picture tags, more than the " + std::to_string(kMaxPictures) +
+                            " a text shows; the rest show no picture");
   for (std::size_t i = m_QuadVertexIndices.size(); i < m_QuadImages.size(); ++i)
     if (engine::Image* img = m_QuadImages[i].image.get()) img->SetEnabled(false);
 }

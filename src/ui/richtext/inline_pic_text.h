@@ -55,6 +55,11 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   static std::shared_ptr<HrefClickEvent> NewHrefClickEvent(const HrefClickEvent* from = nullptr);
   HrefScriptCall m_luaFunction;
 
+  // The most pictures one text shows: each stands as an image object of its
+  // own, and a notice's text comes from the server. Tags past it keep their
+  // room in the text and show no picture, with an error line.
+  static constexpr std::size_t kMaxPictures = 256;
+
   // The base's marking, then the display text, the link records and the
   // picture children anew from the text now.
   void SetVerticesDirty() override;

@@ -225,6 +225,40 @@ TEST_F(RichTextOnClient, APictureTextsLinkTapCallsEveryListenerOnceThenTheScript
   EXPECT_EQ(String("seen"), "script shop");
 }
 
+// A notice's text comes from the server, and every picture tag of it got an
+// image object of its own: a text of twenty thousand tags made twenty
+// thousand. A text shows its first pictures up to the limit, says so in one
+// error line, and a text within the limit reuses them without a word.
+TEST_F(RichTextOnClient, APictureTextOfManyTagsMakesNoMoreImagesThanItsLimit) {
+  GameObject* go = UiObject("Probe_ManyPictures", {0, 0}, {400, 200});
+  go->AddComponent<ui::InlinePicText>()->fontSize = 20;
+  constexpr int kLimit = ui::InlinePicText::kMaxPictures;
+  {
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(R"(
+      manyPictures = GameObject.Find("Probe_ManyPictures"):GetComponent("InlinePicText")
+      manyPictures.text = "x" .. string.rep("<quad name=x size=8 width=1 />", 20000)
+    )"));
+    EXPECT_EQ(go->transform()->childCount(), kLimit);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "InlinePicText: Probe_ManyPictures has 20000 picture tags, more than the " +
+                                                         std::to_string(kLimit) + " a text shows; the rest show no picture"));
+  }
+  const auto* text = go->GetComponent<ui::InlinePicText>();
+  ASSERT_EQ(text->quadVertexIndices().size(), static_cast<std::size_t>(kLimit));
+  EXPECT_EQ(text->quadVertexIndices().back(), 4 * (1 + 30 * (kLimit - 1)) + 3) << "the last shown is the limit's own tag";
+  Step();
+  engine::LogCapture log;
+  ASSERT_TRUE(Run(R"(manyPictures.text = string.rep("<quad name=x size=8 width=1 />", 3) manyPictures = nil)"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  EXPECT_EQ(go->transform()->childCount(), kLimit) << "the images are reused, never destroyed";
+  int enabled = 0;
+  for (const engine::Image* img : text->quadImages()) enabled += img && img->enabled() ? 1 : 0;
+  EXPECT_EQ(enabled, 3);
+  engine::Object::Destroy(go);
+  Step();
+}
+
 TEST_F(RichTextOnClient, AOneByOneDisplayMadeByAScriptShowsItsItems) {
   ASSERT_TRUE(Run(R"(
     local item = GameObject.New("Probe_Item", "RectTransform")
