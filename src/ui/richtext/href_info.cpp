@@ -48,8 +48,12 @@ void BuildDisplayText(std::string_view t, std::string& out, std::vector<HrefInfo
   hrefs.clear();
   std::size_t copied = 0;
   std::int32_t units = 0;
-  std::size_t at = t.find(kOpenTag);
-  while (at != std::string_view::npos) {
+  // An opening after the last "</a>" has nothing to close it: the scan ends
+  // there rather than have each such opening look through the rest of the
+  // text again.
+  const std::size_t lastClose = t.rfind(kCloseTag);
+  std::size_t at = lastClose == std::string_view::npos ? std::string_view::npos : t.find(kOpenTag);
+  while (at != std::string_view::npos && at < lastClose) {
     const std::size_t target = at + kOpenTag.size();
     std::size_t end = 0, close = 0;
     if (!FindLink(t, at, end, close)) {

@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include "engine/core/debug.h"
 #include "engine/objects/object.h"
 #include "engine/objects/template.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/layout.h"
+#include "support/watchdog.h"
 #include "ui/client_frame.h"
 #include "ui/richtext/emoji_text.h"
 #include "ui/richtext/inline_pic_text.h"
@@ -158,6 +161,41 @@ TEST_F(RichTextOnClient, APressOnTheFirstCharacterAfterAnEmptyLinkReportsNoLink)
   const Vector2 onA((v[0].position.x + v[1].position.x) / 2, (v[0].position.y + v[3].position.y) / 2);
   Tap(ScreenOf(t->gameObject(), onA));
   EXPECT_TRUE(Global("pressed").IsNil()) << String("pressed");
+}
+
+// A text of many link openings that no "</a>" closes, as a damaged or
+// hostile notice would be: each opening looked for its close through the
+// whole rest of the text, so 200,000 of them (2 MB) held the frame that set
+// the text for minutes. The link before them is still found, and the
+// openings stay in the display text as written. Each row: the script that
+// sets the text on a text of that kind.
+TEST_F(RichTextOnClient, ATextOfManyUnclosedLinksIsReadAtOnce) {
+  const std::string opened = R"(string.rep("<a href=x>", 200000))";
+  const struct {
+    const char* kind;
+    const char* setup;
+  } cases[] = {{"EmojiText", "t.IsHandleHref = true"}, {"InlinePicText", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    GameObject* go = UiObject("Probe_Unclosed", {0, 0}, {400, 200});
+    ASSERT_TRUE(Run(std::string("t = GameObject.Find('Probe_Unclosed'):AddComponent('") + c.kind + "') " + c.setup));
+    {
+      const test_support::Watchdog watchdog(std::chrono::seconds(10));
+      ASSERT_TRUE(Run("t.text = '<a href=shop>go</a>' .. " + opened));
+    }
+    auto* emoji = go->GetComponent<ui::EmojiText>();
+    auto* pictures = go->GetComponent<ui::InlinePicText>();
+    const std::string shown = emoji ? emoji->displayText() : pictures->displayText();
+    EXPECT_EQ(shown.size(), 2u + 2000000u);
+    EXPECT_EQ(shown.substr(0, 12), "go<a href=x>");
+    const std::vector<ui::HrefInfo>& links = emoji ? emoji->hrefs() : pictures->hrefs();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].name, "shop");
+    EXPECT_FALSE(links[0].boxes.empty());
+    ASSERT_TRUE(Run("t.text = '' t = nil"));
+    engine::Object::Destroy(go);
+    Step();
+  }
 }
 
 TEST_F(RichTextOnClient, TheRaycastBlockerDrawsNothingAndStillTakesPresses) {
