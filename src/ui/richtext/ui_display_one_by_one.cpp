@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -19,6 +20,14 @@ void UIDisplayOneByOne::SetPrefab(engine::GameObject* prefab) {
 void UIDisplayOneByOne::BuildPool() {
   engine::Transform* p = Prefab.get(this);
   if (!p || pool_) return;
+  // A template that holds this display (its own object or one above it)
+  // would be copied with a display of its own, which builds a pool of the
+  // same kind of template as it wakes, and so on without end.
+  if (transform()->IsChildOf(p)) {
+    engine::Debug::LogError("[UIDisplayOneByOne] " + gameObject()->name() + ": its template " + p->gameObject()->name() +
+                            " holds the display itself; no item is shown");
+    return;
+  }
   pool_ = std::make_unique<core::GameObjectPool>(
       "_", p->gameObject(), 2,
       [](engine::GameObject* go) {

@@ -314,6 +314,43 @@ TEST_F(RichTextOnClient, AOneByOneDisplayMadeByAScriptShowsItsItems) {
   EXPECT_EQ(display->transform()->childCount(), 2) << "the pool's two copies, made when the template came";
 }
 
+// A display whose template is its own object, or an object above it, would
+// copy itself into its pool, and each copy woke with a pool of its own to
+// build from the same kind of template: a script that set such a template
+// ran the stack out. It is refused with an error line, and the display
+// shows nothing. Each row: where the script points the template.
+TEST_F(RichTextOnClient, AOneByOneDisplayRefusesATemplateThatHoldsItself) {
+  const struct {
+    const char* templ;  // a script expression
+    const char* name;
+  } cases[] = {{"display.gameObject", "Probe_SelfDisplay"}, {"display.transform.parent.gameObject", "Probe_Holder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.templ);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string(R"(
+      local holder = GameObject.New("Probe_Holder", "RectTransform")
+      holder.transform:SetParent(GameObject.Find("GUIRoot").transform)
+      local go = GameObject.New("Probe_SelfDisplay", "RectTransform")
+      go.transform:SetParent(holder.transform)
+      display = go:AddComponent("UIDisplayOneByOne")
+      shownItem = nil
+      display.OnShowItem = function(item) shownItem = item end
+      display.Prefab = )") + c.templ + R"(
+      display:ShowOne()
+    )"));
+    EXPECT_TRUE(Global("shownItem").IsNil());
+    GameObject* holder = GameObject::Find("Probe_Holder");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->transform()->childCount(), 1) << "no copy was made";
+    EXPECT_EQ(holder->transform()->GetChild(0)->childCount(), 0) << "no copy was made";
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIDisplayOneByOne] Probe_SelfDisplay: its template ") +
+                                                         c.name + " holds the display itself; no item is shown"));
+    ASSERT_TRUE(Run("display = nil GameObject.Destroy(GameObject.Find('Probe_Holder'))"));
+    Step();
+  }
+}
+
 // A grid whose cells and spacing a script sets so that a cell takes no
 // room along its axis fits every child on one line of it; no number there
 // is one child a line; a fixed count past any child count is one line too.
