@@ -51,6 +51,11 @@ void PrefabHelper::CheckAndCreateObjs(std::int32_t count, std::int32_t extra) {
       } else {
         engine::Transform* p = prefabObj.get(this);
         if (!p) throw std::runtime_error("PrefabHelper: no template to copy");
+        // A copy of the container (or of what holds it) would take every
+        // item made so far along, and so double the objects at each item.
+        if (t->IsChildOf(p))
+          throw std::runtime_error("PrefabHelper: the template holds the container " + gameObject()->name() +
+                                   "; no item is copied from it");
         item = engine::Object::Instantiate(p->gameObject());
         item->transform()->SetParent(t, true);
         item->transform()->SetLocalPosition(engine::Vector3(0.0f));

@@ -508,6 +508,31 @@ TEST_F(RichTextOnClient, AnItemCountPastTheLimitMakesTheLimitsItemsWithAnError) 
   Step();
 }
 
+// A template whose item is the container itself (a path of "" names the
+// component's own object) copied the container, with every copy made so
+// far, at each new item: 18 items made 2^18 objects, and a few more filled
+// the memory. The copy step fails as it does without a template, with an
+// error the calling script gets; the children there are used as before.
+TEST_F(RichTextOnClient, AnItemGridWhoseTemplateIsItsContainerMakesNoCopy) {
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_SelfItems", "rect": true, "sizeDelta": [200, 200],
+      "components": [{"type": "PrefabHelper", "prefabObj": ""}],
+      "children": [{"name": "Item", "rect": true, "sizeDelta": [20, 20]}]})");
+  ASSERT_TRUE(tpl.has_value());
+  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  go->SetName("Probe_SelfItems");
+  go->SetLayer(ui::UIManager::kUILayer);
+  ASSERT_TRUE(Run(R"(selfItems = GameObject.Find("Probe_SelfItems"):GetComponent("PrefabHelper") filled = ""
+                     selfItems.onInitializeItemLua = function(item, index, extra) filled = filled .. index end
+                     ok, err = pcall(function() selfItems:CheckAndCreateObjs(18) end) err = tostring(err))"));
+  EXPECT_FALSE(Global("ok").AsBool());
+  EXPECT_NE(String("err").find("PrefabHelper: the template holds the container"), std::string::npos) << String("err");
+  EXPECT_EQ(String("filled"), "0") << "the child there is filled, then the copy fails";
+  EXPECT_EQ(go->transform()->childCount(), 1);
+  EXPECT_EQ(go->transform()->GetChild(0)->childCount(), 0);
+  ASSERT_TRUE(Run("selfItems = nil GameObject.Destroy(GameObject.Find('Probe_SelfItems'))"));
+  Step();
+}
+
 }  // namespace
 
 // An item's script may take the item out of the container while the list
