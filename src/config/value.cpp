@@ -106,9 +106,12 @@ std::string GroupThousands(const std::string& s) {
 }
 
 std::string FixedNumber(double d, int decimals, bool group) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
-  std::string s(buf);
+  // Sized by a first, measuring pass: a pattern of many places (its length
+  // is the only bound on them) is written whole, never cut at a fixed room.
+  const int n = std::snprintf(nullptr, 0, "%.*f", decimals, d);
+  if (n <= 0) return std::string();
+  std::string s(static_cast<std::size_t>(n), '\0');
+  std::snprintf(s.data(), s.size() + 1, "%.*f", decimals, d);
   return group ? GroupThousands(s) : s;
 }
 

@@ -265,6 +265,29 @@ TEST_F(Bindings, GetFromFileWithParamShowsThePatternsIntegerPlaces) {
         << c.args;
 }
 
+// A number pattern is written whole however many places it asks for: 600
+// decimal places are 600 digits, not what a fixed room of about 500 held.
+TEST_F(Bindings, GetFromFileWithParamWritesEveryPlaceOfALongPattern) {
+  const std::string zeros(600, '0'), hashes(600, '#');
+  dir_.Write("config/string/StringConfig_Hint.json", R"({"id":[1,2,3],"string":["{0:0.)" + zeros + R"(}","{0:0.)" +
+                                                         hashes + R"(}","{0:#,##0.)" + zeros + R"(}"]})");
+  Run("LanguageService.Instance.Language = 'Chinese'");
+  const struct {
+    const char* args;
+    std::string text;
+  } kCalls[] = {
+      {"1, 0.5", "0.5" + std::string(599, '0')},
+      {"1, -2", "-2." + zeros},
+      {"2, 0.5", "0.5"},
+      {"3, 2^100", "1,267,650,600,228,229,401,496,703,205,376." + zeros},
+  };
+  engine::LogCapture log;
+  for (const auto& c : kCalls)
+    EXPECT_EQ(Str(std::string("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, ") + c.args + ")"), c.text)
+        << c.args;
+  EXPECT_FALSE(log.Contains("GetFromFileWithParam Error"));
+}
+
 }  // namespace
 }  // namespace config
 
