@@ -1,5 +1,6 @@
 #include "config/lua_bindings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -166,11 +167,54 @@ Value FromScript(lua_State* L, const lua::Value& v) {
   return out;
 }
 
+// The arguments of a table whose keys are all whole numbers from 1 on,
+// with nils between them (a hole has no key): each stands under its own
+// number and a hole is an empty value, as a nil given in a call is. A table
+// with any other key, or one whose highest key is past the limit, gives
+// nothing.
+constexpr double kMaxHoledArguments = 1024;
+
+std::optional<std::vector<Value>> HoledArgumentList(lua_State* L, const lua::Value& table) {
+  table.Push(L);
+  const int top = lua_gettop(L);
+  double highest = 0;
+  std::size_t keys = 0;
+  lua_pushnil(L);
+  while (lua_next(L, top) != 0) {
+    const double k = lua_type(L, -2) == LUA_TNUMBER ? lua_tonumber(L, -2) : 0.0;
+    lua_pop(L, 1);
+    if (!(k >= 1 && k <= kMaxHoledArguments && std::floor(k) == k)) {
+      lua_settop(L, top - 1);
+      return std::nullopt;
+    }
+    highest = std::max(highest, k);
+    ++keys;
+  }
+  if (keys == static_cast<std::size_t>(highest)) {  // no hole: the list as the JSON front reads it
+    lua_settop(L, top - 1);
+    return std::nullopt;
+  }
+  std::vector<Value> args(static_cast<std::size_t>(highest));
+  try {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      lua_rawgeti(L, top, static_cast<int>(i + 1));
+      if (!lua_isnil(L, -1)) args[i] = FromStack(L, -1, 1);
+      lua_pop(L, 1);
+    }
+  } catch (...) {
+    lua_settop(L, top - 1);
+    throw;
+  }
+  lua_settop(L, top - 1);
+  return args;
+}
+
 std::vector<Value> FormatArgs(lua_State* L, const std::optional<lua::Value>& a, const std::optional<lua::Value>& b,
                               const std::optional<lua::Value>& c, const std::optional<lua::Value>& d) {
   std::vector<Value> args;
   // One table argument is the argument list itself.
   if (a && !b && a->kind() == lua::Value::Kind::Table) {
+    if (auto holed = HoledArgumentList(L, *a)) return std::move(*holed);
     Value list = FromScript(L, *a);
     if (list.is_array()) {
       for (auto& e : list) args.push_back(std::move(e));

@@ -217,6 +217,12 @@ TEST_F(Bindings, GetFromFileWithParamKeepsEachArgumentInItsPlace) {
       {"3, nil, nil, 'c'", "--c"},
       {"4, nil, nil, nil, 'd'", "[d]"},
       {"3, 'a', 'b', 'c'", "a-b-c"},
+      // A table of the arguments holds its nils as holes: each argument
+      // still stands under its own number.
+      {"3, {'a', nil, 'c'}", "a--c"},
+      {"3, {nil, nil, 'c'}", "--c"},
+      {"4, {[4] = 'd'}", "[d]"},
+      {"3, {[1] = 'a', [3] = 'c', [2] = 'b'}", "a-b-c"},
   };
   for (const auto& c : kCalls)
     EXPECT_EQ(Str(std::string("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, ") + c.args + ")"), c.text)
@@ -224,6 +230,8 @@ TEST_F(Bindings, GetFromFileWithParamKeepsEachArgumentInItsPlace) {
   EXPECT_FALSE(log.Contains("GetFromFileWithParam Error"));
   // A placeholder past the last argument given is still a format error.
   EXPECT_EQ(Str("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, 3, nil, 'b')"),
+            "<color=red>GetFromFileWithParam Error:HINT,3</color>");
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, 3, {nil, 'b'})"),
             "<color=red>GetFromFileWithParam Error:HINT,3</color>");
 }
 
