@@ -134,9 +134,15 @@ void CountDownTimer::Update() {
   if (static_cast<float>(static_cast<double>(nowMs - lastProgressTick_) / 1000.0) > 0.1f) {
     lastProgressTick_ = nowMs;
     remainingMs_ = static_cast<std::int64_t>(endTime_ * 1000 - nowMs);
-    // A count of no seconds is complete, not a division by zero.
+    // A count of no seconds is complete, not a division by zero. The
+    // fraction is held to the count: a time sync that moves the server clock
+    // back before the start (the end is fixed, so more than the count is
+    // left) reports none done, never less; one that moves it past the end
+    // reports the count done, never more.
     progress_ = totalSeconds_ > 0
-                    ? 1.0f - static_cast<float>(static_cast<double>(remainingMs_) / 1000.0) / static_cast<float>(totalSeconds_)
+                    ? std::clamp(1.0f - static_cast<float>(static_cast<double>(remainingMs_) / 1000.0) /
+                                            static_cast<float>(totalSeconds_),
+                                 0.0f, 1.0f)
                     : 1.0f;
     ReportProgress(progress_);
   }

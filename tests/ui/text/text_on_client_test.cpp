@@ -546,6 +546,61 @@ TEST_F(TextOnClient, ACountdownEndsWhenATimeSyncMovesTheServerClockPastItsEnd) {
   }
 }
 
+// The progress a countdown reports is the fraction of its count done, from
+// 0 to 1, whichever way a time sync moves the server clock: an hour back
+// put its end an hour and a minute away and a 60-second count reported
+// -60; an hour ahead reported 61 just before its end.
+TEST_F(TextOnClient, ACountdownReportsItsProgressWithinItsCountWhenATimeSyncMovesTheClock) {
+  JoinGameServer();
+  if (HasFatalFailure()) return;
+  const auto sync = [this](std::int64_t aheadSeconds) {
+    const std::int64_t now = engine::Clock::Get().WallMillis();
+    Packet::ServerTimeSync m;
+    m.set_time(now + aheadSeconds * 1000);
+    m.set_local_time(now + aheadSeconds * 1000);
+    ASSERT_TRUE(server->Push(Packet::SERVERTIME_SYNC, m));
+    ASSERT_TRUE(FramesOverLoopback([&] {
+      const std::int64_t offset = state::ServerTime::ServerOffsetMillis();
+      return offset > (aheadSeconds - 60) * 1000 && offset < (aheadSeconds + 60) * 1000;
+    })) << "the time sync never came";
+  };
+  const struct {
+    const char* what;
+    std::int64_t aheadSeconds;
+  } rows[] = {
+      {"an hour back", -3600},
+      {"a day back", -86400},
+      {"an hour ahead", 3600},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    sync(0);
+    ASSERT_TRUE(Run(R"(
+      local go = GameObject.New("Probe_Countdown", "RectTransform")
+      go:AddComponent("Text")
+      timer = go:AddComponent("CountDownTimer")
+      reports = {}
+      timer.OnTimerProgressUpdated = function(p) reports[#reports + 1] = p end
+      timer:StartTimer(60, 0)
+    )"));
+    Step(2);
+    sync(r.aheadSeconds);
+    Step(3);
+    ASSERT_TRUE(Run(R"(
+      outside = {}
+      for _, p in ipairs(reports) do
+        if not (p >= 0 and p <= 1) then outside[#outside + 1] = tostring(p) end
+      end
+      outside = table.concat(outside, " ")
+      count = #reports
+    )"));
+    EXPECT_GT(Number("count"), 0);
+    EXPECT_EQ(String("outside"), "") << "reports outside the count";
+    ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
+    Step();
+  }
+}
+
 // A truncating text that a script (or its layout) gives a box of no height:
 // no line fits, so it shows none, whether the height is 0, below 0 or of no
 // number. Below 0 the lines that fit were a negative count converted to an
