@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
 
@@ -22,6 +23,14 @@ std::string UITimer::Format(float left) {
 
 void UITimer::Update() {
   if (!isRunning_ || !(LeftTime > 0.0f)) return;
+  // A time of no end (a template's number past a float reads as one) has
+  // no minutes or seconds to show: it is not counted, as one of no number.
+  if (std::isinf(LeftTime)) {
+    if (!toldEndless_)
+      engine::Debug::LogError("[UITimer] " + gameObject()->name() + ": the time to count has no end; it is not counted");
+    toldEndless_ = true;
+    return;
+  }
   LeftTime -= engine::Time::deltaTime();
   shown_ = Format(LeftTime);
   if (engine::Text* t = timeText_.get()) t->AssignText(shown_);

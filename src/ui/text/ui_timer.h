@@ -2,7 +2,7 @@
 // Counts LeftTime seconds down on scaled time and writes "MM : SS" into the
 // text on its object every counting frame (minutes keep growing past 59).
 // It counts only when AutoStart is set; the last frame shows "00 : 00",
-// never negative fields.
+// never negative fields. A time of no end is not counted.
 #include <string>
 
 #include "engine/objects/component.h"
@@ -27,6 +27,7 @@ class UITimer : public engine::Behaviour {
  private:
   engine::Ref<engine::Text> timeText_;
   bool isRunning_ = false;
+  bool toldEndless_ = false;  // the error of a time of no end is logged once
   std::string shown_;
 };
 

@@ -5,8 +5,9 @@
 // binding; a shrinking label whose best-fit bounds a script sets; the plain
 // input field edited by injected keys (Backspace over
 // surrogate pairs, Up from the end of a multi-line text, Cut without a
-// selection); and a countdown started by a script, also again from its
-// end callback.
+// selection); a countdown started by a script, also again from its end
+// callback and across time syncs; and a minutes-and-seconds label given a
+// time of no end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -599,6 +600,46 @@ TEST_F(TextOnClient, ACountdownReportsItsProgressWithinItsCountWhenATimeSyncMove
     ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
     Step();
   }
+}
+
+// A minutes-and-seconds label given a time of no end, by its template (a
+// number past a float reads as an infinity) or by a script, has nothing it
+// could count: it leaves its text as it was, as for a time of no number or
+// of none left, and says so. It showed "inf : -nan" at every frame.
+TEST_F(TextOnClient, ALabelCountdownOfNoEndLeavesItsTextAndSaysSo) {
+  engine::LogCapture log;
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_Timer", "rect": true, "sizeDelta": [100, 30],
+    "components": [{"type": "Text", "text": "--"}, {"type": "UITimer", "LeftTime": 1e39, "AutoStart": true}]})");
+  ASSERT_TRUE(tpl.has_value());
+  GameObject* fromTemplate = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.New("Probe_ScriptTimer", "RectTransform")
+    go:AddComponent("Text").text = "--"
+    endless = go:AddComponent("UITimer")
+    endless.LeftTime = math.huge
+    endless.AutoStart = true
+    local counted = GameObject.New("Probe_CountedTimer", "RectTransform")
+    counted:AddComponent("Text").text = "--"
+    counting = counted:AddComponent("UITimer")
+    counting.LeftTime = 90
+    counting.AutoStart = true
+  )"));
+  Step(3);
+  ASSERT_TRUE(Run(R"(
+    endlessText = endless.gameObject:GetComponent("Text").text
+    countingText = counting.gameObject:GetComponent("Text").text
+  )"));
+  EXPECT_EQ(fromTemplate->GetComponent<engine::Text>()->text(), "--");
+  EXPECT_EQ(String("endlessText"), "--");
+  EXPECT_EQ(String("countingText"), "01 : 29") << "a time with an end counts";
+  // Said once for each label, not at every frame.
+  EXPECT_EQ(log.CountIf([](const engine::LogCapture::Line& l) {
+              return l.type == engine::LogType::Error && l.text.find("has no end") != std::string::npos;
+            }),
+            2u);
+  ASSERT_TRUE(Run("GameObject.Destroy(endless.gameObject) GameObject.Destroy(counting.gameObject)"));
+  engine::Object::Destroy(fromTemplate);
+  Step();
 }
 
 // A truncating text that a script (or its layout) gives a box of no height:
