@@ -30,9 +30,12 @@ void UI_MaskScreenSwitch_Update::EnsureMaterial() {
     if (!m_Material) engine::Debug::LogWarning(name() + ": no mask material \"" + materialPath + "\"");
   }
   // The routine takes the image's material; a material of the image's own
-  // keeps the captures off the UI's shared default material.
+  // keeps the captures off the UI's shared default material, through which
+  // every image without a sprite draws. Without a mask material the image
+  // gets a copy of the default one.
   engine::Image* mask = imageMask();
-  if (mask && m_Material && mask->material()->name() == kDefaultUiMaterial) mask->set_material(m_Material);
+  if (!mask || mask->material()->name() != kDefaultUiMaterial) return;
+  mask->set_material(m_Material ? m_Material : engine::Material::Instance(*mask->material()));
 }
 
 void UI_MaskScreenSwitch_Update::TryPlay(Callback callback) { StartRoutine(SwitchRoutine(std::move(callback))); }

@@ -18,12 +18,14 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "assets/asset_bundle_module.h"
 #include "core/game_manager.h"
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
 #include "engine/objects/template.h"
+#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/render_log.h"
 #include "engine/render/texture2d.h"
@@ -478,6 +480,52 @@ TEST_F(TransitionsOnClient, TheMaskedSwitchOpensARoundHole) {
   EXPECT_GT(up, 50.0);
   EXPECT_NEAR(across, up, 1.0) << "the opening is " << across << " px across and " << up << " px up and down";
   ASSERT_TRUE(Run("MASK:MakeTextureTransparent()"));
+}
+
+// A masked switch whose template names no material, its mask image on the
+// UI's default material: the capture and the transparent picture go on the
+// mask alone. Every other image without a sprite draws through that shared
+// material: a plain backdrop keeps its own colour, not the frozen screen,
+// and does not vanish when the switch makes its picture transparent.
+TEST_F(TransitionsOnClient, AMaskWithoutAMaterialOfItsOwnKeepsItsPictureOffTheOtherImages) {
+  ZQ_REQUIRE_GPU();
+  const engine::Color plain(0.0f, 0.75f, 0.25f, 1.0f);
+  engine::Image* backdrop = Backdrop(plain);
+  auto tpl = engine::Template::Parse(R"({"name": "PatchMaskSwitch", "layer": 5, "anchorMin": [0, 0],
+    "anchorMax": [0, 0], "anchoredPosition": [60, 60], "sizeDelta": [100, 100],
+    "components": [{"type": "UI_MaskScreenSwitch_Update", "m_ImageMask": "Image_Mask"}],
+    "children": [{"name": "Image_Mask", "layer": 5, "active": false, "anchorMin": [0, 0], "anchorMax": [1, 1],
+      "sizeDelta": [0, 0], "components": [{"type": "Image", "raycastTarget": false}]}]})");
+  ASSERT_TRUE(tpl);
+  engine::GameObject* host = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  ASSERT_NE(host, nullptr);
+  host->SetName("PatchMaskSwitch");
+  Step(2);
+  ASSERT_TRUE(Run(R"(
+    MASK = GameObject.Find("PatchMaskSwitch"):GetComponent("UI_MaskScreenSwitch_Update")
+    FROZEN = false
+    MASK:TryPlay(function() FROZEN = true end)
+  )"));
+  ASSERT_TRUE(FramesWhileTheDeviceDraws([this] { return Global("FROZEN").AsBool(); }));
+  const auto* sw = host->GetComponent<ui::UI_MaskScreenSwitch_Update>();
+  ASSERT_NE(sw, nullptr);
+  ASSERT_NE(sw->m_tex, nullptr);
+  ASSERT_NE(sw->m_Material, nullptr);
+  EXPECT_EQ(sw->imageMask()->material(), sw->m_Material) << "the mask shows the material the switch works on";
+  EXPECT_EQ(sw->m_Material->GetTexture("_MainTex"), sw->m_tex->name());
+  EXPECT_TRUE(backdrop->materialInUse()->GetTexture("_MainTex").empty())
+      << "the backdrop draws the frozen screen " << backdrop->materialInUse()->GetTexture("_MainTex");
+  ASSERT_TRUE(Run("MASK:MakeTextureTransparent()"));
+  Step(2);
+  const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+  ASSERT_GT(screen.width(), 0);
+  const Color32 want = Color32::FromColor(plain);
+  for (const auto& at : {std::pair{screen.width() / 2, screen.height() / 2}, std::pair{screen.width() - 5, screen.height() - 5}}) {
+    const Color32 got = screen.GetPixel(at.first, at.second);
+    EXPECT_TRUE(Near(got, want, 2)) << "the backdrop at " << at.first << "," << at.second << " is " << int{got.r} << ","
+                                    << int{got.g} << "," << int{got.b};
+  }
+  engine::Object::DestroyImmediate(host);
 }
 
 // The widget stage's masked switch started by a script: the texture it
