@@ -42,8 +42,17 @@ void UI_MaskScreenSwitch_Update::TryPlay(Callback callback) { StartRoutine(Switc
 
 engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
   // The frame being made renders without the mask, so the capture never
-  // holds the mask itself.
-  if (engine::Image* mask = imageMask()) mask->gameObject()->SetActive(false);
+  // holds the mask itself. A mask on this object or above it is hidden by
+  // its image alone: hiding its object would hide this switch too and stop
+  // it, the mask never shown again and the caller never called back.
+  const engine::Ref<engine::Image> shown(imageMask());
+  const bool byImage = shown && transform()->IsChildOf(shown->transform());
+  if (shown) {
+    if (byImage)
+      shown->SetEnabled(false);
+    else
+      shown->gameObject()->SetActive(false);
+  }
   co_await engine::EndOfFrame{};
   engine::Image* mask = imageMask();
   if (mask) {
@@ -51,7 +60,10 @@ engine::Routine UI_MaskScreenSwitch_Update::SwitchRoutine(Callback callback) {
     m_Material = mask->material();
     m_tex = CaptureScreen();
     if (m_Material) m_Material->set_mainTexture(m_tex->name());
-    mask->gameObject()->SetActive(true);
+    if (byImage && mask == shown.get())
+      mask->SetEnabled(true);
+    else
+      mask->gameObject()->SetActive(true);
   } else {
     engine::Debug::LogWarning(name() + ": UI_MaskScreenSwitch_Update has no m_ImageMask; nothing is captured");
   }

@@ -32,8 +32,9 @@ class UI_MaskScreenSwitch_Update : public engine::Behaviour {
   static constexpr const char* kMaterialPath = "Material/UI_MaskScreenSwitch";
   using Callback = std::function<void()>;
 
-  // The full-screen image; on the template, a path below this object (it
-  // must not be this object or above it: hiding it would stop the switch).
+  // The full-screen image; on the template, a path below this object (on
+  // this object or above it, only its image is hidden for the captured
+  // frame, since hiding its object would stop the switch).
   engine::UiRef<engine::Image> m_ImageMask;
   std::shared_ptr<engine::Material> m_Material;
   // The template names the mask material by resource path; at Awake it goes

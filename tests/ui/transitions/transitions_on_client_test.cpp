@@ -528,6 +528,52 @@ TEST_F(TransitionsOnClient, AMaskWithoutAMaterialOfItsOwnKeepsItsPictureOffTheOt
   engine::Object::DestroyImmediate(host);
 }
 
+// A masked switch whose mask image lies on the switch's own object, or on
+// the panel above it: hiding the mask's object for the captured frame would
+// hide the switch too and stop it, leaving the panel hidden and the script
+// waiting for a callback that never comes. The mask is left out of the
+// captured frame by its image alone; the capture comes, the panel and the
+// mask show again and the script is called back once.
+TEST_F(TransitionsOnClient, AMaskOnTheSwitchsOwnObjectOrAboveItStillCapturesAndCallsBack) {
+  ZQ_REQUIRE_GPU();
+  Backdrop(engine::Color(0.0f, 0.0f, 1.0f, 1.0f));
+  for (const bool onAncestor : {false, true}) {
+    SCOPED_TRACE(onAncestor ? "the mask on the panel above" : "the mask on the switch's own object");
+    auto tpl = engine::Template::Parse(R"({"name": "PatchPanel", "layer": 5, "anchorMin": [0, 0],
+      "anchorMax": [0, 0], "anchoredPosition": [60, 60], "sizeDelta": [100, 100],
+      "components": [{"type": "Image", "raycastTarget": false}],
+      "children": [{"name": "Switch", "layer": 5, "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0],
+        "components": [{"type": "Image", "raycastTarget": false},
+                       {"type": "UI_MaskScreenSwitch_Update", "m_ImageMask": ""}]}]})");
+    ASSERT_TRUE(tpl);
+    engine::GameObject* panel = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+    ASSERT_NE(panel, nullptr);
+    panel->SetName("PatchPanel");
+    engine::GameObject* own = panel->transform()->Find("Switch")->gameObject();
+    auto* sw = own->GetComponent<ui::UI_MaskScreenSwitch_Update>();
+    ASSERT_NE(sw, nullptr);
+    if (onAncestor) sw->set_imageMask(panel->GetComponent<engine::Image>());
+    engine::Image* mask = sw->imageMask();
+    ASSERT_NE(mask, nullptr);
+    Step(2);
+    ASSERT_TRUE(Run(R"(
+      MASK = GameObject.Find("PatchPanel").transform:Find("Switch").gameObject:GetComponent("UI_MaskScreenSwitch_Update")
+      CALLS = 0
+      MASK:TryPlay(function() CALLS = CALLS + 1 end)
+    )"));
+    EXPECT_TRUE(own->activeInHierarchy()) << "the switch was hidden with its mask";
+    EXPECT_FALSE(mask->isActiveAndEnabled()) << "the mask is in the frame to be captured";
+    FramesWhileTheDeviceDraws([this] { return Number("CALLS") >= 1; });
+    Step(2);
+    EXPECT_EQ(Number("CALLS"), 1);
+    EXPECT_TRUE(panel->activeSelf() && own->activeInHierarchy());
+    EXPECT_TRUE(mask->isActiveAndEnabled());
+    ASSERT_NE(sw->m_tex, nullptr);
+    EXPECT_EQ(mask->materialInUse()->GetTexture("_MainTex"), sw->m_tex->name());
+    engine::Object::DestroyImmediate(panel);
+  }
+}
+
 // The widget stage's masked switch started by a script: the texture it
 // freezes is the screen of the frame drawn without the mask, every pixel as
 // the screen's own read gives it (RGB, alpha 255), though the frames after
