@@ -261,10 +261,7 @@ void Canvas::RebuildMeshes() {
   quiet.marks = before;
 }
 
-void Graphic::RunCallbacks(Dirty kind) {
-  for (std::size_t i = 0; i < callbacks_.size(); ++i)
-    if (callbacks_[i].kind == kind && callbacks_[i].fn) callbacks_[i].fn();
-}
+void Graphic::RunCallbacks(Dirty kind) { callbacks_.Invoke(kind); }
 
 void Graphic::SetVerticesDirty() {
   verticesDirty_ = true;
@@ -285,15 +282,14 @@ void Graphic::SetAllDirty() {
   SetMaterialDirty();
 }
 
-int Graphic::RegisterDirtyCallback(Dirty kind, std::function<void()> callback) {
-  const int id = nextCallback_++;
-  callbacks_.push_back({id, kind, std::move(callback)});
-  return id;
+ListenerId Graphic::RegisterDirtyCallback(Dirty kind, std::function<void()> callback) {
+  if (!callback) return callbacks_.AddListener(nullptr);  // an id, and nothing to call
+  return callbacks_.AddListener([kind, fn = std::move(callback)](Dirty marked) {
+    if (marked == kind) fn();
+  });
 }
 
-void Graphic::UnregisterDirtyCallback(int id) {
-  std::erase_if(callbacks_, [id](const Callback& c) { return c.id == id; });
-}
+void Graphic::UnregisterDirtyCallback(ListenerId id) { callbacks_.RemoveListener(id); }
 
 void Graphic::OnEnable() {
   if (!listed_) {

@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event.h"
 #include "engine/ui/vertex_helper.h"
 
 namespace engine {
@@ -79,10 +80,12 @@ class Graphic : public Behaviour {
   void SetAllDirty();
   bool verticesDirty() const { return verticesDirty_; }
   // Callbacks run when the vertices, the layout or the material are marked
-  // dirty; each returns an id for Unregister.
+  // dirty; each returns an id for Unregister. A callback may register or
+  // unregister callbacks while they run: one unregistered is not called
+  // again, one registered is first called at the next marking.
   enum class Dirty { Vertices, Layout, Material };
-  int RegisterDirtyCallback(Dirty kind, std::function<void()> callback);
-  void UnregisterDirtyCallback(int id);
+  ListenerId RegisterDirtyCallback(Dirty kind, std::function<void()> callback);
+  void UnregisterDirtyCallback(ListenerId id);
   // The rect the mesh covers (no pixel-perfect canvases here: the rect itself).
   Rect GetPixelAdjustedRect() const;
   // The rect transform's rect as it is now (an empty one without a rect
@@ -132,11 +135,6 @@ class Graphic : public Behaviour {
   void RunCallbacks(Dirty kind);
   // The counts mesh() checked at (meshChecked_), taken now.
   void StampMeshCheck() noexcept;
-  struct Callback {
-    int id;
-    Dirty kind;
-    std::function<void()> fn;
-  };
   VertexHelper mesh_;
   bool verticesDirty_ = true;
   Rect meshRect_;
@@ -150,8 +148,7 @@ class Graphic : public Behaviour {
   int meshBuilds_ = 0;
   // The mesh checks', transforms' and components' counts at the last mesh().
   std::uint64_t meshChecked_[3] = {~std::uint64_t{0}, 0, 0};
-  std::vector<Callback> callbacks_;
-  int nextCallback_ = 1;
+  Event<Dirty> callbacks_;  // each registered callback hears the kind it asked for
   // The nearest canvas as last found, and the hierarchy's, the components'
   // and the live UI's counts it was found at.
   mutable Canvas* canvas_ = nullptr;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/objects/component.h"
+#include "engine/ui/event.h"
 
 namespace engine {
 class Text;
@@ -36,7 +37,7 @@ class TextAlphaAdapter : public engine::Behaviour {
 
  private:
   engine::Ref<engine::Text> targetText_;
-  int callback_ = 0;        // the text's dirty-vertices callback
+  engine::ListenerId callback_ = 0;  // the text's dirty-vertices callback
   bool active_ = false;
   bool refreshing_ = false;  // the rewrite's own assignment starts no rewrite
   float seenAlpha_ = -1.0f;

@@ -440,6 +440,60 @@ TEST_F(RichTextOnClient, TheAlphaAdapterTakesAnAlphaFarOutOfRangeAsTheNearestEnd
   }
 }
 
+// The adapter hears its text through the text's dirty-vertices callbacks,
+// beside others that native code registers on the same text. One of those
+// that registers or unregisters callbacks at its first call (its own, or a
+// follow-up's) must cost the adapter nothing: each callback that stood when
+// the marking began runs once, one removed is not run again and one added
+// runs from the next marking on.
+TEST_F(RichTextOnClient, TheAlphaAdapterHearsItsTextWhileAnotherDirtyCallbackChangesTheList) {
+  using Dirty = engine::Graphic::Dirty;
+  struct Case {
+    const char* what;
+    bool unregistersItself;
+    bool registersAFollowUp;
+  };
+  const Case cases[] = {
+      {"a one-shot that unregisters itself", true, false},
+      {"a one-shot that hands over to a follow-up", true, true},
+      {"a callback that adds a follow-up and stays", false, true},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "Probe_ListedAlphaText" + std::to_string(row++);
+    ASSERT_TRUE(Run("local go = GameObject.New('" + name + R"(', "RectTransform")
+      label = go:AddComponent("Text")
+      label:SetColor(1, 1, 1, 0.5)
+      go:AddComponent("TextAlphaAdapter")
+    )"));
+    GameObject* go = GameObject::Find(name);
+    ASSERT_NE(go, nullptr);
+    auto* text = go->GetComponent<engine::Text>();
+    ASSERT_NE(text, nullptr);
+    // Registered before the adapter's own, which it makes at its start.
+    int earlierRuns = 0, followUpRuns = 0;
+    engine::ListenerId earlier = 0;
+    earlier = text->RegisterDirtyCallback(Dirty::Vertices, [&, text] {
+      if (++earlierRuns > 1) return;
+      if (c.registersAFollowUp) text->RegisterDirtyCallback(Dirty::Vertices, [&followUpRuns] { ++followUpRuns; });
+      if (c.unregistersItself) text->UnregisterDirtyCallback(earlier);
+    });
+    Step(2);
+    ASSERT_TRUE(Run(R"(label.text = "<color=#00ff00>go</color>" readBack = label.text)"));
+    EXPECT_EQ(String("readBack"), "<color=#00ff007f>go</color>") << "the adapter was passed over";
+    EXPECT_EQ(followUpRuns, 0) << "a callback added while the callbacks ran was run by the same marking";
+    ASSERT_TRUE(Run(R"(label.text = "<color=#0000ff>to</color>" readBack = label.text)"));
+    EXPECT_EQ(String("readBack"), "<color=#0000ff7f>to</color>") << "the adapter was passed over";
+    if (c.unregistersItself) {
+      EXPECT_EQ(earlierRuns, 1) << "a callback that unregistered itself ran again";
+    }
+    EXPECT_EQ(followUpRuns > 0, c.registersAFollowUp) << "the follow-up never ran";
+    ASSERT_TRUE(Run("label = nil GameObject.Destroy(GameObject.Find('" + name + "'))"));
+    Step();
+  }
+}
+
 TEST_F(RichTextOnClient, TheScreenAlignmentMarkerHasNoScriptName) {
   ASSERT_TRUE(Run(R"(
     markerBound = AutoAdjustAllScreen ~= nil
