@@ -121,5 +121,47 @@ TEST_F(ClientEventHub, AListenersErrorLeavesTheLaterListenersTheirEvent) {
   }
 }
 
+// Listeners that add or remove listeners of the event while it is dispatched:
+// each listener that stood when the dispatch began is called once unless it
+// was removed before its turn, and one added is first called by the next
+// dispatch. Each row: what the first listener does at the first dispatch,
+// and the calls heard (as letters) over two dispatches.
+TEST_F(ClientEventHub, ListenersChangedDuringADispatchAreHeardFromTheNextOne) {
+  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/lua/Base/EventManager.lua");
+  std::stringstream text;
+  text << in.rdbuf();
+  files_["Base/EventManager.lua"] = text.str();
+  Start();
+  ASSERT_TRUE(manager_->DoFile("Base/EventManager"));
+  struct Case {
+    const char* name;
+    const char* first_does;  // script run by the first listener at its first call
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"removes itself", "EventManager.RemoveListener(event, A)", "ABC" "BC"},
+      {"removes the next", "EventManager.RemoveListener(event, B)", "AC" "AC"},
+      {"removes the last", "EventManager.RemoveListener(event, C)", "AB" "AB"},
+      {"removes every other", "EventManager.RemoveListener(event, B) EventManager.RemoveListener(event, C)", "A" "A"},
+      {"adds one", "EventManager.AddListener(event, D)", "ABC" "ABCD"},
+      {"removes the next and adds it again", "EventManager.RemoveListener(event, B) EventManager.AddListener(event, B)",
+       "AC" "ACB"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const std::string event = "HubChange" + std::to_string(++round);
+    ASSERT_TRUE(Run("heard = '' event = '" + event + "' local first = true\n"
+                    "function A() heard = heard .. 'A' if first then first = false " + c.first_does + " end end\n"
+                    "function B() heard = heard .. 'B' end\n"
+                    "function C() heard = heard .. 'C' end\n"
+                    "function D() heard = heard .. 'D' end\n"
+                    "EventManager.AddListener(event, A) EventManager.AddListener(event, B)\n"
+                    "EventManager.AddListener(event, C)\n"
+                    "EventManager.OnGlobalEvent(event) EventManager.OnGlobalEvent(event)"))
+        << c.name;
+    EXPECT_EQ(Str("heard"), c.heard) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace script_test
