@@ -371,11 +371,15 @@ void AudioManager::ReleaseInstance(engine::AudioSource* source) {
     instance.Timer->Stop();
     instance.Timer.reset();
   }
+  // The action of a fade this release cuts short is a script's: it may stop
+  // this same play or clear the manager. It runs once the instance is back
+  // in the pool, so that what it does finds the release done.
+  std::function<void()> cutAction;
   if (instance.Type == SoundType::BGM) {
     // Only the music that plays is current; a music still loading is not.
     if (currentBgm_.get() == source) {
       currentBgm_.reset();
-      StopFade(true);
+      cutAction = CutFade();
       if (bgmRiseTween_) static_cast<VolumeTween&>(*bgmRiseTween_).Kill();
       bgmRiseTween_.reset();
     }
@@ -393,8 +397,6 @@ void AudioManager::ReleaseInstance(engine::AudioSource* source) {
   instance.Clip = nullptr;
   instance.playId = 0;
   instance.timedPlayId = 0;
-  // The fade's action above may have played or stopped other sounds: the
-  // instance is looked up again by its record.
   for (std::size_t i = 0; i < playingInstances_.size(); ++i) {
     if (playingInstances_[i].get() != &instance) continue;
     // The taken front of the free list goes before the list would grow: a
@@ -408,6 +410,7 @@ void AudioManager::ReleaseInstance(engine::AudioSource* source) {
     playingInstances_.erase(playingInstances_.begin() + static_cast<std::ptrdiff_t>(i));
     break;
   }
+  if (cutAction) cutAction();
 }
 
 void AudioManager::StopBGM() { Stop(currentBgm_.get()); }
@@ -469,11 +472,6 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
     return;
   }
   abm->LoadBGM(path, std::move(arrived));
-}
-
-void AudioManager::StopFade(bool runAction) {
-  std::function<void()> action = CutFade();
-  if (runAction && action) action();
 }
 
 std::function<void()> AudioManager::CutFade() {

@@ -157,7 +157,6 @@ class AudioManager : public core::Manager {
   void SwitchBgm(PlayInstance& instance);
   void DuckBgm(const VolumeCtrl* volumeCtrl);
   void OnDuckEnd();
-  void StopFade(bool runAction);
   // Ends the running fade where it stands and hands back its action.
   std::function<void()> CutFade();
   PlayInstance* InstanceOf(const engine::AudioSource* source) const;

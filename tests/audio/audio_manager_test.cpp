@@ -634,6 +634,63 @@ TEST_F(AudioManagerTest, ACutShortFadesScriptActionMayStopTheMusicOrFadeAgain) {
   }
 }
 
+// A fade cut short by the end of its own music runs its action while the
+// music is given back; the script's action may stop that same music through
+// the play it holds, or clear the manager. The music ends once, its bundle
+// let go once, and the next music plays.
+TEST_F(AudioManagerTest, AFadeCutShortByItsMusicsEndMayStopThatMusicFromItsAction) {
+  struct Case {
+    const char* name;
+    const char* action;  // of the fade that the music's end cuts short
+    const char* end;     // what ends the music
+  };
+  const Case cases[] = {
+      {"stops its play, StopBGM", "function() m:Stop(H); DONE = (DONE or 0) + 1 end", "m:StopBGM()"},
+      {"stops its play, Stop", "function() m:Stop(H); DONE = (DONE or 0) + 1 end", "m:Stop(H)"},
+      {"clears, StopBGM", "function() m:Clear(); m:Init(); DONE = (DONE or 0) + 1 end", "m:StopBGM()"},
+  };
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  auto* abm = assets::AssetBundleModule::GetInst();
+  auto login = [abm]() -> const assets::LoadedAB* {
+    auto it = abm->loadedBundles().find("bgm_login");
+    return it == abm->loadedBundles().end() ? nullptr : it->second.get();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(lua->DoString("DONE = nil\n"
+                              "m = ClientFramework.LuaHelper.GetAudioManager()\n"
+                              "H = m:Play(SoundType.BGM, 6)\n",
+                              "play"));
+    Frames(15);
+    engine::AudioSource* music = am_->CurrentBgm();
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(login(), nullptr);
+    ASSERT_EQ(login()->rootRefCount(), 1);
+    ASSERT_TRUE(lua->DoString(std::string("m:FadeBGMTo(0.0, false, ") + c.action + ")\n", "fade"));
+    Frames(2);
+    ASSERT_TRUE(lua->DoString(c.end, "end"));
+    EXPECT_EQ(lua->GetGlobal("DONE").AsNumber(), 1.0);
+    EXPECT_EQ(am_->CurrentBgm(), nullptr);
+    EXPECT_FALSE(music->isPlaying());
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+    if (login()) {
+      EXPECT_EQ(login()->rootRefCount(), 0);
+    }
+    Frames(20);
+    EXPECT_EQ(lua->GetGlobal("DONE").AsNumber(), 1.0);
+    EXPECT_FALSE(log_.Contains(engine::LogType::Error, "RemoveDependecciesBy"));
+    // The manager serves the next music as before.
+    ASSERT_NE(Music(7), nullptr);
+    EXPECT_FLOAT_EQ(MusicVolume(), 0.5f);
+    am_->StopBGM();
+    Frames(2);
+  }
+}
+
 // A script's fade action may clear the manager; when the fade it ends is cut
 // short by an effect's ducking, the effect's play begun before is cleared
 // with the rest and sounds nothing, and ids play again after the next Init.
