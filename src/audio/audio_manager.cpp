@@ -334,9 +334,14 @@ void AudioManager::PlayRepeated(engine::AudioSource* source, int count) {
   if (!instance) return;
   instance->timedPlayId = instance->playId;
   instance->repeatsLeft = count;
+  // The pass lasts as long as the clip that sounds: a clip known by name (a
+  // template's reference) sounds the loaded clip of that name, whatever
+  // length the reference states.
+  const std::shared_ptr<const engine::AudioClip> heard = engine::AudioClip::AudibleOf(source->clip);
+  const float length = heard ? heard->length : source->clip->length;
   // Two pointers: the callback fits in the function's own room, and the
   // timer comes from the slab, so a play allocates nothing once warm.
-  instance->Timer = timerMgr_.Wait(source->clip->length + 0.15f, [this, instance] { OnRepeatTimer(*instance); });
+  instance->Timer = timerMgr_.Wait(length + 0.15f, [this, instance] { OnRepeatTimer(*instance); });
 }
 
 void AudioManager::OnRepeatTimer(PlayInstance& instance) {

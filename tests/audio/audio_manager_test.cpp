@@ -990,6 +990,66 @@ TEST_F(AudioManagerTest, AVoiceWhoseBundleIsUnloadedWhileItPlaysFallsSilentAndIt
   device.SetCapture(false);
 }
 
+// A model's voice named in its template sounds the clip of that name that
+// its bundle holds (1 s). The template's length, absent or other than the
+// clip's, does not time the voice: it is heard whole, once, and then given
+// back.
+TEST_F(AudioManagerTest, AVoiceNamedInItsTemplateIsHeardForTheLengthOfTheClipThatSounds) {
+  struct Case {
+    const char* name;
+    nlohmann::json clip;  // the template's entry
+  };
+  const Case cases[] = {
+      {"no length", {{"name", "vo_abc_skill_01"}}},
+      {"a shorter length", {{"name", "vo_abc_skill_01"}, {"length", 0.3}}},
+  };
+  Ready();
+  assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst();
+  engine::AudioClip::SetResolver([abm](const std::string& name) -> std::shared_ptr<engine::AudioClip> {
+    for (const auto& [bundle, loaded] : abm->loadedBundles())
+      if (auto clip = std::dynamic_pointer_cast<engine::AudioClip>(loaded->GetAsset(name, "audio"))) return clip;
+    return nullptr;
+  });
+  bool loaded = false;
+  abm->LoadBundleAsync("vo_abc", "", assets::LoadedABType::UNLOAD_BY_DEPENDENCES,
+                       assets::AssetBundleLoadCallBack([&](assets::LoadedAB* ab) { loaded = ab != nullptr; }));
+  for (int i = 0; i < 10 && !loaded; ++i) Frames(1);
+  ASSERT_TRUE(loaded);
+  audio::AudioCtrl::RegisterComponent();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  const auto level = [&](int frames) {
+    device.ClearCaptured();
+    Frames(frames);
+    return Rms(device.captured(), 0, device.captured().size() / 2);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Template model(nlohmann::json{
+        {"name", "Model"}, {"components", {{{"type", "AudioCtrl"}, {"Clips", nlohmann::json::array({c.clip})}}}}});
+    engine::GameObject* go = engine::Object::Instantiate(model);
+    ASSERT_NE(go, nullptr);
+    auto* voices = go->GetComponent<audio::AudioCtrl>();
+    voices->InitAudio();
+    engine::AudioSource* voice = voices->Play(audio::VoiceType::Skill1);
+    ASSERT_NE(voice, nullptr);
+    const std::uint64_t play = am_->PlayIdOf(voice);
+    ASSERT_NE(play, 0u);
+    EXPECT_GT(level(3), 0.1);  // 0 .. 0.3 s
+    EXPECT_GT(level(5), 0.1);  // 0.3 .. 0.8 s
+    EXPECT_TRUE(voice->isPlaying());
+    EXPECT_EQ(am_->PlayIdOf(voice), play);
+    Frames(5);  // past 1.15 s
+    EXPECT_FALSE(voice->isPlaying());
+    EXPECT_EQ(am_->PlayIdOf(voice), 0u);
+    EXPECT_LT(level(3), 1e-4);
+    engine::Object::Destroy(go);
+    Frames(1);
+  }
+  engine::AudioClip::SetResolver(nullptr);
+  device.SetCapture(false);
+}
+
 TEST_F(AudioManagerTest, TheMixedSignalHoldsAnEffectsThreePassesWithTheirGaps) {
   Ready();
   engine::AudioDevice& device = engine::AudioDevice::Get();
