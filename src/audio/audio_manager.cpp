@@ -79,6 +79,14 @@ class VolumeTween final : public core::Timer {
         done_(std::move(done)) {}
   // Stops it where it stands (its completion does not run).
   void Kill() { StopRunning(); }
+  // Goes on from the source's present volume to a new end over the time it
+  // has left (a new music volume set while it runs).
+  void Retarget(float to) {
+    if (engine::AudioSource* s = source_.get()) from_ = s->volume;
+    duration_ = std::max(duration_ - elapsed_, 0.0f);
+    elapsed_ = 0.0f;
+    to_ = to;
+  }
 
  protected:
   void OnUpdate(float stepTime) override {
@@ -512,6 +520,7 @@ void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> ac
     return;
   }
   bgmFadeAction_ = std::move(action);
+  bgmFadeFactor_ = factor;
   auto fade = core::MakeTimer<VolumeTween>(source, instance->playId, *this, target, duration, [this] {
     bgmFadeTween_.reset();
     std::function<void()> done = std::move(bgmFadeAction_);
@@ -539,7 +548,14 @@ void AudioManager::OnDuckEnd() {
 
 void AudioManager::SetBgmVolume(float volume) {
   bgmVolume_ = volume;
-  if (engine::AudioSource* s = CurrentBgm()) s->volume = InstanceOf(s)->Clip->Volume * volume;
+  engine::AudioSource* s = CurrentBgm();
+  if (!s) return;
+  const float unit = InstanceOf(s)->Clip->Volume;
+  s->volume = unit * volume;
+  // A fade or the rise under way goes on from there to the level the new
+  // volume gives its end: one begun before a mute would bring the music back.
+  if (bgmFadeTween_) static_cast<VolumeTween&>(*bgmFadeTween_).Retarget(unit * bgmFadeFactor_ * volume);
+  if (bgmRiseTween_) static_cast<VolumeTween&>(*bgmRiseTween_).Retarget(unit * volume);
 }
 
 void AudioManager::SetSEVolume(float volume) {

@@ -100,7 +100,7 @@ class AudioManager : public core::Manager {
 
   // Brings the music to its unit volume x factor x the music volume over
   // its row's fade-in time (fadeIn) or fade-out time, at once when that is
-  // not positive. A fade that this cuts short stops where it stands and
+  // not positive (a music volume set meanwhile moves the end with it). A fade that this cuts short stops where it stands and
   // runs its action then. The action runs when the fade ends, or at once
   // when no configured music plays.
   void FadeBGMTo(float factor, bool fadeIn, std::function<void()> action = nullptr);
@@ -180,6 +180,7 @@ class AudioManager : public core::Manager {
   bool initialized_ = false;
   std::shared_ptr<core::Timer> bgmFadeTween_;
   std::function<void()> bgmFadeAction_;
+  float bgmFadeFactor_ = 1.0f;  // of the running fade's end
   std::shared_ptr<core::Timer> bgmRiseTween_;
   core::TimerMgr::TimerPtr duckRestoreTimer_;
   float bgmVolume_ = 0.0f;

@@ -565,14 +565,15 @@ TEST_F(AudioManagerTest, FadesLowerOverTheFadeOutTimeAndComeBackOverTheFadeInTim
   EXPECT_NEAR(MusicVolume(), 0.24f + (0.8f - 0.24f) * 0.5f, 1e-5f);
   Frames(5);
   EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
-  // A new setting applies at once and leaves a running fade on its way.
+  // A new setting applies at once and leaves a running fade on its way, to
+  // the level the new setting gives it.
   am_->FadeBGMTo(0.5f, false);
   Frames(2);
   am_->SetBgmVolume(0.5f);
   EXPECT_FLOAT_EQ(MusicVolume(), 0.4f);
   EXPECT_TRUE(am_->IsFadingBGM());
   Frames(10);
-  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f * 0.5f * 1.0f);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f * 0.5f * 0.5f);
 }
 
 TEST_F(AudioManagerTest, ACutShortFadeStopsWhereItStandsAndStillRunsItsAction) {
@@ -868,6 +869,65 @@ TEST_F(AudioManagerTest, TheMixedSignalDucksTheMusicUnderAnEffectAndBringsItBack
   device.ClearCaptured();
   Frames(5);
   EXPECT_NEAR(Rms(device.captured(), 0, device.captured().size() / 2) / full, 1.0, 0.02);
+  device.SetCapture(false);
+}
+
+// The player's music setting, as the settings script sets it, while the
+// music rises after its load or fades back after a battle: the music ends
+// at the level the setting gives it (silent when it is 0), and a setting
+// of 1 afterwards brings it back.
+TEST_F(AudioManagerTest, AMusicVolumeSetWhileTheMusicRisesOrFadesHoldsOnceTheFadeEnds) {
+  struct Case {
+    const char* name;
+    bool rising;        // else fading back from half
+    const char* set;    // the script's call
+    float volume;       // the music's, once the fade has ended
+  };
+  const Case cases[] = {
+      {"muted while it rises", true, "m:SetBgmVolume(0)", 0.0f},
+      {"muted while it fades back", false, "m:SetBgmVolume(0)", 0.0f},
+      {"halved while it fades back", false, "m:SetBgmVolume(0.5)", 0.4f},
+  };
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(lua->DoString("m = ClientFramework.LuaHelper.GetAudioManager()\nm:SetBgmVolume(1)", "volume"));
+    if (c.rising) {
+      am_->Play(SoundType::BGM, 6);
+      for (int i = 0; i < 10 && !am_->CurrentBgm(); ++i) Frames(1);
+      ASSERT_NE(am_->CurrentBgm(), nullptr);
+      Frames(3);
+    } else {
+      ASSERT_NE(Music(6), nullptr);
+      am_->FadeBGMTo(0.5f, true);  // the battle's timeline lowers it
+      Frames(12);
+      ASSERT_FLOAT_EQ(MusicVolume(), 0.4f);
+      am_->FadeBGMTo(1.0f, true);  // and brings it back
+      Frames(3);
+    }
+    ASSERT_TRUE(am_->IsFadingBGM() || c.rising);
+    ASSERT_TRUE(lua->DoString(c.set, "set"));
+    Frames(15);
+    EXPECT_FALSE(am_->IsFadingBGM());
+    EXPECT_FLOAT_EQ(MusicVolume(), c.volume);
+    if (c.volume == 0.0f) {
+      device.ClearCaptured();
+      Frames(3);
+      EXPECT_LT(Rms(device.captured(), 0, device.captured().size() / 2), 1e-4);
+    }
+    ASSERT_TRUE(lua->DoString("m:SetBgmVolume(1)", "back"));
+    EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+    Frames(3);
+    EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+    am_->StopBGM();
+    Frames(2);
+  }
   device.SetCapture(false);
 }
 
