@@ -1110,6 +1110,30 @@ TEST_F(AudioManagerTest, AVoiceNamedInItsTemplateIsHeardForTheLengthOfTheClipTha
   device.SetCapture(false);
 }
 
+// More sounds at once than the mixer has voices: those past the voices stay
+// silent while the rest play, and once all are stopped every sound played
+// after them is heard, whichever pooled source it takes.
+TEST_F(AudioManagerTest, AfterMoreSoundsThanTheMixerHasVoicesEverySoundPlayedLaterIsHeard) {
+  Ready();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  std::vector<engine::AudioSource*> burst;
+  for (int i = 0; i < 1100; ++i) burst.push_back(am_->Play(SoundType::SE, 204));
+  Frames(2);
+  for (auto it = burst.rbegin(); it != burst.rend(); ++it) am_->Stop(*it);
+  Frames(2);
+  for (int i = 0; i < 120; ++i) {
+    SCOPED_TRACE(i);
+    engine::AudioSource* click = am_->Play(SoundType::SE, 204);
+    ASSERT_NE(click, nullptr);
+    device.ClearCaptured();
+    Frames(1);
+    EXPECT_GT(Rms(device.captured(), 0, device.captured().size() / 2), 0.05);
+    am_->Stop(click);
+  }
+  device.SetCapture(false);
+}
+
 TEST_F(AudioManagerTest, TheMixedSignalHoldsAnEffectsThreePassesWithTheirGaps) {
   Ready();
   engine::AudioDevice& device = engine::AudioDevice::Get();

@@ -363,10 +363,11 @@ void AudioSource::StartVoice() {
 }
 
 void AudioSource::StopVoice() {
-  if (voice_ && !AudioDevice::Closed()) {
-    alSourceStop(voice_);
-    alSourcei(voice_, AL_BUFFER, 0);
-  }
+  // The voice goes back to the mixer: a source that sounds nothing holds
+  // none, so the voices go to the sounds that play (one kept by an idle
+  // source would leave a later sound on another source silent for good).
+  if (voice_ && AudioDevice::IsOpen()) AudioDevice::Get().FreeSource(voice_);
+  voice_ = 0;
   stream_.reset();
   voiceHeld_.reset();
 }
