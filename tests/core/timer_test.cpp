@@ -359,6 +359,26 @@ TEST(TimerReset, TriggerAndHoldTimes) {
   EXPECT_FLOAT_EQ(t->GetTriggerReleaseTime(), 2.0f - 2.5f);
 }
 
+// A timer that restarts itself from its own step waits its new trigger time
+// again, in interval mode as in per-update mode.
+TEST(TimerReset, RestartFromItsOwnStepWaitsTheNewTriggerTime) {
+  for (const float interval : {0.3f, -1.0f}) {
+    SCOPED_TRACE(interval);
+    TimerMgr mgr;
+    std::vector<int> passes;
+    int pass = 0;
+    TimerMgr::TimerPtr t = mgr.Wait(0.0f, -1.0f, interval, [&] {
+      passes.push_back(pass);
+      // A step that comes back without end would keep the pass for good.
+      if (passes.size() > 20) throw std::runtime_error("stepped again in the same update");
+      t->Restart(0.5f, -1.0f, interval);
+    });
+    for (pass = 1; pass <= 5; ++pass) ASSERT_NO_THROW(mgr.OnUpdate(0.25f));
+    EXPECT_EQ(passes, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(mgr.Count(), 1u);
+  }
+}
+
 TEST(TimerParaForms, ParaObjectGoesToTheCallback) {
   TimerMgr mgr;
   int seen = 0;

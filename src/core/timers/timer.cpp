@@ -17,6 +17,7 @@ void Timer::Restart(float triggerTime, float holdTime, float interval) {
   intervalElapsed_ = interval;
   inited_ = false;
   ended_ = false;
+  ++restarts_;
 }
 
 void Timer::ResetTriggerTime(float triggerTime) {
@@ -44,7 +45,11 @@ void Timer::Update(float frameTime) {
       holdElapsed_ += frameTime;
     }
     if (interval_ > 0.0001f) {
-      while (intervalElapsed_ + 0.0001f >= interval_) {
+      // A step that restarts its own timer ends the steps of this update:
+      // the restarted timer waits its new trigger time, and its interval
+      // clock, full again, would otherwise step it here for good.
+      const std::uint32_t restarts = restarts_;
+      while (restarts_ == restarts && intervalElapsed_ + 0.0001f >= interval_) {
         intervalElapsed_ -= interval_;
         Do(interval_);
       }

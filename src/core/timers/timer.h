@@ -10,6 +10,7 @@
 // from its own per-frame call with its own frame time and empties it when it
 // is released. Main thread only; re-entrant use from notifications is allowed.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -111,6 +112,8 @@ class Timer {
   float intervalElapsed_ = -1.0f;
   bool inited_ = false;
   bool ended_ = false;
+  // Counts the restarts, so that an update can tell one made by its own step.
+  std::uint32_t restarts_ = 0;
 };
 
 class TimerMgr {
