@@ -103,6 +103,29 @@ TEST(TimerWaitForms, StepTimesOfIntervalAndUpdateModes) {
   EXPECT_FLOAT_EQ(u->GetHoldReleaseTime(), -1.0f);
 }
 
+// A frame so long that taking one interval off the gathered time leaves it
+// as it was (a frame of an enormous time scale) does not keep the next update
+// stepping for good: that time is dropped with one step, and the timer then
+// steps at its interval again.
+TEST(TimerWaitForms, AFrameNoIntervalCanCountDownEndsWithOneStep) {
+  for (const float longFrame : {1.0e6f, 8.0e9f}) {
+    SCOPED_TRACE(longFrame);
+    TimerMgr mgr;
+    int calls = 0;
+    mgr.Wait(0.0f, -1.0f, 0.01f, [&] {
+      if (++calls > 100000) throw std::runtime_error("the update never ends");
+    });
+    mgr.OnUpdate(0.1f);
+    mgr.OnUpdate(longFrame);
+    const int before = calls;
+    ASSERT_NO_THROW(mgr.OnUpdate(0.1f));
+    EXPECT_EQ(calls - before, 1);
+    const int after = calls;
+    mgr.OnUpdate(0.1f);
+    EXPECT_NEAR(calls - after, 10, 1);
+  }
+}
+
 TEST(TimerStop, FromInsideAStepEndsInThatStepAndBetweenPassesWithoutEnd) {
   TimerMgr mgr;
   int calls = 0, ends = 0;

@@ -50,7 +50,11 @@ void Timer::Update(float frameTime) {
       // clock, full again, would otherwise step it here for good.
       const std::uint32_t restarts = restarts_;
       while (restarts_ == restarts && intervalElapsed_ + 0.0001f >= interval_) {
-        intervalElapsed_ -= interval_;
+        // Gathered time that one interval no longer lowers (a frame of an
+        // enormous time scale) cannot be counted down in steps: it is
+        // dropped with one step, or the loop would never end.
+        const float left = intervalElapsed_ - interval_;
+        intervalElapsed_ = left < intervalElapsed_ ? left : 0.0f;
         Do(interval_);
       }
       intervalElapsed_ += frameTime;
