@@ -206,7 +206,7 @@ TEST_F(PoolTest, BundleTemplatesAreReleasedWithTheirPool) {
     void ResetResourceTables() override {}
     engine::GameObject* LoadPrefabSync(const std::string& b, const std::string& user) override {
       EXPECT_EQ(user, "_Pool");
-      return b == "fx" ? prefab : nullptr;
+      return b == "fx" || b == "spark" ? prefab : nullptr;
     }
     void ReleaseBundle(const std::string& b, const std::string&) override { released.push_back(b); }
   } bundles;
@@ -219,6 +219,15 @@ TEST_F(PoolTest, BundleTemplatesAreReleasedWithTheirPool) {
   m.Clear(true);
   EXPECT_EQ(released, std::vector<std::string>{"fx"});
   EXPECT_TRUE(m.GetPools().empty());
+
+  // A pool made with its caller's template that is gone by the next request
+  // without one loads it from its bundle: that bundle goes with the pool too.
+  engine::GameObject* own = engine::GameObject::Create("Spark");
+  ASSERT_NE(m.CreatePool("spark", own, 0, false, parent), nullptr);
+  engine::Object::DestroyImmediate(own);
+  ASSERT_EQ(m.CreatePool("spark", nullptr, 0, false, parent)->Prefab(), prefab);
+  m.Clear(true, "spark");
+  EXPECT_EQ(released, (std::vector<std::string>{"fx", "spark"}));
 }
 
 TEST_F(PoolTest, CreateObjectWiresThePoolCtrlAndReleaseReturnsIt) {

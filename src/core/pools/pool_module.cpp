@@ -50,7 +50,17 @@ GameObjectPool* PoolModule::CreatePool(const std::string& name, engine::GameObje
                                        GameObjectPool::InitializeFunc initializeFunc) {
   GameObjectPool* pool = GetPool(name);
   if (pool) {
-    if (!pool->Prefab()) pool->SetPrefab(prefab ? prefab : LoadTemplate(name));
+    if (!pool->Prefab()) {
+      if (prefab) {
+        pool->SetPrefab(prefab);
+      } else if (engine::GameObject* loaded = LoadTemplate(name)) {
+        // The load holds the bundle for the module: it goes with the pool.
+        pool->SetPrefab(loaded);
+        pool->IsCreateFromAB = true;
+      } else {
+        pool->SetPrefab(nullptr);
+      }
+    }
   } else {
     bool fromBundle = false;
     if (!prefab) {
