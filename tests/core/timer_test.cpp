@@ -415,6 +415,21 @@ TEST(TimerParaForms, ParaObjectGoesToTheCallback) {
   EXPECT_TRUE(t->IsFinish());
 }
 
+// A subscriber of a timer's notification that subscribes further ones while
+// it runs goes on safely as the list grows under it, and the new ones run in
+// the same notification.
+TEST(TimerEvent, ASubscriberAddingOthersWhileItRunsGoesOnSafely) {
+  TimerMgr mgr;
+  std::string log;
+  TimerMgr::TimerPtr t = mgr.Wait(0.0f, -1.0f, [&] { log += "a"; });
+  t->EventUpdate += [&] {
+    for (int i = 0; i < 8; ++i) t->EventUpdate += [&] { log += "n"; };
+    log += "b";
+  };
+  mgr.OnUpdate(0.1f);
+  EXPECT_EQ(log, "abnnnnnnnn");
+}
+
 }  // namespace
 }  // namespace core
 

@@ -24,7 +24,9 @@ namespace core {
 // A multicast list of callbacks: subscribers run in the order they were added.
 // Raising walks by index, so a subscriber may add further subscribers. The
 // first subscriber (most timers have one) is kept in the event itself, so a
-// timer's callback takes no list of its own; later ones go to the list.
+// timer's callback takes no list of its own; later ones go to the list, each
+// in a block of its own that the walk holds while it runs: the list may grow
+// (and move) or be emptied under a subscriber that is running.
 template <class... Args>
 class Event {
  public:
@@ -34,7 +36,7 @@ class Event {
     if (!first_ && rest_.empty())
       first_ = std::move(f);
     else
-      rest_.push_back(std::move(f));
+      rest_.push_back(std::make_shared<const Fn>(std::move(f)));
     return *this;
   }
   // Keeps the list's room for the next subscribers.
@@ -46,12 +48,15 @@ class Event {
   std::size_t size() const { return (first_ ? 1 : 0) + rest_.size(); }
   void Raise(Args... args) const {
     if (first_) first_(args...);
-    for (std::size_t i = 0; i < rest_.size(); ++i) rest_[i](args...);
+    for (std::size_t i = 0; i < rest_.size(); ++i) {
+      const std::shared_ptr<const Fn> running = rest_[i];
+      (*running)(args...);
+    }
   }
 
  private:
   Fn first_;
-  std::vector<Fn> rest_;
+  std::vector<std::shared_ptr<const Fn>> rest_;
 };
 
 class Timer {
