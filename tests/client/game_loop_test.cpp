@@ -2,7 +2,8 @@
 // the booted client: a logic step too short to count a frame down, or a time
 // scale whose time no step can count, still lets the frame end, and the
 // clocks go on once the value is sound again; so does the engine's own
-// scaled clock after a time scale a script sets through the binding.
+// scaled clock after a time scale a script sets through the binding, and
+// its fixed clock after a fixed step a script sets there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,6 +124,45 @@ TEST_F(GameLoop, AScaleOfNoSoundTimeLeavesTheClocksGoingAfterIt) {
     EXPECT_TRUE(std::isfinite(t1)) << t1;
     EXPECT_NEAR(t1 - t0, 0.5, 1e-3) << "half a second of frames at scale 1";
     EXPECT_NEAR(f1 - f0, 0.5, 0.03) << "the fixed steps of half a second";
+  }
+}
+
+// A fixed step a script sets through the binding: one far too short to run
+// (a frame of 1/60 s would run millions of steps) runs at the smallest step
+// of a tenth of a millisecond, with a warning; one that is no length at all
+// (zero, below zero, endless, no number) is refused and the step stays; the
+// fixed clock counts the frames' time in whole steps of the step it runs.
+TEST_F(GameLoop, AFixedStepFromAScriptRunsWithinTheSmallestStep) {
+  const struct {
+    const char* step;
+    float runs;           // Time.fixedDeltaTime read back
+    const char* warning;  // a part of the warning line, or none
+  } cases[] = {{"0.02", 0.02f, nullptr},
+               {"0.01", 0.01f, nullptr},
+               {"0.0001", 0.0001f, nullptr},
+               {"1e-9", 0.0001f, "below the smallest step"},
+               {"1e-30", 0.0001f, "below the smallest step"},
+               {"0", 0.02f, "refused"},
+               {"-0.02", 0.02f, "refused"},
+               {"1 / 0", 0.02f, "refused"},
+               {"0 / 0", 0.02f, "refused"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    ResetProcess();
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    lua::State* s = script::LuaManager::Find()->state();
+    engine::LogCapture log;
+    ASSERT_TRUE(s->DoString(std::string("Time.fixedDeltaTime = ") + c.step + "\nF0 = Time.fixedTime", "step"));
+    EXPECT_EQ(log.Contains(engine::LogType::Warning, "Fixed step"), c.warning != nullptr);
+    if (c.warning) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Warning, c.warning));
+    }
+    ASSERT_EQ(engine::Engine::Get().Run(30, 1.0f / 60.0f), 0);
+    ASSERT_TRUE(s->DoString("F1, STEP = Time.fixedTime, Time.fixedDeltaTime", "step"));
+    const double f0 = s->GetGlobal("F0").AsNumber(), f1 = s->GetGlobal("F1").AsNumber();
+    EXPECT_FLOAT_EQ(static_cast<float>(s->GetGlobal("STEP").AsNumber()), c.runs);
+    EXPECT_TRUE(std::isfinite(f1)) << f1;
+    EXPECT_NEAR(f1 - f0, 0.5, c.runs + 1e-6) << "the fixed steps of half a second";
   }
 }
 

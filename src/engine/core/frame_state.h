@@ -18,6 +18,8 @@ namespace detail {
 constexpr double kTimeEpsilon = 1e-6;
 // The longest stretch of scaled time whose fixed steps one frame runs.
 constexpr double kMaxFixedSpan = 1.0 / 3.0;
+// The shortest fixed step the clock runs (a tenth of a millisecond).
+constexpr float kSmallestFixedStep = 1e-4f;
 // The latest scaled time the clock reaches (some 270 years): past it a double
 // counts a frame's time more coarsely than a few microseconds, and soon not at all.
 constexpr double kLatestScaledTime = 0x1p33;

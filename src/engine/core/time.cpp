@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,9 +32,18 @@ double Time::fixedTimeAsDouble() {
 float Time::fixedTime() { return static_cast<float>(fixedTimeAsDouble()); }
 float Time::fixedDeltaTime() { return static_cast<float>(Engine::Get().impl().fixedDt); }
 void Time::SetFixedDeltaTime(float step) {
-  if (!(step > 0.0f)) {
+  if (!(step > 0.0f) || !std::isfinite(step)) {
     Debug::LogWarning("Fixed step " + std::to_string(step) + " refused");
     return;
+  }
+  // A step far shorter than a frame would have each frame run millions of
+  // steps: the clock runs the smallest step instead.
+  if (step < detail::kSmallestFixedStep) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Fixed step %g s is below the smallest step; %g s taken", step,
+                  detail::kSmallestFixedStep);
+    Debug::LogWarning(text);
+    step = detail::kSmallestFixedStep;
   }
   auto& I = Engine::Get().impl();
   I.fixedBase = fixedTimeAsDouble();

@@ -27,8 +27,9 @@ class Time {
   static float fixedTime();
   static double fixedTimeAsDouble();
   static float fixedDeltaTime();
-  // Positive values only (others are refused); the clock goes on from the
-  // latest step with the new length.
+  // Positive finite values only (others are refused); a step below a tenth
+  // of a millisecond runs as that step, with a warning. The clock goes on
+  // from the latest step with the new length.
   static void SetFixedDeltaTime(float step);
   static double unscaledTimeAsDouble();
   // Seconds on the engine clock since the engine started (or was reset).
