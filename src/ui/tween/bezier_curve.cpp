@@ -22,6 +22,10 @@ bool IsSet(const engine::Vector3& h) { return !Same(h, engine::vec::zero); }
 
 bool Alive(const BezierPoint* p) { return p && p->IsAlive(); }
 
+// The most straight pieces a segment is measured in: far finer than any
+// curve's length needs, and a bounded walk for each segment of each frame.
+constexpr int kMostPieces = 1000;
+
 // C(m, k) as a running product in double precision, exact far beyond the
 // 13 control points that factorials in 32-bit integers allow.
 double BinomialCoefficient(int m, int k) {
@@ -249,6 +253,9 @@ engine::Vector3 BezierCurve::GetPoint(const BezierPoint* p1, const BezierPoint* 
 
 float BezierCurve::ApproximateLength(const BezierPoint* p1, const BezierPoint* p2, int resolution) {
   if (resolution <= 0 || !Alive(p1)) return 0.0f;
+  // A count from a scene file or a script past what measuring needs is
+  // measured in the most pieces a segment takes.
+  resolution = std::min(resolution, kMostPieces);
   engine::Vector3 prev = p1->position(), dir;
   float sum = 0.0f;
   const float r = static_cast<float>(resolution);

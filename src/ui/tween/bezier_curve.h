@@ -58,6 +58,7 @@ class BezierPoint : public engine::Behaviour {
 
 class BezierCurve : public engine::Behaviour {
  public:
+  // Straight pieces a segment is measured in (at most 1000 are used).
   int resolution = 30;
   engine::Color drawColor{1.0f, 1.0f, 1.0f, 1.0f};
 

@@ -1,16 +1,20 @@
 // The Bezier curve and its points: which segment form the handles choose,
 // the parameter spread by segment lengths, the cached length and what makes
-// it stale, the handle styles, adding and clearing points.
+// it stale, the handle styles, adding and clearing points, and a scene
+// file's resolution.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
 #include "engine/core/resets.h"
 #include "engine/objects/transform.h"
 #include "ui/tween/bezier_curve.h"
+#include "ui/tween/install_tweens.h"
 
 namespace {
 
@@ -180,6 +184,47 @@ TEST_F(BezierTest, AZeroLengthCurveGivesItsFirstPoint) {
   for (float t : {0.25f, 0.5f, 0.75f}) {
     EXPECT_TRUE(Near(curve_->GetPointAt(t, dir), {2, 3, 4}));
     EXPECT_TRUE(Near(dir, {10, 0, 0}));
+  }
+}
+
+// A curve's resolution as a scene file gives it: any count a file holds
+// measures the curve in a bounded number of pieces a segment, the default
+// and small counts as they are, one of 2^31 - 1 as the most the curve takes.
+TEST_F(BezierTest, ASceneFilesResolutionMeasuresTheCurveInBoundedPieces) {
+  ui::InstallTweens();
+  struct Row {
+    const char* resolution;
+    float length;  // a quarter circle of radius 10 drawn by a cubic, some 15.708
+  };
+  const Row rows[] = {{"30", 15.7080f}, {"8", 15.6849f}, {"2147483647", 15.7101f}, {"0", 0.0f}, {"-3", 0.0f}};
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.resolution);
+    const std::string name = "Scenes_Curve" + std::to_string(n++);
+    const std::string text = R"({"format": 1, "name": ")" + name + R"(", "roots": [
+      {"name": "MapCurve", "components": [{"type": "BezierCurve", "resolution": )" + r.resolution + R"(}],
+       "children": [
+        {"name": "P0", "position": [10, 0, 0], "components": [{"type": "BezierPoint", "handleStyle": 1,
+          "handle2": [0, 5.5228, 0], "curve": "/MapCurve"}]},
+        {"name": "P1", "position": [0, 10, 0], "components": [{"type": "BezierPoint", "handleStyle": 1,
+          "handle1": [5.5228, 0, 0], "curve": "/MapCurve"}]}]}]})";
+    auto d = engine::SceneDescription::Parse(text, name);
+    ASSERT_NE(d, nullptr);
+    engine::SceneManager::RegisterScene(name, d);
+    engine::SceneManager::LoadScene(name, engine::LoadSceneMode::Additive);
+    engine::Engine::Get().Step(1.0f / 60.0f);
+    BezierCurve* curve = nullptr;
+    for (engine::GameObject* root : engine::SceneManager::GetSceneByName(name).GetRootGameObjects())
+      if (root->name() == "MapCurve") curve = root->GetComponent<BezierCurve>();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->pointCount(), 2);
+    EXPECT_NEAR(curve->length(), r.length, 2e-3f);
+    Vector3 dir;
+    const Vector3 mid = curve->GetPointAt(0.5f, dir);
+    if (r.length > 0.0f) {
+      EXPECT_NEAR(glm::length(mid), 10.0f, 0.05f);
+    }
+    engine::SceneManager::UnloadSceneNow(name);
   }
 }
 
