@@ -81,6 +81,30 @@ TEST_F(TweensOnClient, ADurationTooShortForItsRateKeepsTheCardBetweenItsEnds) {
   }
 }
 
+// A shake begun from a script with a strength of no number or an endless
+// one on an axis leaves that axis of the card where it stood: every frame
+// the card has numbers, the sound axis shakes within its strength, and at
+// the run's end the card is back where the shake found it.
+TEST_F(TweensOnClient, AShakeOfNoSoundStrengthOnAnAxisLeavesThatAxisStill) {
+  for (const char* strength : {"0 / 0", "1 / 0", "-1 / 0"}) {
+    SCOPED_TRACE(strength);
+    engine::GameObject* card = UiObject("Probe_ShakenCard", {40, 20}, {100, 100});
+    const engine::Vector2 base = card->rectTransform()->anchoredPosition();
+    Lua()->SetGlobal("card", card);
+    ASSERT_TRUE(Run(std::string("UiTweenShake.Begin(card, Vector3.New(") + strength + ", 30, 0), 0.5, 0)"));
+    for (int i = 0; i < 40; ++i) {
+      Step();
+      const engine::Vector2 at = card->rectTransform()->anchoredPosition();
+      EXPECT_TRUE(Finite(at)) << "frame " << i + 1 << ": " << at.x << ", " << at.y;
+      EXPECT_EQ(at.x, base.x) << "frame " << i + 1;
+      EXPECT_LE(std::abs(at.y - base.y), 30.0f) << "frame " << i + 1;
+    }
+    EXPECT_EQ(card->rectTransform()->anchoredPosition(), base);
+    engine::Object::Destroy(card);
+    Step();
+  }
+}
+
 // A style outside once, loop and ping-pong from a script is refused with an
 // error, as a template's is ignored: the run keeps its style and finishes
 // once, on time, at its end.

@@ -1,5 +1,7 @@
 #include "ui/tween/ui_tween_shake.h"
 
+#include <cmath>
+
 #include "engine/math/random.h"
 #include "engine/objects/transform.h"
 
@@ -56,6 +58,10 @@ void UiTweenShake::ApplyFactor(float factor, bool) {
 void UiTweenShake::ApplyOffset() {
   engine::Transform* t = target();
   if (!t) return;
+  // An axis whose strength is no number or endless has no sound offset
+  // (no number, or endless times the end's zero): it stays on its base.
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(offset_[i])) offset_[i] = 0.0f;
   switch (shakeType) {
     case eShake::Scale:
       t->SetLocalScale(baseLocalScale_ + offset_);
