@@ -1,6 +1,7 @@
 #include "camera/sub_camera.h"
 
 #include "camera/camera_module.h"
+#include "engine/math/math.h"
 #include "engine/objects/gameobject.h"
 #include "engine/physics/physics.h"
 #include "engine/objects/transform.h"
@@ -121,6 +122,8 @@ engine::Camera* SubCamera::LastMainCamera() {
 }
 
 void SubCamera::SetMainCameraPos(const engine::Vector3& worldPos) {
+  // A place where no number is is no place: the main camera holds.
+  if (!engine::Finite(worldPos)) return;
   if (std::shared_ptr<CameraModule> module = m_CameraModule.lock()) {
     module->SetPos(worldPos);
     if (engine::Camera* cam = module->GetCamera()) cam->transform()->SetPosition(worldPos);

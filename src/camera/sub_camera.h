@@ -31,6 +31,7 @@ class SubCamera : public engine::Behaviour {
 
   void ShowSubCamera(bool show);
   void SetSubCameraClearFlags(engine::CameraClearFlags flags);
+  // A position of no number or an endless one moves nothing.
   void SetMainCameraPos(const engine::Vector3& worldPos);
   void SetMainCameraRot(const engine::Vector3& eulerDegrees);
 

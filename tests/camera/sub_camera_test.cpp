@@ -1,6 +1,9 @@
 // The sub camera: its set-up on the main camera, showing and hiding with the
 // layers it takes over, the clear mode, and moving the main camera through
 // the camera module.
+#include <cmath>
+#include <limits>
+
 #include "camera/sub_camera.h"
 #include "camera_fixture.h"
 #include "engine/physics/physics.h"
@@ -161,6 +164,12 @@ TEST_F(SubCameraTest, WithoutAGameManagerTheEnginesMainCameraIsMovedDirectly) {
   sub->SetMainCameraRot({0, 90, 0});
   EXPECT_TRUE(Near(main->transform()->position(), {1, 1, 1}));
   EXPECT_TRUE(Near(main->transform()->rotation(), engine::Euler(0, 90, 0)));
+  // A position of no number or an endless one moves nothing.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const engine::Vector3& nowhere : {engine::Vector3(std::nanf(""), 1, 1), engine::Vector3(1, inf, 1)}) {
+    sub->SetMainCameraPos(nowhere);
+    EXPECT_TRUE(Near(main->transform()->position(), {1, 1, 1}));
+  }
   // A destroyed main camera is looked up afresh.
   sub->transform()->SetParent(nullptr);
   engine::Object::DestroyImmediate(main->gameObject());

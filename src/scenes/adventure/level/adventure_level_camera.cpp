@@ -6,6 +6,8 @@
 
 #include "camera/camera_module.h"
 #include "camera/sub_camera.h"
+#include "engine/core/debug.h"
+#include "engine/math/math.h"
 #include "engine/render/camera.h"
 #include "engine/objects/gameobject.h"
 #include "engine/physics/physics.h"
@@ -88,6 +90,9 @@ void AdventureLevelCtrl::AddSwitchScreenCameras() {
 }
 
 void AdventureLevelCtrl::SetCameraPos(const Vector3& pos) {
+  // A place where no number is (a follow of a player at no number) is no
+  // place: the camera holds, as the camera module does.
+  if (!engine::Finite(pos)) return;
   if (camera::SubCamera* sub = m_SubCamera.get(); m_UseSubCamera && sub) {
     sub->SetMainCameraPos(pos);
   } else if (camera::CameraModule* module = CameraModuleOf()) {
@@ -120,6 +125,12 @@ void AdventureLevelCtrl::AddCameraLayerNames(const std::string& name) {
 }
 
 void AdventureLevelCtrl::ResetCameraPos(const Vector3& focus) {
+  // A focus of no number would leave the camera's origin and its offset to
+  // the player at no number, and the follow standing for good.
+  if (!engine::Finite(focus)) {
+    engine::Debug::LogError("ResetCameraPos: a focus of no number is no place; the camera stays");
+    return;
+  }
   m_CameraOriginPos = focus - m_CameraPosOffset;
   SetCameraPos(m_CameraOriginPos);
   SetCameraRot(m_CameraRot);

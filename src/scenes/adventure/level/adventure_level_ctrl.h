@@ -164,6 +164,7 @@ class AdventureLevelCtrl : public SceneDollBase {
   void InitLevel();
   void SetUseSubCamera(bool on);
   void AddCameraLayerNames(const std::string& name);
+  // A focus of no number or an endless one is refused with an error.
   void ResetCameraPos(const engine::Vector3& focus);
   void SetUpdateCameraPosState(bool on) { m_UpdateCameraPos = on; }
   void SetCameraPosLimit(const engine::Vector3& left, const engine::Vector3& right);

@@ -221,6 +221,43 @@ TEST_F(LevelCameraTest, TheSubCameraIsMadeOnceShownAndStaysWhenTheModuleTakesOve
   EXPECT_EQ(level_->GetSubCamera(), camera_);
 }
 
+// A script's camera reset to a focus of no number or an endless one, in the
+// camera-module mode and the sub-camera mode, is refused with an error: the
+// main camera stays where it was, at numbers, and the follow goes on from
+// the reset before.
+TEST_F(LevelCameraTest, AResetToAFocusOfNoNumberLeavesTheCameraAndTheFollowAsTheyWere) {
+  level_->InitLevel();
+  ASSERT_NE(Module(), nullptr);
+  PlayerMoveController* own = Own();
+  ASSERT_NE(own, nullptr);
+  Scripts();
+  ASSERT_TRUE(Run(R"(L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl"))"));
+  struct Row {
+    const char* sub;
+    const char* focus;
+  };
+  const Row rows[] = {{"false", "0 / 0, 0, 0"}, {"false", "1 / 0, 0, 0"}, {"true", "0, 0 / 0, 0"},
+                      {"true", "0, 0, -1 / 0"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.sub) + ": " + r.focus);
+    level_->SetOwnPlayerCustomPosRot({0, 0, 0}, engine::kIdentity, true);
+    ASSERT_TRUE(Run(std::string("L:SetUseSubCamera(") + r.sub + ") L:ResetCameraPos(Vector3.New(0, 0, 0))"));
+    ASSERT_TRUE(Near(camera_->transform()->position(), {2, 5.1f, -17.88f}));
+    {
+      engine::LogCapture log;
+      ASSERT_TRUE(Run(std::string("L:ResetCameraPos(Vector3.New(") + r.focus + "))"));
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "ResetCameraPos: a focus of no number"));
+    }
+    EXPECT_TRUE(Near(camera_->transform()->position(), {2, 5.1f, -17.88f}));
+    EXPECT_TRUE(Near(Module()->Pos(), {2, 5.1f, -17.88f}));
+    Frames(1);
+    EXPECT_TRUE(Near(camera_->transform()->position(), {2, 5.1f, -17.88f}, 0.01f));
+    level_->SetOwnPlayerCustomPosRot({10, 1, 3}, engine::kIdentity, true);
+    Frames(1);
+    EXPECT_TRUE(Near(camera_->transform()->position(), {12, 6.1f, -17.88f}, 0.01f));
+  }
+}
+
 TEST_F(LevelCameraTest, TheScreenSwitchHooksReachTheTransitionAndItsCompletionComes) {
   Scripts();
   ASSERT_TRUE(Run(R"(
