@@ -12,6 +12,7 @@
 #include "assets/bundle.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/loaded_ab.h"
+#include "assets/resource_manager.h"
 #include "assets/module_fixture.h"
 #include "assets/scene_bundles.h"
 #include "assets/upper_layers.h"
@@ -471,6 +472,32 @@ TEST_F(AssetBundleModuleTest, SceneChangeReleasesSpritesAndResetDropsEverything)
   EXPECT_TRUE(m.loadedBundles().empty());
   EXPECT_FALSE(m.IsLoadingAB());
   EXPECT_EQ(m.AssetBundleManifestObject(), manifest);
+}
+
+// A picture asked of a bundle that a template request also loads holds the
+// bundle until the scene changes, whether the template's load was still
+// reading the bundle or had brought it in: once the template is given back
+// and the scene changes, the bundle goes.
+TEST_F(AssetBundleModuleTest, ASpriteSharingATemplatesBundleGoesAtTheSceneChangeWhetherTheBundleWasLoadingOrIn) {
+  Pack({{"icons", {}, {{"icons", "template"}, {"star", "sprite"}}}});
+  bool gc = true;  // released bundles go at once
+  TestScenes scenes(gc);
+  GetUpperLayers().scenes = &scenes;
+  auto& m = Init();
+  for (const bool loading : {false, true}) {
+    m.AssetBundleModuleReset();
+    ResourceManager::Reset();
+    AssetPtr tpl, sprite;
+    ResourceManager::LoadPrefabAsync("icons", [&](const AssetPtr& a) { tpl = a; });
+    if (!loading) Settle();
+    m.LoadSprite("icons", "star", [&](const AssetPtr& a) { sprite = a; }, true);
+    Settle();
+    ASSERT_TRUE(tpl && sprite) << "loading " << loading;
+    ResourceManager::ReleaseResource("icons");
+    EXPECT_TRUE(Rec("icons")) << "loading " << loading;  // the picture holds it
+    m.ReleaseDependenceOnChangeScene();
+    EXPECT_FALSE(Rec("icons")) << "loading " << loading;
+  }
 }
 
 TEST_F(AssetBundleModuleTest, PreloadOnStartLoadsScriptsConfigAndTheLanguageVariant) {
