@@ -815,6 +815,17 @@ std::vector<std::string> AssetBundleModule::LoadDependencies(const std::string& 
                       ", which is loading its own dependencies; that dependence is left out");
       continue;
     }
+    // Each level of a chain requests the next within this call: a manifest
+    // with a chain deeper than any real one would run the stack out. A
+    // dependency loaded or coming already needs no deeper request.
+    if (requestingDependencies_.size() >= static_cast<std::size_t>(kMaxDependencyDepth) &&
+        !LoadedBundles.count(dep) && !FindRequest(dep)) {
+      Debug::LogError("[LoadDependencies] the dependencies of " + requestingDependencies_.front() +
+                      " go deeper than " + std::to_string(kMaxDependencyDepth) + " levels; " + name +
+                      " cannot load " + dep + ", and the bundles above it fail");
+      requested.push_back(std::move(dep));
+      continue;
+    }
     RequestBundleLoad(dep, name, LoadedABType::UNLOAD_BY_DEPENDENCES, AssetBundleLoadCallBack());
     requested.push_back(std::move(dep));
   }

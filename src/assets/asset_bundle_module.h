@@ -185,13 +185,18 @@ class AssetBundleModule {
   // starts no further one in a frame once that much time has gone on them.
   static constexpr int kPreloadBundlesPerFrame = 4;
   static constexpr double kPreloadSecondsPerFrame = 0.002;
+  // How deep the dependencies of a requested bundle may go; real chains are
+  // a few levels deep.
+  static constexpr int kMaxDependencyDepth = 256;
 
  private:
   AssetBundleModule() = default;
   void OnManifestBundleLoaded(LoadedAB* ab);
   // Requests the bundle's dependencies and returns those requested, which its
   // load waits for. Empty names, and those that lead back to a bundle whose
-  // dependencies are being requested (a cycle), are logged and left out.
+  // dependencies are being requested (a cycle), are logged and left out. A
+  // dependency that would have to be loaded past kMaxDependencyDepth levels
+  // is returned unrequested, so that the loads above it fail.
   std::vector<std::string> LoadDependencies(const std::string& name);
   void RequestBundleLoad(const std::string& name, const std::string& holder, LoadedABType type,
                          const AssetBundleLoadCallBack& cb);

@@ -436,6 +436,41 @@ TEST_F(AssetBundleModuleTest, DependencyCyclesAndEmptyNamesAreLeftOutAndTheBundl
   EXPECT_EQ(left, "");
 }
 
+// A manifest whose bundles depend on one another in a chain deeper than any
+// real one: the load of its head is refused with a line that says why and
+// calls back with none, and no bundle of the chain is left loaded or held
+// (each level used to request the next inside the call, until the stack ran
+// out some ten thousand levels down).
+TEST_F(AssetBundleModuleTest, ADependencyChainDeeperThanTheLimitFailsItsLoadAndHoldsNothing) {
+  constexpr int kChain = 50000;
+  AssetBundleManifest chain;
+  for (int i = 0; i < kChain; ++i)
+    chain.AddBundle("link" + std::to_string(i),
+                    i + 1 < kChain ? std::vector<std::string>{"link" + std::to_string(i + 1)} : std::vector<std::string>{});
+  BundleWriter mw("Android");
+  mw.AddAsset("AssetBundleManifest", "manifest", chain.ToJson());
+  ASSERT_TRUE(mw.Write(dir_.str("data/Android/Android")));
+  // The head and the links down past the limit are real bundles.
+  for (int i = 0; i < 300; ++i) {
+    BundleWriter w("link" + std::to_string(i));
+    w.AddAsset("link" + std::to_string(i), "template", "{\"name\":\"link" + std::to_string(i) + "\"}");
+    ASSERT_TRUE(w.Write(dir_.str("data/Android/link" + std::to_string(i))));
+  }
+  auto& m = Init();
+  int calls = 0;
+  AssetPtr got = std::make_shared<engine::TextAsset>("x", "x");
+  m.LoadPrefabAsync("link0", [&](const AssetPtr& a) {
+    ++calls;
+    got = a;
+  }, "");
+  Settle();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(m.IsLoadingAB());
+  EXPECT_TRUE(m.loadedBundles().empty());
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadDependencies] the dependencies of link0 go deeper than "));
+}
+
 TEST_F(AssetBundleModuleTest, LoadFinishListenerRunsOnceWhenTheLastLoadEnds) {
   Pack({{"a", {}, {{"a", "template"}}}});
   auto& m = Init();
