@@ -12,6 +12,7 @@
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
 #include "engine/render/texture2d.h"
+#include "util/json_nesting.h"
 
 namespace assets {
 
@@ -46,6 +47,11 @@ std::mutex& KindMutex() {
   return m;
 }
 
+// How deep a template's JSON may nest: an object tree as deep as the engine
+// builds (256 levels, each an object and its children list) with room for
+// its components' values.
+constexpr int kMaxTemplateNesting = 1024;
+
 // Logs the field of an asset that does not fit its kind; the asset reads as damaged.
 std::shared_ptr<engine::Asset> Unfit(const std::string& bundle, const std::string& name, const char* kind,
                                      const std::string& field) {
@@ -57,9 +63,18 @@ std::shared_ptr<engine::Asset> Unfit(const std::string& bundle, const std::strin
 std::shared_ptr<engine::Asset> BuiltIn(const std::string& bundle, const std::string& kind, const std::string& name,
                                        std::string bytes) {
   if (kind == "template") {
-    auto tpl = engine::Template::Parse(bytes, name);
-    if (!tpl) return Unfit(bundle, name, "template", "not a template");
-    return std::make_shared<Owned<engine::TemplateAsset>>(name, std::move(*tpl));
+    // A template's tree is copied where its prototype is made, one call
+    // deeper per level: one nested past what any object tree needs is
+    // damaged, not read.
+    bool tooDeep = false;
+    nlohmann::json tree = util::ParseNestedWithin(bytes, kMaxTemplateNesting, tooDeep);
+    if (tooDeep)
+      return Unfit(bundle, name, "template", "nested deeper than " + std::to_string(kMaxTemplateNesting) + " levels");
+    if (tree.is_discarded() || !tree.is_object()) {
+      engine::Template::Parse(bytes, name);  // says why
+      return Unfit(bundle, name, "template", "not a template");
+    }
+    return std::make_shared<Owned<engine::TemplateAsset>>(name, engine::Template(std::move(tree)));
   }
   if (kind == "scene") {
     auto scene = engine::SceneDescription::Parse(bytes, name);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/bundle.h"
 #include "assets/module_fixture.h"
 #include "assets/resource_manager.h"
 #include "core/lua_bindings.h"
@@ -95,6 +96,39 @@ TEST_F(ScriptWiringTest, APanelWhoseTemplateDidNotLoadLeavesItsBundleHeldByNobod
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "PanelManager::LoadPrefab::InvalidPrefab, path=UI_Broken_Panel"));
   EXPECT_FALSE(log.Contains(engine::LogType::Error, "RemoveDependecciesBy"));
   script::LuaLoader::SetSource(nullptr);
+}
+
+// Templates come in the update's bundles. One holding a value nested tens of
+// thousands of levels deep is refused as damaged when it is read, so that
+// the script's request is answered with none (the prototype made from it
+// copied the value one call deeper per level until the stack ran out),
+// while one nested a few hundred levels deep still loads.
+TEST_F(ScriptWiringTest, ATemplateNestedTooDeepIsAnsweredWithNoneNotACrash) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    const char* name;
+    int depth;
+    bool loads;
+  } cases[] = {{"shallow", 200, true}, {"deep", 50000, false}};
+  for (const auto& c : cases) {
+    BundleWriter w(c.name);
+    w.AddAsset(c.name, "template", std::string(R"({"name":")") + c.name + R"(","junk":)" + nested(c.depth) + "}");
+    ASSERT_TRUE(w.Write(dir_.str(std::string("data/Android/") + c.name)));
+  }
+  lua::State state;
+  script::BindScriptBridge(state);
+  BindAssets(state);
+  lua::PushBorrowed(state.L(), ResourceManager::GetInst());
+  lua_setglobal(state.L(), "rm");
+  for (const auto& c : cases) {
+    ASSERT_TRUE(state.DoString(std::string("answered, got = false, nil\n") + "rm:LoadPrefabAsync(\"" + c.name +
+                               "\", function(go) answered = true; got = go end)"));
+    Settle();
+    EXPECT_TRUE(state.GetGlobal("answered").AsBool()) << c.name;
+    EXPECT_EQ(!state.GetGlobal("got").IsNil(), c.loads) << c.name;
+  }
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "template asset deep in bundle deep does not fit its format"));
+  EXPECT_FALSE(log_.Contains(engine::LogType::Error, "template asset shallow"));
 }
 
 namespace {
