@@ -52,6 +52,43 @@ std::mutex& KindMutex() {
 // its components' values.
 constexpr int kMaxTemplateNesting = 1024;
 
+// How deep a scene file may nest: objects as deep as the engine reads them
+// (128 levels, each an object and its children list), their components'
+// values and the navigation settings.
+constexpr int kMaxSceneNesting = 1024;
+
+// Whether a JSON text nests past `maxDepth` levels (the outermost array or
+// object is level 1), read by the library's event reader without building
+// the value. A broken text is not: its reader says why.
+bool NestsDeeperThan(std::string_view text, int maxDepth) {
+  struct Depth final : json::json_sax_t {
+    int depth = 0;
+    int max = 0;
+    bool tooDeep = false;
+    bool Enter() {
+      if (++depth <= max) return true;
+      tooDeep = true;
+      return false;
+    }
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(json::number_integer_t) override { return true; }
+    bool number_unsigned(json::number_unsigned_t) override { return true; }
+    bool number_float(json::number_float_t, const json::string_t&) override { return true; }
+    bool string(json::string_t&) override { return true; }
+    bool binary(json::binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return Enter(); }
+    bool key(json::string_t&) override { return true; }
+    bool end_object() override { return --depth, true; }
+    bool start_array(std::size_t) override { return Enter(); }
+    bool end_array() override { return --depth, true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  } depth;
+  depth.max = maxDepth;
+  json::sax_parse(text, &depth);
+  return depth.tooDeep;
+}
+
 // Logs the field of an asset that does not fit its kind; the asset reads as damaged.
 std::shared_ptr<engine::Asset> Unfit(const std::string& bundle, const std::string& name, const char* kind,
                                      const std::string& field) {
@@ -77,6 +114,10 @@ std::shared_ptr<engine::Asset> BuiltIn(const std::string& bundle, const std::str
     return std::make_shared<Owned<engine::TemplateAsset>>(name, engine::Template(std::move(tree)));
   }
   if (kind == "scene") {
+    // Its description is copied when the baked mesh beside it is attached,
+    // one call deeper per level.
+    if (NestsDeeperThan(bytes, kMaxSceneNesting))
+      return Unfit(bundle, name, "scene", "nested deeper than " + std::to_string(kMaxSceneNesting) + " levels");
     auto scene = engine::SceneDescription::Parse(bytes, name);
     if (!scene) return Unfit(bundle, name, "scene", "not a scene file");
     return std::make_shared<Owned<engine::SceneAsset>>(name, std::move(scene));

@@ -11,6 +11,7 @@
 #include "assets/asset_bundle_module_host.h"
 #include "assets/bundle.h"
 #include "assets/bundle_load_manager.h"
+#include "assets/file_util.h"
 #include "assets/loaded_ab.h"
 #include "assets/resource_manager.h"
 #include "assets/module_fixture.h"
@@ -752,6 +753,44 @@ TEST_F(AssetBundleModuleTest, TheSceneOfALoadedSceneBundleLoadsByNameUntilTheBun
   m.ReleaseResource("Scenes_Town", "");
   EXPECT_FALSE(Rec("scenes_town"));
   EXPECT_FALSE(engine::SceneManager::CanStreamedLevelBeLoaded("Scenes_Town"));
+}
+
+// Scene files come in the update's bundles. One whose navigation settings
+// nest tens of thousands of levels deep is refused as damaged when it is
+// read, so the scene is not there to load (the mesh beside it was attached
+// to a copy of the description, made one call deeper per level, until the
+// stack ran out); one nested a couple of hundred levels deep is there.
+TEST_F(AssetBundleModuleTest, ASceneFileNestedTooDeepIsNotThereToLoadNotACrash) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    const char* scene;
+    int depth;
+    bool there;
+  } cases[] = {{"Scenes_Shallow", 200, true}, {"Scenes_Deep", 50000, false}};
+  std::vector<BundleSpec> specs;
+  for (const auto& c : cases) specs.push_back({ToLower(c.scene), {}, {}, true});
+  Pack(specs);
+  for (const auto& c : cases) {
+    BundleWriter w(ToLower(c.scene), true);
+    w.AddAsset(std::string(c.scene) + ".scene.json", "scene",
+               std::string(R"({"name": ")") + c.scene + R"(", "roots": [{"name": "Square"}], "navigation": {"x": )" +
+                   nested(c.depth) + "}}");
+    w.AddAsset(std::string(c.scene) + ".navmesh.bytes", "navmesh", "");
+    ASSERT_TRUE(w.Write(dir_.str("data/Android/" + ToLower(c.scene))));
+  }
+  InstallSceneBundleSource();
+  auto& m = Init();
+  for (const auto& c : cases) {
+    bool loaded = false;
+    m.LoadSceneAsync(c.scene, [&] { loaded = true; });
+    Settle();
+    ASSERT_TRUE(loaded) << c.scene;
+    ASSERT_TRUE(Rec(ToLower(c.scene))) << c.scene;
+    EXPECT_EQ(engine::SceneManager::CanStreamedLevelBeLoaded(c.scene), c.there) << c.scene;
+  }
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error,
+                            "scene asset Scenes_Deep in bundle scenes_deep does not fit its format: nested deeper than"));
+  EXPECT_FALSE(log_.Contains(engine::LogType::Error, "in bundle scenes_shallow"));
 }
 
 // The module's frame step runs in the Update of its kept scene object, as
