@@ -38,9 +38,14 @@ void DramaWordPlay::SplitWords(std::string_view text, std::vector<Cut>& cuts) {
   // At most a cut per byte: one allocation for the whole line, if any.
   cuts.reserve(text.size());
   std::size_t linkClose = std::string_view::npos;  // the "</a>" of the open link
+  // An opening after the line's last "</a>" has nothing to close it: it is
+  // not looked for, rather than have each such opening read the rest of the
+  // line again.
+  const std::size_t lastClose = text.rfind(kLinkClose);
   for (std::size_t i = 0; i < text.size();) {
     std::size_t end = 0, close = 0;
-    if (linkClose == std::string_view::npos && ui::InlinePicText::FindLink(text, i, end, close)) {
+    if (linkClose == std::string_view::npos && lastClose != std::string_view::npos && i < lastClose &&
+        ui::InlinePicText::FindLink(text, i, end, close)) {
       linkClose = close;
       i = end + 1;
       continue;

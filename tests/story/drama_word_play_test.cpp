@@ -5,10 +5,12 @@
 // text, speeds 0 and above the frame rate; and the scripts' path.
 #include "story_fixture.h"
 
+#include <chrono>
 #include <vector>
 
 #include "engine/objects/gameobject.h"
 #include "story/drama_word_play.h"
+#include "support/watchdog.h"
 #include "ui/richtext/inline_pic_text.h"
 
 namespace story_test {
@@ -222,6 +224,36 @@ TEST_F(Drama, TheLinkTextNeverShowsItsMarkup) {
   EXPECT_EQ(text_->displayText(), "go there now");
   ASSERT_EQ(text_->hrefs().size(), 1u);
   EXPECT_EQ(text_->hrefs()[0].name, "map");
+}
+
+// A line of many link openings that nothing closes, as a damaged or hostile
+// line from a script would be: each opening looked for its "</a>" through
+// the whole rest of the line, so 200,000 of them (2 MB) held the frame that
+// played it for minutes. The link before them still types as a link, and
+// the openings type as plain text.
+TEST_F(Drama, ALineOfManyUnclosedLinksIsSplitAtOnce) {
+  {
+    const test_support::Watchdog watchdog(std::chrono::seconds(10));
+    ASSERT_TRUE(Run(R"(
+      drama = GameObject.Find("Drama"):GetComponent("DramaWordPlay")
+      drama:PlayDrama("<a href=shop>go</a>" .. string.rep("<a href=x>", 200000), 10)
+    )"));
+  }
+  Frames(3);
+  EXPECT_EQ(Shown(), "<a href=shop>g</a>");
+  Step();
+  Step();
+  EXPECT_EQ(Shown(), "<a href=shop>go</a>");
+  Step();
+  Step();
+  EXPECT_EQ(Shown(), "<a href=shop>go</a><");
+  ASSERT_EQ(text_->hrefs().size(), 1u);
+  EXPECT_EQ(text_->hrefs()[0].name, "shop");
+  // The last cut is the whole line.
+  const auto cuts = DramaWordPlay::SplitWords("<a href=shop>go</a><a href=x>");
+  ASSERT_EQ(cuts.size(), 12u);
+  EXPECT_EQ(cuts.back().end, 29u);
+  EXPECT_FALSE(cuts.back().inLink);
 }
 
 TEST_F(Drama, DestroyedWhileTheFinishWaitsItNeverCalls) {
