@@ -42,6 +42,7 @@ void DramaWordPlay::SplitWords(std::string_view text, std::vector<Cut>& cuts) {
   // not looked for, rather than have each such opening read the rest of the
   // line again.
   const std::size_t lastClose = text.rfind(kLinkClose);
+  const std::size_t lastTagClose = text.rfind('>');
   for (std::size_t i = 0; i < text.size();) {
     std::size_t end = 0, close = 0;
     if (linkClose == std::string_view::npos && lastClose != std::string_view::npos && i < lastClose &&
@@ -57,7 +58,7 @@ void DramaWordPlay::SplitWords(std::string_view text, std::vector<Cut>& cuts) {
       if (!cuts.empty() && cuts.back().inLink) cuts.back() = Cut{i, false};
       continue;
     }
-    if (const std::size_t tag = engine::TextLayout::RichTagLength(text, i)) {
+    if (const std::size_t tag = engine::TextLayout::RichTagLength(text, i, lastTagClose)) {
       i += tag;
       continue;
     }

@@ -256,6 +256,28 @@ TEST_F(Drama, ALineOfManyUnclosedLinksIsSplitAtOnce) {
   EXPECT_FALSE(cuts.back().inLink);
 }
 
+// The same for a line of many "<" that no ">" follows: each looked for its
+// ">" through the rest of the line. They type as plain text, as does a tag
+// that nothing closes.
+TEST_F(Drama, ALineOfManyUnclosedTagsIsSplitAtOnce) {
+  {
+    const test_support::Watchdog watchdog(std::chrono::seconds(10));
+    ASSERT_TRUE(Run(R"(
+      drama = GameObject.Find("Drama"):GetComponent("DramaWordPlay")
+      drama:PlayDrama("<b>x</b>" .. string.rep("<", 2000000), 10)
+    )"));
+  }
+  Frames(3);
+  EXPECT_EQ(Shown(), "<b>x");
+  Step();
+  Step();
+  EXPECT_EQ(Shown(), "<b>x</b><");
+  const auto cuts = DramaWordPlay::SplitWords("<b>x</b><b <");
+  ASSERT_EQ(cuts.size(), 5u);
+  EXPECT_EQ(cuts[0].end, 4u);
+  EXPECT_EQ(cuts[1].end, 9u);
+}
+
 TEST_F(Drama, DestroyedWhileTheFinishWaitsItNeverCalls) {
   SetFinish();
   drama_->PlayDrama("a", 20);

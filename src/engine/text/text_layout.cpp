@@ -23,25 +23,46 @@ namespace engine {
 
 // ---- markup ------------------------------------------------------------------
 
+namespace {
+
+// Where the name of the tag whose '<' is at `i` ends, when it is a name of
+// the engine's tags: the tag runs to its first '>', a '/' may lead it, and
+// its name runs to the first '=' or ' ' in it. npos otherwise. The name is
+// read before any '>' is looked for, so a '<' of no tag costs a few bytes.
+std::size_t RichTagNameEnd(std::string_view s, std::size_t i) {
+  static constexpr std::string_view kTags[] = {"b", "i", "color", "size", "material", "quad"};
+  if (i >= s.size() || s[i] != '<') return std::string_view::npos;
+  std::size_t at = i + 1;
+  if (at < s.size() && s[at] == '/') ++at;
+  for (const std::string_view k : kTags) {
+    const std::size_t end = at + k.size();
+    if (end < s.size() && s.compare(at, k.size(), k) == 0 && (s[end] == '=' || s[end] == ' ' || s[end] == '>'))
+      return end;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::size_t TextLayout::RichTagLength(std::string_view s, std::size_t i) {
-  static const char* const kTags[] = {"b", "i", "color", "size", "material", "quad"};
-  if (i >= s.size() || s[i] != '<') return 0;
-  const std::size_t close = s.find('>', i);
-  if (close == std::string_view::npos) return 0;
-  std::string_view tag(s.data() + i + 1, close - i - 1);
-  if (!tag.empty() && tag.front() == '/') tag.remove_prefix(1);
-  const auto end = tag.find_first_of("= ");
-  const std::string_view name = tag.substr(0, end);
-  for (const char* k : kTags)
-    if (name == k) return close + 1 - i;
-  return 0;
+  const std::size_t name = RichTagNameEnd(s, i);
+  if (name == std::string_view::npos) return 0;
+  const std::size_t close = s.find('>', name);
+  return close == std::string_view::npos ? 0 : close + 1 - i;
+}
+
+std::size_t TextLayout::RichTagLength(std::string_view s, std::size_t i, std::size_t lastClose) {
+  const std::size_t name = RichTagNameEnd(s, i);
+  if (name == std::string_view::npos || lastClose == std::string_view::npos || name > lastClose) return 0;
+  return s.find('>', name) + 1 - i;
 }
 
 std::string TextLayout::StripRichText(const std::string& s) {
   std::string out;
   out.reserve(s.size());
+  const std::size_t lastClose = s.rfind('>');
   for (std::size_t i = 0; i < s.size();) {
-    if (const std::size_t tag = RichTagLength(s, i)) {
+    if (const std::size_t tag = RichTagLength(s, i, lastClose)) {
       i += tag;
       continue;
     }
@@ -476,9 +497,10 @@ void ShapedText::KeepEmojiCodesWhole() {
   const std::size_t size = t.size();
   const bool rich = richText;
   std::uint16_t color = 0;
+  const std::size_t lastClose = rich ? t.rfind('>') : std::string_view::npos;
   while (i < size) {
     if (rich && t[i] == '<') {
-      if (const std::size_t tag = TextLayout::RichTagLength(t, i)) {
+      if (const std::size_t tag = TextLayout::RichTagLength(t, i, lastClose)) {
         const Pass next = Tagged(t, i, tag, {n, nu, n16}, color, pairs);
         n = next.cps;
         nu = next.units;

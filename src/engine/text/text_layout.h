@@ -121,6 +121,10 @@ class TextLayout {
   // Byte length of the tag of that kind (opening or closing) that starts at
   // `i`, 0 when none does.
   static std::size_t RichTagLength(std::string_view s, std::size_t i);
+  // The same for a walk over the whole of `s`, given where its last '>'
+  // stands (s.rfind('>'), found once): a '<' after it starts no tag and
+  // costs no search, so a text of many "<" that nothing closes is read once.
+  static std::size_t RichTagLength(std::string_view s, std::size_t i, std::size_t lastClose);
   // UTF-16 units of a UTF-8 text as the layout counts them (a broken byte
   // is one unit).
   static std::int32_t Utf16Length(std::string_view s);

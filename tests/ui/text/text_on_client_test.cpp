@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/input_field.h"
 #include "support/gpu.h"
+#include "support/watchdog.h"
 #include "role.pb.h"
 #include "script/lua_helper.h"
 #include "packet_id.pb.h"
@@ -667,6 +669,43 @@ TEST_F(TextOnClient, ATruncatingTextOfNoHeightShowsNoLine) {
     EXPECT_EQ(text->mesh().currentVertCount(), 0);
   }
   ASSERT_TRUE(Run("GameObject.Destroy(shortText.gameObject) shortText, shortRect = nil, nil"));
+  Step();
+}
+
+// A notice of many "<" that no ">" follows, as a damaged or hostile text
+// would be, is laid out as plain characters: each "<" looked for its ">"
+// through the whole rest of the text, so 2 MB of them held the frame that
+// drew it for minutes. Each row: the text a script sets, the characters it
+// shows once its tags are taken out.
+TEST_F(TextOnClient, ATextOfManyUnclosedTagsIsLaidOutAtOnce) {
+  const struct {
+    const char* text;
+    int characters;
+  } cases[] = {
+      {R"(string.rep("<", 2000000))", 2000000},
+      {R"("<b>x</b>" .. string.rep("<b ", 700000))", 1 + 3 * 700000},
+      {R"(string.rep("<color=red", 200000) .. "<b")", 10 * 200000 + 2},
+  };
+  ASSERT_TRUE(Run(R"(
+    local go = GameObject.New("Probe_Notice", "RectTransform")
+    go.transform:SetParent(GameObject.Find("UICanvas").transform)
+    notice = go:AddComponent("Text")
+    notice.fontSize = 20
+    go:GetComponent("RectTransform").sizeDelta = Vector2.New(300, 100)
+  )"));
+  auto* text = GameObject::Find("Probe_Notice")->GetComponent<engine::Text>();
+  ASSERT_NE(text, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    {
+      const test_support::Watchdog watchdog(std::chrono::seconds(10));
+      ASSERT_TRUE(Run(std::string("notice.text = ") + c.text));
+      Step();
+      EXPECT_EQ(static_cast<int>(text->visibleText().size()), c.characters);
+    }
+    EXPECT_GT(text->mesh().currentVertCount(), 0);
+  }
+  ASSERT_TRUE(Run("GameObject.Destroy(notice.gameObject) notice = nil"));
   Step();
 }
 
