@@ -38,15 +38,23 @@ engine::GameObject* UIDiffSizeWarpContent::Prefab() const {
 // ---- geometry ------------------------------------------------------------------------
 
 const std::vector<float>& UIDiffSizeWarpContent::Offsets() const {
-  if (!offsetsValid_ || offsets_.size() != static_cast<std::size_t>(GetItemCount()) + 1) {
-    offsets_.resize(static_cast<std::size_t>(GetItemCount()) + 1);
-    float sum = 0.0f;
-    offsets_[0] = 0.0f;
-    for (std::size_t i = 0; i < lstData->size(); ++i) {
+  const std::size_t want = static_cast<std::size_t>(GetItemCount()) + 1;
+  if (!offsetsValid_ || offsets_.size() != want) {
+    // Records only added at the end since the last sum, with the same
+    // spacing and layout: the sum goes on from the last known offset.
+    const bool appended = offsetsValid_ && !offsets_.empty() && offsets_.size() < want &&
+                          offsetsSpacing_ == spacing && offsetsLayout_ == layout;
+    const std::size_t from = appended ? offsets_.size() - 1 : 0;
+    offsets_.resize(want);
+    float sum = offsets_[from];
+    if (!appended) offsets_[0] = sum = 0.0f;
+    for (std::size_t i = from; i < lstData->size(); ++i) {
       sum += Extent((*lstData)[i]);
       offsets_[i + 1] = sum;
     }
     offsetsValid_ = true;
+    offsetsSpacing_ = spacing;
+    offsetsLayout_ = layout;
   }
   return offsets_;
 }
@@ -119,8 +127,9 @@ void UIDiffSizeWarpContent::AddItem(std::int32_t index, const Vector2& size, std
       lstTopData.push_back(std::move(record));
       return;
     case LoadType::Default:
+      // The offsets known stay: the next read sums the new record's only (a
+      // notice of many lines, added one by one, summed them all for each).
       lstData->push_back(std::move(record));
-      SizesChanged();
       SetItemList(lstData);
       UpdateContentSize();
       return;

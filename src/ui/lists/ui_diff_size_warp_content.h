@@ -174,6 +174,9 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   std::uint64_t layoutPass_ = 0;  // counts the layouts (a fill may run one of its own)
   mutable std::vector<float> offsets_;
   mutable bool offsetsValid_ = false;
+  // What the offsets were summed with: other spacing or layout sums them anew.
+  mutable engine::Vector2 offsetsSpacing_{0.0f};
+  mutable Layout offsetsLayout_ = Layout::Vertical;
   engine::Ref<engine::ScrollRect> listenedScroll_;
   engine::ListenerId scrollListener_ = 0;
   bool reportedMissing = false;

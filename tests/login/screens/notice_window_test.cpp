@@ -25,6 +25,7 @@
 #include "launch/launch_manager.h"
 #include "login/screens/ui_login_notice_panel_update.h"
 #include "login_screen_fixture.h"
+#include "support/watchdog.h"
 
 namespace login_screens_test {
 namespace {
@@ -428,6 +429,36 @@ TEST_F(NoticeWindow, ContentLinesAreCutAtTheSeparatorOnly) {
   EXPECT_EQ(Window()->LineList(), nullptr);
   EXPECT_EQ(Window()->ContentText(), "a\n|b\n|\n|c");
   EXPECT_TRUE(Window()->m_TextContent.get(Window())->gameObject()->activeSelf());
+}
+
+// A notice of many lines, as a damaged or hostile notice file would give:
+// each line added to the list summed the heights of all the lines before it
+// again, so 400,000 lines (2 MB) held the frame that showed the notice for
+// most of a minute. Every line is in the list, and the list is as tall as its lines.
+TEST_F(NoticeWindow, ANoticeOfManyLinesIsShownAtOnce) {
+  BootClient();
+  if (HasFatalFailure()) return;
+  constexpr int kLines = 400000;
+  std::string content;
+  for (int i = 0; i < kLines; ++i) content += "ab\\n|";
+  Serve("[" + Notice(3, R"("content":")" + content + R"(")") + "]");
+  ASSERT_TRUE(Connect());
+  {
+    const test_support::Watchdog watchdog(std::chrono::seconds(10));
+    NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::LoginNotice, nullptr, "", "", true);
+    ASSERT_TRUE(WaitForWindow());
+  }
+  UI_LoginNotice_Panel_Update* w = Window();
+  ASSERT_NE(w->LineList(), nullptr);
+  ASSERT_EQ(w->m_ContentLines.size(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(w->m_ContentLines.back(), "ab");
+  ui::UIDiffSizeWarpContent* list = w->LineList();
+  ASSERT_EQ(list->Items().size(), static_cast<std::size_t>(kLines));
+  float sum = 0.0f;
+  for (const auto& item : list->Items()) sum += item.itemSize.y;
+  EXPECT_GT(list->GetContentSize().y, 0.0f);
+  EXPECT_GE(list->GetContentSize().y, sum * 0.999f);
+  ExpectShownAreTheirLines(w->m_ContentLines);
 }
 
 // With a line list the content text is hidden: a link in a line shows as its
