@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "script_fixture.h"
 #include "support/ftps_server.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 #include "util/ftp/ftp_tool.h"
 
 namespace {
@@ -101,6 +103,32 @@ TEST_F(ScriptFixture, TheHashFilterSearchesALongTextOnlyAtItsWordsLengths) {
            h:Replace("ab" .. text .. "cde", "*"):sub(1, 3) .. h:Replace(text .. "cde", "*"):sub(-4)
   )lua"));
   EXPECT_EQ(Str("HASH"), "false|0|ab|ab,cde|**xx***");
+}
+
+// Masking a chat text of many different words searched the rest of the
+// text again for every word found: 20,000 words twelve times over (1.9 MB)
+// held the main thread for many seconds, growing with the words times the
+// text. Every word is still masked wherever it stands, the blanks between
+// them kept; a word inside a word masked before stays as it was; and a word
+// that holds the mask character is masked as before.
+TEST_F(ScriptFixture, TheHashFilterMasksALongTextOfManyWordsAtOnce) {
+  Start();
+  {
+    const test_support::Watchdog watchdog(std::chrono::seconds(10));
+    ASSERT_TRUE(Run(R"lua(
+      local h = FilterTest.HashFilter.New()
+      local words = {}
+      for i = 1, 20000 do
+        words[i] = string.format("k%06d", i)
+        h:AddKey(words[i])
+      end
+      h:AddKey("a*") h:AddKey("ab") h:AddKey("bc")
+      local text = string.rep(table.concat(words, " ") .. " ", 12)
+      WHOLE = tostring(h:Replace(text, "*") == string.rep("******* ", 20000 * 12)) .. "|" ..
+              h:Replace("aa*a**b", "*") .. "|" .. h:Replace("ab xabc bc", "*")
+    )lua"));
+  }
+  EXPECT_EQ(Str("WHOLE"), "true|a*****b|** x**c **");
 }
 
 TEST_F(ScriptFixture, TextStoresReachTheScripts) {

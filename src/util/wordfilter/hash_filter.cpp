@@ -1,6 +1,7 @@
 #include "util/wordfilter/hash_filter.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace util::FilterTest {
 
@@ -49,17 +50,38 @@ std::u16string HashFilter::FindOne(std::u16string_view text) const {
 
 std::u16string HashFilter::Replace(std::u16string_view text, char16_t mask) const {
   std::u16string current(text);
-  const int upTo = std::min(m_maxLen, static_cast<int>(text.size()));
+  const int size = static_cast<int>(current.size());
+  const int upTo = std::min(m_maxLen, size);
+  // Per length, where each word stands in the text as the pass starts. A
+  // word found is masked wherever it stands, from its first place on; a
+  // word without the mask character is gone from the text before the place
+  // it is found at, and no mask makes it anew, so its places are read from
+  // this list rather than by searching the rest of the text again for every
+  // word found (a long chat text of many words took minutes).
+  std::unordered_map<std::u16string, std::vector<int>> places;
   for (int n = NextLength(0); n != 0 && n <= upTo; n = NextLength(n)) {
-    for (int p = 0; p + n <= static_cast<int>(current.size());) {
+    places.clear();
+    for (int p = 0; p + n <= size; ++p)
+      if (m_keys.Contains(current, p, n)) places[current.substr(p, n)].push_back(p);
+    const std::u16string masks(n, mask);
+    for (int p = 0; p + n <= size;) {
       if (!m_keys.Contains(current, p, n)) {
         ++p;
         continue;
       }
       const std::u16string word = current.substr(p, n);
-      const std::u16string masks(n, mask);
-      for (std::size_t at = current.find(word); at != std::u16string::npos; at = current.find(word, at + n))
-        current.replace(at, n, masks);
+      if (word.find(mask) != std::u16string::npos) {
+        for (std::size_t at = current.find(word); at != std::u16string::npos; at = current.find(word, at + n))
+          current.replace(at, n, masks);
+      } else {
+        // The first place still whole at or after `from`, as find gives it.
+        int from = p;
+        for (const int at : places[word]) {
+          if (at < from || current.compare(static_cast<std::size_t>(at), n, word) != 0) continue;
+          current.replace(static_cast<std::size_t>(at), n, masks);
+          from = at + n;
+        }
+      }
       p += n;
     }
   }
