@@ -228,6 +228,11 @@ void PurchaseControl::OpenStore(const PayMethodMode& method, bool openStorePay) 
   engine::Object::Destroy(gameObject());
 }
 
-void PurchaseControl::Exit() { engine::Object::Destroy(gameObject()); }
+void PurchaseControl::Exit() {
+  // The player left: the screen goes at the end of the frame, and a press
+  // that comes before then orders nothing.
+  ordered_ = true;
+  engine::Object::Destroy(gameObject());
+}
 
 }  // namespace sdk

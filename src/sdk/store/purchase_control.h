@@ -53,6 +53,7 @@ class PurchaseControl : public engine::Behaviour {
   void QN_Purchase_Control(const PayMethodMode& method);
   // Opens the app store purchase (OpenStorePay as given) and closes.
   void StartStorePurchase(bool openStorePay);
+  // Closes the screen: no store opens from it after, in the same frame either.
   void Exit();
   // The pay-method lookup has ended (with or without methods).
   bool lookupDone() const { return lookupDone_; }
@@ -83,7 +84,7 @@ class PurchaseControl : public engine::Behaviour {
   void MakeButton(std::size_t slot, const PayMethodMode& method, const engine::Template& tpl, engine::Transform* parent);
   void Tell(const std::string& text);
   bool lookupDone_ = false;
-  bool ordered_ = false;  // one click, one store order
+  bool ordered_ = false;  // one click, one store order; none once the player left
 };
 
 }  // namespace sdk

@@ -110,6 +110,31 @@ TEST(ChooserWithServer, TheLookupGivesTheButtonsAndOneClickOpensOneStorePage) {
   engine::Application::SetOpenURLHandler({});
 }
 
+// The player leaves through the exit button and a pay-method button is
+// pressed in the same frame, before the screen is gone: the screen the
+// player closed opens no store page.
+TEST(ChooserWithServer, APressAfterTheExitButtonInTheSameFrameOpensNoStorePage) {
+  PublisherWorld w;
+  std::vector<std::string> opened;
+  engine::Application::SetOpenURLHandler([&](const std::string& url) { opened.push_back(url); });
+  ASSERT_NE(w.StartSdk(), nullptr);
+  QNSDKConector::Instance()->Payment("gem_60", "store.gem60", false, 1, std::string("probe"), std::string("cb-1"));
+  PurchaseControl* pc = Chooser();
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !Buttons(pc).empty() || !pc->notice.empty(); }));
+  engine::Button* exit = pc->exitBtn.get(pc);
+  engine::GameObject* method = Button(pc, "1");
+  ASSERT_TRUE(exit && method && method->GetComponent<engine::Button>());
+  engine::Ref<engine::GameObject> alive(pc->gameObject());
+  exit->Press();
+  method->GetComponent<engine::Button>()->Press();
+  PublisherWorld::Frame();
+  EXPECT_TRUE(opened.empty()) << opened.front();
+  EXPECT_FALSE(alive);
+  EXPECT_FALSE(QNSDKConector::UIMasking);
+  engine::Application::SetOpenURLHandler({});
+}
+
 TEST(ChooserWithServer, AnIconThatCannotBeHadLeavesTheTemplatesPicture) {
   PublisherWorld w;
   w.server().SetRule("/icons/qn.png", devtools::Misbehaviour::Fail);
