@@ -73,8 +73,9 @@ std::string Member(const VaskBaseData::Map& map, const char* key) {
   return VaskBaseData::TextOf(*it);
 }
 
-// A price text: kept as written when it is a finite number, so that no
-// digit of the amount is lost; std::invalid_argument otherwise.
+// A price text: kept as written when it is a finite number of zero or
+// more, so that no digit of the amount is lost; std::invalid_argument
+// otherwise (a price below zero would have the SDK charge a negative amount).
 std::string PriceText(const std::string& text) {
   const std::string_view t = util::Trim(text);
   const std::string s(t);
@@ -84,6 +85,7 @@ std::string PriceText(const std::string& text) {
   if (s.empty() || end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v) ||
       s.find_first_of("xXnN") != std::string::npos)
     throw std::invalid_argument("'" + s + "' is not a price");
+  if (std::signbit(v)) throw std::invalid_argument("'" + s + "' is below zero");
   return s;
 }
 

@@ -439,10 +439,19 @@ TEST_F(ScriptPay, RefusedRequestsSendNothingAndKeepTheEarlierCallback) {
   ASSERT_TRUE(lua.DoString(std::string("pay([[") + kItem + "]], 'kept')"));
   NativeSdkStandIn::ClearCalls();
   engine::LogCapture log;
-  std::string noPrice = kItem;
-  noPrice.replace(noPrice.find("12.3456789"), 10, "twelve");
-  ASSERT_TRUE(lua.DoString("pay([[" + noPrice + "]], 'noprice')"));
-  EXPECT_TRUE(log.Contains("商品价格获取失败，无法支付："));
+  // A price that is no number, or one below zero, which would have the
+  // SDK charge the player a negative amount.
+  struct Row {
+    const char* price;
+    const char* shown;
+  } rows[] = {{"twelve", "'twelve'"}, {"-12.3456789", "'-12.3456789'"}, {"-0", "'-0'"}, {" -6 ", "'-6'"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.price);
+    std::string badPrice = kItem;
+    badPrice.replace(badPrice.find("12.3456789"), 10, r.price);
+    ASSERT_TRUE(lua.DoString("pay([[" + badPrice + "]], 'badprice')"));
+    EXPECT_TRUE(log.Contains(std::string("商品价格获取失败，无法支付：") + r.shown));
+  }
   EXPECT_FALSE(lua.DoString("pay([[{not json]], 'broken')"));
   EXPECT_FALSE(lua.DoString("pay([[{\"id\":\"i\"}]], 'notype')"));
   ASSERT_TRUE(lua.DoString("pay('null', 'null')"));
