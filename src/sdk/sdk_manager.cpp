@@ -350,12 +350,16 @@ void SDKManager::PayItemAs(Build build, const std::string& json, lua::LuaFunctio
     d.SetData(AttrName::REAL_PRICE, price);
     d.SetData(AttrName::ITEM_DESC, Member(map, "desc"));
     d.SetData(AttrName::RATIO, Member(map, "ratio"));
+    // The item type: a 32-bit integer, 0 for anything else (a text past 32
+    // bits would otherwise wrap round to a small type).
     std::int32_t type = 0;
     {
       const std::string t = Member(map, "type");
       char* end = nullptr;
-      const long v = std::strtol(t.c_str(), &end, 10);
-      if (!t.empty() && end == t.c_str() + t.size()) type = static_cast<std::int32_t>(v);
+      errno = 0;
+      const long long v = std::strtoll(t.c_str(), &end, 10);
+      if (!t.empty() && end == t.c_str() + t.size() && errno != ERANGE && v >= INT32_MIN && v <= INT32_MAX)
+        type = static_cast<std::int32_t>(v);
     }
     const std::string count = Member(map, "count");
     const std::string countText = type == 1 ? count : std::string("1");

@@ -318,6 +318,11 @@ TEST_F(ScriptPay, ItemTypesAndReducedPayTypes) {
        "60", "60", "60Pack"},
       {R"({"pay_type":"1","id":"i","item_local_id":"l","amount":6,"desc":"d","ratio":"1","type":"0","count":"60","name":"Pack","cp_order":"o"})",
        "1", "60", "Pack"},
+      // A type past 32 bits is no type (2^32 + 1 is not 1), as text or as a number.
+      {R"({"pay_type":"1","id":"i","item_local_id":"l","amount":6,"desc":"d","ratio":"1","type":"4294967297","count":"60","name":"Pack","cp_order":"o"})",
+       "1", "60", "Pack"},
+      {R"({"pay_type":"1","id":"i","item_local_id":"l","amount":6,"desc":"d","ratio":"1","type":4294967297,"count":"60","name":"Pack","cp_order":"o"})",
+       "1", "60", "Pack"},
   };
   for (const Row& r : rows) {
     ASSERT_TRUE(lua.DoString(std::string("pay([[") + r.json + "]], 'x')"));
