@@ -1,5 +1,6 @@
 #include "ui/text/ui_image_text.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/core/debug.h"
@@ -36,7 +37,11 @@ void UIImageText::SetValue(std::int32_t value) {
 void UIImageText::SetValue(std::string_view text) {
   EnsureInit();
   const std::u16string units = engine::ToUtf16(text);
-  const std::size_t n = units.size();
+  const std::size_t n = std::min(units.size(), kMaxGlyphs);
+  if (units.size() > kMaxGlyphs)
+    engine::Debug::LogError("[UIImageText] " + name() + " was given " + std::to_string(units.size()) +
+                            " units, more than the " + std::to_string(kMaxGlyphs) +
+                            " glyphs a text shows; the rest show none");
   const std::size_t total = std::max(n, _images.size());
   const int atlas = static_cast<int>(_atlasType);
   float x = 0.0f;

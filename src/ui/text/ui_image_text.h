@@ -12,6 +12,7 @@
 // glyphs run left to right from the widget's left edge, _spacing apart; the
 // widget's width follows, with its own anchors and pivot. Glyphs a shorter
 // value does not need are disabled, never destroyed. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ class UIImageText : public engine::Behaviour {
  public:
   // The character whose glyph is the sprite _zeroSpriteId.
   static constexpr char16_t Zero = u'0';
+  // The most glyphs one text shows: each stands as an image object of its
+  // own, and a script's text may be any length. Units past it show no glyph,
+  // with an error line.
+  static constexpr std::size_t kMaxGlyphs = 256;
 
   engine::UiRef<engine::Image> RawImg;
   std::int32_t _zeroSpriteId = 0;
@@ -36,7 +41,7 @@ class UIImageText : public engine::Behaviour {
 
   // The value's decimal form (a minus sign first when negative).
   void SetValue(std::int32_t value);
-  // The text's glyphs, one per UTF-16 unit, laid out anew.
+  // The text's glyphs, one per UTF-16 unit up to kMaxGlyphs, laid out anew.
   void SetValue(std::string_view text);
   // RawImg shows that sprite of _atlasType at its native size; the other
   // glyphs and the widget's width stay.

@@ -140,6 +140,36 @@ TEST_F(TextOnClient, AScriptGivesTheSpriteDigitTextItsTemplateGlyph) {
   EXPECT_EQ(text->images()[0]->transform()->parent(), text->transform());
 }
 
+// A script's text may be any length, and every unit of it got a glyph object
+// of its own: a text of twenty thousand digits made twenty thousand. A text
+// shows its first glyphs up to the limit, says so in one error line, and a
+// shorter text reuses them without a word.
+TEST_F(TextOnClient, ASpriteDigitTextOfManyUnitsMakesNoMoreGlyphsThanItsLimit) {
+  ui::UIImageText* text = NumberText();
+  ASSERT_NE(text, nullptr);
+  constexpr int kLimit = static_cast<int>(ui::UIImageText::kMaxGlyphs);
+  {
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(R"(
+      manyDigits = GameObject.Find("Probe_Number"):GetComponent("UIImageText")
+      manyDigits:SetValue(string.rep("7", 20000))
+    )"));
+    EXPECT_EQ(text->transform()->childCount(), kLimit);
+    EXPECT_EQ(text->shownCount(), kLimit);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "[UIImageText] Probe_Number was given 20000 units, more than the " +
+                                                         std::to_string(kLimit) + " glyphs a text shows; the rest show none"));
+  }
+  engine::LogCapture log;
+  ASSERT_TRUE(Run(R"(manyDigits:SetValue("12") manyDigits = nil)"));
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  EXPECT_EQ(text->shownCount(), 2);
+  EXPECT_EQ(text->transform()->childCount(), kLimit) << "the glyphs are reused, never destroyed";
+  int enabled = 0;
+  for (const auto& g : text->images()) enabled += g && g->enabled() ? 1 : 0;
+  EXPECT_EQ(enabled, 2);
+}
+
 // A shrinking label tried every size from its best-fit maximum down: a
 // script's maximum of 2^31 - 1 was two billion layouts in one build (the
 // frame never came back), and sizes past what a glyph is drawn at were used.
