@@ -56,7 +56,8 @@ class TutorialNav final : public engine::Behaviour {
 
   engine::Ref<engine::Transform> _target;
   float Distance = 1.5f;
-  // The world height of every arrow when 0 or more; below 0 the arrows keep the route's heights.
+  // The world height of every arrow when 0 or more; below 0 (or endless, or
+  // no number) the arrows keep the route's heights.
   float ArrowHeight = -1.0f;
 
   const std::string& ArrowPath() const { return _arrowPath; }
@@ -121,7 +122,9 @@ bool TutorialNav::ForEachArrow(std::span<const engine::Vector3> corners, float d
   for (std::size_t i = 0; i + 1 < count; ++i) {
     engine::Vector3 start = corners[i];
     engine::Vector3 end = corners[i + 1];
-    if (arrowHeight >= 0.0f) start.y = end.y = arrowHeight;
+    // An endless height is no height: the segment along it would hold no
+    // number (infinity less itself), and so would every arrow on it.
+    if (arrowHeight >= 0.0f && std::isfinite(arrowHeight)) start.y = end.y = arrowHeight;
     const engine::Vector3 along = end - start;
     // Compared as a float before the conversion: the quotient may be far
     // past what an int holds, or infinite.

@@ -180,6 +180,28 @@ TEST_F(TutorialNavInTown, AScriptLaysTheTrailFromTheOwnPlayerOnceTheTemplateIsLo
   EXPECT_NEAR(wider[1].y, 0.2f, 1e-4f);
 }
 
+// A script's height of math.huge put every arrow at an endless height with a
+// rotation of no number (the segment between two endless heights measures no
+// number). A height that is no finite number keeps the route's heights, as a
+// negative one does.
+TEST_F(TutorialNavInTown, AHeightThatIsNoFiniteNumberKeepsTheRoutesHeights) {
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
+  for (const char* height : {"math.huge", "-math.huge", "0/0", "-1"}) {
+    SCOPED_TRACE(height);
+    ASSERT_TRUE(Run(std::string("nav.ArrowHeight = ") + height));
+    ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+    const std::vector<Vector3> arrows = Shown();
+    ASSERT_EQ(arrows.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(Near(arrows[static_cast<std::size_t>(i)], {0, 0, 1.5f * i}, 0.1f)) << i;
+    for (const auto& clone : Nav()->Pool()->GetAllObjects()) {
+      if (!clone || !clone->activeInHierarchy()) continue;
+      const engine::Quaternion r = clone->transform()->rotation();
+      EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.w));
+    }
+  }
+}
+
 TEST_F(TutorialNavInTown, TheTrailFollowsThePlayerAndANewTargetReplacesItInTheSameCall) {
   ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
   ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 60));
