@@ -906,6 +906,45 @@ TEST_F(ZoomShakeTest, ThePhaseLengthsPlaceTheZoomAndTheReturnZeroLengthsIncluded
   }
 }
 
+// A timeline's number past a float reads as an endless one: a zoom to an
+// endless field of view, or over an endless or no-number length, wrote a
+// field of view of no number (infinity times nothing) on every step while it
+// played. The camera's field of view stays a number all through, and is the
+// camera's own again once the command ends.
+TEST_F(ZoomShakeTest, AZoomWithAnEndlessFieldOfViewOrLengthNeverWritesOneOfNoNumber) {
+  struct Row {
+    const char* what;
+    json zoom;
+  };
+  const Row rows[] = {
+      {"endless field of view",
+       {{"Fov", 1e39}, {"FirstMotionDuration", 0.5}, {"LastMotionDuration", 0.5}, {"Start", 0}, {"End", 2}}},
+      {"endless field of view and lengths",
+       {{"Fov", 1e39}, {"FirstMotionDuration", 1e39}, {"LastMotionDuration", 1e39}, {"Start", 0}, {"End", 2}}},
+      {"endless lengths", {{"Fov", 30}, {"FirstMotionDuration", 1e39}, {"LastMotionDuration", 1e39}, {"Start", 0}, {"End", 2}}},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    json zoom = r.zoom;
+    zoom["type"] = "KyrelCmtCameraScale";
+    const std::string name = "Cam_Endless" + std::to_string(n++);
+    templates_[name] = CommandTimeline(name, 75, {{"Zoom", zoom}});
+  }
+  BootZoom();
+  n = 0;
+  for (const Row& r : rows) {
+    KyrelCmtTimeLineCtrl* t = Play("Cam_Endless" + std::to_string(n++));
+    ASSERT_NE(t, nullptr) << r.what;
+    Trace(t, [&](float at) {
+      EXPECT_TRUE(std::isfinite(Module().Fov())) << r.what << " t=" << at;
+      EXPECT_TRUE(std::isfinite(cam_->fieldOfView)) << r.what << " t=" << at;
+    });
+    Frames(1);
+    EXPECT_FLOAT_EQ(Module().Fov(), 60.0f) << r.what;
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f) << r.what;
+  }
+}
+
 TEST_F(ZoomShakeTest, AZoomLeftWithoutAFieldOfViewKeepsTheCamerasOwn) {
   json zoom = {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 1}, {"FirstMotionDuration", 0.2}};
   json unset = zoom;

@@ -40,11 +40,22 @@ void CameraScaleTimer::OnInit() {
 
 void CameraScaleTimer::OnUpdate(float stepTime) {
   ICameraRig* rig = FindCameraRig();
-  if (scaleTime_ >= duration_) {
+  // An endless goal (a number past a float in a timeline) or one of no
+  // number is no field of view: the timer ends and writes nothing, since
+  // the way to it would be no number (infinity times nothing) at each step.
+  if (!std::isfinite(targetFov_)) {
+    Timer::Stop();
+    return;
+  }
+  // A length of no number ends at once, as one of 0 does.
+  if (!(scaleTime_ < duration_)) {
     if (rig) rig->SetFov(targetFov_);
     Timer::Stop();
   } else if (rig) {
-    rig->SetFov(startFov_ + (targetFov_ - startFov_) * scaleTime_ / duration_);
+    // In double: the way between two far-apart views may be past a float,
+    // the point on it never is.
+    const double start = startFov_;
+    rig->SetFov(static_cast<float>(start + (targetFov_ - start) * scaleTime_ / duration_));
   }
   scaleTime_ += stepTime;
 }

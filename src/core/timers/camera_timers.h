@@ -2,7 +2,8 @@
 // Timers that animate the camera through the camera module ("CameraModule"
 // game module of the game manager registered as "GameManager"):
 // CameraScaleTimer moves the module's base field of view linearly to a
-// target and ends itself; CameraShakeTimer shakes the camera rig sideways or
+// target and ends itself (at once, writing nothing, for a target that is no
+// finite number); CameraShakeTimer shakes the camera rig sideways or
 // up and down, or the field of view, with a sine whose amplitude moves at a
 // constant rate toward zero. Without a camera module (a layer not wired, or
 // no game manager) the timers step without effect.
