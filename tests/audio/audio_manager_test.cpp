@@ -106,6 +106,22 @@ class AudioManagerTest : public ::testing::Test {
     am_->SetSEVolume(1.0f);
     am_->SkillVolume = 1.0f;
   }
+  // The voices' bundle loaded, its clips found by name as the client
+  // resolves a model's voice, and the model's audio component registered.
+  void ReadyVoices() {
+    assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst();
+    engine::AudioClip::SetResolver([abm](const std::string& name) -> std::shared_ptr<engine::AudioClip> {
+      for (const auto& [bundle, loaded] : abm->loadedBundles())
+        if (auto clip = std::dynamic_pointer_cast<engine::AudioClip>(loaded->GetAsset(name, "audio"))) return clip;
+      return nullptr;
+    });
+    bool loaded = false;
+    abm->LoadBundleAsync("vo_abc", "", assets::LoadedABType::UNLOAD_BY_DEPENDENCES,
+                         assets::AssetBundleLoadCallBack([&](assets::LoadedAB* ab) { loaded = ab != nullptr; }));
+    for (int i = 0; i < 10 && !loaded; ++i) Frames(1);
+    ASSERT_TRUE(loaded) << "the voices' bundle never loaded";
+    audio::AudioCtrl::RegisterComponent();
+  }
   // Plays the music and waits until it has loaded and risen.
   engine::AudioSource* Music(int id) {
     am_->Play(SoundType::BGM, id);
@@ -1003,18 +1019,9 @@ TEST_F(AudioManagerTest, AVolumeBelowZeroOrOfNoNumberIsSilenceAndNoneIsAboveFull
 // buffer back.
 TEST_F(AudioManagerTest, AVoiceWhoseBundleIsUnloadedWhileItPlaysFallsSilentAndItsBufferGoes) {
   Ready();
+  ReadyVoices();
+  if (HasFatalFailure()) return;
   assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst();
-  engine::AudioClip::SetResolver([abm](const std::string& name) -> std::shared_ptr<engine::AudioClip> {
-    for (const auto& [bundle, loaded] : abm->loadedBundles())
-      if (auto clip = std::dynamic_pointer_cast<engine::AudioClip>(loaded->GetAsset(name, "audio"))) return clip;
-    return nullptr;
-  });
-  bool loaded = false;
-  abm->LoadBundleAsync("vo_abc", "", assets::LoadedABType::UNLOAD_BY_DEPENDENCES,
-                       assets::AssetBundleLoadCallBack([&](assets::LoadedAB* ab) { loaded = ab != nullptr; }));
-  for (int i = 0; i < 10 && !loaded; ++i) Frames(1);
-  ASSERT_TRUE(loaded);
-  audio::AudioCtrl::RegisterComponent();
   engine::Template model(nlohmann::json{
       {"name", "Model"},
       {"components", {{{"type", "AudioCtrl"}, {"Clips", {{{"name", "vo_abc_skill_01"}, {"length", 1.0}}}}}}}});
@@ -1064,18 +1071,8 @@ TEST_F(AudioManagerTest, AVoiceNamedInItsTemplateIsHeardForTheLengthOfTheClipTha
       {"a shorter length", {{"name", "vo_abc_skill_01"}, {"length", 0.3}}},
   };
   Ready();
-  assets::AssetBundleModule* abm = assets::AssetBundleModule::GetInst();
-  engine::AudioClip::SetResolver([abm](const std::string& name) -> std::shared_ptr<engine::AudioClip> {
-    for (const auto& [bundle, loaded] : abm->loadedBundles())
-      if (auto clip = std::dynamic_pointer_cast<engine::AudioClip>(loaded->GetAsset(name, "audio"))) return clip;
-    return nullptr;
-  });
-  bool loaded = false;
-  abm->LoadBundleAsync("vo_abc", "", assets::LoadedABType::UNLOAD_BY_DEPENDENCES,
-                       assets::AssetBundleLoadCallBack([&](assets::LoadedAB* ab) { loaded = ab != nullptr; }));
-  for (int i = 0; i < 10 && !loaded; ++i) Frames(1);
-  ASSERT_TRUE(loaded);
-  audio::AudioCtrl::RegisterComponent();
+  ReadyVoices();
+  if (HasFatalFailure()) return;
   engine::AudioDevice& device = engine::AudioDevice::Get();
   device.SetCapture(true);
   const auto level = [&](int frames) {

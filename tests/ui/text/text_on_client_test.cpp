@@ -45,6 +45,19 @@ using engine::Vector2;
 
 class TextOnClient : public ui_test::ClientFrame {
  protected:
+  // The game server's time sync, with its clock that many seconds ahead of
+  // this machine's (behind when negative), taken in by the client.
+  void SyncServerClock(std::int64_t aheadSeconds) {
+    const std::int64_t now = engine::Clock::Get().WallMillis();
+    Packet::ServerTimeSync m;
+    m.set_time(now + aheadSeconds * 1000);
+    m.set_local_time(now + aheadSeconds * 1000);
+    ASSERT_TRUE(server->Push(Packet::SERVERTIME_SYNC, m));
+    ASSERT_TRUE(FramesOverLoopback([&] {
+      const std::int64_t offset = state::ServerTime::ServerOffsetMillis();
+      return offset > (aheadSeconds - 60) * 1000 && offset < (aheadSeconds + 60) * 1000;
+    })) << "the time sync never came";
+  }
   // A sprite-digit text as a template holds it: the shipped digit set
   // (UIOther rows 0 to 9, digit N 10 + N wide; -3 the minus sign).
   ui::UIImageText* NumberText() {
@@ -535,17 +548,6 @@ TEST_F(TextOnClient, ACountdownStartedAgainFromItsEndCallbackIsNotReportedComple
 TEST_F(TextOnClient, ACountdownEndsWhenATimeSyncMovesTheServerClockPastItsEnd) {
   JoinGameServer();
   if (HasFatalFailure()) return;
-  const auto sync = [this](std::int64_t aheadSeconds) {
-    const std::int64_t now = engine::Clock::Get().WallMillis();
-    Packet::ServerTimeSync m;
-    m.set_time(now + aheadSeconds * 1000);
-    m.set_local_time(now + aheadSeconds * 1000);
-    ASSERT_TRUE(server->Push(Packet::SERVERTIME_SYNC, m));
-    ASSERT_TRUE(FramesOverLoopback([&] {
-      const std::int64_t offset = state::ServerTime::ServerOffsetMillis();
-      return offset > (aheadSeconds - 60) * 1000 && offset < (aheadSeconds + 60) * 1000;
-    })) << "the time sync never came";
-  };
   const struct {
     const char* what;
     std::int64_t aheadSeconds;
@@ -557,7 +559,7 @@ TEST_F(TextOnClient, ACountdownEndsWhenATimeSyncMovesTheServerClockPastItsEnd) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    sync(0);
+    SyncServerClock(0);
     ASSERT_TRUE(Run(R"(
       local go = GameObject.New("Probe_Countdown", "RectTransform")
       countdownText = go:AddComponent("Text")
@@ -568,7 +570,7 @@ TEST_F(TextOnClient, ACountdownEndsWhenATimeSyncMovesTheServerClockPastItsEnd) {
     )"));
     Step(2);
     EXPECT_EQ(String("ended"), "no");
-    sync(r.aheadSeconds);
+    SyncServerClock(r.aheadSeconds);
     Step(2);
     ASSERT_TRUE(Run("saved = tostring(timer:GetSavedTime()) shown = countdownText.text"));
     EXPECT_EQ(String("ended"), "7");
@@ -586,17 +588,6 @@ TEST_F(TextOnClient, ACountdownEndsWhenATimeSyncMovesTheServerClockPastItsEnd) {
 TEST_F(TextOnClient, ACountdownReportsItsProgressWithinItsCountWhenATimeSyncMovesTheClock) {
   JoinGameServer();
   if (HasFatalFailure()) return;
-  const auto sync = [this](std::int64_t aheadSeconds) {
-    const std::int64_t now = engine::Clock::Get().WallMillis();
-    Packet::ServerTimeSync m;
-    m.set_time(now + aheadSeconds * 1000);
-    m.set_local_time(now + aheadSeconds * 1000);
-    ASSERT_TRUE(server->Push(Packet::SERVERTIME_SYNC, m));
-    ASSERT_TRUE(FramesOverLoopback([&] {
-      const std::int64_t offset = state::ServerTime::ServerOffsetMillis();
-      return offset > (aheadSeconds - 60) * 1000 && offset < (aheadSeconds + 60) * 1000;
-    })) << "the time sync never came";
-  };
   const struct {
     const char* what;
     std::int64_t aheadSeconds;
@@ -607,7 +598,7 @@ TEST_F(TextOnClient, ACountdownReportsItsProgressWithinItsCountWhenATimeSyncMove
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    sync(0);
+    SyncServerClock(0);
     ASSERT_TRUE(Run(R"(
       local go = GameObject.New("Probe_Countdown", "RectTransform")
       go:AddComponent("Text")
@@ -617,7 +608,7 @@ TEST_F(TextOnClient, ACountdownReportsItsProgressWithinItsCountWhenATimeSyncMove
       timer:StartTimer(60, 0)
     )"));
     Step(2);
-    sync(r.aheadSeconds);
+    SyncServerClock(r.aheadSeconds);
     Step(3);
     ASSERT_TRUE(Run(R"(
       outside = {}
