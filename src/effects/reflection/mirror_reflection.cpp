@@ -45,16 +45,25 @@ void MirrorReflection::WaterTileBeingRendered(engine::Transform* /*tile*/, engin
 }
 
 void MirrorReflection::RenderHelpCameras(engine::Camera* viewing) {
-  if (!viewing) return;
+  // A request from inside the help camera's own draw (a mirror's camera, or
+  // another surface's, sees this surface) waits: the one help camera is
+  // drawing the first viewer's reflection, and the surface shows it.
+  if (!viewing || drawing_) return;
   if (!renderedThisFrame_) renderedThisFrame_ = std::make_unique<std::vector<Rendered>>();
-  Rendered* entry = nullptr;
-  for (Rendered& r : *renderedThisFrame_)
-    if (r.camera.raw() == viewing && r.camera) entry = &r;
-  if (!entry) entry = &renderedThisFrame_->emplace_back(Rendered{engine::Ref<engine::Camera>(viewing), false});
-  if (entry->done && !UpdateSceneView) return;
+  std::vector<Rendered>& rendered = *renderedThisFrame_;
+  std::size_t at = rendered.size();
+  for (std::size_t i = 0; i < rendered.size(); ++i)
+    if (rendered[i].camera.raw() == viewing && rendered[i].camera) at = i;
+  if (at == rendered.size()) rendered.push_back(Rendered{engine::Ref<engine::Camera>(viewing), false});
+  if (rendered[at].done && !UpdateSceneView) return;
   if (!helpCamera_) helpCamera_ = engine::Ref<engine::Camera>(CreateHelpCamera(viewing));
+  drawing_ = true;
+  struct Drawing {
+    bool& on;
+    ~Drawing() { on = false; }
+  } drawing{drawing_};
   RenderMirroredView(viewing, helpCamera_.get());
-  entry->done = true;
+  rendered[at].done = true;
 }
 
 engine::Camera* MirrorReflection::CreateHelpCamera(engine::Camera* viewing) {

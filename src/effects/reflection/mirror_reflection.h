@@ -5,9 +5,11 @@
 // texture of half the first viewing camera's pixel size, and the surface's
 // material gets it as "_ReflectionTex". Each viewing camera renders it once
 // a frame (every request with UpdateSceneView). The help camera never draws
-// layer 4, where the surface belongs. The inverted-culling flag and the
-// pixel light count are put back as they were after each render; disabling
-// or destroying the behaviour destroys the help camera with its texture.
+// layer 4, where the surface belongs; a request made while the help camera
+// draws (a mirror's camera sees the surface) does nothing. The
+// inverted-culling flag and the pixel light count are put back as they were
+// after each render; disabling or destroying the behaviour destroys the help
+// camera with its texture.
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +61,7 @@ class MirrorReflection : public engine::Behaviour {
     bool done = false;
   };
   std::unique_ptr<std::vector<Rendered>> renderedThisFrame_;
+  bool drawing_ = false;  // the help camera is drawing (see RenderHelpCameras)
 };
 
 }  // namespace effects

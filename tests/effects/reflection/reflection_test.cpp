@@ -8,6 +8,7 @@
 // screen point falls, and the sky elsewhere.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -179,6 +180,42 @@ TEST_F(ReflectionTest, WaterRendersOncePerViewerAndFrame) {
   engine::Ref<Camera> held(help);
   water->SetEnabled(false);
   EXPECT_FALSE(held);
+}
+
+// A mirror standing over water, each in the other's view as the water's
+// expected layer 4 lets it be: the mirror's camera sees the water, which
+// asks for its reflection again while its help camera is still drawing for
+// the viewer. That draw keeps the viewer's mirrored view, the water waits
+// for it to end, and the viewer's next request in the frame draws nothing.
+TEST_F(ReflectionTest, WaterSeenInAMirrorWhileDrawingItsReflectionKeepsTheViewersDraw) {
+  GameObject* surface = Surface("Water", Vector3(0, 0, 0), Vector3(0, 0, 0), 4);
+  auto* water = surface->AddComponent<effects::MirrorReflection>();
+  // Turned so that its up direction is (0, 0, -1): a wall facing the viewer.
+  GameObject* wall = Surface("Mirror", Vector3(0, 1, 5), Vector3(-90, 0, 0), 0);
+  auto* mirror = wall->AddComponent<effects::Mirror>();
+  Camera* viewer = Viewer("Eye", Vector3(0, 3, 0), Vector3(20, 0, 0));
+  engine::Engine::Get().Step(0.016f);
+  Camera* help = water->helpCamera();
+  ASSERT_TRUE(help);
+  ASSERT_TRUE(mirror->ReflectionCameraFor(*viewer));
+  const Matrix4x4 mirrored = viewer->worldToCameraMatrix() * Reflect(Vector3(0, 1, 0), -0.07f);
+  auto drawsOfHelp = [&] {
+    int n = 0;
+    for (const engine::CameraDraw& cd : engine::RenderLog::draws()) n += cd.camera.raw() == help ? 1 : 0;
+    return n;
+  };
+  bool viewersDraw = false;
+  for (const engine::CameraDraw& cd : engine::RenderLog::draws()) {
+    if (cd.camera.raw() != help) continue;
+    bool same = true;
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) same = same && std::abs(cd.worldToCamera[c][r] - mirrored[c][r]) < 1e-4f;
+    viewersDraw = viewersDraw || same;
+  }
+  EXPECT_TRUE(viewersDraw) << "the viewer's reflection was drawn with another camera's view";
+  const int drawn = drawsOfHelp();
+  water->WaterTileBeingRendered(surface->transform(), viewer);
+  EXPECT_EQ(drawsOfHelp(), drawn) << "the viewer drew the water's reflection twice in a frame";
 }
 
 // A flat surface facing up with the reflection's material, a red cube above
