@@ -114,12 +114,13 @@ void Mirror::OnWillRenderObject() {
   const engine::Vector3 pos = transform()->position();
   const engine::Vector3 n = Normal();
   CopyCameraSettings(*viewing, refl);
-  const engine::Vector4 plane = ReflectionPlane(pos, n, clipPlaneOffset);
+  const float offset = offset_.Usable(clipPlaneOffset, "Mirror", gameObject()->name());
+  const engine::Vector4 plane = ReflectionPlane(pos, n, offset);
   const engine::Matrix4x4 reflection = BuildReflectionMatrix(plane);
   const engine::Vector3 oldPos = viewing->transform()->position();
   const engine::Vector3 newPos = TransformPoint(reflection, oldPos);
   refl->set_worldToCameraMatrix(viewing->worldToCameraMatrix() * reflection);
-  const engine::Vector4 clip = PlaneInCameraSpace(*refl, pos, n, 1.0f, clipPlaneOffset);
+  const engine::Vector4 clip = PlaneInCameraSpace(*refl, pos, n, 1.0f, offset);
   refl->set_projectionMatrix(viewing->CalculateObliqueMatrix(clip));
   refl->set_cullingMatrix(viewing->projectionMatrix() * viewing->worldToCameraMatrix());
   refl->cullingMask = reflectLayers;

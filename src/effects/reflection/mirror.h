@@ -14,6 +14,7 @@
 
 #include "engine/objects/component.h"
 #include "engine/objects/object.h"
+#include "effects/reflection/reflection_math.h"
 #include "engine/render/camera.h"
 
 namespace effects {
@@ -29,7 +30,8 @@ class Mirror : public engine::Behaviour {
   // 2048): 24 MiB of colour and depth, far more than a mirror needs.
   static constexpr int kMaxTextureSize = 2048;
   int textureSize = kDefaultTextureSize;
-  float clipPlaneOffset = 0.07f;
+  // Of no number or past ClipPlaneOffset::kMost, it reflects at the default.
+  float clipPlaneOffset = ClipPlaneOffset::kDefault;
   int reflectLayers = -1;
 
   void OnWillRenderObject() override;
@@ -60,6 +62,7 @@ class Mirror : public engine::Behaviour {
   void Clear();
 
   std::vector<Reflection> reflections_;  // one per viewing camera
+  ClipPlaneOffset offset_;               // clipPlaneOffset as it is used
   static inline bool s_rendering = false;
 };
 

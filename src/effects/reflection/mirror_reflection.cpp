@@ -113,11 +113,12 @@ void MirrorReflection::RenderMirroredView(engine::Camera* viewing, engine::Camer
   help->transform()->SetPosition(viewing->transform()->position());
   const engine::Vector3 pos = transform()->position();
   const engine::Vector3 n = transform()->up();
-  const engine::Matrix4x4 reflection = BuildReflectionMatrix(ReflectionPlane(pos, n, clipPlaneOffset));
+  const float offset = offset_.Usable(clipPlaneOffset, "MirrorReflection", gameObject()->name());
+  const engine::Matrix4x4 reflection = BuildReflectionMatrix(ReflectionPlane(pos, n, offset));
   lastViewerPosition_ = viewing->transform()->position();
   const engine::Vector3 newPos = TransformPoint(reflection, lastViewerPosition_);
   help->set_worldToCameraMatrix(viewing->worldToCameraMatrix() * reflection);
-  const engine::Vector4 clip = PlaneInCameraSpace(*help, pos, n, 1.0f, clipPlaneOffset);
+  const engine::Vector4 clip = PlaneInCameraSpace(*help, pos, n, 1.0f, offset);
   help->set_projectionMatrix(MakeObliqueProjection(viewing->projectionMatrix(), clip));
   help->transform()->SetPosition(newPos);
   e = viewing->transform()->eulerAngles();

@@ -16,6 +16,7 @@
 
 #include "engine/objects/component.h"
 #include "engine/objects/object.h"
+#include "effects/reflection/reflection_math.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 
@@ -28,7 +29,8 @@ class MirrorReflection : public engine::Behaviour {
   bool reflectSkybox = true;
   bool m_DisablePixelLights = false;
   bool UpdateSceneView = false;
-  float clipPlaneOffset = 0.07f;
+  // Of no number or past ClipPlaneOffset::kMost, it reflects at the default.
+  float clipPlaneOffset = ClipPlaneOffset::kDefault;
   static constexpr const char* texturePropertyName = "_ReflectionTex";
 
   void WaterTileBeingRendered(engine::Transform* tile, engine::Camera* viewing);
@@ -61,6 +63,7 @@ class MirrorReflection : public engine::Behaviour {
     bool done = false;
   };
   std::unique_ptr<std::vector<Rendered>> renderedThisFrame_;
+  ClipPlaneOffset offset_;  // clipPlaneOffset as it is used
   bool drawing_ = false;  // the help camera is drawing (see RenderHelpCameras)
 };
 

@@ -1,5 +1,10 @@
 #include "effects/reflection/reflection_math.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/debug.h"
 #include "engine/render/camera.h"
 
 namespace effects {
@@ -43,6 +48,21 @@ engine::Vector4 PlaneInCameraSpace(const engine::Camera& camera, const engine::V
 
 engine::Vector4 ReflectionPlane(const engine::Vector3& pos, const engine::Vector3& n, float offset) {
   return {n.x, n.y, n.z, -glm::dot(n, pos) - offset};
+}
+
+float ClipPlaneOffset::Usable(float asked, const char* owner, const std::string& surface) {
+  if (std::abs(asked) <= kMost) return asked;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(asked);
+  if (!said_ || saidBits_ != bits) {
+    said_ = true;
+    saidBits_ = bits;
+    char text[160];
+    std::snprintf(text, sizeof text, "' asks for a clip plane offset of %g, out of %g to %g: it reflects at %g",
+                  static_cast<double>(asked), static_cast<double>(-kMost), static_cast<double>(kMost),
+                  static_cast<double>(kDefault));
+    engine::Debug::LogError(std::string("[") + owner + "] '" + surface + text);
+  }
+  return kDefault;
 }
 
 }  // namespace effects

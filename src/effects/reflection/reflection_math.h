@@ -2,6 +2,9 @@
 // The mathematics of planar reflections, shared by the mirror and the water:
 // planes are (a, b, c, d) with a x + b y + c z + d = 0, matrices apply to
 // column vectors and A x B applies B first.
+#include <cstdint>
+#include <string>
+
 #include "engine/math/math.h"
 
 namespace engine {
@@ -22,6 +25,23 @@ engine::Vector4 PlaneInCameraSpace(const engine::Camera& camera, const engine::V
 // The world plane a reflection is taken about: through `pos`, facing `n`,
 // pushed `offset` back along it: (n, -(n . pos) - offset).
 engine::Vector4 ReflectionPlane(const engine::Vector3& pos, const engine::Vector3& n, float offset);
+
+// The clip plane offset a surface reflects at, as its scene or template set
+// it. An offset of no number, or one past kMost either way (the reflection's
+// products would leave a float's range), pushes the plane where no number is
+// and shows nothing: it reflects at kDefault instead, with an error line
+// naming the surface once for each offset refused.
+class ClipPlaneOffset {
+ public:
+  static constexpr float kDefault = 0.07f;
+  static constexpr float kMost = 1.0e6f;
+  // `owner` is the behaviour's name for the error line ("Mirror").
+  float Usable(float asked, const char* owner, const std::string& surface);
+
+ private:
+  bool said_ = false;
+  std::uint32_t saidBits_ = 0;  // the offset last refused, bit for bit
+};
 
 // A point through a matrix, with the homogeneous divide.
 engine::Vector3 TransformPoint(const engine::Matrix4x4& m, const engine::Vector3& p);

@@ -315,6 +315,52 @@ TEST_F(ReflectionTest, AMirrorFromATemplateKeepsItsTextureToASideTheDeviceDrawsI
   }
 }
 
+// A reflection's clip offset as a scene's template gives it: one past a
+// float (read as an infinity), or so far that the reflection's products
+// leave a float's range, would push the plane where no number is, and the
+// surface would show no reflection. It is refused with an
+// error line naming the surface, which then reflects at the default offset
+// and still shows the cube; a finite offset is kept as it is.
+TEST_F(ReflectionTest, AReflectionFromATemplateKeepsItsPlaneWhereNumbersAre) {
+  ZQ_REQUIRE_GPU();
+  struct Row {
+    const char* type;
+    int layer;
+    const char* offset;
+    bool refused;
+  };
+  for (const Row& row : {Row{"Mirror", 0, "1e39", true}, Row{"Mirror", 0, "-1e39", true},
+                         Row{"Mirror", 0, "3e38", true}, Row{"MirrorReflection", 4, "1e39", true},
+                         Row{"MirrorReflection", 4, "-1e39", true},
+                         Row{"Mirror", 0, "0.03", false}, Row{"MirrorReflection", 4, "0.03", false}}) {
+    SCOPED_TRACE(std::string(row.type) + " clipPlaneOffset " + row.offset);
+    engine::ResetWorld();
+    effects::InstallEffects();
+    ReflectingScene scene(row.layer);
+    engine::Object::DestroyImmediate(scene.surface);
+    auto tpl = engine::Template::Parse(
+        std::string(R"({"name": "Surface", "layer": )") + std::to_string(row.layer) +
+        R"(, "scale": [0.6, 1, 0.6], "components": [{"type": "MeshFilter", "mesh": "Plane"},
+        {"type": "MeshRenderer", "material": "Reflecting", "shader": "FX/MirrorReflection"},
+        {"type": ")" + row.type + R"(", "clipPlaneOffset": )" + row.offset + "}]}");
+    ASSERT_TRUE(tpl);
+    engine::LogCapture log;
+    scene.surface = engine::Object::Instantiate(*tpl);
+    ASSERT_EQ(scene.surface->layer(), row.layer);
+    // The water's material carries the texture it is given, as the shipped water's does.
+    scene.surface->GetComponent<engine::MeshRenderer>()->sharedMaterial()->SetTexture("_ReflectionTex", "");
+    engine::Engine::Get().Step(0.016f);
+    EXPECT_EQ(log.Count(engine::LogType::Error), row.refused ? 1u : 0u);
+    if (row.refused) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[") + row.type + "] '" + scene.surface->name() +
+                                                           "' asks for a clip plane offset of "));
+    }
+    scene.ExpectReflection(row.layer == 4 ? engine::Color32{128, 128, 128, 255} : engine::Color32{0, 0, 255, 255});
+    engine::Engine::Get().Step(0.016f);
+    EXPECT_EQ(log.Count(engine::LogType::Error), row.refused ? 1u : 0u) << "said once";
+  }
+}
+
 // A mirror's room left inactive (not destroyed, as a scene kept loaded is):
 // the reflection's target and its depth go from the device once the frame
 // that drew it has run, though the surface's renderer still keeps its last
