@@ -105,6 +105,14 @@ void DeviceTool::ResolutionScale(float scale) {
     const float px = lx + (rw - lx) * t, py = ly + (rh - ly) * t;
     // A screen no larger than the fitted design size is never scaled.
     if (px >= rw || py >= rh) return;
+    // A design a script set with a side of 0 or below may scale to less
+    // than a pixel, or to a side no int holds: the size chosen before stays.
+    if (!(px >= 1.0f && py >= 1.0f)) {
+      engine::Debug::LogError("[DeviceTool] a design size of " + std::to_string(DevWidth) + " x " +
+                              std::to_string(DevHeight) + " scales to no size at " + General(scale) +
+                              ": the render resolution is left as it is");
+      return;
+    }
     keptWidth_ = static_cast<int>(std::ceil(px));
     keptHeight_ = static_cast<int>(std::ceil(py));
   }

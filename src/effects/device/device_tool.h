@@ -45,7 +45,8 @@ class DeviceTool {
   static int eAALevel() { return static_cast<int>(currentAALevel_); }
 
   // Chooses and applies a render resolution between the design size (0)
-  // and the native size (1).
+  // and the native size (1). A design size that scales to no size (a side
+  // below 1 pixel) changes nothing, with an error line.
   static void ResolutionScale(float scale);
   // Sets the kept render resolution again where the screen differs from it.
   static void KeepResolution();

@@ -169,6 +169,43 @@ TEST_F(DeviceToolTest, ScriptsScaleTheResolutionWithinItsEnds) {
   EXPECT_EQ(engine::Screen::height(), 765);
 }
 
+// A design size a script set that scales to no size (the low end of the
+// scale a side below 1 pixel, or past an int) is refused with an error line
+// naming it: the size kept by the graphic level stays, and so does the
+// screen. One the scale fits to a size is scaled to as ever.
+TEST_F(DeviceToolTest, AScriptsDesignSizeThatScalesToNoSizeKeepsTheKeptResolution) {
+  effects::InstallEffects();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  const struct {
+    const char* width;
+    const char* height;
+    bool refused;
+    int wantW, wantH;
+  } rows[] = {{"800", "-2147483648", true, 1360, 765}, {"800", "-450", true, 1360, 765},
+              {"0", "0", true, 1360, 765},             {"-2147483648", "450", false, 800, 450},
+              {"800", "0", false, 800, 450},           {"400", "225", false, 400, 225}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string("design ") + r.width + " x " + r.height);
+    DeviceTool::ResetForTests();
+    engine::Screen::SetResolution(1920, 1080);
+    DeviceTool::ApplyGraphicLevel(2);  // keeps 1360 x 765
+    engine::LogCapture log;
+    ASSERT_TRUE(lua->DoString(std::string("DeviceTool.DevWidth = ") + r.width + " DeviceTool.DevHeight = " + r.height +
+                              " DeviceTool.ResolutionScale(0)"));
+    EXPECT_EQ(DeviceTool::KeptWidth(), r.wantW);
+    EXPECT_EQ(DeviceTool::KeptHeight(), r.wantH);
+    EXPECT_EQ(engine::Screen::width(), r.wantW);
+    EXPECT_EQ(engine::Screen::height(), r.wantH);
+    EXPECT_EQ(log.Count(engine::LogType::Error), r.refused ? 1u : 0u);
+    if (r.refused) {
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[DeviceTool] a design size of ") + r.width + " x " +
+                                                           r.height + " scales to no size"));
+    }
+  }
+}
+
 TEST_F(DeviceToolTest, LogLines) {
   engine::Screen::SetResolution(2340, 1080);
   Device("mem=1536,api=28");
