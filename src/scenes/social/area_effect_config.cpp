@@ -82,13 +82,17 @@ struct ConfigsField {
   S& saved;
   void Save(engine::FieldSaver& f, const char* key) const {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& e : configs) {
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+      const auto& e = configs[i];
       if (!e) {
         list.push_back(nullptr);
         continue;
       }
       engine::UiRef<engine::Animator> anim;
       anim.set(e->m_EffectAnimator.get());
+      // A holder that has not woken keeps its entries' paths unlooked-up: a
+      // copy of it takes them, to look them up below itself.
+      if (!e->m_EffectAnimator && i < saved.size()) anim = saved[i];
       nlohmann::json entry = nlohmann::json::object();
       engine::FieldSaver fields(f.owner(), entry);
       fields("m_EffectAnimator", engine::RefPathOrNull(anim));

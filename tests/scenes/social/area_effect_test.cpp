@@ -265,5 +265,36 @@ TEST_F(AreaEffectTest, AHolderFromSceneDataNamesItsEntriesAndFindsTheirAnimators
   EXPECT_EQ(town_->ActiveAreaEffectCount(), 3u);
 }
 
+// A holder kept inactive as the model of further zones (its entries' paths
+// not looked up yet, as it never woke) is copied with those paths: each copy
+// finds the animators below itself once it wakes.
+TEST_F(AreaEffectTest, ACopyOfAHolderThatNeverWokeFindsItsOwnAnimators) {
+  auto tpl = engine::Template::Parse(R"({"name": "FountainModel", "active": false, "components": [
+      {"type": "BoxCollider", "isTrigger": true, "size": [3, 3, 3]},
+      {"type": "AreaEffectConfigObj", "m_Configs": [{"m_EffectAnimator": "Fx/Water"}]}],
+      "children": [{"name": "Fx", "children": [{"name": "Water", "components": [{"type": "Animator"}]}]}]})");
+  ASSERT_TRUE(tpl);
+  engine::GameObject* model = engine::Object::Instantiate(*tpl);
+  ASSERT_FALSE(model->activeSelf());
+  engine::GameObject* copy = engine::Object::Instantiate(model);
+  ASSERT_NE(copy, nullptr);
+  copy->SetActive(true);
+  auto* holder = copy->GetComponent<AreaEffectConfigObj>();
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(holder->m_Configs.size(), 1u);
+  ASSERT_NE(holder->m_Configs[0], nullptr);
+  engine::Animator* water = copy->transform()->Find("Fx/Water")->gameObject()->GetComponent<engine::Animator>();
+  EXPECT_EQ(holder->m_Configs[0]->m_EffectAnimator.get(), water);
+  // The model itself, woken later, still finds its own.
+  model->SetActive(true);
+  auto* own = model->GetComponent<AreaEffectConfigObj>();
+  EXPECT_EQ(own->m_Configs[0]->m_EffectAnimator.get(),
+            model->transform()->Find("Fx/Water")->gameObject()->GetComponent<engine::Animator>());
+  // The copy's effect starts when the own character walks in.
+  copy->transform()->SetPosition({0, 1, 0});
+  Until(0.3f);
+  EXPECT_TRUE(water->GetBool("Start"));
+}
+
 }  // namespace
 }  // namespace town_test
