@@ -1,4 +1,8 @@
 // The scripts' names for the battle's geometry and head-up pieces.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "battle/actors/kyrel_battle_formation.h"
 #include "battle/hud/battle_count_down.h"
 #include "battle/hud/install_hud.h"
@@ -10,6 +14,14 @@
 namespace battle {
 
 namespace {
+
+// A script's whole number as the int nearest to it: the binding's own
+// reading keeps only the low 32 bits of one past an int, so 2^32 + 120
+// would reach the battle as 120.
+int NearestInt(std::int64_t v) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 void BindFormation(lua::State& s) {
   using F = KyrelBattleFormation;
@@ -46,15 +58,15 @@ void BindTexts(lua::State& s) {
   c.Base<engine::Behaviour>()
       .Method("SetPoolItemData", &T::SetPoolItemData)
       .Method("ResetDamageOffset", &T::ResetDamageOffset)
-      .Method("DisplayTextDamage", [](T& t, int v, GameObject* at) { t.DisplayTextDamage(v, at); })
-      .Method("DisplayTextRecover", [](T& t, int v, GameObject* at) { t.DisplayTextRecover(v, at); })
-      .Method("DisplayTexCritical", [](T& t, int v, GameObject* at) { t.DisplayTexCritical(v, at); })
+      .Method("DisplayTextDamage", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTextDamage(NearestInt(v), at); })
+      .Method("DisplayTextRecover", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTextRecover(NearestInt(v), at); })
+      .Method("DisplayTexCritical", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTexCritical(NearestInt(v), at); })
       .Method("DisplayTexAbsorb", [](T& t, const std::string& v, GameObject* at) { t.DisplayTexAbsorb(v, at); })
-      .Method("DisplayImgDefense", [](T& t, int v, GameObject* at) { t.DisplayImgDefense(v, at); })
+      .Method("DisplayImgDefense", [](T& t, std::int64_t v, GameObject* at) { t.DisplayImgDefense(NearestInt(v), at); })
       .Method("DisplayTexSkillDescribe",
               [](T& t, const std::string& v, GameObject* at) { t.DisplayTexSkillDescribe(v, at); })
-      .Method("DisplayTexBuffBenefit", [](T& t, int v, GameObject* at) { t.DisplayTexBuffBenefit(v, at); })
-      .Method("DisplayTexBuffHarmful", [](T& t, int v, GameObject* at) { t.DisplayTexBuffHarmful(v, at); })
+      .Method("DisplayTexBuffBenefit", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTexBuffBenefit(NearestInt(v), at); })
+      .Method("DisplayTexBuffHarmful", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTexBuffHarmful(NearestInt(v), at); })
       .Method("OnDestroy", [](T& t) { t.OnDestroy(); });
   for (int k = 0; k < T::kKindCount; ++k) {
     const auto kind = static_cast<T::Kind>(k);

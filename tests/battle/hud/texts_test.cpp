@@ -323,3 +323,38 @@ TEST_F(TextsTest, TheScriptsShowTextsByTheirNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number past an int from the scripts (a damage summed past 32 bits, an
+// id typed wrong) shows the int nearest to it, never the low 32 bits of it:
+// 2^32 + 120 is not a damage of 120, nor 2^32 + 501 the buff name of 501.
+TEST_F(TextsTest, AScriptNumberPastAnIntShowsTheNearestIntNotItsLowBits) {
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    texts = GameObject.Find("BattleTexts"):GetComponent("TextHPValueCtrl")
+    texts:SetPoolItemData()
+    local actor = GameObject.Find("ActorA")
+    texts:DisplayTextDamage(4294967416, actor)
+    texts:DisplayTextDamage(-4294967416, actor)
+    texts:DisplayTextDamage(1e10, actor)
+    texts:DisplayTextRecover(4294967326, actor)
+    texts:DisplayTexCritical(-8589934593, actor)
+    texts:DisplayTexBuffBenefit(4294967797, actor)
+    texts:DisplayTexBuffHarmful(4294967798, actor)
+  )"));
+  const std::vector<GameObject*> damage = Shown(texts_, K::kDamage);
+  ASSERT_EQ(damage.size(), 3u);
+  struct Row {
+    GameObject* text;
+    const char* digits;
+  };
+  for (const Row& r : {Row{damage[0], "2147483647"}, Row{damage[1], "2147483648"}, Row{damage[2], "2147483647"},
+                       Row{Shown(texts_, K::kRecover)[0], "2147483647"},
+                       Row{Shown(texts_, K::kCritical)[0], "2147483648"}})
+    EXPECT_EQ(Digits(r.text), r.digits);
+  EXPECT_EQ(Label(Shown(texts_, K::kBuffBenefit)[0]), "ERROR_TEXT");
+  EXPECT_EQ(Label(Shown(texts_, K::kBuffHarmful)[0]), "ERROR_TEXT");
+}
+
+}  // namespace
