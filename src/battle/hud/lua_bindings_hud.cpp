@@ -46,9 +46,13 @@ void BindCountDown(lua::State& s) {
   using C = BattleCountDown;
   s.BindClass<C>("BattleCountDown")
       .Base<engine::Behaviour>()
-      .Method("SetStartTime", &C::SetStartTime)
-      .Property("m_currentTime", &C::m_currentTime)
-      .Property("m_countNumber", &C::m_countNumber);
+      .Method("SetStartTime", [](C& c, std::int64_t seconds) { c.SetStartTime(NearestInt(seconds)); })
+      .Property(
+          "m_currentTime", [](C& c) { return c.m_currentTime; },
+          [](C& c, std::int64_t v) { c.m_currentTime = NearestInt(v); })
+      .Property(
+          "m_countNumber", [](C& c) { return c.m_countNumber; },
+          [](C& c, std::int64_t v) { c.m_countNumber = NearestInt(v); });
 }
 
 void BindTexts(lua::State& s) {

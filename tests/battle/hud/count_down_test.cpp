@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,33 @@ TEST_F(CountDownTest, TheScriptsStartAndReadACountdown) {
   EXPECT_DOUBLE_EQ(Number("seen"), 2);
   PassSecond(2);
   EXPECT_EQ(Shown(), "8");
+}
+
+// A time past an int from the scripts counts from the int nearest to it,
+// never from its low 32 bits: 2^32 + 10 seconds is no 10 s countdown, and
+// -(2^32 - 1) is run out, not one second to go.
+TEST_F(CountDownTest, AScriptTimePastAnIntCountsFromTheNearestIntNotItsLowBits) {
+  Make();
+  Scripts();
+  struct Row {
+    const char* code;
+    int count;          // the counter straight after
+    const char* shown;  // the label after the next frame
+  };
+  for (const Row& r : {Row{"cd:SetStartTime(4294967306)", INT_MAX, "2147483646"},
+                       Row{"cd:SetStartTime(1e12)", INT_MAX, "2147483646"},
+                       Row{"cd:SetStartTime(-4294967295)", INT_MIN + 1, "left alone"},
+                       Row{"cd.m_countNumber = 4294967305", INT_MAX, nullptr},
+                       Row{"cd.m_countNumber = -4294967295", INT_MIN, nullptr}}) {
+    SCOPED_TRACE(r.code);
+    text_->set_text("left alone");
+    ASSERT_TRUE(Run(std::string("cd = GameObject.Find('CountDown'):GetComponent('BattleCountDown'); ") + r.code +
+                    "; count = cd.m_countNumber"));
+    EXPECT_DOUBLE_EQ(Number("count"), r.count);
+    if (!r.shown) continue;
+    Frames(1);
+    EXPECT_EQ(Shown(), r.shown);
+  }
 }
 
 }  // namespace
