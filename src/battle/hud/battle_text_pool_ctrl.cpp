@@ -42,6 +42,20 @@ void BattleTextPoolCtrl::StartRelease() {
   Release(DelayReleaseTime > 0.0f ? DelayReleaseTime : 0.0f);
 }
 
+void BattleTextPoolCtrl::Release() {
+  if (releasing_) return;
+  releasing_ = true;
+  core::PoolCtrl::Release();
+  releasing_ = false;
+}
+
+void BattleTextPoolCtrl::OnDisable() {
+  // Made inactive by its own pool (activeSelf off) or already on its way
+  // back: nothing to do.
+  if (releasing_ || !IsInitialized() || !(ReleaseDelay() > 0.0f) || !gameObject()->activeSelf()) return;
+  Release();
+}
+
 void BattleTextPoolCtrl::SetValue(std::string_view text) {
   if (engine::Text* t = textComponent()) {
     t->AssignText(text);

@@ -42,10 +42,20 @@ class BattleTextPoolCtrl : public core::PoolCtrl {
   ui::UIImageText* ImgText();
   void set_ImgText(ui::UIImageText* t) { imgText_ = engine::Ref<ui::UIImageText>(t); }
 
+  // Back to its pool, once.
+  void Release() override;
+  using core::PoolCtrl::Release;
+  // A text still shown whose object stops being active with its parent (a
+  // skill text under its actor as the actor goes back to its pool) counts
+  // no more: it goes back to its pool now, never to float again over the
+  // anchor's next use.
+  void OnDisable() override;
+
   static void Register();
 
  private:
   void StartRelease();
+  bool releasing_ = false;
 
   engine::Ref<engine::Text> text_;
   engine::Ref<ui::UIImageText> imgText_;

@@ -358,3 +358,43 @@ TEST_F(TextsTest, AScriptNumberPastAnIntShowsTheNearestIntNotItsLowBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A skill text floats under its actor: the actor going back to its pool
+// (made inactive there) while the text floats must not keep the text out
+// of its own pool, to float again over the actor's next use.
+TEST_F(TextsTest, ASkillTextOnAnActorGoneBackToItsPoolGoesBackToItsOwn) {
+  core::GameObjectPool* actors = Pools().CreatePool("Actor_Probe", anchorA_, 1, false, nullptr, nullptr);
+  ASSERT_NE(actors, nullptr);
+  GameObject* actor = actors->Spawn(Vector3(3, 0, 0), engine::kIdentity);
+  ASSERT_NE(actor, nullptr);
+  texts_->SetPoolItemData();
+  texts_->DisplayTexSkillDescribe("火焰冲击", actor);
+  ASSERT_EQ(Shown(texts_, K::kSkillDescribe).size(), 1u);
+  GameObject* skill = Shown(texts_, K::kSkillDescribe)[0];
+  ASSERT_EQ(skill->transform()->parent(), actor->transform());
+  Frames(30);
+  ASSERT_TRUE(actors->UnSpawn(actor));
+  Frames(180);  // past the text's display time of 2 s
+  EXPECT_EQ(texts_->PoolOf(K::kSkillDescribe)->GetActiveCount(), 0);
+  GameObject* again = actors->Spawn(Vector3(3, 0, 0), engine::kIdentity);
+  ASSERT_EQ(again, actor);
+  Frames(1);
+  EXPECT_FALSE(skill->activeInHierarchy()) << "the old skill text floats over the actor's next use";
+  EXPECT_NE(skill->transform()->parent(), actor->transform());
+  // An actor destroyed under a floating skill text takes the text with it;
+  // the pool makes another for the next display.
+  texts_->DisplayTexSkillDescribe("冰霜新星", actor);
+  Frames(1);
+  engine::Object::Destroy(actor);
+  Frames(2);
+  texts_->DisplayTexSkillDescribe("雷击", anchorB_);
+  ASSERT_EQ(Shown(texts_, K::kSkillDescribe).size(), 1u);
+  EXPECT_EQ(Label(Shown(texts_, K::kSkillDescribe)[0]), "雷击");
+  Frames(150);
+  EXPECT_EQ(texts_->PoolOf(K::kSkillDescribe)->GetActiveCount(), 0);
+  EXPECT_FALSE(log_.Contains(engine::LogType::Error, ""));
+}
+
+}  // namespace
