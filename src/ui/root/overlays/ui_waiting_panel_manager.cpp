@@ -16,6 +16,8 @@ UI_Waiting_Panel_Manager& UI_Waiting_Panel_Manager::GetInstance() {
   if (!_instance) {
     _instance = new UI_Waiting_Panel_Manager();
     _instance->CreateWaitingPanel();
+  } else {
+    _instance->RequestLostPanel();
   }
   return *_instance;
 }
@@ -29,6 +31,16 @@ void UI_Waiting_Panel_Manager::ResetForTests() {
     old->_discarded = true;
     old->Retire();
   }
+}
+
+void UI_Waiting_Panel_Manager::RequestLostPanel() {
+  if (_discarded || !_panelArrived || _panel) return;
+  _panelArrived = false;
+  _normalWaitCount = 0;
+  _netWaitCount = 0;
+  _imageBG.reset();
+  _buttonRecover.reset();
+  CreateWaitingPanel();
 }
 
 void UI_Waiting_Panel_Manager::CreateWaitingPanel() {
@@ -53,6 +65,7 @@ void UI_Waiting_Panel_Manager::CreateWaitingPanel() {
 
 void UI_Waiting_Panel_Manager::OnPanelCreated(engine::GameObject* panel) {
   _panel = engine::Ref<engine::GameObject>(panel);
+  _panelArrived = static_cast<bool>(_panel);
   engine::Transform* bg = panel ? panel->transform()->Find("Image_BG") : nullptr;
   engine::Transform* button = panel ? panel->transform()->Find("Button_Recover") : nullptr;
   _imageBG = engine::Ref<engine::GameObject>(bg ? bg->gameObject() : nullptr);
@@ -68,10 +81,12 @@ void UI_Waiting_Panel_Manager::OnPanelCreated(engine::GameObject* panel) {
 }
 
 void UI_Waiting_Panel_Manager::ShowUI(FloatType type) {
+  RequestLostPanel();
   if (_isReady) ShowUI(type, _defaultDelay);
 }
 
 void UI_Waiting_Panel_Manager::ShowUI(FloatType type, float delaySeconds) {
+  RequestLostPanel();
   if (!ShowImageBG()) return;
   ++_shows;
   switch (type) {

@@ -41,13 +41,15 @@ class UI_Waiting_Panel_Manager : public detail::SharedService {
   // An overlay that asks for no panel (see GetInstance for the service).
   UI_Waiting_Panel_Manager() = default;
 
-  // The single instance, created on first use together with its panel request.
+  // The single instance, created on first use together with its panel
+  // request. An instance whose panel was destroyed without ClosedUI (the
+  // game's reset clears every panel) asks for a new one.
   static UI_Waiting_Panel_Manager& GetInstance();
   // Whether the single instance exists (never creates it).
   static bool Exists();
 
   // Opens one wait of the kind with the default delay; nothing before the
-  // panel has arrived.
+  // panel has arrived (also not while a destroyed panel's successor loads).
   void ShowUI(FloatType type);
   // Opens and counts one wait and starts its delayed reveal unless silenced.
   void ShowUI(FloatType type, float delaySeconds);
@@ -79,6 +81,10 @@ class UI_Waiting_Panel_Manager : public detail::SharedService {
 
  private:
   void CreateWaitingPanel();
+  // The panel arrived once and is gone, though the overlay was not closed:
+  // the waits it showed went with it (both counts back to 0) and a new panel
+  // is asked for; the silent modes stay.
+  void RequestLostPanel();
   void OnPanelCreated(engine::GameObject* panel);
   void StartDelayedShow(float delaySeconds, bool hideText);
   void HidePanel();
@@ -94,6 +100,7 @@ class UI_Waiting_Panel_Manager : public detail::SharedService {
   float _defaultDelay = 0.5f;
   bool _isForceSilent = false;
   bool _discarded = false;  // ClosedUI ran: a panel still on its way is not wanted
+  bool _panelArrived = false;  // a panel came for the last request
   // Counts the shows on the panel: a show that the hidden event's handler
   // makes keeps the overlay the hide was taking away.
   std::uint64_t _shows = 0;

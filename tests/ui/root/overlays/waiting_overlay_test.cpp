@@ -187,6 +187,47 @@ TEST_F(WaitingOverlayTest, ClosedUIThenGetInstanceGivesAFreshOverlay) {
   EXPECT_FALSE(log_.Contains("panel has existed"));
 }
 
+// The game's reset clears every panel, the overlay's among them, and the
+// scripts' next start asks for the overlay again: it brings its panel back
+// and shows the next waits, with the silent modes it was given.
+TEST_F(WaitingOverlayTest, AfterTheResetClearsThePanelsTheOverlayComesBackWithANewOne) {
+  auto& w = ReadyWaiting();
+  Play(w, "N+ w n+");
+  Events();
+  engine::Ref<GameObject> oldPanel(w.panel());
+  core::GetLayers().ui->CloseFade();
+  script::PanelManager::Clear();  // what the reset's ClearPanels does
+  Step(kFrame);
+  ASSERT_FALSE(oldPanel);
+
+  core::GetLayers().ui->CreateWaitingOverlay();  // the scripts' start
+  auto& again = UI_Waiting_Panel_Manager::GetInstance();
+  ASSERT_TRUE(StepUntil([&] { return again.isReady() && again.panel() != nullptr; }));
+  EXPECT_EQ(again.netWaitCount(), 0);  // the waits shown on the cleared panel went with it
+  EXPECT_EQ(again.normalWaitCount(), 0);
+  EXPECT_EQ(script::PanelManager::Find("UI_NetConnecting_Panel"), again.panel());
+  EXPECT_EQ(Current(again), Look::Hidden);
+  Play(again, "N+ w");
+  EXPECT_EQ(Current(again), Look::NetLook);
+  EXPECT_EQ(Events(), "T");
+  Play(again, "N-");
+  EXPECT_EQ(Current(again), Look::Hidden);
+  EXPECT_EQ(Events(), "F");
+
+  // The force-silent mode set before the loss holds on the new panel.
+  again.SetForceSilentMode(true);
+  EXPECT_EQ(Events(), "F");  // switching it on hides the overlay
+  script::PanelManager::Clear();
+  Step(kFrame);
+  auto& third = UI_Waiting_Panel_Manager::GetInstance();
+  ASSERT_TRUE(StepUntil([&] { return third.isReady() && third.panel() != nullptr; }));
+  EXPECT_TRUE(third.isForceSilent());
+  Play(third, "N+ w");
+  EXPECT_EQ(Current(third), Look::Blocking);
+  EXPECT_EQ(Events(), "");
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
 // Closes the overlay from inside a frame, before the routines of that frame
 // run (an Update of a behaviour made before nothing else).
 class CloseInUpdate : public engine::Behaviour {
