@@ -190,10 +190,13 @@ void UITools::LoadSpriteAsync(int type, int id, SpriteCallback cb, bool unloadOb
 }
 
 void UITools::ButtonSpriteRequest::OnSpriteLoaded(const std::shared_ptr<engine::Sprite>& sprite) const {
-  if (!sprite) return;
   auto& map = S().buttonSpriteRequests;
   auto it = map.find(key);
   if (it == map.end() || it->second.id != id || it->second.type != type) return;  // replaced
+  if (!sprite) {
+    map.erase(it);  // a failed load leaves nothing behind, as for an image
+    return;
+  }
   if (engine::Button* b = button.get()) {
     auto st = b->spriteState();
     switch (state) {

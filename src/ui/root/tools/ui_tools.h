@@ -73,6 +73,8 @@ class UITools : public engine::Behaviour {
     int type = 0;
     engine::Ref<engine::Button> button;
     int state = 0;
+    // Sets the state's sprite unless a later request replaced this one; the
+    // entry goes also when the button is gone or the load failed.
     void OnSpriteLoaded(const std::shared_ptr<engine::Sprite>& sprite) const;
   };
 

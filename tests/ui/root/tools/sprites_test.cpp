@@ -193,6 +193,24 @@ TEST_F(ButtonSprites, ADeadButtonStillGivesUpItsEntry) {
   EXPECT_TRUE(UITools::buttonSpriteRequests().empty());
 }
 
+// As for an image: a load that fails leaves nothing behind, or every button
+// of a list whose picture is missing would keep its entry for good.
+TEST_F(ButtonSprites, AFailedLoadLeavesTheStateAndNoEntry) {
+  engine::Button* b = NewButton();
+  UITools::SetButtonSpriteState(b->gameObject(), kIcon, 13, 1);
+  ASSERT_EQ(UITools::buttonSpriteRequests().size(), 1u);
+  Settle();
+  EXPECT_FALSE(b->spriteState().pressedSprite);
+  EXPECT_TRUE(UITools::buttonSpriteRequests().empty());
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadSprite] sprite load error:ui_icons,no_such_icon"));
+
+  // A later request on the same state is served as before.
+  UITools::SetButtonSpriteState(b->gameObject(), kIcon, 11, 1);
+  Settle();
+  EXPECT_EQ(Name(b->spriteState().pressedSprite), "icon_b");
+  EXPECT_TRUE(UITools::buttonSpriteRequests().empty());
+}
+
 TEST_F(ButtonSprites, AnObjectThatIsNoSpriteSwapButtonLoadsNothing) {
   engine::Button* tint = NewButton(engine::Selectable::Transition::ColorTint);
   engine::GameObject* plain = engine::GameObject::Create("Plain", true);
