@@ -75,8 +75,15 @@ void UI_FadeInOut_Manager::OnPanelFailed() {
   if (m_PendingFadeIn >= 0.0f || m_PendingFadeOut >= 0.0f) CloseUI();
 }
 
+void UI_FadeInOut_Manager::RequestLostPanel() {
+  if (m_Closed || !m_ViewArrived || m_View) return;
+  m_ViewArrived = false;
+  RequestPanel();  // may arrive, or fail, within the call
+}
+
 void UI_FadeInOut_Manager::OnPanelCreated(engine::GameObject* panel) {
   m_View = engine::Ref<UI_FadeInOut_Update>(panel->GetComponent<UI_FadeInOut_Update>());
+  m_ViewArrived = static_cast<bool>(m_View);
   if (m_PendingFadeIn >= 0.0f) {
     FadeIn(m_PendingFadeIn, m_LuaFunc, m_Callback);
   } else if (m_PendingFadeOut >= 0.0f) {
@@ -85,6 +92,7 @@ void UI_FadeInOut_Manager::OnPanelCreated(engine::GameObject* panel) {
 }
 
 void UI_FadeInOut_Manager::FadeIn(float duration, const lua::LuaFunction& luaFunc, std::function<void()> callback) {
+  RequestLostPanel();
   if (m_PanelFailed) {
     CloseUI();
     return;
@@ -102,6 +110,7 @@ void UI_FadeInOut_Manager::FadeIn(float duration, const lua::LuaFunction& luaFun
 }
 
 void UI_FadeInOut_Manager::FadeOut(float duration, const lua::LuaFunction& luaFunc, std::function<void()> callback) {
+  RequestLostPanel();
   if (m_PanelFailed) {
     CloseUI();
     return;

@@ -49,6 +49,9 @@ class UI_FadeInOut_Manager : public detail::SharedService {
   void RequestPanel();
   void OnPanelCreated(engine::GameObject* panel);
   void OnPanelFailed();
+  // The view arrived once and is gone, though the service was not closed
+  // (the game's reset clears every panel): a new panel is asked for.
+  void RequestLostPanel();
 
   static UI_FadeInOut_Manager* m_Instance;
   engine::Ref<UI_FadeInOut_Update> m_View;
@@ -58,6 +61,7 @@ class UI_FadeInOut_Manager : public detail::SharedService {
   std::function<void()> m_Callback;
   bool m_Closed = false;  // CloseUI ran: a panel still on its way is not wanted
   bool m_PanelFailed = false;  // the panel manager opened no panel for this service
+  bool m_ViewArrived = false;  // a view came for the last panel request
 };
 
 }  // namespace ui

@@ -202,6 +202,25 @@ TEST_F(FadeOverlayTest, CloseUIDuringAFadeDropsItsCallbacks) {
   EXPECT_EQ(Order(), "");
 }
 
+// The game's reset clears every panel; a fade asked for afterwards of a
+// service that was not closed brings a new panel and runs its callbacks.
+TEST_F(FadeOverlayTest, AFadeAfterItsPanelWasClearedGetsANewPanelAndItsCallbacks) {
+  auto& f = ReadyFade();
+  engine::Ref<GameObject> oldPanel(f.view()->gameObject());
+  script::PanelManager::Clear();  // what the reset's ClearPanels does
+  Step(0.0f);
+  ASSERT_FALSE(oldPanel);
+  f.FadeIn(0.25f, LuaNote(), NativeNote());
+  ASSERT_TRUE(StepUntil([&] { return f.view() != nullptr; }));
+  EXPECT_EQ(script::PanelManager::Find("UI_FadeInOut_Panel"), f.view()->gameObject());
+  Step(0.25f, 4);
+  EXPECT_EQ(Order(), ",lua,native");
+  f.FadeOut(0.0f, {}, NativeNote());
+  Step(0.25f, 2);
+  EXPECT_EQ(Order(), ",lua,native,native");
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
 TEST_F(FadeOverlayTest, APanelArrivingAfterCloseUIIsClosedAndTheNextServiceGetsItsOwn) {
   auto& old = UI_FadeInOut_Manager::GetInst();
   old.FadeIn(0.5f, LuaNote(), NativeNote());
