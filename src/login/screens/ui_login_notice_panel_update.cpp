@@ -67,6 +67,7 @@ struct ClickBinding {
   launch::NoticeClick onClick;
   bool closeOnClick = false;
   engine::Ref<UI_LoginNotice_Panel_Update> window;
+  std::uint64_t show = 0;  // the window's show this binding belongs to
 
   void Run(engine::GameObject* pressed) const {
     // Copied: the action may show the next notice in this window, which
@@ -74,8 +75,10 @@ struct ClickBinding {
     const launch::NoticeClick action = onClick;
     const bool close = closeOnClick;
     const engine::Ref<UI_LoginNotice_Panel_Update> target = window;
+    const std::uint64_t pressedShow = show;
     action(pressed);
-    if (close && target) target->CloseUI();
+    // A notice the action showed in this window stays: its own skip decides.
+    if (close && target && target->ShowCount() == pressedShow) target->CloseUI();
   }
 };
 
@@ -109,6 +112,7 @@ void UI_LoginNotice_Panel_Update::ShowByNoticeInfo(const launch::NoticeInfo& inf
 void UI_LoginNotice_Panel_Update::ShowByCustom(const std::string& titleText, const std::string& contentText,
                                                const std::string& buttonText, const std::string& linkUrl,
                                                launch::NoticeClick onClick, bool closeOnClick) {
+  ++showCount_;
   ui::InlinePicText* content = m_TextContent.get(this);
   if (ui::UIDiffSizeWarpContent* list = m_ContentWarp.get(this)) {
     if (content) content->gameObject()->SetActive(false);
@@ -153,6 +157,7 @@ void UI_LoginNotice_Panel_Update::ShowByCustom(const std::string& titleText, con
     binding->onClick = std::move(onClick);
     binding->closeOnClick = closeOnClick;
     binding->window = self;
+    binding->show = showCount_;
     behaviour->AddClick(buttonObject, [binding](engine::GameObject* pressed) { binding->Run(pressed); });
   } else {
     behaviour->AddClick(buttonObject, [self](engine::GameObject* pressed) {

@@ -78,6 +78,8 @@ class UI_LoginNotice_Panel_Update : public launch::NoticePanel {
   bool CloseOnClick() const noexcept { return m_CloseOnClick; }
   engine::GameObject* ButtonObject() const;
   ui::UIDiffSizeWarpContent* LineList() const { return m_ContentWarp.get(this); }
+  // How many notices this window has shown; each show counts one.
+  std::uint64_t ShowCount() const noexcept { return showCount_; }
 
   // Registers the component kind (and the list and rich text kinds its
   // templates carry). Idempotent.
@@ -90,6 +92,7 @@ class UI_LoginNotice_Panel_Update : public launch::NoticePanel {
 
   engine::Ref<ui::InlinePicText> hrefSource_;
   engine::ListenerId hrefListener_ = 0;
+  std::uint64_t showCount_ = 0;
 };
 
 }  // namespace login

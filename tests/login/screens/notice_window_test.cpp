@@ -543,6 +543,35 @@ TEST_F(NoticeWindow, APressRunsOnlyTheLatestAction) {
   EXPECT_NE(Window(), nullptr);
 }
 
+// A notice that closes on its press and whose action shows the next notice
+// in the same window: the next notice stays, with its own button and action.
+TEST_F(NoticeWindow, AnActionThatShowsTheNextNoticeKeepsItOpen) {
+  BootClient();
+  if (HasFatalFailure()) return;
+  Serve("[" + Notice(1, R"("btntext":"Next","skip":1,"title":"Closed")") + "," +
+        Notice(3, R"("btntext":"Done","skip":0,"title":"Welcome")") + "]");
+  ASSERT_TRUE(Connect());
+  std::vector<std::string> pressed;
+  NoticeManager::Instance().ShowNoticeUI(
+      NoticeInfoType::CloseServerNotice,
+      [&](engine::GameObject*) {
+        pressed.push_back("closed");
+        NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::LoginNotice,
+                                               [&](engine::GameObject*) { pressed.push_back("welcome"); }, "", "",
+                                               true);
+      },
+      "", "", true);
+  ASSERT_TRUE(WaitForWindow());
+  ASSERT_TRUE(Tap(Window()->ButtonObject()));
+  Step();
+  ASSERT_NE(Window(), nullptr) << "the notice the action showed was closed with the one pressed";
+  EXPECT_EQ(Window()->Title(), "Welcome");
+  ASSERT_TRUE(Tap(Window()->ButtonObject()));
+  EXPECT_EQ(pressed, (std::vector<std::string>{"closed", "welcome"}));
+  Step();
+  EXPECT_NE(Window(), nullptr) << "skip 0 keeps the window";
+}
+
 // Notice files the server got wrong: a clear log line, no window or an empty
 // one, and the client goes on.
 TEST_F(NoticeWindow, BadNoticeInputIsLoggedAndNeverACrash) {
