@@ -62,6 +62,7 @@ engine::Routine LaunchManager::Connect() {
   // Cleared first: only a run that loads every file reports success.
   IsGetGroupOk = false;
   fetched_.clear();
+  failedLaunchFile_.clear();
 
   // Stage 1: data folder, file-server mirrors, a network.
   dataPath_ = script::Util::DataPath();
@@ -76,6 +77,7 @@ engine::Routine LaunchManager::Connect() {
   PackageConfig packageConfig;
   if (!packageConfig.LoadBytes(FetchedFile(PackageFileName), dataPath_ + PackageFileName)) {
     engine::Debug::LogError("Failed to load package config!");
+    failedLaunchFile_ = PackageFileName;
     co_return;
   }
   std::int32_t packageId = 0;
@@ -90,6 +92,7 @@ engine::Routine LaunchManager::Connect() {
                             std::string(PackageFileName) + " gives the channel " + std::to_string(channelToLocate) +
                             ", past the range of a channel number");
     engine::Debug::LogError("Failed to load package config!");
+    failedLaunchFile_ = PackageFileName;
     co_return;
   }
   config::Client::SetChannelToLocateGroup(static_cast<std::int32_t>(channelToLocate));
@@ -103,6 +106,7 @@ engine::Routine LaunchManager::Connect() {
   GroupConfig groupConfig;
   if (!groupConfig.LoadBytes(FetchedFile(GroupFileName), dataPath_ + GroupFileName)) {
     engine::Debug::LogError("Failed to load group config!");
+    failedLaunchFile_ = GroupFileName;
     co_return;
   }
   const std::string channel = std::to_string(config::Client::ChannelToLocateGroup());
@@ -132,14 +136,17 @@ engine::Routine LaunchManager::Connect() {
   auto source = [&](const char* name) { return dataPath_ + folder + name; };
   if (!ServerListConfig::Instance().LoadBytes(fetched(ServerListFileName), source(ServerListFileName))) {
     engine::Debug::LogError("Failed to load serverlist config!");
+    failedLaunchFile_ = ServerListFileName;
     co_return;
   }
   if (!NoticeManager::Instance().LoadBytes(fetched(NoticeFileName), source(NoticeFileName))) {
     util::DebugLog::LogErrorFormat("Failed to load server notice list config!");
+    failedLaunchFile_ = NoticeFileName;
     co_return;
   }
   if (!config::DebugConfig::Instance().LoadBytes(fetched(DebugFileName), source(DebugFileName))) {
     util::DebugLog::LogErrorFormat("Failed to load server debug config!");
+    failedLaunchFile_ = DebugFileName;
     co_return;
   }
   IsGetGroupOk = true;

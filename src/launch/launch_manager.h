@@ -86,6 +86,10 @@ class LaunchManager {
   // The last Download could not compare the client version with the server
   // list's window: it asked the player to try again and the launch stops.
   bool IsVersionCheckRefused() const { return isVersionCheckRefused_; }
+  // The launch file the last Connect run could not read (PackageFileName,
+  // GroupFileName, ServerListFileName, NoticeFileName or DebugFileName);
+  // empty after a run that loaded them all or found no group for the client.
+  const std::string& FailedLaunchFile() const { return failedLaunchFile_; }
   // <data folder><group folder>/debug.json; LaunchFilesNotLoaded while no
   // group is located.
   std::string DebugFilePath() const;
@@ -157,6 +161,7 @@ class LaunchManager {
   bool saidUnreachable_ = false;  // the hint for a file server that does not answer is given once
   bool isShowCloseServerNotice_ = false;
   bool isVersionCheckRefused_ = false;
+  std::string failedLaunchFile_;
   static inline std::function<void(engine::GameObject*)> closeServerNoticeCallback_;
 };
 

@@ -370,6 +370,18 @@ engine::Routine UI_ResUpdate_Panel_Update::ConnectServerRoutine() {
   LaunchManager& lm = LaunchManager::Instance();
   if (!lm.IsGetGroupOk) {
     engine::Debug::LogWarning("[ResUpdate] the launch configuration was not loaded; the launch stops here");
+    // A launch file the file server sent damaged: nothing else would come,
+    // so the player is told, and the OK fetches the launch files again. (No
+    // group for the client has its own box.)
+    if (m && !lm.FailedLaunchFile().empty()) {
+      m->PausePlayLoadingImage();
+      ResourceUpdateModule::ShowLoadFailedBox(lm.FailedLaunchFile(), [] {
+        if (ResourceUpdateModule* again = ResourceUpdateModule::GetInst()) {
+          again->StartPlayLoadingImage(false);
+          again->ReConnectServerAndDownload();
+        }
+      }, m.get());
+    }
     co_return;
   }
 

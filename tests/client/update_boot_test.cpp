@@ -581,6 +581,54 @@ INSTANTIATE_TEST_SUITE_P(
                                       "UI_ResUpdate_Panel carries no update screen"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A launch file the file server sends damaged (one field of the wrong kind,
+// no object where one is due): the player is told in the launcher's words
+// for a file that failed, and the OK fetches the launch files again, so a
+// mended file lets the launch through. The launch stood on the logo for good
+// with nothing to press.
+struct DamagedLaunchFileRow {
+  const char* name;
+  const char* path;     // below the file server's folder
+  const char* damaged;  // what the server sends in its place
+  const char* shown;    // the file the box names
+};
+
+class DamagedLaunchFile : public UpdateBoot, public ::testing::WithParamInterface<DamagedLaunchFileRow> {};
+
+TEST_P(DamagedLaunchFile, IsToldAndTheOKFetchesTheLaunchFilesAgain) {
+  const DamagedLaunchFileRow& row = GetParam();
+  Prepare();
+  if (HasFatalFailure()) return;
+  server->Override(row.path, row.damaged);
+  Boot();
+  if (HasFatalFailure()) return;
+  const std::string failed = launch::ResourceUpdateModule::LoadFailedText(row.shown);
+  ASSERT_TRUE(FramesUntil([&] { return BoxText() == failed; })) << BoxText();
+  EXPECT_FALSE(launch::LaunchManager::Instance().IsGetGroupOk);
+  EXPECT_FALSE(FrameworkUp());
+  const std::size_t fetched = server->RequestCount(row.path);
+  server->ClearMisbehaviour();
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_EQ(server->RequestCount(row.path), fetched + 1);
+  EXPECT_TRUE(launch::LaunchManager::Instance().IsGetGroupOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateBoot, DamagedLaunchFile,
+    ::testing::Values(
+        DamagedLaunchFileRow{"PackageIdOfNoNumber", "package.json", R"([{"id":"one","packages":[]}])", "package.json"},
+        DamagedLaunchFileRow{"ChannelsOfNoList", "group.json",
+                             R"([{"id":1,"version":"9.9","group":"demo","channels":{}}])", "group.json"},
+        DamagedLaunchFileRow{"ServerStateOfNoNumber", "demo/server_list.json",
+                             R"({"id":1,"name":"demo","version_min":"1.0.0","version_max":"3.0.0",)"
+                             R"("servers":[{"id":1,"state":"hot","urls_login":[],"urls_game":[]}]})",
+                             "server_list.json"},
+        DamagedLaunchFileRow{"NoticeKindOfNoNumber", "demo/notice.json", R"([{"type":"three","show":1}])",
+                             "notice.json"},
+        DamagedLaunchFileRow{"DebugSwitchesOfNoObject", "demo/debug.json", "[1]", "debug.json"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(UpdateBoot, ACorruptedServedBundleIsRefusedByItsMD5AndFetchedAgainAfterTheRetry) {
   Prepare();
   if (HasFatalFailure()) return;
