@@ -532,6 +532,26 @@ TEST_F(UpdateBoot, AClosedServerStopsTheLaunchBeforeTheManagersComeUp) {
   EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 0u);
 }
 
+// The close-server notice confirmed, the launch files are fetched again and
+// the notice file now holds no list (the operator emptied it when the servers
+// opened): no notice is present, and the launch goes on to the login screen.
+// The notice of the earlier file was still taken as present, could not be
+// found, and every OK asked for the notice file again.
+TEST_F(UpdateBoot, ANoticeFileWithoutAListAfterAClosedServerLetsTheLaunchGoOn) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  server->Override("demo/notice.json",
+                   R"([{"type":1,"show":1,"messagebox":1,"stringconst":1,"content":"The servers are closed."}])");
+  Boot();
+  ASSERT_TRUE(FramesUntil([] { return BoxText() == "The servers are closed."; }));
+  server->ClearMisbehaviour();
+  server->Override("demo/notice.json", "{}");
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); })) << BoxText();
+  EXPECT_FALSE(launch::LaunchManager::Instance().IsShowCloseServerNotice());
+  EXPECT_FALSE(launch::NoticeManager::Instance().CheckNoticeExist(launch::NoticeInfoType::CloseServerNotice));
+}
+
 // The update screen's built-in template missing or damaged (it loads, but
 // carries no update screen): the launch, which runs on that screen, is told.
 // The player gets the launcher's box for a file that failed, and its OK asks

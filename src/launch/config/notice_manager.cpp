@@ -149,6 +149,9 @@ void NoticeManager::ClearNoticeVersion() { config::TypedPrefs::DeleteKey(kNotice
 void NoticeManager::ParseNotices(const std::optional<config::Value>& root) {
   if (!root) {
     util::DebugLog::LogErrorFormat("Notice Parse Error:base node is not list");
+    // A file without a list holds no notices: none of the earlier file's
+    // stays present, or the launch would stop on a notice it cannot find.
+    ResetNoticeExist();
     return;
   }
   ResetNoticeExist();

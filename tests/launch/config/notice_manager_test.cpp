@@ -55,7 +55,7 @@ TEST_F(NoticeManagerTest, BeforeAnyLoadNothingIsPresentAndShowingOnlyLogs) {
   M().CloseNoticeUI();  // nothing held: nothing happens
 }
 
-TEST_F(NoticeManagerTest, UnreadableFilesLeaveNoEntriesAndKeepTheFlags) {
+TEST_F(NoticeManagerTest, UnreadableFilesLeaveNoEntriesAndNoNoticePresent) {
   const char* unreadable[] = {nullptr, "[{\"type\":1,", "{\"type\":1}", "null", ""};
   for (const char* content : unreadable) {
     SCOPED_TRACE(content ? content : "<missing>");
@@ -67,7 +67,7 @@ TEST_F(NoticeManagerTest, UnreadableFilesLeaveNoEntriesAndKeepTheFlags) {
     EXPECT_TRUE(M().Load(path)) << "the launcher goes on without notices";
     EXPECT_TRUE(M().NoticeDict().empty());
     EXPECT_TRUE(log_.Contains(engine::LogType::Error, "Notice Parse Error:base node is not list"));
-    EXPECT_TRUE(M().CheckNoticeExist(Type::CloseServerNotice)) << "no array: the flags stay as they were";
+    EXPECT_FALSE(M().CheckNoticeExist(Type::CloseServerNotice)) << "no array: no notice of the earlier file stays";
   }
 }
 
