@@ -1,5 +1,7 @@
 #include "ui/text/ui_auto_scroll_text.h"
 
+#include <cmath>
+
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -15,7 +17,27 @@ void UIAutoScrollText::Start() {
   });
 }
 
-void UIAutoScrollText::Update() { timers_.OnUpdate(engine::Time::unscaledDeltaTime()); }
+void UIAutoScrollText::Update() {
+  float dt = engine::Time::unscaledDeltaTime();
+  constexpr float kKept = kInterval * static_cast<float>(kMostStepsAtOnce);
+  if (dt > kKept) {
+    // The intervals before the last kMostStepsAtOnce are passed over: the
+    // list moves on by as many texts, and the time left keeps the phase.
+    const double over = static_cast<double>(dt) - kKept;
+    if (std::isfinite(over)) {
+      const double passed = std::floor(over / kInterval);
+      if (!tempText.empty()) {
+        const double n = static_cast<double>(tempText.size());
+        const int from = nextIndex_ < 0 || nextIndex_ >= static_cast<int>(tempText.size()) ? 0 : nextIndex_;
+        nextIndex_ = static_cast<int>(std::fmod(static_cast<double>(from) + std::fmod(passed, n), n));
+      }
+      dt = kKept + static_cast<float>(std::fmod(over, static_cast<double>(kInterval)));
+    } else {
+      dt = kKept;
+    }
+  }
+  timers_.OnUpdate(dt);
+}
 
 void UIAutoScrollText::ShowNextText() {
   if (tempText.empty()) return;

@@ -9,7 +9,10 @@
 // carries is reused, keeping its settings): they run on whatever the
 // component does once begun. When a long frame runs several steps at once,
 // each step's exit move takes the line the step before brought in, so every
-// line leaves once and none is left behind.
+// line leaves once and none is left behind. A frame of more than
+// kMostStepsAtOnce intervals (the first one back after a long time away)
+// passes over the texts of the intervals before those: their lines would
+// come and go unseen, and a day away made 28,800 of them at once.
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@ class UIAutoScrollText : public engine::Behaviour {
  public:
   static constexpr float kInterval = 3.0f;
   static constexpr float kMoveTime = 1.0f;
+  static constexpr int kMostStepsAtOnce = 2;
 
   engine::UiRef<engine::Transform> chatText;   // the line template; its place is where lines rest
   engine::UiRef<engine::Transform> content;    // the lines' parent

@@ -35,6 +35,7 @@
 #include "ui/client_frame.h"
 #include "ui/text/caret_pos_recorder.h"
 #include "ui/text/shrink_text.h"
+#include "ui/text/ui_auto_scroll_text.h"
 #include "ui/text/ui_image_text.h"
 
 namespace {
@@ -810,6 +811,40 @@ TEST_F(TextOnClient, TheMirroredButterflyHasNoSeamDownItsMiddle) {
   }
   EXPECT_GT(rows, 15);
   EXPECT_EQ(seams, 0);
+}
+
+
+// Back after a long time away, the first frame's unscaled time holds all of
+// it: the scrolling box made a line for every interval of it (28,800 for a
+// day) at once, each leaving as soon as it came. Only the last few come in.
+TEST_F(TextOnClient, AScrollingBoxBackFromALongTimeAwayBringsInAFewLinesOnly) {
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_Scroll", "rect": true, "sizeDelta": [300, 40],
+    "components": [{"type": "UIAutoScrollText", "chatText": "Line", "content": "Content", "bornPoint": "Born",
+                    "gonePoint": "Gone", "tempText": ["one", "two", "three"]}],
+    "children": [{"name": "Line", "rect": true, "sizeDelta": [300, 40], "components": [{"type": "Text"}]},
+                 {"name": "Content", "rect": true, "sizeDelta": [300, 40]},
+                 {"name": "Born", "rect": true, "anchoredPosition": [0, -40]},
+                 {"name": "Gone", "rect": true, "anchoredPosition": [0, 40]}]})");
+  ASSERT_TRUE(tpl.has_value());
+  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  go->SetLayer(ui::UIManager::kUILayer);
+  auto* scroll = go->GetComponent<ui::UIAutoScrollText>();
+  ASSERT_NE(scroll, nullptr);
+  engine::Transform* content = go->transform()->Find("Content");
+  Step(2);
+  Step(1, 3.0f);
+  Step(3, 0.5f);
+  ASSERT_EQ(content->childCount(), 1);
+  // A day away: the frame back carries its 86,400 seconds; the lines
+  // come in at the next frame.
+  Step(1, 86400.0f);
+  Step();
+  EXPECT_LE(content->childCount(), 3) << "lines made at once";
+  Step(1, 1.1f);
+  EXPECT_EQ(scroll->movingLines(), 0);
+  EXPECT_EQ(content->childCount(), 1);
+  ASSERT_NE(scroll->currentLine(), nullptr);
+  EXPECT_FALSE(scroll->currentLine()->GetComponent<engine::Text>()->text().empty());
 }
 
 }  // namespace
