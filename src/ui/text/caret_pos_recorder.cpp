@@ -128,7 +128,26 @@ void CaretPosRecorder::FilterFieldText(const std::string& text) {
     }
     return;
   }
+  // The caret keeps its place among the characters the filter left alone:
+  // a text cut or grown before it moves it by as much, where the field by
+  // itself would keep the count from the text's start.
+  const std::u16string before = f->text16();
+  const int caret = f->caretPosition();
+  const bool place = f->isFocused() && !f->hasSelection();
   f->set_text(*kept);
+  if (!place || !f->isFocused() || f->hasSelection() || f->text16() == before) return;
+  const std::u16string& now = f->text16();
+  const std::size_t most = std::min(before.size(), now.size());
+  std::size_t head = 0;
+  while (head < most && before[head] == now[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < most - head && before[before.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
+  const std::size_t at = static_cast<std::size_t>(caret);
+  if (at <= head) return;
+  // After the changed stretch the caret keeps its distance from the end;
+  // inside it, it goes to the stretch's new end.
+  const std::size_t fromEnd = before.size() - std::max(at, before.size() - tail);
+  f->set_caretPosition(static_cast<int>(now.size() - fromEnd));
 }
 
 }  // namespace ui

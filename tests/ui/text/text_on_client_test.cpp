@@ -393,6 +393,40 @@ TEST_F(FieldOnClient, AFilterThatNeverRestsEndsItsRoundsWithAnError) {
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "Str.DeleteInvalidChar gave a new text 16 times in a row"));
 }
 
+// The scripts' filter takes out what the player just typed (a character
+// the game does not accept) or more: the caret stood where it had been
+// before the filter, counted from the text's start, and the player's next
+// character went in behind text that had stood after the caret.
+TEST_F(FieldOnClient, TheCaretKeepsItsPlaceInTheTextTheFilterGivesBack) {
+  field->gameObject()->AddComponent<ui::CaretPosRecorder>();
+  ASSERT_TRUE(Run("Str = { DeleteInvalidChar = function(t) return (t:gsub('[#%%]', ''):gsub('@', '[01]')) end }"));
+  struct Case {
+    std::string text;
+    int caret;
+    std::string typed, next;
+    std::string after;
+  } cases[] = {
+      {"ab", 1, "#", "x", "axb"},          // the typed character taken out
+      {"abcd", 2, "#%#", "x", "abxcd"},    // a paste of nothing the game takes
+      {"ab", 1, "c#d", "x", "acdxb"},      // some of a paste kept
+      {"ab", 2, "#", "x", "abx"},          // at the end, as before
+      {"ab", 0, "@", "x", "[01]xab"},      // the filter gives more than was typed
+      {"ab", 1, "", "x", "axb"},           // nothing filtered
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " + " + c.typed);
+    Edit(c.text, c.caret);
+    Step();
+    if (!c.typed.empty()) {
+      engine::Input::InjectText(c.typed);
+      Step();
+    }
+    engine::Input::InjectText(c.next);
+    Step();
+    EXPECT_EQ(field->text(), c.after);
+  }
+}
+
 TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
   engine::GUIUtility::set_systemCopyBuffer("kept");
   Edit("secret", 6);
