@@ -482,7 +482,9 @@ void InputField::OnUpdateSelected() {
 InputField* InputField::focused() { return FocusedField().get(); }
 
 void InputField::ActivateInputField() {
-  if (!IsInteractable()) return;
+  // A hidden or disabled field would hold the keyboard where no one sees it
+  // (and keep it when shown again): it does not take it.
+  if (!isActiveAndEnabled() || !IsInteractable()) return;
   InputField* before = FocusedField().get();
   if (before && before != this) before->DeactivateInputField();
   if (!focused_) {

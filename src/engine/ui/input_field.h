@@ -50,7 +50,8 @@ class InputField : public Selectable, public IPointerClickHandler {
   // Editing is active: the field has the keyboard.
   bool isFocused() const { return focused_; }
   // Takes the keyboard (the field that had it ends its edit); the caret
-  // goes to the end of the text. A field that is not interactable does not.
+  // goes to the end of the text. A field that is not interactable, hidden
+  // or disabled does not.
   void ActivateInputField();
   // Ends the edit: a cancelled edit gets back the text it began with; then
   // onEndEdit is raised with the text.

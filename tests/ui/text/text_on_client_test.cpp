@@ -427,6 +427,41 @@ TEST_F(FieldOnClient, TheCaretKeepsItsPlaceInTheTextTheFilterGivesBack) {
   }
 }
 
+// A hidden or disabled field loses the keyboard; a script could still give
+// it the keyboard, and what the player typed then went into a field no one
+// saw, while the one on the screen lost it. Such a field does not take it.
+TEST_F(FieldOnClient, AHiddenOrDisabledFieldDoesNotTakeTheKeyboardFromAScript) {
+  GameObject* other = UiObject("Probe_Other", {0, 250}, {400, 100});
+  auto* shownField = other->AddComponent<engine::InputField>();
+  shownField->set_textComponent(UiObject("Text", {0, 0}, {400, 100}, other)->AddComponent<engine::Text>());
+  ASSERT_TRUE(Run("probeField = GameObject.Find('Probe_Field'):GetComponent('InputField')"));
+  struct Case {
+    const char* how;
+    bool hidden;  // else the field's component is disabled
+  } cases[] = {{"hidden", true}, {"disabled", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    field->SetTextWithoutNotify("ab");
+    shownField->SetTextWithoutNotify("");
+    Tap(ScreenOf(other));
+    ASSERT_TRUE(shownField->isFocused());
+    if (c.hidden) field->gameObject()->SetActive(false);
+    else field->SetEnabled(false);
+    Step();
+    ASSERT_TRUE(Run("probeField:ActivateInputField()"));
+    engine::Input::InjectText("x");
+    Step();
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_TRUE(shownField->isFocused());
+    EXPECT_EQ(shownField->text(), "x");
+    field->gameObject()->SetActive(true);
+    field->SetEnabled(true);
+    Step();
+    EXPECT_FALSE(field->isFocused());
+  }
+}
+
 TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
   engine::GUIUtility::set_systemCopyBuffer("kept");
   Edit("secret", 6);
