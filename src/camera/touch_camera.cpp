@@ -9,6 +9,7 @@
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
+#include "engine/math/math.h"
 #include "engine/physics/physics.h"
 #include "engine/objects/transform.h"
 
@@ -17,14 +18,10 @@ namespace camera {
 namespace {
 
 constexpr double kFloatMax = std::numeric_limits<float>::max();
-
-// A double as the nearest float, an overflow as the float's limit.
-float ToFloat(double v) { return static_cast<float>(std::clamp(v, -kFloatMax, kFloatMax)); }
-
 // Finger travel and separation in double: fingers reported far outside the
 // screen (a device's slip) are farther apart than a float holds, and an
 // infinite travel or separation would leave the orbit at no number for good.
-float Travel(float to, float from) { return ToFloat(static_cast<double>(to) - static_cast<double>(from)); }
+float Travel(float to, float from) { return engine::SaturatedFloat(static_cast<double>(to) - static_cast<double>(from)); }
 double Separation(const engine::Vector2& a, const engine::Vector2& b) {
   return std::hypot(static_cast<double>(a.x) - static_cast<double>(b.x), static_cast<double>(a.y) - static_cast<double>(b.y));
 }
@@ -99,7 +96,7 @@ void TouchCamera::HandleTouches() {
   const engine::Vector2 p1 = engine::Input::GetTouch(1).position;
   const double s = Separation(p0, p1);
   if (slot[1]) {
-    ZoomBy(ToFloat((s - m_LastPinchDistance) * MobileZoomSeepd));
+    ZoomBy(engine::SaturatedFloat((s - m_LastPinchDistance) * MobileZoomSeepd));
     slot[0] = p0;
     slot[1] = p1;
     m_LastPinchDistance = s;
@@ -119,7 +116,7 @@ void TouchCamera::RotateBy(const engine::Vector3& delta) {
   const double yaw = static_cast<double>(m_Yaw) + static_cast<double>(delta.x) * RotateSpeed;
   if (std::isfinite(yaw)) m_Yaw = static_cast<float>(std::abs(yaw) <= kFloatMax ? yaw : std::fmod(yaw, 360.0));
   const double pitch = static_cast<double>(m_Pitch) - static_cast<double>(delta.y) * RotateSpeed;
-  if (!std::isnan(pitch)) m_Pitch = ToFloat(Within(pitch, RotateYMin, RotateYMax));
+  if (!std::isnan(pitch)) m_Pitch = engine::SaturatedFloat(Within(pitch, RotateYMin, RotateYMax));
   PlaceCamera();
 }
 

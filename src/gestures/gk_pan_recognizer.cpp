@@ -1,20 +1,13 @@
 #include "gestures/gk_pan_recognizer.h"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "engine/math/math.h"
 #include "gestures/gesture_kit.h"
 
 namespace gestures {
 
 using State = GkGestureRecognizerState;
-
-namespace {
-constexpr double kFloatMax = std::numeric_limits<float>::max();
-// A double as the nearest float, an overflow as the float's limit.
-float ToFloat(double v) { return static_cast<float>(std::clamp(v, -kFloatMax, kFloatMax)); }
-}  // namespace
 
 void GkPanRecognizer::AddHandler(Event event, const void* owner, Handler handler) {
   AddCoreHandler(event == Event::Recognized ? &gestureRecognizedEvent : &gestureCompleteEvent, owner,
@@ -89,8 +82,8 @@ void GkPanRecognizer::handleTouchesMoved(GkTouchList&) {
   // within the float's range.
   const double dx = static_cast<double>(loc.x) - static_cast<double>(lastLocation_.x);
   const double dy = static_cast<double>(loc.y) - static_cast<double>(lastLocation_.y);
-  deltaTranslation = engine::Vector2(ToFloat(dx), ToFloat(dy));
-  deltaTranslationCm = ToFloat(std::hypot(dx, dy) / static_cast<double>(GestureKit::instance().ScreenPixelsPerCm()));
+  deltaTranslation = engine::Vector2(engine::SaturatedFloat(dx), engine::SaturatedFloat(dy));
+  deltaTranslationCm = engine::SaturatedFloat(std::hypot(dx, dy) / static_cast<double>(GestureKit::instance().ScreenPixelsPerCm()));
   lastLocation_ = loc;
   if (state() == State::Began) {
     totalDeltaMovementInCm += deltaTranslationCm;

@@ -1,12 +1,11 @@
 // The scripts' names for the battle's geometry and head-up pieces.
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "battle/actors/kyrel_battle_formation.h"
 #include "battle/hud/battle_count_down.h"
 #include "battle/hud/install_hud.h"
 #include "battle/hud/text_hp_value_ctrl.h"
+#include "engine/math/math.h"
 #include "engine/objects/gameobject.h"
 #include "lua/bind.h"
 #include "lua/state.h"
@@ -18,10 +17,7 @@ namespace {
 // A script's whole number as the int nearest to it: the binding's own
 // reading keeps only the low 32 bits of one past an int, so 2^32 + 120
 // would reach the battle as 120.
-int NearestInt(std::int64_t v) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
+int NearestInt(std::int64_t v) { return engine::SaturatedInt(v); }
 
 void BindFormation(lua::State& s) {
   using F = KyrelBattleFormation;

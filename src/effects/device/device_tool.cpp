@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <stdexcept>
 
 #include "engine/core/android_runtime.h"
@@ -13,6 +12,7 @@
 #include "engine/core/resets.h"
 #include "engine/core/system_info.h"
 #include "engine/core/time.h"
+#include "engine/math/math.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/shader.h"
 
@@ -174,9 +174,7 @@ void DeviceTool::ApplyGraphicLevel(int level) {
   // values are worked out wide and held to the 32-bit range, so that a level
   // far outside 1 to 3 gets what the formulas give instead of a wrapped value.
   const std::int64_t l = level;
-  auto held = [](std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-  };
+  auto held = [](std::int64_t v) { return engine::SaturatedInt(v); };
   ResolutionScale(static_cast<float>(3 - l) * 0.5f);
   SetShaerLodLevel(held((4 - l) * 100));
   SetAntiAliasing(held(4 - l));

@@ -3,6 +3,7 @@
 // the conversions the engine's conventions need: Euler angles are degrees
 // applied z first, then x, then y, and are read back in 0..360.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <glm/glm.hpp>
@@ -66,6 +67,18 @@ inline int SaturatedInt(float v) {
   if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
   if (v < -2147483648.0f) return std::numeric_limits<int>::min();
   return static_cast<int>(v);
+}
+// A whole number held to the int's two ends.
+inline int SaturatedInt(std::int64_t v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+// A double as the nearest float, one past the float's range as the float's
+// limit of that sign; no number stays no number.
+inline float SaturatedFloat(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(v > kMax ? kMax : (v < -kMax ? -kMax : v));
 }
 inline float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 
 #include "config/language_service.h"
+#include "engine/math/math.h"
 #include "engine/objects/gameobject.h"
 #include "script/lua_helper.h"
 
@@ -128,8 +128,7 @@ void CountDownTimer::Update() {
   // the start) gives a count that has ended (or a long one), never some
   // seconds again.
   const auto left = static_cast<std::int64_t>(endTime_ - nowSecond);
-  remainingSeconds_ = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(left, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  remainingSeconds_ = engine::SaturatedInt(left);
   const std::uint64_t nowMs = script::LuaHelper::GetTickCount();
   if (static_cast<float>(static_cast<double>(nowMs - lastProgressTick_) / 1000.0) > 0.1f) {
     lastProgressTick_ = nowMs;

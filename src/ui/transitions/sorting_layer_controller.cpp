@@ -1,9 +1,7 @@
 #include "ui/transitions/sorting_layer_controller.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <memory>
 
 #include "assets/resource_manager.h"
@@ -11,6 +9,7 @@
 #include "config/json_manager.h"
 #include "config/value.h"
 #include "engine/core/debug.h"
+#include "engine/math/math.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/renderer.h"
@@ -91,8 +90,7 @@ void SortingLayerController::ApplyLayer() {
   // canvas order: a sum past the range stays at its end, so a panel meant to
   // draw on top never wraps round below everything.
   const std::int64_t sum = std::int64_t{source->layerOrder} + orderOpValue;
-  const std::int32_t order = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  const std::int32_t order = engine::SaturatedInt(sum);
   switch (layerSettingType) {
     case LayerSettingType::Normal:
     case LayerSettingType::InheritNormal:
