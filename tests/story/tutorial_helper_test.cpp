@@ -274,6 +274,22 @@ class TutorialHelperScript : public StoryFixture {
     return engine::Time::time() - start;
   }
 
+  // The overlay on the UI root's panel root, stretched over the screen.
+  engine::GameObject* OverlayOverTheScreen() {
+    engine::GameObject* overlay = helper_->gameObject();
+    overlay->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
+    overlay->rectTransform()->SetAnchorMin({0, 0});
+    overlay->rectTransform()->SetAnchorMax({1, 1});
+    overlay->rectTransform()->SetSizeDelta({0, 0});
+    return overlay;
+  }
+  // The scene's main camera, standing at `at`.
+  static engine::Camera* MainCameraAt(const Vector3& at) {
+    engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->transform()->SetPosition(at);
+    return cam->AddComponent<engine::Camera>();
+  }
   engine::RectTransform* proxy_ = nullptr;
   engine::Transform* arrow_ = nullptr;
   TutorialHelper* helper_ = nullptr;
@@ -456,19 +472,12 @@ TEST_F(TutorialHelperScript, ATargetOfTheSceneIsPlacedThroughTheScreenAndTheBloc
   // scene, seen by the main camera from 10 units away.
   ui::UIManager* root = ui::UIManager::GetInst();
   ASSERT_NE(root, nullptr);
-  engine::GameObject* overlay = helper_->gameObject();
-  overlay->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
-  overlay->rectTransform()->SetAnchorMin({0, 0});
-  overlay->rectTransform()->SetAnchorMax({1, 1});
-  overlay->rectTransform()->SetSizeDelta({0, 0});
+  engine::GameObject* overlay = OverlayOverTheScreen();
   engine::RectTransform* block = engine::GameObject::Create("Block", true)->rectTransform();
   block->SetParent(overlay->transform(), false);
   block->SetLocalPosition({-40, 30, 0});
   helper_->m_transBlock.set(block);
-  engine::GameObject* cam = engine::GameObject::Create("Main Camera");
-  cam->SetTag("MainCamera");
-  cam->transform()->SetPosition({0, 0, -10});
-  engine::Camera* main = cam->AddComponent<engine::Camera>();
+  engine::Camera* main = MainCameraAt({0, 0, -10});
   engine::GameObject* sign = engine::GameObject::Create("Sign", true);
   sign->rectTransform()->SetSizeDelta({2, 1});
   sign->transform()->SetPosition({1, 0.5f, 0});
@@ -516,7 +525,7 @@ TEST_F(TutorialHelperScript, ATargetOfTheSceneIsPlacedThroughTheScreenAndTheBloc
   ASSERT_TRUE(Run("helper:SetTarget(GameObject.Find('Sign').transform, false)"));
   ASSERT_TRUE(Near(proxy_->localPosition(), placed));
   // Without a main camera the placement waits: nothing moves.
-  engine::Object::DestroyImmediate(cam);
+  engine::Object::DestroyImmediate(main->gameObject());
   sign->transform()->SetPosition({5, 5, 0});
   ASSERT_TRUE(Run("helper:SetTarget(GameObject.Find('Sign').transform, false)"));
   EXPECT_TRUE(Near(proxy_->localPosition(), placed));
@@ -530,15 +539,8 @@ TEST_F(TutorialHelperScript, ATargetOfTheSceneIsPlacedThroughTheScreenAndTheBloc
 TEST_F(TutorialHelperScript, ATargetMovedBetweenTheOverlaysHierarchyAndTheSceneIsPlacedWhereItStandsNow) {
   ui::UIManager* root = ui::UIManager::GetInst();
   ASSERT_NE(root, nullptr);
-  engine::GameObject* overlay = helper_->gameObject();
-  overlay->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
-  overlay->rectTransform()->SetAnchorMin({0, 0});
-  overlay->rectTransform()->SetAnchorMax({1, 1});
-  overlay->rectTransform()->SetSizeDelta({0, 0});
-  engine::GameObject* cam = engine::GameObject::Create("Main Camera");
-  cam->SetTag("MainCamera");
-  cam->transform()->SetPosition({0, 0, -10});
-  engine::Camera* main = cam->AddComponent<engine::Camera>();
+  engine::GameObject* overlay = OverlayOverTheScreen();
+  engine::Camera* main = MainCameraAt({0, 0, -10});
   // A card of 100 x 50 in the overlay at (x, y).
   engine::RectTransform* card = engine::GameObject::Create("Card", true)->rectTransform();
   const auto intoOverlay = [&](float x, float y) {
