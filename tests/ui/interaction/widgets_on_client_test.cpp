@@ -35,6 +35,20 @@ using engine::Vector3;
 
 class WidgetsOnClient : public ui_test::ClientFrame {
  protected:
+  // A card of 160 x 160 left of the centre with a drag object whose end
+  // callback counts into the script's `ups`; the script knows it as `card`.
+  // Null when the script failed.
+  GameObject* DragCard(const std::string& name) {
+    GameObject* card = UiObject(name, {-100, 0}, {160, 160});
+    card->AddComponent<engine::Image>();
+    const bool ran = Run("card = GameObject.Find('" + name + R"(')
+      ups = 0
+      local d = card:AddComponent("MyDragObject")
+      d.DragUpFunc = function(p) ups = ups + 1 end
+    )");
+    EXPECT_TRUE(ran);
+    return ran ? card : nullptr;
+  }
   struct ShippedListCard {
     GameObject* list = nullptr;
     engine::ScrollRect* scroll = nullptr;
@@ -644,14 +658,8 @@ TEST_F(WidgetsOnClient, ADragObjectGoesBackWhereItsDragBeganAlsoWhenHiddenMidDra
       {"lifted", false},
       {"hidden before the lift", true},
   };
-  GameObject* card = UiObject("Probe_DragCard", {-100, 0}, {160, 160});
-  card->AddComponent<engine::Image>();
-  ASSERT_TRUE(Run(R"(
-    card = GameObject.Find("Probe_DragCard")
-    ups = 0
-    local d = card:AddComponent("MyDragObject")
-    d.DragUpFunc = function(p) ups = ups + 1 end
-  )"));
+  GameObject* card = DragCard("Probe_DragCard");
+  ASSERT_NE(card, nullptr);
   Step();
   const Vector3 home = card->transform()->localPosition();
   for (const Row& r : rows) {
@@ -684,14 +692,8 @@ TEST_F(WidgetsOnClient, ADragObjectGoesBackWhereItsDragBeganAlsoWhenHiddenMidDra
 // down: the card follows the finger its drag began with and goes back home
 // at that finger's lift, one end callback for the one drag.
 TEST_F(WidgetsOnClient, ADragObjectKeepsToTheFingerItsDragBeganWith) {
-  GameObject* card = UiObject("Probe_TwoFingerCard", {-100, 0}, {160, 160});
-  card->AddComponent<engine::Image>();
-  ASSERT_TRUE(Run(R"(
-    card = GameObject.Find("Probe_TwoFingerCard")
-    ups = 0
-    local d = card:AddComponent("MyDragObject")
-    d.DragUpFunc = function(p) ups = ups + 1 end
-  )"));
+  GameObject* card = DragCard("Probe_TwoFingerCard");
+  ASSERT_NE(card, nullptr);
   Step();
   const Vector3 home = card->transform()->localPosition();
   const Vector2 at = ScreenOf(card);
