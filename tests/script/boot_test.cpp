@@ -88,15 +88,22 @@ TEST(ClientScripts, BootRunsTheShippedScriptsInOrder) {
 
 // The shipped event hub, run as the game manager runs it: an error in one
 // listener, whatever its error object, leaves the later listeners their event.
-class ClientEventHub : public ScriptFixture {};
+class ClientEventHub : public ScriptFixture {
+ protected:
+  // The script state started with the shipped event hub loaded.
+  void StartWithTheShippedHub() {
+    std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/lua/Base/EventManager.lua");
+    std::stringstream text;
+    text << in.rdbuf();
+    files_["Base/EventManager.lua"] = text.str();
+    Start();
+    ASSERT_TRUE(manager_->DoFile("Base/EventManager"));
+  }
+};
 
 TEST_F(ClientEventHub, AListenersErrorLeavesTheLaterListenersTheirEvent) {
-  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/lua/Base/EventManager.lua");
-  std::stringstream text;
-  text << in.rdbuf();
-  files_["Base/EventManager.lua"] = text.str();
-  Start();
-  ASSERT_TRUE(manager_->DoFile("Base/EventManager"));
+  StartWithTheShippedHub();
+  if (HasFatalFailure()) return;
   struct Case {
     const char* name;
     const char* error_object;
@@ -127,12 +134,8 @@ TEST_F(ClientEventHub, AListenersErrorLeavesTheLaterListenersTheirEvent) {
 // dispatch. Each row: what the first listener does at the first dispatch,
 // and the calls heard (as letters) over two dispatches.
 TEST_F(ClientEventHub, ListenersChangedDuringADispatchAreHeardFromTheNextOne) {
-  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/lua/Base/EventManager.lua");
-  std::stringstream text;
-  text << in.rdbuf();
-  files_["Base/EventManager.lua"] = text.str();
-  Start();
-  ASSERT_TRUE(manager_->DoFile("Base/EventManager"));
+  StartWithTheShippedHub();
+  if (HasFatalFailure()) return;
   struct Case {
     const char* name;
     const char* first_does;  // script run by the first listener at its first call
