@@ -475,6 +475,48 @@ TEST_F(HideCreaturesTest, ABattleEndedFromTheHideCallStartsNoLaterCommandOfThatF
   EXPECT_FALSE(Down(wolf_));
 }
 
+// The battle script may also start the timeline again from the call that
+// shows a side at its end: the run started there plays on to its own end,
+// and what it hides comes back then, not the run it replaced cut short
+// with a command left playing on a timeline that had stopped.
+TEST_F(HideCreaturesTest, ATimelineStartedAgainFromTheShowCallAtItsEndPlaysThatRunOut) {
+  templates_["Hide_Again"] = CommandTimeline(
+      "Hide_Again", 20,
+      {{"Side", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1}, {"HideType", 1}}},
+       {"Self", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1}, {"HideType", 4}}}});
+  Boot2();
+  KyrelCmtTimeLineCtrl* t = Play("Hide_Again");
+  ASSERT_NE(t, nullptr);
+  lua::State& s = *script::LuaManager::Find()->state();
+  s.SetGlobal("tl", t);
+  ASSERT_TRUE(s.DoString(R"(
+    again = true
+    local show = Battle.ShowZorvik
+    function Battle.ShowZorvik(force, shown, ids)
+      show(force, shown, ids)
+      if shown and again then
+        again = false
+        tl:Initialize(GameObject.Find("Bear"), GameObject.Find("Wolf"), 0, false, 0)
+      end
+    end
+  )", "again"));
+  ASSERT_EQ(Calls(), std::vector<std::string>{"2 hide"});
+  ASSERT_TRUE(Down(bear_));
+  for (int i = 0; i < 100 && s.GetGlobal("again").AsBool(); ++i) Frames(1);
+  ASSERT_FALSE(s.GetGlobal("again").AsBool());
+  // The run started from the show call: both commands hide again.
+  EXPECT_TRUE(t->IsPlaying());
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"2 show", "2 hide"}));
+  EXPECT_TRUE(Down(bear_));
+  EXPECT_TRUE(Down(wolf_));
+  RunOut(t);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"2 show"});
+  EXPECT_FALSE(Cmd<battle::KyrelCmtHideZorviks>(t, "Side")->IsPlaying());
+  EXPECT_FALSE(Cmd<battle::KyrelCmtHideZorviks>(t, "Self")->IsPlaying());
+  EXPECT_FALSE(Down(bear_));
+  EXPECT_FALSE(Down(wolf_));
+}
+
 // The actors may go before the timeline (the battle's scene unloaded in one
 // pass): the command then has nothing to show and nothing to report.
 TEST_F(HideCreaturesTest, ATimelineReleasedAfterItsActorsWentLogsNoError) {

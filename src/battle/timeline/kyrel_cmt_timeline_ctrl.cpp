@@ -242,9 +242,15 @@ void KyrelCmtTimeLineCtrl::Unsubscribe() {
 void KyrelCmtTimeLineCtrl::Stop(bool immediate) {
   Unsubscribe();
   if (!Playing) return;
-  for (const auto& ref : TimeLines) {
-    KyrelCmtBase* c = ref.get();
+  // A command's stop may call the battle scripts, and they may start this
+  // timeline again (or stop it themselves): the run begun there owns the
+  // instance from then on, and this stop is over. By index, as the scripts
+  // may also give the list anew.
+  const std::uint64_t run = run_;
+  for (std::size_t i = 0; i < TimeLines.size(); ++i) {
+    KyrelCmtBase* c = TimeLines[i].get();
     if (c && c->IsPlaying()) Run(*c, immediate ? Op::StopNow : Op::Stop, "[KyrelCmtTimeLineCtrl]");
+    if (run_ != run) return;
   }
   Playing = false;
   ++run_;
