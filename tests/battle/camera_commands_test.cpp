@@ -338,6 +338,35 @@ TEST_F(CameraCommandsTest, FollowAimsTheBattleCameraAtTheOwnerThenAtTheSelfRange
   EXPECT_EQ(battleCam_->Target(), GameObject::Find("BattleCamera/Node3_SelfRangeAttack")->transform());
 }
 
+// A timeline that goes while its follow plays (the battle script gives its
+// resource back, or its object is destroyed) lets the owner go as its stop
+// would: the battle camera turns to the self side's ranged view, and no
+// longer follows that actor for the rest of the battle.
+TEST_F(CameraCommandsTest, AFollowWhoseTimelineGoesMidSpanLetsTheOwnerGo) {
+  const json follow = {{"type", "KyrelCmtCameraFollow"}, {"Start", 0}, {"End", 2}};
+  templates_["Cam_FollowReleased"] = CommandTimeline("Cam_FollowReleased", 75, {{"Follow", follow}});
+  templates_["Cam_FollowDestroyed"] = CommandTimeline("Cam_FollowDestroyed", 75, {{"Follow", follow}});
+  BootBattle();
+  const engine::Transform* ranged = GameObject::Find("BattleCamera/Node3_SelfRangeAttack")->transform();
+  for (const char* name : {"Cam_FollowReleased", "Cam_FollowDestroyed"}) {
+    KyrelBattleEngine::CameraLookAtPos(1, false);
+    KyrelCmtTimeLineCtrl* t = Play(name);
+    ASSERT_NE(t, nullptr) << name;
+    Frames(4);
+    ASSERT_TRUE(Cmd<battle::KyrelCmtCameraFollow>(t, "Follow")->IsPlaying()) << name;
+    ASSERT_EQ(battleCam_->Target(), bear_->transform()) << name;
+    engine::LogCapture log;
+    if (std::string(name) == "Cam_FollowReleased") {
+      assets::ResourceManager::ReleaseResource(name);
+    } else {
+      engine::Object::Destroy(t->gameObject());
+    }
+    Frames(2);
+    EXPECT_EQ(battleCam_->Target(), ranged) << name;
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u) << name;
+  }
+}
+
 TEST_F(CameraCommandsTest, TheCameraAnimationHoldsTheCameraAndGivesTheRigAndItsOwnFieldOfViewBack) {
   battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
   templates_["Cam_Anim"] = CommandTimeline(

@@ -153,6 +153,15 @@ void KyrelCmtCameraFollow::OnPause(bool pause) {
   if (!pause) KyrelBattleEngine::CameraLookAtActor(OwnerCtrl.get(), false);
 }
 
+void KyrelCmtCameraFollow::OnDestroy() {
+  // Its timeline gone mid-span (its pool cleared, its object destroyed): no
+  // Stop comes, and the battle camera would follow the owner for the rest of
+  // the battle. A battle gone with its scene has no view to turn to.
+  if (!Playing) return;
+  if (engine::GameObject::Find("BattleCamera/Node3_SelfRangeAttack")) Stop(true);
+  Playing = false;
+}
+
 // ---- near / far ----------------------------------------------------------------------
 
 void KyrelCmtCameraNearFar::Play() {

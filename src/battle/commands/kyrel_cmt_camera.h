@@ -117,6 +117,7 @@ class KyrelCmtCameraFollow : public KyrelCmtBase {
   void Play() override;
   void Stop(bool immediate) override;
   void OnPause(bool pause) override;
+  void OnDestroy() override;
 };
 
 class KyrelCmtCameraNearFar : public KyrelCmtCameraBase {
