@@ -3,7 +3,8 @@
 // rotation and scale of both). The camera module saves it when it takes a
 // main camera over and puts it back when it lets that camera go, so a camera
 // is left as the module found it. Save and Reset do nothing on an object
-// without a camera; without a parent only the camera's own node is kept.
+// without a camera; without a parent only the camera's own node is kept; a
+// node never saved is left where it stands by Reset.
 #include "engine/objects/component.h"
 #include "engine/math/math.h"
 
@@ -21,6 +22,7 @@ class ResetCameraTransform : public engine::Behaviour {
   engine::Vector3 m_kParentLocalPos{0.0f};
   engine::Quaternion m_kParentLocalRot = engine::kIdentity;
   engine::Vector3 m_kParentLocalScale{1.0f};
+  bool m_bSaved = false;
   bool m_bParentSaved = false;
 };
 

@@ -168,5 +168,31 @@ TEST_F(SnapshotTest, TheModuleGivesEachCameraItsSnapshotBackWhenTheMainCameraCha
   EXPECT_TRUE(SamePose(a.parent->transform(), kParentPose));
 }
 
+// A snapshot given to the main camera by a script after the module took
+// that camera has saved nothing: when another camera takes over, the camera
+// stays where the module left it, not at its parent's origin facing the
+// parent's way.
+TEST_F(SnapshotTest, ACameraWhoseSnapshotCameAfterTheModuleTookItKeepsItsPoseWhenLetGo) {
+  GameObject* grand = GameObject::Create("A Grand");
+  GameObject* parent = GameObject::Create("A Parent");
+  parent->transform()->SetParent(grand->transform(), false);
+  SetLocalPose(parent->transform(), kParentPose);
+  engine::Camera* a = CameraFixture::MakeMainCamera("A", parent->transform());
+  SetLocalPose(a->transform(), kCameraPose);
+  MakeGameManager();
+  camera::CameraModule& m = Module();
+  ASSERT_EQ(m.GetCamera(), a);
+  Scripts();
+  ASSERT_TRUE(Run("GameObject.Find('A'):AddComponent('ResetCameraTransform')"));
+  ASSERT_NE(a->GetComponent<camera::ResetCameraTransform>(), nullptr);
+  Frames(1);
+  a->gameObject()->SetTag("Untagged");
+  Rig b = MakeRig("B");
+  Frames(1);
+  ASSERT_EQ(m.GetCamera(), b.cam);
+  EXPECT_TRUE(SamePose(a->transform(), kCameraPose));
+  EXPECT_TRUE(SamePose(parent->transform(), kParentPose));
+}
+
 }  // namespace
 }  // namespace camera_test
