@@ -52,6 +52,7 @@ void RingScrollView2D::InitItems(std::int32_t count) {
   slotParams_.clear();
   headItem_ = tailItem_ = -1;
   dataCount_ = count;
+  ++ringsBuilt_;
   const int n = transform()->childCount();
   // A ring needs a spare at each end and one shown item between them.
   if (n < 3) return;
@@ -75,13 +76,14 @@ void RingScrollView2D::InitItems(std::int32_t count) {
     const engine::RectTransform* rt = Item(id).mine->rectTransform();
     slotParams_.push_back({rt ? rt->anchoredPosition() : Vector2(0.0f), rt ? rt->sizeDelta() : Vector2(0.0f)});
   }
-  NotifySelected(true);
   tailItem_ = n - 1;
   if (engine::RectTransform* rt = Item(tailItem_).mine->rectTransform()) tailPos_ = rt->anchoredPosition();
   Item(tailItem_).mine->SetActive(false);
   headItem_ = 0;
   if (engine::RectTransform* rt = Item(headItem_).mine->rectTransform()) headPos_ = rt->anchoredPosition();
   Item(headItem_).mine->SetActive(false);
+  // Told once the ring is whole: the callback may step it or build it anew.
+  NotifySelected(true);
 }
 
 std::vector<engine::GameObject*> RingScrollView2D::viewObjects() const {
@@ -179,6 +181,7 @@ void RingScrollView2D::FinishStep() {
   Item(headItem_).viewIndex = -1;
   // An item whose object a script destroyed keeps its place in the ring:
   // it counts as shown where it stands in a view slot.
+  bool tellSelected = false;
   auto shown = [this](const ScrollItem& item) {
     if (const engine::GameObject* go = item.mine.get()) return go->activeSelf();
     return item.id != tailItem_ && item.id != headItem_;
@@ -198,7 +201,7 @@ void RingScrollView2D::FinishStep() {
         viewItems_.erase(viewItems_.begin());
         viewItems_.push_back(item.id);
       }
-      if (stepsToGo_ == stepsDone_) NotifySelected(true);
+      tellSelected = stepsToGo_ == stepsDone_;
     }
   }
   for (ScrollItem& item : allItems_)
@@ -218,11 +221,19 @@ void RingScrollView2D::FinishStep() {
   SnapToSlots();
   if (stepsDone_ < stepsToGo_) {
     nextStep_ = StartRoutine(StepAfterFrame());
-  } else {
-    stepsToGo_ = 1;
-    stepsDone_ = 0;
-    SkipEmptyIndex();
+    return;
   }
+  stepsToGo_ = 1;
+  stepsDone_ = 0;
+  // The selection is told once the ring stands on its slots, the step over.
+  // The callback may build the ring anew or begin a step of its own: the
+  // ring is its then, and this step goes no further.
+  if (tellSelected) {
+    const std::uint64_t built = ringsBuilt_;
+    NotifySelected(true);
+    if (ringsBuilt_ != built || isMoving_) return;
+  }
+  SkipEmptyIndex();
 }
 
 void RingScrollView2D::OnDisable() { EndStep(); }

@@ -106,6 +106,9 @@ class RingScrollView2D : public engine::Behaviour {
   std::int32_t stepsToGo_ = 1;
   std::int32_t stepsDone_ = 0;
   engine::RoutineHandle nextStep_;  // the pause before a move's next step
+  // Counts the builds of the ring: a selection callback that builds it anew
+  // ends the step that told it.
+  std::uint64_t ringsBuilt_ = 0;
   lua::LuaTable selfTable_;
 };
 

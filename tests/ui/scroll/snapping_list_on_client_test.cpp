@@ -239,4 +239,61 @@ TEST_F(SnappingListOnClient, ARingHiddenMidSwipeTakesNoStepFromTheCutSwipe) {
   Step();
 }
 
+// A ring that its own selection callback builds again (the screen takes the
+// selected entry's data anew and refills the ring) or steps on (the script
+// passes over an entry it will not stop at), also when told of the ring's
+// first selection as it is built: the ring stands whole, and takes no step
+// that nobody asked for. Built again from the end of a step, the ring took
+// a step of its own on its new items; stepped on from its first selection,
+// it reached for an item before its ring.
+TEST_F(SnappingListOnClient, ASelectionCallbackThatRebuildsOrStepsTheRingLeavesItWhole) {
+  struct Row {
+    const char* what;
+    int at;                  // the entry whose selection the callback answers, once
+    const char* onSelected;  // what it does then
+    bool click;              // a step forward asked once the ring is built
+    int selections;          // selections told until the ring stands
+    double last;             // the entry told last
+  } rows[] = {
+      {"the ring built again at the end of a step", 1, "ring:InitItems(8)", true, 3, 0},
+      {"one step on at the end of a step", 1, "ring:OnButtonClicked(1)", true, 3, 2},
+      {"one step on from the first selection", 0, "ring:OnButtonClicked(1)", false, 2, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    items.clear();
+    RingScrollView2D* list = Make(5);
+    ASSERT_TRUE(Run("AT = " + std::to_string(r.at) + std::string(R"(
+      selected = {}
+      done = false
+      ring.onItemSelectedLua = function(go, i, on)
+        if not on then return end
+        selected[#selected + 1] = i
+        if i == AT and not done then
+          done = true
+          )") + r.onSelected + R"(
+        end
+      end
+      ring:InitItems(8)
+    )"));
+    Step();
+    if (r.click) {
+      ASSERT_TRUE(Run("ring:OnButtonClicked(1)"));
+    }
+    Step(60);
+    ExpectWhole(list);
+    ASSERT_TRUE(Run("count = #selected last = selected[#selected]"));
+    EXPECT_EQ(Number("count"), r.selections);
+    EXPECT_EQ(Number("last"), r.last);
+    for (const char* step : {"ring:OnButtonClicked(1)", "ring:OnButtonClicked(2)", "ring:OnButtonClicked(2)"}) {
+      SCOPED_TRACE(step);
+      ASSERT_TRUE(Run(step));
+      Step(30);
+      ExpectWhole(list);
+    }
+    GameObject::Destroy(GameObject::Find("Probe_Ring"));
+    Step();
+  }
+}
+
 }  // namespace
