@@ -104,14 +104,19 @@ void RingScrollView::ReportCenter(bool finished) {
 void RingScrollView::StartSliding(SlideType direction) {
   if (!canSlide_ || isSliding_) return;
   slideElapsed_ = 0.0f;
+  // The turn is under way from here: a turn asked from the start report is
+  // refused as any turn asked during a turn, and the report does not call
+  // itself again.
+  isSliding_ = true;
   ReportCenter(false);
+  // The report's script ended the turn (it disabled the ring): nothing turns.
+  if (!isSliding_) return;
   // Every glide still under way ends on its slot before any page reads its
   // target, so that no two pages head for one slot.
   for (const auto& item : scrollViewItems_)
     if (item) item->FinishMove();
   for (const auto& item : scrollViewItems_)
     if (item) item->StartMove(direction);
-  isSliding_ = true;
 }
 
 void RingScrollView::EndTurn() {

@@ -83,4 +83,48 @@ TEST_F(CarouselOnClient, ARingLinkedAgainDuringATurnEndsWithTheAskedPageInFront)
   Step();
 }
 
+// A script that turns the ring from the ring's own report of a turn's start
+// (one handler for both reports, the screen turning on a held button): the
+// turn under way refuses it, as any turn asked during a turn. The start
+// report called the turn again before the turn was under way, so the ring
+// turned into itself until the script stack ran out, and turned by as
+// many pages in one frame.
+TEST_F(CarouselOnClient, ATurnAskedFromTheTurnsOwnStartReportIsRefused) {
+  GameObject* eye = GameObject::Create("Main Camera");
+  eye->SetTag("MainCamera");
+  eye->AddComponent<engine::Camera>();
+  eye->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+  ASSERT_TRUE(Run(R"(
+    carousel = GameObject.Instantiate(ClientFramework.LuaHelper.GetResManager():LoadPrefabFromResource('UIPrefab/UI_Carousel'))
+    carousel.name = 'Probe_Carousel'
+    ring = carousel:GetComponent('RingScrollView')
+    names = { 'Page0', 'Page1', 'Page2', 'Page3', 'Page4' }
+    ring:InitScroll(names, 0)
+  )"));
+  Step();
+  // The page a single turn right brings in front.
+  ASSERT_TRUE(Run("ring:StartSliding(SlideType.Right)"));
+  Step(40);
+  ASSERT_TRUE(Run(R"(
+    once = ring:GetCenterObj().name
+    ring:InitScroll(names, 0)
+    starts, ends = 0, 0
+    ring.CenterFunc = function(page, finished, index)
+      if finished then ends = ends + 1 return end
+      starts = starts + 1
+      ring:StartSliding(SlideType.Right)
+    end
+    ring:StartSliding(SlideType.Right)
+  )"));
+  Step(40);
+  ASSERT_TRUE(Run("front = ring:GetCenterObj().name"));
+  EXPECT_EQ(Number("starts"), 1) << "the turn's start is told once";
+  EXPECT_EQ(Number("ends"), 1);
+  EXPECT_EQ(String("front"), String("once")) << "the ring turned by one page";
+  ASSERT_TRUE(Run("GameObject.Destroy(carousel) carousel, ring = nil, nil"));
+  Step();
+  GameObject::Destroy(eye);
+  Step();
+}
+
 }  // namespace
