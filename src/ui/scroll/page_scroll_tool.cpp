@@ -155,8 +155,10 @@ void PageScrollTool::Update() {
 }
 
 void PageScrollTool::OnLeftClick() {
-  if (currentPage_ < 0 || currentPage_ + 1 >= static_cast<std::int32_t>(pagePositions_.size())) return;
-  targetPos_ = pagePositions_[static_cast<std::size_t>(currentPage_ + 1)];
+  // Counted wide: a current page a script set at the int's end has no next page.
+  const std::int64_t next = static_cast<std::int64_t>(currentPage_) + 1;
+  if (currentPage_ < 0 || next >= static_cast<std::int64_t>(pagePositions_.size())) return;
+  targetPos_ = pagePositions_[static_cast<std::size_t>(next)];
   StartGlide();
 }
 

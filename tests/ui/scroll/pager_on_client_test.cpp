@@ -185,4 +185,32 @@ TEST_F(PagerOnClient, APageCountPastTheLimitBuildsTheLimitsPagesWithAnError) {
   Step();
 }
 
+// The current page a script sets may be any int. An arrow from a page at
+// either end of the int range has no page beside it and does nothing; the
+// next page after 2^31 - 1 overflowed the int and was read from far before
+// the pages, and the client went down.
+TEST_F(PagerOnClient, AnArrowFromACurrentPageAtTheIntsEndDoesNothing) {
+  GameObject* go = PagerWithMarkers();
+  ASSERT_NE(go, nullptr);
+  auto* pager = go->GetComponent<ui::PageScrollTool>();
+  ASSERT_NE(pager, nullptr);
+  ASSERT_TRUE(Run(R"(pager = GameObject.Find("Probe_MarkedPager"):GetComponent("PageScrollTool")
+                     pager:InitPages(3))"));
+  Step();
+  const float aimed = pager->targetPos();
+  for (const char* code : {"pager:SetSelectPage(2147483647) pager:OnLeftClick()",
+                           "pager:SetSelectPage(-2147483648) pager:OnRightClick()"}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(Run(code));
+    EXPECT_FALSE(pager->isMoving()) << "no glide";
+    EXPECT_EQ(pager->targetPos(), aimed);
+  }
+  // From a page of the pager the arrows go on as ever.
+  ASSERT_TRUE(Run("pager:SetSelectPage(1) pager:OnLeftClick()"));
+  EXPECT_TRUE(pager->isMoving());
+  EXPECT_EQ(pager->targetPos(), 1.0f);
+  ASSERT_TRUE(Run("pager = nil GameObject.Destroy(GameObject.Find('Probe_MarkedPager'))"));
+  Step();
+}
+
 }  // namespace
