@@ -20,6 +20,7 @@
 #include "client/wiring.h"
 #include "engine/core/engine.h"
 #include "lua/script_faults.h"
+#include "util/http.h"
 
 int main(int argc, char** argv) {
   // A buffer of a megabyte or more (a capture's read-back, a picture's
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
   // where freed room stays resident: the played demo's peak then depends on
   // how the captures' buffers happened to fall (4 MiB apart from run to run).
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // Before anything uses OpenSSL: a transfer's thread still in a TLS
+  // exchange when the client ends must not meet a library torn down at exit.
+  util::KeepTlsLibraryToTheEnd();
   std::vector<std::string> args(argv + 1, argv + argc);
   client::ParseResult parsed = client::ParseOptions(args);
   if (parsed.help) {

@@ -1,15 +1,22 @@
 #include "util/http.h"
 
+#include <openssl/crypto.h>
+
 #include <mutex>
 
 #include "util/strings.h"
 
 namespace util {
 
+void KeepTlsLibraryToTheEnd() { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
+
 bool CurlGlobalInit() {
   static std::once_flag once;
   static bool ok = false;
-  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  std::call_once(once, [] {
+    KeepTlsLibraryToTheEnd();
+    ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  });
   return ok;
 }
 

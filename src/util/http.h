@@ -20,7 +20,17 @@ namespace util {
 // Initialises libcurl for the whole process exactly once, safely from any
 // thread; later calls return the first call's outcome. NewHttpRequest calls
 // it, so a caller needs it only before using libcurl in some other way.
+// It sets OpenSSL up first, as KeepTlsLibraryToTheEnd does.
 bool CurlGlobalInit();
+
+// Sets OpenSSL up without its clean-up at exit. Transfers run on threads of
+// their own (a page request's, a HEAD request's, a download's), and one may
+// be inside a TLS exchange as the process ends; OpenSSL's own exit handler
+// would free its locks and tables under that thread, which then dies of it,
+// and the process with it. The process's end gives back what the library
+// holds. Only the first set-up counts (any use of OpenSSL sets it up with
+// the handler), so the client calls this first thing.
+void KeepTlsLibraryToTheEnd();
 
 struct CurlEasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -239,6 +240,55 @@ TEST(PublisherReplies, APurchaseLeftWhileTheStoreWasBuyingItIsSettledOnceAtTheNe
   EXPECT_EQ(again.Count("was being bought when the client stopped"), 0u);
   EXPECT_EQ(again.Count("was bought"), 0u);
   EXPECT_EQ(server.Reports().size(), 1u);
+}
+
+// A client ended while its requests to the publisher are under way ends
+// through its quit path, wherever their threads stand in their TLS
+// exchanges: the TLS library is not taken down under them as the process
+// ends. The probe keeps sixteen of the scripts' page requests under way, each
+// a connection and a handshake of its own; each run is stopped a little
+// after its first sixteen replies.
+TEST(PublisherReplies, AClientEndedWhileItsRequestsAreUnderWayEndsThroughItsQuitPath) {
+  TempDir tmp;
+  tmp.Write("busy.lua", R"(
+local underWay, replies = 0, 0
+coroutine.start(function()
+  while QNSDK._Instance == nil do coroutine.step() end
+  local url = SdkApiUrlTable.ApiBaseUrl .. "/dev/mailbox?email=nobody%40mail.test"
+  while true do
+    while underWay < 16 do
+      underWay = underWay + 1
+      QNSDK._Instance:GetPage(url, function()
+        underWay = underWay - 1
+        replies = replies + 1
+        if replies == 16 then print("[probe] requests under way") io.stdout:flush() end
+      end)
+    end
+    coroutine.step()
+  end
+end)
+)");
+  const auto run = [&](int at) {
+    devtools::PublisherServer server(DemoOptions());
+    if (!server.Start()) return std::string("the server did not start");
+    Process p({kClient, "--offline", "--data", kData, "--persistent", tmp.str("p" + std::to_string(at)), "--dt",
+               "0.016666668", "--frames", "1000000000", "--publisher", server.BaseUrl(), "--publisher-ca",
+               server.CertificateFile(), "--lua", tmp.str("busy.lua")});
+    const auto lines = p.LinesUntil("[probe] requests under way", 60);
+    if (lines.empty() || lines.back().find("[probe]") == std::string::npos) {
+      p.Stop(SIGTERM);
+      return "the requests did not get under way\n" + p.Errors();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * (at % 10)));
+    const int code = p.Stop(SIGTERM);
+    return code == kStopped ? std::string() : "status " + std::to_string(code) + "\n" + p.Errors();
+  };
+  constexpr int kRuns = 16;
+  std::vector<std::string> failures(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i) runs.emplace_back([&, i] { failures[static_cast<std::size_t>(i)] = run(i); });
+  for (std::thread& t : runs) t.join();
+  for (int i = 0; i < kRuns; ++i) EXPECT_EQ(failures[static_cast<std::size_t>(i)], "") << "run " << i;
 }
 
 }  // namespace
