@@ -161,7 +161,12 @@ void Net::Update() {
   if (tcpClient_) {
     bool failed = false;
     std::size_t shortPackets = 0;
-    while (tcpClient_ && tcpClient_->DequeuePacket(inbound_)) {
+    // The frame takes what had arrived when it began; what arrives while it
+    // is handled waits for the next one, so a server sending faster than the
+    // handlers take its packets cannot hold the frame for ever.
+    std::size_t arrived = tcpClient_->QueuedPackets();
+    while (arrived > 0 && tcpClient_ && tcpClient_->DequeuePacket(inbound_)) {
+      --arrived;
       if (heartBeat_) heartBeat_->OnRecvPacket();
       if (inbound_.size() < PacketHead::Length) {
         // No head: nothing to number or dispatch. Dropped, so that a burst
@@ -208,6 +213,10 @@ void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
 
 void Net::CheckDisconnect() {
   if (!connected_ || !tcpClient_ || tcpClient_->Connected()) return;
+  // What the connection delivered before it went is handled before its loss
+  // is told: the packets left for the next frame come first. (A packet is
+  // queued before the connection is marked down, so none is missed here.)
+  if (tcpClient_->QueuedPackets() > 0) return;
   connected_ = false;
   if (disconnectHandlers_.empty()) return;
   // Subscribers may remove themselves (or others) while being called.

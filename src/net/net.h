@@ -88,9 +88,11 @@ class Net {
   // Connects the current client again, keeping the session.
   engine::Routine Connect();
 
-  // Once per frame: drains and dispatches every received packet and checks
-  // for a lost connection. A packet too short for a head is dropped (one
-  // counted line per frame); a handler that fails ends the frame's drain.
+  // Once per frame: dispatches every packet received by the time it begins
+  // (later ones wait for the next frame) and checks for a lost connection,
+  // which is told once no packet received before it is left. A packet too
+  // short for a head is dropped (one counted line per frame); a handler that
+  // fails ends the frame's drain.
   void Update();
 
   // Inspection (diagnostics and tests).

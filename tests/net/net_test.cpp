@@ -2,7 +2,9 @@
 // acknowledgements, the resend queue, dispatch and the disconnect report.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "login.pb.h"
 #include "net/net.h"
@@ -12,6 +14,7 @@
 #include "packet_id.pb.h"
 #include "role.pb.h"
 #include "support/refused_port.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -45,6 +48,22 @@ class Throws : public net::PacketHandler {
  public:
   explicit Throws(std::uint16_t id) : PacketHandler(id) {}
   void OnMessage(std::span<const std::uint8_t>) override { throw std::runtime_error("handler failed"); }
+};
+
+// Counts the packets of one id; while `slow` holds it takes a millisecond
+// over each, as a handler that runs scripts may.
+class Slow : public net::PacketHandler {
+ public:
+  Slow(std::uint16_t id, const std::atomic<bool>* slow, int* handled)
+      : PacketHandler(id), slow_(slow), handled_(handled) {}
+  void OnMessage(std::span<const std::uint8_t>) override {
+    if (slow_->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++*handled_;
+  }
+
+ private:
+  const std::atomic<bool>* slow_;
+  int* handled_;
 };
 
 class NetTest : public ::testing::Test {
@@ -369,6 +388,47 @@ TEST_F(NetTest, ABurstOfEmptyPacketsHoldsNoMessageBehindIt) {
   // One line for the frame, with the count.
   EXPECT_EQ(log.Count("packet head dropped"), 1);
   EXPECT_EQ(log.Count("[消息处理]10000 packet(s) shorter than the 6-byte packet head dropped"), 1);
+}
+
+// A server that sends faster than the handlers take its packets: each frame
+// still ends, and the loss of the connection is reported only once every
+// packet received before it has been handled.
+TEST_F(NetTest, AServerSendingFasterThanTheHandlersTakeCannotHoldAFrame) {
+  std::atomic<bool> slow{true};
+  int handled = 0;
+  new Slow(202, &slow, &handled);
+  std::atomic<bool> stop{false};
+  std::thread pusher([&] {
+    while (!stop.load() && server.Push(202, Packet::ClientPing())) {
+    }
+  });
+  ASSERT_TRUE(PollUntil([&] { return session->tcpClient()->QueuedPackets() >= 20; }));
+  {
+    test_support::Watchdog watchdog(std::chrono::seconds(30));
+    session->Update();
+  }
+  EXPECT_GT(handled, 0);
+  EXPECT_TRUE(session->Connected());
+
+  slow = false;
+  stop = true;
+  pusher.join();
+  int reports = 0;
+  std::size_t leftAtReport = 0;
+  session->AddDisconnectHandler([&] {
+    ++reports;
+    leftAtReport = session->tcpClient()->QueuedPackets();
+  });
+  server.DropConnections();
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        session->Update();
+        return reports > 0;
+      },
+      std::chrono::seconds(20)));
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(leftAtReport, 0u);
+  EXPECT_FALSE(session->tcpClient()->DequeuePacket().has_value());
 }
 
 TEST_F(NetTest, OpenTriesShuffledEntriesUntilOneConnects) {
