@@ -203,10 +203,21 @@ void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
   }
   recvSeq_ = head._seq;
   ++packetsReceived_;
-  while (!unackedPackets_.empty()) {
-    const std::uint16_t diff = static_cast<std::uint16_t>(head._ack - unackedPackets_.front()->_head._seq);
-    if (diff >= 32768) break;
-    unackedPackets_.pop_front();
+  if (!unackedPackets_.empty()) {
+    // The newest number given: the last kept packet's, or the send counter
+    // when it has moved on from there (and not back, as a restore may).
+    std::uint16_t newest = unackedPackets_.back()->_head._seq;
+    if (static_cast<std::uint16_t>(sendSeq_ - newest) < 32768) newest = sendSeq_;
+    while (!unackedPackets_.empty()) {
+      const std::uint16_t seq = unackedPackets_.front()->_head._seq;
+      const std::uint16_t diff = static_cast<std::uint16_t>(head._ack - seq);
+      // An acknowledgement of a number given between the packet and the
+      // newest covers it however far apart they are: serial order alone
+      // would keep every packet once the queue spans half the numbers.
+      const bool named = diff <= static_cast<std::uint16_t>(newest - seq);
+      if (!named && diff >= 32768) break;
+      unackedPackets_.pop_front();
+    }
   }
   PacketHandlerFactory::Process(head._id, body);
 }

@@ -209,6 +209,28 @@ TEST_F(NetTest, AcknowledgementsPruneTheResendQueueInSerialOrder) {
   EXPECT_EQ(session->UnackedCount(), 3u);  // unreliable sends never queue
 }
 
+// More requests kept than half the sequence numbers (a server that
+// acknowledges nothing for a long while): an acknowledgement still clears
+// every request up to the one it names, and a resend repeats none of them.
+TEST_F(NetTest, AcknowledgementsClearAQueueLongerThanHalfTheNumbers) {
+  server.SetSilent(true);
+  Packet::ListRoleReq req;
+  constexpr int kKept = 40000;
+  for (int i = 0; i < kKept; ++i) ASSERT_TRUE(session->Send(7, req, true));
+  ASSERT_EQ(session->UnackedCount(), static_cast<std::size_t>(kKept));
+  ServerAcks(35000);
+  ASSERT_EQ(session->UnackedCount(), 5000u);
+  EXPECT_EQ(session->UnackedSeqs().front(), 35001);
+  ServerAcks(kKept);
+  EXPECT_EQ(session->UnackedCount(), 0u);
+  ASSERT_TRUE(server.WaitForReceived(kKept));
+  ASSERT_TRUE(session->RetransCmd());
+  session->Send(7, req, false);
+  ASSERT_TRUE(server.WaitForReceived(kKept + 1));
+  EXPECT_EQ(server.ReceivedCount(), static_cast<std::size_t>(kKept + 1));  // nothing written again
+  EXPECT_EQ(server.ReceivedPackets().back().seq, kKept + 1);
+}
+
 TEST_F(NetTest, RetransCmdWritesTheQueueAgainWithFreshNumbers) {
   server.SetSilent(true);
   session->ResetSeqAndWaitRestore();
