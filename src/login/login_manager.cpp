@@ -358,9 +358,16 @@ engine::Routine LoginManager::LoginRoutine() {
   Debug::Log("登录结束");
   if (succeeded) {
     net::Net::Instance().StartHeartBeat();
+    const int ended = sessionsEnded_;
     LoginSuccessHandler.Invoke();
-    StartAutoReloginWait();
-    StartGameEnter();
+    // The scripts may answer the success by logging out or going back to
+    // the launcher: a wait for a loss would then take that logout's loss for
+    // one and log in again, and the game entry would wait for a game that
+    // never comes.
+    if (sessionsEnded_ == ended) {
+      StartAutoReloginWait();
+      StartGameEnter();
+    }
   }
   Waiting().HideUI(ui::FloatType::NETCONNECTING);
 }
@@ -574,6 +581,7 @@ void LoginManager::Logout() {
 }
 
 void LoginManager::UnLogin() {
+  ++sessionsEnded_;
   net::Net::Instance().Send(kLogoutRequestId, Packet::LogoutReq{}, false);
   StopAutoReloginWait();
   StopGameEnter();
@@ -635,6 +643,7 @@ void LoginManager::JumpToCheckUpdate() {
 void LoginManager::ReturnToLauncher() {
   if (returningToLauncher_) return;
   returningToLauncher_ = true;
+  ++sessionsEnded_;
   loginScreenOpened_ = false;
   reloginRetryBoxShown_ = false;  // the boxes are all cleared below
   ++session_;

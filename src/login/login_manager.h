@@ -211,6 +211,9 @@ class LoginManager : public core::Manager {
   // Counts the returns to the launcher: an answer that belongs to an earlier
   // session (the payment check) is dropped.
   int session_ = 0;
+  // Counts the sessions given up (UnLogin, the return to the launcher): a
+  // login whose success handler ended its session goes no further.
+  int sessionsEnded_ = 0;
 };
 
 }  // namespace login

@@ -922,6 +922,54 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Scripts that answer the login's success by logging out, or by going back
+// to the launcher, end the session there: the login went on to wait for the
+// game and to watch the connection, so the loss that the logout made brought
+// the session back through a re-login, and the wait for the game ran out on
+// the connection error's box (whose OK logs in again), in the launcher too.
+TEST_F(LoginFlow, ScriptsThatEndTheSessionAtTheLoginsSuccessLeaveNothingOfItRunning) {
+  const struct {
+    const char* call;  // what the scripts' success handler calls
+    bool launcher;     // whether the client goes back to the launcher
+  } rows[] = {{"UnLogin", false}, {"JumpToCheckUpdate", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.call);
+    // A game server that takes the token and says nothing more: the game
+    // entry, were it made, would wait for it.
+    devtools::GameServer game(nettest::QuietServer());
+    ASSERT_TRUE(game.Start());
+    game.SetSilent(true);
+    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    script::LuaManager::Find()->DoString(std::string("LoginManager.Instance.LoginSuccessHandler = function() "
+                                                     "LoginManager.Instance:") +
+                                         row.call + "() end");
+    log.Clear();
+    lm->Login();
+    ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+    ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+    ASSERT_TRUE(PumpLoginEnd());
+    EXPECT_TRUE(HasLine("游戏服务器验证成功"));
+    if (row.launcher) {
+      ASSERT_TRUE(Pump([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+    }
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(lm->gameEnter(), nullptr);
+    EXPECT_EQ(lm->autoReloginWait(), nullptr);
+    EXPECT_FALSE(lm->ReloginRunning());
+    EXPECT_FALSE(HasLine("重登开始"));
+    EXPECT_FALSE(HasLine("游戏等待开始"));
+    EXPECT_EQ(WaitCount(), 0);
+    tick += login::ProcessGameEnter::WaitTimeoutMs + 1;
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_FALSE(HasLine("游戏等待超时"));
+    EXPECT_EQ(BoxText(), "<no box>");
+    EXPECT_EQ(game.AcceptedConnections(), 1);  // no connection made again
+    script::LuaManager::Find()->DoString("LoginManager.Instance.LoginSuccessHandler = nil");
+    game.Stop();
+    if (HasFailure()) return;
+  }
+}
+
 // A logout notice that comes while a re-login waits for its verdict ends
 // the re-login: the notice's box waits for the player, and no connection is
 // made again behind it (with the server answering again, it would have
