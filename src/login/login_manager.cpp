@@ -592,6 +592,9 @@ void LoginManager::UnLogin() {
     Waiting().HideUI(ui::FloatType::NETCONNECTING);
   }
   net::Net::Instance().Disconnect();
+  // What the server sent before and is not handled yet (an entry into the
+  // game, a role list) belongs to the session given up here.
+  net::Net::Instance().DropReceived();
 }
 
 void LoginManager::OnLogout(std::int32_t reason) {

@@ -833,6 +833,39 @@ TEST_F(LoginFlow, NothingTheServerSentBehindItsLogoutNoticeIsHandled) {
   EXPECT_TRUE(lm->IsReturning());
 }
 
+// The same holds when the client gives the session up itself (the scripts
+// log out of it, the queue window's button): what the server had sent before
+// and the client had not yet handled went on to be handled after the logout,
+// so an entry into the game answered there took the player into the game of
+// the session just given up.
+TEST_F(LoginFlow, NothingTheServerSentBeforeALogoutOfTheClientsIsHandled) {
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+  script::LuaManager::Find()->DoString(
+      "ENTERED = 0\n"
+      "EnterGame = EnterGame or {}\n"
+      "function EnterGame.Enter(entered) ENTERED = ENTERED + 1 end\n");
+  ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+  Packet::ListRoleRep list;
+  list.add_rolelist()->set_id(5);
+  ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, list));
+  ASSERT_TRUE(Pump([this] { return HasLine("登陆角色5..."); }));
+  net::TcpClient* client = net::Net::Instance().tcpClient();
+  ASSERT_NE(client, nullptr);
+  ASSERT_EQ(client->QueuedPackets(), 0u);
+  const std::uint64_t player = state::Player::Self().Id;
+  // The entry's answer waits in the client's queue when the scripts log out.
+  ASSERT_TRUE(game.Push(Packet::ENTERROLE_REP, Packet::EnterRoleRep{}));
+  ASSERT_TRUE(nettest::PollUntil([client] { return client->QueuedPackets() >= 1; }, std::chrono::seconds(3)));
+  script::LuaManager::Find()->DoString("LoginManager.Instance:UnLogin()");
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_FALSE(HasLine("进入游戏成功"));
+  EXPECT_EQ(script::LuaManager::Find()->state()->GetGlobal("ENTERED").AsNumber(), 0.0);
+  EXPECT_EQ(state::Player::Self().Id, player);
+  EXPECT_EQ(client->QueuedPackets(), 0u);
+}
+
 // A script that returns to the launcher from inside a value change ends the
 // session there: the rest of the same values sync went on with the record
 // released, telling the scripts of changes after "Player.OnRelease" and the
