@@ -188,8 +188,12 @@ void UI_Login_Panel_Update::CreateServerOptions() {
       option->SetActive(true);
       option->transform()->SetLocalPosition(engine::Vector3(0.0f));
       option->transform()->SetLocalScale(engine::Vector3(1.0f));
+      // The ids of the page, in 64 bits: for a page at an end of the id
+      // range they lie past the 32-bit range.
+      const std::int64_t first = std::int64_t{m} * (std::int64_t{k} - 1) + 1;
+      const std::int64_t last = std::int64_t{m} * k;
       if (auto* label = static_cast<engine::Text*>(ChildComponent(option, "Text_ServerOptionName", true)))
-        label->set_text(Format(m_ServerOptionTextId, {m * (k - 1) + 1, m * k}));
+        label->set_text(Format(m_ServerOptionTextId, {first, last}));
       m_ServerOptions.insert(m_ServerOptions.begin() + (m_ServerOptions.empty() ? 0 : 1),
                              engine::Ref<engine::GameObject>(option));
       option->SetName(Decimal(k));

@@ -63,8 +63,8 @@ inline std::string ServerListJson(const std::vector<ServerRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i) s += ",";
     s += R"({"id":)" + std::to_string(rows[i].id) + R"(,"name":")" + rows[i].name + R"(","state":)" +
-         std::to_string(rows[i].state) + R"(,"urls_login":["127.0.0.1:)" + std::to_string(17000 + rows[i].id) +
-         R"("],"urls_game":["127.0.0.1:)" + std::to_string(27000 + rows[i].id) + R"("]})";
+         std::to_string(rows[i].state) + R"(,"urls_login":["127.0.0.1:)" + std::to_string(17000LL + rows[i].id) +
+         R"("],"urls_game":["127.0.0.1:)" + std::to_string(27000LL + rows[i].id) + R"("]})";
   }
   return s + "]}";
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -334,6 +335,33 @@ TEST_F(ServerList, AStaleOptionOrServerIdSelectsNothing) {
   UIServerItem::serverItemId = 777;
   p->OnServerItemButtonClick();
   EXPECT_EQ(p->m_SelectServerId, selected);
+}
+
+// A page's label names the first and the last id it holds: for the pages
+// of ids at the ends of the 32-bit range (the downloaded list takes any), the
+// label's numbers lie past that range and wrapped round to the other end.
+TEST_F(ServerList, APageAtAnEndOfTheIdRangeIsLabelledWithItsOwnIds) {
+  constexpr int kTop = std::numeric_limits<std::int32_t>::max();
+  constexpr int kBottom = std::numeric_limits<std::int32_t>::min();
+  UI_Login_Panel_Update* p = Open({{1, "S1", 3}, {kTop, "Top", 3}, {kBottom, "Bottom", 3}});
+  ASSERT_NE(p, nullptr);
+  const struct {
+    const char* option;  // the page
+    const char* label;
+    int server;  // the server the page shows
+  } rows[] = {
+      {"1", "1-8区", 1},
+      {"268435456", "2147483641-2147483648区", kTop},
+      {"-268435456", "-2147483655--2147483648区", kBottom},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.option);
+    engine::GameObject* option = Option(p, row.option);
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(OptionLabel(option), row.label);
+    ASSERT_TRUE(Tap(option));
+    EXPECT_EQ(ShownItems(p), std::vector<std::string>{std::to_string(row.server)});
+  }
 }
 
 TEST_F(ServerList, AnEmptyListShowsNoViewAndPlaysNoMusic) {
