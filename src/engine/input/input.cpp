@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 
 #include "engine/render/camera.h"
@@ -57,9 +59,15 @@ struct PointerState {
 struct State {
   std::vector<Ev> queue;
   std::vector<Ev> work;
-  // Typed texts; a Text event carries its index in `id`.
-  std::vector<std::string> texts;
-  std::vector<std::string> workTexts;
+  // Typed texts; a Text event carries its index in `id`. Each text keeps
+  // the count of editing events queued before it, which the field takes
+  // first: keys and texts go in the order they came.
+  struct Typed {
+    std::string text;
+    std::uint64_t keysBefore = 0;
+  };
+  std::vector<Typed> texts;
+  std::vector<Typed> workTexts;
   std::vector<Touch> touches;
   // Touch events that the touch list shows from the next frame on (each
   // phase of a touch stays visible for one frame at least).
@@ -79,6 +87,12 @@ struct State {
   std::array<bool, kKeys> keys{}, keysDown{}, keysUp{};
   std::map<int, PointerState> pointers;
   std::deque<KeyEvent> keyEvents;  // the selected field's
+  // Editing events queued and taken (or dropped) so far; the queue holds
+  // the difference. While a typed text waits for the events queued before
+  // it, PopKeyEvent gives none past `keyEventsUpTo`.
+  std::uint64_t keyEventsQueued = 0;
+  std::uint64_t keyEventsTaken = 0;
+  std::uint64_t keyEventsUpTo = std::numeric_limits<std::uint64_t>::max();
   std::string composition;
   std::string clipboard;
   bool multiTouch = true;
@@ -597,7 +611,7 @@ void Input::InjectTouch(int fingerId, TouchPhase phase, const Vector2& pos, int 
 void Input::InjectText(std::string text) {
   auto& s = S();
   const int index = static_cast<int>(s.texts.size());
-  s.texts.push_back(std::move(text));
+  s.texts.push_back({std::move(text), s.keyEventsQueued});
   Push(EvType::Text, index, Vector2(0.0f));
 }
 
@@ -611,6 +625,7 @@ void Input::InjectKeyEvent(KeyCode key, int modifiers, char32_t character) {
   e.modifiers = modifiers;
   e.character = character;
   S().keyEvents.push_back(std::move(e));
+  ++S().keyEventsQueued;
 }
 
 void Input::InjectCommand(std::string name, bool execute) {
@@ -619,13 +634,15 @@ void Input::InjectCommand(std::string name, bool execute) {
   e.type = execute ? KeyEvent::Type::ExecuteCommand : KeyEvent::Type::ValidateCommand;
   e.commandName = std::move(name);
   S().keyEvents.push_back(std::move(e));
+  ++S().keyEventsQueued;
 }
 
 bool Input::PopKeyEvent(KeyEvent& out) {
-  auto& q = S().keyEvents;
-  if (q.empty()) return false;
-  out = std::move(q.front());
-  q.pop_front();
+  auto& s = S();
+  if (s.keyEvents.empty() || s.keyEventsTaken >= s.keyEventsUpTo) return false;
+  out = std::move(s.keyEvents.front());
+  s.keyEvents.pop_front();
+  ++s.keyEventsTaken;
   return true;
 }
 
@@ -692,9 +709,18 @@ void Input::ProcessFrame() {
         break;
       }
       case EvType::Text: {
-        if (InputField* field = InputField::focused(); field && e.id >= 0 &&
-                                                        static_cast<std::size_t>(e.id) < s.workTexts.size())
-          field->AppendText(s.workTexts[static_cast<std::size_t>(e.id)]);
+        if (e.id < 0 || static_cast<std::size_t>(e.id) >= s.workTexts.size()) break;
+        const State::Typed& typed = s.workTexts[static_cast<std::size_t>(e.id)];
+        // The keys that came before the text go in first (a Backspace
+        // before a typed "q" must not take the "q"); one of them may end the edit.
+        if (InputField* field = InputField::focused(); field && s.keyEventsTaken < typed.keysBefore) {
+          s.keyEventsUpTo = typed.keysBefore;
+          struct Lift {  // also when a listener of the edit throws
+            ~Lift() { S().keyEventsUpTo = std::numeric_limits<std::uint64_t>::max(); }
+          } lift;
+          field->OnUpdateSelected();
+        }
+        if (InputField* field = InputField::focused()) field->AppendText(typed.text);
         break;
       }
       case EvType::KeyDown: {
@@ -719,7 +745,10 @@ void Input::ProcessFrame() {
   // The field that has the keyboard takes its editing events.
   // Events a field left when its edit ended are dropped with the keyboard.
   if (InputField* field = InputField::focused()) field->OnUpdateSelected();
-  if (!InputField::focused()) s.keyEvents.clear();
+  if (!InputField::focused()) {
+    s.keyEventsTaken += s.keyEvents.size();
+    s.keyEvents.clear();
+  }
 }
 
 const std::vector<Touch>& Input::touches() { return S().touches; }
@@ -842,6 +871,8 @@ void Input::Reset() {
   s.keysUp.fill(false);
   s.pointers.clear();
   s.keyEvents.clear();
+  s.keyEventsQueued = s.keyEventsTaken = 0;
+  s.keyEventsUpTo = std::numeric_limits<std::uint64_t>::max();
   s.composition.clear();
   s.clipboard.clear();
   s.multiTouch = true;

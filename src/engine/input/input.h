@@ -111,6 +111,8 @@ class Input {
   static void InjectTouch(int fingerId, TouchPhase phase, const Vector2& screenPos, int tapCount = 0);
   // Typing on the device keyboard: the text goes to the input field that has
   // the keyboard (tapped last) when the next frame starts; none without one.
+  // The field takes the editing events queued before the text first, so
+  // keys and texts of one frame go in the order they came.
   static void InjectText(std::string text);
   static void InjectKeyDown(KeyCode key);
   static void InjectKeyUp(KeyCode key);

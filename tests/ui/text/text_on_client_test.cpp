@@ -471,6 +471,42 @@ TEST_F(FieldOnClient, CutWithoutASelectionCopiesNothingAndStillReportsTheText) {
   EXPECT_EQ(changes, std::vector<std::string>{"secret"});
 }
 
+// Keys and typed text that arrive within one frame are taken in the order
+// they came. The typed text went in first: a Backspace and then "q" took
+// the "q" out again, and a text typed after Return went into the field.
+TEST_F(FieldOnClient, KeysAndTypedTextOfOneFrameGoInTheOrderTheyCame) {
+  struct Input {
+    KeyCode key;         // None: the text is typed
+    const char* typed;
+  };
+  struct Case {
+    std::vector<Input> inputs;
+    std::string after;
+    bool focused;
+  } cases[] = {
+      {{{KeyCode::Backspace, ""}, {KeyCode::None, "q"}}, "aq", true},
+      {{{KeyCode::None, "q"}, {KeyCode::Backspace, ""}}, "ab", true},
+      {{{KeyCode::LeftArrow, ""}, {KeyCode::None, "x"}}, "axb", true},
+      {{{KeyCode::Home, ""}, {KeyCode::None, "x"}, {KeyCode::End, ""}, {KeyCode::None, "y"}}, "xaby", true},
+      {{{KeyCode::None, "c"}, {KeyCode::Return, ""}, {KeyCode::None, "d"}}, "abc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    Edit("ab", 2);
+    ASSERT_TRUE(field->isFocused());
+    for (const Input& in : c.inputs) {
+      if (in.key == KeyCode::None)
+        engine::Input::InjectText(in.typed);
+      else
+        engine::Input::InjectKeyEvent(in.key);
+    }
+    Step();
+    EXPECT_EQ(field->text(), c.after);
+    EXPECT_EQ(field->isFocused(), c.focused);
+    EXPECT_EQ(shown->text(), c.after);
+  }
+}
+
 // A paste goes in as its characters would one by one, each checked against
 // the text as it would stand by then, but as one edit: the field reports the
 // text once. A character at a time, it copied the whole text and ran every
