@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/timers/timer.h"
 #include "engine/animation/animation.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
@@ -37,6 +38,11 @@ std::function<void()> AreaEffectConfig::Later(const std::shared_ptr<AreaEffectCo
   return [entry, ticket, call] {
     if (entry->m_PendingCall == ticket) (entry.get()->*call)();
   };
+}
+
+void AreaEffectConfig::HoldPendingTimer(const std::shared_ptr<core::Timer>& timer) {
+  if (std::shared_ptr<core::Timer> earlier = m_PendingTimer.lock(); earlier && earlier != timer) earlier->Stop();
+  m_PendingTimer = timer;
 }
 
 std::function<void()> AreaEffectConfig::StartLater(const std::shared_ptr<AreaEffectConfig>& entry) {

@@ -18,6 +18,9 @@
 namespace engine {
 class Animator;
 }
+namespace core {
+class Timer;
+}
 
 namespace scenes {
 
@@ -44,10 +47,17 @@ class AreaEffectConfig {
   // coming back before the stop delay keeps it on.
   static std::function<void()> StartLater(const std::shared_ptr<AreaEffectConfig>& entry);
   static std::function<void()> StopLater(const std::shared_ptr<AreaEffectConfig>& entry);
+  // The timer that waits to make the entry's pending call. The timer of the
+  // call it replaces is stopped: that call would do nothing when due, and a
+  // delay far past any visit (one past a float's range reads as an infinity)
+  // would keep its timer on the scene's list for good, one more at every
+  // enter and leave.
+  void HoldPendingTimer(const std::shared_ptr<core::Timer>& timer);
 
  private:
   static std::function<void()> Later(const std::shared_ptr<AreaEffectConfig>& entry, void (AreaEffectConfig::*call)());
   std::uint64_t m_PendingCall = 0;
+  std::weak_ptr<core::Timer> m_PendingTimer;
 };
 
 class AreaEffectConfigObj : public engine::Behaviour {

@@ -94,7 +94,7 @@ void GameTownSceneControl::OnOwnPlayerEnterArea(engine::Collider* collider) {
       if (!entry) continue;
       if (std::find(m_ActiveAreaEffects.begin(), m_ActiveAreaEffects.end(), entry) == m_ActiveAreaEffects.end())
         m_ActiveAreaEffects.push_back(entry);
-      SetDelayTimeCallback(entry->m_StartDelayTime, AreaEffectConfig::StartLater(entry));
+      entry->HoldPendingTimer(SetDelayTimeCallback(entry->m_StartDelayTime, AreaEffectConfig::StartLater(entry)));
     }
   }
 }
@@ -112,7 +112,7 @@ void GameTownSceneControl::OnOwnPlayerExitArea(engine::Collider* collider) {
     for (const auto& entry : fx->m_Configs) {
       if (!entry) continue;
       std::erase(m_ActiveAreaEffects, entry);
-      SetDelayTimeCallback(entry->m_StopDelayTime, AreaEffectConfig::StopLater(entry));
+      entry->HoldPendingTimer(SetDelayTimeCallback(entry->m_StopDelayTime, AreaEffectConfig::StopLater(entry)));
     }
   }
 }

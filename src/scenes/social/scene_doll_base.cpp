@@ -25,8 +25,8 @@ core::Timer::EventHandler SceneDollBase::Holder(Callback callback) {
   };
 }
 
-void SceneDollBase::SetDelayTimeCallback(float delay, Callback callback) {
-  m_TimerMgr.Wait(delay, 0.0f, -1.0f, Holder(std::move(callback)));
+SceneDollBase::TimerPtr SceneDollBase::SetDelayTimeCallback(float delay, Callback callback) {
+  return m_TimerMgr.Wait(delay, 0.0f, -1.0f, Holder(std::move(callback)));
 }
 
 SceneDollBase::TimerPtr SceneDollBase::SetCDTimeCallback(float cooldown, Callback callback) {

@@ -44,8 +44,9 @@ class SceneDollBase : public engine::Behaviour {
   ~SceneDollBase() override;
 
   // ---- script-facing -------------------------------------------------------
-  // The callback once, after the delay (seconds of scaled time).
-  void SetDelayTimeCallback(float delay, Callback callback);
+  // The callback once, after the delay (seconds of scaled time); the timer
+  // is returned so that native callers can stop it.
+  TimerPtr SetDelayTimeCallback(float delay, Callback callback);
   // The callback at the next tick and then every cooldown, until the timers
   // are cleared; the timer is returned so that native callers can stop it.
   TimerPtr SetCDTimeCallback(float cooldown, Callback callback);

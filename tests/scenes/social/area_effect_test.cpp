@@ -265,6 +265,43 @@ TEST_F(AreaEffectTest, AHolderFromSceneDataNamesItsEntriesAndFindsTheirAnimators
   EXPECT_EQ(town_->ActiveAreaEffectCount(), 3u);
 }
 
+// A delay far past any visit (one past a float's range reads as an
+// infinity) makes a call that never comes. Each walk in and out of the zone
+// left one more such timer on the scene's list, for as long as the scene
+// lived; an entry keeps one pending call, and only its timer.
+TEST_F(AreaEffectTest, DelaysThatNeverEndLeaveOneTimerPerEntryHoweverOftenTheZoneIsVisited) {
+  struct Case {
+    const char* delays;  // the entry's two delays in the scene data
+  } cases[] = {
+      {R"("m_StartDelayTime": 1e39, "m_StopDelayTime": 1e39)"},
+      {R"("m_StartDelayTime": 1e30, "m_StopDelayTime": 3e38)"},
+      {R"("m_StartDelayTime": 1e39, "m_StopDelayTime": 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delays);
+    auto tpl = engine::Template::Parse(std::string(R"({"name": "Far", "components": [
+        {"type": "BoxCollider", "isTrigger": true, "size": [3, 3, 3]},
+        {"type": "AreaEffectConfigObj", "m_Configs": [{"m_EffectAnimator": "Fx", )") + c.delays + R"(}]}],
+        "children": [{"name": "Fx", "components": [{"type": "Animator"}]}]})");
+    ASSERT_TRUE(tpl);
+    engine::GameObject* area = engine::Object::Instantiate(*tpl);
+    area->transform()->SetPosition(kAway);
+    Until(clock_ + 0.1f);
+    const std::size_t before = town_->Timers().Count();
+    engine::Animator* fx = area->transform()->Find("Fx")->gameObject()->GetComponent<engine::Animator>();
+    for (int visit = 0; visit < 10; ++visit) {
+      area->transform()->SetPosition({0, 1, 0});
+      Until(clock_ + 0.1f);
+      area->transform()->SetPosition(kAway);
+      Until(clock_ + 0.1f);
+    }
+    EXPECT_LE(town_->Timers().Count(), before + 1);
+    EXPECT_FALSE(fx->GetBool("Start")) << "the start never comes";
+    engine::Object::DestroyImmediate(area);
+    Until(clock_ + 0.1f);
+  }
+}
+
 // A holder kept inactive as the model of further zones (its entries' paths
 // not looked up yet, as it never woke) is copied with those paths: each copy
 // finds the animators below itself once it wakes.
