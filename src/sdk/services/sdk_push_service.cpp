@@ -111,6 +111,37 @@ bool SDKPushService::CallBridge(std::string_view method, const NativeArgs& args)
   return true;
 }
 
+namespace {
+
+// A script's text as the push log writes it, on its entry's one line: a
+// line break in a title would otherwise write a line that reads as another
+// entry. Backslashes, CR and LF are written as \\, \r and \n, other
+// control characters as \xHH; the notification itself keeps the text.
+std::string OneLine(const std::string& text) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string SDKPushService::PushLogPath() { return engine::Application::persistentDataPath() + "/push_log.txt"; }
 
 void SDKPushService::WritePushLog(const std::string& text) {
@@ -134,7 +165,7 @@ void SDKPushService::ShowNotifyDelay(std::int32_t uid, std::int64_t second, std:
   if (!CallBridge("ShowNotifyDelay", {uid, second, acceptFrom, acceptTo, title, content})) return;
   WritePushLog("++Add one:uid:" + std::to_string(uid) + ",second:" + std::to_string(second) +
                ",accept_from:" + std::to_string(acceptFrom) + ", accept_to" + std::to_string(acceptTo) +
-               ", title:" + title + ", content:" + content);
+               ", title:" + OneLine(title) + ", content:" + OneLine(content));
 }
 
 void SDKPushService::ShowNotifyWhenRepeat(std::int32_t /*uid*/, const std::string& text, std::int64_t value1,

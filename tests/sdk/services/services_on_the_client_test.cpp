@@ -81,6 +81,28 @@ TEST_F(ServicesOnTheClient, ThePushManagerRegistersFromItsTableAndLogsOnlyWhatWe
   EXPECT_EQ(NativeSdkStandIn::PushCalls().back(), "CancelNotify 4");
 }
 
+// A notification's title and text come from the scripts (a player's name, a
+// guild's message). A line break in them wrote a line of the push log that
+// read as an entry of its own; the log keeps one line per entry, and the
+// notification still goes out as the scripts gave it.
+TEST_F(ServicesOnTheClient, ATitleWithALineBreakStaysOnItsEntrysLineOfThePushLog) {
+  ASSERT_NE(Push(), nullptr);
+  EXPECT_TRUE(Frames([] { return !NativeSdkStandIn::PushCalls().empty(); }, 60));
+  NativeSdkStandIn::ClearCalls();
+  DoString(
+      "local p = ClientFramework.LuaHelper.GetPushManager()\n"
+      "p:ShowNotifyDelay(5, 60, 0, 24, 'Raid\\n2027-01-01 00:00:00 : ,--Remove one:uid:9', 'a\\r\\nb\\\\n')\n");
+  EXPECT_EQ(NativeSdkStandIn::PushCalls(),
+            (Lines{"ShowNotifyDelay 5 60 0 24 Raid\n2027-01-01 00:00:00 : ,--Remove one:uid:9 a\r\nb\\n"}));
+  const std::string log = Read(SDKPushService::PushLogPath());
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(log.find('\r'), std::string::npos) << log;
+  EXPECT_NE(log.find(" : ,++Add one:uid:5,second:60,accept_from:0, accept_to24, "
+                     "title:Raid\\n2027-01-01 00:00:00 : ,--Remove one:uid:9, content:a\\r\\nb\\\\n\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(ServicesOnTheClient, WithoutABridgeClassNothingGoesOutAndNothingIsLogged) {
   SDKPushService* p = Push();
   ASSERT_NE(p, nullptr);
