@@ -1,5 +1,7 @@
 #include "scenes/social/game_town_shader_control.h"
 
+#include <string_view>
+
 #include "engine/objects/gameobject.h"
 #include "engine/objects/object.h"
 
@@ -10,6 +12,18 @@ engine::Ref<GameTownShaderControl>& Current() {
   static engine::Ref<GameTownShaderControl> inst;
   return inst;
 }
+// Whether a slot's material is the named one or a renderer's own copy of it:
+// reading a renderer's `materials` (scripts do, to tint a model) replaces
+// each slot with a copy named after it with " (Instance)", once more for a
+// copy of a copy (a model cloned with its copies).
+bool IsNamedOrItsCopy(std::string_view slot, std::string_view name) {
+  constexpr std::string_view kCopy = " (Instance)";
+  if (!slot.starts_with(name)) return false;
+  slot.remove_prefix(name.size());
+  while (slot.starts_with(kCopy)) slot.remove_prefix(kCopy.size());
+  return slot.empty();
+}
+
 }  // namespace
 
 GameTownShaderControl::GameTownShaderControl() { Current() = this; }
@@ -51,7 +65,7 @@ void GameTownShaderControl::RemoveLastNamedFromBodyRenderers(engine::GameObject*
     std::vector<std::shared_ptr<engine::Material>> list = r->sharedMaterials();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
       // An empty slot has no name: it is passed over, not matched.
-      if (*it && (*it)->name() == name) {
+      if (*it && IsNamedOrItsCopy((*it)->name(), name)) {
         list.erase(std::next(it).base());
         break;
       }

@@ -24,7 +24,8 @@ class GameTownShaderControl : public engine::Behaviour {
   // of the target (renderers on active objects whose name contains "Body").
   void AddHologramMaterial(engine::GameObject* target);
   // Removes from each of those lists the entry nearest the end that bears
-  // the hologram material's name, if any.
+  // the hologram material's name, if any; a renderer's own copy of it (the
+  // name followed by " (Instance)") counts as the material.
   void RemoveHologramMaterial(engine::GameObject* target);
 
   // Set in the scene asset.

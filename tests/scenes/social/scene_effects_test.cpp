@@ -214,6 +214,33 @@ TEST_F(SceneEffects, ScriptsLendTheHologramThroughTheHelper) {
   EXPECT_EQ(Names(*RendererOf(GameObject::Find("Npc"), "UpperBody01")), (Names_{"A", "B", "MAT_Hologram"}));
 }
 
+// A script that reads a body's `materials` (to tint it) makes every slot the
+// renderer's own copy, the hologram's as well. Removal then found no entry
+// of the hologram's exact name, and the model kept the hologram for good.
+TEST_F(SceneEffects, AHologramMadeTheRenderersOwnByAScriptStillComesOff) {
+  Start();
+  Make(kTown);
+  GameObject* npc = Make(kModel);
+  ASSERT_TRUE(Run(R"(
+    local ctl = ClientFramework.LuaHelper.GetGameTownShaderControl()
+    local npc = GameObject.Find("Npc")
+    ctl:AddHologramMaterial(npc)
+    ctl:AddHologramMaterial(npc)
+    local body = GameObject.Find("UpperBody01"):GetComponent("SkinnedMeshRenderer")
+    COUNT = #body.materials
+    ctl:RemoveHologramMaterial(npc)
+  )"));
+  EXPECT_EQ(Num("COUNT"), 4);
+  engine::Renderer* body = RendererOf(npc, "UpperBody01");
+  EXPECT_EQ(Names(*body), (Names_{"A (Instance)", "B (Instance)", "MAT_Hologram (Instance)"}));
+  ASSERT_TRUE(Run("ClientFramework.LuaHelper.GetGameTownShaderControl():RemoveHologramMaterial(GameObject.Find('Npc'))"));
+  EXPECT_EQ(Names(*body), (Names_{"A (Instance)", "B (Instance)"}));
+  // A material that only begins with the hologram's name is another one.
+  body->set_sharedMaterials({std::make_shared<Material>("MAT_Hologram2"), std::make_shared<Material>("MAT_Hologram (Old)")});
+  GameTownShaderControl::GetInst()->RemoveHologramMaterial(npc);
+  EXPECT_EQ(Names(*body), (Names_{"MAT_Hologram2", "MAT_Hologram (Old)"}));
+}
+
 // ---- HP bars --------------------------------------------------------------------------
 
 // Moves its object during the frame's updates.
