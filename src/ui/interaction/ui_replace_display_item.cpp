@@ -26,8 +26,26 @@ void UIReplaceDisplayItem::Awake() {
   };
 }
 
+namespace {
+struct Hiding {
+  int& depth;
+  explicit Hiding(int& d) : depth(d) { ++depth; }
+  ~Hiding() { --depth; }
+  Hiding(const Hiding&) = delete;
+  Hiding& operator=(const Hiding&) = delete;
+};
+}  // namespace
+
 void UIReplaceDisplayItem::AddOne() {
-  if (MaxWaitCount > 0 && m_WaitCount >= MaxWaitCount) return;  // the queue is full: this request is dropped
+  // the queue is full: this request is dropped
+  if (MaxWaitCount > 0 && waitCount() >= MaxWaitCount) return;
+  // Asked from a callback of a hide: served at the next frame, so that a
+  // hide asking for the next copy does not hide that copy again in the same
+  // pass, and that copy's request the next, for good.
+  if (m_Hiding > 0) {
+    ++m_NextFrameWaitCount;
+    return;
+  }
   ++m_WaitCount;
   if (static_cast<std::int32_t>(m_ShowList.size()) < MaxCount) FillFreePlaces();
   else ReplaceExpired();
@@ -85,6 +103,7 @@ UIReplaceDisplayItem::ItemRecord UIReplaceDisplayItem::TakeItem() {
 }
 
 void UIReplaceDisplayItem::ReplaceExpired() {
+  const Hiding hiding(m_Hiding);
   while (m_WaitCount > 0 && !m_ShowList.empty()) {
     if (engine::Time::time() - m_ShowList.front().StartTime < MinSeconds) return;
     const std::size_t before = m_ShowList.size();
@@ -122,7 +141,13 @@ void UIReplaceDisplayItem::HideAt(std::size_t i) {
 }
 
 void UIReplaceDisplayItem::Update() {
-  m_TimerMgr.OnUpdate(engine::Time::deltaTime());
+  {
+    const Hiding hiding(m_Hiding);
+    m_TimerMgr.OnUpdate(engine::Time::deltaTime());
+  }
+  // The requests that the hides before asked for.
+  m_WaitCount += m_NextFrameWaitCount;
+  m_NextFrameWaitCount = 0;
   // Places that a raised MaxCount opened are taken by the waiting requests.
   FillFreePlaces();
   ReplaceExpired();

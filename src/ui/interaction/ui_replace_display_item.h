@@ -6,8 +6,12 @@
 // Places that free up while requests wait (MaxCount raised) are filled at
 // the next request or frame. Hidden copies are kept for reuse, never
 // destroyed. Waiting requests are capped at MaxWaitCount (the newest beyond
-// it are dropped) and CancelWaiting forgets them. Times are scaled game
-// time. Main thread only.
+// it are dropped) and CancelWaiting forgets them. A request that a callback
+// asks for while the queue hides or replaces copies (its hide timers, a
+// replacement round) waits for the next frame, and so does the hide timer
+// of a copy shown for it: a hide that asks for the next copy turns one copy
+// a frame, where it would turn them for good in one pass. Times are scaled
+// game time. Main thread only.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,9 +43,12 @@ class UIReplaceDisplayItem : public engine::Behaviour {
   // Hides the shown copy of that object and lets a waiting request take its place.
   void ForceHide(engine::GameObject* item);
   // Forgets every waiting request; the copies on display stay.
-  void CancelWaiting() { m_WaitCount = 0; }
+  void CancelWaiting() {
+    m_WaitCount = 0;
+    m_NextFrameWaitCount = 0;
+  }
 
-  std::int32_t waitCount() const { return m_WaitCount; }
+  std::int32_t waitCount() const { return m_WaitCount + m_NextFrameWaitCount; }
   // The copies on display, oldest first.
   std::vector<engine::GameObject*> shown() const;
   std::size_t freeCount() const { return m_FreeQueue.size(); }
@@ -65,6 +72,10 @@ class UIReplaceDisplayItem : public engine::Behaviour {
   std::vector<ItemRecord> m_ShowList;
   std::deque<ItemRecord> m_FreeQueue;
   std::int32_t m_WaitCount = 0;
+  // Requests asked while copies were being hidden or replaced, served from
+  // the next frame on.
+  std::int32_t m_NextFrameWaitCount = 0;
+  int m_Hiding = 0;  // hide timers or a replacement round under way
   core::TimerMgr m_TimerMgr;
   core::Timer::EventHandlerPara m_HideHandler;
 };

@@ -2,7 +2,8 @@
 // stacked click pass-throughs over a script's pointer trigger, a hand card
 // over a pass-through, the replace
 // queue made and driven by a script whose MaxCount rises while requests
-// wait or that destroys its copies as they hide, a hand card destroyed or
+// wait, that destroys its copies as they hide or that asks for the next copy
+// as each hides, a hand card destroyed or
 // hidden mid-drag with its icon under a layer of its own, a hand card of
 // the shipped list hidden while it scrolls the list or by its own drag's
 // begin callback or moved by its script out of the list mid-scroll, a card
@@ -13,6 +14,7 @@
 // scripts read and write it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <string>
@@ -26,6 +28,7 @@
 #include "ui/interaction/smooth_translate_sort_obj.h"
 #include "ui/interaction/ui_joystick_ctrl.h"
 #include "ui/tween/ui_tween_local_position.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -199,6 +202,55 @@ TEST_F(WidgetsOnClient, AReplaceQueuesCopyDestroyedAfterItsHideIsNotShownAgain) 
   EXPECT_EQ(Number("live"), 2) << "the second request is shown on a live copy";
   ASSERT_EQ(box->transform()->childCount(), 1);
   EXPECT_TRUE(box->transform()->GetChild(0)->gameObject()->activeSelf());
+}
+
+// A script that asks for the next copy as each one hides (a rolling line of
+// notices), on a queue whose copies hide at once or are replaced at once:
+// the request its hide asks for is served after the hide, and the copy shown
+// for it stays until the next frame. The copy was hidden or replaced again
+// in the same pass or round, which asked for the next, so the frame (or the
+// script's second request) never ended.
+TEST_F(WidgetsOnClient, AReplaceQueueWhoseHideAsksForTheNextTurnsOneCopyAFrame) {
+  struct Row {
+    const char* what;
+    float remainSeconds, minSeconds;
+    int requests;       // asked by the script at the start
+    int shown, hidden;  // after those requests
+  } rows[] = {
+      {"copies hide at once", 0.0f, 30.0f, 1, 1, 0},
+      {"copies are replaced at once", 30.0f, 0.0f, 2, 2, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UiObject("Probe_Queue", {0, 0}, {300, 300});
+    UiObject("Probe_Item", {0, 0}, {20, 20});
+    const test_support::Watchdog guard(std::chrono::seconds(20));
+    ASSERT_TRUE(Run(R"(
+      shown, hidden = 0, 0
+      local item = GameObject.Find("Probe_Item")
+      item:SetActive(false)
+      queue = GameObject.Find("Probe_Queue"):AddComponent("UIReplaceDisplayItem")
+      queue.Prefab = item
+      queue.MaxCount = 1
+      queue.RemainSeconds = )" + std::to_string(row.remainSeconds) + R"(
+      queue.MinSeconds = )" + std::to_string(row.minSeconds) + R"(
+      queue.OnShowNext = function(go) shown = shown + 1 end
+      queue.OnHide = function(go) hidden = hidden + 1 queue:AddOne() end
+      for i = 1, )" + std::to_string(row.requests) + R"( do queue:AddOne() end
+    )"));
+    EXPECT_EQ(Number("shown"), row.shown);
+    EXPECT_EQ(Number("hidden"), row.hidden);
+    Step(3);
+    EXPECT_EQ(Number("hidden"), row.hidden + 3) << "one copy goes each frame";
+    EXPECT_EQ(Number("shown"), row.shown + 3) << "and the next takes its place until the next frame";
+    ASSERT_TRUE(Run(R"(
+      queue.OnHide, queue.OnShowNext = nil, nil
+      GameObject.Destroy(GameObject.Find("Probe_Queue"))
+      GameObject.Destroy(GameObject.Find("Probe_Item"))
+      queue = nil
+    )"));
+    Step();
+  }
 }
 
 // A hand refreshed or hidden while a finger drags one of its cards: the
