@@ -5,7 +5,12 @@
 // there in 0.1 s with its local-position tween (the tween family's, whose
 // ease and time base it keeps). An immediate layout stops the slides that
 // an earlier call started, so no old slide drags a card away from its new
-// slot. Main thread only.
+// slot. A width or first slot of no number, or past kMostUnits either way
+// (a template's 1e39 reads as an infinity; 3e38 takes the third slot past a
+// float's range), would send the cards where no number is: the row is laid
+// out with the default instead, with an error line naming the row once for
+// each value refused. Main thread only.
+#include <cstdint>
 #include <vector>
 
 #include "engine/objects/component.h"
@@ -16,8 +21,12 @@ class UiTweenLocalPosition;
 
 class SmoothTranslateSortObj : public engine::Behaviour {
  public:
-  float m_cardOffset = -640.0f;
-  float m_cardWidth = 148.0f;
+  static constexpr float kDefaultCardOffset = -640.0f;
+  static constexpr float kDefaultCardWidth = 148.0f;
+  // A million units, far past any screen's row.
+  static constexpr float kMostUnits = 1.0e6f;
+  float m_cardOffset = kDefaultCardOffset;
+  float m_cardWidth = kDefaultCardWidth;
   static constexpr float kSlideSeconds = 0.1f;
 
   void SmoothTranslateSort(bool immediate);
@@ -28,6 +37,16 @@ class SmoothTranslateSortObj : public engine::Behaviour {
   engine::Ref<engine::RectTransform> m_container;
   // The slides this row began (a card's tween may serve others too).
   std::vector<engine::Ref<UiTweenLocalPosition>> slides_;
+  // A setting as the row uses it: the value, or its default when it is out
+  // of reach (said once for each value refused).
+  struct Setting {
+    bool said = false;
+    std::uint32_t saidBits = 0;
+  };
+  float Usable(float asked, float fallback, const char* what, const char* before, const char* after,
+               Setting& said) const;
+  Setting offsetSaid_;
+  Setting widthSaid_;
 };
 
 }  // namespace ui

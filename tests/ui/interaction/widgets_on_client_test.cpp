@@ -10,7 +10,8 @@
 // dragging itself let go by its script mid-drag, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, a script's drag object hidden mid-drag, the smooth sorted row on
-// the tween family's local-position tweens, and the bubbles' load callback as
+// the tween family's local-position tweens and from a template of numbers
+// past reach, and the bubbles' load callback as
 // scripts read and write it.
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/debug.h"
 #include "engine/objects/object.h"
+#include "engine/objects/template.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
 #include "ui/client_frame.h"
@@ -804,6 +807,59 @@ TEST_F(WidgetsOnClient, TheSortedRowSlidesOnTheTweenFamilysLocalPositionTweens) 
   Step(12);
   EXPECT_EQ(b->transform()->localPosition(), Vector3(-640, 0, 0));
   EXPECT_EQ(a->transform()->localPosition(), Vector3(-492, 0, 0));
+}
+
+// A row as a template stores it, with a card width or a first slot past a
+// float's reach (1e39 reads as an infinity) or so far that the third slot
+// leaves a float's range (3e38): the cards went to slots of no number or
+// endless ones, and the row showed none of them and said nothing. A spacing
+// or first slot past a million units is refused with an error line naming
+// the row, said once, and the row is laid out with the default; a spacing
+// within reach is kept.
+TEST_F(WidgetsOnClient, ASortedRowFromATemplateKeepsItsCardsWhereNumbersAre) {
+  struct Row {
+    const char* field;
+    const char* value;
+    float x[3];  // the cards' slots
+    const char* said;  // in the error line, or null
+  } rows[] = {
+      {"m_cardWidth", "1e39", {-640, -492, -344}, "asks for a card width of inf"},
+      {"m_cardWidth", "-1e39", {-640, -492, -344}, "asks for a card width of -inf"},
+      {"m_cardWidth", "3e38", {-640, -492, -344}, "asks for a card width of 3e+38"},
+      {"m_cardOffset", "1e39", {-640, -492, -344}, "asks for a first slot of inf"},
+      {"m_cardWidth", "200", {-640, -440, -240}, nullptr},
+  };
+  for (const Row& row : rows) {
+    for (const char* immediate : {"true", "false"}) {
+      SCOPED_TRACE(std::string(row.field) + " " + row.value + (immediate[0] == 't' ? ", at once" : ", sliding"));
+      const auto tpl = engine::Template::Parse(std::string(R"({"name": "Probe_Row", "rect": true,
+        "sizeDelta": [800, 200], "components": [{"type": "SmoothTranslateSortObj", ")") + row.field +
+                                               R"(": )" + row.value + R"(}],
+        "children": [{"name": "A", "rect": true, "sizeDelta": [100, 100], "components": [{"type": "Image"}]},
+                     {"name": "B", "rect": true, "sizeDelta": [100, 100], "components": [{"type": "Image"}]},
+                     {"name": "C", "rect": true, "sizeDelta": [100, 100], "components": [{"type": "Image"}]}]})");
+      ASSERT_TRUE(tpl.has_value());
+      GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+      go->SetName("Probe_Row");
+      go->SetLayer(ui::UIManager::kUILayer);
+      Step();
+      engine::LogCapture log;
+      ASSERT_TRUE(Run(std::string("row = GameObject.Find('Probe_Row'):GetComponent('SmoothTranslateSortObj') "
+                                  "row:SmoothTranslateSort(") + immediate + ")"));
+      Step(12);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(go->transform()->GetChild(i)->localPosition(), Vector3(row.x[i], 0, 0)) << "card " << i;
+      ASSERT_TRUE(Run(std::string("row:SmoothTranslateSort(") + immediate + ")"));
+      EXPECT_EQ(log.Count(engine::LogType::Error), row.said ? 1u : 0u) << "said once";
+      if (row.said) {
+        EXPECT_TRUE(
+            log.Contains(engine::LogType::Error, std::string("[SmoothTranslateSortObj] 'Probe_Row' ") + row.said));
+      }
+      ASSERT_TRUE(Run("row = nil"));
+      engine::Object::Destroy(go);
+      Step();
+    }
+  }
 }
 
 TEST_F(WidgetsOnClient, ABubblesLoadCallbackReadsBackAndRunsWithItsUIObject) {
