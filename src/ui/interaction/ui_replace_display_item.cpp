@@ -1,5 +1,6 @@
 #include "ui/interaction/ui_replace_display_item.h"
 
+#include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -66,6 +67,10 @@ void UIReplaceDisplayItem::TryShowNext() {
   std::erase_if(m_FreeQueue, [](const ItemRecord& r) { return !r.ItemGo; });
   // Without a template no copy can be made: the request keeps waiting.
   if (m_FreeQueue.empty() && !prefab()) return;
+  // Nor from a template that holds the queue (its own object, or one above
+  // it): a copy would take every copy made so far along, doubling the
+  // objects at each request.
+  if (m_FreeQueue.empty() && HoldsQueue(Prefab.get(this))) return;
   ItemRecord r = TakeItem();
   --m_WaitCount;
   engine::GameObject* go = r.ItemGo.get();
@@ -79,6 +84,16 @@ void UIReplaceDisplayItem::TryShowNext() {
       shown.Timer = m_TimerMgr.Wait(RemainSeconds, engine::Ref<engine::Object>(go), m_HideHandler);
       break;
     }
+}
+
+bool UIReplaceDisplayItem::HoldsQueue(engine::Transform* tpl) {
+  if (!tpl || !transform()->IsChildOf(tpl)) return false;
+  if (m_RefusedPrefabId != tpl->GetInstanceID()) {
+    m_RefusedPrefabId = tpl->GetInstanceID();
+    engine::Debug::LogError("[UIReplaceDisplayItem] '" + gameObject()->name() + "' is given the template '" +
+                            tpl->gameObject()->name() + "', which holds the queue: no copy is made of it");
+  }
+  return true;
 }
 
 UIReplaceDisplayItem::ItemRecord UIReplaceDisplayItem::TakeItem() {

@@ -5,13 +5,14 @@
 // and replace the oldest copy once it has been shown for MinSeconds.
 // Places that free up while requests wait (MaxCount raised) are filled at
 // the next request or frame. Hidden copies are kept for reuse, never
-// destroyed. Waiting requests are capped at MaxWaitCount (the newest beyond
-// it are dropped) and CancelWaiting forgets them. A request that a callback
-// asks for while the queue hides or replaces copies (its hide timers, a
-// replacement round) waits for the next frame, and so does the hide timer
-// of a copy shown for it: a hide that asks for the next copy turns one copy
-// a frame, where it would turn them for good in one pass. Times are scaled
-// game time. Main thread only.
+// destroyed; a template that holds the queue itself makes no copy (the
+// requests wait, as without one). Waiting requests are capped at
+// MaxWaitCount (the newest beyond it are dropped) and CancelWaiting forgets
+// them. A request that a callback asks for while the queue hides or
+// replaces copies (its hide timers, a replacement round) waits for the
+// next frame, and so does the hide timer of a copy shown for it: a hide
+// that asks for the next copy turns one copy a frame, where it would turn
+// them for good in one pass. Times are scaled game time. Main thread only.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -63,6 +64,9 @@ class UIReplaceDisplayItem : public engine::Behaviour {
     std::shared_ptr<core::Timer> Timer;
   };
   void TryShowNext();
+  // Whether the template is the queue's own object or one above it; said
+  // once for each such template.
+  bool HoldsQueue(engine::Transform* tpl);
   // Shows waiting requests while places are free.
   void FillFreePlaces();
   ItemRecord TakeItem();
@@ -76,6 +80,7 @@ class UIReplaceDisplayItem : public engine::Behaviour {
   // the next frame on.
   std::int32_t m_NextFrameWaitCount = 0;
   int m_Hiding = 0;  // hide timers or a replacement round under way
+  std::int64_t m_RefusedPrefabId = 0;  // the template that holds the queue, said
   core::TimerMgr m_TimerMgr;
   core::Timer::EventHandlerPara m_HideHandler;
 };

@@ -207,6 +207,54 @@ TEST_F(WidgetsOnClient, AReplaceQueuesCopyDestroyedAfterItsHideIsNotShownAgain) 
   EXPECT_TRUE(box->transform()->GetChild(0)->gameObject()->activeSelf());
 }
 
+// A template whose copy is the queue itself (a path of "" names the
+// component's own object), or a script that names the queue or what holds
+// it: each copy was made of the queue with every copy shown so far, so 16
+// requests made 2^16 objects and a few more filled the memory. No copy is
+// made, as without a template (the requests wait), with an error line said
+// once.
+TEST_F(WidgetsOnClient, AReplaceQueueWhoseTemplateHoldsItMakesNoCopy) {
+  struct Row {
+    const char* what;
+    const char* prefab;  // the template's Prefab path, or null
+    const char* script;  // what the script sets Prefab to, or null
+  } rows[] = {
+      {"the template names the queue", "\"\"", nullptr},
+      {"a script names the queue", nullptr, "queue.gameObject"},
+      {"a script names what holds the queue", nullptr, "queue.transform.parent.gameObject"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    GameObject* holder = UiObject("Probe_Holder", {0, 0}, {300, 300});
+    const auto tpl = engine::Template::Parse(
+        std::string(R"({"name": "Probe_Queue", "rect": true, "sizeDelta": [300, 300],
+          "components": [{"type": "UIReplaceDisplayItem", "MaxCount": 20, "RemainSeconds": 30, "MinSeconds": 30)") +
+        (row.prefab ? std::string(R"(, "Prefab": )") + row.prefab : std::string()) + "}]}");
+    ASSERT_TRUE(tpl.has_value());
+    GameObject* box = engine::Object::Instantiate(*tpl, holder->transform());
+    box->SetName("Probe_Queue");
+    box->SetLayer(ui::UIManager::kUILayer);
+    Step();
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string(R"(
+      shown = 0
+      queue = GameObject.Find("Probe_Queue"):GetComponent("UIReplaceDisplayItem")
+      queue.OnShowNext = function(go) shown = shown + 1 end
+    )") + (row.script ? std::string("queue.Prefab = ") + row.script : std::string()) + R"(
+      for i = 1, 16 do queue:AddOne() end
+    )"));
+    Step(2);
+    EXPECT_EQ(Number("shown"), 0);
+    EXPECT_EQ(box->transform()->childCount(), 0) << "no copy made";
+    EXPECT_EQ(holder->transform()->childCount(), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u) << "said once";
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "[UIReplaceDisplayItem] 'Probe_Queue' "));
+    ASSERT_TRUE(Run("queue.OnShowNext = nil queue = nil"));
+    engine::Object::Destroy(holder);
+    Step();
+  }
+}
+
 // A script that asks for the next copy as each one hides (a rolling line of
 // notices), on a queue whose copies hide at once or are replaced at once:
 // the request its hide asks for is served after the hide, and the copy shown
