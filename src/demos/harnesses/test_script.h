@@ -2,7 +2,8 @@
 // The Voronoi test scene: when it starts it makes the sites (12, 58) and
 // (46, 55) and `max` - 2 random ones in [-45.5, 45.5] (x drawn before y),
 // marks each with a unit cube, builds their diagram once and draws it every
-// frame as debug lines.
+// frame as debug lines. A `max` past kMaxSites makes kMaxSites sites, with
+// a warning.
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace demos {
 
 class TestScript : public engine::Behaviour {
  public:
+  // The most sites (and cubes) a scene or a script gets: in the square of
+  // 91 units a side they stand about 1.4 units apart, unit cubes barely so.
+  static constexpr std::size_t kMaxSites = 4096;
+
   int max = 0;  // the number of sites (at least the two fixed ones)
 
   const voronoi::NodeList& sites() const { return sites_; }

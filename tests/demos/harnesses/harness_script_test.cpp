@@ -6,6 +6,9 @@
 #include "core/game_manager.h"
 #include "demos/harnesses/test_battle.h"
 #include "demos/harnesses/test_game.h"
+#include "demos/harnesses/test_script.h"
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
 #include "engine/core/time.h"
 #include "engine/objects/template.h"
 #include "lua/state.h"
@@ -62,6 +65,48 @@ TEST_F(HarnessScriptTest, SceneDataSetsTheTestBattlesSettings) {
   EXPECT_FALSE(b->SuperSkill);
   EXPECT_EQ(b->Config_Type, "test");
   EXPECT_EQ(b->SelfDeckLevelList.size(), 8u);
+}
+
+TEST_F(HarnessScriptTest, TheVoronoiScenesSiteCountFromSceneDataOrAScriptHasALimit) {
+  // Each site is a cube and a face of the diagram: a count past the limit
+  // makes the limit's sites, with a warning, never billions of them.
+  struct Case {
+    const char* name;
+    bool fromScript;
+    long long max;
+  };
+  const Case cases[] = {
+      {"scene data", false, 2147483647LL},
+      {"a script", true, 1000000000LL},
+      {"just past the limit", false, static_cast<long long>(demos::TestScript::kMaxSites) + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LogCapture log;
+    demos::TestScript* t = nullptr;
+    if (c.fromScript) {
+      ASSERT_TRUE(Lua("TEST_SCRIPT = GameObject('Voronoi'):AddComponent('TestScript') TEST_SCRIPT.max = " +
+                      std::to_string(c.max)));
+      t = engine::GameObject::Find("Voronoi")->GetComponent<demos::TestScript>();
+    } else {
+      auto tpl = engine::Template::Parse(R"({"name": "Voronoi", "components": [{"type": "TestScript", "max": )" +
+                                         std::to_string(c.max) + "}]}");
+      ASSERT_TRUE(tpl);
+      t = engine::Object::Instantiate(*tpl)->GetComponent<demos::TestScript>();
+    }
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->max, c.max);
+    Frames([] { return false; }, 1);
+    EXPECT_EQ(t->sites().size(), demos::TestScript::kMaxSites);
+    EXPECT_EQ(t->cubes().size(), demos::TestScript::kMaxSites);
+    ASSERT_NE(t->generator(), nullptr);
+    EXPECT_EQ(t->generator()->GetNodes().size(), demos::TestScript::kMaxSites);
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "TestScript: max " + std::to_string(c.max) + " is more than the " +
+                                                           std::to_string(demos::TestScript::kMaxSites) + " sites"));
+    engine::Object::Destroy(t->gameObject());
+    for (const auto& cube : t->cubes()) engine::Object::Destroy(cube.get());
+    Frames([] { return false; }, 1);
+  }
 }
 
 TEST_F(HarnessScriptTest, TestGameFindsTheRunningGameManagerAndStartsNothingTwice) {
