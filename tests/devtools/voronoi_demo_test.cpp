@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/file_size_limit.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +78,32 @@ TEST(VoronoiDemo, SeededSitesMovedAndCheckedWithAPicture) {
   std::size_t lines = 0;
   for (std::size_t at = svg.find("<line"); at != std::string::npos; at = svg.find("<line", at + 1)) ++lines;
   EXPECT_GT(lines, 800u) << "about 3n edges";
+}
+
+TEST(VoronoiDemo, AnOutputThatCannotBeWrittenWholeLeavesTheEarlierFileAsItWas) {
+  // The disk fills in the middle of the picture or the JSON (the tool's
+  // files may grow to 2 KiB, each is far larger): status 3, and the earlier
+  // run's file stays whole beside nothing half-written.
+  for (const char* option : {"--svg", "--json"}) {
+    SCOPED_TRACE(option);
+    TempDir tmp;
+    tmp.Write("out", "the earlier run's diagram\n");
+    ToolRun r;
+    {
+      const test_support::FileSizeLimit disk(2048);
+      r = Tool({"--sites", "300", "--frames", "0", option, tmp.str("out")});
+    }
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("voronoi_demo: cannot write '" + tmp.str("out") + "'"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(tmp.str("out")), "the earlier run's diagram\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out"});
+  }
+  // A folder that is not there is not made.
+  TempDir tmp;
+  EXPECT_EQ(Tool({"--sites", "30", "--frames", "0", "--svg", tmp.str("none/out.svg")}).code, 3);
+  EXPECT_FALSE(std::filesystem::exists(tmp.str("none")));
 }
 
 TEST(VoronoiDemo, SitesFromAFileComeOutAsJson) {

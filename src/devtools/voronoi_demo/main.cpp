@@ -30,6 +30,7 @@
 #include "voronoi/voronoi_diagram.h"
 #include "voronoi/voronoi_generator.h"
 #include "devtools/cli.h"
+#include "util/files.h"
 
 namespace {
 
@@ -100,12 +101,15 @@ bool ReadSites(const std::string& path, voronoi::NodeList& out, std::string& err
   return true;
 }
 
+// Through a temporary file renamed over the target: a write that fails
+// (a full disk) leaves an earlier run's file as it was. A missing folder is
+// not made.
 bool Write(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    std::cerr << "voronoi_demo: cannot write '" << path << "'\n";
+  util::AtomicFile out(path, util::FileAccess::Default, false);
+  out.Write(text.data(), text.size());
+  std::string why;
+  if (const int error = out.Commit(why); error != 0) {
+    std::cerr << "voronoi_demo: cannot write '" << path << "': " << std::strerror(error) << "\n";
     return false;
   }
   return true;
