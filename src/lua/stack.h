@@ -65,6 +65,32 @@ inline std::int64_t Int64FromNumber(double d) {
   if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(d);
 }
+// A number as an integer narrower than 64 bits, held to the type's two
+// ends (no number as 0): a whole number past the type never keeps its low
+// bits (2^32 + 5 as 5, -2^31 - 1 as 2^31 - 1). Fractions go toward zero.
+template <class T>
+[[gnu::cold]] T NarrowIntegerFromNumber(double d) {
+  if (!(d == d)) return 0;
+  return d < 0 ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+}
+template <class T>
+inline T NarrowFromNumber(double d) {
+  constexpr double kBelow = static_cast<double>(std::numeric_limits<T>::min()) - 1.0;
+  constexpr double kAbove = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+  if (d > kBelow && d < kAbove) [[likely]] return static_cast<T>(d);
+  return NarrowIntegerFromNumber<T>(d);
+}
+// A 64-bit integer (a boxed one's bits, read as signed or unsigned) held to
+// the narrower type's two ends.
+template <class T>
+inline T NarrowFromInt64(std::uint64_t bits, bool is_unsigned) {
+  if (is_unsigned) return bits > static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                              ? std::numeric_limits<T>::max() : static_cast<T>(bits);
+  const auto v = static_cast<std::int64_t>(bits);
+  if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(v);
+}
 inline std::uint64_t UInt64FromNumber(double d) {
   if (d >= 0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
   return static_cast<std::uint64_t>(Int64FromNumber(d));
@@ -146,7 +172,13 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
     return 0;
   }
   static T Get(lua_State* L, int idx) {
-    if constexpr (std::is_unsigned_v<T>) {
+    if constexpr (sizeof(T) < 8) {
+      const double d = lua_tonumber(L, idx);
+      if (d == 0 && lua_type(L, idx) == kCData) {
+        if (const int kind = BoxedInt64Kind(L, idx)) return NarrowFromInt64<T>(ReadBoxedInt64(L, idx), kind == 2);
+      }
+      return NarrowFromNumber<T>(d);
+    } else if constexpr (std::is_unsigned_v<T>) {
       return static_cast<T>(ToUInt64(L, idx));
     } else {
       return static_cast<T>(ToInt64(L, idx));
@@ -163,7 +195,8 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, b
           return true;
         }
       }
-      if constexpr (std::is_unsigned_v<T>) out = static_cast<T>(UInt64FromNumber(d));
+      if constexpr (sizeof(T) < 8) out = NarrowFromNumber<T>(d);
+      else if constexpr (std::is_unsigned_v<T>) out = static_cast<T>(UInt64FromNumber(d));
       else out = static_cast<T>(Int64FromNumber(d));
       return true;
     }

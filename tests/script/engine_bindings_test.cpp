@@ -7,6 +7,7 @@
 #include "core/pools/pool_module.h"
 #include "engine/input/input.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/input_field.h"
 #include "script_fixture.h"
 #include "support/watchdog.h"
 
@@ -848,6 +849,49 @@ TEST_F(ScriptFixture, ScriptsReadAndWriteATransformsPositionRotationAndScale) {
   EXPECT_EQ(S().GetGlobal("SCALE").AsNumber(), 6.0);
   EXPECT_FALSE(S().GetGlobal("ok").AsBool());  // a number is no position
   EXPECT_LE(glm::length(t->position() - engine::Vector3(1, 2, 3)), 1e-4f);
+}
+
+// A number past what a bound function's argument can hold reaches it held
+// to the type's two ends, as a number, a text or a boxed integer: a whole
+// number past an int never keeps its low 32 bits (a limit of 2^32 + 5 is
+// no limit of 5, a child index of 2^32 is no first child).
+TEST_F(ScriptFixture, ANumberPastAnArgumentsTypeReachesItHeldToTheTypesEnds) {
+  Start();
+  engine::GameObject* holder = engine::GameObject::Create("Holder");
+  engine::GameObject::Create("Child")->transform()->SetParent(holder->transform(), false);
+  engine::GameObject::Create("Form", true)->AddComponent<engine::InputField>();
+  ASSERT_TRUE(Run(R"(
+    go = GameObject.Find("Holder")
+    field = GameObject.Find("Form"):GetComponent("InputField")
+    function Shown(v)
+      if type(v) ~= "number" then return type(v) end
+      if v ~= v then return "nan" end
+      return string.format("%.17g", v)
+    end
+  )"));
+  struct Row {
+    const char* code;   // runs in a function; what it returns is shown
+    const char* shown;  // the number as "%.17g", "nan", or the type of anything else
+  };
+  for (const Row& r : {
+           Row{"go.layer = 4294967301 return go.layer", "2147483647"},
+           Row{"go.layer = -2147483649 return go.layer", "-2147483648"},
+           Row{"go.layer = 1e300 return go.layer", "2147483647"},
+           Row{"go.layer = -1/0 return go.layer", "-2147483648"},
+           Row{"go.layer = 0/0 return go.layer", "0"},
+           Row{"go.layer = -7.9 return go.layer", "-7"},
+           Row{"go.layer = '4294967301' return go.layer", "2147483647"},
+           Row{"go.layer = int64.new('-4294967297') return go.layer", "-2147483648"},
+           Row{"go.layer = uint64.new('18446744073709551615') return go.layer", "2147483647"},
+           Row{"field.characterLimit = 4294967301 return field.characterLimit", "2147483647"},
+           Row{"field.characterLimit = -2147483649 return field.characterLimit", "0"},
+           Row{"return go.transform:GetChild(4294967296)", "nil"},
+           Row{"return go.transform:GetChild(0)", "userdata"},
+       }) {
+    SCOPED_TRACE(r.code);
+    ASSERT_TRUE(Run(std::string("got = Shown((function() ") + r.code + " end)())"));
+    EXPECT_EQ(Str("got"), r.shown);
+  }
 }
 
 // The same position and rotation as plain numbers: GetPosition gives the
