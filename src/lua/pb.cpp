@@ -28,6 +28,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -297,8 +298,21 @@ bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* 
     case CT::CPPTYPE_FLOAT: {
       if (lua_type(L, idx) != LUA_TNUMBER) return bad("number");
       const double d = lua_tonumber(L, idx);
-      if (f->cpp_type() == CT::CPPTYPE_DOUBLE) add ? r->AddDouble(m, f, d) : r->SetDouble(m, f, d);
-      else add ? r->AddFloat(m, f, static_cast<float>(d)) : r->SetFloat(m, f, static_cast<float>(d));
+      if (f->cpp_type() == CT::CPPTYPE_DOUBLE) {
+        add ? r->AddDouble(m, f, d) : r->SetDouble(m, f, d);
+        return true;
+      }
+      // A number past a float's reach is refused, as one past an integer
+      // field's is, never sent as an endless one; one that rounds to the
+      // float's limit is that limit. Endless numbers and no number are a
+      // float's own.
+      constexpr float kMax = std::numeric_limits<float>::max();
+      constexpr double kRoundsPast = 0x1.ffffffp127;  // the limit and half its last step
+      float v = 0;
+      if ((d <= kMax && d >= -kMax) || std::isinf(d) || d != d) v = static_cast<float>(d);
+      else if (std::fabs(d) < kRoundsPast) v = d < 0 ? -kMax : kMax;
+      else return OutOfRange("32");
+      add ? r->AddFloat(m, f, v) : r->SetFloat(m, f, v);
       return true;
     }
     case CT::CPPTYPE_BOOL: {

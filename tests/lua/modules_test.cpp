@@ -169,10 +169,13 @@ TEST(LuaModules, PbEncodeRefusesTablesNestedPastTheReadersLimit) {
 // A number an integer field cannot hold is refused with the field's name,
 // never sent as another value (2^32 + 7 as 7, 1e20 as -1, a NaN as 0);
 // the bit patterns of a field's width keep their old meaning (-1 in an
-// unsigned field is all ones) and fractions still go toward zero.
-TEST(LuaModules, PbEncodeRefusesNumbersAnIntegerFieldCannotHold) {
+// unsigned field is all ones) and fractions still go toward zero. A float
+// field refuses a number past a float's reach (never sent as an endless
+// one); one that rounds to the float's limit is that limit, and endless
+// numbers are a float's own.
+TEST(LuaModules, PbEncodeRefusesNumbersAnIntegerOrFloatFieldCannotHold) {
   lua::State s;
-  s.SetGlobal("PROTO", std::string(kProto) + "message Counts { uint32 u = 1; uint64 w = 2; }\n");
+  s.SetGlobal("PROTO", std::string(kProto) + "message Counts { uint32 u = 1; uint64 w = 2; float f = 3; }\n");
   ExpectScript(s, R"(
     local pb = require "pb"
     assert(pb.loadstring(PROTO, "test/pet.proto"))
@@ -184,6 +187,10 @@ TEST(LuaModules, PbEncodeRefusesNumbersAnIntegerFieldCannotHold) {
       { "test.Pet", "uid", -2^63, "-9223372036854775808" }, { "test.Pet", "uid", 2^63 }, { "test.Pet", "uid", 0/0 },
       { "test.Counts", "w", 2^64 }, { "test.Counts", "w", -1/0 },
       { "test.Pet", "kind", 2, "KIND_WATER" }, { "test.Pet", "kind", 1e20 }, { "test.Pet", "kind", 0/0 },
+      { "test.Counts", "f", 0.5, 0.5 }, { "test.Counts", "f", 3.4028234663852886e38, 3.4028234663852886e38 },
+      { "test.Counts", "f", -3.40282347e38, -3.4028234663852886e38 }, { "test.Counts", "f", 1/0, 1/0 },
+      { "test.Counts", "f", -1/0, -1/0 }, { "test.Counts", "f", 1e39 }, { "test.Counts", "f", -1e300 },
+      { "test.Counts", "f", 3.4028235677973366e38 },
     }
     ok, err = true, ""
     for i, c in ipairs(cases) do
