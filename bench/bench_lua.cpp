@@ -36,6 +36,10 @@ struct Adder {
     return total;
   }
   static double Mix(double a, double b, double c) { return a * b + c; }
+  // The same with the narrower argument types, whose conversions hold a
+  // number to the type's range.
+  static int MixInts(int a, int b, int c) { return a * b + c; }
+  static float MixFloats(float a, float b, float c) { return a * b + c; }
 };
 
 Adder* RawSelf(lua_State* L) { return *static_cast<Adder**>(luaL_checkudata(L, 1, "bench.RawAdder")); }
@@ -95,7 +99,9 @@ void SetUp(lua::State& s, Adder* bound, Adder* raw) {
       .Method("Add", &Adder::Add)
       .Property("total", &Adder::total)
       .Static("Mix", &Adder::Mix)
-      .Static("MixLambda", [](double a, double b, double c) { return Adder::Mix(a, b, c); });
+      .Static("MixLambda", [](double a, double b, double c) { return Adder::Mix(a, b, c); })
+      .Static("MixInts", &Adder::MixInts)
+      .Static("MixFloats", &Adder::MixFloats);
   s.SetGlobal("bound", bound);
   lua_State* L = s.L();
   auto** ud = static_cast<Adder**>(lua_newuserdata(L, sizeof(Adder*)));
@@ -118,6 +124,8 @@ void SetUp(lua::State& s, Adder* bound, Adder* raw) {
     function method_bound(n) local a = bound for i = 1, n do a:Add(i) end end
     function method_raw(n) local a = raw for i = 1, n do a:Add(i) end end
     function static_bound(n) local f = Bench.Adder.Mix for i = 1, n do f(i, 2, 3) end end
+    function static_ints(n) local f = Bench.Adder.MixInts for i = 1, n do f(i, 2, 3) end end
+    function static_floats(n) local f = Bench.Adder.MixFloats for i = 1, n do f(i, 2, 3) end end
     function static_lambda(n) local f = Bench.Adder.MixLambda for i = 1, n do f(i, 2, 3) end end
     function static_raw(n) local f = raw_mix for i = 1, n do f(i, 2, 3) end end
     function static_raw_checked(n) local f = raw_mix_checked for i = 1, n do f(i, 2, 3) end end
@@ -145,6 +153,8 @@ void RunLoop(benchmark::State& state, const char* fn) {
 void BM_StaticFunction3_Binding(benchmark::State& state) { RunLoop(state, "static_bound"); }
 void BM_StaticFunction3_RawCFunction(benchmark::State& state) { RunLoop(state, "static_raw"); }
 void BM_StaticFunction3_BindingLambda(benchmark::State& state) { RunLoop(state, "static_lambda"); }
+void BM_StaticFunction3_BindingInts(benchmark::State& state) { RunLoop(state, "static_ints"); }
+void BM_StaticFunction3_BindingFloats(benchmark::State& state) { RunLoop(state, "static_floats"); }
 void BM_StaticFunction3_RawCFunctionChecked(benchmark::State& state) { RunLoop(state, "static_raw_checked"); }
 void BM_Method_Binding(benchmark::State& state) { RunLoop(state, "method_bound"); }
 void BM_Method_RawCFunction(benchmark::State& state) { RunLoop(state, "method_raw"); }
@@ -421,6 +431,8 @@ void BM_LooperFrame(benchmark::State& state) {
 BENCHMARK(BM_StaticFunction3_Binding);
 BENCHMARK(BM_StaticFunction3_RawCFunction);
 BENCHMARK(BM_StaticFunction3_BindingLambda);
+BENCHMARK(BM_StaticFunction3_BindingInts);
+BENCHMARK(BM_StaticFunction3_BindingFloats);
 BENCHMARK(BM_StaticFunction3_RawCFunctionChecked);
 BENCHMARK(BM_Method_Binding);
 BENCHMARK(BM_Method_RawCFunction);
