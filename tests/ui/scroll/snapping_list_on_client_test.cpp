@@ -74,6 +74,18 @@ class SnappingListOnClient : public ui_test::ClientFrame {
       EXPECT_TRUE(y == 100.0f || y == 200.0f || y == 300.0f) << go->name() << " at " << y;
     }
   }
+  // The ring stepped on, back and back again, whole after each step, then
+  // taken away.
+  void StepOnWholeThenRemove(const RingScrollView2D* list) {
+    for (const char* step : {"ring:OnButtonClicked(1)", "ring:OnButtonClicked(2)", "ring:OnButtonClicked(2)"}) {
+      SCOPED_TRACE(step);
+      ASSERT_TRUE(Run(step));
+      Step(30);
+      ExpectWhole(list);
+    }
+    GameObject::Destroy(GameObject::Find("Probe_Ring"));
+    Step();
+  }
   std::vector<GameObject*> items;
 };
 
@@ -175,14 +187,7 @@ TEST_F(SnappingListOnClient, ARingRebuiltDuringAMoveStandsWholeAndStepsOn) {
     ASSERT_TRUE(Run("last = selected[told] count = #selected"));
     EXPECT_EQ(Number("last"), 0) << "the new ring's first entry is selected";
     EXPECT_EQ(Number("count"), Number("told")) << "and no step of the old move tells another";
-    for (const char* step : {"ring:OnButtonClicked(1)", "ring:OnButtonClicked(2)", "ring:OnButtonClicked(2)"}) {
-      SCOPED_TRACE(step);
-      ASSERT_TRUE(Run(step));
-      Step(30);
-      ExpectWhole(list);
-    }
-    GameObject::Destroy(GameObject::Find("Probe_Ring"));
-    Step();
+    StepOnWholeThenRemove(list);
   }
 }
 
@@ -203,14 +208,7 @@ TEST_F(SnappingListOnClient, ARingHiddenDuringAStepEndsTheStepAndStepsOnWhenShow
   items.front()->transform()->parent()->gameObject()->SetActive(true);
   Step(2);
   ExpectWhole(list);
-  for (const char* step : {"ring:OnButtonClicked(1)", "ring:OnButtonClicked(2)", "ring:OnButtonClicked(2)"}) {
-    SCOPED_TRACE(step);
-    ASSERT_TRUE(Run(step));
-    Step(30);
-    ExpectWhole(list);
-  }
-  GameObject::Destroy(GameObject::Find("Probe_Ring"));
-  Step();
+  StepOnWholeThenRemove(list);
 }
 
 // A ring whose panel a script hides while a finger swipes it: the swipe is
@@ -285,14 +283,7 @@ TEST_F(SnappingListOnClient, ASelectionCallbackThatRebuildsOrStepsTheRingLeavesI
     ASSERT_TRUE(Run("count = #selected last = selected[#selected]"));
     EXPECT_EQ(Number("count"), r.selections);
     EXPECT_EQ(Number("last"), r.last);
-    for (const char* step : {"ring:OnButtonClicked(1)", "ring:OnButtonClicked(2)", "ring:OnButtonClicked(2)"}) {
-      SCOPED_TRACE(step);
-      ASSERT_TRUE(Run(step));
-      Step(30);
-      ExpectWhole(list);
-    }
-    GameObject::Destroy(GameObject::Find("Probe_Ring"));
-    Step();
+    StepOnWholeThenRemove(list);
   }
 }
 
