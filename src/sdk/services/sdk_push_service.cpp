@@ -117,10 +117,19 @@ namespace {
 // line break in a title would otherwise write a line that reads as another
 // entry. Backslashes, CR and LF are written as \\, \r and \n, other
 // control characters as \xHH; the notification itself keeps the text.
-std::string OneLine(const std::string& text) {
+// Cut to kPushLogTextMaxBytes, at the start of a character, first.
+std::string OneLine(const std::string& whole) {
   static const char* kHex = "0123456789abcdef";
+  std::string_view text(whole);
+  bool cut = false;
+  if (text.size() > SDKPushService::kPushLogTextMaxBytes) {
+    std::size_t n = SDKPushService::kPushLogTextMaxBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    text = text.substr(0, n);
+    cut = true;
+  }
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + 3);
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '\\') {
@@ -137,6 +146,7 @@ std::string OneLine(const std::string& text) {
       out += ch;
     }
   }
+  if (cut) out += "...";
   return out;
 }
 
@@ -151,8 +161,19 @@ void SDKPushService::WritePushLog(const std::string& text) {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  const std::string line = std::string(stamp) + " : ," + text + "\n";
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(PushLogPath(), ec);
+  if (!ec && size + line.size() > kPushLogMaxBytes) {
+    if (!logFullWarned_) {
+      logFullWarned_ = true;
+      engine::Debug::LogWarning("[Push] the push log has reached " + std::to_string(size) +
+                                " bytes: later entries of this run are not written");
+    }
+    return;
+  }
   std::ofstream out(PushLogPath(), std::ios::binary | std::ios::app);
-  out << stamp << " : ," << text << "\n";
+  out << line;
 }
 
 void SDKPushService::DeletePushLog() {

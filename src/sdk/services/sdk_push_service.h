@@ -9,6 +9,7 @@
 // (MessagePush:RequestSubmitTokenAndPhone). The push log "push_log.txt" in
 // the persistent folder records the notifications that went out to the
 // bridge. The token is never logged. Main thread.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,12 @@ class SDKPushService : public core::Manager, public engine::MessageReceiver {
   // The registration of a package from the table's bytes; none without a row.
   static std::optional<Registration> LoadChannelConfig(const std::string& packageName);
   static std::string PushLogPath();
+  // The push log stays small: each text of an entry is written up to
+  // kPushLogTextMaxBytes (cut at a character's start, "..." after it), and an
+  // entry that would take the file past kPushLogMaxBytes is not written (one
+  // warning per run). The notification itself keeps its whole text.
+  static constexpr std::size_t kPushLogTextMaxBytes = 256;
+  static constexpr std::uintmax_t kPushLogMaxBytes = 256 * 1024;
   const std::string& PackageName();
   bool pushDisabled() const { return pushDisabled_; }
 
@@ -70,6 +77,7 @@ class SDKPushService : public core::Manager, public engine::MessageReceiver {
   static void DeletePushLog();
 
   bool logDisabled_ = false;
+  bool logFullWarned_ = false;
   bool pushDisabled_ = false;
   bool initialized_ = false;
   std::string packageName_;

@@ -103,6 +103,44 @@ TEST_F(ServicesOnTheClient, ATitleWithALineBreakStaysOnItsEntrysLineOfThePushLog
       << log;
 }
 
+// The scripts' texts and their count are theirs: a title of megabytes, or a
+// notification set again every frame of a long session, wrote megabytes to
+// the push log. Its entries keep a short head of each text and the file a
+// bound; the notifications still go out whole.
+TEST_F(ServicesOnTheClient, ThePushLogStaysSmallWhateverTheScriptsSchedule) {
+  ASSERT_NE(Push(), nullptr);
+  EXPECT_TRUE(Frames([] { return !NativeSdkStandIn::PushCalls().empty(); }, 60));
+  NativeSdkStandIn::ClearCalls();
+  engine::LogCapture log;
+  DoString(
+      "local p = ClientFramework.LuaHelper.GetPushManager()\n"
+      "p:ShowNotifyDelay(1, 60, 0, 24, string.rep('\\u{4E16}', 1400000), string.rep('c', 4000000))\n");
+  ASSERT_EQ(NativeSdkStandIn::PushCalls().size(), 1u);
+  EXPECT_GT(NativeSdkStandIn::PushCalls()[0].size(), 8000000u);  // the notification is whole
+  std::string text = Read(SDKPushService::PushLogPath());
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text.size();
+  EXPECT_LT(text.size(), 2 * SDKPushService::kPushLogTextMaxBytes + 200);
+  // The title is cut where a character starts.
+  const std::size_t at = text.find("title:") + 6;
+  const std::size_t dots = text.find("...", at);
+  ASSERT_NE(dots, std::string::npos);
+  EXPECT_EQ((dots - at) % 3, 0u);
+  EXPECT_NE(text.find(", content:cccc"), std::string::npos);
+  DoString(
+      "local p = ClientFramework.LuaHelper.GetPushManager()\n"
+      "for i = 1, 20000 do p:ShowNotifyDelay(i, 60, 0, 24, 'Stamina', 'Full again') p:CancelNotify(i) end\n");
+  ASSERT_FALSE(NativeSdkStandIn::PushCalls().empty());
+  EXPECT_EQ(NativeSdkStandIn::PushCalls().back(), "CancelNotify 20000");  // every call went out
+  text = Read(SDKPushService::PushLogPath());
+  EXPECT_LE(text.size(), SDKPushService::kPushLogMaxBytes);
+  EXPECT_GT(text.size(), SDKPushService::kPushLogMaxBytes / 2);
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(log.CountIf([](const engine::LogCapture::Line& l) {
+              return l.text.find("the push log has reached") != std::string::npos;
+            }),
+            1u);
+}
+
 TEST_F(ServicesOnTheClient, WithoutABridgeClassNothingGoesOutAndNothingIsLogged) {
   SDKPushService* p = Push();
   ASSERT_NE(p, nullptr);
