@@ -295,7 +295,15 @@ void SDKManager::Upload(UploadType type, const RoleAttribute& /*role*/, const st
   d.SetData(AttrName::VIP_LEVEL, std::to_string(Value(kVipValueId)));
   d.SetData(AttrName::PARTY_NAME, GuildName());
   d.SetData(AttrName::SAVED_BALANCE, std::to_string(Value(kBalanceValueId)));
-  VaskSDKMgr::Inst().UploadGameInfo(d);
+  // A report rides on the game's own work (a values sync, a role's entry):
+  // one the native side cannot take is the SDK's loss, logged and dropped,
+  // never an error of the message that caused it.
+  try {
+    VaskSDKMgr::Inst().UploadGameInfo(d);
+  } catch (const std::exception& e) {
+    Debug::LogError("[SDK] the report of data type " + std::string(DataTypeOf(type)) +
+                    " did not reach the SDK: " + e.what());
+  }
 }
 
 void SDKManager::OnTutorialComplete() {

@@ -130,7 +130,8 @@ class SDKManager {
   // A rise of the level from a level above 0 reports RoleLevelUp with the
   // server time (whole seconds); nothing else.
   void OnValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t source);
-  // Sends one report of the current role record (the role argument is not read).
+  // Sends one report of the current role record (the role argument is not
+  // read). A report the native side cannot take is logged and dropped.
   void Upload(UploadType type, const RoleAttribute& role, const std::string& billNo);
   void OnTutorialComplete();
   void OnChangeLanguage(const std::string& /*language*/) {}

@@ -19,6 +19,7 @@
 #include "core/game_manager.h"
 #include "devtools/publisher/publisher_server.h"
 #include "engine/core/clock.h"
+#include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/objects/scene.h"
@@ -27,6 +28,7 @@
 #include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/platform/vask_base_data.h"
 #include "sdk/sdk_manager.h"
+#include "state/player.h"
 #include "sync.pb.h"
 #include "support/booted_client.h"
 
@@ -256,6 +258,58 @@ TEST_F(SdkOnTheClient, TheServersLevelSyncsBecomeLevelUpReports) {
   EXPECT_EQ(ups(), (Lines{"role 31 hero level 4 created 1234"}));
   ASSERT_TRUE(SDKManager::Instance().roleAttribute());
   EXPECT_EQ(SDKManager::Instance().roleAttribute()->roleCT, "1234");
+}
+
+// A level-up report is the SDK's business: one the native side cannot take
+// (its activity cannot be read) is logged and dropped, and the entries of
+// the values sync after the level are still the player's.
+TEST_F(SdkOnTheClient, ALevelUpReportTheSdkCannotTakeLosesNoValueOfItsSync) {
+  JoinGameServer();
+  if (HasFatalFailure()) return;
+  server->SetSilent(true);
+  SDKManager::Instance().OnRoleCreate(31, "hero", 1234);
+  Packet::PlayerBaseInfoSync base;
+  base.set_id(31);
+  base.set_nickname("hero");
+  base.set_createtime(1234);
+  ASSERT_TRUE(server->Push(102, base));
+  state::ValueTable<state::Player>& values = state::Player::Self().GetValues();
+  {
+    Packet::PlayerValuesSync sync;
+    auto* v = sync.add_values();
+    v->set_key(SDKManager::kLevelValueId);
+    v->set_value(3);
+    ASSERT_TRUE(server->Push(103, sync));
+  }
+  ASSERT_TRUE(FramesOverLoopback([&] { return values.GetValue(SDKManager::kLevelValueId) == 3; }));
+  // The native side stops answering: the activity can no longer be read.
+  sdk::VaskSDKMgr::ResetForTests();
+  NativeSdkStandIn::ActivityReady = false;
+  NativeSdkStandIn::ClearCalls();
+  engine::LogCapture capture;
+  {
+    Packet::PlayerValuesSync sync;
+    for (auto [key, value] : {std::pair<std::uint32_t, std::int64_t>{SDKManager::kLevelValueId, 4},
+                              {SDKManager::kBalanceValueId, 777},
+                              {SDKManager::kVipValueId, 3}}) {
+      auto* v = sync.add_values();
+      v->set_key(key);
+      v->set_value(value);
+    }
+    ASSERT_TRUE(server->Push(103, sync));
+  }
+  const bool applied = FramesOverLoopback([&] { return values.GetValue(SDKManager::kVipValueId) == 3; });
+  NativeSdkStandIn::ActivityReady = true;
+  EXPECT_TRUE(applied);
+  EXPECT_EQ(values.GetValue(SDKManager::kLevelValueId), 4);
+  EXPECT_EQ(values.GetValue(SDKManager::kBalanceValueId), 777);
+  EXPECT_TRUE(capture.Contains(engine::LogType::Error, "[SDK] the report of data type 3 did not reach the SDK"));
+  EXPECT_FALSE(capture.Contains("消息处理失败"));
+  EXPECT_TRUE(NativeSdkStandIn::ActivityCalls().empty());
+  // The next report goes out once the native side answers again.
+  SDKManager::Instance().OnTutorialComplete();
+  ASSERT_EQ(NativeSdkStandIn::ActivityCalls().size(), 1u);
+  EXPECT_EQ(NativeSdkStandIn::ActivityCalls()[0].rfind("SubmitGameData ", 0), 0u);
 }
 
 // The scripts sign in through the SDK manager; what the platform answers is
