@@ -9,6 +9,34 @@
 namespace sdk {
 namespace {
 NativeObject* g_activity = nullptr;
+
+// Whether a callback's text may carry a session token.
+bool NamesASession(std::string_view text) { return text.find(VaskSDKMgr::AttrName::SESSION_ID) != std::string_view::npos; }
+
+void HideSessions(VaskBaseData::Map& v) {
+  if (v.is_object()) {
+    for (auto& [key, value] : v.items()) {
+      if (key == VaskSDKMgr::AttrName::SESSION_ID) value = "***";
+      else HideSessions(value);
+    }
+  } else if (v.is_array()) {
+    for (auto& e : v) HideSessions(e);
+  }
+}
+
+// A callback's text as its log line writes it: unchanged, but for the value
+// of every "session_id" in it, which is written "***"; a text that names a
+// session and does not read is left out.
+std::string LoggedText(const std::string& text) {
+  if (!NamesASession(text)) return text;
+  try {
+    VaskBaseData::Map map = VaskBaseData::Parse(text);
+    HideSessions(map);
+    return map.dump(-1, ' ', false, VaskBaseData::Map::error_handler_t::replace);
+  } catch (const std::exception&) {
+    return "(unreadable; it names a session)";
+  }
+}
 }  // namespace
 
 VaskSDKMgr& VaskSDKMgr::Inst() {
@@ -99,7 +127,7 @@ void VaskSDKMgr::OnVaskSDKEvent(VaskEventType type, const std::string& text) {
   std::string line = "OnVaskSDKEvent--->eventType:";
   line += name ? name : std::to_string(static_cast<std::int32_t>(type));
   line += "eventStr:";
-  if (type != VaskEventType::Login) line += text;
+  if (type != VaskEventType::Login) line += LoggedText(text);
   engine::Debug::Log(line);
 
   VaskBaseData data;
@@ -165,8 +193,10 @@ bool SDKEventController::ReceiveMessage(std::string_view method, const engine::M
   try {
     VaskSDKMgr::Inst().OnVaskSDKEvent(*type, text);
   } catch (const std::exception& e) {
-    // A sign-in's text carries the session token; its error may quote it.
-    const std::string why = *type == VaskSDKMgr::VaskEventType::Login ? std::string("unreadable") : e.what();
+    // A sign-in's text carries the session token, and another may; the
+    // error may quote it.
+    const std::string why =
+        *type == VaskSDKMgr::VaskEventType::Login || NamesASession(text) ? std::string("unreadable") : e.what();
     engine::Debug::LogError(std::string("[SDK] ") + std::string(method) + " was not applied: " + why);
   }
   return true;

@@ -155,6 +155,39 @@ TEST_F(Bridge, CallbacksThatDoNotDecodeChangeNothingAndUnknownOnesAreLogged) {
   EXPECT_TRUE(log.Contains("OnVaskSDKEvent--->eventType:7eventStr:{\"result_code\":100}"));
 }
 
+// A sign-in's text is never logged, but an account switch or a sign-out may
+// carry the session as well: no callback writes its token to the log, in
+// its line or in its error, and the callback is applied as before.
+TEST_F(Bridge, NoCallbackWritesASessionTokenToTheLog) {
+  struct Row {
+    const char* method;
+    const char* json;
+    const char* logged;  // what its line still shows
+    bool switched;
+  } rows[] = {
+      {"NotifyRelogin", R"({"result_code":100,"user_id":"u-2","session_id":"sess-SECRET"})",
+       R"(eventType:RelogineventStr:{"result_code":100,"user_id":"u-2","session_id":"***"})", true},
+      {"NotifyLogout", R"({"result_code":-100,"data":{"session_id":"sess-SECRET","n":1}})",
+       R"("data":{"session_id":"***","n":1})", false},
+      {"NotifyVipInfo", R"({"result_code":100,"session_id":["sess-SECRET"]})", R"("session_id":"***")", false},
+      // A text that does not read is left out of its line when it names a session.
+      {"NotifyRelogin", R"({"result_code":100,"session_id":"sess-SECRET")", "NotifyRelogin was not applied", false},
+      {"NotifyExitGame", R"({"result_code":100,"note":"no session here"})",
+       R"(eventStr:{"result_code":100,"note":"no session here"})", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.method) + " " + r.json);
+    engine::ResetWorld();
+    SDKManager::Instance();
+    engine::LogCapture log;
+    Send(r.method, r.json);
+    Frame();
+    EXPECT_EQ(SDKManager::isSwitchAcc, r.switched);
+    EXPECT_TRUE(log.Contains(r.logged));
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("sess-SECRET"), std::string::npos) << l.text;
+  }
+}
+
 // A value nested a hundred thousand levels deep ran the stack out when it
 // was turned back into text (the initialisation keeps the app id as text).
 TEST_F(Bridge, ACallbackNestedTooDeepIsNotAppliedAndAFlatOneStillIs) {
