@@ -104,13 +104,18 @@ void EffectPlayer::OnSegmentDone(int index, float segmentTime, int run) {
   }
   if (engine::GameObject* move = Obj(moveEffect)) move->SetActive(false);
   engine::GameObject* hl = Obj(highlightEffect);
-  if (!hl) return;
+  auto* delay = hl ? hl->GetComponent<script::DelayTimeRemove>() : nullptr;
+  // A highlight that is not there, or has no timer to end it, would leave
+  // the run showing at its target for good: the run ends with its flight.
+  if (!delay) {
+    OnHighlightDone(run);
+    return;
+  }
   hl->SetActive(true);
   engine::Ref<EffectPlayer> self(this);
-  if (auto* delay = hl->GetComponent<script::DelayTimeRemove>())
-    delay->SetDelayCallBack(highlightTime_, [self, run] {
-      if (EffectPlayer* p = self.get()) p->OnHighlightDone(run);
-    });
+  delay->SetDelayCallBack(highlightTime_, [self, run] {
+    if (EffectPlayer* p = self.get()) p->OnHighlightDone(run);
+  });
 }
 
 void EffectPlayer::OnHighlightDone(int run) {

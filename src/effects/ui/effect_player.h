@@ -8,6 +8,7 @@
 // goes back to where it woke. Disabling cuts a run short: the effects hide,
 // the flight stops, the object goes back, and the highlight's end step does
 // nothing when it comes. A new PlayEffect cancels the run under way before it starts its own.
+// A highlight that is missing, or has no timer, ends the run with its flight.
 // Scripts see "EffectPlayer" with PlayEffect only.
 #include <memory>
 #include <vector>
