@@ -9,18 +9,38 @@
 
 namespace effects {
 
-void EffectMask::OnEnable() {
+void EffectMask::OnEnable() { Unapply(); }
+
+void EffectMask::Unapply() {
   applied_ = false;
   scaledObjects_.clear();
   maskHolder_ = {};
+  parent_ = {};
 }
 
 void EffectMask::Update() {
+  if (applied_ && MovedAway()) {
+    // Masked again where it now is, as a fresh enabling would.
+    RestoreScales();
+    Unapply();
+  }
   if (!applied_) {
     Apply();
     return;
   }
   FollowMask();
+}
+
+// The element hangs elsewhere than at the application: under another parent,
+// or no longer under the mask's object (an object above it moved).
+bool EffectMask::MovedAway() const {
+  engine::Transform* parent = transform()->parent();
+  if ((parent ? parent->gameObject() : nullptr) != parent_.get()) return true;
+  engine::GameObject* holder = maskHolder_.get();
+  if (!holder) return false;
+  for (engine::Transform* t = parent; t; t = t->parent())
+    if (t->gameObject() == holder) return false;
+  return true;
 }
 
 // The mask's rectangle in the root canvas's space.
@@ -101,6 +121,7 @@ void EffectMask::Apply() {
     }
   }
   maskHolder_ = engine::Ref<engine::GameObject>(maskHolder);
+  parent_ = engine::Ref<engine::GameObject>(parent->gameObject());
   clipping_ = masked;
   clip_ = masked ? ClipOf(maskHolder) : engine::Rect{};
   ClipGraphics();
@@ -114,7 +135,9 @@ void EffectMask::Apply() {
   }
 }
 
-void EffectMask::OnDisable() {
+void EffectMask::OnDisable() { RestoreScales(); }
+
+void EffectMask::RestoreScales() {
   if (maskMode == MaskMode::OTHER || !(iconScale_ > 0.0f)) return;
   for (const auto& ref : scaledObjects_)
     if (engine::GameObject* go = ref.get()) go->transform()->SetLocalScale(go->transform()->localScale() / iconScale_);

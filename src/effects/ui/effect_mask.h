@@ -9,7 +9,9 @@
 // in ICON mode each particle object is scaled by the element's width / 130
 // (undone when disabled). A width of 0 or less is refused: the component waits.
 // After that the graphics' clipping follows the mask: where it stands now,
-// none once it is disabled or removed.
+// none once it is disabled or removed. Moved to another parent, or out from
+// under its mask, the element is masked again where it now is (its scales
+// given back first), as a fresh enabling would.
 #include <vector>
 
 #include "engine/objects/component.h"
@@ -39,10 +41,14 @@ class EffectMask : public engine::Behaviour {
   static engine::Rect ClipOf(engine::GameObject* maskHolder);
   void ClipGraphics();
   void FollowMask();
+  bool MovedAway() const;
+  void Unapply();
+  void RestoreScales();
   bool applied_ = false;
   float iconScale_ = 1.0f;
   std::vector<engine::Ref<engine::GameObject>> scaledObjects_;
   engine::Ref<engine::GameObject> maskHolder_;  // the mask's object at the application
+  engine::Ref<engine::GameObject> parent_;      // the element's parent at the application
   bool clipping_ = false;
   engine::Rect clip_;
 };

@@ -206,6 +206,85 @@ TEST_F(UiEffectsTest, AnIconsPictureFollowsItsMaskWhenTheMaskMovesOrGoes) {
   EXPECT_EQ(at({200.0f + 110.0f, 0.0f}), white);
 }
 
+// An icon moved to another parent once its masking is applied (a reward
+// moved from one list into another panel) is masked where it now is: under
+// another rect mask its picture and its particle layer show inside that
+// mask and are cut at its edge; under no mask both show whole.
+TEST_F(UiEffectsTest, AnIconMovedToAnotherParentIsMaskedWhereItNowIs) {
+  ZQ_REQUIRE_GPU();
+  engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
+  ui::UIManager* uiRoot = ui::UIManager::GetInst();
+  ASSERT_TRUE(uiRoot);
+  GameObject* gui = ui::UIManager::GUIRoot();
+  auto holderAt = [&](const std::string& name, float x) {
+    GameObject* go = Ui(name, gui, Vector2(160.0f, 160.0f));
+    go->rectTransform()->SetAnchoredPosition({x, 0.0f});
+    go->AddComponent<engine::RectMask2D>();
+    go->SetLayer(ui::UIManager::kUILayer);
+    return go;
+  };
+  GameObject* first = holderAt("First", -300.0f);
+  GameObject* second = holderAt("Second", 300.0f);
+  GameObject* free = Ui("Free", gui, Vector2(160.0f, 160.0f));
+  free->rectTransform()->SetAnchoredPosition({0.0f, 200.0f});
+  GameObject* icon = Ui("Icon", first, Vector2(130.0f, 130.0f));
+  // A white picture 300 wide, 100 high, and a green particle quad below it
+  // from 55 to 150 units down: each reaches past the mask's edges.
+  GameObject* picture = Ui("Picture", icon, Vector2(300.0f, 100.0f));
+  picture->AddComponent<engine::Image>()->color = engine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+  GameObject* glow = GameObject::Create("Glow");
+  glow->transform()->SetParent(icon->transform(), false);
+  glow->transform()->SetLocalPosition(Vector3(0.0f, -102.5f, 0.0f));
+  glow->transform()->SetLocalScale(Vector3(120.0f, 95.0f, 1.0f));
+  glow->AddComponent<engine::ParticleSystem>();
+  glow->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::Mesh::BuiltIn("Quad"));
+  auto mat = std::make_shared<engine::Material>("Glow", "Particles/Alpha Blended");
+  mat->SetColor("_Color", {0.0f, 1.0f, 0.0f, 1.0f});
+  glow->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(mat);
+  for (GameObject* go : {free, icon, picture, glow}) go->SetLayer(ui::UIManager::kUILayer);
+  auto* m = icon->AddComponent<effects::EffectMask>();
+  Step(2);
+  ASSERT_TRUE(m->applied());
+  engine::Camera* cam = uiRoot->UICamera();
+  auto at = [&](Vector2 canvasPoint) {
+    const Vector2 p = engine::RectTransformUtility::WorldToScreenPoint(
+        cam, gui->transform()->TransformPoint(Vector3(canvasPoint, 0.0f)));
+    return engine::RenderTargets::Screen().GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  const engine::Color32 white{255, 255, 255, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+  // Where it was applied: the picture at the centre, the glow below it, both cut past the mask's edges.
+  ASSERT_EQ(at({-300.0f, 0.0f}), white);
+  ASSERT_EQ(at({-300.0f, -65.0f}), green);
+  ASSERT_EQ(at({-300.0f + 110.0f, 0.0f}), black);
+  ASSERT_EQ(at({-300.0f, -110.0f}), black);
+  struct Row {
+    GameObject* parent;
+    bool masked;
+  } rows[] = {{second, true}, {free, false}, {first, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.parent->name());
+    icon->transform()->SetParent(r.parent->transform(), false);
+    Step(2);
+    const Vector2 c = r.parent->rectTransform()->anchoredPosition();
+    EXPECT_EQ(at(c), white);
+    EXPECT_EQ(at(c + Vector2(0.0f, -65.0f)), green);
+    EXPECT_EQ(at(c + Vector2(110.0f, 0.0f)), r.masked ? black : white);
+    EXPECT_EQ(at(c + Vector2(0.0f, -110.0f)), r.masked ? black : green);
+  }
+  // Moved and moved back at the reference width, the glow keeps its own
+  // scale; at half the width each move gives the scale back before it
+  // halves it again, and disabling gives it back.
+  EXPECT_EQ(glow->transform()->localScale(), Vector3(120.0f, 95.0f, 1.0f));
+  icon->rectTransform()->SetSizeDelta(Vector2(65.0f, 65.0f));
+  for (GameObject* parent : {second, free}) {
+    icon->transform()->SetParent(parent->transform(), false);
+    Step();
+    EXPECT_EQ(glow->transform()->localScale(), Vector3(60.0f, 47.5f, 0.5f)) << parent->name();
+  }
+  m->SetEnabled(false);
+  EXPECT_EQ(glow->transform()->localScale(), Vector3(120.0f, 95.0f, 1.0f));
+}
+
 TEST_F(UiEffectsTest, AZeroWidthIconWaitsInsteadOfScalingItsParticlesAway) {
   UiRoot();
   GameObject* holder = Ui("Holder", GameObject::Find("UICanvas"), Vector2(200.0f, 200.0f));
