@@ -8,6 +8,7 @@
 #include "sdk/publisher/sdk_api_url_table.h"
 #include "sdk/publisher/url_encoder.h"
 #include "sdk/store/md5_hash_algorithm.h"
+#include "util/strings.h"
 
 namespace sdk {
 
@@ -87,6 +88,12 @@ std::unique_ptr<pugi::xml_document> AccountApi::ParseReply(const std::string& bo
   auto doc = std::make_unique<pugi::xml_document>();
   if (body.empty() || !doc->load_string(body.c_str()) || !doc->document_element()) return nullptr;
   return doc;
+}
+
+bool AccountApi::NamesAnAccount(const pugi::xml_node& user) {
+  const pugi::xml_node id = user.child("Id");
+  const pugi::xml_node token = user.child("Token");
+  return id && token && !util::Trim(id.text().get()).empty() && !util::Trim(token.text().get()).empty();
 }
 
 }  // namespace sdk

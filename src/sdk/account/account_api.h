@@ -38,6 +38,9 @@ class AccountApi {
   static std::string RetrievePageUrl();
   // The reply's document; none for a body that is not well-formed XML.
   static std::unique_ptr<pugi::xml_document> ParseReply(const std::string& body);
+  // Whether a sign-in reply's element names an account: its Id and Token
+  // children are there and hold more than white space.
+  static bool NamesAnAccount(const pugi::xml_node& user);
 };
 
 }  // namespace sdk

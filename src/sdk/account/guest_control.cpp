@@ -139,6 +139,8 @@ engine::Routine GuestControl::RequestRoutine(Kind kind, AccountRequest request) 
     guestReady_ = 1;
     co_return;
   }
+  // A sign-in that names no account signs nobody in; continue tries again.
+  if (!AccountApi::NamesAnAccount(root)) co_return;
   // The server accepted the guest's sign-in: now the account is the one
   // stored for the automatic sign-in.
   AccountPrefs::StoreAccount(accountName_, accountPassword_);

@@ -166,8 +166,7 @@ engine::Routine SignInControl::RequestRoutine(Kind kind, AccountRequest request,
   } else if (!reply.ok) {
     // Only a reply that arrived as one counts, whatever its body says.
     ShowWarning("Error");
-  } else if (kind == Kind::SignIn && name == "User" && root.attribute("Account") && root.child("Id") &&
-             root.child("Token")) {
+  } else if (kind == Kind::SignIn && name == "User" && root.attribute("Account") && AccountApi::NamesAnAccount(root)) {
     const std::string id(util::Trim(root.child("Id").text().get()));
     const std::string token(util::Trim(root.child("Token").text().get()));
     AccountPrefs::StoreAccount(account, password);

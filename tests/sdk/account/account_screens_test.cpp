@@ -312,7 +312,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"AUserWithAnIdAttribute", false, 200, "<User Id=\"3\"/>", "用户登出，不做绑定邮箱检测。", 0, nullptr,
                  "bob", "Error", true, true},
         ReplyRow{"ARefusalWithAnErrorStatus", false, 500, "<Error Message=\"busy\"/>", "status 500", 0, nullptr,
-                 "bob", "busy", true, true}),
+                 "bob", "busy", true, true},
+        // An account id or token of white space alone names no account.
+        ReplyRow{"ASignInWithAnEmptyId", false, 200,
+                 "<User Account=\"alice\" BindEmail=\"False\"><Id>  </Id><Token> tk7 </Token></User>",
+                 "用户登出，不做绑定邮箱检测。", 0, nullptr, "bob", "Error", true, true},
+        ReplyRow{"ASignInWithAnEmptyToken", false, 200,
+                 "<User Account=\"alice\" BindEmail=\"False\"><Id>7</Id><Token/></User>",
+                 "用户登出，不做绑定邮箱检测。", 0, nullptr, "bob", "Error", true, true}),
     [](const ::testing::TestParamInfo<ReplyRow>& i) { return std::string(i.param.name); });
 
 TEST(AccountScreens, AGuestSignsUpAndInAndIsStoredWithItsPasswordProtected) {
@@ -412,6 +419,37 @@ TEST(AccountScreens, ACompletedGuestSignInWithNobodyListeningStillSignsIn) {
   EXPECT_FALSE(SignInControl::isEmailBind);
   EXPECT_EQ(sdk::QNSDK::Instance()->IsSignInSuccess, 1);
   EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
+  EXPECT_EQ(AccountPrefs::User(), name);
+}
+
+// A guest sign-in answered with an empty account id signs nobody in: the
+// screen stays, nothing is stored, and the next continue signs in.
+TEST(AccountScreens, AGuestSignInAnsweredWithAnEmptyIdSignsNobodyIn) {
+  PublisherWorld w;
+  AccountPrefs::StoreAccount("bob", "bob-secret");
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::string> results;
+  QNSDKConector::loginResultEvent.AddListener(
+      [&](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
+  sdk::GuestControl* control = OpenGuest(screen);
+  ASSERT_NE(control, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
+  const std::string name = control->accountName();
+  w.server().SetAnswer("/user/signin", 200, "<User Account=\"" + name + "\"><Id> </Id><Token>t1</Token></User>", 1);
+  PublisherWorld::Press(PublisherWorld::At(screen, "Guest(Clone)"), "Panel/GuestContinueBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return Logged(w.server(), "/user/signin"); }));
+  for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+  EXPECT_NE(PublisherWorld::At(screen, "Guest(Clone)"), nullptr);
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(sdk::QNSDK::Instance()->IsSignInSuccess, 0);
+  EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 0);
+  EXPECT_EQ(AccountPrefs::User(), "bob");
+
+  PublisherWorld::Press(PublisherWorld::At(screen, "Guest(Clone)"), "Panel/GuestContinueBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return PublisherWorld::At(screen, "Guest(Clone)") == nullptr; }));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_NE(results[0].find('|'), 0u);
   EXPECT_EQ(AccountPrefs::User(), name);
 }
 
