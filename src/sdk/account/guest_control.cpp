@@ -142,7 +142,11 @@ engine::Routine GuestControl::RequestRoutine(Kind kind, AccountRequest request) 
   // A sign-in that names no account signs nobody in; continue tries again.
   if (!AccountApi::NamesAnAccount(root)) co_return;
   // The server accepted the guest's sign-in: now the account is the one
-  // stored for the automatic sign-in.
+  // stored for the automatic sign-in. The screen closes with the first such
+  // reply, and the requests still out (continue tapped twice) end with it,
+  // theirs unhandled, also those that are in already for this frame: the
+  // screen goes only at the frame's end.
+  StopAllRoutines();
   AccountPrefs::StoreAccount(accountName_, accountPassword_);
   AccountPrefs::SetSignedIn(1);
   if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 1;

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/application.h"
@@ -420,6 +422,42 @@ TEST(AccountScreens, ACompletedGuestSignInWithNobodyListeningStillSignsIn) {
   EXPECT_EQ(sdk::QNSDK::Instance()->IsSignInSuccess, 1);
   EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
   EXPECT_EQ(AccountPrefs::User(), name);
+}
+
+// Continue pressed twice: both sign-in replies are in before the screen
+// steps again. The first completes the sign-in and closes the screen; the
+// second is never handled, so the login result comes once.
+TEST(AccountScreens, TwoGuestSignInRepliesInOneFrameSignInOnce) {
+  PublisherWorld w;
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::string> results;
+  QNSDKConector::loginResultEvent.AddListener(
+      [&](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
+  sdk::GuestControl* control = OpenGuest(screen);
+  ASSERT_NE(control, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
+  const std::string name = control->accountName();
+  engine::GameObject* guest = PublisherWorld::At(screen, "Guest(Clone)");
+  // A double tap: the second press a few milliseconds after the first, so
+  // that its request carries a time stamp of its own.
+  PublisherWorld::Press(guest, "Panel/GuestContinueBtn");
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  PublisherWorld::Press(guest, "Panel/GuestContinueBtn");
+  // No frame until the server has answered both and the transfers are over.
+  const auto signIns = [&] {
+    int n = 0;
+    for (const auto& l : w.server().Log()) n += l == "sign-in " + name;
+    return n;
+  };
+  for (int i = 0; i < 500 && signIns() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(signIns(), 2) << ::testing::PrintToString(w.server().Log());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(PublisherWorld::Until([&] { return PublisherWorld::At(screen, "Guest(Clone)") == nullptr; }));
+  for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(results.size(), 1u);
+  EXPECT_EQ(AccountPrefs::User(), name);
+  EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
 }
 
 // A guest sign-in answered with an empty account id signs nobody in: the
