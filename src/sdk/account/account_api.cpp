@@ -1,6 +1,7 @@
 #include "sdk/account/account_api.h"
 
 #include "assets/zip_helper.h"
+#include "sdk/account/lauange_change.h"
 #include "sdk/publisher/create_sign.h"
 #include "sdk/publisher/local_ticks.h"
 #include "sdk/publisher/publisher_settings.h"
@@ -88,6 +89,14 @@ std::unique_ptr<pugi::xml_document> AccountApi::ParseReply(const std::string& bo
   auto doc = std::make_unique<pugi::xml_document>();
   if (body.empty() || !doc->load_string(body.c_str()) || !doc->document_element()) return nullptr;
   return doc;
+}
+
+std::string AccountApi::RefusalText(const pugi::xml_node& error) {
+  const std::string message = error.attribute("Message").value();
+  if (!util::Trim(message).empty()) return message;
+  return LauangeChange::lauange == Lauange::English
+             ? "The server refused the request without saying why. Please try again."
+             : "服务器拒绝了请求，未说明原因，请重试。";
 }
 
 bool AccountApi::NamesAnAccount(const pugi::xml_node& user) {

@@ -38,6 +38,10 @@ class AccountApi {
   static std::string RetrievePageUrl();
   // The reply's document; none for a body that is not well-formed XML.
   static std::unique_ptr<pugi::xml_document> ParseReply(const std::string& body);
+  // What a warning shows of a refusal (an Error element): its Message, or,
+  // when it gives none (absent or white space alone), a notice in the
+  // screens' language that the server refused without saying why.
+  static std::string RefusalText(const pugi::xml_node& error);
   // Whether a sign-in reply's element names an account: its Id and Token
   // children are there and hold more than white space.
   static bool NamesAnAccount(const pugi::xml_node& user);

@@ -73,7 +73,7 @@ engine::Routine GuestControl::GetNewAccount() {
     engine::Debug::Log(accountName_);
     SignUpAsync(accountName_, accountPassword_);
   } else if (std::string_view(root.name()) == "Error") {
-    ShowWarning(root.attribute("Message").value());
+    ShowWarning(AccountApi::RefusalText(root));
     accountName_.clear();
     accountPassword_.clear();
     if (engine::InputField* f = UserInput.get(this)) f->set_text(std::string());
@@ -122,7 +122,7 @@ engine::Routine GuestControl::RequestRoutine(Kind kind, AccountRequest request) 
   if (!doc) co_return;
   const pugi::xml_node root = doc->document_element();
   if (std::string_view(root.name()) == "Error") {
-    ShowWarning(root.attribute("Message").value());
+    ShowWarning(AccountApi::RefusalText(root));
     co_return;
   }
   if (!reply.ok) co_return;

@@ -85,7 +85,7 @@ void Register::ParseReply(const std::string& body, bool arrived, const std::stri
   if (std::string_view(root.name()) == "Error") {
     engine::Transform* panel = Worning.get(this);
     if (panel) panel->gameObject()->SetActive(true);
-    if (engine::Text* label = LabelOf(panel)) label->set_text(root.attribute("Message").value());
+    if (engine::Text* label = LabelOf(panel)) label->set_text(AccountApi::RefusalText(root));
     return;
   }
   // Only a reply that says the account was made counts as an acceptance.

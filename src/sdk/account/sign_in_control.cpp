@@ -162,7 +162,7 @@ engine::Routine SignInControl::RequestRoutine(Kind kind, AccountRequest request,
   const std::string_view name = root.name();
   bool emailChecked = false;
   if (name == "Error") {
-    ShowWarning(root.attribute("Message").value());
+    ShowWarning(AccountApi::RefusalText(root));
   } else if (!reply.ok) {
     // Only a reply that arrived as one counts, whatever its body says.
     ShowWarning("Error");

@@ -243,6 +243,9 @@ struct ReplyRow {
 
 class SignInReplies : public ::testing::TestWithParam<ReplyRow> {};
 
+// What a warning says of a refusal that gives no reason (English screens).
+constexpr const char* kNoReason = "The server refused the request without saying why. Please try again.";
+
 // A reply counts only when it arrived as one and answers the request that
 // was sent: a sign-in reply with an error status, or one that answers the
 // other request, is an "Error" and changes nothing stored. An accepted
@@ -315,6 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "bob", "Error", true, true},
         ReplyRow{"ARefusalWithAnErrorStatus", false, 500, "<Error Message=\"busy\"/>", "status 500", 0, nullptr,
                  "bob", "busy", true, true},
+        ReplyRow{"ARefusalWithoutAMessage", false, 200, "<Error/>", "用户登出，不做绑定邮箱检测。", 0, nullptr,
+                 "bob", kNoReason, true, true},
         // An account id or token of white space alone names no account.
         ReplyRow{"ASignInWithAnEmptyId", false, 200,
                  "<User Account=\"alice\" BindEmail=\"False\"><Id>  </Id><Token> tk7 </Token></User>",
@@ -520,6 +525,41 @@ TEST(AccountScreens, EveryScreenSaysWhyARequestCannotGoAndTheGuestLogsItsTransfe
   for (const auto& l : log.lines())
     if (l.type == engine::LogType::Warning && l.text.find("no request without ") != std::string::npos) ++reasons;
   EXPECT_EQ(reasons, 3);
+}
+
+// A refusal with no message, or one of white space alone, still tells the
+// player that the request was refused, on the guest and sign-up screens too,
+// in the screens' language.
+TEST(AccountScreens, ARefusalWithoutAMessageSaysTheServerRefused) {
+  PublisherWorld w;
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  w.server().SetAnswer("/user/getNewAccount", 200, "<Error/>", 1);
+  sdk::GuestControl* guest = OpenGuest(screen);
+  ASSERT_NE(guest, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return Logged(w.server(), "/user/getNewAccount"); }));
+  for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(guest->WarningText(), kNoReason);
+  PublisherWorld::Press(PublisherWorld::At(screen, "Guest(Clone)"), "Panel/BackBtn");
+  PublisherWorld::Frame();
+
+  w.server().SetAnswer("/user/normalsignup", 200, "<Error Message=\"  \"/>", 1);
+  PublisherWorld::Press(screen, "Panel/RegisterBtn");
+  PublisherWorld::Frame();
+  engine::GameObject* reg = PublisherWorld::At(screen, "Register(Clone)");
+  ASSERT_NE(reg, nullptr);
+  // The sign-up screen switched to Chinese.
+  auto* language = reg->GetComponent<sdk::LauangeChange>();
+  ASSERT_NE(language, nullptr);
+  language->chinese();
+  PublisherWorld::Type(reg, "Panel/UserInput", "carol");
+  PublisherWorld::Type(reg, "Panel/PasswordInput", "pw");
+  PublisherWorld::Frame();
+  PublisherWorld::Press(reg, "Panel/SignUpBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return Logged(w.server(), "/user/normalsignup?account=carol"); }));
+  for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(LabelText(reg, "Panel/Worning/Text"), "服务器拒绝了请求，未说明原因，请重试。");
+  EXPECT_TRUE(PublisherWorld::At(reg, "Panel/Worning")->activeSelf());
 }
 
 TEST(AccountScreens, LeavingTheGuestScreenKeepsTheStoredAccount) {
