@@ -136,14 +136,19 @@ TEST_F(FirstRun, ThePackageFormReadsTheArchiveListByTheSameRule) {
 
 TEST_F(FirstRun, EightyEntriesReportTheirProgressInFourStepsAndArriveWhole) {
   // 80 entries: folder entries, "\" separators, an entry of exactly 4096
-  // bytes, an empty one, and large incompressible ones whose inflate stream
-  // gives short reads.
+  // bytes, an empty one, large incompressible ones whose inflate stream
+  // gives short reads, and names of the longest length a file may have.
   std::vector<std::pair<std::string, std::string>> entries;
   entries.push_back({"sub/", ""});
   entries.push_back({"exact.bin", std::string(4096, 'e')});
   entries.push_back({"empty.bin", ""});
   entries.push_back({"big.bin", Random(300000, 1)});
   entries.push_back({"sub\\deep\\back.bin", Random(9000, 2)});
+  // Names as long as the file system takes, in the folder and below it.
+  const auto longest = static_cast<std::size_t>(::pathconf(tmp.path().c_str(), _PC_NAME_MAX));
+  ASSERT_GE(longest, 64u);
+  entries.push_back({std::string(longest, 'n'), "long"});
+  entries.push_back({"sub\\" + std::string(longest - 1, 'm') + "x", Random(5000, 3)});
   while (entries.size() < 80)
     entries.push_back({"f" + std::to_string(entries.size()), Random(1000 + entries.size() * 37, static_cast<unsigned>(entries.size()))});
   WriteZip(tmp.path() / Packaged("all.zip"), entries);
