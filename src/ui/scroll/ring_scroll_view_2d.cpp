@@ -119,8 +119,16 @@ bool RingScrollView2D::BeginStep(ViewMoveType dir) {
   if (dir == ViewMoveType::Negative && shouldFilter) return false;
   moveType_ = dir;
   const std::int32_t entering = dir == ViewMoveType::Positive ? headItem_ : tailItem_;
+  // The step is under way from here: the scripts told below (the entering
+  // item's fill, the deselection) may ask for a step, which is refused, or
+  // build the ring anew or hide it, which ends this step before it moves.
+  isMoving_ = true;
+  starting_ = true;
+  const std::uint64_t built = ringsBuilt_;
   Fill(Item(entering).mine.get(), NextViewIndex(dir));
-  NotifySelected(false);
+  if (isMoving_ && ringsBuilt_ == built) NotifySelected(false);
+  starting_ = false;
+  if (!isMoving_ || ringsBuilt_ != built) return false;
   const float d = StepDuration();
   for (ScrollItem& item : allItems_) {
     engine::GameObject* go = item.mine.get();
@@ -150,7 +158,6 @@ bool RingScrollView2D::BeginStep(ViewMoveType dir) {
                                   s, d);
     item.scale->SetEase(Ease::Linear);
   }
-  isMoving_ = true;
   return true;
 }
 
@@ -239,6 +246,14 @@ void RingScrollView2D::FinishStep() {
 void RingScrollView2D::OnDisable() { EndStep(); }
 
 void RingScrollView2D::EndStep() {
+  // Ended while its start tells the scripts: nothing has moved yet, and the
+  // step is dropped with the steps it was one of.
+  if (starting_) {
+    isMoving_ = false;
+    stepsToGo_ = 1;
+    stepsDone_ = 0;
+    return;
+  }
   // A finished step may begin the next over an empty entry: each is
   // finished in turn, at most once for each item of the ring.
   for (std::size_t guard = 0; isMoving_ && guard <= allItems_.size(); ++guard) {

@@ -98,6 +98,8 @@ class RingScrollView2D : public engine::Behaviour {
   std::int32_t headItem_ = -1, tailItem_ = -1;
   engine::Vector2 headPos_{0.0f}, tailPos_{0.0f};
   bool isMoving_ = false;
+  // A step is beginning: its start is telling the scripts.
+  bool starting_ = false;
   float moveTime_ = 0.0f;
   ViewMoveType moveType_ = ViewMoveType::Positive;
   std::int32_t dataCount_ = 8;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/ui/ui.h"
 #include "ui/client_frame.h"
@@ -284,6 +285,65 @@ TEST_F(SnappingListOnClient, ASelectionCallbackThatRebuildsOrStepsTheRingLeavesI
     EXPECT_EQ(Number("count"), r.selections);
     EXPECT_EQ(Number("last"), r.last);
     StepOnWholeThenRemove(list);
+  }
+}
+
+// A script that steps the ring on from the callbacks of a step's start (the
+// entering item's fill, the deselection of the entry it leaves) asks while
+// that step is under way: its step is refused, and the ring takes the one
+// step that was asked, each callback told once; one that builds the ring
+// anew there ends that step before it moves. The step was not yet marked
+// under way there: the callback's step began inside the first, filling and
+// deselecting again, one that stepped from every deselection or fill went
+// on inside each until the scripts nested too deep, and a ring built anew
+// took the step over its new items.
+TEST_F(SnappingListOnClient, AStepAskedFromTheCallbacksOfAStepsStartIsRefused) {
+  struct Row {
+    const char* what;
+    const char* callbacks;  // set once the ring is built
+    int fills, deselected, selected;  // told from the step asked on
+  } rows[] = {
+      {"a step on once from the deselection", R"(
+        ring.onItemSelectedLua = function(go, i, on)
+          if on then selected = selected + 1 return end
+          deselected = deselected + 1
+          if not done then done = true ring:OnButtonClicked(1) end
+        end)", 1, 1, 1},
+      {"a step on from every deselection", R"(
+        ring.onItemSelectedLua = function(go, i, on)
+          if on then selected = selected + 1 return end
+          deselected = deselected + 1
+          ring:OnButtonClicked(1)
+        end)", 1, 1, 1},
+      {"a step back from every fill", R"(
+        ring.onItemSelectedLua = function(go, i, on)
+          if on then selected = selected + 1 else deselected = deselected + 1 end
+        end
+        ring.onInitializeItemLua = function(go, i) fills = fills + 1 ring:OnButtonClicked(2) end)", 1, 1, 1},
+      {"the ring built anew from the deselection", R"(
+        ring.onItemSelectedLua = function(go, i, on)
+          if on then selected = selected + 1 return end
+          deselected = deselected + 1
+          if not done then done = true ring:InitItems(8) end
+        end)", 4, 1, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    items.clear();
+    RingScrollView2D* list = Make(5);
+    ASSERT_TRUE(Run("ring:InitItems(8)"));
+    Step();
+    ASSERT_TRUE(Run(std::string("fills = 0 selected = 0 deselected = 0 done = false ") + r.callbacks));
+    engine::LogCapture log;
+    ASSERT_TRUE(Run("ring:OnButtonClicked(1)"));
+    Step(60);
+    ExpectWhole(list);
+    EXPECT_EQ(Number("fills"), r.fills);
+    EXPECT_EQ(Number("deselected"), r.deselected);
+    EXPECT_EQ(Number("selected"), r.selected);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+    GameObject::Destroy(GameObject::Find("Probe_Ring"));
+    Step();
   }
 }
 
