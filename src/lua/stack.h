@@ -91,8 +91,11 @@ inline T NarrowFromInt64(std::uint64_t bits, bool is_unsigned) {
   if (v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
   return static_cast<T>(v);
 }
+// A number as a uint64: one past the type is its largest; a negative one
+// gives its two's complement (as an int64 holds it), no number 0.
 inline std::uint64_t UInt64FromNumber(double d) {
   if (d >= 0 && d < 18446744073709551616.0) return static_cast<std::uint64_t>(d);
+  if (d >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(Int64FromNumber(d));
 }
 // A text that is a whole decimal number (sign, digits, blanks around) in

@@ -349,6 +349,36 @@ TEST_F(SdkOnTheClient, ScriptsSignInThroughTheManagerAndNeverReachThePlatformsSt
   EXPECT_TRUE(log.Contains("[SDK] bad call false"));
 }
 
+// A role's numbers that a script gives the SDK manager past what they hold
+// reach the platform's report held to their ends: an identifier or a time of
+// 2^64 or more is the largest there is, not 2^63 - 1. A negative one still
+// gives its two's complement, and one of no number 0.
+TEST_F(SdkOnTheClient, AScriptsRoleNumbersPastTheirRangeReachTheReportHeldToTheirEnds) {
+  struct Row {
+    const char* id;
+    const char* created;
+    const char* wantId;
+    const char* wantCreated;
+  } rows[] = {
+      {"2^64", "1e300", "18446744073709551615", "18446744073709551615"},
+      {"1/0", "2^63", "18446744073709551615", "9223372036854775808"},
+      {"2^53", "-1", "9007199254740992", "18446744073709551615"},
+      {"0/0", "42.9", "0", "42"},
+  };
+  DoString("SDKManager.Instance:OnSDKLoginGame('u1', 'name', 'tok')");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.id) + ", " + r.created);
+    NativeSdkStandIn::ClearCalls();
+    DoString(std::string("SDKManager.Instance:OnRoleCreate(") + r.id + ", 'hero', " + r.created + ")");
+    const std::string sent = NativeSdkStandIn::LastSent("SubmitGameData");
+    ASSERT_FALSE(sent.empty());
+    sdk::VaskBaseData d;
+    d.StringToData(sent);
+    EXPECT_EQ(d.GetData("role_id"), r.wantId);
+    EXPECT_EQ(d.GetData("role_create_time"), r.wantCreated);
+  }
+}
+
 // The shipped client pays with the demo's pay callback address, its
 // publisher server's notification address (an https address on this
 // machine); a client given the publisher server on the command line pays
