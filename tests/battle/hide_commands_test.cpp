@@ -517,6 +517,45 @@ TEST_F(HideCreaturesTest, ATimelineStartedAgainFromTheShowCallAtItsEndPlaysThatR
   EXPECT_FALSE(Down(wolf_));
 }
 
+// The battle script may give the timeline a new list of commands from the
+// call that shows a side at the battle's pause: the rest of the pause walks
+// the list given, and a command it left out is not the timeline's to pause.
+// The walk went on over the list it replaced, from its freed room.
+TEST_F(HideCreaturesTest, AListGivenFromThePauseCallIsTheListThePauseWalks) {
+  templates_["Hide_Relisted"] = CommandTimeline(
+      "Hide_Relisted", 40,
+      {{"Side", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1}, {"HideType", 1}}},
+       {"Self", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1}, {"HideType", 4}}}});
+  Boot2();
+  KyrelCmtTimeLineCtrl* t = Play("Hide_Relisted");
+  ASSERT_NE(t, nullptr);
+  lua::State& s = *script::LuaManager::Find()->state();
+  s.SetGlobal("tl", t);
+  ASSERT_TRUE(s.DoString(R"(
+    relist = true
+    local show = Battle.ShowZorvik
+    function Battle.ShowZorvik(force, shown, ids)
+      show(force, shown, ids)
+      if shown and relist then
+        relist = false
+        local side = tl.TimeLines[1]
+        tl.TimeLines = {side, side, side}
+      end
+    end
+  )", "relist"));
+  ASSERT_EQ(Calls(), std::vector<std::string>{"2 hide"});
+  ASSERT_TRUE(Down(bear_));
+  KyrelBattleEngine::Pause(true);
+  ASSERT_FALSE(s.GetGlobal("relist").AsBool());
+  EXPECT_EQ(Calls(), std::vector<std::string>{"2 show"});
+  EXPECT_FALSE(Down(wolf_));
+  EXPECT_TRUE(Down(bear_)) << "the command left out of the list was paused";
+  KyrelBattleEngine::Pause(false);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"2 hide"});
+  EXPECT_TRUE(Down(wolf_));
+  EXPECT_TRUE(Down(bear_));
+}
+
 // The actors may go before the timeline (the battle's scene unloaded in one
 // pass): the command then has nothing to show and nothing to report.
 TEST_F(HideCreaturesTest, ATimelineReleasedAfterItsActorsWentLogsNoError) {

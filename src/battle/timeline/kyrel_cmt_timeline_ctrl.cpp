@@ -283,8 +283,10 @@ void KyrelCmtTimeLineCtrl::Show(bool show) {
 }
 
 void KyrelCmtTimeLineCtrl::OnBattlePause(bool pause) {
-  for (const auto& ref : TimeLines) {
-    KyrelCmtBase* c = ref.get();
+  // By index: a command's pause may call the battle scripts, and they may
+  // give the list anew.
+  for (std::size_t i = 0; i < TimeLines.size(); ++i) {
+    KyrelCmtBase* c = TimeLines[i].get();
     if (c && c->IsPlaying()) Run(*c, pause ? Op::Pause : Op::Resume, "[KyrelCmtTimeLineCtrl]");
   }
   Paused = pause;
