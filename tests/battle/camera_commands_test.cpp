@@ -1179,6 +1179,62 @@ TEST_F(ZoomShakeTest, AZoomStillPlayingAtASceneSwitchLeavesTheNextScenesFieldOfV
   EXPECT_FLOAT_EQ(townCam->fieldOfView, 50.0f);
 }
 
+// The battle may leave for the town while a skill's shake plays: the shake
+// moved the battle's camera only, and the town's camera stands where its
+// rig puts it, at its own field of view, for the rest of the shake's span
+// and after it.
+TEST_F(ZoomShakeTest, AShakeStillPlayingAtASceneSwitchLeavesTheNextScenesCameraStill) {
+  json town = {{"name", "TownRig"},
+               {"position", {40, 3, 40}},
+               {"children", {{{"name", "Camera"}, {"tag", "MainCamera"}, {"position", {0, 2, -6}},
+                              {"components", {{{"type", "Camera"}, {"fieldOfView", 50}}}}}}}};
+  engine::SceneManager::RegisterScene("Town", [town] { engine::Object::Instantiate(engine::Template(town)); });
+  json battleTree = camera_test::BattleSceneTree();
+  engine::SceneManager::RegisterScene("Battle", [battleTree] {
+    engine::Object::Instantiate(engine::Template(battleTree))->SetName("BattleCamera");
+  });
+  const struct {
+    const char* what;
+    int type;
+  } rows[] = {{"sideways", 0}, {"up and down", 1}, {"in and out", 2}};
+  for (const auto& r : rows) {
+    const std::string name = "Cam_Shake" + std::to_string(r.type);
+    templates_[name] = CommandTimeline(
+        name, 100,
+        {{"Shake", {{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", 3}, {"ShakeType", r.type},
+                    {"Amplitude", 0.5}, {"Frequency", 0.7}}}});
+  }
+  BootZoom();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (!engine::GameObject::Find("BattleCamera")) {
+      engine::SceneManager::LoadScene("Battle");
+      Frames(2);
+      ASSERT_NE(KyrelBattleEngine::GetBattleCameraRoot(), nullptr);
+    }
+    KyrelCmtTimeLineCtrl* t = Play("Cam_Shake" + std::to_string(r.type));
+    ASSERT_NE(t, nullptr);
+    Frames(20);
+    ASSERT_TRUE(Cmd<KyrelCmtCameraShake>(t, "Shake")->IsPlaying());
+    engine::SceneManager::LoadScene("Town");
+    Frames(2);
+    engine::Camera* townCam = Module().GetCamera();
+    ASSERT_NE(townCam, nullptr);
+    ASSERT_EQ(townCam->gameObject()->name(), "Camera");
+    ASSERT_TRUE(t->IsPlaying());
+    int moved = 0;
+    for (int i = 0; i < 400 && t->IsPlaying(); ++i) {
+      Frames(1);
+      if (!Near(townCam->transform()->position(), {40, 5, 34}, 1e-4f) || townCam->fieldOfView != 50.0f) ++moved;
+    }
+    EXPECT_EQ(moved, 0) << "frames the town's camera stood off its place or its field of view";
+    ASSERT_FALSE(t->IsPlaying());
+    Frames(1);
+    EXPECT_TRUE(Near(townCam->transform()->position(), {40, 5, 34}, 1e-4f));
+    EXPECT_FLOAT_EQ(townCam->fieldOfView, 50.0f);
+  }
+}
+
 TEST_F(ZoomShakeTest, APauseFreezesTheZoomAndTheShakeWhereTheyStandAndTheResumeGoesOnInPhase) {
   templates_["Cam_Pause"] = CommandTimeline(
       "Cam_Pause", 100,

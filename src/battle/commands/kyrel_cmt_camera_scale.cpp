@@ -111,8 +111,24 @@ void KyrelCmtCameraScale::GiveFov() {
 
 void KyrelCmtCameraShake::Play() {
   Playing = true;
+  std::shared_ptr<camera::CameraModule> m = camera::FindCameraModule();
+  camera_ = engine::Ref<engine::Camera>(m ? m->GetCamera() : nullptr);
   Timers.AddTimer(
       core::MakeTimer<core::CameraShakeTimer>(0.0f, EndTime - StartTime, ShakeType, Amplitude, Frequency, Acceleration));
+}
+
+void KyrelCmtCameraShake::Update() {
+  if (camera_.raw()) {
+    std::shared_ptr<camera::CameraModule> m = camera::FindCameraModule();
+    if (!camera_ || !m || m->GetCamera() != camera_.get()) {
+      // The camera went with its scene: the offset the shake wrote comes
+      // off, and the next scene's camera is not shaken for the rest of it.
+      camera_ = {};
+      CutTimers();
+      return;
+    }
+  }
+  KyrelCmtCameraTimers::Update();
 }
 
 void KyrelCmtCameraShake::OnCut(core::ICameraRig& rig) {

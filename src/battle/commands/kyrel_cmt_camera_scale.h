@@ -11,8 +11,8 @@
 //
 // Two skills' zooms may play at once: the field of view they go back to is
 // the one the camera module's hold saved for the first of them, and only
-// the last to end gives it back. A zoom whose camera went (with its scene)
-// steps no more and leaves the next scene's camera alone.
+// the last to end gives it back. A zoom or a shake whose camera went (with
+// its scene) steps no more and leaves the next scene's camera alone.
 #include <memory>
 #include <optional>
 
@@ -46,11 +46,12 @@ class KyrelCmtCameraTimers : public KyrelCmtBase {
 
  protected:
   core::TimerMgr Timers;
+  // Ends the timers still running and puts back what they would have left.
+  void CutTimers();
 
  private:
   // Puts back what the timers still running would have left at their end.
   virtual void OnCut(core::ICameraRig& rig) = 0;
-  void CutTimers();
 };
 
 class KyrelCmtCameraScale : public KyrelCmtCameraTimers {
@@ -86,9 +87,12 @@ class KyrelCmtCameraShake : public KyrelCmtCameraTimers {
   float Acceleration = 0.0f;
 
   void Play() override;
+  void Update() override;
 
  private:
   void OnCut(core::ICameraRig& rig) override;
+  // The camera the shake began on (none without a camera module).
+  engine::Ref<engine::Camera> camera_;
 };
 
 }  // namespace battle
