@@ -193,6 +193,40 @@ TEST_F(ScriptFixture, AnUploadReportsItsOutcomeToTheScript) {
   EXPECT_FALSE(log.Contains("from a script"));
 }
 
+// An account is sent to the server as the USER and PASS lines, so one that
+// holds a line break would carry commands of its own into the control
+// connection (a password "pw\r\nDELE keep.txt" deleted the file once the
+// login had passed). Such an account is refused with an error to the script
+// and the account before it stays.
+TEST_F(ScriptFixture, AnAccountWithControlCharactersIsRefusedAndCarriesNoCommand) {
+  test_support::FtpsServer server("zqftp", "pw");
+  ASSERT_TRUE(server.running());
+  Start();
+  ASSERT_TRUE(Run("FTPTool.SetUsrPwd('zqftp', 'pw') FTPTool.SetCaFile('" + server.certificate() + "')"));
+  struct Case {
+    const char* user;
+    const char* password;
+  };
+  for (const Case& c : {Case{"'zqftp'", "'pw\\r\\nDELE keep.txt'"}, Case{"'zqftp'", "'pw\\nDELE keep.txt'"},
+                        Case{"'zqftp\\r\\nDELE keep.txt'", "'pw'"}, Case{"'zqftp'", "'pw\\0'"},
+                        Case{"'zqftp'", "'pw\\tx'"}}) {
+    SCOPED_TRACE(std::string(c.user) + " " + c.password);
+    std::ofstream(server.root() / "keep.txt") << "kept";
+    ASSERT_TRUE(Run(std::string("SET_OK, SET_WHY = pcall(FTPTool.SetUsrPwd, ") + c.user + ", " + c.password + ")\n" +
+                    "DONE = nil\n"
+                    "FTPTool.UploadStr('" + server.Url("after.txt") + "', 'x', function(ok, reply)\n"
+                    "  DONE = tostring(ok) .. ' ' .. reply\n"
+                    "end)\n"));
+    EXPECT_FALSE(S().GetGlobal("SET_OK").AsBool());
+    EXPECT_NE(Str("SET_WHY").find("control characters"), std::string::npos) << Str("SET_WHY");
+    util::FTPTool::WaitForUploads(std::chrono::minutes(5));
+    Step(0.016f);
+    // The account before it logged in and uploaded; nothing else ran.
+    EXPECT_EQ(Str("DONE").substr(0, 8), "true 226");
+    EXPECT_TRUE(std::filesystem::exists(server.root() / "keep.txt"));
+  }
+}
+
 // A download runs beside the frames: the script's call returns at once and
 // its function hears the text in a later frame. Against a server that takes
 // the connection and never says a word, the frames go on and the function

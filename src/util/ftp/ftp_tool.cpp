@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -254,6 +255,17 @@ std::shared_future<FTPTool::Result> Launch(Request r, std::vector<std::uint8_t> 
 }  // namespace
 
 void FTPTool::SetUsrPwd(const std::string& userName, const std::string& password) {
+  // The two go to the server as the USER and PASS lines: a line break in
+  // either would end the line there and send the rest as commands of their
+  // own, and a NUL would cut the value short.
+  const auto control = [](const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char ch) {
+      const auto u = static_cast<unsigned char>(ch);
+      return u < 0x20 || u == 0x7F;
+    });
+  };
+  if (control(userName) || control(password))
+    throw std::invalid_argument("FTPTool: an FTP user name or password holds no control characters");
   std::lock_guard<std::mutex> lock(St().mu);
   if (St().account && St().account->user == userName && St().account->password == password) return;
   St().account = std::make_shared<const Account>(Account{userName, password});

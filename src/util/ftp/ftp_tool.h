@@ -33,7 +33,9 @@ class FTPTool {
   using Done = std::function<void(const Result&)>;
 
   // The account of every later request; a change of either value replaces
-  // both. There is no built-in account.
+  // both. There is no built-in account. A value with a control character
+  // (a line break would carry commands of its own to the server) throws
+  // std::invalid_argument and the account stays.
   static void SetUsrPwd(const std::string& userName, const std::string& password);
   // The certificate authorities (a PEM file) the server certificate must
   // chain to; empty: those of SSL_CERT_FILE when it is set, else the system's.
