@@ -18,6 +18,7 @@
 #include "support/offline_client.h"
 #include "support/stalled_peer.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 #include "util/strings.h"
 
 namespace {
@@ -301,37 +302,61 @@ TEST(ClientProbe, UploadsToAnFtpServerWithTlsAndKeepsTheContentOutOfTheLog) {
   }
 }
 
-// A server that takes the connection and then neither reads nor answers
-// holds the client's exit no longer than the shut-down's deadline (the FTP
-// client's own time-out would hold it for 100 s): the upload is given up
-// with one line that names it.
+// A server that takes the connection and then neither reads nor answers,
+// and one that logs the client in and names a data port that never takes
+// the connection (as behind a firewall that drops it), hold the client's
+// exit no longer than the shut-down's deadline (the FTP client's own
+// time-out would hold it for 100 s): the upload is given up with one line
+// that names it.
 TEST(ClientProbe, AnUploadToAStalledServerIsGivenUpAtTheShutdownDeadline) {
   test_support::StalledPeer peer;
   ASSERT_GT(peer.port(), 0);
-  const std::string url = "ftp://127.0.0.1:" + std::to_string(peer.port()) + "/stalled.txt";
-  TempDir tmp;
-  tmp.Write("p.lua", "FTPTool.SetUsrPwd('zqftp', 'probe-pass')\n"
-                     "FTPTool.UploadStr('" + url + "', 'a line')\n"
-                     "print('upload started')\n");
-  const auto start = std::chrono::steady_clock::now();
-  ProbeRun r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "10"});
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_GE(IndexOf(r.out, "upload started"), 0);
+  TempDir certs;
+  test_support::Process unanswered(
+      {"/usr/bin/python3", std::string(ZQ_SOURCE_DIR) + "/tests/util/ftp/ftps_unanswered_data.py", certs.str()});
+  const int unansweredPort = std::atoi(unanswered.Line().c_str());
+  ASSERT_GT(unansweredPort, 0);
+  struct Case {
+    const char* what;
+    std::string url;
+    std::string caFile;
+  };
+  for (const Case& c : {Case{"a server that never answers",
+                             "ftp://127.0.0.1:" + std::to_string(peer.port()) + "/stalled.txt", ""},
+                        Case{"a data port that never takes the connection",
+                             "ftp://127.0.0.1:" + std::to_string(unansweredPort) + "/unanswered.txt",
+                             certs.str("cert.pem")}}) {
+    SCOPED_TRACE(c.what);
+    const std::string& url = c.url;
+    TempDir tmp;
+    tmp.Write("p.lua", "FTPTool.SetUsrPwd('zqftp', 'probe-pass')\n" +
+                           (c.caFile.empty() ? std::string() : "FTPTool.SetCaFile('" + c.caFile + "')\n") +
+                           "FTPTool.UploadStr('" + url + "', 'a line')\n"
+                           "print('upload started')\n");
+    const auto start = std::chrono::steady_clock::now();
+    ProbeRun r;
+    {
+      test_support::Watchdog watchdog(std::chrono::seconds(90));
+      r = RunProbe(tmp, tmp.str("p.lua"), {"--frames", "10"});
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_GE(IndexOf(r.out, "upload started"), 0);
+    // An outer bound well below the FTP client's own 100 s.
+    EXPECT_LT(took, std::chrono::seconds(60));
+    std::vector<std::string> lines = r.out;
+    std::istringstream err(r.err);
+    for (std::string l; std::getline(err, l);) lines.push_back(l);
+    const auto naming = std::count_if(lines.begin(), lines.end(),
+                                      [&](const std::string& l) { return l.find(url) != std::string::npos; });
+    EXPECT_EQ(naming, 1) << r.err;
+    const std::string waited = util::FloatText(static_cast<float>(client::kShutdownDeadline.count()) / 1000.0f);
+    EXPECT_GE(IndexOf(lines, "[FTPTool]upload to " + url + " given up: it had not ended " + waited +
+                                 " s into the client's shutdown"),
+              0)
+        << r.err;
+  }
   EXPECT_GE(peer.accepted(), 1);
-  // An outer bound well below the FTP client's own 100 s.
-  EXPECT_LT(took, std::chrono::seconds(60));
-  std::vector<std::string> lines = r.out;
-  std::istringstream err(r.err);
-  for (std::string l; std::getline(err, l);) lines.push_back(l);
-  const auto naming = std::count_if(lines.begin(), lines.end(),
-                                    [&](const std::string& l) { return l.find(url) != std::string::npos; });
-  EXPECT_EQ(naming, 1) << r.err;
-  const std::string waited = util::FloatText(static_cast<float>(client::kShutdownDeadline.count()) / 1000.0f);
-  EXPECT_GE(IndexOf(lines, "[FTPTool]upload to " + url + " given up: it had not ended " + waited +
-                               " s into the client's shutdown"),
-            0)
-      << r.err;
 }
 
 // The script download service as scripts reach it: the manager the helper

@@ -238,12 +238,25 @@ void FtpDataRelay::Run(int curlSide) {
   bool ok = server >= 0;
   if (ok && ::connect(server, reinterpret_cast<const sockaddr*>(&server_), serverLength_) != 0) {
     ok = errno == EINPROGRESS;
+    // A data address that never takes the connection (its packets dropped)
+    // waits out the whole wait unless the transfer ends first: the stop
+    // wakes this wait as it wakes the others.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    bool connected = false;
+    while (ok && !connected) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+      pollfd p[2] = {{server, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+      const int n = left > 0 ? ::poll(p, 2, static_cast<int>(left)) : 0;
+      if (n < 0 && errno == EINTR) continue;
+      if (p[1].revents) drainWake();
+      ok = n > 0 && !stopping_;
+      connected = ok && p[0].revents != 0;
+    }
     if (ok) {
-      pollfd p{server, POLLOUT, 0};
       int error = 0;
       socklen_t errorLength = sizeof error;
-      ok = ::poll(&p, 1, waitMs) == 1 && ::getsockopt(server, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 &&
-           error == 0;
+      ok = ::getsockopt(server, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0;
     }
   }
   std::string up, down;  // to the server, to libcurl
