@@ -1,8 +1,12 @@
 #include "scenes/scene_scheduler_core.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
 #include "scenes/scene_scheduler_native.h"
+#include "util/strings.h"
 
 namespace scenes {
 
@@ -91,7 +95,14 @@ void SceneSchedulerCore::RegisterLuaCallback(lua::LuaFunction loaded, lua::LuaFu
 void SceneSchedulerCore::RegisterLuaCheckLoading(lua::LuaFunction check, float weight) {
   checkLoadingFunction_.Release();
   checkLoadingFunction_ = std::move(check);
-  checkLoadingWeight_ = weight;
+  // The weight is the wait's share of the progress: held to 0..1 (no
+  // number counts as no share), or the loading screen's progress would run
+  // below 0 or past 1 and fall while the scenes load.
+  const float held = std::isnan(weight) ? 0.0f : std::clamp(weight, 0.0f, 1.0f);
+  if (held != weight)
+    engine::Debug::LogWarning("[SceneLoad] the check-loading weight " + util::FloatText(weight) +
+                              " is not between 0 and 1; " + util::FloatText(held) + " is used");
+  checkLoadingWeight_ = held;
 }
 
 void SceneSchedulerCore::RegisterLuaFailedCallback(lua::LuaFunction failed) {

@@ -46,6 +46,7 @@ class SceneSchedulerCore {
   // Unloads the scenes of one group (its declaration stays).
   void Clear(int sceneId);
   void RegisterLuaCallback(lua::LuaFunction loaded, lua::LuaFunction finished);
+  // The weight is held to 0..1 (no number gives 0), with a warning.
   void RegisterLuaCheckLoading(lua::LuaFunction check, float weight);
   // The function a failed switch calls with its reason (see Goto).
   void RegisterLuaFailedCallback(lua::LuaFunction failed);

@@ -186,6 +186,43 @@ TEST_F(SceneSwitchTest, TheCheckLoadingFunctionHoldsTheSwitchAndWeighsItsWaitInt
   EXPECT_TRUE(ErrorFree());
 }
 
+// The weight a script hands to Goto shares the progress between the loads
+// and the wait: whatever the script passes, the loading screen's progress
+// stays between 0 and 1 and never falls while the scenes load and the
+// scripts are waited for.
+TEST_F(SceneSwitchTest, AWeightOutsideZeroToOneKeepsTheProgressBetweenZeroAndOneAndRising) {
+  struct Case {
+    const char* weight;  // as the script writes it
+    float held;          // the weight the switch uses
+  } cases[] = {{"1.5", 1.0f}, {"-0.5", 0.0f}, {"0/0", 0.0f}, {"1e30", 1.0f}, {"-1/0", 0.0f}, {"0.25", 0.25f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weight);
+    TearDown();
+    SetUp();
+    log_.Clear();
+    engine::SceneManager::SetLoadBudget(4);  // Big's 48 objects over several frames
+    Declare(1, {"Scenes_Big"});
+    ASSERT_TRUE(Run("POLLS = 0; function Check() POLLS = POLLS + 1; return POLLS > 10 end"));
+    ASSERT_TRUE(Run("S.Goto(1, Loaded('w'), Finished('w'), Check, " + std::string(c.weight) + ", Failed('w'))"));
+    EXPECT_FLOAT_EQ(Core().CheckLoadingWeight(), c.held);
+    // A weight held is said so.
+    EXPECT_EQ(log_.Contains(engine::LogType::Warning, "check-loading weight"), std::string(c.weight) != "0.25");
+    std::vector<float> seen{S::GetLoadProgress()};
+    for (int i = 0; i < 200 && !Idle(); ++i) {
+      Step();
+      seen.push_back(S::GetLoadProgress());
+    }
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Core().CurrentSceneId, 1);
+    ASSERT_GE(seen.size(), 5u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_GE(seen[i], 0.0f) << "frame " << i;
+      EXPECT_LE(seen[i], 1.0f) << "frame " << i;
+      if (i) EXPECT_GE(seen[i], seen[i - 1]) << "frame " << i;
+    }
+  }
+}
+
 TEST_F(SceneSwitchTest, PreloadGroupsAndTheGroupLeftLoadWithEverySwitchAndStayHidden) {
   Declare(1, {"Scenes_B"});
   Declare(2, {"Scenes_C"});
