@@ -153,6 +153,9 @@ engine::Routine SceneSchedulerCore::CheckLoadingRoutine(std::uint64_t serial) {
     if (!Current(serial)) return true;  // cut off by a Clear from the script
     AdvanceWaitProgress();
     const std::optional<bool> answer = AskCheckLoading();
+    // The check may have cut this switch off and started the next one
+    // before it raised: the raise is this switch's, not the next one's.
+    if (!Current(serial)) return true;
     // A raising check ends the wait; the switch then fails.
     if (!answer) checkRaised_ = true;
     return answer.value_or(true);

@@ -366,6 +366,37 @@ TEST_F(SceneSwitchTest, AClearFromTheSwitchsOwnCallbackEndsItThere) {
   }
 }
 
+// A check-loading function that clears everything, starts the switch the
+// scripts want now and then raises: the raise belongs to the switch it cut
+// off, and the switch it started ends on its own scripts' answers.
+TEST_F(SceneSwitchTest, ARaiseFromACheckThatClearedAndWentOnBelongsToTheSwitchItCutOff) {
+  Declare(1, {"Scenes_B"});
+  ASSERT_TRUE(Run(R"(
+    NEXT_POLLS = 0
+    function NextCheck() NEXT_POLLS = NEXT_POLLS + 1; return NEXT_POLLS > 3 end
+    CALLS = 0
+    function Kicked()
+      CALLS = CALLS + 1
+      if CALLS < 2 then return false end
+      S.ClearScene()
+      S.AddScene(2, 'Scenes_C')
+      S.SetMainScene(2, 'Scenes_C')
+      S.Goto(2, Loaded('next'), Finished('next'), NextCheck, 0, Failed('next'))
+      error('the session is gone')
+    end
+  )"));
+  ASSERT_TRUE(Run("S.Goto(1, Loaded('cut'), Finished('cut'), Kicked, 0, Failed('cut'))"));
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+  EXPECT_EQ(Core().CurrentSceneId, 2);
+  EXPECT_EQ(ActiveScene(), "Scenes_C");
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("next.finished B--"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("next.failed"), std::string::npos) << trace;
+  // The switch cut off ends there: neither finished nor failed.
+  EXPECT_EQ(trace.find("cut.finished"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("cut.failed"), std::string::npos) << trace;
+}
+
 // The outcome of a switch is settled before its finished callback: a
 // script function of the switch that raises before then, or a check-loading
 // function that never says ready, fails the switch and the scripts hear why;
