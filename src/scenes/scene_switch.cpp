@@ -67,6 +67,36 @@ engine::Routine WhileBundlesLoad(F each) {
   if (BundlesLoading()) LogWaitTimedOut("the bundle loads in flight");
 }
 
+// Whether the table is still the array of one empty string it was made as
+// (no other key, no metatable).
+bool HoldsOnlyAnEmptyString(lua_State* L, const lua::LuaTable& table) {
+  table.Push(L);
+  bool intact = lua_type(L, -1) == LUA_TTABLE;
+  if (intact && lua_getmetatable(L, -1)) {
+    lua_pop(L, 1);
+    intact = false;
+  }
+  if (intact) {
+    lua_rawgeti(L, -1, 1);
+    intact = lua_type(L, -1) == LUA_TSTRING && lua_objlen(L, -1) == 0;
+    lua_pop(L, 1);
+  }
+  if (intact) {
+    int keys = 0;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+      lua_pop(L, 1);
+      if (++keys > 1) {
+        lua_pop(L, 1);
+        break;
+      }
+    }
+    intact = keys == 1;
+  }
+  lua_pop(L, 1);
+  return intact;
+}
+
 }  // namespace
 
 engine::RoutineHandle SceneSchedulerCore::StartRoutine(engine::Routine routine) {
@@ -128,8 +158,9 @@ std::optional<bool> SceneSchedulerCore::AskCheckLoading() {
   if (!fn) return false;
   lua_State* L = fn.state();
   // The function's one argument, an array holding an empty string, made
-  // once per script state rather than on every poll.
-  if (checkArgs_.state() != L) {
+  // once per script state rather than on every poll, and made anew when a
+  // call wrote into it: every question gets the same argument.
+  if (checkArgs_.state() != L || !HoldsOnlyAnEmptyString(L, checkArgs_)) {
     lua_createtable(L, 1, 0);
     lua_pushstring(L, "");
     lua_rawseti(L, -2, 1);

@@ -186,6 +186,38 @@ TEST_F(SceneSwitchTest, TheCheckLoadingFunctionHoldsTheSwitchAndWeighsItsWaitInt
   EXPECT_TRUE(ErrorFree());
 }
 
+// The check-loading function is asked with an array holding an empty
+// string, each time: what one call writes into its argument reaches no
+// later call, in this switch or the next.
+TEST_F(SceneSwitchTest, EachQuestionToTheCheckLoadingFunctionGetsAnArrayOfOneEmptyString) {
+  Declare(1, {"Scenes_B"});
+  Declare(2, {"Scenes_C"});
+  ASSERT_TRUE(Run(R"(
+    SEEN = {}
+    ASKED = 0
+    function Scribble(args)
+      ASKED = ASKED + 1
+      local keys = 0
+      for _ in pairs(args) do keys = keys + 1 end
+      SEEN[#SEEN + 1] = string.format("%s/%d/%s", tostring(args[1]), keys, tostring(getmetatable(args)))
+      args[1] = "scribbled"
+      args[2] = "more"
+      args.note = true
+      setmetatable(args, {})
+      return ASKED % 4 == 0
+    end
+  )"));
+  GotoAndSettle(1, "one");
+  ASSERT_TRUE(Run("S.Goto(2, Loaded('two'), Finished('two'), Scribble, 0, Failed('two'))"));
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+  ASSERT_TRUE(Run("S.Goto(1, Loaded('three'), Finished('three'), Scribble, 0, Failed('three'))"));
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+  EXPECT_EQ(Core().CurrentSceneId, 1);
+  lua::LuaTable seen = Global("SEEN").AsTable();
+  ASSERT_EQ(seen.Length(), 8u);
+  for (std::size_t i = 1; i <= seen.Length(); ++i) EXPECT_EQ(seen.Get<std::string>(i), "/1/nil") << "question " << i;
+}
+
 // The weight a script hands to Goto shares the progress between the loads
 // and the wait: whatever the script passes, the loading screen's progress
 // stays between 0 and 1 and never falls while the scenes load and the
