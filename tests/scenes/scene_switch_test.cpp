@@ -250,7 +250,9 @@ TEST_F(SceneSwitchTest, AWeightOutsideZeroToOneKeepsTheProgressBetweenZeroAndOne
     for (std::size_t i = 0; i < seen.size(); ++i) {
       EXPECT_GE(seen[i], 0.0f) << "frame " << i;
       EXPECT_LE(seen[i], 1.0f) << "frame " << i;
-      if (i) EXPECT_GE(seen[i], seen[i - 1]) << "frame " << i;
+      if (i) {
+        EXPECT_GE(seen[i], seen[i - 1]) << "frame " << i;
+      }
     }
   }
 }
