@@ -486,6 +486,11 @@ void DollControl::Release() {
     m_DollObj.reset();
     engine::Object::Destroy(doll);
   }
+  if (m_OnReleased) {
+    const std::function<void()> action = std::move(m_OnReleased);
+    m_OnReleased = nullptr;
+    action();
+  }
 }
 
 void DollControl::DeleteModel() {

@@ -74,6 +74,10 @@ class DollControl : public engine::Behaviour {
   void Release();
   void DeleteModel();
   void Die(bool goldBox);
+  // An action run once, when the doll is released (by Release, Die or its
+  // object's destruction with a parent or screen): who keeps the doll by an
+  // id forgets it then.
+  void SetOnReleased(std::function<void()> action) { m_OnReleased = std::move(action); }
 
   void SetPosRot(const engine::Vector3& pos, const engine::Quaternion& localRot, bool stopAgent);
   void SetPosRotScale(const engine::Vector3& pos, const engine::Quaternion& localRot,
@@ -177,6 +181,7 @@ class DollControl : public engine::Behaviour {
   bool m_InLoadCall = false;   // inside the loader's call (an answer now waits a frame)
   engine::Ref<ActorCtrlBase> m_ArrivedActor;  // what came inside the call, until its frame
   engine::RoutineHandle m_Arrival;
+  std::function<void()> m_OnReleased;
   // Not the behaviour's own routines: a doll object that is inactive still
   // gets its model.
   engine::RoutineRunner m_Routines{"DollControl"};

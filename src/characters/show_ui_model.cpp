@@ -106,6 +106,7 @@ int ShowUIModel::CreateUIModel(int side, const std::string& modelName, int size,
   const int id = doll->OwnerId();
   dolls_.emplace_back(id, doll);
   RegisterUILight(side == 2 ? 2 : 1, id);
+  ForgetWhenReleased(doll, id);
   return id;
 }
 
@@ -154,6 +155,7 @@ int ShowUIModel::CreateUIModelRT(int side, const std::string& modelName, bool wi
   const int id = doll->OwnerId();
   loading_.emplace_back(id, doll);
   if (withLight) RegisterRTLight(key, id);
+  ForgetWhenReleased(doll, id);
   return id;
 }
 
@@ -199,6 +201,27 @@ void ShowUIModel::UnregisterLight(int id) {
     }
     return;
   }
+}
+
+void ShowUIModel::ForgetWhenReleased(DollControl* doll, int id) {
+  std::weak_ptr<ShowUIModel*> self = self_;
+  doll->SetOnReleased([self, id] {
+    if (auto owner = self.lock()) (*owner)->ForgetDoll(id);
+  });
+}
+
+void ShowUIModel::ForgetDoll(int id) {
+  // Removal through this class takes the doll out first: then it is not found.
+  bool found = false;
+  if (auto it = FindId(dolls_, id); it != dolls_.end()) {
+    dolls_.erase(it);
+    found = true;
+  }
+  if (auto it = FindId(loading_, id); it != loading_.end()) {
+    loading_.erase(it);
+    found = true;
+  }
+  if (found) UnregisterLight(id);
 }
 
 void ShowUIModel::RemoveModelDoll(int id) {

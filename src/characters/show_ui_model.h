@@ -100,6 +100,10 @@ class ShowUIModel {
   void RegisterRTLight(int key, int id);
   // Takes the id off the first light that holds it; the light goes with its last user.
   void UnregisterLight(int id);
+  // A doll that went by itself (its screen closed, its object destroyed)
+  // leaves the tables and gives its light use back.
+  void ForgetWhenReleased(DollControl* doll, int id);
+  void ForgetDoll(int id);
   void DelayCall(float delay, std::function<void()> action);
   void OnRTDollLoaded(DollControl* doll, int side, const ObjectCallback& loaded);
   engine::Light* LightOf(int key) const;

@@ -196,4 +196,43 @@ TEST_F(UIModelScripts, AModelAtHandCallsBackAfterTheIdWasReturned) {
   EXPECT_EQ(Uses("Monster_Bear"), 1);
 }
 
+// Screens that close with their models still in them, a hundred times, the
+// models loaded or still loading: the models go with their screens, and
+// nothing of them stays behind (no table entry, light, camera, texture or
+// model use), so that nothing grows round after round.
+TEST_F(UIModelScripts, ScreensClosedWithTheirModelsLeaveNothingBehind) {
+  Scripts();
+  std::vector<std::weak_ptr<engine::RenderTexture>> textures;
+  for (int round = 0; round < 100; ++round) {
+    const bool midLoad = round % 2 == 1;
+    engine::GameObject* panel = engine::GameObject::Create("Panel_Round", true);
+    panel->transform()->SetParent(screen_->transform(), false);
+    Image("Img_Round")->transform()->SetParent(panel->transform(), false);
+    ASSERT_TRUE(Run(R"(
+      local show = ShowUIModel.GetInst()
+      local panel = GameObject.Find("Panel_Round").transform
+      A = show:CreateUIModel(1, "Monster_Bear", 100, 0, 0, panel)
+      RT = show:CreateUIModelRT(1, "Monster_Wolf", true, 100, Vector3.New(0, 0, 5), Vector3.New(0, 180, 0),
+                                panel, 64, 64, GameObject.Find("Img_Round"):GetComponent("RawImage"), true, nil)
+    )")) << round;
+    if (!midLoad) {
+      ASSERT_TRUE(Loaded(static_cast<int>(Num("A")))) << round;
+      ASSERT_TRUE(Loaded(static_cast<int>(Num("RT")))) << round;
+      Frames(1);
+      textures.push_back(Show().Doll(static_cast<int>(Num("RT")))->RenderTexture()->weak_from_this());
+    }
+    ASSERT_TRUE(Run("GameObject.Destroy(GameObject.Find('Panel_Round'))")) << round;
+    Frames(2);
+  }
+  EXPECT_EQ(Show().m_DollDic().size(), 0u);
+  EXPECT_EQ(Show().LoadingDolls().size(), 0u);
+  EXPECT_TRUE(Show().m_LightDic().empty());
+  EXPECT_EQ(LightsNamed("UILight_1"), 0);
+  EXPECT_EQ(LightsNamed("UIModelRTLight"), 0);
+  EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 0u);
+  for (const auto& t : textures) EXPECT_TRUE(t.expired());
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
+  EXPECT_EQ(Uses("Monster_Wolf"), 0);
+}
+
 }  // namespace
