@@ -155,8 +155,13 @@ void ShadowProjector::RemoveShadowCasterList() {
   DropShadowTexture();
   // Latest first, so that an object registered twice ends with the layers it
   // had before its first registration.
+  // An object no longer on the caster layer was taken by someone else
+  // meanwhile (a model given back to its pool and shown again, in the UI
+  // say): its layers are theirs now.
+  const int casterLayer = LayerMask::NameToLayer(m_CasterLayerName);
   for (auto it = m_CasterObjList.rbegin(); it != m_CasterObjList.rend(); ++it) {
     if (!it->object) continue;
+    if (casterLayer >= 0 && it->object->layer() != casterLayer) continue;
     for (const auto& [go, layer] : it->layers)
       if (go) go->SetLayer(layer);
   }

@@ -2,7 +2,10 @@
 // state manager, with the characters' names bound, creating, animating and
 // removing models shown inside the UI and the player's model.
 #include "characters/doll_control.h"
+#include "characters/install_shadows.h"
 #include "characters/show_character_model.h"
+#include "engine/objects/template.h"
+#include "engine/physics/physics.h"
 #include "ui_model_fixture.h"
 
 namespace {
@@ -233,6 +236,53 @@ TEST_F(UIModelScripts, ScreensClosedWithTheirModelsLeaveNothingBehind) {
   for (const auto& t : textures) EXPECT_TRUE(t.expired());
   EXPECT_EQ(Uses("Monster_Bear"), 0);
   EXPECT_EQ(Uses("Monster_Wolf"), 0);
+}
+
+// A scene model that cast a projected shadow went back to its pool, and a
+// screen then showed the same model in the UI (the pool handed the same
+// object over). The scene taking its shadow casters away later leaves that
+// UI model alone: it stays on the UI layer, its ground shadow as it was.
+TEST_F(UIModelScripts, RemovingShadowCastersLeavesAModelNowShownInTheUIAlone) {
+  characters::InstallShadows();
+  auto scene = engine::Template::Parse(R"({"name": "Scene", "children": [
+    {"name": "ShadowProjector", "components": [
+       {"type": "Projector", "orthographic": true, "material": "ShadowProjectorMat", "shader": "Shadow/Projector"},
+       {"type": "ShadowProjector", "shadowReplaceShader": "Shadow/Replace"}]}]})");
+  ASSERT_TRUE(scene);
+  engine::Object::Instantiate(*scene);
+  Scripts();
+  Frames(1);
+  ASSERT_TRUE(Run(R"(
+    local function doll(name)
+      return DollControl.CreateDollAsync("Monster_Bear", 100, name, nil, Vector3.New(0, 0, 0), Vector3.New(0, 0, 0),
+                                         DollTypeEnum.Player, false, false, false, nil)
+    end
+    HERO, OTHER = doll("Hero"), doll("Other")
+  )"));
+  auto* hero = engine::GameObject::Find("Hero")->GetComponent<characters::DollControl>();
+  ASSERT_TRUE(FramesUntil([&] { return hero->ModelObj() != nullptr; }));
+  const engine::Ref<engine::GameObject> model(hero->ModelObj());
+  ASSERT_TRUE(Run(R"(
+    ADDED = tostring(ShadowProjector.AddShadowCasterList(HERO.ModelObj, true, true))
+    HERO:Release()
+  )"));
+  EXPECT_EQ(Str("ADDED"), "true");
+  Frames(1);
+  ASSERT_TRUE(Run(R"(A = ShowUIModel.GetInst():CreateUIModel(1, "Monster_Bear", 100, 0, 0,
+                                                             GameObject.Find("Panel_Bag").transform))"));
+  const int a = static_cast<int>(Num("A"));
+  ASSERT_TRUE(Loaded(a));
+  ASSERT_EQ(Show().Doll(a)->ModelObj(), model.get());
+  const int ui = engine::LayerMask::NameToLayer("UI");
+  ASSERT_EQ(model->layer(), ui);
+  const bool shadowShown = model->transform()->Find("Shadow")->gameObject()->activeSelf();
+  ASSERT_TRUE(Run("ShadowProjector.RemoveAllShadowCasterList()"));
+  EXPECT_EQ(model->layer(), ui);
+  EXPECT_EQ(model->transform()->Find("Body")->gameObject()->layer(), ui);
+  EXPECT_EQ(model->transform()->Find("Shadow")->gameObject()->activeSelf(), shadowShown);
+  ASSERT_TRUE(Run("ShowUIModel.GetInst():ClearAllModeDoll() OTHER:Release()"));
+  Frames(2);
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
 }
 
 }  // namespace
