@@ -73,6 +73,7 @@ DollControl* DollControl::CreateDollAsync(const std::string& modelName, int mode
     // A camera without its texture draws onto the screen, over the scene:
     // it stays off until the model's texture is made and set as its target.
     if (engine::Camera* cam = RTCameraCtrl::GetRTCamrea(doll->OwnerId())) cam->SetEnabled(false);
+    doll->m_HasRTCamera = true;
     doll->m_RTWidth = rtWidth;
     doll->m_RTHeight = rtHeight;
   }
@@ -465,7 +466,11 @@ void DollControl::RestoreModelForPool(GameObject* model, bool shownInUI) {
 void DollControl::Release() {
   CancelLoad();
   RestoreModelForPool();
-  if (DollType == DollTypeEnum::UIShowRt) {
+  // The camera goes back whatever the doll's type now is: one taken at
+  // creation for a doll of another type (or one whose type a script
+  // changed since) would stay for the run otherwise.
+  if (DollType == DollTypeEnum::UIShowRt || m_HasRTCamera) {
+    m_HasRTCamera = false;
     if (engine::Camera* cam = RTCameraCtrl::GetRTCamrea(OwnerId())) {
       cam->set_targetTexture(nullptr);
       RTCameraCtrl::DeleteRTCameraObj(OwnerId());

@@ -176,6 +176,7 @@ class DollControl : public engine::Behaviour {
   std::int32_t m_RTWidth = 500;
   std::int32_t m_RTHeight = 500;
   engine::Ref<engine::RawImage> m_imageRT;
+  bool m_HasRTCamera = false;  // took its render-texture camera at creation
   std::int32_t m_LoadRequestID = 0;
   std::string m_LoadingModel;  // the asset of the pending load
   bool m_InLoadCall = false;   // inside the loader's call (an answer now waits a frame)

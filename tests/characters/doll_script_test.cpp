@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "camera/rt_camera_ctrl.h"
 #include "doll_fixture.h"
 #include "engine/animation/animation.h"
 #include "engine/physics/physics.h"
@@ -179,6 +180,30 @@ TEST_F(DollScriptTest, ALoopStartedFarOutsideItsClipStillLetsTheFrameEnd) {
   ASSERT_TRUE(Run("loaded.ActorCtrl.m_kAnimCtrl:CallAnimWithTime(AnimType.SKILL1, 0, 2, 1, 1, 0.5)"));
   Frames(3);
   EXPECT_NEAR((*doll->AniCtrl())["Ani_Bear_Skill_01"]->time, 0.75f + 3.0f / 30.0f, 1e-4f);
+}
+
+// A doll a script made with the render-texture camera gives that camera
+// back when it goes, whatever its type (the script may also have changed the
+// type meanwhile): a hundred rounds leave no camera behind.
+TEST_F(DollScriptTest, ADollWithARenderTextureCameraGivesItBackWhateverItsType) {
+  Scripts();
+  for (int round = 0; round < 100; ++round) {
+    ASSERT_TRUE(Run("ROUND = " + std::to_string(round) + R"(
+      local types = {DollTypeEnum.UIShow, DollTypeEnum.Monster, DollTypeEnum.UIShowRt}
+      local k = ROUND % 3 + 1
+      doll = DollControl.CreateDollAsync("Monster_Bear", 100, "CamDoll", nil, Vector3.New(0, 0, 5),
+        Vector3.New(0, 0, 0), types[k], false, false, false, nil, true, 64, 64)
+      if k == 3 then doll.DollType = DollTypeEnum.Player end
+    )")) << round;
+    if (round % 2 == 0) {
+      auto* d = engine::GameObject::Find("CamDoll")->GetComponent<DollControl>();
+      ASSERT_TRUE(FramesUntil([&] { return d->ModelObj() != nullptr; })) << round;
+    }
+    ASSERT_TRUE(Run("doll:Release() doll = nil")) << round;
+    Frames(1);
+    EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 0u) << round;
+  }
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
 }
 
 }  // namespace
