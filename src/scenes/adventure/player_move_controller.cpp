@@ -189,6 +189,15 @@ bool PlayerMoveController::GotoTarget(const Vector3& targetIn, bool snap, bool& 
   }
   if (!accepted) return false;
   agent.set_isStopped(false);
+  // A walk ordered while the stick steers (a range the stick walked into
+  // sends the player somewhere) takes over from it: the stick waits from
+  // now until the walk arrives. Left steering, the stick would go on moving
+  // the player against the walk, the walk would never arrive while the
+  // stick is held, and the stick's release would cancel it.
+  if (m_bJoyStickMoving && m_bIsWalking && m_bIsCanJoyStickUntilAutoGoto) {
+    m_bJoyStickMoving = false;
+    m_bIsAutoMoving = true;
+  }
   const Vector3 d = target - p;
   if (glm::length(d) > 0.0f) transform()->SetForward(glm::normalize(d));
   return true;

@@ -3,6 +3,7 @@
 // calls, the reset (scripted and by disabling), and the range reports of
 // the own player walking by joystick through the level's range.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "gestures/gk_pan_recognizer.h"
@@ -162,6 +163,42 @@ TEST_F(LevelSceneTest, TheOwnPlayerWalkingThroughARangeReportsEnterStayAndExitIn
   ASSERT_TRUE(FramesUntil([&] { return own->transform()->position().x < -14.0f; }, 300));
   ASSERT_TRUE(Run("OUT = Trace()"));
   EXPECT_EQ(Global("OUT").AsString(), "enter Range_Gate");
+}
+
+// A range met while the stick steers sends the player somewhere by script:
+// the walk takes over from the stick, which waits until the walk arrives,
+// rather than the two pulling the player each their own way for as long as
+// the stick is held.
+TEST_F(LevelSceneTest, AWalkARangeOrdersWhileTheStickSteersTakesOverUntilItArrives) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    ARRIVED = 0
+    L:SetEventRangeFunc(function(go)
+        if ORDERED then return end
+        ORDERED = true
+        L:LetOwnPlayerAutoGoTo(Vector3.New(-18, 0, 0), function(c, p) ARRIVED = ARRIVED + 1 AT = p.x end)
+      end, nil, nil)
+    L:CreateOwnPlayer("hero", 100, 7, "Me", Vector3.New(-20, 0, 0), 0, false, false)
+  )"));
+  ASSERT_TRUE(FramesUntil([&] { return level_->PlayerModelObj.get() != nullptr; }, 60));
+  PlayerMoveController* own = level_->OwnPlayerMoveCtrl();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(Run(R"(JoystickAxes.SetAxis("Horizontal", 1))"));
+  ASSERT_TRUE(FramesUntil([&] { return Global("ORDERED").AsBool(); }, 150));
+  EXPECT_TRUE(own->IsAutoMoving()) << "the stick waits from the frame the walk starts";
+  // The walk back covers 6.5 at 8 a second: well within 90 frames.
+  ASSERT_TRUE(FramesUntil([&] { return Global("ARRIVED").AsNumber() > 0; }, 90))
+      << "held at x " << own->transform()->position().x;
+  EXPECT_EQ(Global("ARRIVED").AsNumber(), 1);
+  EXPECT_LT(std::abs(Global("AT").AsNumber() + 18.0), 1.5) << "the arrival is at the walk's target";
+  EXPECT_FALSE(own->IsAutoMoving());
+  // Arrived, the held stick steers again.
+  const float x = own->transform()->position().x;
+  Frames(10);
+  EXPECT_GT(own->transform()->position().x, x + 1.0f);
+  EXPECT_EQ(Global("ARRIVED").AsNumber(), 1);
 }
 
 TEST_F(LevelSceneTest, ARangeReportForACollidersObjectThatIsGoneCallsNothing) {
