@@ -311,13 +311,7 @@ bool PlayerMoveController::UpdateJoyStickMove() {
   // than one pushed straight, and must not walk faster for it.
   if (const float len2 = glm::dot(input, input); len2 > 1.0f) input /= std::sqrt(len2);
   if (glm::dot(input, input) <= 0.01f || m_bIsJoyStickStop || (m_bIsCanJoyStickUntilAutoGoto && m_bIsAutoMoving)) {
-    if (m_bJoyStickMoving) {
-      m_bJoyStickMoving = false;
-      if (AgentEnabled()) {
-        m_NavAgent->set_isStopped(false);
-        m_NavAgent->SetDestination(transform()->position());
-      }
-    }
+    if (m_bJoyStickMoving) EndJoyStickMove();
     return false;
   }
   m_MoveTargetObj.reset();
@@ -334,6 +328,22 @@ bool PlayerMoveController::UpdateJoyStickMove() {
   const float scale = m_bMoveIsUseTimeDelta ? engine::Time::deltaTime() : m_fMoveDisPerFrame;
   SetTargetDirection(input * m_fMoveSpeed * scale);
   return true;
+}
+
+void PlayerMoveController::EndJoyStickMove() {
+  m_bJoyStickMoving = false;
+  if (AgentEnabled()) {
+    m_NavAgent->set_isStopped(false);
+    m_NavAgent->SetDestination(transform()->position());
+  }
+}
+
+void PlayerMoveController::SetIsJoyStickMode(bool on) {
+  m_bIsJoyStickMode = on;
+  // Left standing, the steering would keep the agent stopped, and the
+  // release the stick's return then sees would cancel whatever walk was
+  // ordered meanwhile.
+  if (!on && m_bJoyStickMoving) EndJoyStickMove();
 }
 
 void PlayerMoveController::Relocate(NavMeshAgent& agent, const Vector3& near) {

@@ -81,7 +81,9 @@ class PlayerMoveController : public engine::Behaviour {
   // The doll; Init runs first when none is held (once per controller).
   characters::DollControl* PlayerDoll();
   bool IsJoyStickMode() const { return m_bIsJoyStickMode; }
-  void SetIsJoyStickMode(bool on) { m_bIsJoyStickMode = on; }
+  // Switched off while the stick steers, the steering ends as at a release
+  // of the stick.
+  void SetIsJoyStickMode(bool on);
   bool IsJoyStickStop() const { return m_bIsJoyStickStop; }
   void SetIsJoyStickStop(bool on) { m_bIsJoyStickStop = on; }
   bool IsCanJoyStickUntilAutoGoto() const { return m_bIsCanJoyStickUntilAutoGoto; }
@@ -169,6 +171,8 @@ class PlayerMoveController : public engine::Behaviour {
   bool AgentEnabled() const;
   void ApplyAgentShape(engine::NavMeshAgent& agent) const;
   bool UpdateJoyStickMove();
+  // The steering ends: the agent walks again, to where the character stands.
+  void EndJoyStickMove();
   void StartWalkAni();
   // The load callback of the walking-sound template (null: it did not load).
   void OnMoveSoundLoaded(core::GameObjectPool* pool);

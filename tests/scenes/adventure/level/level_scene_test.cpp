@@ -201,6 +201,36 @@ TEST_F(LevelSceneTest, AWalkARangeOrdersWhileTheStickSteersTakesOverUntilItArriv
   EXPECT_EQ(Global("ARRIVED").AsNumber(), 1);
 }
 
+// The stick switched off while it steers (a scene takes the player over)
+// ends its steering there: a walk the scene then orders is not cancelled
+// when the stick is switched on again before the walk arrives.
+TEST_F(LevelSceneTest, TheStickSwitchedOffWhileItSteersLeavesALaterWalkToArrive) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    ARRIVED = 0
+    L:CreateOwnPlayer("hero", 100, 7, "Me", Vector3.New(-20, 0, 0), 0, false, false)
+  )"));
+  ASSERT_TRUE(FramesUntil([&] { return level_->PlayerModelObj.get() != nullptr; }, 60));
+  PlayerMoveController* own = level_->OwnPlayerMoveCtrl();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(Run(R"(JoystickAxes.SetAxis("Horizontal", 1))"));
+  Frames(5);
+  ASSERT_TRUE(own->IsJoyStickMoving());
+  ASSERT_TRUE(Run(R"(L:SetCanUseJoyStick(false) JoystickAxes.SetAxis("Horizontal", 0))"));
+  EXPECT_FALSE(own->IsJoyStickMoving());
+  Frames(2);
+  ASSERT_TRUE(Run(R"(L:LetOwnPlayerAutoGoTo(Vector3.New(10, 0, 0), function(c, p) ARRIVED = ARRIVED + 1 AT = p.x end))"));
+  Frames(10);
+  ASSERT_TRUE(Run(R"(L:SetCanUseJoyStick(true))"));
+  ASSERT_TRUE(FramesUntil([&] { return Global("ARRIVED").AsNumber() > 0; }, 200));
+  EXPECT_LT(std::abs(Global("AT").AsNumber() - 10.0), 1.5) << "the arrival is at the walk's target";
+  EXPECT_LT(std::abs(own->transform()->position().x - 10.0f), 1.5f);
+  Frames(10);
+  EXPECT_EQ(Global("ARRIVED").AsNumber(), 1);
+}
+
 TEST_F(LevelSceneTest, ARangeReportForACollidersObjectThatIsGoneCallsNothing) {
   Enter();
   Scripts();
