@@ -86,17 +86,22 @@ Value FromStack(lua_State* L, int idx, int depth);
 Value FromTable(lua_State* L, int idx, int depth) {
   if (depth >= kMaxDepth) throw ConfigError(ConfigError::Kind::Argument, "table nested too deeply for JSON");
   if (idx < 0) idx = lua_gettop(L) + idx + 1;
-  // A table whose keys are exactly 1..n is a list; any other is an object.
-  const auto n = static_cast<std::size_t>(lua_objlen(L, idx));
+  // A table whose keys are all whole numbers from 1 on is a list, its gaps
+  // (nil entries) kept as nulls so that each entry stays at its place, as
+  // long as the gaps do not outnumber the entries; any other is an object.
   std::size_t keys = 0;
+  double highest = 0;
   bool list = true;
   lua_pushnil(L);
   while (lua_next(L, idx) != 0) {
     ++keys;
-    if (lua_type(L, -2) != LUA_TNUMBER) list = false;
+    const double k = lua_type(L, -2) == LUA_TNUMBER ? lua_tonumber(L, -2) : 0.0;
+    if (!(k >= 1 && std::floor(k) == k)) list = false;
+    else highest = std::max(highest, k);
     lua_pop(L, 1);
   }
-  if (list && keys == n) {
+  if (list && highest <= 2.0 * static_cast<double>(keys)) {
+    const auto n = static_cast<std::size_t>(highest);
     Value arr = Value::array();
     for (std::size_t i = 1; i <= n; ++i) {
       lua_rawgeti(L, idx, static_cast<int>(i));

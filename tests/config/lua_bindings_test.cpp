@@ -114,6 +114,32 @@ TEST_F(Bindings, TypedPrefsAndDailyFlag) {
   EXPECT_EQ(Str("DailyFlag.ZeroClickRemained"), std::to_string(23 * 3600));
 }
 
+// A list with a gap (a slot emptied, a first entry not yet set) keeps each
+// entry at its place: what Get gives back is indexed as the script stored it.
+TEST_F(Bindings, TypedPrefsKeepAListsEntriesAtTheirPlacesAcrossGaps) {
+  struct Case {
+    const char* stored;
+    const char* read;  // entries 1 to 4 of what Get gives back
+  };
+  const Case cases[] = {
+      {"{'a', nil, 'c'}", "a,nil,c,nil"},
+      {"{nil, 'b'}", "nil,b,nil,nil"},
+      {"(function() local t = {10, 20, 30, 40}; t[2] = nil; t[3] = nil; return t end)()", "10,nil,nil,40"},
+      {"{{x = 1}, nil, {x = 3}}", "table,nil,table,nil"},
+  };
+  for (const Case& c : cases) {
+    Run(std::string("TypedPrefs.Set('slots', ") + c.stored + ")");
+    Run("local t = TypedPrefs.Get('slots'); local out = {}; "
+        "for i = 1, 4 do out[i] = type(t[i]) == 'table' and 'table' or tostring(t[i]) end; "
+        "__r = table.concat(out, ',')");
+    EXPECT_EQ(state_.GetGlobal("__r").AsString(), c.read) << c.stored << " stored as "
+                                                          << engine::PlayerPrefs::GetString("slots");
+  }
+  // A table keyed by words or by far-apart numbers is still an object.
+  Run("TypedPrefs.Set('map', {[1] = 'a', [1000] = 'b', n = 2})");
+  EXPECT_TRUE(nlohmann::json::parse(engine::PlayerPrefs::GetString("map")).is_object());
+}
+
 // A key that is no UTF-8 text cannot be written to the file: it is named
 // once and kept for the run, and every other preference still reaches the
 // disk, those set after it too.
