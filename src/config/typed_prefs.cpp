@@ -1,5 +1,8 @@
 #include "config/typed_prefs.h"
 
+#include <cmath>
+#include <vector>
+
 #include "config/json_manager.h"
 #include "engine/core/debug.h"
 #include "engine/resources/prefs.h"
@@ -27,6 +30,19 @@ Value TypedPrefs::Get(const std::string& key) {
 }
 
 void TypedPrefs::Set(const std::string& key, const Value& value) {
+  // JSON has no infinity and no NaN; written out they would become null and
+  // the value would read back as absent. The key keeps what it held.
+  std::vector<const Value*> open{&value};
+  while (!open.empty()) {
+    const Value* v = open.back();
+    open.pop_back();
+    if (v->is_number_float() && !std::isfinite(v->get<double>()))
+      throw ConfigError(ConfigError::Kind::Argument, "The preference \"" + key + "\" was not stored: its value holds " +
+                                                         TextForm(*v) +
+                                                         ", a number JSON cannot hold");
+    if (v->is_structured())
+      for (const Value& child : *v) open.push_back(&child);
+  }
   engine::PlayerPrefs::SetString(key, JsonManager::Serialize(value));
 }
 

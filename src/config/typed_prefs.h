@@ -14,6 +14,8 @@ class TypedPrefs {
   // The stored JSON text parsed; null when the key is missing, holds the
   // JSON null, or holds text that is not JSON (logged, never thrown).
   static Value Get(const std::string& key);
+  // A value holding an infinity or a NaN, which JSON cannot hold, raises an
+  // Argument error and leaves the key as it was.
   static void Set(const std::string& key, const Value& value);
   template <class T>
   static void Set(const std::string& key, const T& value) {

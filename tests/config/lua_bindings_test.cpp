@@ -140,6 +140,22 @@ TEST_F(Bindings, TypedPrefsKeepAListsEntriesAtTheirPlacesAcrossGaps) {
   EXPECT_TRUE(nlohmann::json::parse(engine::PlayerPrefs::GetString("map")).is_object());
 }
 
+// JSON has no infinity and no NaN: a value holding one (math.huge as a "no
+// best time yet", say) is refused with an error, and what the key held stays,
+// rather than being stored as null and read back as nil.
+TEST_F(Bindings, TypedPrefsRefuseNumbersJsonCannotHold) {
+  Run("TypedPrefs.Set('best', {time = 12.5})");
+  const char* refused[] = {"math.huge", "-math.huge", "0/0", "{time = math.huge}", "{1, {2, 0/0}}"};
+  for (const char* value : refused) {
+    Run(std::string("__ok, __err = pcall(TypedPrefs.Set, 'best', ") + value + ")");
+    EXPECT_EQ(Str("__ok"), "false") << value;
+    EXPECT_NE(Str("__err").find("JSON"), std::string::npos) << value << ": " << Str("__err");
+    EXPECT_EQ(Str("TypedPrefs.Get('best').time"), "12.5") << value;
+  }
+  Run("TypedPrefs.Set('best', {time = 1e308})");
+  EXPECT_EQ(Str("TypedPrefs.Get('best').time"), "1e+308");
+}
+
 // A key that is no UTF-8 text cannot be written to the file: it is named
 // once and kept for the run, and every other preference still reaches the
 // disk, those set after it too.
