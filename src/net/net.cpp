@@ -275,6 +275,12 @@ engine::Routine Net::Connect() {
 
 engine::Routine Net::Open(std::string host, int port) {
   if (tcpClient_) Close();
+  // What was sent while no session was open (a script's answer to the
+  // logout, made after the connection closed) belongs to no session: the
+  // new one starts at the first number with nothing kept for resending.
+  unackedPackets_.clear();
+  sendSeq_ = 0;
+  recvSeq_ = 0;
   tcpClient_ = std::make_shared<TcpClient>(host, port, config_.zipEnabled);
   co_await Connect();
 }

@@ -83,7 +83,8 @@ class Net {
   // Tries the entries ("host:port", split at the last colon) in a shuffled
   // order; the list is reordered in place and must outlive the routine.
   engine::Routine Open(std::vector<std::string>& addresses);
-  // Closes any session, makes a new client for host:port and connects it.
+  // Closes any session, makes a new client for host:port and connects it;
+  // the new session keeps nothing of what was sent while none was open.
   engine::Routine Open(std::string host, int port);
   // Connects the current client again, keeping the session.
   engine::Routine Connect();

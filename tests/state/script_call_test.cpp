@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "net/net.h"
+#include "login/upper_layers.h"
 #include "net/tcp_client.h"
 #include "role.pb.h"
 #include "state_fixture.h"
@@ -101,6 +102,41 @@ TEST_F(ScriptCall, TheScriptsCallTheServerWithTheirBytesWholeAndKeepTheCallForRe
   Deliver();
   EXPECT_EQ(Strings("CALLS"), (V{"begin 4:71007200", "end"}));
   EXPECT_EQ(net::Net::Instance().UnackedCount(), 0u);  // kept until the answer acknowledged it
+}
+
+// The buffer of each call the server received, in order.
+std::vector<std::string> ReceivedCalls(const devtools::GameServer& server) {
+  std::vector<std::string> out;
+  for (const auto& r : server.ReceivedPackets()) {
+    Packet::ScriptCallNtf m;
+    if (r.id == 101 && m.ParseFromArray(r.body.data(), static_cast<int>(r.body.size()))) out.push_back(m.buff());
+  }
+  return out;
+}
+
+// A call the scripts make once the session has closed (their answer to the
+// logout, which comes right after the connection closed) has no session to
+// go with. The next login's session starts at the first number with none of
+// it kept, and its resend after a reconnection carries its own calls only,
+// never the one the account before it made.
+TEST_F(ScriptCall, ACallMadeAfterTheSessionClosedGoesWithNoLaterSession) {
+  StartScripts("Player = { OnLogout = function(me) me:CallServerScript('bye') end }");
+  ASSERT_TRUE(Run("ClientFramework.LuaHelper.GetMe():CallServerScript('one')"));
+  ASSERT_TRUE(server_.WaitForReceived(1));
+  // The return to the launcher: the session closes, then the player logs out.
+  net::Net::Instance().Close();
+  login::GetUpperLayers().state->LogoutPlayer();
+  // The next login opens a session of its own.
+  ASSERT_TRUE(nettest::RunRoutine(net::Net::Instance().Open("127.0.0.1", server_.port())));
+  ASSERT_TRUE(net::Net::Instance().Connected());
+  ASSERT_TRUE(Run("ClientFramework.LuaHelper.GetMe():CallServerScript('two')"));
+  ASSERT_TRUE(server_.WaitForReceived(2));
+  EXPECT_EQ(server_.ReceivedPackets().back().seq, 1);
+  EXPECT_EQ(net::Net::Instance().UnackedSeqs(), (std::vector<std::uint16_t>{1}));
+  ASSERT_TRUE(net::Net::Instance().RetransCmd());
+  ASSERT_TRUE(server_.WaitForReceived(3));
+  EXPECT_FALSE(server_.WaitForReceived(4, std::chrono::milliseconds(200)));
+  EXPECT_EQ(ReceivedCalls(server_), (V{"one", "two", "two"}));
 }
 
 // A call too large for a frame even compressed (random bytes do not
