@@ -381,6 +381,20 @@ sdk::GuestControl* OpenGuest(engine::GameObject* screen) {
   return guest ? guest->GetComponent<sdk::GuestControl>() : nullptr;
 }
 
+// The guest screen opened from the sign-in screen, once its account is made
+// and continue would sign it in (null when a step fails).
+sdk::GuestControl* ReadyGuest(engine::GameObject* screen) {
+  sdk::GuestControl* control = OpenGuest(screen);
+  if (!control || !PublisherWorld::Until([&] { return control->guestReady() == 1; })) return nullptr;
+  return control;
+}
+
+// Every login result raised from here on, as "id|token".
+void RecordLoginResults(std::vector<std::string>& results) {
+  QNSDKConector::loginResultEvent.AddListener(
+      [&results](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
+}
+
 // The guest screen reads a reply as the answer to the request it sent: a
 // sign-up answered without the account does not make the guest ready, and
 // a sign-out answered like a sign-in completes nothing.
@@ -389,8 +403,7 @@ TEST(AccountScreens, AGuestReplyCountsOnlyAsTheAnswerToItsOwnRequest) {
   engine::GameObject* screen = OpenSignIn(w);
   ASSERT_NE(screen, nullptr);
   std::vector<std::string> results;
-  QNSDKConector::loginResultEvent.AddListener(
-      [&](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
+  RecordLoginResults(results);
   w.server().SetAnswer("/user/normalsignup", 200, "<User><Id>5</Id><Token>t5</Token></User>", 1);
   sdk::GuestControl* control = OpenGuest(screen);
   ASSERT_NE(control, nullptr);
@@ -414,9 +427,8 @@ TEST(AccountScreens, ACompletedGuestSignInWithNobodyListeningStillSignsIn) {
   PublisherWorld w;
   engine::GameObject* screen = OpenSignIn(w);
   ASSERT_NE(screen, nullptr);
-  sdk::GuestControl* control = OpenGuest(screen);
+  sdk::GuestControl* control = ReadyGuest(screen);
   ASSERT_NE(control, nullptr);
-  ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
   const std::string name = control->accountName();
   QNSDKConector::loginResultEvent.Clear();
   SignInControl::isEmailBind = true;
@@ -437,11 +449,9 @@ TEST(AccountScreens, TwoGuestSignInRepliesInOneFrameSignInOnce) {
   engine::GameObject* screen = OpenSignIn(w);
   ASSERT_NE(screen, nullptr);
   std::vector<std::string> results;
-  QNSDKConector::loginResultEvent.AddListener(
-      [&](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
-  sdk::GuestControl* control = OpenGuest(screen);
+  RecordLoginResults(results);
+  sdk::GuestControl* control = ReadyGuest(screen);
   ASSERT_NE(control, nullptr);
-  ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
   const std::string name = control->accountName();
   engine::GameObject* guest = PublisherWorld::At(screen, "Guest(Clone)");
   // A double tap: the second press a few milliseconds after the first, so
@@ -473,11 +483,9 @@ TEST(AccountScreens, AGuestSignInAnsweredWithAnEmptyIdSignsNobodyIn) {
   engine::GameObject* screen = OpenSignIn(w);
   ASSERT_NE(screen, nullptr);
   std::vector<std::string> results;
-  QNSDKConector::loginResultEvent.AddListener(
-      [&](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
-  sdk::GuestControl* control = OpenGuest(screen);
+  RecordLoginResults(results);
+  sdk::GuestControl* control = ReadyGuest(screen);
   ASSERT_NE(control, nullptr);
-  ASSERT_TRUE(PublisherWorld::Until([&] { return control->guestReady() == 1; }));
   const std::string name = control->accountName();
   w.server().SetAnswer("/user/signin", 200, "<User Account=\"" + name + "\"><Id> </Id><Token>t1</Token></User>", 1);
   PublisherWorld::Press(PublisherWorld::At(screen, "Guest(Clone)"), "Panel/GuestContinueBtn");

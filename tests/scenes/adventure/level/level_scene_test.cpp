@@ -12,7 +12,17 @@
 namespace level_test {
 namespace {
 
-class LevelSceneTest : public LevelFixture {};
+class LevelSceneTest : public LevelFixture {
+ protected:
+  // The own player made at the birth anchor (x -20) through the scripts'
+  // `L`, the level's control, and its move control once its model is in
+  // (null when it does not come).
+  PlayerMoveController* MakeOwnPlayer() {
+    if (!Run(R"(L:CreateOwnPlayer("hero", 100, 7, "Me", Vector3.New(-20, 0, 0), 0, false, false))")) return nullptr;
+    if (!FramesUntil([&] { return level_->PlayerModelObj.get() != nullptr; }, 60)) return nullptr;
+    return level_->OwnPlayerMoveCtrl();
+  }
+};
 
 TEST_F(LevelSceneTest, TheLevelLoadsFromItsBundleWithItsRootsMeshAndTouches) {
   ASSERT_NE(Enter(), nullptr);
@@ -130,11 +140,9 @@ TEST_F(LevelSceneTest, TheOwnPlayerWalkingThroughARangeReportsEnterStayAndExitIn
     L:SetEventRangeFunc(function(go) T[#T + 1] = "enter " .. go.name end,
                         function(go) T[#T + 1] = "exit " .. go.name end,
                         function(go, front) T[#T + 1] = "stay " .. go.name .. " " .. tostring(front) end)
-    L:CreateOwnPlayer("hero", 100, 7, "Me", Vector3.New(-20, 0, 0), 0, false, false)
     function Trace() return table.concat(T, ",") end
   )"));
-  ASSERT_TRUE(FramesUntil([&] { return level_->PlayerModelObj.get() != nullptr; }, 60));
-  PlayerMoveController* own = level_->OwnPlayerMoveCtrl();
+  PlayerMoveController* own = MakeOwnPlayer();
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(Run(R"(JoystickAxes.SetAxis("Horizontal", 1))"));
   // A timeline of moves: where the player stands and what the script heard.
@@ -180,10 +188,8 @@ TEST_F(LevelSceneTest, AWalkARangeOrdersWhileTheStickSteersTakesOverUntilItArriv
         ORDERED = true
         L:LetOwnPlayerAutoGoTo(Vector3.New(-18, 0, 0), function(c, p) ARRIVED = ARRIVED + 1 AT = p.x end)
       end, nil, nil)
-    L:CreateOwnPlayer("hero", 100, 7, "Me", Vector3.New(-20, 0, 0), 0, false, false)
   )"));
-  ASSERT_TRUE(FramesUntil([&] { return level_->PlayerModelObj.get() != nullptr; }, 60));
-  PlayerMoveController* own = level_->OwnPlayerMoveCtrl();
+  PlayerMoveController* own = MakeOwnPlayer();
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(Run(R"(JoystickAxes.SetAxis("Horizontal", 1))"));
   ASSERT_TRUE(FramesUntil([&] { return Global("ORDERED").AsBool(); }, 150));
@@ -210,10 +216,8 @@ TEST_F(LevelSceneTest, TheStickSwitchedOffWhileItSteersLeavesALaterWalkToArrive)
   ASSERT_TRUE(Run(R"(
     L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
     ARRIVED = 0
-    L:CreateOwnPlayer("hero", 100, 7, "Me", Vector3.New(-20, 0, 0), 0, false, false)
   )"));
-  ASSERT_TRUE(FramesUntil([&] { return level_->PlayerModelObj.get() != nullptr; }, 60));
-  PlayerMoveController* own = level_->OwnPlayerMoveCtrl();
+  PlayerMoveController* own = MakeOwnPlayer();
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(Run(R"(JoystickAxes.SetAxis("Horizontal", 1))"));
   Frames(5);
