@@ -41,8 +41,9 @@ bool UIRingWrapContent::GetItemPosition(std::int32_t slot, Vector3& position) co
 
 std::int32_t UIRingWrapContent::GetFirstIndex() const {
   const float step = Step();
-  // A ring whose items take no angle has no window to move.
-  if (step == 0.0f || !std::isfinite(m_CurrentAngle)) return 0;
+  // A ring whose items take no angle, or an angle of no number (a script's
+  // 0/0), has no window to move.
+  if (step == 0.0f || !std::isfinite(step) || !std::isfinite(m_CurrentAngle)) return 0;
   if (m_ShowType == RingShowType::Loop) {
     // Turned past its first item the ring shows the last ones again.
     const float turned = m_RingDirection == RingDirection::clockwise ? -m_CurrentAngle : m_CurrentAngle;

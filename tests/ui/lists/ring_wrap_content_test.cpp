@@ -263,4 +263,28 @@ TEST_F(RingScript, IndicesBelowTheFirstAreReportedToTheScriptAndChangeNothing) {
   EXPECT_EQ(Num("first"), 0.0) << "item 1 is the record at position 0";
 }
 
+
+// An item angle of no number from a script leaves the window where it was:
+// the first index reads 0 and the records in view keep their objects.
+TEST_F(RingScript, AnItemAngleOfNoNumberKeepsTheWindowAtItsStart) {
+  struct Row {
+    const char* setup;
+    int shown;  // a Loop ring also shows the last record before its first
+  } rows[] = {
+      {"R.OneItemAngle = 0/0", 4},
+      {"R.OneItemAngle = 0/0 R:SetShowType(1)", 5},
+      {"R.OneItemAngle = 20 R.ItemOffsetAngle = 0/0", 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setup);
+    ASSERT_TRUE(Run(std::string("R.OneItemAngle = 20 R.ItemOffsetAngle = 0 R:SetShowType(0) R:InitItem(5) ") +
+                    row.setup + " R:AddItem()"));
+    EXPECT_EQ(ring->GetFirstIndex(), 0);
+    int shown = 0;
+    for (const auto& item : ring->Items())
+      if (item.ItemObj && item.ItemObj->activeSelf()) ++shown;
+    EXPECT_EQ(shown, row.shown);
+  }
+}
+
 }  // namespace
