@@ -74,9 +74,17 @@ void PlayerOverheadText::OnHeadWordTimeOut() {
 }
 
 void PlayerOverheadText::Release(bool delayed) {
-  if (Bubble* b = headWord_.get()) b->Release3DUI(delayed);
+  // The bubble components go with their UI: the controller's object is
+  // reused by the next creation, which adds bubbles of its own.
+  if (Bubble* b = headWord_.get()) {
+    b->Release3DUI(delayed);
+    engine::Object::Destroy(b);
+  }
   headWord_.reset();
-  if (Bubble* b = playerName_.get()) b->Release3DUI(delayed);
+  if (Bubble* b = playerName_.get()) {
+    b->Release3DUI(delayed);
+    engine::Object::Destroy(b);
+  }
   playerName_.reset();
   headWordTimer_.reset();
 }

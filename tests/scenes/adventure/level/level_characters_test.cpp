@@ -2,12 +2,15 @@
 // and re-creation, the own-player settings that arrive after the movement
 // controller's start, showing, walks (automatic and by joystick) and the
 // model loads' requests and use counts.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "characters/actor_ctrl_base.h"
 #include "engine/navigation/navigation.h"
 #include "level_fixture.h"
+#include "ui/interaction/bubble_info.h"
 
 namespace level_test {
 namespace {
@@ -79,6 +82,33 @@ TEST_F(LevelCharactersTest, ASecondCreationKeepsTheDollAndTheControllerFindsItAg
   level_->LetOwnPlayerAutoGoTo({-8, 0, 0}, [&](PlayerMoveController*, const Vector3&, engine::GameObject*) { ++arrived; });
   ASSERT_TRUE(FramesUntil([&] { return arrived > 0; }, 300));
   EXPECT_NEAR(own->transform()->position().x, -8.0f, 1.6f);
+}
+
+// A script that makes its own player again and again, naming it each time:
+// the released controller's bubbles go with their release, so the player's
+// object carries one name bubble and one word bubble however often it is made.
+TEST_F(LevelCharactersTest, ReCreatingTheOwnPlayerKeepsOneBubbleOfEachKind) {
+  ASSERT_NE(Own(), nullptr);
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    for i = 1, 20 do
+      L:CreateOwnPlayer("hero", 100, 7, "Me", Vector3.New(-16, 0, 0), 0, false, false)
+      P = L.PlayerMoveObj:GetComponent("PlayerMoveController")
+      P:SetPlayerName("Me " .. i, true, 30, 0.2)
+      P:SetPlayerHeadWord("Hello", 0, true, false, 30, 0.2)
+    end
+  )"));
+  Frames(3);
+  PlayerMoveController* own = level_->OwnPlayerMoveCtrl();
+  ASSERT_NE(own, nullptr);
+  const std::vector<ui::BubbleInfo*> bubbles = own->gameObject()->GetComponents<ui::BubbleInfo>();
+  EXPECT_EQ(bubbles.size(), 2u);
+  ASSERT_NE(own->BubblePlayerName(), nullptr);
+  ASSERT_NE(own->BubbleHeadWord(), nullptr);
+  EXPECT_EQ(std::count_if(bubbles.begin(), bubbles.end(),
+                          [own](ui::BubbleInfo* b) { return b != own->BubblePlayerName() && b != own->BubbleHeadWord(); }),
+            0);
 }
 
 TEST_F(LevelCharactersTest, ThePetSpawnsBesideAndBehindItsMasterOnTheMeshAndFollows) {
