@@ -116,6 +116,14 @@ void EffectPlayer::OnSegmentDone(int index, float segmentTime, int run) {
   delay->SetDelayCallBack(highlightTime_, [self, run] {
     if (EffectPlayer* p = self.get()) p->OnHighlightDone(run);
   });
+  routine_ = StartRoutine(WatchHighlight(engine::Ref<engine::GameObject>(hl), run));
+}
+
+// The highlight's timer holds the run's end step: a highlight destroyed
+// while it shows takes that step with it, and the run ends as it goes.
+engine::Routine EffectPlayer::WatchHighlight(engine::Ref<engine::GameObject> highlight, int run) {
+  co_await engine::WaitUntil{[highlight] { return !highlight; }};
+  if (!finished_) OnHighlightDone(run);
 }
 
 void EffectPlayer::OnHighlightDone(int run) {

@@ -8,7 +8,8 @@
 // goes back to where it woke. Disabling cuts a run short: the effects hide,
 // the flight stops, the object goes back, and the highlight's end step does
 // nothing when it comes. A new PlayEffect cancels the run under way before it starts its own.
-// A highlight that is missing, or has no timer, ends the run with its flight.
+// A highlight that is missing, or has no timer, ends the run with its flight;
+// one destroyed while it shows ends the run as it goes.
 // Scripts see "EffectPlayer" with PlayEffect only.
 #include <memory>
 #include <vector>
@@ -59,6 +60,7 @@ class EffectPlayer : public engine::Behaviour {
   void OnSegmentDone(int index, float segmentTime, int run);
   void OnHighlightDone(int run);
   engine::Routine PlayRoutine(float moveTime, float holdTime, int run);
+  engine::Routine WatchHighlight(engine::Ref<engine::GameObject> highlight, int run);
 
   engine::Vector3 startPosition_{0.0f};
   std::vector<engine::Vector3> pathPoints_;

@@ -407,21 +407,32 @@ TEST_F(IconFly, ADisabledRunWithdrawsItsEndStepAndARepeatedPlayCancelsTheEarlier
   EXPECT_FALSE(move->activeSelf());
 }
 
-// A template whose highlight cannot be timed (no timer on it) or is not
-// there at all: the run still ends after its flight, hidden and back where
-// it started, and the next run holds there again.
+// A template whose highlight cannot be timed (no timer on it), is not
+// there at all, or is destroyed while it shows (its timer goes with it):
+// the run still ends, hidden and back where it started, and the next run
+// holds there again.
 TEST_F(IconFly, ARunWhoseHighlightCannotBeTimedStillEndsAndGoesBack) {
-  enum class Missing { Timer, Highlight };
-  for (Missing missing : {Missing::Timer, Missing::Highlight}) {
-    SCOPED_TRACE(missing == Missing::Timer ? "no timer on the highlight" : "no highlight");
+  enum class Missing { Timer, Highlight, DestroyedWhileShown };
+  for (Missing missing : {Missing::Timer, Missing::Highlight, Missing::DestroyedWhileShown}) {
+    SCOPED_TRACE(missing == Missing::Timer       ? "no timer on the highlight"
+                 : missing == Missing::Highlight ? "no highlight"
+                                                 : "the highlight destroyed while it shows");
     SetUp();  // a fresh world and player for each row
     if (missing == Missing::Timer) engine::Object::DestroyImmediate(highlight->GetComponent<script::DelayTimeRemove>());
-    else fly->highlightEffect.set(nullptr);
+    else if (missing == Missing::Highlight) fly->highlightEffect.set(nullptr);
     fly->PlayEffect(0.0f, 0.0f, 0.0f, 1.0f, 0.2f, 0.5f);
-    Step(40);  // 2 s: hold 0.2, flight 1, highlight 0.5
+    if (missing == Missing::DestroyedWhileShown) {
+      Step(28);  // 1.4 s: hold 0.2, flight 1, the highlight shows
+      ASSERT_TRUE(highlight->activeSelf());
+      engine::Object::Destroy(highlight);
+      highlight = nullptr;
+      Step(12);  // 2 s
+    } else {
+      Step(40);  // 2 s: hold 0.2, flight 1, highlight 0.5
+    }
     EXPECT_TRUE(fly->finished());
     EXPECT_FALSE(player->activeSelf());
-    EXPECT_FALSE(highlight->activeSelf());
+    if (highlight) EXPECT_FALSE(highlight->activeSelf());
     EXPECT_EQ(player->transform()->position(), Vector3(1.0f, 0.0f, 0.0f));
     fly->PlayEffect(0.0f, 0.0f, 0.0f, 1.0f, 0.2f, 0.5f);
     EXPECT_TRUE(hold->activeSelf());
