@@ -1,11 +1,8 @@
 // The scripts' names for the battle's geometry and head-up pieces.
-#include <cstdint>
-
 #include "battle/actors/kyrel_battle_formation.h"
 #include "battle/hud/battle_count_down.h"
 #include "battle/hud/install_hud.h"
 #include "battle/hud/text_hp_value_ctrl.h"
-#include "engine/math/math.h"
 #include "engine/objects/gameobject.h"
 #include "lua/bind.h"
 #include "lua/state.h"
@@ -13,11 +10,6 @@
 namespace battle {
 
 namespace {
-
-// A script's whole number as the int nearest to it: the binding's own
-// reading keeps only the low 32 bits of one past an int, so 2^32 + 120
-// would reach the battle as 120.
-int NearestInt(std::int64_t v) { return engine::SaturatedInt(v); }
 
 void BindFormation(lua::State& s) {
   using F = KyrelBattleFormation;
@@ -42,13 +34,9 @@ void BindCountDown(lua::State& s) {
   using C = BattleCountDown;
   s.BindClass<C>("BattleCountDown")
       .Base<engine::Behaviour>()
-      .Method("SetStartTime", [](C& c, std::int64_t seconds) { c.SetStartTime(NearestInt(seconds)); })
-      .Property(
-          "m_currentTime", [](C& c) { return c.m_currentTime; },
-          [](C& c, std::int64_t v) { c.m_currentTime = NearestInt(v); })
-      .Property(
-          "m_countNumber", [](C& c) { return c.m_countNumber; },
-          [](C& c, std::int64_t v) { c.m_countNumber = NearestInt(v); });
+      .Method("SetStartTime", &C::SetStartTime)
+      .Property("m_currentTime", &C::m_currentTime)
+      .Property("m_countNumber", &C::m_countNumber);
 }
 
 void BindTexts(lua::State& s) {
@@ -58,15 +46,15 @@ void BindTexts(lua::State& s) {
   c.Base<engine::Behaviour>()
       .Method("SetPoolItemData", &T::SetPoolItemData)
       .Method("ResetDamageOffset", &T::ResetDamageOffset)
-      .Method("DisplayTextDamage", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTextDamage(NearestInt(v), at); })
-      .Method("DisplayTextRecover", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTextRecover(NearestInt(v), at); })
-      .Method("DisplayTexCritical", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTexCritical(NearestInt(v), at); })
+      .Method("DisplayTextDamage", [](T& t, int v, GameObject* at) { t.DisplayTextDamage(v, at); })
+      .Method("DisplayTextRecover", [](T& t, int v, GameObject* at) { t.DisplayTextRecover(v, at); })
+      .Method("DisplayTexCritical", [](T& t, int v, GameObject* at) { t.DisplayTexCritical(v, at); })
       .Method("DisplayTexAbsorb", [](T& t, const std::string& v, GameObject* at) { t.DisplayTexAbsorb(v, at); })
-      .Method("DisplayImgDefense", [](T& t, std::int64_t v, GameObject* at) { t.DisplayImgDefense(NearestInt(v), at); })
+      .Method("DisplayImgDefense", [](T& t, int v, GameObject* at) { t.DisplayImgDefense(v, at); })
       .Method("DisplayTexSkillDescribe",
               [](T& t, const std::string& v, GameObject* at) { t.DisplayTexSkillDescribe(v, at); })
-      .Method("DisplayTexBuffBenefit", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTexBuffBenefit(NearestInt(v), at); })
-      .Method("DisplayTexBuffHarmful", [](T& t, std::int64_t v, GameObject* at) { t.DisplayTexBuffHarmful(NearestInt(v), at); })
+      .Method("DisplayTexBuffBenefit", [](T& t, int v, GameObject* at) { t.DisplayTexBuffBenefit(v, at); })
+      .Method("DisplayTexBuffHarmful", [](T& t, int v, GameObject* at) { t.DisplayTexBuffHarmful(v, at); })
       .Method("OnDestroy", [](T& t) { t.OnDestroy(); });
   for (int k = 0; k < T::kKindCount; ++k) {
     const auto kind = static_cast<T::Kind>(k);
