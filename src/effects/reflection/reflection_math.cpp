@@ -1,10 +1,8 @@
 #include "effects/reflection/reflection_math.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/debug.h"
 #include "engine/render/camera.h"
 
 namespace effects {
@@ -51,18 +49,13 @@ engine::Vector4 ReflectionPlane(const engine::Vector3& pos, const engine::Vector
 }
 
 float ClipPlaneOffset::Usable(float asked, const char* owner, const std::string& surface) {
-  if (std::abs(asked) <= kMost) return asked;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(asked);
-  if (!said_ || saidBits_ != bits) {
-    said_ = true;
-    saidBits_ = bits;
+  return held_.Usable(asked, kMost, kDefault, [&] {
     char text[160];
     std::snprintf(text, sizeof text, "' asks for a clip plane offset of %g, out of %g to %g: it reflects at %g",
                   static_cast<double>(asked), static_cast<double>(-kMost), static_cast<double>(kMost),
                   static_cast<double>(kDefault));
-    engine::Debug::LogError(std::string("[") + owner + "] '" + surface + text);
-  }
-  return kDefault;
+    return std::string("[") + owner + "] '" + surface + text;
+  });
 }
 
 }  // namespace effects

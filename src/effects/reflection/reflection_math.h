@@ -2,9 +2,9 @@
 // The mathematics of planar reflections, shared by the mirror and the water:
 // planes are (a, b, c, d) with a x + b y + c z + d = 0, matrices apply to
 // column vectors and A x B applies B first.
-#include <cstdint>
 #include <string>
 
+#include "engine/core/held_setting.h"
 #include "engine/math/math.h"
 
 namespace engine {
@@ -39,8 +39,7 @@ class ClipPlaneOffset {
   float Usable(float asked, const char* owner, const std::string& surface);
 
  private:
-  bool said_ = false;
-  std::uint32_t saidBits_ = 0;  // the offset last refused, bit for bit
+  engine::HeldSetting held_;
 };
 
 // A point through a matrix, with the homogeneous divide.

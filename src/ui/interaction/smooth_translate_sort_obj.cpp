@@ -1,13 +1,9 @@
 #include "ui/interaction/smooth_translate_sort_obj.h"
 
-#include <bit>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include <glm/glm.hpp>
-
-#include "engine/core/debug.h"
 
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -18,19 +14,14 @@ namespace ui {
 void SmoothTranslateSortObj::Start() { m_container = engine::Ref<engine::RectTransform>(gameObject()->rectTransform()); }
 
 float SmoothTranslateSortObj::Usable(float asked, float fallback, const char* what, const char* before,
-                                     const char* after, Setting& said) const {
-  if (std::abs(asked) <= kMostUnits) return asked;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(asked);
-  if (!said.said || said.saidBits != bits) {
-    said.said = true;
-    said.saidBits = bits;
+                                     const char* after, engine::HeldSetting& held) const {
+  return held.Usable(asked, kMostUnits, fallback, [&] {
     char text[192];
     std::snprintf(text, sizeof text, "' asks for a %s of %g, out of %g to %g: it %s %g%s", what,
                   static_cast<double>(asked), static_cast<double>(-kMostUnits), static_cast<double>(kMostUnits),
                   before, static_cast<double>(fallback), after);
-    engine::Debug::LogError("[SmoothTranslateSortObj] '" + gameObject()->name() + text);
-  }
-  return fallback;
+    return "[SmoothTranslateSortObj] '" + gameObject()->name() + text;
+  });
 }
 
 void SmoothTranslateSortObj::SmoothTranslateSort(bool immediate) {
@@ -43,8 +34,8 @@ void SmoothTranslateSortObj::SmoothTranslateSort(bool immediate) {
     for (const engine::Ref<UiTweenLocalPosition>& t : slides_) t->SetEnabled(false);
     slides_.clear();
   }
-  const float offset = Usable(m_cardOffset, kDefaultCardOffset, "first slot", "starts its row at", "", offsetSaid_);
-  const float width = Usable(m_cardWidth, kDefaultCardWidth, "card width", "lays its cards out", " apart", widthSaid_);
+  const float offset = Usable(m_cardOffset, kDefaultCardOffset, "first slot", "starts its row at", "", offsetHeld_);
+  const float width = Usable(m_cardWidth, kDefaultCardWidth, "card width", "lays its cards out", " apart", widthHeld_);
   int k = 0;
   for (int i = 0; i < container->childCount(); ++i) {
     auto* child = dynamic_cast<engine::RectTransform*>(container->GetChild(i));

@@ -10,9 +10,9 @@
 // float's range), would send the cards where no number is: the row is laid
 // out with the default instead, with an error line naming the row once for
 // each value refused. Main thread only.
-#include <cstdint>
 #include <vector>
 
+#include "engine/core/held_setting.h"
 #include "engine/objects/component.h"
 
 namespace ui {
@@ -39,14 +39,10 @@ class SmoothTranslateSortObj : public engine::Behaviour {
   std::vector<engine::Ref<UiTweenLocalPosition>> slides_;
   // A setting as the row uses it: the value, or its default when it is out
   // of reach (said once for each value refused).
-  struct Setting {
-    bool said = false;
-    std::uint32_t saidBits = 0;
-  };
   float Usable(float asked, float fallback, const char* what, const char* before, const char* after,
-               Setting& said) const;
-  Setting offsetSaid_;
-  Setting widthSaid_;
+               engine::HeldSetting& held) const;
+  engine::HeldSetting offsetHeld_;
+  engine::HeldSetting widthHeld_;
 };
 
 }  // namespace ui
