@@ -33,6 +33,16 @@ using engine::Quaternion;
 using engine::Vector3;
 using nlohmann::json;
 
+// The scene "Town" the battle may leave for: its own main camera under its
+// own rig, away from the battle's, at a field of view of 50.
+void RegisterTheTown() {
+  const json town = {{"name", "TownRig"},
+                     {"position", {40, 3, 40}},
+                     {"children", {{{"name", "Camera"}, {"tag", "MainCamera"}, {"position", {0, 2, -6}},
+                                    {"components", {{{"type", "Camera"}, {"fieldOfView", 50}}}}}}}};
+  engine::SceneManager::RegisterScene("Town", [town] { engine::Object::Instantiate(engine::Template(town)); });
+}
+
 class CameraCommandsTest : public BattleSceneTimelineFixture {
  protected:
   // Four timelines of one command each, 2 s long with half-second phases:
@@ -453,12 +463,7 @@ TEST_F(CameraCommandsTest, ACameraCommandStillPlayingAtASceneSwitchLeavesTheNext
   BootBattle();
   bear_->transform()->SetLocalScale({2, 2, 2});
   KyrelBattleEngine::PlayerForce = 2;
-  // The town: its own main camera under its own rig, away from the battle's.
-  json town = {{"name", "TownRig"},
-               {"position", {40, 3, 40}},
-               {"children", {{{"name", "Camera"}, {"tag", "MainCamera"}, {"position", {0, 2, -6}},
-                              {"components", {{{"type", "Camera"}, {"fieldOfView", 50}}}}}}}};
-  engine::SceneManager::RegisterScene("Town", [town] { engine::Object::Instantiate(engine::Template(town)); });
+  RegisterTheTown();
   json battleTree = camera_test::BattleSceneTree();
   battleTree["children"].push_back({{"name", "Node3_SelfRangeAttack"}, {"position", {0, 2, -4}}});
   engine::SceneManager::RegisterScene("Battle", [battleTree] {
@@ -1146,11 +1151,7 @@ TEST_F(ZoomShakeTest, AZoomStillPlayingAtASceneSwitchLeavesTheNextScenesFieldOfV
       "Cam_Zoom", 100,
       {{"Zoom", {{"type", "KyrelCmtCameraScale"}, {"Start", 0}, {"End", 3}, {"Fov", 30}, {"FirstMotionDuration", 1},
                  {"LastMotionDuration", 1}}}});
-  json town = {{"name", "TownRig"},
-               {"position", {40, 3, 40}},
-               {"children", {{{"name", "Camera"}, {"tag", "MainCamera"}, {"position", {0, 2, -6}},
-                              {"components", {{{"type", "Camera"}, {"fieldOfView", 50}}}}}}}};
-  engine::SceneManager::RegisterScene("Town", [town] { engine::Object::Instantiate(engine::Template(town)); });
+  RegisterTheTown();
   BootZoom();
   KyrelCmtTimeLineCtrl* t = Play("Cam_Zoom");
   ASSERT_NE(t, nullptr);
@@ -1184,11 +1185,7 @@ TEST_F(ZoomShakeTest, AZoomStillPlayingAtASceneSwitchLeavesTheNextScenesFieldOfV
 // rig puts it, at its own field of view, for the rest of the shake's span
 // and after it.
 TEST_F(ZoomShakeTest, AShakeStillPlayingAtASceneSwitchLeavesTheNextScenesCameraStill) {
-  json town = {{"name", "TownRig"},
-               {"position", {40, 3, 40}},
-               {"children", {{{"name", "Camera"}, {"tag", "MainCamera"}, {"position", {0, 2, -6}},
-                              {"components", {{{"type", "Camera"}, {"fieldOfView", 50}}}}}}}};
-  engine::SceneManager::RegisterScene("Town", [town] { engine::Object::Instantiate(engine::Template(town)); });
+  RegisterTheTown();
   json battleTree = camera_test::BattleSceneTree();
   engine::SceneManager::RegisterScene("Battle", [battleTree] {
     engine::Object::Instantiate(engine::Template(battleTree))->SetName("BattleCamera");
