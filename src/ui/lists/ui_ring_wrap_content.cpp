@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -25,17 +26,32 @@ constexpr std::int32_t kNoSlot = INT_MIN;
 
 // ---- geometry ------------------------------------------------------------------------
 
+float UIRingWrapContent::Held(float asked, float most, float fallback, const char* what,
+                              engine::HeldSetting& held) const {
+  return held.Usable(asked, most, fallback, [&] {
+    // No number is "nan" whatever its sign bit (0/0 sets it on most machines).
+    char asIs[32];
+    if (std::isnan(asked)) std::snprintf(asIs, sizeof asIs, "nan");
+    else std::snprintf(asIs, sizeof asIs, "%g", static_cast<double>(asked));
+    char text[160];
+    std::snprintf(text, sizeof text, ": its %s of %s, out of %g to %g, is taken as %g", what, asIs,
+                  static_cast<double>(-most), static_cast<double>(most), static_cast<double>(fallback));
+    return "[UIRingWrapContent] " + gameObject()->name() + text;
+  });
+}
+
 bool UIRingWrapContent::GetItemPosition(std::int32_t slot, Vector3& position) const {
   position = Vector3(0.0f);
   if (m_ViewItemNum < 1) return false;
-  float t = static_cast<float>(slot) * m_ItemOffsetAngle + static_cast<float>(slot) * m_OneItemAngle;
-  float s = m_StartOffsetAngle;
+  float t = static_cast<float>(slot) * ItemOffsetAngle() + static_cast<float>(slot) * OneItemAngle();
+  float s = StartOffsetAngle();
   if (m_RingDirection == RingDirection::contraclockwise) {
     t = -t;
     s = -s;
   }
-  const float r = (s + (t + m_StartAngle)) * 0.017453292f;
-  position = Vector3(m_Radius * std::cos(r), m_Radius * std::sin(r), 0.0f);
+  const float r = (s + (t + StartAngle())) * 0.017453292f;
+  const float radius = Radius();
+  position = Vector3(radius * std::cos(r), radius * std::sin(r), 0.0f);
   return true;
 }
 
@@ -163,7 +179,7 @@ void UIRingWrapContent::CalculateAngleBounds() {
   const std::int32_t v = m_ViewItemNum;
   if (v < 1) return;
   const auto n = static_cast<float>(m_ItemDataList.size());
-  const float s = m_StartAngle, a = m_OneItemAngle, o = m_ItemOffsetAngle;
+  const float s = StartAngle(), a = OneItemAngle(), o = ItemOffsetAngle();
   m_ViewAngleBounds = std::make_unique<AngleBounds>(s, s + static_cast<float>(v) * a + static_cast<float>(v - 1) * o);
   m_ContentAngleBounds = std::make_unique<AngleBounds>(s, s + n * a + (n - 1.0f) * o);
 }
@@ -172,7 +188,7 @@ void UIRingWrapContent::UpdateAngleBounds() {
   if (!m_Content.get(this) || !m_ContentAngleBounds || !m_ViewAngleBounds) return;
   AngleBounds& content = *m_ContentAngleBounds;
   const AngleBounds& view = *m_ViewAngleBounds;
-  const float s = m_StartAngle;
+  const float s = StartAngle();
   // The content's range follows the angle exactly: a range left a little
   // past the start of the view would pin the target there for good.
   if (content.min() != m_CurrentAngle + s) content.set_min(m_CurrentAngle + s);

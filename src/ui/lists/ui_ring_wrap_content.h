@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/held_setting.h"
 #include "engine/objects/component.h"
 #include "engine/ui/ui.h"
 #include "lua/ref.h"
@@ -68,6 +69,12 @@ class UIRingWrapContent : public engine::Behaviour,
   // The most items in view the window shows, far above what a ring shows: a
   // ViewItemNum past it shows this many, with an error line.
   static constexpr std::int32_t kMaxWindowObjects = 5000;
+  // The reach of the angles (degrees) and the radius the ring lays its items
+  // out with: an item's angle and position stay finite for every record. A
+  // setting of no number, endless or past it is taken as its default (0 for
+  // the angles, 10 for the radius), with one error line for each number.
+  static constexpr float kMostAngle = 1.0e6f;
+  static constexpr float kMostRadius = 1.0e6f;
 
   // ---- operations ----
   void InitItem(std::int32_t count);
@@ -122,7 +129,18 @@ class UIRingWrapContent : public engine::Behaviour,
   static void Register();
 
  private:
-  float Step() const { return m_OneItemAngle + m_ItemOffsetAngle; }
+  float Step() const { return OneItemAngle() + ItemOffsetAngle(); }
+  // The settings as the ring uses them (see kMostAngle).
+  float Held(float asked, float most, float fallback, const char* what, engine::HeldSetting& held) const;
+  float Radius() const { return Held(m_Radius, kMostRadius, 10.0f, "Radius", radiusHeld_); }
+  float StartAngle() const { return Held(m_StartAngle, kMostAngle, 0.0f, "StartAngle", startHeld_); }
+  float StartOffsetAngle() const {
+    return Held(m_StartOffsetAngle, kMostAngle, 0.0f, "StartOffsetAngle", startOffsetHeld_);
+  }
+  float OneItemAngle() const { return Held(m_OneItemAngle, kMostAngle, 0.0f, "OneItemAngle", oneItemHeld_); }
+  float ItemOffsetAngle() const {
+    return Held(m_ItemOffsetAngle, kMostAngle, 0.0f, "ItemOffsetAngle", itemOffsetHeld_);
+  }
   void RefreshItems(std::int32_t first);
   // Shows the record at position idx of m_ItemDataList in a slot. Its
   // fill callback may change the records: nothing of them is touched after
@@ -155,6 +173,7 @@ class UIRingWrapContent : public engine::Behaviour,
   std::vector<std::int32_t> slotOf_;  // per record, the window slot it shows in (or a large value)
   std::int32_t windowCutSaid_ = -1;  // the ViewItemNum last said to ask too much
   int made_ = 0;
+  mutable engine::HeldSetting radiusHeld_, startHeld_, startOffsetHeld_, oneItemHeld_, itemOffsetHeld_;
 };
 
 }  // namespace ui

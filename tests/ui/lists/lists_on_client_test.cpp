@@ -704,6 +704,70 @@ TEST_F(ListsOnClient, ARingWindowPastItsLimitShowsTheLimitsObjectsWithAnError) {
   }
 }
 
+// The shipped ring list given an angle or a radius of no number, endless or
+// past a float's reach by a script: it lays its items out as with the
+// setting's default, with one error line for that number, and a finger
+// turns it with every item and the content at a finite place. Its items
+// stood at no number (an item angle of 1e38 put its fifth item past a
+// float's reach).
+TEST_F(ListsOnClient, ARingGivenAnAngleOfNoNumberLaysItsItemsAtFinitePlaces) {
+  struct Row {
+    const char* setting;
+    const char* said;  // the error line's text after the ring's name
+  } rows[] = {
+      {"ring.OneItemAngle = 0/0", ": its OneItemAngle of nan, out of -1e+06 to 1e+06, is taken as 0"},
+      {"ring.OneItemAngle = 1e38", ": its OneItemAngle of 1e+38, out of -1e+06 to 1e+06, is taken as 0"},
+      {"ring.ItemOffsetAngle = 1/0", ": its ItemOffsetAngle of inf, out of -1e+06 to 1e+06, is taken as 0"},
+      {"ring.StartAngle = 0/0", ": its StartAngle of nan, out of -1e+06 to 1e+06, is taken as 0"},
+      {"ring.StartOffsetAngle = -1/0", ": its StartOffsetAngle of -inf, out of -1e+06 to 1e+06, is taken as 0"},
+      {"ring.Radius = 0/0", ": its Radius of nan, out of -1e+06 to 1e+06, is taken as 10"},
+  };
+  auto finite = [](const engine::Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.setting);
+    engine::LogCapture log;
+    ASSERT_TRUE(SpawnProbe("UI_RingList", "Probe_Ring",
+                           std::string("ring = probe:GetComponent('UIRingWrapContent') ") + r.setting +
+                               " ring:InitItem(10)"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_Ring");
+    ASSERT_NE(go, nullptr);
+    auto* ring = go->GetComponent<ui::UIRingWrapContent>();
+    ASSERT_NE(ring, nullptr);
+    auto expectFinite = [&](const char* when) {
+      SCOPED_TRACE(when);
+      int shown = 0;
+      for (const auto& item : ring->Items()) {
+        if (!item.ItemObj || !item.ItemObj->activeSelf()) continue;
+        ++shown;
+        EXPECT_TRUE(finite(item.ItemObj->transform()->localPosition())) << item.Index;
+        EXPECT_TRUE(finite(item.ItemObj->transform()->position())) << item.Index;
+      }
+      EXPECT_GT(shown, 0);
+      EXPECT_TRUE(std::isfinite(ring->currentAngle())) << ring->currentAngle();
+    };
+    expectFinite("built");
+    EXPECT_EQ(ring->Items().size(), 10u);
+    // Turned clockwise by a finger and let go: it springs back where it must.
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, ScreenOf(go, {150, 150}));
+    Step();
+    for (int i = 1; i <= 6; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved,
+                                 ScreenOf(go, {150.0f + 12.0f * static_cast<float>(i), 150.0f - 22.0f * static_cast<float>(i)}));
+      Step();
+    }
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, ScreenOf(go, {222, 18}));
+    Step(120);
+    expectFinite("turned and let go");
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIRingWrapContent] Probe_Ring") + r.said));
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
+    Step();
+  }
+}
+
 // A fill callback that inits its own list again: each fill runs the list's
 // Init, whose first fill runs the script again, each round one more native
 // frame under the last (script, Init, fill, script...). Past a few hundred
