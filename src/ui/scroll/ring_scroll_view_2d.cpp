@@ -68,7 +68,10 @@ void RingScrollView2D::InitItems(std::int32_t count) {
       // A spare of an earlier ring may stand in a view slot now.
       item.mine->SetActive(true);
       viewItems_.push_back(i);
+      const std::uint64_t built = ringsBuilt_;
       Fill(item.mine.get(), item.viewIndex);
+      // A fill that built the ring anew has left it whole: this build is over.
+      if (ringsBuilt_ != built) return;
     }
   }
   std::reverse(viewItems_.begin(), viewItems_.end());
@@ -115,7 +118,8 @@ void RingScrollView2D::NotifySelected(bool selected) {
 }
 
 bool RingScrollView2D::BeginStep(ViewMoveType dir) {
-  if (isMoving_ || allItems_.empty()) return false;
+  // A ring still being built (a fill of InitItems asks) has no spares yet.
+  if (isMoving_ || allItems_.empty() || headItem_ < 0 || tailItem_ < 0) return false;
   if (dir == ViewMoveType::Negative && shouldFilter) return false;
   moveType_ = dir;
   const std::int32_t entering = dir == ViewMoveType::Positive ? headItem_ : tailItem_;

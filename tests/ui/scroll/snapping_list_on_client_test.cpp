@@ -347,4 +347,53 @@ TEST_F(SnappingListOnClient, AStepAskedFromTheCallbacksOfAStepsStartIsRefused) {
   }
 }
 
+// A script whose fill callback steps the ring, brings an item to the
+// selected position or builds the ring anew while InitItems fills it (the
+// screen refills on the first entry it is given): the ring is not whole
+// yet, so a step asked is refused, and a build asked is the ring from then
+// on. A step asked there reached for the spare at index -1 before the ring
+// had its spares; a build asked there had the first build go on appending
+// the rest of its children to the new ring, which then held them twice.
+TEST_F(SnappingListOnClient, AFillThatStepsOrRebuildsTheRingAsItIsBuiltLeavesItWhole) {
+  struct Row {
+    const char* what;
+    const char* onFill;  // what the fill of entry 1 does, once
+    int fills;           // fills told until the ring stands
+  } rows[] = {
+      {"one step on", "ring:OnButtonClicked(1)", 3},
+      {"one step back", "ring:OnButtonClicked(2)", 3},
+      {"an item clicked", "ring:OnItemClicked('I2')", 3},
+      {"the ring built again", "ring:InitItems(8)", 5},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    items.clear();
+    RingScrollView2D* list = Make(5);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string(R"(
+      selected = {}
+      done = false
+      ring.onItemSelectedLua = function(go, i, on) if on then selected[#selected + 1] = i end end
+      ring.onInitializeItemLua = function(go, i)
+        fills = fills + 1
+        if i == 1 and not done then
+          done = true
+          )") + r.onFill + R"(
+        end
+      end
+      ring:InitItems(8)
+    )"));
+    Step(60);
+    ExpectWhole(list);
+    EXPECT_EQ(list->allItems().size(), 5u) << "each child once";
+    EXPECT_EQ(list->viewObjects().size(), 3u);
+    EXPECT_EQ(Number("fills"), r.fills);
+    ASSERT_TRUE(Run("count = #selected last = selected[#selected]"));
+    EXPECT_EQ(Number("count"), 1) << "the first selection alone";
+    EXPECT_EQ(Number("last"), 0);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+    StepOnWholeThenRemove(list);
+  }
+}
+
 }  // namespace
