@@ -704,6 +704,61 @@ TEST_F(ListsOnClient, ARingWindowPastItsLimitShowsTheLimitsObjectsWithAnError) {
   }
 }
 
+// A script that clears a shipped list's rows itself (GameObject.Destroy on
+// the objects its fill was given) and fills the list again in the same
+// frame: the destroyed objects go at the end of the frame, so the list
+// gives none of them to a row again; every row filled again keeps its
+// object, and the pool counts each object out once. The list took the
+// destroyed objects back into its pool and handed them out again, and the
+// rows they were given stood empty from the next frame on.
+TEST_F(ListsOnClient, RowsAScriptDestroyedAreNotHandedOutAgainByTheNextFill) {
+  struct Row {
+    const char* what;
+    const char* prefab;
+    const char* make;     // sets `list` and fills it, its fill adding each object to `round`
+    const char* destroy;  // which of the round's objects the script destroys
+    const char* again;    // fills the list again
+  } rows[] = {
+      {"a fixed-size list, every row", "UI_WarpList",
+       "list = probe:GetComponent('UIWarpContent') "
+       "list.onInitializeItemLua = function(go, index) round[#round + 1] = go end list:Init(30)",
+       "for _, go in ipairs(round) do GameObject.Destroy(go) end", "list:Init(30)"},
+      {"a fixed-size list, its first row", "UI_WarpList",
+       "list = probe:GetComponent('UIWarpContent') "
+       "list.onInitializeItemLua = function(go, index) round[#round + 1] = go end list:Init(30)",
+       "GameObject.Destroy(round[1])", "list:Init(30)"},
+      {"a grouped list, every row", "UI_GroupList",
+       "list = probe:GetComponent('UIGroupWarpContent') "
+       "list.onInitializeItemLua = function(go, name, index, open) round[#round + 1] = go end "
+       "list:Init({ 3, 3 }) list:ClickHeader(0)",
+       "for _, go in ipairs(round) do GameObject.Destroy(go) end", "list:Init({ 3, 3 }) list:ClickHeader(0)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(SpawnProbe(r.prefab, "Probe_List", std::string("round = {} ") + r.make));
+    Step(2);
+    ASSERT_TRUE(Run(std::string(r.destroy) + "\nround = {}\n" + r.again));
+    Step(2);
+    ASSERT_TRUE(Run(R"(
+      lost, distinct, seen = 0, 0, {}
+      for _, go in ipairs(round) do
+        if IsNull(go) or not go.activeSelf then lost = lost + 1 end
+        if not seen[go] then seen[go] = true distinct = distinct + 1 end
+      end
+    )"));
+    EXPECT_GT(Number("distinct"), 0);
+    EXPECT_EQ(Number("lost"), 0) << "every row filled again keeps its object";
+    // Each shown object is one row's (a grouped list fills its opened header twice).
+    engine::Transform* content = GameObject::Find("Probe_List")->transform()->Find("Viewport/Content");
+    ASSERT_NE(content, nullptr);
+    int shown = 0;
+    for (int i = 0; i < content->childCount(); ++i) shown += content->GetChild(i)->gameObject()->activeSelf() ? 1 : 0;
+    EXPECT_EQ(shown, Number("distinct")) << "the objects shown are the rows filled";
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list, round = nil, nil, nil"));
+    Step();
+  }
+}
+
 // The shipped ring list given an angle or a radius of no number, endless or
 // past a float's reach by a script: it lays its items out as with the
 // setting's default, with one error line for that number, and a finger
