@@ -377,6 +377,35 @@ TEST_F(CameraCommandsTest, AFollowWhoseTimelineGoesMidSpanLetsTheOwnerGo) {
   }
 }
 
+// The battle's turn flow plays the next actor's skill when a timeline ends:
+// one that goes mid-follow calls back with its follow let go already, so
+// that the next skill's follow keeps the camera on its own actor.
+TEST_F(CameraCommandsTest, ATimelineGoneMidFollowCallsBackWithTheCameraFree) {
+  const json follow = {{"type", "KyrelCmtCameraFollow"}, {"Start", 0}, {"End", 2}};
+  templates_["Cam_FollowGone"] = CommandTimeline("Cam_FollowGone", 75, {{"Follow", follow}});
+  templates_["Cam_FollowNext"] = CommandTimeline("Cam_FollowNext", 75, {{"Follow", follow}});
+  BootBattle();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_FollowGone");
+  ASSERT_NE(t, nullptr);
+  Frames(4);
+  ASSERT_EQ(battleCam_->Target(), bear_->transform());
+  int calls = 0;
+  KyrelCmtTimeLineCtrl* next = nullptr;
+  t->CompleteCallFunc = [&] {
+    ++calls;
+    next = KyrelBattleEngine::PlayTimeLine("Cam_FollowNext", wolf_->gameObject(), bear_->gameObject(),
+                                           battle::PlayTimeLineMode::DEFAULT_MODE, false,
+                                           battle::CameraAnimMode::PLAY);
+  };
+  engine::Object::Destroy(t->gameObject());
+  Frames(2);
+  ASSERT_EQ(calls, 1) << "nobody hears the end of the timeline that went";
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(battleCam_->Target(), wolf_->transform()) << "the gone follow took the camera off the next one";
+  RunOut(next);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(CameraCommandsTest, TheCameraAnimationHoldsTheCameraAndGivesTheRigAndItsOwnFieldOfViewBack) {
   battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
   templates_["Cam_Anim"] = CommandTimeline(

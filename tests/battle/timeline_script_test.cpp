@@ -3,6 +3,10 @@
 // through KyrelBattleEngine.PlayTimeLine and hearing its end.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "lua/state.h"
 #include "timeline_fixture.h"
 
@@ -65,6 +69,30 @@ TEST_F(TimelineScriptTest, ScriptPlaysATimelineAndHearsItsEnd) {
   EXPECT_EQ(Num("done"), 1);
   EXPECT_FALSE(Bool("tl:IsPlaying()"));
   EXPECT_EQ(Trace(), (std::vector<std::string>{"0 play A", "9 stop A"}));
+}
+
+// A battle's turn flow waits on the end of the timeline it played: a
+// timeline that goes while it plays (its object destroyed, its template
+// given back) ends there, and the script hears it once.
+TEST_F(TimelineScriptTest, ATimelineThatGoesWhilePlayingStillCallsTheScriptBack) {
+  const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+      {"destroyed by the script", [&] { EXPECT_TRUE(Run("GameObject.Destroy(tl.gameObject)")); }},
+      {"its template given back", [] { assets::ResourceManager::ReleaseResource("Skill_Trace"); }},
+  };
+  for (const auto& way : ways) {
+    ASSERT_TRUE(Run(R"(
+      done = 0
+      tl = KyrelBattleEngine.PlayTimeLine("Skill_Trace", GameObject.Find("Bear"), GameObject.Find("Wolf"),
+                                          PlayTimeLineMode.DEFAULT_MODE, false, CameraAnimMode.PLAY)
+      tl.CompleteCallFunc = function() done = done + 1 end
+    )")) << way.first;
+    Frames(4);
+    way.second();
+    Frames(4);
+    EXPECT_EQ(Num("done"), 1) << way.first << ": the turn flow waits for good";
+    Frames(60);
+    EXPECT_EQ(Num("done"), 1) << way.first;
+  }
 }
 
 TEST_F(TimelineScriptTest, ScriptPausesStopsAndClears) {

@@ -75,6 +75,29 @@ void KyrelCmtTimeLineCtrl::OnDestroy() {
   Unsubscribe();
   // Destroyed while playing (its pool cleared): the music it lowered comes back.
   if (bgmLowered_) RestoreBgm();
+  if (!Playing) return;
+  // Destroyed mid-run (its object destroyed, its pool cleared): the run ends
+  // here too, and whoever waits on it (a battle's turn flow) hears it once.
+  // Its own commands let go of what they hold first, as each one's own
+  // OnDestroy would a moment later (it lets go once), so that a timeline the
+  // callback starts finds the camera and the actors free.
+  Playing = false;
+  ++run_;
+  for (std::size_t i = 0; i < TimeLines.size(); ++i) {
+    KyrelCmtBase* c = TimeLines[i].get();
+    if (!c || !c->IsPlaying() || !c->transform()->IsChildOf(transform())) continue;
+    try {
+      c->OnDestroy();
+    } catch (const std::exception& e) {
+      LogFailure(*c, Op::StopNow, "[KyrelCmtTimeLineCtrl.OnDestroy]", e.what());
+    } catch (...) {
+      LogFailure(*c, Op::StopNow, "[KyrelCmtTimeLineCtrl.OnDestroy]", "unknown error");
+    }
+  }
+  if (std::function<void()> done = std::move(CompleteCallFunc)) {
+    CompleteCallFunc = nullptr;
+    done();
+  }
 }
 
 void KyrelCmtTimeLineCtrl::SetTimeLineRefs(std::vector<CommandRef> refs) {
