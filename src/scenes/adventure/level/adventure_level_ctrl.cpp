@@ -295,9 +295,13 @@ void AdventureLevelCtrl::SetOwnPlayerCustomPosRot(const Vector3& pos, const engi
 void AdventureLevelCtrl::LetOwnPlayerAutoGoTo(const Vector3& target, MoveFunc arrived) {
   PlayerMoveController* own = m_OwnPlayerMoveCtrl.get();
   if (!own) return;
+  // A walk the agent refuses (its target off the mesh) starts nothing: the
+  // callback of the walk under way stays, or the refused one would be told
+  // it had arrived when that walk ends, where it never went.
+  MoveFunc previous = std::move(own->StopMoveFunc);
   own->StopMoveFunc = std::move(arrived);
   bool already = false;
-  own->GotoTarget(target, false, already);
+  if (!own->GotoTarget(target, false, already) && !already) own->StopMoveFunc = std::move(previous);
 }
 
 void AdventureLevelCtrl::StopOwnPlayerAutoGoTo() {

@@ -235,6 +235,30 @@ TEST_F(LevelSceneTest, TheStickSwitchedOffWhileItSteersLeavesALaterWalkToArrive)
   EXPECT_EQ(Global("ARRIVED").AsNumber(), 1);
 }
 
+// A walk ordered while another walks and refused (its target far off the
+// mesh) starts nothing: the walk under way arrives with its own callback,
+// and the refused one is never told it arrived where it never went.
+TEST_F(LevelSceneTest, ARefusedWalkLeavesTheWalkUnderWayToArriveWithItsOwnCallback) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    FIRST = 0
+    REFUSED = 0
+  )"));
+  PlayerMoveController* own = MakeOwnPlayer();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(Run(R"(L:LetOwnPlayerAutoGoTo(Vector3.New(-10, 0, 0), function(c, p) FIRST = FIRST + 1 AT = p.x end))"));
+  Frames(5);
+  ASSERT_TRUE(own->IsAutoMoving());
+  ASSERT_TRUE(Run(R"(L:LetOwnPlayerAutoGoTo(Vector3.New(-10, 0, 500), function() REFUSED = REFUSED + 1 end))"));
+  ASSERT_TRUE(FramesUntil([&] { return Global("FIRST").AsNumber() + Global("REFUSED").AsNumber() > 0; }, 200))
+      << "held at x " << own->transform()->position().x;
+  EXPECT_EQ(Global("REFUSED").AsNumber(), 0) << "the refused walk was told it arrived";
+  EXPECT_EQ(Global("FIRST").AsNumber(), 1);
+  EXPECT_LT(std::abs(Global("AT").AsNumber() + 10.0), 1.5) << "the arrival is at the first walk's target";
+}
+
 TEST_F(LevelSceneTest, ARangeReportForACollidersObjectThatIsGoneCallsNothing) {
   Enter();
   Scripts();
