@@ -406,6 +406,41 @@ TEST_F(CameraCommandsTest, ATimelineGoneMidFollowCallsBackWithTheCameraFree) {
   EXPECT_EQ(calls, 1);
 }
 
+// Actors are pooled: one that goes back to its pool mid-follow (fallen, its
+// side changed) and is handed out again to another slot is another actor.
+// The follow lets its owner go as its stop would, rather than keep the
+// battle camera on the object through its pool and on to its next use.
+TEST_F(CameraCommandsTest, AFollowWhoseOwnerGoesBackToItsPoolLetsItGo) {
+  templates_["Cam_FollowLong"] = CommandTimeline(
+      "Cam_FollowLong", 75, {{"Follow", {{"type", "KyrelCmtCameraFollow"}, {"Start", 0}, {"End", 2}}}});
+  BootBattle();
+  const engine::Transform* ranged = GameObject::Find("BattleCamera/Node3_SelfRangeAttack")->transform();
+  // Frames between the release and the next use of the object.
+  for (int gap : {2, 0}) {
+    KyrelCmtTimeLineCtrl* t = Play("Cam_FollowLong");
+    ASSERT_NE(t, nullptr);
+    Frames(4);
+    ASSERT_EQ(battleCam_->Target(), bear_->transform()) << gap;
+    bear_->Release();
+    Frames(gap);
+    EXPECT_EQ(battleCam_->Target(), ranged) << gap << ": the camera follows an actor back in its pool";
+    KyrelActorCtrl* again = Actor("Monster_Bear", 3, 2, "Bear");
+    ASSERT_EQ(again, bear_) << gap << ": the pool hands the same object out again";
+    Frames(2);
+    EXPECT_EQ(battleCam_->Target(), ranged) << gap << ": the camera follows the actor's next use";
+    KyrelBattleEngine::Pause(true);
+    KyrelBattleEngine::Pause(false);
+    EXPECT_EQ(battleCam_->Target(), ranged) << gap << ": the resume aims at the actor's next use";
+    RunOut(t);
+    EXPECT_EQ(battleCam_->Target(), ranged) << gap;
+  }
+  // The next use's own timeline follows it.
+  KyrelCmtTimeLineCtrl* t = Play("Cam_FollowLong");
+  Frames(4);
+  EXPECT_EQ(battleCam_->Target(), bear_->transform());
+  RunOut(t);
+}
+
 TEST_F(CameraCommandsTest, TheCameraAnimationHoldsTheCameraAndGivesTheRigAndItsOwnFieldOfViewBack) {
   battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
   templates_["Cam_Anim"] = CommandTimeline(

@@ -1,5 +1,6 @@
 #include "battle/commands/kyrel_cmt_camera.h"
 
+#include <algorithm>
 #include <glm/geometric.hpp>
 #include <stdexcept>
 #include <string>
@@ -135,10 +136,32 @@ void KyrelCmtCameraFocus::Update() {
 
 // ---- follow -----------------------------------------------------------------------
 
+void KyrelCmtCameraFollow::Init(KyrelCmtTimeLineCtrl* ctrl) {
+  KyrelCmtBase::Init(ctrl);
+  m_bOwnerGone = false;
+  KyrelActorCtrl* owner = Owner();
+  if (!owner) return;
+  std::erase_if(m_kHeardRelease, [](const engine::Ref<KyrelActorCtrl>& a) { return !a; });
+  if (std::any_of(m_kHeardRelease.begin(), m_kHeardRelease.end(),
+                  [owner](const engine::Ref<KyrelActorCtrl>& a) { return a.get() == owner; }))
+    return;
+  m_kHeardRelease.emplace_back(owner);
+  owner->AfterRelease([self = engine::Ref<KyrelCmtCameraFollow>(this), owner] {
+    if (KyrelCmtCameraFollow* f = self.get()) f->OnOwnerReleased(owner);
+  });
+}
+
+void KyrelCmtCameraFollow::OnOwnerReleased(const KyrelActorCtrl* actor) {
+  std::erase_if(m_kHeardRelease, [actor](const engine::Ref<KyrelActorCtrl>& a) { return !a || a.get() == actor; });
+  if (OwnerCtrl.get() != actor) return;
+  m_bOwnerGone = true;
+  if (Playing) KyrelBattleEngine::CameraLookAtPos(3, false);
+}
+
 void KyrelCmtCameraFollow::Play() {
   KyrelActorCtrl& owner = Require(OwnerCtrl, "owner");
   Playing = true;
-  KyrelBattleEngine::CameraLookAtActor(&owner, false);
+  if (!m_bOwnerGone) KyrelBattleEngine::CameraLookAtActor(&owner, false);
 }
 
 void KyrelCmtCameraFollow::Stop(bool) {
@@ -150,7 +173,7 @@ void KyrelCmtCameraFollow::Stop(bool) {
 void KyrelCmtCameraFollow::OnPause(bool pause) {
   if (pause == Paused) return;
   Paused = pause;
-  if (!pause) KyrelBattleEngine::CameraLookAtActor(OwnerCtrl.get(), false);
+  if (!pause && !m_bOwnerGone) KyrelBattleEngine::CameraLookAtActor(OwnerCtrl.get(), false);
 }
 
 void KyrelCmtCameraFollow::OnDestroy() {

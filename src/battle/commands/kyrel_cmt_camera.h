@@ -114,10 +114,21 @@ class KyrelCmtCameraFocus : public KyrelCmtCameraBase {
 
 class KyrelCmtCameraFollow : public KyrelCmtBase {
  public:
+  void Init(KyrelCmtTimeLineCtrl* ctrl) override;
   void Play() override;
   void Stop(bool immediate) override;
   void OnPause(bool pause) override;
   void OnDestroy() override;
+
+ private:
+  // Actors are pooled: the owner going back to its pool during the run lets
+  // the camera go to where the stop sends it, and the rest of the run no
+  // longer aims at it, or the battle camera would follow the object through
+  // its pool and on to its next use. Each actor bound hears of this command
+  // once, until its next release.
+  void OnOwnerReleased(const KyrelActorCtrl* actor);
+  std::vector<engine::Ref<KyrelActorCtrl>> m_kHeardRelease;
+  bool m_bOwnerGone = false;
 };
 
 class KyrelCmtCameraNearFar : public KyrelCmtCameraBase {
