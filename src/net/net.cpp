@@ -261,8 +261,17 @@ engine::Routine Net::Connect() {
   NetHost::EnsureAgain();
   // A connection the client still holds (a re-login) goes before the key
   // changes: its reads decipher on the I/O thread with the codec the key
-  // resets. The connect would close it a moment later anyway.
+  // resets. The connect would close it a moment later anyway. That close
+  // is the client's own, no loss: the flag goes with the connection, or the
+  // next frame's check would tell the subscribers (the re-login's own wait
+  // for its verdict among them) that the connection was lost. Its heartbeat
+  // goes too, as a loss stops it: its pings must not go ahead of the token
+  // login on the new connection, nor its time-out cut that connection.
   tcpClient_->Close();
+  if (connected_) {
+    connected_ = false;
+    CloseHeartBeat();
+  }
   tcpClient_->SetKey(config_.sessionKey);
   const std::shared_ptr<TcpClient> client = tcpClient_;
   TcpClientConnector connector(client);

@@ -559,6 +559,51 @@ TEST_F(LoginFlow, ALoginMadeAgainEndsAReloginUnderWay) {
   EXPECT_EQ(WaitCount(), 0);
 }
 
+// A re-login a script asks for while the session is still connected: the
+// client closes its own connection to make the new one, and that close is
+// no loss. The re-login verifies once on one new connection and ends well;
+// the heartbeat of the connection closed stops with it (it starts again once
+// the re-login has ended well), and the wait for a loss goes on, so a drop by
+// the server afterwards is recovered like any.
+TEST_F(LoginFlow, AReloginAskedForWhileConnectedTakesItsOwnCloseForNoLoss) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  ASSERT_TRUE(PumpLoginEnd());
+  net::Net& n = net::Net::Instance();
+  ASSERT_TRUE(n.Connected());
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    const int accepted = server.AcceptedConnections();
+    const std::size_t tokens = Got(Packet::TOKEN_LOGIN_REQ).size();
+    log.Clear();
+    ASSERT_TRUE(lua->state()->DoString("LoginManager.Instance:Relogin()", "flow_test"));
+    ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+    EXPECT_EQ(InfoLines({"游戏服务器重新验证成功", "游戏服务器重新验证断开", "游戏重新验证失败", "心跳检测开始",
+                         "心跳检测结束", "游戏服务器重新连接成功"}),
+              (std::vector<std::string>{"心跳检测结束", "游戏服务器重新连接成功", "游戏服务器重新验证成功",
+                                        "心跳检测开始"}));
+    EXPECT_FALSE(log.Contains("the connection was lost again"));
+    EXPECT_FALSE(log.Contains("a re-verification is already running"));
+    EXPECT_EQ(server.AcceptedConnections() - accepted, 1);
+    EXPECT_EQ(Got(Packet::TOKEN_LOGIN_REQ).size() - tokens, 1u);
+    EXPECT_EQ(BoxText(), "<no box>");
+    EXPECT_TRUE(n.Connected());
+    EXPECT_NE(n.heartBeat(), nullptr);
+    ASSERT_NE(lm->autoReloginWait(), nullptr);
+    EXPECT_FALSE(lm->autoReloginWait()->closed());
+    EXPECT_EQ(WaitCount(), 0);
+    if (HasFailure()) return;
+  }
+  // The wait armed again takes the server's drop for a loss.
+  log.Clear();
+  server.DropConnections();
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+  EXPECT_TRUE(HasLine("游戏服务器重新验证成功"));
+  EXPECT_EQ(BoxText(), "<no box>");
+}
+
 // The server drops the connection on a packet after the login and again on
 // the resend after the reconnection's token login: the second loss costs
 // one more attempt and makes the next connection, and the session goes on
