@@ -1,6 +1,7 @@
 #include "login/net_layer.h"
 
 #include "config/client_config.h"
+#include "engine/core/debug.h"
 #include "login/login_manager.h"
 #include "login/login_record_store.h"
 #include "login/role_controller.h"
@@ -30,7 +31,18 @@ class Layer final : public net::ILoginLayer {
     if (auto* m = LoginManager::Instance()) m->ReadyToEnterGame();
   }
   void OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> reply) override {
-    RoleController::Instance().OnListRoleResponse(std::move(reply));
+    // While the login waits for its verdicts it has asked for no role list
+    // (the game entry asks once the game server has taken the token): a
+    // list then answers nothing. Acted on, it would end the login's waiting
+    // overlay and enter a role, or tell the scripts the account has none,
+    // before the game server had taken the login.
+    RoleController& roles = RoleController::Instance();
+    const LoginManager* m = LoginManager::Instance();
+    if (m && m->LoginRunning() && !roles.ListAsked()) {
+      engine::Debug::LogWarning("[Login] a role list came before the login had ended, unasked for; dropped");
+      return;
+    }
+    roles.OnListRoleResponse(std::move(reply));
   }
   void OnCreateRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnCreateRoleResponse(roleid); }
   void OnRemoveRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnRemoveRoleResponse(roleid); }

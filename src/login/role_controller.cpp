@@ -31,6 +31,7 @@ RoleController& RoleController::Instance() {
 void RoleController::ListRole() {
   Debug::Log("列举角色列表...");
   ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NETCONNECTING);
+  _listAsked = true;
   net::Net::Instance().Send(kListRoleReqId, Packet::ListRoleReq{}, true);
 }
 
@@ -73,6 +74,7 @@ void RoleController::OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> rep
     return;
   }
   _roleList = std::move(reply);
+  _listAsked = false;
   if (_roleList->rolelist_size() > 0) {
     EnterRole(_roleList->rolelist(0).id());
     return;
@@ -104,6 +106,7 @@ void RoleController::OnEnterRoleResponse(bool entered) {
 void RoleController::ResetForTests() {
   Instance()._roleList.reset();
   Instance()._enteringRoleId = 0;
+  Instance()._listAsked = false;
 }
 
 namespace {

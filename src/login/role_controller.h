@@ -55,6 +55,8 @@ class RoleController : public core::GameModule {
 
   // The kept role list reply; null before the first one.
   const std::shared_ptr<Packet::ListRoleRep>& roleList() const { return _roleList; }
+  // A role list was asked for and none has come since.
+  bool ListAsked() const { return _listAsked; }
 
   // Forgets the kept list (tests; the running client never resets it).
   static void ResetForTests();
@@ -66,6 +68,7 @@ class RoleController : public core::GameModule {
 
   std::shared_ptr<Packet::ListRoleRep> _roleList;
   std::uint64_t _enteringRoleId = 0;  // the role asked for and not yet answered; 0: none
+  bool _listAsked = false;
 };
 
 }  // namespace login

@@ -19,6 +19,7 @@
 #include "net/packet_serializer.h"
 #include "packet_id.pb.h"
 #include "role.pb.h"
+#include "script/lua_manager.h"
 
 namespace login_test {
 namespace {
@@ -116,6 +117,46 @@ TEST_F(LoginFlow, ASecondLoginWhileOneRunsStartsNothing) {
   // Once it has ended, a new login runs.
   lm->Login();
   EXPECT_EQ(log.Count("登录开始"), 2);
+}
+
+// A role list the game server sends before it has answered the token login
+// answers no request of this login: the login's waiting overlay stays until
+// the login has ended, the scripts are not told of the account's roles yet,
+// and the login goes on into the game entry, whose own request's list is
+// the one acted on.
+TEST_F(LoginFlow, ARoleListBeforeTheTokenLoginsAnswerIsNoAnswerOfTheLogin) {
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  ASSERT_TRUE(lua->state()->DoString(
+      "EnterGame = { calls = 0 }\n"
+      "function EnterGame.Enter(entered) EnterGame.calls = EnterGame.calls + 1 end\n",
+      "flow_test"));
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+  ASSERT_EQ(WaitCount(), 1);
+  ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
+  ASSERT_TRUE(Pump([&] { return net::Net::Instance().packetsReceived() > 0 && HasLine("列举角色成功"); }));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(lm->LoginRunning());
+  EXPECT_EQ(WaitCount(), 1);
+  ASSERT_TRUE(lua->state()->DoString("assert(EnterGame.calls == 0, 'told ' .. EnterGame.calls)", "flow_test"));
+  // The game server accepts the token: the login ends and its overlay goes,
+  // the game entry's own wait for the server holding it up.
+  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(HasLine("游戏等待开始"));
+  EXPECT_EQ(WaitCount(), 1);
+  ASSERT_NE(lm->gameEnter(), nullptr);
+  ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+  EXPECT_EQ(WaitCount(), 1);
+  ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
+  ASSERT_TRUE(Pump([this] { return WaitCount() == 0; }));
+  ASSERT_TRUE(lua->state()->DoString("assert(EnterGame.calls == 1, 'told ' .. EnterGame.calls)", "flow_test"));
 }
 
 // The login server's refusals and the game server's: what the player sees,
