@@ -305,6 +305,14 @@ void LoginManager::Relogin() {
     Debug::LogWarning("[Login] a re-verification is already running; the new request is ignored");
     return;
   }
+  // A login makes the session anew: there is none to verify again yet, and a
+  // second connect on the login's client would fight the login's own for it
+  // (the token sent to the login server, or the game server's session
+  // verified twice and its roles asked for twice).
+  if (loginRoutine_.running()) {
+    Debug::LogWarning("[Login] a login is running; the re-login request is ignored");
+    return;
+  }
   reloginAttemptsLeft_ = kReloginAttempts;
   errorcode_verify = ErrorCodeVerify::VERIFY_ERROR_NONE;
   reverifyRoutine_ = StartRoutine(ReverifyRoutine());

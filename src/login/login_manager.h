@@ -116,7 +116,7 @@ class LoginManager : public core::Manager {
   // Initialises the local player and starts the full login (none while one runs).
   void Login();
   // Starts the re-verification after a lost connection (none while one
-  // runs), with all of its attempts.
+  // runs, nor while a login runs), with all of its attempts.
   void Relogin();
   // The connections a re-login makes, one after each loss, before it gives
   // up to the retry box.

@@ -119,6 +119,41 @@ TEST_F(LoginFlow, ASecondLoginWhileOneRunsStartsNothing) {
   EXPECT_EQ(log.Count("登录开始"), 2);
 }
 
+// A re-login a script asks for while a login runs starts nothing: the login
+// makes the session anew, and a re-verification beside it would connect its
+// client a second time, verify it twice, and ask for the roles (and answer
+// the scripts) twice. Asked while the login server's connection is made, or
+// the game server's.
+TEST_F(LoginFlow, AReloginAskedForWhileALoginRunsStartsNothing) {
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  for (const char* moment : {"登录服务器连接中...", "游戏服务器["}) {
+    SCOPED_TRACE(moment);
+    log.Clear();
+    const int accepted = server.AcceptedConnections();
+    const std::size_t tokens = Got(Packet::TOKEN_LOGIN_REQ).size();
+    const std::size_t lists = Got(Packet::LISTROLE_REQ).size();
+    lm->Login();
+    ASSERT_TRUE(Pump([&] { return log.Contains(moment); }));
+    ASSERT_TRUE(lua->state()->DoString("LoginManager.Instance:Relogin()", "flow_test"));
+    EXPECT_FALSE(lm->ReloginRunning());
+    EXPECT_TRUE(log.Contains("a login is running; the re-login request is ignored"));
+    ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(InfoLines({"重登开始", "游戏服务器重新连接中...", "心跳检测开始", "等待自动重登开始"}),
+              (std::vector<std::string>{"心跳检测开始", "等待自动重登开始"}));
+    EXPECT_EQ(server.AcceptedConnections() - accepted, 2);  // the login server, the game server
+    EXPECT_EQ(Got(Packet::TOKEN_LOGIN_REQ).size() - tokens, 1u);
+    EXPECT_EQ(Got(Packet::LISTROLE_REQ).size() - lists, 1u);
+    EXPECT_EQ(log.Count("列举角色成功"), 1);
+    EXPECT_EQ(BoxText(), "<no box>");
+    EXPECT_TRUE(net::Net::Instance().Connected());
+    lm->UnLogin();
+    ASSERT_TRUE(Pump([this] { return server.OpenConnections() == 0; }));
+    if (HasFailure()) return;
+  }
+}
+
 // A role list the game server sends before it has answered the token login
 // answers no request of this login: the login's waiting overlay stays until
 // the login has ended, the scripts are not told of the account's roles yet,
