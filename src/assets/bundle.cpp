@@ -550,15 +550,24 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
                               ex.what());
       obj = nullptr;
     }
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(obj.get()); sprite && !sprite->textureAsset) {
+      bool damaged = false;
+      sprite->textureAsset = TextureOf(sprite->texture, &damaged);
+      // Its picture is in the bundle but does not load: the sprite would draw
+      // blank, so it reads as damaged too (and is read again next time).
+      if (damaged) {
+        engine::Debug::LogError("[AssetBundleLoad]sprite asset " + e.name + " in bundle " + name_ +
+                                " is damaged: its picture " + sprite->texture.value() + " does not load");
+        return nullptr;
+      }
+    }
     if (obj) impl_->handedOut.push_back(obj);
-    if (auto* sprite = dynamic_cast<engine::Sprite*>(obj.get()); sprite && !sprite->textureAsset)
-      sprite->textureAsset = TextureOf(sprite->texture);
     return obj;
   }
   return nullptr;
 }
 
-std::shared_ptr<engine::Texture> Bundle::TextureOf(const std::string& name) const {
+std::shared_ptr<engine::Texture> Bundle::TextureOf(const std::string& name, bool* damaged) const {
   if (name.empty()) return nullptr;
   // The sprites of an atlas share its pixels while any of them is held.
   for (const auto& w : impl_->handedOut)
@@ -566,7 +575,9 @@ std::shared_ptr<engine::Texture> Bundle::TextureOf(const std::string& name) cons
       if (auto tex = std::dynamic_pointer_cast<engine::Texture>(a)) return tex;
   auto found = byLowerName_.find(ToLower(name) + ".png");
   if (found == byLowerName_.end() || entries_[found->second].kind != "texture") return nullptr;
-  return std::dynamic_pointer_cast<engine::Texture>(LoadAsset(entries_[found->second].name, "texture"));
+  auto tex = std::dynamic_pointer_cast<engine::Texture>(LoadAsset(entries_[found->second].name, "texture"));
+  if (!tex) *damaged = true;
+  return tex;
 }
 
 std::vector<std::shared_ptr<engine::Asset>> Bundle::LoadAllAssets() const {

@@ -127,8 +127,9 @@ class Bundle {
   static std::unique_ptr<Bundle> Opened(std::unique_ptr<Bundle> b, const std::string& where);
   // The picture a sprite of this bundle names (its "texture", packed from
   // "<name>.png" beside it), shared with the other sprites that name it
-  // while one of them holds it; null when the bundle has no such picture.
-  std::shared_ptr<engine::Texture> TextureOf(const std::string& name) const;
+  // while one of them holds it; null when the bundle has no such picture,
+  // and null with `damaged` set when it has one that does not load.
+  std::shared_ptr<engine::Texture> TextureOf(const std::string& name, bool* damaged) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string name_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/bundle_packer.h"
 #include "engine/core/application.h"
 #include "engine/objects/template.h"
 #include "tools_fixture.h"
@@ -16,7 +17,31 @@ namespace {
 
 using ui::UITools;
 
-class Sprites : public ToolsFixture {};
+class Sprites : public ToolsFixture {
+ protected:
+  // The packer's bundle "ui_pics" in the data folder: a sprite on a good
+  // picture (Icon 20) and one on a picture cut short after its header (Icon 21).
+  void PackPictures() {
+    engine::Texture2D atlas(4, 4, engine::TextureFormat::RGBA32, false, "good_atlas");
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) atlas.SetPixel(x, y, engine::Color32{200, 30, 20, 255});
+    const std::vector<std::uint8_t> png = atlas.EncodeToPNG();
+    ASSERT_GT(png.size(), 33u);
+    assets_test::TempDir src, out;
+    src.Write("res/ui_pics/good_atlas.png", std::string(png.begin(), png.end()));
+    src.Write("res/ui_pics/broken_atlas.png", std::string(png.begin(), png.begin() + 33));  // signature and IHDR
+    src.Write("res/ui_pics/Icon_Good.sprite.json", R"({"texture":"good_atlas","rect":[0,0,4,4]})");
+    src.Write("res/ui_pics/Icon_Broken.sprite.json", R"({"texture":"broken_atlas","rect":[0,0,4,4]})");
+    assets::PackOptions o;
+    o.outDir = out.str();
+    o.bundleRoots = {src.str("res")};
+    const assets::PackResult r = assets::PackBundles(o);
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    std::filesystem::copy_file(out.str("Android/ui_pics"), dir_.str("data/Android/ui_pics"));
+    rows_[{kIcon, 20}] = Row(20, "ui_pics", "Icon_Good");
+    rows_[{kIcon, 21}] = Row(21, "ui_pics", "Icon_Broken");
+  }
+};
 
 TEST_F(Sprites, TheLatestRequestOfAnImageWinsWhicheverLoadEndsFirst) {
   for (bool secondEndsFirst : {false, true}) {
@@ -82,16 +107,43 @@ TEST_F(Sprites, ARequestWithoutARowNeverEndsUntilAValidOneReplacesIt) {
   EXPECT_TRUE(UITools::imageRequests().empty());
 }
 
+// A load that fails leaves the image as it was and runs no callback: an
+// asset its bundle lacks, and a sprite whose picture in its bundle does not
+// decode (a picture file cut short after its header, packed as it was). Such
+// a sprite is not kept: each request reads it again, and fails again.
 TEST_F(Sprites, AFailedLoadLeavesTheImageAndNoEntry) {
-  engine::Image* img = NewImage();
-  img->set_sprite(std::make_shared<engine::Sprite>("before"));
-  bool ran = false;
-  UITools::SetImageSpriteWithCallback(img, kIcon, 13, [&] { ran = true; });
+  PackPictures();
+  struct Case {
+    int id;
+    const char* error;
+  };
+  const Case cases[] = {
+      {13, "[LoadSprite] sprite load error:ui_icons,no_such_icon"},
+      {21, "[LoadSprite] sprite load error:ui_pics,Icon_Broken"},
+      {21, "[LoadSprite] sprite load error:ui_pics,Icon_Broken"},  // asked again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    log_.Clear();
+    engine::Image* img = NewImage();
+    img->set_sprite(std::make_shared<engine::Sprite>("before"));
+    bool ran = false;
+    UITools::SetImageSpriteWithCallback(img, kIcon, c.id, [&] { ran = true; });
+    Settle();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(SpriteOf(img), "before");
+    EXPECT_TRUE(UITools::imageRequests().empty());
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.error));
+  }
+  const auto& loaded = assets::AssetBundleModule::GetInst()->loadedBundles();
+  ASSERT_EQ(loaded.count("ui_pics"), 1u);
+  EXPECT_FALSE(loaded.at("ui_pics")->hasCached("icon_broken"));
+  // The bundle's other sprite draws from its own picture.
+  engine::Image* good = NewImage();
+  UITools::SetImageSprite(good, kIcon, 20);
   Settle();
-  EXPECT_FALSE(ran);
-  EXPECT_EQ(SpriteOf(img), "before");
-  EXPECT_TRUE(UITools::imageRequests().empty());
-  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[LoadSprite] sprite load error:ui_icons,no_such_icon"));
+  ASSERT_EQ(SpriteOf(good), "Icon_Good");
+  EXPECT_TRUE(std::dynamic_pointer_cast<engine::Texture2D>(good->sprite()->textureAsset.value()));
 }
 
 TEST_F(Sprites, NoImageIsReportedAndRecordsNothing) {
