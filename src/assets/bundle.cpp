@@ -383,6 +383,19 @@ struct Bundle::Impl {
     const std::uint64_t limit = MaxEntrySize(static_cast<std::size_t>(archiveBytes));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
       return fail("declared size " + std::to_string(st.size) + " exceeds the limit " + std::to_string(limit));
+    // Nor may it declare more than its own packed bytes can give (stored as
+    // they are, or deflated): room for the size it declares is made before
+    // a byte of it is read.
+    const zip_uint64_t sizes = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+    if ((st.valid & sizes) == sizes && (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE)) {
+      if (st.comp_size > archiveBytes)
+        return fail("compressed size " + std::to_string(st.comp_size) + " past the archive");
+      const std::uint64_t most =
+          st.comp_method == ZIP_CM_STORE ? st.comp_size : MaxEntrySize(static_cast<std::size_t>(st.comp_size));
+      if (st.size > most)
+        return fail("declared size " + std::to_string(st.size) + " exceeds what its " + std::to_string(st.comp_size) +
+                    " packed bytes can hold");
+    }
     const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
     if ((st.valid & need) == need && st.comp_method == ZIP_CM_DEFLATE) return Inflate(idx, st, fail);
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(idx), 0);
