@@ -546,7 +546,7 @@ void AssetBundleModule::ReportNoSpace(const BundleDownloadTask& task, const std:
   double needed = 0;
   IResourceUpdateLayer& update = ResourceUpdate();
   if (BundleLoadManager* b = BundleLoadManager::GetInst())
-    needed = static_cast<double>(std::max<std::int64_t>(0, update.NeedDownLoadAllBytes() - b->loadedSize()));
+    needed = static_cast<double>(std::max<std::int64_t>(0, update.NeedDownLoadAllBytes() - b->loadedBytes()));
   if (needed <= 0)
     if (auto want = update.ExpectedFile(name)) needed = static_cast<double>(want->size);
   std::error_code ec;

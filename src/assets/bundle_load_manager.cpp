@@ -55,6 +55,13 @@ std::string Fill(std::string text, const std::string& arg0) {
 
 std::string Text(int id) { return Config().LauncherText(id); }
 
+// A byte count of the progress grown by `bytes`: its 32 bits stop at
+// INT32_MAX (as the patch's total does), so a patch past 2 GB counts no
+// further there instead of wrapping below zero.
+std::int32_t AddBounded(std::int32_t count, std::int64_t bytes) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{count} + bytes, 0, INT32_MAX));
+}
+
 // A resource update runs while the launcher's bundle source is registered.
 bool HasRU() { return GetUpperLayers().bundleSource != nullptr; }
 IResourceUpdateLayer& RU() { return ResourceUpdate(); }
@@ -99,6 +106,7 @@ void BundleLoadManager::DestroyInst() {
 
 void BundleLoadManager::ResetDownload() {
   m_LastSampleTime = 0;
+  m_LoadedBytes = 0;
   m_LastSampleSize = 0;
   m_IsDownloading = false;
   m_LoadedSize = 0;
@@ -225,7 +233,7 @@ std::string BundleLoadManager::SizeText(std::int32_t shown, std::int32_t total) 
 
 void BundleLoadManager::UpdateDownLoadProcess() {
   if (Resetting()) return;
-  std::int32_t partialSum = 0;
+  std::int64_t partialSum = 0;
   if (!s_DownLoadABList.empty()) {
     if (!m_IsDownloading) {
       // The first second of the download is measured from its start.
@@ -239,15 +247,17 @@ void BundleLoadManager::UpdateDownLoadProcess() {
       std::int32_t size = RU().ABFileSize(info.ABName);
       if (CheckNeedDownLoadPatchAB(info.ABName)) {
         RU().AddToFileTxtVerify(info.ABName);
-        m_LoadedSize += size;
+        m_LoadedBytes += size;
+        m_LoadedSize = AddBounded(m_LoadedSize, size);
         auto d = m_DownloadingSizeDic.find(info.ABName);
         if (d != m_DownloadingSizeDic.end()) {
           m_DownloadingSizeDic.erase(d);
         } else if (auto t = m_ABDownLoadTimeDic.find(info.ABName); t != m_ABDownLoadTimeDic.end()) {
-          m_WindowLoadedSize += size;
+          m_WindowLoadedSize = AddBounded(m_WindowLoadedSize, size);
           m_WindowLoadTime += t->second - info.StartTime;
           if (m_WindowLoadTime > 0)
-            m_DownloadSpeed = static_cast<float>(m_MaxDownloadNum * m_WindowLoadedSize) / m_WindowLoadTime;
+            m_DownloadSpeed =
+                static_cast<float>(std::int64_t{m_MaxDownloadNum} * m_WindowLoadedSize) / m_WindowLoadTime;
           SysLog("downloaded_speed:" + util::FloatText(m_DownloadSpeed) + ",downloaded_size:" +
                  Fixed(m_WindowLoadedSize, 2) + ",downloaded_time:" + util::FloatText(m_WindowLoadTime) + ":" +
                  util::FloatText(t->second) + "===" + util::FloatText(info.StartTime));
@@ -256,7 +266,11 @@ void BundleLoadManager::UpdateDownLoadProcess() {
         continue;
       }
       float progress = m ? m->GetDownLoadFileInfo(info.ABName) : 0.0f;
-      auto partial = static_cast<std::int32_t>(static_cast<float>(size) * progress);
+      // A size near INT32_MAX rounds up as a float, past what an int32 holds.
+      const float part = static_cast<float>(size) * progress;
+      const std::int32_t partial = !(part > 0.0f) ? 0
+                                   : part >= static_cast<float>(INT32_MAX) ? INT32_MAX
+                                                                           : static_cast<std::int32_t>(part);
       m_DownloadingSizeDic[info.ABName] = partial;
       partialSum += partial;
       ++i;
@@ -272,7 +286,7 @@ void BundleLoadManager::UpdateDownLoadProcess() {
   if (!done && elapsed < 1.0) return;
   UpdateLoadedProcess();
   const std::int32_t total = RU().NeedDownLoadAllSize();
-  std::int32_t shown = done ? total : std::min(total, m_LoadedSize + partialSum);
+  std::int32_t shown = done ? total : AddBounded(0, std::min<std::int64_t>(total, m_LoadedSize + partialSum));
   shown = std::max(shown, m_ShowLoadedSize);  // the shown size never goes back
   const double speed = elapsed > 0 ? static_cast<double>(shown - m_LastSampleSize) / elapsed : 0.0;
   // The window's bundles seen finished whole and the bytes of the ones still

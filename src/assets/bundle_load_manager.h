@@ -77,8 +77,10 @@ class BundleLoadManager {
   std::int32_t m_MaxDownloadNum = 10;
   // Inspection.
   std::int32_t showLoadedSize() const { return m_ShowLoadedSize; }
-  // Bytes of the patch's bundles stored so far.
+  // Bytes of the patch's bundles stored so far, as the progress counts them
+  // (at most INT32_MAX), and in full.
   std::int32_t loadedSize() const { return m_LoadedSize; }
+  std::int64_t loadedBytes() const { return m_LoadedBytes; }
   float downloadSpeed() const { return m_DownloadSpeed; }
   const std::string& lastSpeedText() const { return lastSpeedText_; }
   const std::string& lastSizeText() const { return lastSizeText_; }
@@ -104,6 +106,7 @@ class BundleLoadManager {
   double m_LastSampleTime = 0;   // frame clock of the last sample
   std::int32_t m_LastSampleSize = 0;  // the size shown at the last sample
   std::int32_t m_LoadedSize = 0;
+  std::int64_t m_LoadedBytes = 0;
   std::int32_t m_WindowLoadedSize = 0;
   float m_WindowLoadTime = 0;
   float m_DownloadSpeed = -1;

@@ -183,6 +183,48 @@ TEST_F(BundleLoadManagerTest, PatchDownloadKeepsTenInFlightAndCountsEveryBundleO
   EXPECT_EQ(states_.back(), kUIStateLoadResource);
 }
 
+// A patch past 2 GiB by the list's sizes (each bundle 800 MB by its line,
+// its body served a few KB): the bytes counted as stored, from which the room
+// the rest of the patch needs is told, grow with every bundle and never wrap
+// past the 32 bits of the progress, nor does any size the progress shows.
+TEST_F(BundleLoadManagerTest, APatchPastTwoGigabytesCountsWhatItStoredWithoutWrapping) {
+  devtools::FileServer server(dir_.path() / "server");
+  std::vector<std::string> names;
+  std::map<std::string, std::int32_t> sizes;
+  for (int i = 0; i < 4; ++i) {
+    std::string n = "movie" + std::to_string(i);
+    BundleWriter w(n);
+    w.AddAsset("a", "text", std::string(20000, 'a' + i));
+    ASSERT_TRUE(w.Write(dir_.str("server/Android/" + n)));
+    names.push_back(n);
+    sizes[n] = 800000000;
+  }
+  ASSERT_GT(server.Start(), 0);
+  Pack({{"lua", {}, {}}}, true);
+  update_.version = ClientVersionNewType::ServerNew_DPath;
+  source_.url = [&] { return server.BaseUrl(); };
+  update_.patch = names;
+  update_.sizes = sizes;
+  update_.total = INT32_MAX;  // the progress's bounded total, as the update gives it
+  int ok = 0;
+  BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++ok; });
+  std::int32_t lastStored = 0, lastShown = 0;
+  bool grows = true;
+  ASSERT_TRUE(Frames([&] {
+    auto* b = BundleLoadManager::GetInst();
+    if (BundleLoadManager::PatchABCount() > 0) {  // until the closing reset
+      grows = grows && b->loadedSize() >= lastStored && b->showLoadedSize() >= lastShown;
+      lastStored = b->loadedSize();
+      lastShown = b->showLoadedSize();
+    }
+    return ok > 0;
+  }));
+  EXPECT_TRUE(grows) << "stored " << lastStored << ", shown " << lastShown;
+  EXPECT_EQ(lastStored, INT32_MAX);  // 3.2 GB stored, as far as 32 bits count
+  EXPECT_EQ(lastShown, INT32_MAX);
+  EXPECT_EQ(update_.verified.size(), 4u);
+}
+
 TEST_F(BundleLoadManagerTest, ResettingDuringTheDownloadEndsWithoutCallback) {
   Pack({{"lua", {}, {}}});
   bool& resetting = update_.resetting;
