@@ -1,5 +1,9 @@
 #include "sdk/core_layer.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "sdk/sdk_manager.h"
 
 namespace sdk {
@@ -10,7 +14,15 @@ class Layer final : public core::ISdkLayer {
   bool LogoutSucceeded() override { return SDKManager::isLogoutSucc; }
   bool AccountSwitchRequested() override { return SDKManager::isSwitchAcc; }
   void ClearAccountSwitch() override { SDKManager::isSwitchAcc = false; }
-  void Initialize() override { SDKManager::Instance().Initialize(); }
+  // The game loop follows a sign-out. A sign-in the platform told after that
+  // sign-out (the account changed on the platform's own view, both told in
+  // one frame, or while the game was paused) is the player's account now:
+  // it outlives the reset, as the sign-out already dropped the one before.
+  void Initialize() override {
+    std::optional<std::string> signedInSince = SDKManager::loginSDKCBInfo;
+    SDKManager::Instance().Initialize();
+    SDKManager::loginSDKCBInfo = std::move(signedInSince);
+  }
   void Init() override { SDKManager::Instance().Init(); }
 };
 }  // namespace

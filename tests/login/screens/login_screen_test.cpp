@@ -636,6 +636,39 @@ TEST_F(LoginScreen, EnteringGivesTheServerToTheClientAndLogsInWithTheSignInInfor
   EXPECT_EQ(p->m_LoginState, State::LOGIN);
 }
 
+// The platform's own view changes the account: the old one signs out and
+// the new one signs in, both told in one frame. The frame's end follows the
+// sign-out; entering then goes in with the account that signed in after it.
+// Told the other way round, the sign-out is the last word and entering signs
+// in again.
+TEST_F(LoginScreen, ASignInToldAfterASignOutInOneFrameIsTheAccountThatEnters) {
+  struct Row {
+    const char* what;
+    bool signOutFirst;
+    std::optional<std::string> password;  // handed to the login manager
+    int signInsAsked;
+  } rows[] = {
+      {"sign-out, then sign-in", true,
+       std::string(R"({"id":"new-account","token":"new-account","data":"","version":""})"), 0},
+      {"sign-in, then sign-out", false, std::nullopt, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    UI_Login_Panel_Update* p = Reboot(Servers(3));
+    ASSERT_NE(p, nullptr);
+    SdkSignsIn("old-account");
+    if (!r.signOutFirst) sdk::NativeSdkStandIn::SendLoginSuccess("new-account");
+    sdk::NativeSdkStandIn::SendLogout();
+    if (r.signOutFirst) sdk::NativeSdkStandIn::SendLoginSuccess("new-account");
+    Step();
+    EXPECT_FALSE(sdk::SDKManager::isLogoutSucc);  // the frame's end followed it
+    const int before = LoginCalls();
+    ASSERT_TRUE(TapPath("Node_SwitchServer/Button_ServerLogin"));
+    EXPECT_EQ(LoginCalls() - before, r.signInsAsked);
+    EXPECT_EQ(login::LoginManager::Instance()->Password(), r.password);
+  }
+}
+
 TEST_F(LoginScreen, AServerUnderMaintenanceIsRefusedWithTheHint) {
   UI_Login_Panel_Update* p = Boot({{1, "Maint", 4}});
   ASSERT_NE(p, nullptr);
