@@ -7,11 +7,6 @@ AnimationCtrl& ActorCtrlBase::EnsureAnimCtrl() {
   return *m_kAnimCtrl;
 }
 
-AnimationCtrl* ActorCtrlBase::MakeScriptAnimCtrl() {
-  scriptMade_.push_back(std::make_shared<AnimationCtrl>(this));
-  return scriptMade_.back().get();
-}
-
 void ActorCtrlBase::RunAfterRelease() {
   std::vector<std::function<void()>> actions;
   actions.swap(afterRelease_);

@@ -89,10 +89,6 @@ class ActorCtrlBase : public core::PoolCtrl {
   // Makes the control (bound to this actor) when there is none.
   AnimationCtrl& EnsureAnimCtrl();
 
-  // A control that scripts made for this actor (AnimationCtrl.New): kept
-  // alive by the actor, so that scripts never hold a freed one.
-  AnimationCtrl* MakeScriptAnimCtrl();
-
   // An action run once, the next time the actor goes back to its pool
   // (a doll that let its model die drops its use of the model asset then).
   void AfterRelease(std::function<void()> action) { afterRelease_.push_back(std::move(action)); }
@@ -105,7 +101,6 @@ class ActorCtrlBase : public core::PoolCtrl {
 
  private:
   std::vector<std::function<void()>> afterRelease_;
-  std::vector<std::shared_ptr<AnimationCtrl>> scriptMade_;
 };
 
 }  // namespace characters

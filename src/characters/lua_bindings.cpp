@@ -1,5 +1,6 @@
 #include "characters/lua_bindings.h"
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,32 @@
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/state.h"
+
+namespace characters {
+namespace {
+// A control a script made: its box shares it, so that it lives while a
+// script holds it or an actor plays with it, and goes with the script's
+// collection once neither does.
+struct ScriptAnimCtrl {
+  std::shared_ptr<AnimationCtrl> ctrl;
+};
+}  // namespace
+}  // namespace characters
+
+namespace lua {
+template <>
+struct Convert<characters::ScriptAnimCtrl> {
+  static void Push(lua_State* L, const characters::ScriptAnimCtrl& c) {
+    characters::AnimationCtrl* p = c.ctrl.get();
+    if (!p) {
+      lua_pushnil(L);
+      return;
+    }
+    PushObject(L, KeyOf<characters::AnimationCtrl>(), DynamicType(p), DynamicPointer(p), p, LifetimeOf(p), nullptr,
+               std::shared_ptr<void>(c.ctrl));
+  }
+};
+}  // namespace lua
 
 namespace characters {
 
@@ -43,11 +70,11 @@ void BindAnimation(lua::State& s) {
              {"RUN3", 35},       {"FALLDOWN1", 36}, {"SLIDE1", 37},     {"NONE", 38}});
   using C = AnimationCtrl;
   s.BindClass<C>("AnimationCtrl")
-      // The actor keeps the control alive; a script never holds a freed one.
+      // The script's box shares the control: a script never holds a freed one.
       .Static("New",
-              [](ActorCtrlBase* actor) -> C* {
+              [](ActorCtrlBase* actor) {
                 if (!actor) throw std::invalid_argument("AnimationCtrl.New: no actor");
-                return actor->MakeScriptAnimCtrl();
+                return ScriptAnimCtrl{std::make_shared<AnimationCtrl>(actor)};
               })
       .Method("SetAnimNames", &C::SetAnimNames)
       .Method("SetAnimName", [](C& c, int t, std::optional<std::string> v) { c.SetAnimName(Type(t), v.value_or("")); })

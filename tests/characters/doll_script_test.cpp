@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "camera/rt_camera_ctrl.h"
+#include "characters/animation_ctrl.h"
 #include "doll_fixture.h"
 #include "engine/animation/animation.h"
 #include "engine/physics/physics.h"
@@ -89,6 +91,43 @@ TEST_F(DollScriptTest, AScriptMakesADollPlaysItsActorAndReleasesIt) {
   EXPECT_EQ(other->LayerID(), engine::LayerMask::NameToLayer("UI"));
   // Wrong arguments are refused by name.
   EXPECT_FALSE(Run("AnimationCtrl.New(nil)"));
+}
+
+// A control a script makes lives while a script or the actor holds it: one
+// the script drops goes with the script's collection, however many a script
+// makes (one a frame, say) while the actor lives; the one the actor plays
+// with stays.
+TEST_F(DollScriptTest, AnAnimationControlTheScriptDroppedGoesWithItsCollection) {
+  lua::State& s = Scripts();
+  ASSERT_TRUE(Run(R"(
+    loaded = nil
+    DollControl.CreateDollAsync("Monster_Bear", 100, "CtrlDoll", nil, Vector3.New(0, 0, 0),
+      Vector3.New(0, 0, 0), DollTypeEnum.Monster, true, false, true, function(d) loaded = d end)
+  )"));
+  ASSERT_TRUE(FramesUntil([&] { return !s.GetGlobal("loaded").IsNil(); }));
+  ASSERT_TRUE(Run(R"(
+    actor = loaded.ActorCtrl
+    dropped = AnimationCtrl.New(actor)
+    kept = AnimationCtrl.New(actor)
+    kept:SetAnimNames()
+    local played = AnimationCtrl.New(actor)
+    played:SetAnimNames()
+    actor.m_kAnimCtrl = played
+    for i = 1, 200 do AnimationCtrl.New(actor):SetAnimNames() end
+  )"));
+  auto* dropped = s.GetGlobal("dropped").AsObject<characters::AnimationCtrl>();
+  ASSERT_NE(dropped, nullptr);
+  const std::weak_ptr<characters::AnimationCtrl> droppedOne = dropped->weak_from_this();
+  ASSERT_FALSE(droppedOne.expired());
+  ASSERT_TRUE(Run("dropped = nil collectgarbage() collectgarbage()"));
+  Frames(1);
+  EXPECT_TRUE(droppedOne.expired());
+  ASSERT_TRUE(Run(R"(
+    keptLength = kept:GetAnimLength(AnimType.IDLE)
+    playedLength = actor.m_kAnimCtrl:GetAnimLength(AnimType.IDLE)
+  )"));
+  EXPECT_DOUBLE_EQ(s.GetGlobal("keptLength").AsNumber(), 2.0f);
+  EXPECT_DOUBLE_EQ(s.GetGlobal("playedLength").AsNumber(), 2.0f);
 }
 
 // A model whose pool is at hand comes back inside the loader's call; the
