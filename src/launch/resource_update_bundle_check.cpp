@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <system_error>
 
 #include "assets/asset_bundle_module.h"
@@ -17,6 +18,7 @@
 #include "config/string_const.h"
 #include "config/value.h"
 #include "engine/core/debug.h"
+#include "engine/core/routine.h"
 #include "launch/config/notice_manager.h"
 #include "launch/resource_update_module.h"
 #include "launch/ui_res_update_panel.h"
@@ -210,35 +212,9 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
     IsContinueDownloadABFile = true;
     return;
   }
-  NoticeManager& notices = NoticeManager::Instance();
-  if (notices.CheckNoticeExist(NoticeInfoType::UpdateNotice)) {
-    const std::string size = util::FloatText(mb);
-    const std::string* pattern = config::StringConst::GetText(kPatchSizeButtonTextId);
-    const std::string btnText = util::DebugLog::Format(pattern ? *pattern : std::string("{0}"), {size});
+  if (NoticeManager::Instance().CheckNoticeExist(NoticeInfoType::UpdateNotice)) {
     if (ResourceUpdateModule* m = GetInst()) m->PausePlayLoadingImage();
-    // The gate stays shut until the player confirms.
-    auto onConfirm = [](engine::GameObject*) {
-      if (ResourceUpdateModule* m = GetInst()) m->OnConfirmPatchDownload();
-    };
-    // Forced past its once-a-day mark: the gate stays shut until the player
-    // answers, so the question must always reach the player.
-    if (!notices.ShowNoticeUI(NoticeInfoType::UpdateNotice, onConfirm, btnText, size, true)) {
-      // The server's notice cannot be put (a broken message, say): the
-      // question goes in the built-in words, so the gate still opens on the
-      // player's answer instead of waiting on a question nobody sees.
-      const std::string* builtIn = config::StringConst::GetText(NoticeManager::kUpdateSizeTextId);
-      const std::string message =
-          builtIn ? config::FormatComposite(*builtIn, {config::Value(static_cast<double>(mb))}) : size;
-      ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
-          "", message,
-          [] {
-            CloseMessageBox();
-            if (ResourceUpdateModule* m = GetInst()) m->OnConfirmPatchDownload();
-          },
-          "", "", false, true, true);
-    }
-    askingPatchQuestion_ = true;
-    engine::Debug::Log("[ResUpdate] asking the player to download the patch of " + size + " MB");
+    AskPatchQuestion(mb);
     return;
   }
   IsContinueDownloadABFile = true;
@@ -246,6 +222,55 @@ void ResourceUpdateModule::CheckPatchABFileDiff() {
   const std::string* text = config::StringConst::GetText(kUpdatingResourceTextId);
   SetUIText(text ? *text : std::string(), "", "");
   SetProcessBarShow(true, true);
+}
+
+namespace {
+// The patch question no box could show, put again after a pause while it
+// still waits for an answer.
+engine::Routine AskPatchQuestionLater(float mb) {
+  co_await engine::WaitForSecondsRealtime{ResourceUpdateModule::kUnaskedRetrySeconds};
+  ResourceUpdateModule* m = ResourceUpdateModule::GetInst();
+  if (m && m->IsAskingPatchQuestion() && !m->IsContinueDownloadABFile) m->AskPatchQuestion(mb);
+}
+}  // namespace
+
+void ResourceUpdateModule::AskPatchQuestion(float mb) {
+  NoticeManager& notices = NoticeManager::Instance();
+  const std::string size = util::FloatText(mb);
+  const std::string* pattern = config::StringConst::GetText(kPatchSizeButtonTextId);
+  const std::string btnText = util::DebugLog::Format(pattern ? *pattern : std::string("{0}"), {size});
+  // The gate stays shut until the player confirms.
+  auto onConfirm = [](engine::GameObject*) {
+    if (ResourceUpdateModule* m = GetInst()) m->OnConfirmPatchDownload();
+  };
+  askingPatchQuestion_ = true;
+  // Forced past its once-a-day mark: the gate stays shut until the player
+  // answers, so the question must always reach the player.
+  if (!notices.ShowNoticeUI(NoticeInfoType::UpdateNotice, onConfirm, btnText, size, true)) {
+    // The server's notice cannot be put (a broken message, say): the
+    // question goes in the built-in words, so the gate still opens on the
+    // player's answer instead of waiting on a question nobody sees.
+    const std::string* builtIn = config::StringConst::GetText(NoticeManager::kUpdateSizeTextId);
+    const std::string message =
+        builtIn ? config::FormatComposite(*builtIn, {config::Value(static_cast<double>(mb))}) : size;
+    const bool shown = ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+        "", message,
+        [] {
+          CloseMessageBox();
+          if (ResourceUpdateModule* m = GetInst()) m->OnConfirmPatchDownload();
+        },
+        "", "", false, true, true);
+    if (!shown) {
+      // No box either: no answer can come, and the gate would stay shut for
+      // good. The question is put again after a pause, never at every frame.
+      engine::Debug::LogError("[ResUpdate] no box can ask the player to download the patch of " + size +
+                              " MB; it is asked again in " +
+                              std::to_string(static_cast<int>(kUnaskedRetrySeconds)) + " s");
+      StartRoutine(AskPatchQuestionLater(mb));
+      return;
+    }
+  }
+  engine::Debug::Log("[ResUpdate] asking the player to download the patch of " + size + " MB");
 }
 
 void ResourceUpdateModule::OnConfirmPatchDownload() {

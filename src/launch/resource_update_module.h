@@ -424,6 +424,10 @@ class ResourceUpdateModule : public engine::Behaviour {
   void CheckPatchABFileDiff();
   // The downloaded bundles are read from the download folder from now on.
   void SetPatchFileListToDPath();
+  // Puts the large-patch question of `mb` megabytes to the player: in the
+  // server's update notice, else in the built-in words; when no box can show
+  // it either, it is put again after kUnaskedRetrySeconds of real time.
+  void AskPatchQuestion(float mb);
   // The player's yes to a large patch: the gate opens.
   void OnConfirmPatchDownload();
   // Whether the large-patch question is put to the player and waits for the

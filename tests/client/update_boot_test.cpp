@@ -1050,6 +1050,37 @@ TEST_F(UpdateBoot, ALargePatchWaitsForThePlayersAnswerEvenWhenSeenToday) {
   }
 }
 
+// A large patch whose question no box can show (the message box's template
+// is damaged, so neither the update notice's box nor the built-in one
+// comes): nothing is downloaded, and the question is put again by itself
+// after a pause, so that once the template is whole again the player sees
+// it and the OK downloads the patch.
+TEST_F(UpdateBoot, ALargePatchsQuestionNoBoxCouldShowIsAskedAgainOnceABoxCanShowIt) {
+  Prepare(1600000);
+  if (HasFatalFailure()) return;
+  const std::string templateFile = "demo/data/Resources/UIPrefab/UI_MessageBox_Local.prefab.json";
+  const std::string whole = tmp.Read(templateFile);
+  ASSERT_FALSE(whole.empty());
+  test_support::DamageBoxTemplate(tmp, "demo/data/");
+  Serve("demo/notice.json", kUpdateNotice);
+  Boot();
+  ASSERT_TRUE(FramesUntil([] {
+    auto* m = launch::ResourceUpdateModule::GetInst();
+    return m && m->IsAskingPatchQuestion();
+  }));
+  EXPECT_EQ(BoxText(), "<no box>");
+  tmp.Write(templateFile, whole);
+  engine::Resources::UnloadUnusedAssets();
+  ASSERT_TRUE(FramesUntil([] { return BoxText().rfind("Download ", 0) == 0; }))
+      << "the update waits on a question nobody sees";
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[ResUpdate] no box can ask the player to download the patch of"));
+  EXPECT_NE(BoxText().find(" MB of new resources?"), std::string::npos) << BoxText();
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 0u);
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), 1u);
+}
+
 // With --accept-patch the question is answered as a player answers it: a
 // tap through the injected input on the button of the box once it is on
 // show, in either form of the update notice (a message box, or the notice

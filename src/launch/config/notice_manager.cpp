@@ -231,7 +231,9 @@ bool NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
       pattern = *builtIn;
     }
     const std::string message = config::FormatComposite(pattern, {MessageArgument(url)});
-    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+    // No box came (its template cannot make one): nothing is shown and
+    // onClick never runs, as after an error.
+    return ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
         std::string(), message,
         [onClick] {
           // Closed first: the callback may put up a box of its own (the
@@ -240,7 +242,6 @@ bool NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
           if (onClick) onClick(nullptr);
         },
         std::string(), std::string(), false, true, true);
-    return true;
   }
 
   if (NoticePanel* panel = m_NoticePanel.get()) {
