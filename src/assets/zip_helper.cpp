@@ -442,8 +442,13 @@ std::optional<std::string> ZipHelper::ReadEntry(const std::string& zipPath, cons
   if (!zf) throw ZipError("cannot read entry " + entryName + " of " + zipPath + ": " + zip_strerror(r.za));
   std::string out(static_cast<std::size_t>(st.size), '\0');
   const zip_int64_t got = out.empty() ? 0 : zip_fread(zf, out.data(), out.size());
+  // libzip checks the entry's CRC only once its stream is read to the end,
+  // past the last byte: one more read must find the end and no error, or
+  // the bytes are not the ones the archive was made with.
+  char past = 0;
+  const zip_int64_t end = got < 0 ? 0 : zip_fread(zf, &past, 1);
   zip_fclose(zf);
-  if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
+  if (got < 0 || static_cast<zip_uint64_t>(got) != st.size || end != 0)
     throw ZipError("entry " + entryName + " of " + zipPath + " is damaged");
   return out;
 }

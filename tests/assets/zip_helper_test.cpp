@@ -208,6 +208,55 @@ TEST(ZipHelperTest, OneEntryIsReadByItsNameWithinItsLimit) {
   EXPECT_THROW(ZipHelper::ReadEntry(t.str("none.zip"), "first", 300), ZipError);
 }
 
+// An entry whose bytes no longer match the CRC the archive records for it is
+// damaged, however the damage came: its bytes are never handed out as good.
+// A stored entry damaged at its first or its last byte, a deflated one whose
+// recorded CRC (in its local and its central header) is damaged.
+TEST(ZipHelperTest, AnEntryThatFailsItsCrcIsNeverHandedOut) {
+  const std::string text = "version 1.0.0.1 of the client, as the package carries it";
+  enum class Damage { FirstByte, LastByte, RecordedCrc };
+  struct Case {
+    const char* what;
+    zip_int32_t method;
+    Damage damage;
+  } cases[] = {{"stored, first byte", ZIP_CM_STORE, Damage::FirstByte},
+               {"stored, last byte", ZIP_CM_STORE, Damage::LastByte},
+               {"deflated, recorded CRC", ZIP_CM_DEFLATE, Damage::RecordedCrc}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    int err = 0;
+    zip_t* za = zip_open(t.str("a.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    const zip_int64_t idx = zip_file_add(za, "lua_config_client", zip_source_buffer(za, text.data(), text.size(), 0), 0);
+    ASSERT_GE(idx, 0);
+    ASSERT_EQ(zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), c.method, 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+    ASSERT_EQ(ZipHelper::ReadEntry(t.str("a.zip"), "lua_config_client", 300), text);
+    std::string bytes = t.Read("a.zip");
+    std::vector<std::size_t> at;
+    if (c.damage == Damage::RecordedCrc) {
+      // The CRC lies 14 bytes into the local header, 16 into the central one.
+      const std::size_t local = bytes.find("PK\x03\x04"), central = bytes.find("PK\x01\x02");
+      ASSERT_NE(local, std::string::npos);
+      ASSERT_NE(central, std::string::npos);
+      at = {local + 14, central + 16};
+    } else {
+      const std::size_t data = bytes.find(text);
+      ASSERT_NE(data, std::string::npos);
+      at = {c.damage == Damage::FirstByte ? data : data + text.size() - 1};
+    }
+    for (std::size_t i : at) bytes[i] = static_cast<char>(bytes[i] ^ 0x01);
+    t.Write("a.zip", bytes);
+    try {
+      const std::optional<std::string> got = ZipHelper::ReadEntry(t.str("a.zip"), "lua_config_client", 300);
+      ADD_FAILURE() << "the damaged entry was handed out: " << got.value_or("<none>");
+    } catch (const ZipError& e) {
+      EXPECT_NE(std::string(e.what()).find("lua_config_client"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(StringCipherTest, DesKnownAnswerVector) {
   // The classic CBC example: key 0123456789abcdef, IV 1234567890abcdef.
   const std::string key("\x01\x23\x45\x67\x89\xab\xcd\xef", 8);
