@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
-#include <random>
 #include <vector>
 #include <thread>
 
@@ -372,9 +371,8 @@ void DownloadRoutine::StartAttempt() {
   if (!path_.empty()) {
     // Named as every atomic writer names its temporary file, so that a start
     // after a kill finds and removes it.
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
     t.path = path_;
-    t.tmpPath = path_ + ".tmp" + std::to_string(rng() % 1000000000ULL);
+    t.tmpPath = util::TemporaryPathFor(path_).string();
   }
   util::HttpOptions o;
   o.errorBuffer = t.errbuf;

@@ -47,12 +47,18 @@ bool IsInside(const fs::path& path, const fs::path& root) {
   return pi != p.end() && !pi->empty();
 }
 
+fs::path TemporaryPathFor(const fs::path& path) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  const std::string name = path.filename().string();
+  fs::path tmp = path;
+  tmp.replace_filename(name.substr(0, kTempNameBytes) + ".tmp" + std::to_string(rng() % 1000000000ULL));
+  return tmp;
+}
+
 AtomicFile::AtomicFile(fs::path path, FileAccess access, bool makeFolders) : path_(std::move(path)) {
   std::error_code ec;
   if (makeFolders && path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  tmp_ = path_;
-  tmp_ += ".tmp" + std::to_string(rng() % 1000000000ULL);
+  tmp_ = TemporaryPathFor(path_);
   // An owner-only file is created with its mode, so that it is never readable
   // by others, not even for a moment.
   const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;

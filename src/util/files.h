@@ -24,6 +24,14 @@ bool IsInside(const std::filesystem::path& path, const std::filesystem::path& ro
 // owner alone (mode 0600 from the moment it is created).
 enum class FileAccess { Default, OwnerOnly };
 
+// The temporary file beside `path` that an atomic write fills before its
+// rename: "<name>.tmp<digits>", the digits random. A target's name may
+// already take all of a file name's length, so at most kTempNameBytes
+// bytes of it go into the temporary name; a start after a kill finds the
+// leftovers by this form.
+inline constexpr std::size_t kTempNameBytes = 200;
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& path);
+
 // Writes the bytes to a temporary name beside the target, flushes it to the
 // disk and renames it over the target, then flushes the folder; missing
 // folders are made. A crash never leaves a half-written file under the real

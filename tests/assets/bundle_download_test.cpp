@@ -3,6 +3,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 #include "assets/asset_bundle_module.h"
 #include "assets/asset_load.h"
 #include "assets/bundle.h"
@@ -67,6 +69,31 @@ TEST_F(BundleDownloadTest, DownloadsAndSavesUnderTheRealNameOnlyWhenComplete) {
   EXPECT_EQ(server_->RequestCount("Android/patch"), 1u);
   EXPECT_EQ(m.GetDownLoadFileInfo("patch"), 0.0f);
   // No temporary file is left beside it.
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir_.path() / "persist/Android")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+// A bundle whose file name takes all the length a file name may have is
+// streamed to its temporary file and saved under its name like any other.
+TEST_F(BundleDownloadTest, ABundleNamedAsLongAsAFileNameMayBeIsSaved) {
+  const auto longest = static_cast<std::size_t>(::pathconf(dir_.str().c_str(), _PC_NAME_MAX));
+  ASSERT_GE(longest, 64u);
+  const std::string name(longest, 'l');
+  ASSERT_EQ(AssetBundleModule::BundleFileName(name), name);
+  BundleWriter w(name);
+  w.AddAsset("l", "text", std::string(30000, 'l'));
+  ASSERT_TRUE(w.Write(dir_.str("server/Android/long")));
+  std::filesystem::rename(dir_.path() / "server/Android/long", dir_.path() / "server/Android" / name);
+  const std::string bytes = *ReadFileBytes(dir_.str("server/Android/" + name));
+  auto& m = *AssetBundleModule::GetInst();
+  log_.Clear();
+  m.DownLoadAssetBundle(name, {});
+  ASSERT_TRUE(RunUntil([&] { return m.IsInDownLoadList(name); }));
+  const std::optional<std::string> saved = ReadFileBytes(dir_.str("persist/Android/" + name));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+  EXPECT_EQ(*saved, bytes);
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir_.path() / "persist/Android")) files += e.is_regular_file();
   EXPECT_EQ(files, 1);

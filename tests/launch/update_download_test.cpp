@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "assets/bundle_load_manager.h"
 #include "assets/bundle.h"
 #include "assets/file_util.h"
@@ -46,12 +48,19 @@ class UpdateDownload : public LaunchTest {
 TEST_F(UpdateDownload, SavedFilesLandBelowThePlatformFolderWhole) {
   // Overwriting a longer file leaves only the new content; an empty body
   // makes an empty file; a body across the write block size stays whole;
-  // missing subfolders are made.
+  // missing subfolders are made; a name as long as the file system takes
+  // is saved under it.
   tmp.Write(Local("old.bin"), std::string(10000, 'x'));
   const std::string big(4097, 'b');
+  const auto longest = static_cast<std::size_t>(::pathconf(tmp.path().c_str(), _PC_NAME_MAX));
+  ASSERT_GE(longest, 64u);
   struct Case {
     std::string name, bytes;
-  } cases[] = {{"old.bin", "new"}, {"empty.bin", ""}, {"big.bin", big}, {"sub/deeper/c", "c"}};
+  } cases[] = {{"old.bin", "new"},
+               {"empty.bin", ""},
+               {"big.bin", big},
+               {"sub/deeper/c", "c"},
+               {"sub/" + std::string(longest, 'n'), "long"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(ResourceUpdateModule::SaveBytesToFile(c.name, c.bytes));
@@ -62,7 +71,7 @@ TEST_F(UpdateDownload, SavedFilesLandBelowThePlatformFolderWhole) {
   int files = 0;
   for (const auto& e : fs::recursive_directory_iterator(tmp.path() / "persist/zqprj/assets/Windows"))
     files += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 4);
+  EXPECT_EQ(files, 5);
 }
 
 TEST_F(UpdateDownload, NamesThatWouldLeaveTheFolderAreRefused) {
