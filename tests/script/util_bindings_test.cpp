@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/core/application.h"
 #include "engine/core/time.h"
@@ -191,6 +193,47 @@ TEST_F(ScriptFixture, AnUploadReportsItsOutcomeToTheScript) {
   std::ifstream in(server.root() / "a.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "from a script");
   EXPECT_FALSE(log.Contains("from a script"));
+}
+
+// The threads of this process now.
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.is_directory() ? 1 : 0;
+  return n;
+}
+
+// A script that asks for many uploads in one go (a line each, a loop gone
+// wrong) gets every one of them to the server, a few connections at a time:
+// the client never holds a thread and a connection for each of them at
+// once, which a script could otherwise raise to thousands (past the
+// server's connections, whose refusals lost uploads).
+TEST_F(ScriptFixture, ManyUploadsAskedForAtOnceAllLandAFewAtATime) {
+  test_support::FtpsServer server("zqftp", "pw");
+  ASSERT_TRUE(server.running());
+  Start();
+  constexpr int kUploads = 150;
+  test_support::Watchdog watchdog(std::chrono::seconds(240));
+  const std::size_t before = ThreadCount();
+  ASSERT_TRUE(Run("FTPTool.SetUsrPwd('zqftp', 'pw') FTPTool.SetCaFile('" + server.certificate() + "')\n"
+                  "LANDED, FAILED = 0, 0\n"
+                  "for i = 1, " + std::to_string(kUploads) + " do\n"
+                  "  FTPTool.UploadStr('" + server.Url("line") + "' .. i .. '.txt', 'line ' .. i, function(ok, why)\n"
+                  "    if ok then LANDED = LANDED + 1 else FAILED = FAILED + 1; WHY = why end\n"
+                  "  end)\n"
+                  "end\n"));
+  std::size_t peak = ThreadCount();
+  while (Num("LANDED") + Num("FAILED") < kUploads) {
+    peak = std::max(peak, ThreadCount());
+    Step(0.016f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(Num("LANDED"), kUploads) << Str("WHY");
+  // A transfer takes a thread and at most one more for its data connection.
+  EXPECT_LE(peak, before + 2 * 8) << "threads before: " << before;
+  for (int i : {1, kUploads / 2, kUploads}) {
+    std::ifstream in(server.root() / ("line" + std::to_string(i) + ".txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "line " + std::to_string(i));
+  }
 }
 
 // An account is sent to the server as the USER and PASS lines, so one that

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,13 @@ constexpr long kRequestTimeoutSeconds = 100;
 constexpr long kStreamTimeoutSeconds = 300;
 // The largest remote file a download holds in memory.
 constexpr std::size_t kMaxDownloadBytes = std::size_t{16} << 20;
+// The transfers that run at once, each on a worker thread and a connection
+// of its own; the others wait their turn in the order they were asked for,
+// so that a script asking for thousands holds neither thousands of threads
+// nor as many connections (a server refuses those past its own limit).
+constexpr std::size_t kMaxTransfersAtOnce = 4;
+// Why a transfer given up at shutdown or at a reset failed.
+constexpr const char* kGivenUp = "given up (the client is stopping)";
 
 struct Account {
   std::string user;
@@ -41,12 +49,19 @@ struct Kept {
   std::string shown;
 };
 
+struct Job;
+
 struct ToolState {
   std::mutex mu;
   std::shared_ptr<const Account> account;  // none until set
   std::string caFile;
   std::vector<Kept> uploads;
   std::vector<Kept> downloads;
+  // The transfers waiting for a worker, the workers running and their
+  // threads' ends.
+  std::deque<std::unique_ptr<Job>> waiting;
+  std::size_t working = 0;
+  std::vector<std::future<void>> workers;
   // Raised to give up the transfers under way (downloads at shutdown,
   // everything at a reset); each transfer compares what it started with.
   std::atomic<unsigned> downloadsGivenUp{0};
@@ -120,12 +135,15 @@ struct Progress {
   FtpDataRelay* relay;
 };
 
+// Whether the tool has given up the request's kind since it was made.
+bool GivenUp(const Request& r) {
+  return r.allGivenUp != St().allGivenUp || (r.download && r.downloadsGivenUp != St().downloadsGivenUp);
+}
+
 // Gives the transfer up once the tool gives up its kind.
 int OnProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto* p = static_cast<const Progress*>(data);
-  const Request* r = p->request;
-  const bool givenUp = r->allGivenUp != St().allGivenUp ||
-                       (r->download && r->downloadsGivenUp != St().downloadsGivenUp);
+  const bool givenUp = GivenUp(*p->request);
   if (givenUp) p->relay->Abandon();
   return givenUp ? 1 : 0;
 }
@@ -219,7 +237,7 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   }
   const CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) {
-    std::string why = rc == CURLE_ABORTED_BY_CALLBACK ? "given up (the client is stopping)"
+    std::string why = rc == CURLE_ABORTED_BY_CALLBACK ? std::string(kGivenUp)
                       : download.tooLarge
                           ? "the remote file is larger than " + std::to_string(kMaxDownloadBytes >> 20) + " MiB"
                           : (error[0] ? error : curl_easy_strerror(rc));
@@ -229,25 +247,82 @@ FTPTool::Result Transfer(const Request& r, const std::vector<std::uint8_t>* uplo
   return {true, control.reply, r.download ? ToUtf8(ToUtf16(download.bytes)) : std::string()};
 }
 
-// Runs the transfer on a worker thread of its own and keeps its future in
-// `kept` (the finished ones are dropped on the way).
+// A transfer asked for, until a worker has run it.
+struct Job {
+  Request request;
+  std::vector<std::uint8_t> bytes;
+  FTPTool::Done done;
+  bool logReply = false;
+  std::promise<FTPTool::Result> result;
+};
+
+FTPTool::Result RunJob(Job& job) {
+  const Request& r = job.request;
+  // One given up while it waited never connects.
+  FTPTool::Result result =
+      GivenUp(r) ? FTPTool::Result{false, kGivenUp, {}} : Transfer(r, r.download ? nullptr : &job.bytes);
+  const std::string what = (r.download ? "download of " : "upload to ") + Shown(r.url);
+  // An upload given up at shutdown has had its line from the wait.
+  const bool saidAtShutdown = !r.download && r.allGivenUp != St().allGivenUp && St().shutdownGaveUp;
+  if (!result.ok && !saidAtShutdown) engine::Debug::LogError("[FTPTool]" + what + " failed: " + result.message);
+  else if (job.logReply) engine::Debug::Log("[FTPTool]" + what + ": " + result.message);
+  if (job.done) job.done(result);
+  return result;
+}
+
+// A worker: runs the waiting transfers one after the other until none is
+// left.
+void Work() {
+  for (;;) {
+    std::unique_ptr<Job> job;
+    {
+      std::lock_guard<std::mutex> lock(St().mu);
+      if (St().waiting.empty()) {
+        --St().working;
+        return;
+      }
+      job = std::move(St().waiting.front());
+      St().waiting.pop_front();
+    }
+    try {
+      job->result.set_value(RunJob(*job));
+    } catch (...) {
+      job->result.set_exception(std::current_exception());
+    }
+  }
+}
+
+// Queues the transfer for a worker, starting one while fewer than
+// kMaxTransfersAtOnce run, and keeps its future in `kept` (the finished
+// ones are dropped on the way).
 std::shared_future<FTPTool::Result> Launch(Request r, std::vector<std::uint8_t> bytes, FTPTool::Done done,
                                            bool logReply, std::vector<Kept> ToolState::*kept) {
+  auto job = std::make_unique<Job>();
   std::string shown = Shown(r.url);
-  std::shared_future<FTPTool::Result> f =
-      std::async(std::launch::async, [r = std::move(r), bytes = std::move(bytes), done = std::move(done), logReply] {
-        FTPTool::Result result = Transfer(r, r.download ? nullptr : &bytes);
-        const std::string what = (r.download ? "download of " : "upload to ") + Shown(r.url);
-        // An upload given up at shutdown has had its line from the wait.
-        const bool saidAtShutdown = !r.download && r.allGivenUp != St().allGivenUp && St().shutdownGaveUp;
-        if (!result.ok && !saidAtShutdown) engine::Debug::LogError("[FTPTool]" + what + " failed: " + result.message);
-        else if (logReply) engine::Debug::Log("[FTPTool]" + what + ": " + result.message);
-        if (done) done(result);
-        return result;
-      }).share();
+  job->request = std::move(r);
+  job->bytes = std::move(bytes);
+  job->done = std::move(done);
+  job->logReply = logReply;
+  std::shared_future<FTPTool::Result> f = job->result.get_future().share();
+  const auto ready = [](const auto& fut) { return fut.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
   std::lock_guard<std::mutex> lock(St().mu);
   auto& list = St().*kept;
-  std::erase_if(list, [](const Kept& u) { return u.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  std::erase_if(list, [&ready](const Kept& u) { return ready(u.done); });
+  St().waiting.push_back(std::move(job));
+  if (St().working < kMaxTransfersAtOnce) {
+    std::erase_if(St().workers, ready);
+    try {
+      St().workers.push_back(std::async(std::launch::async, &Work));
+      ++St().working;
+    } catch (...) {
+      // No thread to be had: a worker already running takes the transfer;
+      // without one it is refused here rather than left waiting for ever.
+      if (St().working == 0) {
+        St().waiting.pop_back();
+        throw;
+      }
+    }
+  }
   list.push_back({f, std::move(shown)});
   return f;
 }
@@ -337,6 +412,17 @@ std::vector<Kept> Take(std::vector<Kept> ToolState::*kept) {
 void WaitForAll(const std::vector<Kept>& list) {
   for (const Kept& k : list) k.done.wait();
 }
+
+// Waits until the workers have ended: once the transfers asked for have
+// ended, none is left waiting and every worker returns.
+void WaitForWorkers() {
+  std::vector<std::future<void>> workers;
+  {
+    std::lock_guard<std::mutex> lock(St().mu);
+    workers.swap(St().workers);
+  }
+  for (const std::future<void>& w : workers) w.wait();
+}
 }  // namespace
 
 void FTPTool::WaitForUploads(std::chrono::milliseconds wait) {
@@ -361,6 +447,7 @@ void FTPTool::WaitForUploads(std::chrono::milliseconds wait, std::chrono::steady
   }
   WaitForAll(Take(&ToolState::downloads));
   WaitForAll(uploads);
+  WaitForWorkers();
   St().shutdownGaveUp = false;
 }
 
@@ -371,6 +458,7 @@ namespace {
   ++St().allGivenUp;
   WaitForAll(Take(&ToolState::downloads));
   WaitForAll(Take(&ToolState::uploads));
+  WaitForWorkers();
   std::lock_guard<std::mutex> lock(St().mu);
   St().account.reset();
   St().caFile.clear();

@@ -47,9 +47,11 @@ class FTPTool {
   static std::string UserName();
   static bool HasAccount();
 
-  // Every transfer runs on a worker thread of its own and returns at once,
-  // so that none holds the caller (a stalled server would otherwise hold it
-  // for the request time-out); the future and `done` give its outcome.
+  // Every call returns at once and its transfer runs on a worker thread, so
+  // that none holds the caller (a stalled server would otherwise hold it
+  // for the request time-out); the future and `done` give its outcome. At
+  // most four transfers run at once; the others wait their turn in the
+  // order they were asked for.
 
   // The text as UTF-8 bytes, then UploadAsync.
   static std::shared_future<Result> UploadStr(const std::string& url, const std::string& text, Done done = {});

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
@@ -185,6 +187,33 @@ TEST(FtpTool, AnUploadStillUnderWayAtShutdownIsGivenUpAfterTheWait) {
   EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
   EXPECT_TRUE(log.Contains("[FTPTool]upload to " + url + " given up: it had not ended 0.3 s into the client's shutdown"));
   EXPECT_GE(peer.accepted(), 1);
+  engine::ResetWorld();
+}
+
+// Transfers past the few that run at once wait their turn without a
+// connection; at shutdown those still waiting are given up with the ones
+// under way, each in its line, and none of them connects.
+TEST(FtpTool, UploadsWaitingTheirTurnAtShutdownAreGivenUpWithoutConnecting) {
+  engine::ResetWorld();
+  test_support::StalledPeer peer;
+  ASSERT_GT(peer.port(), 0);
+  FTPTool::SetUsrPwd("zqftp", "pw");
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(peer.port()) + "/stalled";
+  engine::LogCapture log;
+  std::vector<std::shared_future<FTPTool::Result>> uploads;
+  for (int i = 0; i < 10; ++i) uploads.push_back(FTPTool::UploadStr(url + std::to_string(i) + ".txt", "x"));
+  // The running ones reach the peer, which never answers.
+  for (int i = 0; i < 500 && peer.accepted() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto start = std::chrono::steady_clock::now();
+  FTPTool::WaitForUploads(std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  for (const auto& u : uploads) {
+    ASSERT_EQ(u.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_FALSE(u.get().ok);
+  }
+  EXPECT_EQ(log.Count(engine::LogType::Error), 10u);
+  EXPECT_TRUE(log.Contains("[FTPTool]upload to " + url + "9.txt given up: it had not ended 0.3 s into the client's shutdown"));
+  EXPECT_EQ(peer.accepted(), 4);
   engine::ResetWorld();
 }
 
