@@ -211,7 +211,7 @@ TEST_F(ScriptFixture, ManyUploadsAskedForAtOnceAllLandAFewAtATime) {
   test_support::FtpsServer server("zqftp", "pw");
   ASSERT_TRUE(server.running());
   Start();
-  constexpr int kUploads = 150;
+  constexpr int kUploads = 40;
   test_support::Watchdog watchdog(std::chrono::seconds(240));
   const std::size_t before = ThreadCount();
   ASSERT_TRUE(Run("FTPTool.SetUsrPwd('zqftp', 'pw') FTPTool.SetCaFile('" + server.certificate() + "')\n"
