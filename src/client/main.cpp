@@ -5,8 +5,9 @@
 // run, after the same clean quit); 2 for a bad command line or an unreadable
 // --lua file; 1 when the folders cannot be used, a --lua probe or a
 // coroutine it started failed or the probe never ran, the --play demo
-// failed or ran out of frames before its end, or in a --play or --lua run
-// a script caused an error line.
+// failed or ran out of frames before its end, the --audio-wav file could not
+// be written to the run's end, or in a --play or --lua run a script caused
+// an error line.
 #include <malloc.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "client/probe.h"
 #include "client/quit_signals.h"
 #include "client/wiring.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/engine.h"
 #include "lua/script_faults.h"
 #include "util/http.h"
@@ -96,6 +98,11 @@ int main(int argc, char** argv) {
     code = 1;
   }
   client::Shutdown();
+  // The sound file that a write failed on (its error line was logged then)
+  // holds only part of the run.
+  if (!o.audio_wav.empty() && engine::AudioDevice::IsOpen() && !engine::AudioDevice::Get().wavFailure().empty() &&
+      code == 0)
+    code = 1;
   // A played demo or a probe's run whose scripts caused an error line (one
   // they raised or logged, or one the client logged for a call of theirs)
   // did not go well, however far it got: the last line names the first.

@@ -141,7 +141,11 @@ void AudioDevice::Render(double seconds) {
   alcRenderSamplesSOFT(static_cast<ALCdevice*>(device_), block_.data(), static_cast<ALCsizei>(frames));
   renderedFrames_ += frames;
   if (capture_) captured_.insert(captured_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(need));
-  if (wav_) sf_writef_float(static_cast<SNDFILE*>(wav_), block_.data(), frames);
+  if (wav_) {
+    const sf_count_t wrote = sf_writef_float(static_cast<SNDFILE*>(wav_), block_.data(), frames);
+    if (wrote > 0) wavFrames_ += wrote;
+    if (wrote != frames) FailWav(sf_strerror(static_cast<SNDFILE*>(wav_)));
+  }
 }
 
 void AudioDevice::SetCapture(bool on) {
@@ -167,13 +171,26 @@ bool AudioDevice::OpenWav(const std::string& path, std::string& error) {
   // Loud mixes are clipped, not wrapped round.
   sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   wav_ = f;
+  wavPath_ = path;
+  wavFrames_ = 0;
+  wavFailure_.clear();
   return true;
 }
 
 void AudioDevice::CloseWav() {
   if (!wav_) return;
-  sf_close(static_cast<SNDFILE*>(wav_));
+  SNDFILE* f = static_cast<SNDFILE*>(wav_);
   wav_ = nullptr;
+  // The header is written last, with the count of what the file holds.
+  if (sf_close(f) != 0 && wavFailure_.empty()) FailWav(sf_strerror(nullptr));
+}
+
+void AudioDevice::FailWav(const std::string& why) {
+  wavFailure_ = "the audio file '" + wavPath_ + "' could not be written on: " + why + " (it holds the first " +
+                std::to_string(static_cast<double>(wavFrames_) / kFrequency) + " s)";
+  Debug::LogError("[Audio] " + wavFailure_);
+  // What it holds stays a whole WAV file; nothing more is written to it.
+  CloseWav();
 }
 
 unsigned AudioDevice::NewSource() {

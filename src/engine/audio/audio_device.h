@@ -42,9 +42,13 @@ class AudioDevice {
 
   // Writes every frame rendered from now on to a 16-bit stereo WAV file,
   // which CloseWav completes. False with the reason when it cannot be made.
+  // A write that fails (a full disk) logs one error naming the file and
+  // why, completes the file with what it holds, and writes no more.
   bool OpenWav(const std::string& path, std::string& error);
   void CloseWav();
   bool writingWav() const { return wav_ != nullptr; }
+  // Why the file could not be written to its end ("" while it could).
+  const std::string& wavFailure() const { return wavFailure_; }
 
   // A mixer voice; 0 when OpenAL has none left (the sound stays silent).
   unsigned NewSource();
@@ -59,6 +63,7 @@ class AudioDevice {
  private:
   AudioDevice();
   void OpenLoopback();
+  void FailWav(const std::string& why);
 
   void* device_ = nullptr;
   void* context_ = nullptr;
@@ -70,6 +75,9 @@ class AudioDevice {
   double pending_ = 0.0;
   std::int64_t renderedFrames_ = 0;
   void* wav_ = nullptr;
+  std::string wavPath_;
+  std::int64_t wavFrames_ = 0;
+  std::string wavFailure_;
   int sourcesInUse_ = 0;
   bool warnedNoSource_ = false;
 };
