@@ -1,19 +1,21 @@
 // The mixed sound that the built client writes to a file (--audio-wav): a
 // WAV file as long as the run's game time, on a tmpfs of its own in a mount
 // namespace of its own (util-linux's unshare). A disk without room for the
-// whole run fails the run: one error line names the file and why, and the
-// file keeps a readable WAV of what was written.
+// whole run, or a run longer than a WAV file holds, fails the run: one error
+// line names the file and why, and the file keeps a readable WAV of what was
+// written, its header counting what it holds.
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "client_test_support.h"
-#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
 #include "support/process.h"
 
@@ -27,50 +29,72 @@ std::size_t Count(const std::vector<std::string>& lines, const std::string& text
       std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
 }
 
-TEST(AudioFile, HoldsTheRunsGameTimeAndADiskWithoutRoomFailsTheRunInOneLine) {
-  // 300 frames of 1/60 s: 5 s, 240000 frames of 4 bytes, some 960 kB.
-  constexpr std::int64_t kRunFrames = 5 * engine::AudioDevice::kFrequency;
+TEST(AudioFile, HoldsTheRunsGameTimeAndAFileThatCannotTakeItAllFailsTheRunInOneLine) {
+  // A run of 300 frames of 1/60 s is 5 s: 240000 frames of 4 bytes, some
+  // 960 kB; one of 2300 frames of 10 s passes the 4 GiB that a WAV file
+  // counts in its header (the most it holds: 1073741814 frames).
+  constexpr std::int64_t kShortRun = 5 * engine::AudioDevice::kFrequency;
+  constexpr std::int64_t kMostFrames = 1073741814;
   struct Case {
-    const char* room;
+    const char* room;  // the tmpfs the file is written on; none: the test's own folder
+    const char* frames;
+    const char* dt;
     int status;
-    bool full;
+    const char* why;  // the error line's reason; none: no error line
+    std::int64_t holds;  // the frames the file holds; -1: fewer than the run's
   };
-  for (const Case& c : {Case{"16m", 0, false}, Case{"200k", 1, true}}) {
-    SCOPED_TRACE(c.room);
+  for (const Case& c : {Case{"16m", "300", "0.016666668", 0, nullptr, kShortRun},
+                        Case{"200k", "300", "0.016666668", 1, "System error : No space left on device", -1},
+                        Case{nullptr, "2300", "10", 1, "a WAV file holds at most 4 GiB", kMostFrames}}) {
+    SCOPED_TRACE(c.room ? c.room : "the test's folder");
     client_test::TempDir tmp;
+    if (!c.room)
+      ASSERT_GT(std::filesystem::space(tmp.path()).available, std::uintmax_t{5} << 30)
+          << "the file of 4 GiB needs room in " << tmp.path();
     const std::string disk = tmp.str("disk");
     const std::string wav = disk + "/mix.wav";
-    // The client's standard error alone, then its status; the file is kept
-    // out of the namespace, whose tmpfs goes with it.
-    const std::string script = "mkdir -p '" + disk + "' && mount -t tmpfs -o size=" + c.room + " tmpfs '" + disk +
-                               "' || exit 77\n'" + kClient + "' --offline --data '" + kData + "' --persistent '" +
-                               tmp.str("p") + "' --frames 300 --dt 0.016666668 --audio-wav '" + wav +
-                               "' 2>&1 >/dev/null\necho \"status: $?\"\ncp '" + wav + "' '" + tmp.str("kept.wav") +
-                               "'\n";
+    // The client's standard error alone, then its status, in a report read
+    // once the run has ended (a long run says nothing for seconds); a file on
+    // a tmpfs is kept out of the namespace, whose tmpfs goes with it.
+    const std::string mount = c.room ? "mount -t tmpfs -o size=" + std::string(c.room) + " tmpfs '" + disk + "' || exit 77\n" : "";
+    const std::string kept = c.room ? tmp.str("kept.wav") : wav;
+    const std::string script = "exec >'" + tmp.str("report") + "' 2>&1\nmkdir -p '" + disk + "' || exit 76\n" + mount +
+                               "'" + kClient + "' --offline --data '" + kData + "' --persistent '" + tmp.str("p") +
+                               "' --frames " + c.frames + " --dt " + c.dt + " --audio-wav '" + wav +
+                               "' 2>&1 >/dev/null\necho \"status: $?\"\n" +
+                               (c.room ? "cp '" + wav + "' '" + kept + "'\n" : "");
     test_support::Process shell({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script});
     ASSERT_TRUE(shell.started());
-    const std::vector<std::string> lines = shell.RestOfOutput();
     const int status = shell.Wait();
+    std::vector<std::string> lines;
     std::string output;
-    for (const auto& l : lines) output += l + "\n";
+    std::ifstream report(tmp.str("report"));
+    for (std::string l; std::getline(report, l);) {
+      lines.push_back(l);
+      output += l + "\n";
+    }
     ASSERT_NE(status, 77) << "no tmpfs in a mount namespace of its own here: " << output;
     EXPECT_EQ(Count(lines, "status: " + std::to_string(c.status)), 1u) << output;
-    EXPECT_EQ(Count(lines, "[Error]"), c.full ? 1u : 0u) << output;
-    if (c.full) EXPECT_EQ(Count(lines, "[Audio] the audio file '" + wav + "' could not be written on: "), 1u) << output;
+    EXPECT_EQ(Count(lines, "[Error]"), c.why ? 1u : 0u) << output;
+    if (c.why)
+      EXPECT_EQ(Count(lines, "[Audio] the audio file '" + wav + "' could not be written on: " + c.why), 1u) << output;
 
     // What was written reads as a WAV file whose header counts the frames it holds.
-    std::ifstream in(tmp.str("kept.wav"), std::ios::binary);
-    auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    engine::SoundFileReader reader(bytes);
-    ASSERT_TRUE(reader.ok()) << reader.error();
-    EXPECT_EQ(reader.channels(), 2);
-    EXPECT_EQ(static_cast<std::int64_t>(bytes->size()), 44 + reader.frames() * 4);
-    if (c.full) {
-      EXPECT_GT(reader.frames(), 0);
-      EXPECT_LT(reader.frames(), kRunFrames);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(kept.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_close(f);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(kept)), 44 + info.frames * 4);
+    if (c.holds < 0) {
+      EXPECT_GT(info.frames, 0);
+      EXPECT_LT(info.frames, kShortRun);
     } else {
-      EXPECT_NEAR(static_cast<double>(reader.frames()), static_cast<double>(kRunFrames), 2.0);
+      EXPECT_NEAR(static_cast<double>(info.frames), static_cast<double>(c.holds), 2.0);
     }
+    // The test's folder goes at once: a file of 4 GiB is no leftover.
+    std::filesystem::remove(wav);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <AL/efx.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/audio/audio.h"
@@ -29,6 +30,10 @@ AudioDevice*& Instance() {
   static AudioDevice* d = nullptr;
   return d;
 }
+
+// The most frames a 16-bit stereo WAV file holds: its RIFF size (the file
+// less 8 bytes: 36 of header and the samples) is a 32-bit count.
+constexpr std::int64_t kWavMostFrames = (std::int64_t{0xFFFFFFFF} - 36) / (2 * AudioDevice::kChannels);
 
 // OpenAL Soft's stand-in backend when no output works: it discards the mix,
 // which is no device to hear.
@@ -142,9 +147,13 @@ void AudioDevice::Render(double seconds) {
   renderedFrames_ += frames;
   if (capture_) captured_.insert(captured_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(need));
   if (wav_) {
-    const sf_count_t wrote = sf_writef_float(static_cast<SNDFILE*>(wav_), block_.data(), frames);
+    // A WAV file counts its bytes in 32 bits: the frames past that are not
+    // written, and the file ends with a header that still counts them right.
+    const std::int64_t put = std::min(frames, kWavMostFrames - wavFrames_);
+    const sf_count_t wrote = put > 0 ? sf_writef_float(static_cast<SNDFILE*>(wav_), block_.data(), put) : 0;
     if (wrote > 0) wavFrames_ += wrote;
-    if (wrote != frames) FailWav(sf_strerror(static_cast<SNDFILE*>(wav_)));
+    if (wrote != put) FailWav(sf_strerror(static_cast<SNDFILE*>(wav_)));
+    else if (put < frames) FailWav("a WAV file holds at most 4 GiB");
   }
 }
 

@@ -42,8 +42,9 @@ class AudioDevice {
 
   // Writes every frame rendered from now on to a 16-bit stereo WAV file,
   // which CloseWav completes. False with the reason when it cannot be made.
-  // A write that fails (a full disk) logs one error naming the file and
-  // why, completes the file with what it holds, and writes no more.
+  // A write that fails (a full disk), or a file that would pass the 4 GiB
+  // a WAV file holds, logs one error naming the file and why, completes the
+  // file with what it holds, and writes no more.
   bool OpenWav(const std::string& path, std::string& error);
   void CloseWav();
   bool writingWav() const { return wav_ != nullptr; }
