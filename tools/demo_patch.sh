@@ -26,6 +26,8 @@
 # gains "[new]", on the cell of "[gem]".
 # With DEMO_PATCH_SOUND set, the patch also changes the sound effects bundle
 # "audiose": its "ui_click" sounds as "ui_open" does.
+# With DEMO_PATCH_AUDIO_ROW set (an audio id), the patch's audio table
+# "ui/AudioConfig" lacks that id's row.
 # With DEMO_LOGIN_ADDR and DEMO_GAME_ADDR set (host:port of a login server
 # and of a game server), the server list offers one server, "demo" (zone 1,
 # state NEW), on those addresses; without them it offers none.
@@ -87,6 +89,19 @@ with open(path, encoding="utf-8") as f:
     table = json.load(f)
 stage = table["id"].index(1001)
 table["step_index"][stage] = [e for e in table["step_index"][stage] if e != 1101]
+with open(path, "w", encoding="utf-8") as f:
+    json.dump(table, f, ensure_ascii=False)
+PY
+fi
+if [ -n "${DEMO_PATCH_AUDIO_ROW:-}" ]; then
+  python3 - "$src/config/ui/AudioConfig.json" "$DEMO_PATCH_AUDIO_ROW" <<'PY'
+import json, sys
+path, gone = sys.argv[1], int(sys.argv[2])
+with open(path, encoding="utf-8") as f:
+    table = json.load(f)
+row = table["id"].index(gone)
+for cells in table.values():
+    del cells[row]
 with open(path, "w", encoding="utf-8") as f:
     json.dump(table, f, ensure_ascii=False)
 PY

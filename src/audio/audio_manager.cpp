@@ -130,12 +130,17 @@ void AudioManager::LoadAudioConfigs() {
                                          ? TableSourceHook()()
                                          : assets::ResourceManager::LoadMultiVersionConfigBytes("ui/AudioConfig");
   if (!bytes) return;
+  // The table read now is the whole table: a row that a patch has removed
+  // since the last Init goes with it (sounds in use keep their records).
+  // A table that fails to load leaves the one there was.
+  std::map<int, std::shared_ptr<const AudioConfig>> configs;
   for (const config::ConfigRow& row : config::JsonManager::ParseConfigRows(std::move(*bytes))) {
     const int id = row.GetInt("id");
     auto record = std::make_shared<AudioConfig>();
     record->ParseConfig(row);
-    audioConfigs_[id] = std::move(record);
+    configs[id] = std::move(record);
   }
+  audioConfigs_ = std::move(configs);
 }
 
 // ---- instances ---------------------------------------------------------------------

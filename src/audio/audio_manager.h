@@ -55,8 +55,9 @@ class AudioManager : public core::Manager {
   using TableSource = std::function<std::optional<std::string>()>;
   static void SetTableSource(TableSource source);
 
-  // Loads the audio table, makes the source root and the listener, and
-  // subscribes to scene loads (once per manager).
+  // Loads the audio table (in place of the one an earlier Init loaded),
+  // makes the source root and the listener, and subscribes to scene loads
+  // (once per manager).
   void Init();
   // Stops every sound in use and forgets the table and the cached effect
   // clips; the manager is uninitialised until the next Init.

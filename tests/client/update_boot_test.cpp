@@ -416,6 +416,31 @@ TEST_F(UpdateBoot, ASoundThatAPatchChangedSoundsInTheSessionAfterIt) {
   EXPECT_GT(patched, shipped) << "the session before's click sounded after the patch";
 }
 
+// An audio id whose row a patch removed plays nothing in the session after
+// the patch, as any id the table lacks: the warning names it. The session
+// before read the old table, which had the row.
+TEST_F(UpdateBoot, ASoundIdWhoseRowAPatchRemovedPlaysNothingInTheSessionAfterIt) {
+  Prepare(0, "DEMO_PATCH_AUDIO_ROW=202");
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(BootTheShippedPackageToLogin());
+  auto plays = [] {
+    auto* audio = dynamic_cast<audio::AudioManager*>(script::LuaHelper::GetAudioManager());
+    engine::AudioSource* source = audio ? audio->Play(audio::SoundType::SE, 202) : nullptr;
+    if (source) audio->Stop(source);
+    return source != nullptr;
+  };
+  ASSERT_TRUE(plays());
+
+  ASSERT_NO_FATAL_FAILURE(ReturnForThePatch());
+  log.Clear();
+  EXPECT_FALSE(plays()) << "the row the patch removed played in the session after it";
+  EXPECT_TRUE(log.Contains("Can't play audio for id=202"));
+  // The rows the patch kept play on.
+  auto* audio = dynamic_cast<audio::AudioManager*>(script::LuaHelper::GetAudioManager());
+  ASSERT_NE(audio, nullptr);
+  EXPECT_NE(audio->Play(audio::SoundType::SE, 201), nullptr);
+}
+
 // The login screen releases the update module when it comes up; the cache
 // reset the player confirms there still deletes the cached files and the
 // update's preferences before the launch goes back to the update check,
