@@ -3,9 +3,11 @@
 // namespace of its own (util-linux's unshare). A disk without room for the
 // whole run, or a run longer than a WAV file holds, fails the run: one error
 // line names the file and why, and the file keeps a readable WAV of what was
-// written, its header counting what it holds.
+// written, its header counting what it holds. A run killed leaves a file
+// whose header counts what it holds but its last second.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -95,6 +97,51 @@ TEST(AudioFile, HoldsTheRunsGameTimeAndAFileThatCannotTakeItAllFailsTheRunInOneL
     }
     // The test's folder goes at once: a file of 4 GiB is no leftover.
     std::filesystem::remove(wav);
+  }
+}
+
+// A run ended by a signal that the client cannot answer (SIGKILL), or does
+// not (SIGHUP, the terminal closed), never completes the file: its header
+// still counts what the file holds, but for the last second at most.
+TEST(AudioFile, ARunEndedByASignalItDoesNotAnswerLeavesAFileWhoseHeaderCountsWhatItHolds) {
+  constexpr std::int64_t kSecond = engine::AudioDevice::kFrequency;
+  for (int sig : {SIGKILL, SIGHUP}) {
+    SCOPED_TRACE(sig == SIGKILL ? "SIGKILL" : "SIGHUP");
+    client_test::TempDir tmp;
+    // A probe's routine prints in every frame: the run's progress.
+    tmp.Write("p.lua", "coroutine.start(function()\n"
+                       "  local n = 0\n"
+                       "  while true do n = n + 1 print('frame work', n) coroutine.step() end\n"
+                       "end)\n");
+    const std::string wav = tmp.str("mix.wav");
+    test_support::Process client({kClient, "--offline", "--data", kData, "--persistent", tmp.str("p"), "--lua",
+                                  tmp.str("p.lua"), "--dt", "0.016666668", "--audio-wav", wav});
+    ASSERT_TRUE(client.started());
+    // Past 5 s of the run's time: 300 frames of 1/60 s.
+    const std::vector<std::string> lines = client.LinesUntil("frame work\t300", 60);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_NE(lines.back().find("frame work\t300"), std::string::npos) << client.Errors();
+    EXPECT_EQ(client.Stop(sig), -1);  // killed, not ended by itself
+
+    // The header's own counts, as a reader of the file takes them: the RIFF
+    // chunk's size (all that follows it) and the samples' chunk's size.
+    // (libsndfile reads on past a samples' chunk of size 0; readers that
+    // keep to the counts find an empty file or none.)
+    std::ifstream in(wav, std::ios::binary);
+    unsigned char header[44] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header));
+    auto count = [&](int at) {
+      return static_cast<std::int64_t>(header[at]) | static_cast<std::int64_t>(header[at + 1]) << 8 |
+             static_cast<std::int64_t>(header[at + 2]) << 16 | static_cast<std::int64_t>(header[at + 3]) << 24;
+    };
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(header) + 36, 4), "data");
+    const std::int64_t samples = count(40);
+    const auto held = static_cast<std::int64_t>(std::filesystem::file_size(wav)) - 44;
+    EXPECT_EQ(count(4), 36 + samples);
+    EXPECT_GE(samples, 4 * kSecond * 4);
+    EXPECT_LE(samples, held);
+    // Not counted: less than a second and a frame's part.
+    EXPECT_LT(held - samples, (kSecond + kSecond / 60) * 4);
   }
 }
 

@@ -152,8 +152,18 @@ void AudioDevice::Render(double seconds) {
     const std::int64_t put = std::min(frames, kWavMostFrames - wavFrames_);
     const sf_count_t wrote = put > 0 ? sf_writef_float(static_cast<SNDFILE*>(wav_), block_.data(), put) : 0;
     if (wrote > 0) wavFrames_ += wrote;
-    if (wrote != put) FailWav(sf_strerror(static_cast<SNDFILE*>(wav_)));
-    else if (put < frames) FailWav("a WAV file holds at most 4 GiB");
+    if (wrote != put) {
+      FailWav(sf_strerror(static_cast<SNDFILE*>(wav_)));
+    } else if (put < frames) {
+      FailWav("a WAV file holds at most 4 GiB");
+    } else if (wavFrames_ - wavCounted_ >= kFrequency) {
+      // The header counts what the file holds as it grows, a second at a
+      // time: a run that ends without closing the file (a signal the client
+      // does not answer, a crash) leaves one that counts all but its last
+      // second, not one that counts nothing.
+      sf_command(static_cast<SNDFILE*>(wav_), SFC_UPDATE_HEADER_NOW, nullptr, 0);
+      wavCounted_ = wavFrames_;
+    }
   }
 }
 
@@ -182,6 +192,7 @@ bool AudioDevice::OpenWav(const std::string& path, std::string& error) {
   wav_ = f;
   wavPath_ = path;
   wavFrames_ = 0;
+  wavCounted_ = 0;
   wavFailure_.clear();
   return true;
 }

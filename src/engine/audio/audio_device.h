@@ -41,7 +41,8 @@ class AudioDevice {
   void ClearCaptured() { captured_.clear(); }
 
   // Writes every frame rendered from now on to a 16-bit stereo WAV file,
-  // which CloseWav completes. False with the reason when it cannot be made.
+  // which CloseWav completes (its header counts what it holds meanwhile, up
+  // to the last second). False with the reason when it cannot be made.
   // A write that fails (a full disk), or a file that would pass the 4 GiB
   // a WAV file holds, logs one error naming the file and why, completes the
   // file with what it holds, and writes no more.
@@ -78,6 +79,7 @@ class AudioDevice {
   void* wav_ = nullptr;
   std::string wavPath_;
   std::int64_t wavFrames_ = 0;
+  std::int64_t wavCounted_ = 0;  // the frames its header counts
   std::string wavFailure_;
   int sourcesInUse_ = 0;
   bool warnedNoSource_ = false;
