@@ -132,13 +132,19 @@ void AudioManager::LoadAudioConfigs() {
   if (!bytes) return;
   // The table read now is the whole table: a row that a patch has removed
   // since the last Init goes with it (sounds in use keep their records).
-  // A table that fails to load leaves the one there was.
+  // A table that fails half-way leaves the one there was, with the rows
+  // read before the failure put in, and the failure goes to the caller.
   std::map<int, std::shared_ptr<const AudioConfig>> configs;
-  for (const config::ConfigRow& row : config::JsonManager::ParseConfigRows(std::move(*bytes))) {
-    const int id = row.GetInt("id");
-    auto record = std::make_shared<AudioConfig>();
-    record->ParseConfig(row);
-    configs[id] = std::move(record);
+  try {
+    for (const config::ConfigRow& row : config::JsonManager::ParseConfigRows(std::move(*bytes))) {
+      const int id = row.GetInt("id");
+      auto record = std::make_shared<AudioConfig>();
+      record->ParseConfig(row);
+      configs[id] = std::move(record);
+    }
+  } catch (...) {
+    for (auto& entry : configs) audioConfigs_[entry.first] = std::move(entry.second);
+    throw;
   }
   audioConfigs_ = std::move(configs);
 }
