@@ -105,10 +105,10 @@ void EmojiText::OnPopulateMesh(engine::VertexHelper& vh) {
     if (!q.emoji) GlyphQuad(layout, q.unit, tint, quad);
     vh.AddUIVertexQuad(quad);
   }
-  if (IsHandleHref) FillLinkBoxes(vh);
+  if (IsHandleHref) FillLinkBoxes(vh, layout);
 }
 
-void EmojiText::FillLinkBoxes(const engine::VertexHelper& vh) {
+void EmojiText::FillLinkBoxes(const engine::VertexHelper& vh, const engine::TextLayout& layout) {
   const std::vector<std::int32_t>& quadOf = walker_.quadOfUnit();
   const auto units = static_cast<std::int32_t>(quadOf.size());
   for (HrefInfo& h : hrefs_) {
@@ -124,21 +124,24 @@ void EmojiText::FillLinkBoxes(const engine::VertexHelper& vh) {
       }
       continue;
     }
-    // The vertices of the quads drawn for the link's characters, each quad once.
+    // The vertices of the quads drawn for the link's characters, each quad
+    // once, and the line each stands on.
     linkVertices_.clear();
+    linkLines_.clear();
     std::int32_t last = -1;
     for (std::int32_t u = first; u < first + count && u < units; ++u) {
       const std::int32_t q = quadOf[static_cast<std::size_t>(u)];
       if (q < 0 || q == last) continue;
       last = q;
+      linkLines_.push_back(layout.LineOfUnit(u));
       for (int k = 0; k < 4; ++k)
         linkVertices_.push_back(vh.vertices()[static_cast<std::size_t>(q) * 4 + static_cast<std::size_t>(k)].position);
     }
     if (linkVertices_.empty()) continue;
-    // A plain text's rule over the gathered quads: a vertex left of the box
-    // starts the next line's box.
+    // A plain text's rule over the gathered quads: a vertex left of the box,
+    // or a quad on another line, starts the next line's box.
     std::vector<HrefInfo> one{HrefInfo{0, static_cast<std::int32_t>(linkVertices_.size()) - 1, {}, {}}};
-    links::FillBoxes(one, linkVertices_);
+    links::FillBoxes(one, linkVertices_, linkLines_);
     h.boxes = std::move(one.front().boxes);
   }
 }

@@ -63,7 +63,7 @@ class EmojiText : public engine::Text, public engine::IPointerClickHandler {
   const void* MeshSource() const override;
 
  private:
-  void FillLinkBoxes(const engine::VertexHelper& vh);
+  void FillLinkBoxes(const engine::VertexHelper& vh, const engine::TextLayout& layout);
   // The generation settings the preferred sizes measure with.
   engine::TextGeneration MeasureSettings() const;
 
@@ -72,6 +72,7 @@ class EmojiText : public engine::Text, public engine::IPointerClickHandler {
   EmojiLineWalker walker_;
   std::vector<EmojiLineWalker::Name> names_;
   std::vector<engine::Vector3> linkVertices_;
+  std::vector<std::int32_t> linkLines_;  // the line of each quad of linkVertices_
   std::uint64_t builtIndex_ = 0;  // the emoji index's version at the last build
   mutable std::shared_ptr<const engine::TextLayout> displayLayout_;
 };

@@ -78,18 +78,27 @@ void BuildDisplayText(std::string_view t, std::string& out, std::vector<HrefInfo
   out.append(t.substr(copied));
 }
 
-void FillBoxes(std::vector<HrefInfo>& hrefs, std::span<const engine::Vector3> vertices) {
+void FillBoxes(std::vector<HrefInfo>& hrefs, std::span<const engine::Vector3> vertices,
+               std::span<const std::int32_t> lineOfQuad) {
   const auto count = static_cast<std::int64_t>(vertices.size());
+  const auto lines = static_cast<std::int64_t>(lineOfQuad.size());
+  const auto lineAt = [&](std::int64_t j) { return j / 4 < lines ? lineOfQuad[static_cast<std::size_t>(j / 4)] : -1; };
   for (HrefInfo& h : hrefs) {
     h.boxes.clear();
     if (h.startIndex >= count) continue;
     engine::Vector2 lo(vertices[static_cast<std::size_t>(h.startIndex)]);
     engine::Vector2 hi = lo;
+    std::int32_t line = lineAt(h.startIndex);
     for (std::int64_t j = h.startIndex; j < h.endIndex && j < count; ++j) {
       const engine::Vector2 p(vertices[static_cast<std::size_t>(j)]);
-      if (p.x < lo.x) {
+      // A quad of a later line starts its box also where that line begins
+      // at or right of the box's left edge: one box over both lines would
+      // take in the text after the link on the shorter one.
+      const std::int32_t at = j % 4 == 0 ? lineAt(j) : line;
+      if (p.x < lo.x || at != line) {
         h.boxes.push_back(engine::Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
         lo = hi = p;
+        line = at;
       } else {
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);

@@ -37,8 +37,11 @@ bool FindLink(std::string_view text, std::size_t at, std::size_t& end, std::size
 // (refilled); `hrefs` gets one record per link, without rectangles.
 void BuildDisplayText(std::string_view text, std::string& out, std::vector<HrefInfo>& hrefs);
 // Refills each record's rectangles from the vertex positions: a vertex left
-// of the current box starts the next line's box.
-void FillBoxes(std::vector<HrefInfo>& hrefs, std::span<const engine::Vector3> vertices);
+// of the current box starts the next line's box, and so does the first
+// vertex of a quad on another line than the box's, when `lineOfQuad` gives
+// the line of each quad (four vertices from a multiple of four).
+void FillBoxes(std::vector<HrefInfo>& hrefs, std::span<const engine::Vector3> vertices,
+               std::span<const std::int32_t> lineOfQuad = {});
 
 }  // namespace links
 }  // namespace ui

@@ -70,6 +70,7 @@ void InlinePicText::ReserveText(std::size_t bytes) {
   engine::KeptRoom<std::string>::Reserve(processedText_, bytes);
   engine::KeptRoom<std::string>::Reserve(populateStash_, bytes);
   vertices_.reserve(4 * std::min<std::size_t>(bytes, 1 << 16));
+  quadLines_.reserve(std::min<std::size_t>(bytes, 1 << 16));
 }
 
 void InlinePicText::SetVerticesDirty() {
@@ -183,6 +184,10 @@ void InlinePicText::OnPopulateMesh(engine::VertexHelper& vh) {
   populateStash_.assign(m_DisplayText);
   SwapStoredText(populateStash_);
   engine::Text::OnPopulateMesh(vh);
+  // The line of each quad, from the layout the quads came from.
+  quadLines_.clear();
+  const engine::TextLayout& laid = layout();
+  for (int q = 0; q < vh.currentVertCount() / 4; ++q) quadLines_.push_back(laid.LineOfUnit(q));
   SwapStoredText(populateStash_);
   const int count = vh.currentVertCount();
   engine::UIVertex v;
@@ -206,7 +211,7 @@ void InlinePicText::OnPopulateMesh(engine::VertexHelper& vh) {
   }
   vertices_.clear();
   for (const engine::UIVertex& u : vh.vertices()) vertices_.push_back(u.position);
-  links::FillBoxes(m_Hrefs, vertices_);
+  links::FillBoxes(m_Hrefs, vertices_, std::span<const std::int32_t>(quadLines_.data(), quadLines_.size()));
 }
 
 void InlinePicText::CentreOn(engine::RectTransform& picture, const engine::Vector3& gapCentre) const {

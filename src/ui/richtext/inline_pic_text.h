@@ -141,6 +141,8 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   mutable bool processed_ = false;
   // The mesh's positions for the links' boxes, in the meshes' pool.
   mutable std::vector<engine::Vector3, engine::PoolAllocator<engine::Vector3, engine::detail::MeshBlocks>> vertices_;
+  // The layout's line of each quad of the mesh, for the links' boxes.
+  std::vector<std::int32_t, engine::PoolAllocator<std::int32_t, engine::detail::MeshBlocks>> quadLines_;
   mutable std::shared_ptr<const engine::TextLayout> displayLayout_;
 };
 

@@ -198,6 +198,61 @@ TEST_F(RichTextOnClient, ATextOfManyUnclosedLinksIsReadAtOnce) {
   }
 }
 
+// A link that goes on to the next line from that line's start took one box
+// over both lines, as wide as its widest line: a tap on the plain text
+// after it on the shorter line reported the link. Taps land where the
+// player sees the characters. Each row: the kind of text and its text (the
+// link runs "aaaaaaaa bb" and "cccc" follows it on the second line), and
+// whether its line breaks where the text says or where the box is full.
+TEST_F(RichTextOnClient, ATapAfterALinkThatGoesOnToTheNextLineReportsNoLink) {
+  const struct {
+    const char* kind;
+    const char* setup;
+    const char* text;
+  } cases[] = {
+      {"EmojiText", "t.IsHandleHref = true t.HrefClickAction = function(target) pressed = target end",
+       "<a href=w>aaaaaaaa\nbb</a> cccc"},
+      {"EmojiText", "t.IsHandleHref = true t.HrefClickAction = function(target) pressed = target end",
+       "<a href=w>aaaaaaaa bb</a> cccc"},
+      {"InlinePicText", "t.onHrefClick:AddListener(function(target) pressed = target end)",
+       "<a href=w>aaaaaaaa\nbb</a> cccc"},
+      {"InlinePicText", "t.onHrefClick:AddListener(function(target) pressed = target end)",
+       "<a href=w>aaaaaaaa bb</a> cccc"},
+  };
+  const float width = engine::TextLayout::LineWidth("aaaaaaaa", 20.0f) + 4.0f;  // "aaaaaaaa b" does not fit
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.text);
+    GameObject* go = UiObject("Probe_Wrapped", {0, 0}, {width, 200});
+    ASSERT_TRUE(Run(std::string("t = GameObject.Find('Probe_Wrapped'):AddComponent('") + c.kind + "') t.fontSize = 20 " +
+                    c.setup + " t.text = [[" + c.text + "]]"));
+    auto* text = go->GetComponent<engine::Text>();
+    Step();
+    const std::string display = "aaaaaaaa" + std::string(1, c.text[18]) + "bb cccc";
+    const std::shared_ptr<const engine::TextLayout> l = engine::TextLayout::Get(display, text->generationSettings());
+    ASSERT_EQ(l->lineCount(), 2);
+    ASSERT_EQ(l->LineOfUnit(9), 1) << "the link goes on to the second line";
+    // The middle of unit u's quad, as the layout places it.
+    const auto middle = [&](int u) {
+      const auto& v = l->vertices();
+      const auto at = static_cast<std::size_t>(u) * 4;
+      return Vector2((v[at].x + v[at + 1].x) / 2, (v[at].y + v[at + 3].y) / 2);
+    };
+    const struct {
+      int unit;
+      const char* reported;
+    } taps[] = {{1, "w"}, {10, "w"}, {13, "none"}, {14, "none"}};
+    for (const auto& tap : taps) {
+      SCOPED_TRACE(tap.unit);
+      ASSERT_TRUE(Run("pressed = 'none'"));
+      Tap(ScreenOf(go, middle(tap.unit)));
+      EXPECT_EQ(String("pressed"), tap.reported);
+    }
+    ASSERT_TRUE(Run("t = nil"));
+    engine::Object::Destroy(go);
+    Step();
+  }
+}
+
 TEST_F(RichTextOnClient, TheRaycastBlockerDrawsNothingAndStillTakesPresses) {
   GameObject* button = UiObject("Probe_Behind", {0, 0}, {200, 200});
   button->AddComponent<engine::Image>();
