@@ -137,9 +137,12 @@ void UIRingWrapContent::ShowItem(std::size_t idx, std::int32_t slot) {
   engine::RectTransform* ct = m_Content.get(this);
   if (!record.ItemObj) {
     engine::GameObject* go = nullptr;
+    // A spare a script destroyed goes at the end of the frame: the item
+    // given it would stand empty from then on, so it is passed over.
     while (!go && !spare_.empty()) {
       go = spare_.back().get();
       spare_.pop_back();
+      if (go && go->destroyQueued()) go = nullptr;
     }
     engine::Transform* prefab = m_ItemPrefab.get(this);
     if (!go) {

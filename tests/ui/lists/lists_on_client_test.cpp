@@ -6,7 +6,8 @@
 // a tap, a drag, a list shorter than its view, a grouped list with its
 // groups closed, a list on a panel sliding in, a list hidden mid-drag, a
 // touch reported at no number; the shipped ring list (UI_RingList) hidden
-// mid-drag, and given fewer items than its window shows; a fill callback
+// mid-drag, given fewer items than its window shows, and an item's object
+// destroyed by a script as it removes the item; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
 // notice panel's list); a fill that inits its own list again, round after
 // round, ends in a script error, not in a crash. A script's rows under one
@@ -700,6 +701,50 @@ TEST_F(ListsOnClient, ARingWindowPastItsLimitShowsTheLimitsObjectsWithAnError) {
     EXPECT_EQ(shown(), std::min(r.shown, r.count - 1));
     EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
+    Step();
+  }
+}
+
+// A script that takes an item off the shipped ring by destroying the
+// object its fill was given and removing the item (DelItem) in the same
+// frame: the object goes at the end of the frame, so the item that enters
+// the window in its place is not given it. The ring kept the hidden object
+// as a spare and gave it to the next item, and that item stood empty from
+// the next frame on.
+TEST_F(ListsOnClient, AnItemsObjectAScriptDestroyedIsNotHandedToTheNextItemOfTheRing) {
+  struct Row {
+    const char* what;
+    const char* take;  // the script's change in one frame (`given` holds each index's object)
+  } rows[] = {
+      {"the first item", "GameObject.Destroy(given[0]) ring:DelItem(0)"},
+      {"an item inside the window", "GameObject.Destroy(given[3]) ring:DelItem(3)"},
+      // The items after a removed one are filled again at their new index.
+      {"two items, one after the other", "GameObject.Destroy(given[0]) ring:DelItem(0) "
+                                         "GameObject.Destroy(given[0]) ring:DelItem(0)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(SpawnProbe("UI_RingList", "Probe_Ring", R"(
+      ring = probe:GetComponent("UIRingWrapContent")
+      given = {}
+      ring.onInitializeItemLua = function(self, go, index) given[index] = go end
+      ring:InitItem(20)
+    )"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_Ring");
+    ASSERT_NE(go, nullptr);
+    auto* ring = go->GetComponent<ui::UIRingWrapContent>();
+    ASSERT_NE(ring, nullptr);
+    auto shown = [&] {
+      return std::count_if(ring->Items().begin(), ring->Items().end(),
+                           [](const auto& d) { return d.ItemObj && d.ItemObj->activeSelf(); });
+    };
+    const auto before = shown();
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(Run(r.take));
+    Step(2);
+    EXPECT_EQ(shown(), before) << "every item in the window keeps a shown object";
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring, given = nil, nil, nil"));
     Step();
   }
 }
