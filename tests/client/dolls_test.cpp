@@ -2,6 +2,7 @@
 // bundles this build packed from it, every layer wired. A script makes a
 // doll of a shipped model; the resource manager's actor loader gives its
 // clone the battle layer's actor, which names the clips and plays the idle.
+// An actor a script destroyed is not handed out again by its pool.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +62,46 @@ TEST_F(ClientDolls, AScriptDollOfAShippedModelGetsItsActorThroughTheWiredLoader)
   ASSERT_TRUE(s->DoString("heroLoaded:Release()", "test"));
   engine::Engine::Get().Step(1.0f / 60.0f);
   EXPECT_EQ(engine::GameObject::Find("HeroDoll"), nullptr);
+}
+
+// A script that gives a shipped model's actor back to its pool and destroys
+// its object in the same frame, in either order, and then asks for an actor
+// of the model again: the destroyed object goes at the end of the frame, so
+// the new actor is another clone, there the frame after. The pool took the
+// destroyed clone back and handed it out again, and the new actor was gone
+// a frame later.
+TEST_F(ClientDolls, AnActorAScriptDestroyedIsNotHandedOutAgainByItsPool) {
+  const struct {
+    const char* what;
+    const char* takeBack;  // the script's change, `first` the actor out
+  } rows[] = {
+      {"given back, then destroyed", "local go = first.gameObject first:Release() GameObject.Destroy(go)"},
+      {"destroyed, then given back", "local go = first.gameObject GameObject.Destroy(go) first:Release()"},
+  };
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(s->DoString(R"(
+      rm = ClientFramework.LuaHelper.GetResManager()
+      function Spawn() return rm:LoadPrefabSyncAndCreateActorCtrl(1, 1, 0, 0, 0, 0, 1, "Hero", 100) end
+      pooled = false
+      rm:LoadPrefabAsyncAndCreatePool("Hero", function(p) pooled = p ~= nil end, GameBase.PoolRootType.ACTOR, false)
+    )", "test"));
+    for (int i = 0; i < 120 && !s->GetGlobal("pooled").AsBool(); ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+    ASSERT_TRUE(s->GetGlobal("pooled").AsBool()) << "the model's pool";
+    ASSERT_TRUE(s->DoString("first = Spawn()", "test"));
+    ASSERT_FALSE(s->GetGlobal("first").IsNil());
+    for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+    ASSERT_TRUE(s->DoString(std::string(r.takeBack) + " second = Spawn()", "test"));
+    ASSERT_FALSE(s->GetGlobal("second").IsNil());
+    for (int i = 0; i < 2; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+    ASSERT_TRUE(s->DoString("kept = not IsNull(second) and not IsNull(second.gameObject) and second.gameObject.activeSelf",
+                            "test"));
+    EXPECT_TRUE(s->GetGlobal("kept").AsBool()) << "the new actor is there a frame later";
+    ASSERT_TRUE(s->DoString("if not IsNull(second) then second:Release() end first, second = nil, nil", "test"));
+    engine::Engine::Get().Step(1.0f / 60.0f);
+  }
 }
 
 }  // namespace

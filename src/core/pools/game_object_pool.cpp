@@ -75,11 +75,17 @@ void GameObjectPool::Prune() {
 engine::GameObject* GameObjectPool::Spawn(const engine::Vector3& position, const engine::Quaternion& rotation) {
   engine::GameObject* go = nullptr;
   // A free clone that was destroyed meanwhile is dropped and the next one
-  // (or a fresh clone) is used instead.
+  // (or a fresh clone) is used instead. So is one a script destroyed in this
+  // frame (given back before or after): it goes at the end of the frame, and
+  // whoever it was handed to would hold nothing from then on.
   while (FreeCount() > 0 && !go) {
     engine::Ref<engine::GameObject> head = PopFree();
-    if (head) {
+    if (head && !head->destroyQueued()) {
       go = head.get();
+    } else if (head) {
+      engine::GameObject* doomed = head.get();
+      all_.erase(std::remove_if(all_.begin(), all_.end(), [doomed](const auto& r) { return r.get() == doomed; }),
+                 all_.end());
     } else {
       all_.erase(std::remove_if(all_.begin(), all_.end(), Dead), all_.end());
     }

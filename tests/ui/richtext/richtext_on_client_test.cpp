@@ -4,7 +4,8 @@
 // UTF-8 and their links (an empty one at the start), the raycast blocker's
 // empty mesh and its hit, the picture text's link event and script function
 // on a tap, the one-by-one
-// display and the alpha adapter as scripts set them up, and the pointer
+// display (and items a script destroyed, never shown again) and the alpha
+// adapter as scripts set them up, and the pointer
 // trigger's event as scripts read and replace it.
 #include <gtest/gtest.h>
 
@@ -402,6 +403,49 @@ TEST_F(RichTextOnClient, AOneByOneDisplayRefusesATemplateThatHoldsItself) {
     EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIDisplayOneByOne] Probe_SelfDisplay: its template ") +
                                                          c.name + " holds the display itself; no item is shown"));
     ASSERT_TRUE(Run("display = nil GameObject.Destroy(GameObject.Find('Probe_Holder'))"));
+    Step();
+  }
+}
+
+// A script that destroys items a one-by-one display showed it and then
+// shows one more in the same frame: the destroyed items go at the end of
+// the frame, so the display shows none of them again; the item shown is
+// there the frame after. The display's pool handed a destroyed item out
+// again, and the item shown was gone a frame later. Each row: what the
+// script destroys of the two items shown (`given`, the second showing).
+TEST_F(RichTextOnClient, AOneByOneDisplayShowsNoItemAScriptDestroyed) {
+  const struct {
+    const char* what;
+    const char* destroy;
+  } cases[] = {
+      {"every item shown", "for _, go in ipairs(given) do GameObject.Destroy(go) end"},
+      {"the item shown before, back in the pool", "GameObject.Destroy(given[1])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Run(R"(
+      local item = GameObject.New("Probe_Item", "RectTransform")
+      item:SetActive(false)
+      local go = GameObject.New("Probe_Display", "RectTransform")
+      go.transform:SetParent(GameObject.Find("GUIRoot").transform)
+      display = go:AddComponent("UIDisplayOneByOne")
+      display.MiniInterval = 0
+      display.Prefab = item
+      given = {}
+      display.OnShowItem = function(go) given[#given + 1] = go end
+      display:ShowOne()
+    )"));
+    Step();
+    ASSERT_TRUE(Run("display:ShowOne() count = #given"));
+    Step();
+    ASSERT_EQ(Number("count"), 2);
+    ASSERT_TRUE(Run(std::string(c.destroy) + " display:ShowOne() count = #given"));
+    ASSERT_EQ(Number("count"), 3);
+    Step(2);
+    ASSERT_TRUE(Run("shown = given[3] kept = not IsNull(shown) and shown.activeSelf"));
+    EXPECT_TRUE(Global("kept").AsBool()) << "the item shown is there a frame later";
+    ASSERT_TRUE(Run("display, given, shown = nil, nil, nil "
+                    "GameObject.Destroy(GameObject.Find('Probe_Display')) GameObject.Destroy(GameObject.Find('Probe_Item'))"));
     Step();
   }
 }
