@@ -63,8 +63,9 @@ void UIReplaceDisplayItem::FillFreePlaces() {
 void UIReplaceDisplayItem::TryShowNext() {
   if (m_WaitCount < 1 || static_cast<std::int32_t>(m_ShowList.size()) >= MaxCount) return;
   // A hidden copy that a script destroyed since (in OnHide, or with the
-  // container's children) is no copy to show.
-  std::erase_if(m_FreeQueue, [](const ItemRecord& r) { return !r.ItemGo; });
+  // container's children) is no copy to show, nor one destroyed in this
+  // frame: it goes at the end of the frame, and its place would stand empty.
+  std::erase_if(m_FreeQueue, [](const ItemRecord& r) { return !r.ItemGo || r.ItemGo->destroyQueued(); });
   // Without a template no copy can be made: the request keeps waiting.
   if (m_FreeQueue.empty() && !prefab()) return;
   // Nor from a template that holds the queue (its own object, or one above

@@ -2,8 +2,8 @@
 // stacked click pass-throughs over a script's pointer trigger, a hand card
 // over a pass-through, the replace
 // queue made and driven by a script whose MaxCount rises while requests
-// wait, that destroys its copies as they hide or that asks for the next copy
-// as each hides, a hand card destroyed or
+// wait, that destroys its copies as they hide (a request waiting for the
+// place among them) or that asks for the next copy as each hides, a hand card destroyed or
 // hidden mid-drag with its icon under a layer of its own, a hand card of
 // the shipped list hidden while it scrolls the list or by its own drag's
 // begin callback or moved by its script out of the list mid-scroll, a card
@@ -205,6 +205,54 @@ TEST_F(WidgetsOnClient, AReplaceQueuesCopyDestroyedAfterItsHideIsNotShownAgain) 
   EXPECT_EQ(Number("live"), 2) << "the second request is shown on a live copy";
   ASSERT_EQ(box->transform()->childCount(), 1);
   EXPECT_TRUE(box->transform()->GetChild(0)->gameObject()->activeSelf());
+}
+
+// A script that destroys each copy as it hides, while a request waits for
+// the place: the waiting request is shown in the same frame, and the copy
+// just destroyed goes at the end of it, so the request is shown on another
+// copy, there the frame after. The queue handed it the destroyed copy, and
+// the place stood empty until the next replacement. Each row: how the copy
+// is hidden.
+TEST_F(WidgetsOnClient, AReplaceQueuesCopyDestroyedAsItHidesIsNotShownForTheWaitingRequest) {
+  const struct {
+    const char* what;
+    const char* minSeconds;  // the script's MinSeconds
+    const char* hide;        // run after the two requests, then two frames
+  } rows[] = {
+      {"the script hides it (ForceHide)", "30", "queue:ForceHide(first)"},
+      {"the waiting request replaces it", "0.05", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    UiObject("Probe_Queue", {0, 0}, {300, 300});
+    UiObject("Probe_Item", {0, 0}, {20, 20});
+    ASSERT_TRUE(Run(std::string(R"(
+      local item = GameObject.Find("Probe_Item")
+      item:SetActive(false)
+      queue = GameObject.Find("Probe_Queue"):AddComponent("UIReplaceDisplayItem")
+      queue.Prefab = item
+      queue.MaxCount = 1
+      queue.RemainSeconds = 30
+      queue.MinSeconds = )") + r.minSeconds + R"(
+      given = {}
+      queue.OnShowNext = function(go) given[#given + 1] = go end
+      queue.OnHide = function(go) GameObject.Destroy(go) end
+      queue:AddOne()
+      first = given[1]
+      queue:AddOne()
+    )"));
+    ASSERT_TRUE(Run(r.hide));
+    Step(10);
+    ASSERT_TRUE(Run("count = #given last = given[#given] kept = not IsNull(last) and last.activeSelf"));
+    EXPECT_EQ(Number("count"), 2) << "the waiting request is shown";
+    EXPECT_TRUE(Global("kept").AsBool()) << "on a copy that is there";
+    ASSERT_TRUE(Run(R"(
+      queue.OnHide, queue.OnShowNext, queue, given, first, last = nil, nil, nil, nil, nil, nil
+      GameObject.Destroy(GameObject.Find("Probe_Queue"))
+      GameObject.Destroy(GameObject.Find("Probe_Item"))
+    )"));
+    Step();
+  }
 }
 
 // A template whose copy is the queue itself (a path of "" names the
