@@ -5,8 +5,9 @@
 // first in, first out. Clones destroyed by someone else are dropped from the
 // pool's lists when the pool next meets them, so they neither block Spawn
 // nor keep counting; a free clone queued for destruction is never handed
-// out, and leaves both lists when Spawn meets it. Main thread only. Handing out and taking back allocate
-// nothing once the pool has held its largest number of free clones.
+// out, and leaves both lists when Spawn meets it. Main thread only. Handing
+// out and taking back allocate nothing once the pool has held its largest
+// number of free clones.
 #include <functional>
 #include <span>
 #include <string>

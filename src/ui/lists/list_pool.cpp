@@ -34,16 +34,10 @@ bool ListPool::Open(const std::string& name, engine::GameObject* prefab, int pre
 engine::GameObject* ListPool::Spawn(engine::Ref<core::PoolCtrl>& ctrlOut) {
   std::shared_ptr<core::GameObjectPool> pool = pool_.lock();
   if (!pool) return nullptr;
+  // The pool hands out no object a script destroyed in this frame (given
+  // back meanwhile, the list filled again in the same frame): a row given it
+  // would stand empty from the next frame on.
   engine::GameObject* go = pool->Spawn(engine::vec::zero, engine::kIdentity);
-  // An object a script destroyed goes at the end of the frame: given back to
-  // the pool meanwhile (the list filled again in the same frame), it is not
-  // handed to a row that would stand empty from the next frame on. It stays
-  // out of the pool until it goes, and the next free object or a new one is
-  // taken in its place.
-  while (go && go->destroyQueued()) {
-    go->SetActive(false);
-    go = pool->Spawn(engine::vec::zero, engine::kIdentity);
-  }
   if (!go) return nullptr;
   core::PoolCtrl* ctrl = go->GetComponent<core::PoolCtrl>();
   if (!ctrl) ctrl = go->AddComponent<core::PoolCtrl>();
