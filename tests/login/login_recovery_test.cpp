@@ -3,6 +3,8 @@
 // the login records and the script names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "config/typed_prefs.h"
 #include "engine/core/server_wait.h"
 #include "engine/resources/prefs.h"
@@ -580,10 +582,16 @@ TEST_F(LoginFlow, AReloginAskedForWhileConnectedTakesItsOwnCloseForNoLoss) {
     log.Clear();
     ASSERT_TRUE(lua->state()->DoString("LoginManager.Instance:Relogin()", "flow_test"));
     ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
-    EXPECT_EQ(InfoLines({"游戏服务器重新验证成功", "游戏服务器重新验证断开", "游戏重新验证失败", "心跳检测开始",
-                         "心跳检测结束", "游戏服务器重新连接成功"}),
-              (std::vector<std::string>{"心跳检测结束", "游戏服务器重新连接成功", "游戏服务器重新验证成功",
-                                        "心跳检测开始"}));
+    std::vector<std::string> lines = InfoLines({"游戏服务器重新验证成功", "游戏服务器重新验证断开", "游戏重新验证失败",
+                                                "心跳检测开始", "心跳检测结束", "游戏服务器重新连接成功"});
+    // The held connection's heartbeat ends once, before the new one's
+    // starts. Its routine tells so at its next step, which may come after
+    // the reconnection's line (a connect that ended before that frame).
+    const auto ended = std::find(lines.begin(), lines.end(), "心跳检测结束");
+    ASSERT_NE(ended, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_LT(ended - lines.begin(), std::find(lines.begin(), lines.end(), "心跳检测开始") - lines.begin());
+    lines.erase(ended);
+    EXPECT_EQ(lines, (std::vector<std::string>{"游戏服务器重新连接成功", "游戏服务器重新验证成功", "心跳检测开始"}));
     EXPECT_FALSE(log.Contains("the connection was lost again"));
     EXPECT_FALSE(log.Contains("a re-verification is already running"));
     EXPECT_EQ(server.AcceptedConnections() - accepted, 1);
