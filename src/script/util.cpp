@@ -21,6 +21,7 @@
 #include "engine/render/camera.h"
 #include "engine/physics/physics.h"
 #include "util/config/encrypt_key_config.h"
+#include "util/files.h"
 #include "util/md5.h"
 #include "util/strings.h"
 
@@ -324,22 +325,14 @@ void Util::WriteListJson(const std::string& text, const std::string& path) {
   if (bracket == std::string::npos || bracket == 0) return;
   std::string body = text.substr(bracket - 1);
   body.pop_back();
-  const fs::path target(path);
-  fs::path tmp = target;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Could not create file \"" + tmp.string() + "\"");
-    out << body;
-    out.flush();
-    if (!out) throw std::runtime_error("Could not write file \"" + tmp.string() + "\"");
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    throw std::runtime_error("Could not replace file \"" + path + "\"");
-  }
+  // Made beside the file under a name of its own, flushed to the disk and
+  // renamed over it: a full disk or a crash leaves the list that was there,
+  // and two writes of one file never fill the same temporary file. A missing
+  // folder is the write's failure, as it always was.
+  util::AtomicFile out(fs::path(path), util::FileAccess::Default, /*makeFolders=*/false);
+  out.Write(body.data(), body.size());
+  std::string why;
+  if (out.Commit(why) != 0) throw std::runtime_error("Could not write file \"" + path + "\": " + why);
 }
 
 // ---- time -----------------------------------------------------------------

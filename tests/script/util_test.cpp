@@ -12,6 +12,8 @@
 #include "engine/core/resets.h"
 #include "engine/resources/resources.h"
 #include "script/util.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
 #include "util/config/encrypt_key_config.h"
 
 namespace fs = std::filesystem;
@@ -161,6 +163,35 @@ TEST(UtilFiles, ListToJsonFileWritesTheArray) {
   EXPECT_EQ(nlohmann::json::parse(text), nlohmann::json::array({1, 2}));
   EXPECT_EQ(text.front(), ' ');  // the character before "[" is kept
   fs::remove(f);
+}
+
+// A list the disk has no room for: the write fails as a failure, the file
+// already there keeps its list whole, and nothing is left beside it that a
+// second write of the same file would share.
+TEST(UtilFiles, ListToJsonFileThatTheDiskCannotTakeKeepsTheFileAndLeavesNothing) {
+  test_support::TempDir dir("zq_list_full_");
+  const fs::path f = dir.path() / "list.json";
+  Util::ListToJsonFile(std::vector<int>{1, 2}, f.string());
+  auto read = [&f] {
+    std::ifstream in(f);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string before = read();
+  auto names = [&dir] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.path())) out.push_back(e.path().filename().string());
+    return out;
+  };
+  {
+    const test_support::FileSizeLimit disk(1000);
+    EXPECT_THROW(Util::ListToJsonFile(std::vector<int>(2000, 7), f.string()), std::runtime_error);
+  }
+  EXPECT_EQ(read(), before);
+  EXPECT_EQ(names(), std::vector<std::string>{"list.json"});
+  // The next write that fits replaces the list.
+  Util::ListToJsonFile(std::vector<int>{3}, f.string());
+  EXPECT_EQ(nlohmann::json::parse(read()), nlohmann::json::array({3}));
+  EXPECT_EQ(names(), std::vector<std::string>{"list.json"});
 }
 
 TEST(UtilValues, ConversionsAndUid) {
