@@ -33,6 +33,7 @@
 #include "login/process_game_reverify.h"
 #include "login/process_game_verify.h"
 #include "login/process_login_verify.h"
+#include "login/role_controller.h"
 #include "login/step_subscriptions.h"
 #include "login/upper_layers.h"
 #include "net/net.h"
@@ -601,8 +602,11 @@ void LoginManager::UnLogin() {
   }
   net::Net::Instance().Disconnect();
   // What the server sent before and is not handled yet (an entry into the
-  // game, a role list) belongs to the session given up here.
+  // game, a role list) belongs to the session given up here, and so does a
+  // role list asked for and not answered: the next session starts with
+  // nothing kept to send again, and its wait would stay open for good.
   net::Net::Instance().DropReceived();
+  RoleController::Instance().DropListRequest();
 }
 
 void LoginManager::OnLogout(std::int32_t reason) {
@@ -658,6 +662,7 @@ void LoginManager::ReturnToLauncher() {
   loginScreenOpened_ = false;
   reloginRetryBoxShown_ = false;  // the boxes are all cleared below
   ++session_;
+  RoleController::Instance().DropListRequest();
   if (ui::UI_Waiting_Panel_Manager::Exists()) Waiting().ClosedUI();
   CloseLogin();
   StopAutoReloginWait();

@@ -83,6 +83,12 @@ void RoleController::OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> rep
   script::LuaManager::CallModule("EnterGame", "Enter", false);
 }
 
+void RoleController::DropListRequest() {
+  if (!_listAsked) return;
+  _listAsked = false;
+  EndNetWait();
+}
+
 void RoleController::OnCreateRoleResponse(std::uint64_t roleid) { EnterRole(roleid); }
 
 void RoleController::OnRemoveRoleResponse(std::uint64_t roleid) {

@@ -57,6 +57,10 @@ class RoleController : public core::GameModule {
   const std::shared_ptr<Packet::ListRoleRep>& roleList() const { return _roleList; }
   // A role list was asked for and none has come since.
   bool ListAsked() const { return _listAsked; }
+  // The session the list was asked in is given up (the request goes with
+  // its connection): the list's network wait ends, and a list that comes
+  // later answers nothing asked. Nothing when no list is awaited.
+  void DropListRequest();
 
   // Forgets the kept list (tests; the running client never resets it).
   static void ResetForTests();

@@ -15,6 +15,7 @@
 #include "login/process_auto_relogin_wait.h"
 #include "login/process_game_enter.h"
 #include "login/process_login_verify.h"
+#include "login/role_controller.h"
 #include "login_fixture.h"
 #include "net/packet_serializer.h"
 #include "packet_id.pb.h"
@@ -192,6 +193,44 @@ TEST_F(LoginFlow, ARoleListBeforeTheTokenLoginsAnswerIsNoAnswerOfTheLogin) {
   ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
   ASSERT_TRUE(Pump([this] { return WaitCount() == 0; }));
   ASSERT_TRUE(lua->state()->DoString("assert(EnterGame.calls == 1, 'told ' .. EnterGame.calls)", "flow_test"));
+}
+
+// A role list asked for in a session that is given up before the answer
+// (the scripts log out, or go back to the launcher): the request went with
+// the session's connection, so its wait ends with it, and the next login
+// takes a list that comes before its token's verdict for one nothing asked for.
+TEST_F(LoginFlow, ARoleListAskedForInASessionGivenUpEndsWithIt) {
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  const struct {
+    const char* call;  // how the scripts give the session up
+    bool launcher;     // whether the client goes back to the launcher
+  } rows[] = {{"UnLogin", false}, {"JumpToCheckUpdate", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.call);
+    devtools::GameServer game(nettest::QuietServer());
+    ASSERT_TRUE(game.Start());
+    game.SetSilent(true);
+    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    log.Clear();
+    lm->Login();
+    ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+    ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+    ASSERT_TRUE(PumpLoginEnd());
+    ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+    ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+    EXPECT_EQ(WaitCount(), 1);
+    EXPECT_TRUE(login::RoleController::Instance().ListAsked());
+    ASSERT_TRUE(lua->state()->DoString(std::string("LoginManager.Instance:") + row.call + "()", "flow_test"));
+    if (row.launcher) {
+      ASSERT_TRUE(Pump([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+    }
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(WaitCount(), 0);
+    EXPECT_FALSE(login::RoleController::Instance().ListAsked());
+    game.Stop();
+    if (HasFailure()) return;
+  }
 }
 
 // The login server's refusals and the game server's: what the player sees,
