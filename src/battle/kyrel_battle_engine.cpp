@@ -1,5 +1,8 @@
 #include "battle/kyrel_battle_engine.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "assets/resource_manager.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
@@ -23,6 +26,9 @@ struct Roots {
   engine::Ref<engine::GameObject> battleCameraRoot;
   engine::Ref<camera::BattleCamera> battleCam;
   engine::Ref<camera::TouchCamera> touchCam;
+  // The actors looked at that will say when they go back to their pool,
+  // each once until that release.
+  std::vector<engine::Ref<KyrelActorCtrl>> lookHearsRelease;
 };
 Roots& R() {
   static Roots r;
@@ -194,10 +200,36 @@ void KyrelBattleEngine::CameraLookAtPos(int pos, bool immediately) {
   if (camera::BattleCamera* c = R().battleCam.get()) c->CameraLook(node->transform(), false, immediately);
 }
 
+namespace {
+
+// Actors are pooled: one looked at that goes back to its pool (fallen, its
+// side changed) is framed no longer, or the camera would stay on its object
+// in the pool and go on to its next use. The camera goes where a follow's
+// end sends it, the self side's ranged view, unless it looks elsewhere now.
+void OnLookedAtActorReleased(const KyrelActorCtrl* actor) {
+  Roots& r = R();
+  std::erase_if(r.lookHearsRelease,
+                [actor](const engine::Ref<KyrelActorCtrl>& a) { return !a || a.get() == actor; });
+  camera::BattleCamera* c = r.battleCam.get();
+  if (!c || !actor || c->Target() != actor->transform()) return;
+  KyrelBattleEngine::CameraLookAtPos(3, false);
+}
+
+}  // namespace
+
 void KyrelBattleEngine::CameraLookAtActor(KyrelActorCtrl* actor, bool isEvolution) {
   camera::BattleCamera* c = R().battleCam.get();
   if (!c || !c->enabled() || !actor) return;
   c->CameraLook(actor->transform(), isEvolution, false);
+  std::vector<engine::Ref<KyrelActorCtrl>>& heard = R().lookHearsRelease;
+  std::erase_if(heard, [](const engine::Ref<KyrelActorCtrl>& a) { return !a; });
+  if (std::any_of(heard.begin(), heard.end(),
+                  [actor](const engine::Ref<KyrelActorCtrl>& a) { return a.get() == actor; }))
+    return;
+  heard.emplace_back(actor);
+  actor->AfterRelease([who = engine::Ref<KyrelActorCtrl>(actor)] {
+    if (const KyrelActorCtrl* a = who.get()) OnLookedAtActorReleased(a);
+  });
 }
 
 KyrelCmtTimeLineCtrl* KyrelBattleEngine::PlayTimeLine(const std::string& name, engine::GameObject* owner,

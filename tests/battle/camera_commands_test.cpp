@@ -441,6 +441,34 @@ TEST_F(CameraCommandsTest, AFollowWhoseOwnerGoesBackToItsPoolLetsItGo) {
   RunOut(t);
 }
 
+// The scripts' look at an actor (KyrelBattleEngine.CameraLookAtActor) ends
+// when the actor goes back to its pool: the camera goes to the self side's
+// ranged view, as a follow's does, rather than frame the object in its pool
+// and then its next use. A look that has moved on to another actor stays.
+TEST_F(CameraCommandsTest, ALookAtAnActorThatGoesBackToItsPoolLetsItGo) {
+  BootBattle();
+  const engine::Transform* ranged = GameObject::Find("BattleCamera/Node3_SelfRangeAttack")->transform();
+  // Frames between the release and the next use of the object.
+  for (int gap : {2, 0}) {
+    KyrelBattleEngine::CameraLookAtActor(bear_, false);
+    KyrelBattleEngine::CameraLookAtActor(bear_, false);  // asked twice, as scripts do
+    Frames(2);
+    ASSERT_EQ(battleCam_->Target(), bear_->transform()) << gap;
+    bear_->Release();
+    Frames(gap);
+    EXPECT_EQ(battleCam_->Target(), ranged) << gap << ": the camera frames an actor back in its pool";
+    KyrelActorCtrl* again = Actor("Monster_Bear", 3, 2, "Bear");
+    ASSERT_EQ(again, bear_) << gap << ": the pool hands the same object out again";
+    Frames(2);
+    EXPECT_EQ(battleCam_->Target(), ranged) << gap << ": the camera frames the actor's next use";
+  }
+  KyrelBattleEngine::CameraLookAtActor(bear_, false);
+  KyrelBattleEngine::CameraLookAtActor(wolf_, false);
+  bear_->Release();
+  Frames(1);
+  EXPECT_EQ(battleCam_->Target(), wolf_->transform());
+}
+
 TEST_F(CameraCommandsTest, TheCameraAnimationHoldsTheCameraAndGivesTheRigAndItsOwnFieldOfViewBack) {
   battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
   templates_["Cam_Anim"] = CommandTimeline(
