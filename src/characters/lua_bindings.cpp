@@ -31,15 +31,7 @@ struct ScriptAnimCtrl {
 namespace lua {
 template <>
 struct Convert<characters::ScriptAnimCtrl> {
-  static void Push(lua_State* L, const characters::ScriptAnimCtrl& c) {
-    characters::AnimationCtrl* p = c.ctrl.get();
-    if (!p) {
-      lua_pushnil(L);
-      return;
-    }
-    PushObject(L, KeyOf<characters::AnimationCtrl>(), DynamicType(p), DynamicPointer(p), p, LifetimeOf(p), nullptr,
-               std::shared_ptr<void>(c.ctrl));
-  }
+  static void Push(lua_State* L, const characters::ScriptAnimCtrl& c) { PushSharedObject(L, c.ctrl); }
 };
 }  // namespace lua
 

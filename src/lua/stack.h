@@ -581,6 +581,19 @@ struct Convert<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std::
   }
 };
 
+// An engine object whose box shares it (a texture a script and a component
+// both hold, a control a script made): it lives while the box or a native
+// holder keeps it, and reads as absent once destroyed.
+template <class T>
+void PushSharedObject(lua_State* L, const std::shared_ptr<T>& p) {
+  T* q = p.get();
+  if (!q) {
+    lua_pushnil(L);
+    return;
+  }
+  PushObject(L, KeyOf<T>(), DynamicType(q), DynamicPointer(q), q, LifetimeOf(q), nullptr, std::shared_ptr<void>(p));
+}
+
 // A part of an engine object (one of its events or lists), pushed borrowed:
 // the script reads it as absent once its owner is destroyed.
 template <class T>

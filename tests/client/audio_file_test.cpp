@@ -50,9 +50,10 @@ TEST(AudioFile, HoldsTheRunsGameTimeAndAFileThatCannotTakeItAllFailsTheRunInOneL
                         Case{nullptr, "2300", "10", 1, "a WAV file holds at most 4 GiB", kMostFrames}}) {
     SCOPED_TRACE(c.room ? c.room : "the test's folder");
     client_test::TempDir tmp;
-    if (!c.room)
+    if (!c.room) {
       ASSERT_GT(std::filesystem::space(tmp.path()).available, std::uintmax_t{5} << 30)
           << "the file of 4 GiB needs room in " << tmp.path();
+    }
     const std::string disk = tmp.str("disk");
     const std::string wav = disk + "/mix.wav";
     // The client's standard error alone, then its status, in a report read
@@ -78,8 +79,9 @@ TEST(AudioFile, HoldsTheRunsGameTimeAndAFileThatCannotTakeItAllFailsTheRunInOneL
     ASSERT_NE(status, 77) << "no tmpfs in a mount namespace of its own here: " << output;
     EXPECT_EQ(Count(lines, "status: " + std::to_string(c.status)), 1u) << output;
     EXPECT_EQ(Count(lines, "[Error]"), c.why ? 1u : 0u) << output;
-    if (c.why)
+    if (c.why) {
       EXPECT_EQ(Count(lines, "[Audio] the audio file '" + wav + "' could not be written on: " + c.why), 1u) << output;
+    }
 
     // What was written reads as a WAV file whose header counts the frames it holds.
     SF_INFO info{};

@@ -42,15 +42,7 @@ struct SharedTexture {
 namespace lua {
 template <>
 struct Convert<ui::SharedTexture> {
-  static void Push(lua_State* L, const ui::SharedTexture& t) {
-    engine::Texture2D* p = t.tex.get();
-    if (!p) {
-      lua_pushnil(L);
-      return;
-    }
-    PushObject(L, KeyOf<engine::Texture2D>(), DynamicType(p), DynamicPointer(p), p, LifetimeOf(p), nullptr,
-               std::shared_ptr<void>(t.tex));
-  }
+  static void Push(lua_State* L, const ui::SharedTexture& t) { PushSharedObject(L, t.tex); }
   static int Score(lua_State* L, int idx) {
     if (lua_type(L, idx) <= LUA_TNIL) return 1;
     Box* b = ToBox(L, idx);
