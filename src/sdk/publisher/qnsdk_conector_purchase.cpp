@@ -3,6 +3,8 @@
 // fulfilment result, and what each outcome does to the kept order.
 #include "sdk/publisher/qnsdk_conector.h"
 
+#include <utf8.h>
+
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "sdk/publisher/qnsdk.h"
@@ -17,6 +19,13 @@ constexpr const char* kTag = "[QNSDK] ";
 
 StoreOrderJournal& Journal() { return StoreOrderJournal::Default(); }
 
+// Every text of the order is UTF-8 (what the journal can keep as it came).
+bool IsUtf8Text(const KeptStoreOrder& k) {
+  for (const std::string* t : {&k.orderKey, &k.goodsKey, &k.storeProductId, &k.amount, &k.currencyCode,
+                               &k.description, &k.notifyUrl, &k.returnUrl})
+    if (!utf8::is_valid(t->begin(), t->end())) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -37,6 +46,13 @@ void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order)
     // The journal reads back no record without a key, and the publisher
     // credits no report without one: such a purchase could only be lost.
     engine::Debug::LogError(std::string(kTag) + "the order reply names no order key: it is not bought");
+    return;
+  }
+  if (!IsUtf8Text(kept)) {
+    // The journal keeps its records as UTF-8 text: one it cannot write would
+    // stand in its memory and fail every later save, and the purchase could
+    // not be found again after a stop.
+    engine::Debug::LogError(std::string(kTag) + "the order reply is not UTF-8 text: it is not bought");
     return;
   }
   if (Journal().Find(kept.orderKey)) {

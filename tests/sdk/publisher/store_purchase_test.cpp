@@ -620,6 +620,47 @@ TEST(StorePurchase, AnOrderReplyWithoutAnOrderKeyBuysNothing) {
   EXPECT_TRUE(Settled());
 }
 
+// The journal keeps its records as UTF-8 text: an order reply whose order
+// key or description holds bytes that are no UTF-8 (a publisher writing
+// Latin-1, say) cannot be kept and buys nothing, and the journal takes the
+// next order as before, which is bought and credited once.
+TEST(StorePurchase, AnOrderReplyWhoseTextsAreNoUtf8BuysNothingAndTheNextOrderLands) {
+  struct Bad {
+    const char* field;
+    const char* orderKey;
+    const char* description;
+  };
+  const Bad rows[] = {{"description", "k-latin1", "caf\xE9 gems"}, {"orderKey", "k-\xFF\xFE", "gems"}};
+  for (const Bad& row : rows) {
+    SCOPED_TRACE(row.field);
+    PublisherWorld w;
+    w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+    w.StartSdk();
+    const std::string base = w.server().BaseUrl();
+    w.server().SetAnswer("/store/page", 200,
+                         std::string("<store><xmlResult>success</xmlResult><productId>gem_60</productId><orderKey>") +
+                             row.orderKey + "</orderKey><amount>6</amount><currencyCode>CNY</currencyCode><description>" +
+                             row.description + "</description><notifyUrl>" + base +
+                             "/store/notify</notifyUrl><returnUrl>" + base +
+                             "/store/return</returnUrl><secretKey>s</secretKey></store>",
+                         1);
+    engine::LogCapture log;
+    Buy("gem_60", "store.gem60", 1);
+    ASSERT_TRUE(UntilQuarters([&] { return log.Contains("orderInfo.productId:gem_60"); }));
+    for (int i = 0; i < 20; ++i) PublisherWorld::Frame(0.25f);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "is not UTF-8 text"));
+    EXPECT_EQ(w.tmp().Read("store.log").find("PurchaseConsumable"), std::string::npos) << w.tmp().Read("store.log");
+    EXPECT_TRUE(Settled());
+
+    Buy("gem_60", "store.gem60", 2);
+    ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }))
+        << w.tmp().Read("store.log");
+    EXPECT_EQ(w.server().Reports()[0].count, 2);
+    const std::string storeLog = w.tmp().Read("store.log");
+    EXPECT_EQ(storeLog.find("PurchaseConsumable"), storeLog.rfind("PurchaseConsumable")) << storeLog;
+  }
+}
+
 TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
   PublisherWorld w;
   w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
