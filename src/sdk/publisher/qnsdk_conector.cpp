@@ -105,6 +105,13 @@ SignInControl* QNSDKConector::signInPanel() const {
 
 void QNSDKConector::QNLogin() {
   if (!sdkInitSuccess) return;
+  // A sign-in under way has its screen standing (and a stored account's
+  // sign-out and sign-in out): a second screen would sign out and in again
+  // over it, and the one left below would stand over the game.
+  if (engine::Transform* standing = signInPanel_.get(); standing && !standing->gameObject()->destroyQueued()) {
+    engine::Debug::Log(std::string(kTag) + "a sign-in is under way: its screen stands");
+    return;
+  }
   UIEventMaskBegin();
   if (TryResumeSignIn()) return;
   OpenSignInPanel();

@@ -768,6 +768,59 @@ TEST(AccountScreens, ASignedInAccountIsSignedOutAndInAgainWhenTheSignInOpens) {
   EXPECT_EQ(AccountPrefs::User(), "alice");
 }
 
+// A sign-in asked for again while one is under way (its screen stands; a
+// stored account's sign-out and sign-in are out) opens no second screen and
+// sends nothing more: the one screen signs the account in once, and once it
+// has closed the next sign-in opens a screen again.
+TEST(AccountScreens, ASignInAskedForWhileOneIsUnderWayOpensNoSecondScreen) {
+  for (const int stored : {0, 1}) {
+    SCOPED_TRACE(stored ? "stored account" : "no stored account");
+    PublisherWorld w;
+    w.server().AddAccount("alice", "pw1");
+    AccountPrefs::StoreAccount("alice", "pw1");
+    AccountPrefs::SetSignedIn(stored);
+    std::vector<std::string> results;
+    w.StartSdk();
+    QNSDKConector::loginResultEvent.AddListener(
+        [&](const std::string& id, const std::string&) { results.push_back(id); });
+    engine::GameObject* canvas = engine::GameObject::Find("QNSDKCanvas");
+    ASSERT_NE(canvas, nullptr);
+    auto screens = [canvas] { return PublisherWorld::ChildrenNamed(canvas, "SignIn(Clone)"); };
+    auto logged = [&w](const std::string& text) {
+      const auto lines = w.server().Log();
+      return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    // Twice in one frame (a double tap), then once more a frame later.
+    QNSDKConector::Instance()->QNLogin();
+    QNSDKConector::Instance()->QNLogin();
+    PublisherWorld::Frame();
+    QNSDKConector::Instance()->QNLogin();
+    for (int i = 0; i < 3; ++i) PublisherWorld::Frame();
+    EXPECT_EQ(screens(), 1);
+    EXPECT_TRUE(QNSDKConector::UIMasking);
+    engine::GameObject* screen = SignInScreen();
+    ASSERT_NE(screen, nullptr);
+    if (stored) {
+      ASSERT_TRUE(PublisherWorld::Until([&] { return results.size() == 1; }));
+      for (int i = 0; i < 30; ++i) PublisherWorld::Frame();
+      EXPECT_EQ(results.size(), 1u);
+      EXPECT_EQ(logged("sign-out"), 1);
+      EXPECT_EQ(logged("sign-in alice"), 1);
+    } else {
+      EXPECT_EQ(logged("sign-out"), 0);
+    }
+    EXPECT_EQ(screens(), 1);
+    // Closed, the screen goes, and the next sign-in opens one again.
+    engine::Object::Destroy(screen);
+    PublisherWorld::Frame();
+    EXPECT_EQ(screens(), 0);
+    QNSDKConector::Instance()->QNLogin();
+    for (int i = 0; i < 3; ++i) PublisherWorld::Frame();
+    EXPECT_EQ(screens(), 1);
+    EXPECT_TRUE(QNSDKConector::UIMasking);
+  }
+}
+
 // The sign-in screen's template damaged (it loads, with its dimmed
 // backdrop, but carries no sign-in control) or gone: that is no screen
 // either. It goes as it comes, the input mask is not left set and each
