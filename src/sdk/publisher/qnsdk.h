@@ -11,6 +11,7 @@
 // stepped once per frame, so nothing here waits for the network. The
 // signing key, the SDK token, the init reply, the store address (it carries
 // the token) and an order's secret key never reach the log. Main thread.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -100,6 +101,9 @@ class QNSDK : public engine::Behaviour {
 
   // The signed address of the purchase report of a fulfilled order.
   static std::string ReportUrl(const KeptStoreOrder& order);
+  // The longest report address sent: the request line HTTP servers commonly
+  // take (8 KiB). An order whose report would be longer is not bought.
+  static constexpr std::size_t kMaxReportAddress = 8192;
   // Sends the purchase report; `landed` says whether the publisher
   // acknowledged it (a failed or refused report is kept by the caller).
   engine::Routine StorePurchaseSendReport(KeptStoreOrder order, bool* landed);

@@ -55,6 +55,14 @@ void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order)
     engine::Debug::LogError(std::string(kTag) + "the order reply is not UTF-8 text: it is not bought");
     return;
   }
+  if (const std::size_t report = QNSDK::ReportUrl(kept).size(); report > QNSDK::kMaxReportAddress) {
+    // Paid, it could never be credited: the publisher would not take its report.
+    engine::Debug::LogError(std::string(kTag) + "the order's fields make its purchase report " +
+                            std::to_string(report) + " bytes long, more than " +
+                            std::to_string(QNSDK::kMaxReportAddress) +
+                            ": its purchase report could not be sent, it is not bought");
+    return;
+  }
   if (Journal().Find(kept.orderKey)) {
     // An order reply that names a kept order again (its report has not
     // landed yet) must not take that record's place: it may be paid, and a

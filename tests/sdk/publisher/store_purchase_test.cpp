@@ -661,6 +661,53 @@ TEST(StorePurchase, AnOrderReplyWhoseTextsAreNoUtf8BuysNothingAndTheNextOrderLan
   }
 }
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// The purchase report carries the order's fields in its address: an order
+// reply whose key or description would make that address longer than HTTP
+// servers take (8 KiB) buys nothing, since its report could never land and
+// the player would pay for goods never credited; an order just within the
+// bound is bought and credited once.
+TEST(StorePurchase, AnOrderWhoseReportAddressWouldBeTooLongBuysNothing) {
+  struct Case {
+    const char* name;
+    std::string orderKey;
+    std::string description;  // as the XML holds it
+    bool bought;
+  };
+  const Case rows[] = {
+      {"long order key", std::string(9000, 'k'), "gems", false},
+      {"long description", "k-long-description", Repeat("&amp;", 3000), false},
+      {"within the bound", "k-" + std::string(6000, 'k'), "gems", true},
+  };
+  for (const Case& row : rows) {
+    SCOPED_TRACE(row.name);
+    PublisherWorld w;
+    w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+    w.StartSdk();
+    const std::string base = w.server().BaseUrl();
+    w.server().SetAnswer("/store/page", 200,
+                         "<store><xmlResult>success</xmlResult><productId>gem_60</productId><orderKey>" +
+                             row.orderKey + "</orderKey><amount>6</amount><currencyCode>CNY</currencyCode><description>" +
+                             row.description + "</description><notifyUrl>" + base +
+                             "/store/notify</notifyUrl><returnUrl>" + base +
+                             "/store/return</returnUrl><secretKey>s</secretKey></store>",
+                         1);
+    engine::LogCapture log;
+    Buy("gem_60", "store.gem60", 1);
+    ASSERT_TRUE(UntilQuarters([&] { return log.Contains("orderInfo.productId:gem_60"); }));
+    for (int i = 0; i < 20; ++i) PublisherWorld::Frame(0.25f);
+    const std::string storeLog = w.tmp().Read("store.log");
+    EXPECT_EQ(storeLog.find("PurchaseConsumable") != std::string::npos, row.bought) << storeLog;
+    EXPECT_EQ(log.Contains(engine::LogType::Error, "its purchase report could not be sent"), !row.bought);
+    if (!row.bought) EXPECT_TRUE(Settled());
+  }
+}
+
 TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
   PublisherWorld w;
   w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
