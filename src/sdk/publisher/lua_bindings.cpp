@@ -77,9 +77,10 @@ void BindDigestsAndSigning(lua::State& s) {
       .Static("ProcessBlock", [](const std::string& input, Md5State& state, std::int32_t offset) {
         Md5Digest::ProcessBlock(AsBytes(input), state, offset);
       })
+      // The bit length as a 64-bit count: a number past it is held to its ends.
       .Static("FinishDigest", [](const std::string& input, std::int32_t offset, std::int32_t count,
-                                 const Md5State& state, double bitLength) {
-        return AsText(Md5Digest::FinishDigest(AsBytes(input), offset, count, state, static_cast<std::int64_t>(bitLength)));
+                                 const Md5State& state, std::int64_t bitLength) {
+        return AsText(Md5Digest::FinishDigest(AsBytes(input), offset, count, state, bitLength));
       });
   s.BindClass<Md5HashAlgorithm>("Md5HashAlgorithm")
       .Constructor<>()

@@ -4,6 +4,8 @@
 // (also through scripts), and the two building blocks at odd offsets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +192,30 @@ TEST(Md5DigestTest, FinishDigestLeavesTheStateAndRefusesAWholeBlockAsTail) {
   EXPECT_EQ(Md5Digest::ToHexText(first), Md5Digest::GetHashString(bytes));
   const auto big = Pattern(64);
   EXPECT_THROW(Md5Digest::FinishDigest(big, 0, 64, s, 512), std::invalid_argument);
+}
+
+// A script's bit length is a number: one past a 64-bit count reaches the
+// final step held to the count's ends (no number as 0), as every bound
+// 64-bit argument does, never converted out of range.
+TEST(Md5DigestTest, ScriptsFinishADigestWithTheirBitLengthHeldToA64BitCount) {
+  lua::State s;
+  sdk::BindPublisherSdk(s);
+  const std::pair<const char*, std::int64_t> rows[] = {
+      {"3 * 8", 24},
+      {"2^62", std::int64_t{1} << 62},
+      {"2^63", std::numeric_limits<std::int64_t>::max()},
+      {"1e300", std::numeric_limits<std::int64_t>::max()},
+      {"math.huge", std::numeric_limits<std::int64_t>::max()},
+      {"-1e300", std::numeric_limits<std::int64_t>::min()},
+      {"0/0", 0},
+  };
+  const std::vector<std::uint8_t> abc = {'a', 'b', 'c'};
+  for (const auto& [length, held] : rows) {
+    SCOPED_TRACE(length);
+    ASSERT_TRUE(s.DoString(std::string("D = Md5Digest.FinishDigest('abc', 0, 3, Md5State.Initial(), ") + length + ")"));
+    const auto want = Md5Digest::FinishDigest(abc, 0, 3, Md5State::Initial(), held);
+    EXPECT_EQ(s.GetGlobal("D").AsString(), std::string(reinterpret_cast<const char*>(want.data()), want.size()));
+  }
 }
 
 TEST(Md5DigestTest, TheTextFormIsAlways32UpperCaseDigits) {
