@@ -214,13 +214,18 @@ void DialogueStep::OnRemove(DialogueAction* action) {
   auto self = shared_from_this();
   auto it = std::find_if(m_kActionList.begin(), m_kActionList.end(),
                          [action](const engine::Ref<DialogueAction>& a) { return a.raw() == action; });
-  if (it == m_kActionList.end()) {
+  const bool listed = it != m_kActionList.end();
+  if (!listed) {
     util::DebugLog::LogErrorFormat("[Dialogue]Remove failed!");
   } else {
     m_kActionList.erase(it);
   }
   if (action) action->OnRelease();
-  if (m_kActionList.empty())
+  // Only the removal that empties the step moves the stage on: an action
+  // that had left the step already (removed before, or ended with a step
+  // the stage has left) finds the list empty but is not what emptied it,
+  // and the stage may stand on another step by now.
+  if (listed && m_kActionList.empty())
     if (std::shared_ptr<DialogueStage> stage = Stage()) stage->DialogueFireEvent(eEventType::ET_GO_NEXT_STEP, 0);
 }
 

@@ -49,6 +49,17 @@ const Sequence kSequences[] = {
     {"DestroyOfTheLastActionMovesOn",
      "mgr:PlayStage(1) Fire('1/101', E.ET_DESTROY, 0) Fire('1/201', E.ET_DESTROY, 0)",
      "start 1/101, start 1/201, start 1/102", 1, 1},
+    // An action that has left its step already (removed, or ended with a
+    // step that the stage left) and fires ET_DESTROY again in the same
+    // frame, as a tap handled twice would, removes nothing: the stage stays
+    // on the step it shows. It found its old step's list empty and moved the
+    // stage on from whatever step it then stood on, so a step was skipped.
+    {"ADestroyRepeatedByARemovedActionMovesTheStageNoFurther",
+     "mgr:PlayStage(6) Fire('6/101', E.ET_DESTROY, 0) Fire('6/101', E.ET_DESTROY, 0)",
+     "start 6/101, start 6/102", 6, 1},
+    {"ADestroyFromAnActionOfAStepLeftMovesTheStageNoFurther",
+     "mgr:PlayStage(6) Fire('6/101', E.ET_GO_NEXT_STEP, 0) Fire('6/101', E.ET_DESTROY, 0)",
+     "start 6/101, end 6 101, start 6/102", 6, 1},
     {"MinusOneStillEndsTheStepsActionsAndStays", "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, -1)",
      "start 1/101, start 1/201, end 1 101, end 1 201", 1, 0},
     {"AfterMinusOneTheEndClosesWithoutSecondEnds",
