@@ -88,6 +88,12 @@ ui::InlinePicText* DramaWordPlay::TextComponent() const { return GetComponent<ui
 
 void DramaWordPlay::Update() { timerMgr.OnUpdate(engine::Time::deltaTime()); }
 
+void DramaWordPlay::OnDisable() {
+  // Hiding the object ends its finish wait: a line shown whole owes its
+  // finish still, and the next ShowAllText starts the wait again.
+  if (finishing_) isShowAll = false;
+}
+
 void DramaWordPlay::OnDestroy() { onPlayFinishedLua.Release(); }
 
 void DramaWordPlay::PlayDrama(std::string_view text, std::int32_t newSpeed) {
@@ -170,7 +176,11 @@ void DramaWordPlay::ShowAllText() {
 void DramaWordPlay::StartFinish() {
   finishing_ = true;
   finish_ = StartRoutine(WaitAndCallFinished(CallFinishedTime));
-  if (!finish_) finishing_ = false;  // an inactive object runs no routine
+  if (finish_) return;
+  // An inactive object runs no routine: nothing waits, and a line shown
+  // whole while hidden is shown again, with its wait, at the next ShowAllText.
+  finishing_ = false;
+  isShowAll = false;
 }
 
 engine::Routine DramaWordPlay::WaitAndCallFinished(float wait) {

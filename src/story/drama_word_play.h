@@ -56,7 +56,8 @@ class DramaWordPlay : public engine::Behaviour {
   // 0 or below shows the whole text at once.
   void PlayDrama(std::string_view text, std::int32_t speed);
   // Shows the whole text and starts the finish wait, unless it did so
-  // already for this drama and the finish function has not run yet.
+  // already for this drama and the finish function has not run yet (a
+  // wait that hiding the object ended, or never let begin, does not count).
   void ShowAllText();
 
   float speed = 1.0f;
@@ -74,6 +75,7 @@ class DramaWordPlay : public engine::Behaviour {
   ~DramaWordPlay() override;
 
   void Update() override;
+  void OnDisable() override;
   void OnDestroy() override;
 
  private:

@@ -337,6 +337,39 @@ TEST_F(Drama, HiddenWhileTheFinishWaitsAShowAllStillFinishesOnce) {
   EXPECT_EQ(Finished(), 1);
 }
 
+// A skip that comes while the line's object is hidden (its box fading
+// out), or one whose finish wait the hiding ends, still finishes the line
+// once the object shows again and the player skips anew. The first skip
+// had marked the line as shown whole with no finish wait running (a hidden
+// object runs none), and every later skip was refused for it: the finish
+// never came and the scripts waiting for the line stood still.
+TEST_F(Drama, ASkipWhoseFinishWaitHidingEndedOrNeverBeganFinishesOnTheNextSkip) {
+  const struct {
+    const char* name;
+    bool skipWhileHidden;  // else: skipped while shown, hidden during the wait
+  } kCases[] = {{"skipped while hidden", true}, {"hidden during the skip's wait", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetFinish();
+    ASSERT_TRUE(Run("drama = GameObject.Find('Drama'):GetComponent('DramaWordPlay')"));
+    drama_->PlayDrama("hello", 10);
+    Frames(3);
+    EXPECT_EQ(Shown(), "h");
+    if (!c.skipWhileHidden) ASSERT_TRUE(Run("drama:ShowAllText()"));
+    go_->SetActive(false);
+    Step();
+    if (c.skipWhileHidden) ASSERT_TRUE(Run("drama:ShowAllText()"));
+    EXPECT_EQ(Shown(), "hello");
+    go_->SetActive(true);
+    Frames(30);
+    EXPECT_EQ(Finished(), 0);
+    ASSERT_TRUE(Run("drama:ShowAllText() drama:ShowAllText()"));
+    EXPECT_EQ(Shown(), "hello");
+    Frames(30);
+    EXPECT_EQ(Finished(), 1);
+  }
+}
+
 TEST_F(Drama, ScriptsDriveItThroughItsScriptNames) {
   ASSERT_TRUE(Run(R"(
     drama = GameObject.Find("Drama"):GetComponent("DramaWordPlay")
