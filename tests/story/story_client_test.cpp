@@ -45,6 +45,27 @@ TEST_F(StoryOnTheClient, TheShippedStagePlaysItsLinesToTheClose) {
   EXPECT_FALSE(Eval("GL_DialogueCtrl.Next()").AsBool());  // nothing left to move
 }
 
+// Two taps handled in one frame (a key and a touch, or two fingers) move
+// the dialogue one line on: the line they bring shows at least one frame.
+// The second moved on again at once, and the line the first brought was
+// never on the screen.
+TEST_F(StoryOnTheClient, TapsHandledInOneFrameMoveOneLine) {
+  DoString("mgr = ClientFramework.LuaHelper.GetDialogueMgr() GL_DialogueCtrl.shown = {} mgr:PlayStage(1001)");
+  engine::Engine::Get().Step(1.0f / 60);
+  EXPECT_TRUE(Eval("GL_DialogueCtrl.Next()").AsBool());
+  EXPECT_FALSE(Eval("GL_DialogueCtrl.Next()").AsBool());
+  EXPECT_FALSE(Eval("GL_DialogueCtrl.Next()").AsBool());
+  EXPECT_EQ(Eval("#GL_DialogueCtrl.shown").AsNumber(), 2);
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 1001);
+  // The next frame's tap moves on to the last line, and the one after it closes.
+  engine::Engine::Get().Step(1.0f / 60);
+  EXPECT_TRUE(Eval("GL_DialogueCtrl.Next()").AsBool());
+  EXPECT_EQ(Eval("#GL_DialogueCtrl.shown").AsNumber(), 3);
+  engine::Engine::Get().Step(1.0f / 60);
+  EXPECT_TRUE(Eval("GL_DialogueCtrl.Next()").AsBool());
+  EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 0);
+}
+
 TEST_F(StoryOnTheClient, AStageHandsOverToTheStageThatFollowsIt) {
   DoString("mgr = ClientFramework.LuaHelper.GetDialogueMgr() mgr:PlayStage(1003) GL_DialogueCtrl.Next()");
   EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 1001);

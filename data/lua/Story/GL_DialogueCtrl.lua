@@ -71,10 +71,16 @@ function M.OnCloseUICallBack()
 end
 
 -- The player's tap: the line moves on (past the last step the stage closes,
--- or hands over to the stage that follows it).
+-- or hands over to the stage that follows it). One tap a frame counts: a
+-- key and a touch, or two fingers, in one frame are one tap, and the line
+-- a tap brings is on the screen for a frame at least. False when nothing
+-- moved.
 function M.Next()
   local a = M.actions[#M.actions]
   if not a then return false end
+  local frame = Time.frameCount
+  if M.nextFrame == frame then return false end
+  M.nextFrame = frame
   local mgr = ClientFramework.LuaHelper.GetDialogueMgr()
   local nextStage = M.NextStage[a.DStageID] or 0
   if nextStage ~= 0 and mgr:GetCurStepActionCount() >= 0 and a.DStepID == M.LastStep(a.DStageID) then
