@@ -188,12 +188,22 @@ void TutorialHelper::Update() {
     ArrowFollow(m_arrowSide);
   }
   if (!AnyClickAction) return;
-  if (!m_pointerDown) {
-    if (engine::Input::GetMouseButtonDown(0)) m_pointerDown = true;
+  const bool down = engine::Input::GetMouseButtonDown(0);
+  const bool up = engine::Input::GetMouseButtonUp(0);
+  if (m_pointerDown) {
+    if (!up) return;
+    m_pointerDown = false;
+    AnyClickAction.Invoke();
+    // A new press may follow the release within the frame.
+    if (!down || !AnyClickAction) return;
+  } else if (!down) {
     return;
   }
-  if (engine::Input::GetMouseButtonUp(0)) {
-    m_pointerDown = false;
+  // A press of this frame: still held, it waits for its release; a quick
+  // tap goes down and up within one frame and is a click of this frame.
+  if (engine::Input::GetMouseButton(0)) {
+    m_pointerDown = true;
+  } else if (up) {
     AnyClickAction.Invoke();
   }
 }

@@ -599,22 +599,32 @@ TEST_F(TutorialHelperScript, ATargetMovedBetweenTheOverlaysHierarchyAndTheSceneI
 
 TEST_F(TutorialHelperScript, AnyClickHearsAReleaseAfterAPressSeenWhileItWasSet) {
   ASSERT_TRUE(Run("clicks = 0 helper.AnyClickAction = function() clicks = clicks + 1 end"));
-  // Down and up in one frame: the press is seen, the release waits for the next one.
+  // Down and up in one frame (a quick tap): one call in that frame, and no
+  // press left waiting. The press was seen and the call waited for the
+  // next tap's release, one tap late, so "tap anywhere" took two taps.
   engine::Input::InjectTap(0, {10, 10});
   Step();
-  EXPECT_EQ(Eval("clicks").AsNumber(), 0);
-  EXPECT_TRUE(helper_->PointerDown());
+  EXPECT_EQ(Eval("clicks").AsNumber(), 1);
+  EXPECT_FALSE(helper_->PointerDown());
+  Step();
+  EXPECT_EQ(Eval("clicks").AsNumber(), 1);
+  // A release and a new press in one frame: the new press waits for its own release.
   engine::Input::InjectPointerDown(0, {10, 10});
   Step();
   engine::Input::InjectPointerUp(0, {10, 10});
+  engine::Input::InjectPointerDown(0, {20, 20});
   Step();
-  EXPECT_EQ(Eval("clicks").AsNumber(), 1);
+  EXPECT_EQ(Eval("clicks").AsNumber(), 2);
+  EXPECT_TRUE(helper_->PointerDown());
+  engine::Input::InjectPointerUp(0, {20, 20});
+  Step();
+  EXPECT_EQ(Eval("clicks").AsNumber(), 3);
   // A press and a release a frame apart: one call.
   engine::Input::InjectPointerDown(0, {400, 300});
   Step();
   engine::Input::InjectPointerUp(0, {400, 300});
   Step();
-  EXPECT_EQ(Eval("clicks").AsNumber(), 2);
+  EXPECT_EQ(Eval("clicks").AsNumber(), 4);
   // Unset, nothing is watched.
   ASSERT_TRUE(Run("helper.AnyClickAction = nil"));
   engine::Input::InjectPointerDown(0, {10, 10});
@@ -622,7 +632,7 @@ TEST_F(TutorialHelperScript, AnyClickHearsAReleaseAfterAPressSeenWhileItWasSet) 
   engine::Input::InjectPointerUp(0, {10, 10});
   Step();
   EXPECT_FALSE(helper_->PointerDown());
-  EXPECT_EQ(Eval("clicks").AsNumber(), 2);
+  EXPECT_EQ(Eval("clicks").AsNumber(), 4);
 }
 
 TEST_F(TutorialHelperScript, AWaitCallsOnceAndCopiesLandUnderTheParentWhereTheSourceStands) {
