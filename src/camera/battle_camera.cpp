@@ -60,7 +60,16 @@ void BattleCamera::LateUpdate() {
   // approached: the glide's velocity would keep no number for good.
   if (!engine::Finite(f.pos) || !engine::Finite(f.look)) return;
   const float dt = engine::Time::deltaTime();
-  module->SetPos(engine::SmoothDamp(module->Pos(), f.pos, m_Velocity, m_VectorSmooth, dt));
+  // A framing farther than a float can glide towards in one step (an actor
+  // put far out by a script's slip) gives an infinite velocity, which turns
+  // to no number the next frame and would keep the camera where it stands
+  // for good. Such a step is not taken: the camera and its glide hold.
+  engine::Vector3 velocity = m_Velocity;
+  const engine::Vector3 next = engine::SmoothDamp(module->Pos(), f.pos, velocity, m_VectorSmooth, dt);
+  if (engine::Finite(next) && engine::Finite(velocity)) {
+    m_Velocity = velocity;
+    module->SetPos(next);
+  }
   // The aim runs from the framing position: the camera faces its final view
   // direction while it travels.
   const engine::Quaternion current = module->Rot();

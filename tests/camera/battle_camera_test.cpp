@@ -143,15 +143,17 @@ TEST_F(BattleCameraTest, ADisabledOrTargetlessBattleCameraLeavesTheCameraAlone) 
   EXPECT_TRUE(Near(Module().Pos(), held));
 }
 
-// A script puts the followed actor where no number is, for one frame: the
-// camera holds where it stood (its glide too), and frames the actor again
-// once it is back.
+// A script puts the followed actor where no number is, or farther than the
+// glide can step towards (its velocity would pass any float), for one frame:
+// the camera holds where it stood (its glide too), and frames the actor
+// again once it is back.
 TEST_F(BattleCameraTest, AnActorPutWhereNoNumberIsAndBackIsFramedAgain) {
   Scripts();
   engine::GameObject* actor = engine::GameObject::Create("Actor");
   actor->transform()->SetPosition({4, 0, 2});
   battle_->CameraLook(actor->transform(), false, false);
-  for (const char* lost : {"Vector3.New(0/0, 0, 0)", "Vector3.New(0, 1/0, 0)"}) {
+  for (const char* lost : {"Vector3.New(0/0, 0, 0)", "Vector3.New(0, 1/0, 0)", "Vector3.New(0, 3e38, 0)",
+                           "Vector3.New(-3e38, 0, 3e38)"}) {
     SCOPED_TRACE(lost);
     Frames(300);
     const Vector3 settled = Module().Pos();
