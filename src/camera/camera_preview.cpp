@@ -32,6 +32,16 @@ void CameraPreview::Start() {
   if (engine::Camera* cam = ObjectCamera.get()) Bind(cam);
 }
 
+void CameraPreview::OnDestroy() {
+  // Left bound, the camera would draw for good into a texture no one shows
+  // (and keep it, a full screen's worth, alive) instead of to the screen. A
+  // camera given another texture since keeps that one.
+  if (engine::Camera* cam = m_BoundCamera.get(); cam && m_PreviewTexture && cam->targetTexture() == m_PreviewTexture)
+    cam->set_targetTexture(nullptr);
+  m_BoundCamera.reset();
+  m_PreviewTexture.reset();
+}
+
 void CameraRotate::Update() {
   engine::Transform* t = target.get();
   if (!t) return;

@@ -3,7 +3,7 @@
 // it makes one render texture (1920 x 1080, no depth buffer, point filtered)
 // and binds it as the camera's target and as the texture of the raw image on
 // its own object. A later SetCamera moves the texture to the new camera and
-// gives the previous one the screen back.
+// gives the previous one the screen back; so does the preview's end.
 //
 // CameraRotate makes its object orbit a target about the vertical axis while
 // always facing it (20 x speedMod degrees per second of scaled time).
@@ -26,6 +26,8 @@ class CameraPreview : public engine::Behaviour {
   const std::shared_ptr<engine::RenderTexture>& PreviewTexture() const { return m_PreviewTexture; }
 
   void Start() override;
+  // A preview that goes gives the camera it drew for the screen back.
+  void OnDestroy() override;
 
   // The camera whose picture is shown (set in the scene or by SetCamera;
   // writing it binds nothing until the next SetCamera or the start).

@@ -119,6 +119,30 @@ TEST_F(SmallCameras, APreviewBindsItsOneTextureToOneCameraAtATime) {
   EXPECT_EQ(preview->ObjectCamera.get(), second);
 }
 
+// A preview closed with its panel (destroyed at the frame's end) gives its
+// camera the screen back and holds its texture no more; a camera another
+// owner has given its own texture keeps that one.
+TEST_F(SmallCameras, AClosedPreviewGivesItsCameraTheScreenBackAndLetsItsTextureGo) {
+  for (const bool retargeted : {false, true}) {
+    SCOPED_TRACE(retargeted ? "the camera took another texture" : "the camera draws into the preview");
+    engine::GameObject* ui = engine::GameObject::Create("Preview", true);
+    ui->AddComponent<engine::RawImage>();
+    auto* cam = engine::GameObject::Create("Shown")->AddComponent<engine::Camera>();
+    auto* preview = ui->AddComponent<camera::CameraPreview>();
+    preview->SetCamera(cam);
+    Frames(1);
+    std::weak_ptr<engine::RenderTexture> texture = preview->PreviewTexture();
+    ASSERT_EQ(cam->targetTexture(), texture.lock());
+    auto own = std::make_shared<engine::RenderTexture>(64, 64, 0);
+    if (retargeted) cam->set_targetTexture(own);
+    engine::Object::Destroy(ui);
+    Frames(1);
+    EXPECT_EQ(cam->targetTexture(), retargeted ? own : nullptr);
+    EXPECT_TRUE(texture.expired());
+    engine::Object::DestroyImmediate(cam->gameObject());
+  }
+}
+
 TEST_F(SmallCameras, TheOrbitCirclesTheTargetFacingItAndHoldsWhilePaused) {
   engine::GameObject* target = engine::GameObject::Create("Target");
   target->transform()->SetPosition({0, 0, 0});
