@@ -88,6 +88,9 @@ void GameTownSceneControl::DetachGestures() {
   DropGesture(m_TapRecognizer);
   DropGesture(m_PanRecognizer);
   DropGesture(m_TouchPadRecognizer);
+  // The recognizers leave without an end: a drag under way ends with them,
+  // or it would keep the next tap out and lend its start to the next drag.
+  m_PanDrag.End();
 }
 
 // ---- settings ----

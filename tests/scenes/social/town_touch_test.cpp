@@ -208,6 +208,40 @@ TEST_F(TownTouch, ADragKeepsTapsOutAndReportsItsStartUntilTheFingerLifts) {
   EXPECT_EQ(Ends(), 1.0);
 }
 
+// The town switched off in the middle of a drag (its recognizers leave the
+// hub and the drag's end never reaches it) and on again: the next tap is
+// taken, and the next drag reports where it began.
+TEST_F(TownTouch, ATownSwitchedOffMidDragTakesTheNextTapAndTheNextDragsStart) {
+  std::vector<engine::Vector2> starts;
+  town_->SetPanLeftCallbackFunc([&](const engine::Vector2& p) { starts.push_back(p); });
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, {200, 200});
+  Frames(1);
+  for (int i = 1; i <= 5; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, {200.0f + 20.0f * i, 200});
+    Frames(1);
+  }
+  ASSERT_TRUE(town_->IsPanMoved());
+  town_->SetEnabled(false);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {300, 200});
+  Frames(2);
+  town_->SetEnabled(true);
+  EXPECT_FALSE(town_->IsPanMoved());
+  EXPECT_FALSE(town_->IsPanning());
+  PassDebounce();
+  TapWorld({1, 0, 1});
+  EXPECT_EQ(Ends(), 1.0);
+  starts.clear();
+  PassDebounce();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, {600, 500});
+  Frames(1);
+  for (int i = 1; i <= 5; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, {600.0f + 20.0f * i, 500});
+    Frames(1);
+  }
+  ASSERT_FALSE(starts.empty());
+  for (const auto& p : starts) EXPECT_EQ(p, engine::Vector2(600, 500));
+}
+
 // Through the script binding the start point arrives as one Vector2.
 TEST_F(TownTouch, TheScriptsPanLeftCallbackReceivesTheStartAsOneVector2) {
   ASSERT_TRUE(Run("starts = {} "
