@@ -93,6 +93,10 @@ void GameGuildSceneControl::DetachGestures() {
     m_PanRecognizer->gestureCompleteEvent.Remove<&GameGuildSceneControl::OnPanComplete>(this);
     m_PanRecognizer.reset();
   }
+  // The pad leaves without an end: a pan under way ends with it, or the
+  // next pan would report this one's start as its own.
+  m_IsPanning = false;
+  m_PanStartPos = engine::Vector2(0.0f);
 }
 
 // ---- members -------------------------------------------------------------------

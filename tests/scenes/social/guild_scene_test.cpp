@@ -317,6 +317,28 @@ TEST_F(GuildScene, APanReportsWhereItBeganOnceItMovedMoreThanAPixel) {
   EXPECT_EQ(Texts("pans"), (Log{"300,300", "300,300", "800,200"}));
 }
 
+// The guild switched off in the middle of a pan (its recognizers leave the
+// hub and the pan's end never reaches it) and on again: the next pan
+// reports where it began, not where the cut-off one did.
+TEST_F(GuildScene, APanAfterTheSceneWasSwitchedOffMidPanReportsItsOwnStart) {
+  engine::Input::InjectPointerDown(0, {300, 300});
+  Frames(1);
+  engine::Input::InjectPointerMove(0, {320, 310});
+  Frames(1);
+  Guild().SetEnabled(false);
+  engine::Input::InjectPointerUp(0, {320, 310});
+  Frames(3);
+  Guild().SetEnabled(true);
+  EXPECT_FALSE(Guild().IsPanning());
+  engine::Input::InjectPointerDown(0, {800, 200});
+  Frames(1);
+  engine::Input::InjectPointerMove(0, {700, 200});
+  Frames(1);
+  engine::Input::InjectPointerUp(0, {700, 200});
+  Frames(1);
+  EXPECT_EQ(Texts("pans"), (Log{"300,300", "800,200"}));
+}
+
 TEST_F(GuildScene, RecognizersAreMadeOnceWhileEnabledAndExcludingNeedsThem) {
   auto& kit = gestures::GestureKit::instance();
   const std::size_t before = kit.recognizers().size();
