@@ -602,11 +602,12 @@ void LoginManager::UnLogin() {
   }
   net::Net::Instance().Disconnect();
   // What the server sent before and is not handled yet (an entry into the
-  // game, a role list) belongs to the session given up here, and so does a
-  // role list asked for and not answered: the next session starts with
-  // nothing kept to send again, and its wait would stay open for good.
+  // game, a role list) belongs to the session given up here, and so do a
+  // role list and a role's creation asked for and not answered: the next
+  // session starts with nothing kept to send again, and their waits would
+  // stay open for good.
   net::Net::Instance().DropReceived();
-  RoleController::Instance().DropListRequest();
+  RoleController::Instance().DropRequests();
 }
 
 void LoginManager::OnLogout(std::int32_t reason) {
@@ -662,7 +663,7 @@ void LoginManager::ReturnToLauncher() {
   loginScreenOpened_ = false;
   reloginRetryBoxShown_ = false;  // the boxes are all cleared below
   ++session_;
-  RoleController::Instance().DropListRequest();
+  RoleController::Instance().DropRequests();
   if (ui::UI_Waiting_Panel_Manager::Exists()) Waiting().ClosedUI();
   CloseLogin();
   StopAutoReloginWait();

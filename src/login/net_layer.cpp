@@ -45,6 +45,7 @@ class Layer final : public net::ILoginLayer {
     roles.OnListRoleResponse(std::move(reply));
   }
   void OnCreateRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnCreateRoleResponse(roleid); }
+  void OnCreateRoleRefused() override { RoleController::Instance().OnCreateRoleRefused(); }
   void OnRemoveRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnRemoveRoleResponse(roleid); }
   void OnEnterRoleResponse(bool entered) override { RoleController::Instance().OnEnterRoleResponse(entered); }
 };

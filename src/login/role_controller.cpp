@@ -38,6 +38,7 @@ void RoleController::ListRole() {
 void RoleController::CreateRole(const std::string& nickname, std::int32_t role) {
   Debug::Log("创建角色" + nickname + "...");
   ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NETCONNECTING, 0.0f);
+  _createAsked = true;
   Packet::CreateRoleReq req;
   req.set_nickname(nickname);
   req.set_role(role);
@@ -83,13 +84,24 @@ void RoleController::OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> rep
   script::LuaManager::CallModule("EnterGame", "Enter", false);
 }
 
-void RoleController::DropListRequest() {
-  if (!_listAsked) return;
-  _listAsked = false;
-  EndNetWait();
+void RoleController::DropRequests() {
+  if (_listAsked) {
+    _listAsked = false;
+    EndNetWait();
+  }
+  if (_createAsked) {
+    _createAsked = false;
+    EndNetWait();
+  }
 }
 
-void RoleController::OnCreateRoleResponse(std::uint64_t roleid) { EnterRole(roleid); }
+void RoleController::OnCreateRoleResponse(std::uint64_t roleid) {
+  // The creation's wait goes on as the entry's.
+  _createAsked = false;
+  EnterRole(roleid);
+}
+
+void RoleController::OnCreateRoleRefused() { _createAsked = false; }
 
 void RoleController::OnRemoveRoleResponse(std::uint64_t roleid) {
   if (!_roleList) return;
@@ -113,6 +125,7 @@ void RoleController::ResetForTests() {
   Instance()._roleList.reset();
   Instance()._enteringRoleId = 0;
   Instance()._listAsked = false;
+  Instance()._createAsked = false;
 }
 
 namespace {

@@ -47,6 +47,9 @@ class RoleController : public core::GameModule {
   void OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> reply);
   // Enters the created role (scripts enter a role of their choice this way).
   void OnCreateRoleResponse(std::uint64_t roleid);
+  // The server refused the creation asked for (its reply's handler ends the
+  // wait and tells the player): none is awaited any more.
+  void OnCreateRoleRefused();
   // Forgets the first kept role with the id; nothing else.
   void OnRemoveRoleResponse(std::uint64_t roleid);
   // The server's answer to the last role entry asked for: on success that
@@ -57,10 +60,13 @@ class RoleController : public core::GameModule {
   const std::shared_ptr<Packet::ListRoleRep>& roleList() const { return _roleList; }
   // A role list was asked for and none has come since.
   bool ListAsked() const { return _listAsked; }
-  // The session the list was asked in is given up (the request goes with
-  // its connection): the list's network wait ends, and a list that comes
-  // later answers nothing asked. Nothing when no list is awaited.
-  void DropListRequest();
+  // A role's creation was asked for and the server has not answered it.
+  bool CreateAsked() const { return _createAsked; }
+  // The session the requests were asked in is given up (they go with its
+  // connection): the network waits of a list and of a creation not yet
+  // answered end, a list that comes later answers nothing asked, and the
+  // next creation is a request of its own. Nothing when none is awaited.
+  void DropRequests();
 
   // Forgets the kept list (tests; the running client never resets it).
   static void ResetForTests();
@@ -73,6 +79,7 @@ class RoleController : public core::GameModule {
   std::shared_ptr<Packet::ListRoleRep> _roleList;
   std::uint64_t _enteringRoleId = 0;  // the role asked for and not yet answered; 0: none
   bool _listAsked = false;
+  bool _createAsked = false;
 };
 
 }  // namespace login

@@ -40,6 +40,8 @@ class ILoginLayer {
   virtual void OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> reply) = 0;
   // A role was created; the role controller enters it.
   virtual void OnCreateRoleResponse(std::uint64_t roleid) = 0;
+  // The role's creation was refused (the handler has ended its wait).
+  virtual void OnCreateRoleRefused() {}
   // The game server's answer to the role entry: on success the role asked
   // for becomes the player's.
   virtual void OnEnterRoleResponse(bool entered) = 0;

@@ -233,6 +233,54 @@ TEST_F(LoginFlow, ARoleListAskedForInASessionGivenUpEndsWithIt) {
   }
 }
 
+// The role the scripts create for an account without one, in a session
+// given up before the answer (the scripts log out, or go back to the
+// launcher): the request went with the session's connection, so its wait
+// ends with it, and the controller holds no creation that keeps the next
+// one from being sent.
+TEST_F(LoginFlow, ARoleCreatedInASessionGivenUpEndsItsWaitWithIt) {
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  ASSERT_TRUE(lua->state()->DoString("EnterGame = {}\nfunction EnterGame.Enter(entered) end\n", "flow_test"));
+  const struct {
+    const char* call;  // how the scripts give the session up
+    bool launcher;     // whether the client goes back to the launcher
+  } rows[] = {{"UnLogin", false}, {"JumpToCheckUpdate", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.call);
+    devtools::GameServer game(nettest::QuietServer());
+    ASSERT_TRUE(game.Start());
+    game.SetSilent(true);
+    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    log.Clear();
+    lm->Login();
+    ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+    ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+    ASSERT_TRUE(PumpLoginEnd());
+    ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+    ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+    // The account has no role: the scripts create one and wait for it.
+    ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
+    ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功") && WaitCount() == 0; }));
+    ASSERT_TRUE(lua->state()->DoString("RoleController.Instance:CreateRole('hero', 1)", "flow_test"));
+    ASSERT_TRUE(Pump([&] {
+      for (const auto& r : game.ReceivedPackets())
+        if (r.id == Packet::CREATEROLE_REQ) return true;
+      return false;
+    }));
+    EXPECT_EQ(WaitCount(), 1);
+    ASSERT_TRUE(lua->state()->DoString(std::string("LoginManager.Instance:") + row.call + "()", "flow_test"));
+    if (row.launcher) {
+      ASSERT_TRUE(Pump([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+    }
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(WaitCount(), 0);
+    EXPECT_FALSE(login::RoleController::Instance().CreateAsked());
+    game.Stop();
+    if (HasFailure()) return;
+  }
+}
+
 // The login server's refusals and the game server's: what the player sees,
 // what the log says, the code kept, and whether the game server was tried.
 struct VerdictCase {

@@ -147,6 +147,7 @@ void PacketHandlerCreateRoleRep::OnMessage(std::span<const std::uint8_t> body) {
   }
   // A code of no known kind (and a success without a role) is an unknown error.
   const bool param = rep->errcode() == E::PARAM_ERROR;
+  if (auto* login = Up().login) login->OnCreateRoleRefused();
   if (auto* ui = Up().ui) ui->ShowHintMessageBox(param ? 42 : 43, {});
   Debug::Log(param ? "创建角色失败，参数错误" : "创建角色失败，未知错误");
   if (auto* ui = Up().ui) ui->HideNetWait();
