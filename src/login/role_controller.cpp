@@ -36,6 +36,12 @@ void RoleController::ListRole() {
 }
 
 void RoleController::CreateRole(const std::string& nickname, std::int32_t role) {
+  if (_createAsked) {
+    // A second tap before the server has answered the first would ask for a
+    // second role, and leave a second wait for one answer.
+    Debug::LogWarning("创建角色" + nickname + "：上一个创建请求尚未回复，忽略");
+    return;
+  }
   Debug::Log("创建角色" + nickname + "...");
   ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NETCONNECTING, 0.0f);
   _createAsked = true;

@@ -36,7 +36,8 @@ class RoleController : public core::GameModule {
   // overlay's default delay) and sends ListRoleReq.
   void ListRole();
   // Logs "创建角色{nickname}...", counts one network wait shown at once and
-  // sends CreateRoleReq with the values unchanged.
+  // sends CreateRoleReq with the values unchanged. While an earlier creation
+  // is unanswered it only logs a warning.
   void CreateRole(const std::string& nickname, std::int32_t role);
   // Logs "删除角色{roleid}..." and sends RemoveRoleReq; checks nothing.
   void RemoveRole(std::uint64_t roleid);

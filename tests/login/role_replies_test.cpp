@@ -478,6 +478,32 @@ TEST_F(RoleReplies, ScriptsListCreateRemoveAndEnterThroughTheController) {
   EXPECT_EQ(NetWaits(), 1);
 }
 
+// A second tap on the creation's button before the server has answered the
+// first: one role is asked for, with one wait; once the server has answered
+// (refused or created), the next creation is sent.
+TEST_F(RoleReplies, ARoleCreatedTwiceBeforeTheFirstAnswerIsAskedForOnce) {
+  StartRow();
+  DoString(
+      "local rc = RoleController.Instance\n"
+      "rc:CreateRole('ab', 1)\n"
+      "rc:CreateRole('ab', 1)\n");
+  EXPECT_EQ(Requests(), (Lines{"9 nickname: \"ab\" role: 1"}));
+  EXPECT_EQ(NetWaits(), 2);
+  // The name is refused: its wait ends, and the player tries another.
+  Receive(10, Code(1));
+  EXPECT_EQ(NetWaits(), 1);
+  ASSERT_EQ(test_support::BoxText(), Hint(42));
+  test_support::PressOk();
+  DoString("RoleController.Instance:CreateRole('cd', 1)");
+  EXPECT_EQ(Requests(), (Lines{"9 nickname: \"cd\" role: 1"}));
+  EXPECT_EQ(NetWaits(), 2);
+  Receive(10, Created(9, "cd", 55));
+  EXPECT_EQ(Requests(), (Lines{"13 roleid: 9"}));
+  EXPECT_EQ(NetWaits(), 2);
+  DoString("RoleController.Instance:CreateRole('ef', 2)");
+  EXPECT_EQ(Requests(), (Lines{"9 nickname: \"ef\" role: 2"}));
+}
+
 TEST_F(RoleReplies, OkOfAFailedEntrySignsOutOfThePlatformAfterTheBoxCloses) {
   StartRow();
   Receive(14, Code(1));
