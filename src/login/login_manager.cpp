@@ -297,6 +297,9 @@ void LoginManager::Login() {
     StopRoutine(reverifyRoutine_);
     Waiting().HideUI(ui::FloatType::NETCONNECTING);
   }
+  // And so do its role requests still unanswered: their answers will not
+  // come on this login's connection.
+  RoleController::Instance().DropRequests();
   if (IStateLayer* state = GetUpperLayers().state) state->InitPlayer();
   loginRoutine_ = StartRoutine(LoginRoutine());
 }
@@ -603,9 +606,9 @@ void LoginManager::UnLogin() {
   net::Net::Instance().Disconnect();
   // What the server sent before and is not handled yet (an entry into the
   // game, a role list) belongs to the session given up here, and so do a
-  // role list and a role's creation asked for and not answered: the next
-  // session starts with nothing kept to send again, and their waits would
-  // stay open for good.
+  // role list, a role's creation and a role's entry asked for and not
+  // answered: the next session starts with nothing kept to send again, and
+  // their waits would stay open for good.
   net::Net::Instance().DropReceived();
   RoleController::Instance().DropRequests();
 }

@@ -58,7 +58,7 @@ void RoleController::RemoveRole(std::uint64_t roleid) {
   net::Net::Instance().Send(kRemoveRoleReqId, req, true);
 }
 
-void RoleController::EnterRole(std::uint64_t roleid) {
+void RoleController::EnterRole(std::uint64_t roleid, bool carriesWait) {
   if (roleid == 0) {
     // No role has id 0: entering it could only fail at the server, and the
     // wait of the request that led here would never end.
@@ -69,6 +69,7 @@ void RoleController::EnterRole(std::uint64_t roleid) {
   }
   // The player becomes this role only once the server lets it in.
   _enteringRoleId = roleid;
+  _entryCarriesWait = carriesWait;
   Debug::Log("登陆角色" + std::to_string(roleid) + "...");
   Packet::EnterRoleReq req;
   req.set_roleid(roleid);
@@ -81,9 +82,10 @@ void RoleController::OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> rep
     return;
   }
   _roleList = std::move(reply);
+  const bool asked = _listAsked;
   _listAsked = false;
   if (_roleList->rolelist_size() > 0) {
-    EnterRole(_roleList->rolelist(0).id());
+    EnterRole(_roleList->rolelist(0).id(), asked);
     return;
   }
   EndNetWait();
@@ -99,12 +101,17 @@ void RoleController::DropRequests() {
     _createAsked = false;
     EndNetWait();
   }
+  if (_entryCarriesWait) {
+    _entryCarriesWait = false;
+    EndNetWait();
+  }
 }
 
 void RoleController::OnCreateRoleResponse(std::uint64_t roleid) {
   // The creation's wait goes on as the entry's.
+  const bool asked = _createAsked;
   _createAsked = false;
-  EnterRole(roleid);
+  EnterRole(roleid, asked);
 }
 
 void RoleController::OnCreateRoleRefused() { _createAsked = false; }
@@ -123,6 +130,9 @@ void RoleController::OnRemoveRoleResponse(std::uint64_t roleid) {
 void RoleController::OnEnterRoleResponse(bool entered) {
   const std::uint64_t roleid = _enteringRoleId;
   _enteringRoleId = 0;
+  // Refused, the reply's handler ends the wait; let in, the game's own
+  // screens take it over.
+  _entryCarriesWait = false;
   if (!entered || roleid == 0) return;
   if (IStateLayer* state = GetUpperLayers().state) state->SetPlayerId(roleid);
 }
@@ -132,6 +142,7 @@ void RoleController::ResetForTests() {
   Instance()._enteringRoleId = 0;
   Instance()._listAsked = false;
   Instance()._createAsked = false;
+  Instance()._entryCarriesWait = false;
 }
 
 namespace {

@@ -64,9 +64,10 @@ class RoleController : public core::GameModule {
   // A role's creation was asked for and the server has not answered it.
   bool CreateAsked() const { return _createAsked; }
   // The session the requests were asked in is given up (they go with its
-  // connection): the network waits of a list and of a creation not yet
-  // answered end, a list that comes later answers nothing asked, and the
-  // next creation is a request of its own. Nothing when none is awaited.
+  // connection): the network waits of a list, of a creation and of the
+  // entry they led to, not yet answered, end; a list that comes later
+  // answers nothing asked, and the next creation is a request of its own.
+  // Nothing when none is awaited.
   void DropRequests();
 
   // Forgets the kept list (tests; the running client never resets it).
@@ -74,13 +75,16 @@ class RoleController : public core::GameModule {
 
  private:
   // Keeps the id until the server answers, logs "登陆角色{roleid}..." and
-  // sends EnterRoleReq. Refuses id 0 (ends the wait, tells the player).
-  void EnterRole(std::uint64_t roleid);
+  // sends EnterRoleReq; carriesWait: the entry goes on with the network
+  // wait of the list or creation asked for here. Refuses id 0 (ends the
+  // wait, tells the player).
+  void EnterRole(std::uint64_t roleid, bool carriesWait);
 
   std::shared_ptr<Packet::ListRoleRep> _roleList;
   std::uint64_t _enteringRoleId = 0;  // the role asked for and not yet answered; 0: none
   bool _listAsked = false;
   bool _createAsked = false;
+  bool _entryCarriesWait = false;  // the entry asked for holds this controller's wait
 };
 
 }  // namespace login

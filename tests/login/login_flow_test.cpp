@@ -233,25 +233,40 @@ TEST_F(LoginFlow, ARoleListAskedForInASessionGivenUpEndsWithIt) {
   }
 }
 
-// The role the scripts create for an account without one, in a session
-// given up before the answer (the scripts log out, or go back to the
-// launcher): the request went with the session's connection, so its wait
-// ends with it, and the controller holds no creation that keeps the next
-// one from being sent.
-TEST_F(LoginFlow, ARoleCreatedInASessionGivenUpEndsItsWaitWithIt) {
+// The role requests of the road into the game, in a session given up
+// before their answer (the scripts log out, or go back to the launcher): the
+// creation of a role for an account without one, and the entry of the
+// account's first role, or of the role just created, which carries the wait
+// of the request that led there. The request went with the session's
+// connection, so its wait ends with it, and the controller holds no
+// creation that keeps the next one from being sent. A new login closes the
+// session that runs, so it gives the request up too: its own wait stays.
+TEST_F(LoginFlow, ARoleCreatedOrEnteredInASessionGivenUpEndsItsWaitWithIt) {
   auto* lua = script::LuaManager::Find();
   ASSERT_NE(lua, nullptr);
   ASSERT_TRUE(lua->state()->DoString("EnterGame = {}\nfunction EnterGame.Enter(entered) end\n", "flow_test"));
+  enum class Asked { kCreation, kListedRolesEntry, kCreatedRolesEntry };
   const struct {
     const char* call;  // how the scripts give the session up
     bool launcher;     // whether the client goes back to the launcher
-  } rows[] = {{"UnLogin", false}, {"JumpToCheckUpdate", true}};
+    Asked asked;       // the request left unanswered
+  } rows[] = {{"UnLogin", false, Asked::kCreation},
+              {"UnLogin", false, Asked::kListedRolesEntry},
+              {"UnLogin", false, Asked::kCreatedRolesEntry},
+              {"Login", false, Asked::kCreation},
+              {"Login", false, Asked::kListedRolesEntry},
+              {"JumpToCheckUpdate", true, Asked::kCreation}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.call);
+    SCOPED_TRACE(std::string(row.call) + " " + std::to_string(static_cast<int>(row.asked)));
     devtools::GameServer game(nettest::QuietServer());
     ASSERT_TRUE(game.Start());
     game.SetSilent(true);
     config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    const auto sent = [&game](std::uint16_t id) {
+      for (const auto& r : game.ReceivedPackets())
+        if (r.id == id) return true;
+      return false;
+    };
     log.Clear();
     lm->Login();
     ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
@@ -259,23 +274,44 @@ TEST_F(LoginFlow, ARoleCreatedInASessionGivenUpEndsItsWaitWithIt) {
     ASSERT_TRUE(PumpLoginEnd());
     ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
     ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
-    // The account has no role: the scripts create one and wait for it.
-    ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
-    ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功") && WaitCount() == 0; }));
-    ASSERT_TRUE(lua->state()->DoString("RoleController.Instance:CreateRole('hero', 1)", "flow_test"));
-    ASSERT_TRUE(Pump([&] {
-      for (const auto& r : game.ReceivedPackets())
-        if (r.id == Packet::CREATEROLE_REQ) return true;
-      return false;
-    }));
+    if (row.asked == Asked::kListedRolesEntry) {
+      Packet::ListRoleRep list;
+      list.add_rolelist()->set_id(5);
+      ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, list));
+    } else {
+      // The account has no role: the scripts create one and wait for it.
+      ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
+      ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功") && WaitCount() == 0; }));
+      ASSERT_TRUE(lua->state()->DoString("RoleController.Instance:CreateRole('hero', 1)", "flow_test"));
+      ASSERT_TRUE(Pump([&] { return sent(Packet::CREATEROLE_REQ); }));
+      if (row.asked == Asked::kCreatedRolesEntry) {
+        Packet::CreateRoleRep created;
+        created.set_roleid(9);
+        ASSERT_TRUE(game.Push(Packet::CREATEROLE_REP, created));
+      }
+    }
+    if (row.asked != Asked::kCreation) ASSERT_TRUE(Pump([&] { return sent(Packet::ENTERROLE_REQ); }));
     EXPECT_EQ(WaitCount(), 1);
     ASSERT_TRUE(lua->state()->DoString(std::string("LoginManager.Instance:") + row.call + "()", "flow_test"));
     if (row.launcher) {
       ASSERT_TRUE(Pump([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
     }
+    const bool relogin = std::string(row.call) == "Login";
+    EXPECT_EQ(WaitCount(), relogin ? 1 : 0);  // the new login's own
+    EXPECT_FALSE(login::RoleController::Instance().CreateAsked());
+    if (relogin) {
+      // The new login ends, and its session is given up for the next row.
+      ASSERT_TRUE(Pump([&] {
+        int tokens = 0;
+        for (const auto& r : game.ReceivedPackets()) tokens += r.id == Packet::TOKEN_LOGIN_REQ;
+        return tokens >= 2;
+      }));
+      ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+      ASSERT_TRUE(PumpLoginEnd());
+      lm->UnLogin();
+    }
     for (int i = 0; i < 10; ++i) Frame();
     EXPECT_EQ(WaitCount(), 0);
-    EXPECT_FALSE(login::RoleController::Instance().CreateAsked());
     game.Stop();
     if (HasFailure()) return;
   }
