@@ -258,7 +258,7 @@ KyrelCmtTimeLineCtrl* KyrelBattleEngine::PlayTimeLine(const std::string& name, e
   }
   // Set before Initialize: a timeline that ends in its first step (a length
   // of 0 or less) must find its way back to the pool too.
-  ctrl->SetReturnPool(name);
+  ctrl->SetReturnPool(name, pm->GetPoolHandle(name));
   ctrl->SetReleaseFunc(TimelineReturn{ctrl});
   ctrl->Initialize(owner, target, mode, hiddenStart, cameraMode);
   return ctrl;

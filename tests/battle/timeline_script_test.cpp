@@ -95,6 +95,57 @@ TEST_F(TimelineScriptTest, ATimelineThatGoesWhilePlayingStillCallsTheScriptBack)
   }
 }
 
+// Each play takes a use of the timeline's pool; one destroyed while it plays
+// gives it back, so that the pool's owner can still free the pool. A pool
+// cleared with the timeline out and made again under the same name (the
+// callback plays the next skill, or a script does in the same frame) keeps
+// the new play's use.
+TEST_F(TimelineScriptTest, ATimelineDestroyedWhilePlayingGivesItsPoolUseBack) {
+  core::GameObjectPool* pool = Pool("Skill_Trace");
+  ASSERT_NE(pool, nullptr);
+  const int held = pool->UseCount;
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(Run(R"(
+      tl = KyrelBattleEngine.PlayTimeLine("Skill_Trace", GameObject.Find("Bear"), GameObject.Find("Wolf"),
+                                          PlayTimeLineMode.DEFAULT_MODE, false, CameraAnimMode.PLAY)
+    )"));
+    Frames(2);
+    ASSERT_TRUE(Run("GameObject.Destroy(tl.gameObject)"));
+    Frames(2);
+  }
+  EXPECT_EQ(pool->UseCount, held) << "the plays destroyed while playing kept their uses of the pool";
+  EXPECT_EQ(pool->GetActiveCount(), 0);
+
+  const std::string play = R"(KyrelBattleEngine.PlayTimeLine("Skill_Trace", GameObject.Find("Bear"),
+      GameObject.Find("Wolf"), PlayTimeLineMode.DEFAULT_MODE, false, CameraAnimMode.PLAY))";
+  const std::vector<std::pair<std::string, std::function<void()>>> remakes = {
+      {"the callback plays the next while the pool goes",
+       [&] {
+         ASSERT_TRUE(Run("tl.CompleteCallFunc = function() nextTl = " + play + " end"));
+         assets::ResourceManager::ReleaseResource("Skill_Trace");
+       }},
+      {"destroyed, the pool cleared and the next played in one frame",
+       [&] {
+         ASSERT_TRUE(Run("GameObject.Destroy(tl.gameObject)"));
+         assets::ResourceManager::ReleaseResource("Skill_Trace");
+         ASSERT_TRUE(Run("nextTl = " + play));
+       }},
+  };
+  for (const auto& remake : remakes) {
+    SCOPED_TRACE(remake.first);
+    ASSERT_TRUE(Run("nextTl = nil tl = " + play));
+    Frames(2);
+    remake.second();
+    Frames(2);
+    ASSERT_TRUE(Bool("nextTl ~= nil and nextTl:IsPlaying()"));
+    core::GameObjectPool* remade = Pool("Skill_Trace");
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(remade->UseCount, 1) << "the gone play's use was taken from the pool made after it";
+    ASSERT_TRUE(Run("nextTl:Stop()"));
+    EXPECT_EQ(remade->UseCount, 0);
+  }
+}
+
 TEST_F(TimelineScriptTest, ScriptPausesStopsAndClears) {
   ASSERT_TRUE(Run(R"(
     done = 0
