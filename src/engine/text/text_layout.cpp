@@ -1259,8 +1259,10 @@ std::size_t HashOf(std::string_view text, const TextGeneration& g) {
   h = Mix(h, HashOf(g.rect.y));
   h = Mix(h, HashOf(g.rect.width));
   h = Mix(h, HashOf(g.rect.height));
-  h = Mix(h, static_cast<std::size_t>(g.horizontal * 7 + g.vertical * 3 + (g.richText ? 1 : 0) + (g.truncate ? 64 : 0) +
-                                      (g.bestFit ? 128 : 0)));
+  // In unsigned arithmetic: an alignment may be any int (a script's, a
+  // template's), and the sum of far ones passes an int's reach.
+  h = Mix(h, static_cast<std::size_t>(g.horizontal) * 7u + static_cast<std::size_t>(g.vertical) * 3u +
+                 (g.richText ? 1u : 0u) + (g.truncate ? 64u : 0u) + (g.bestFit ? 128u : 0u));
   h = Mix(h, static_cast<std::size_t>(g.minSize) * 1000u + static_cast<std::size_t>(g.maxSize));
   return h;
 }

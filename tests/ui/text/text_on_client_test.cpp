@@ -220,6 +220,24 @@ TEST_F(TextOnClient, AShrinkingLabelsSizesFromAScriptStayWithinWhatAGlyphIsDrawn
   }
 }
 
+// A script (or a template) may set a text's alignment to any number: one
+// far out of the nine anchors still lays the text out, each frame, and the
+// script reads back what it wrote.
+TEST_F(TextOnClient, AnAlignmentFarOutOfRangeFromAScriptStillLaysTheTextOut) {
+  GameObject* go = UiObject("Probe_Aligned", {0, 0}, {300, 60});
+  auto* label = go->AddComponent<engine::Text>();
+  label->set_text("公告今日维护 notice");
+  for (const char* value : {"2147483647", "-2147483647", "-2147483648", "2147483646", "-8", "9"}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(Run(std::string("probeAligned = GameObject.Find('Probe_Aligned'):GetComponent('Text') "
+                                "probeAligned.alignment = ") + value));
+    Step(2);
+    EXPECT_GT(label->preferredWidth(), 0.0f);
+    ASSERT_TRUE(Run(std::string("probeAlignedBack = probeAligned.alignment == ") + value));
+    EXPECT_TRUE(Global("probeAlignedBack").AsBool());
+  }
+}
+
 class FieldOnClient : public TextOnClient {
  protected:
   void SetUp() override {
