@@ -396,7 +396,7 @@ ShapedText::Pass ShapedText::Quad(std::string_view t, std::size_t i, std::size_t
   const std::size_t n = at.cps;
   std::size_t unit = at.units;
   // A picture is at most this many units high, and this many times as wide.
-  constexpr float kMostUnits = 4096.0f, kMostRatio = 64.0f;
+  constexpr float kMostUnits = TextLayout::kLargestPictureSize, kMostRatio = 64.0f;
   const std::string_view body = t.substr(i + 1, tag - 2);
   QuadRoom q{static_cast<std::int32_t>(n), {}, {}};
   q.height = TagMeasure(TagValue(body, "size="), kMostUnits, Measure{0.0f, 1.0f});

@@ -77,6 +77,8 @@ class TextLayout {
   // The largest size best fit tries (a glyph is drawn at most 4096 pixels
   // high, the atlas's height); the smallest is 0.
   static constexpr int kLargestFitSize = 4096;
+  // The most units high a picture tag's room is (its width at most 64 times that).
+  static constexpr float kLargestPictureSize = 4096.0f;
 
   Font* font() const { return font_; }
   const TextGeneration& settings() const { return settings_; }

@@ -132,8 +132,12 @@ void InlinePicText::UpdateQuadImages() const {
     // Trimmed once: the name compared is the name asked for, so an
     // unchanged tag is not loaded again at every dirty marking.
     RequestPicture(slot, std::string(util::Trim(tag->name)));
+    // As large as the room the layout gives the tag: a size the text states
+    // (a server's notice) is held at the most a picture's room is high, or
+    // the picture would be drawn over what follows it.
     float size = 0.0f;
-    if (!ParseSize(std::string(tag->size), size)) size = static_cast<float>(fontSize);
+    if (ParseSize(std::string(tag->size), size)) size = std::min(size, engine::TextLayout::kLargestPictureSize);
+    else size = static_cast<float>(fontSize);
     if (engine::RectTransform* rt = img->rectTransform()) rt->SetSizeDelta({size, size});
     img->SetEnabled(true);
   }

@@ -353,6 +353,40 @@ TEST_F(RichTextOnClient, APictureTextOfManyTagsMakesNoMoreImagesThanItsLimit) {
   Step();
 }
 
+// A picture tag's size comes with the text (a notice from the server): the
+// picture takes the room the layout gives it, at most 4096 units high, or
+// the font size where the tag's size is no number a float holds.
+TEST_F(RichTextOnClient, APictureIsSizedAsTheRoomItsTagIsGiven) {
+  GameObject* go = UiObject("Probe_PictureSize", {0, 0}, {400, 200});
+  go->AddComponent<ui::InlinePicText>()->fontSize = 20;
+  ASSERT_TRUE(Run(R"(sizedPicture = GameObject.Find("Probe_PictureSize"):GetComponent("InlinePicText"))"));
+  const struct {
+    const char* size;
+    float side;
+  } rows[] = {
+      {"30", 30.0f},
+      {"4096", 4096.0f},
+      {"4096.5", 4096.0f},
+      {"100000", 4096.0f},
+      {"340000000000000000000000000000000000000", 4096.0f},
+      {"1000000000000000000000000000000000000000000000000000", 20.0f},  // past a float: the font size
+      {"25%", 20.0f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.size);
+    ASSERT_TRUE(Run(std::string("sizedPicture.text = 'a<quad name=x size=") + r.size + " width=1 />b'"));
+    Step();
+    const auto* text = go->GetComponent<ui::InlinePicText>();
+    ASSERT_FALSE(text->quadImages().empty());
+    const engine::Vector2 side = text->quadImages()[0]->rectTransform()->sizeDelta();
+    EXPECT_EQ(side.x, r.side);
+    EXPECT_EQ(side.y, r.side);
+  }
+  ASSERT_TRUE(Run("sizedPicture = nil"));
+  engine::Object::Destroy(go);
+  Step();
+}
+
 TEST_F(RichTextOnClient, AOneByOneDisplayMadeByAScriptShowsItsItems) {
   ASSERT_TRUE(Run(R"(
     local item = GameObject.New("Probe_Item", "RectTransform")
