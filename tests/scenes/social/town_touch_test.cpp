@@ -76,6 +76,40 @@ TEST_F(TownTouch, AllHitsAreReportedNearestFirstWithTheirKindsAndIds) {
   EXPECT_EQ(Hits(), "4:-2:OwnPlayer_doll,1:-3:Ground");
 }
 
+// A player the server takes away, or sends again elsewhere, before its model
+// came: its old doll waits in the town for the load to end, and a tap where
+// it stood reaches no player the town holds.
+TEST_F(TownTouch, APlayerRemovedOrMadeAnewWhileItsModelLoadsIsNotTappedWhereItStood) {
+  GameTownSceneControl* t = town_;
+  const struct {
+    const char* how;
+    bool comesBack;
+  } rows[] = {{"removed", false}, {"made anew elsewhere", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    PassDebounce();
+    ClearHits();
+    const Vector3 at = ScreenOf(Vector3(3, 1, 3));
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, {at.x, at.y});
+    Frames(1);
+    // The server's word comes while the finger is down.
+    Other(13, {3, 0, 3});
+    const engine::Ref<engine::GameObject> old(DollOf(t->FindPlayer(13))->gameObject());
+    ASSERT_FALSE(DollOf(t->FindPlayer(13))->ModelObj());  // still loading
+    if (row.comesBack)
+      t->CreateOtherPlayer("hero", 100, 13, "P13", {-3, 0, -3}, true, false, 180);
+    else
+      t->RemoveOnePlayer(13, true);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {at.x, at.y});
+    Frames(1);
+    ASSERT_TRUE(old);  // the tap met the old doll while it waited
+    EXPECT_EQ(Hits(), "1:-3:Ground");
+    Settle();
+    t->RemoveOnePlayer(13, true);
+    Settle();
+  }
+}
+
 TEST_F(TownTouch, BlockTagsAreSkippedAndWalkHitsOnCharactersToo) {
   engine::GameObject* wall = Box("Wall", 2, 2, 6);
   wall->SetTag("SceneBlock");
