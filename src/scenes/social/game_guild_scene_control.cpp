@@ -290,12 +290,20 @@ void GameGuildSceneControl::OnTap(gestures::GkTapRecognizer& recognizer) {
     if (!inArea || recognizer.isOnUI_Obj) return;
   }
   std::vector<engine::RaycastHit>& hits = m_Picker.Cast(at);
+  // A member the hall has let go of waits only for its load to end before
+  // it goes: a tap that meets nothing else meets nothing.
+  std::erase_if(hits, [this](const engine::RaycastHit& h) { return IsLeavingDoll(h.gameObject()); });
   if (hits.empty()) return;
   OnClickObjFunc(hits);
 }
 
 void GameGuildSceneControl::OnClickObjFunc(const std::vector<engine::RaycastHit>& hits) {
-  if (!hits.empty()) ClickObjParam = HitObjectName(hits.front());
+  // The nearest object, past members the hall has let go of.
+  for (const engine::RaycastHit& hit : hits) {
+    if (IsLeavingDoll(hit.gameObject())) continue;
+    ClickObjParam = HitObjectName(hit);
+    break;
+  }
   if (GetClickObjFun.IsAlive()) GetClickObjFun.Invoke<void>(ClickObjParam);
 }
 

@@ -162,11 +162,10 @@ void GameTownSceneControl::OnClickObjFunc(std::vector<engine::RaycastHit>& hits)
           if (self) self->InvokeClickAction(record);
         });
       }
-    } else if (auto* doll = go->GetComponent<characters::DollControl>()) {
+    } else if (go->GetComponent<characters::DollControl>()) {
       // A doll the town has let go of waits only for its load to end before
       // it goes: it is no character of the town any more.
-      const auto& leaving = ReleaseDollList();
-      if (std::any_of(leaving.begin(), leaving.end(), [doll](const auto& d) { return d.get() == doll; })) continue;
+      if (IsLeavingDoll(go)) continue;
       const auto parts = SplitName(go->name());
       int id = 0;
       if (parts.size() != 3 || !ParseInt(parts[1], id)) {

@@ -5,6 +5,7 @@
 #include "characters/actor_ctrl_base.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 
 namespace scenes {
@@ -46,6 +47,16 @@ SceneDollBase::DollControl* SceneDollBase::FindDollByKey(const std::string& key)
   for (const auto& [k, doll] : m_DollDic)
     if (k == key) return doll.get();
   return nullptr;
+}
+
+bool SceneDollBase::IsLeavingDoll(const engine::GameObject* go) const {
+  if (!go || m_ReleaseDollList.empty()) return false;
+  // The doll's object, its model (come in the meantime, under the actors'
+  // root) or an object under either.
+  for (const engine::Transform* t = go->transform(); t; t = t->parent())
+    for (const auto& doll : m_ReleaseDollList)
+      if (doll && (doll->gameObject() == t->gameObject() || doll->ModelObj() == t->gameObject())) return true;
+  return false;
 }
 
 bool SceneDollBase::IsLoaded(DollControl& doll) {

@@ -60,6 +60,10 @@ class SceneDollBase : public engine::Behaviour {
   const std::vector<engine::Ref<DollControl>>& ReleaseDollList() const { return m_ReleaseDollList; }
   // The doll stored under the key (none when there is none or it is gone).
   DollControl* FindDollByKey(const std::string& key) const;
+  // Whether the object is, or lies under, a doll taken off the table that
+  // waits for its load to end before it goes (no character of the scene
+  // any more), or that doll's model.
+  bool IsLeavingDoll(const engine::GameObject* go) const;
   const core::TimerMgr& Timers() const { return m_TimerMgr; }
   static std::string DollKey(const std::string& dollName) { return dollName + kDollSuffix; }
 

@@ -273,6 +273,39 @@ TEST_F(GuildScene, ATapReportsTheNearestObjectByName) {
   EXPECT_EQ(Texts("clicks"), (Log{"Chest", "Chest", "Chest"}));
 }
 
+// A member the hall removed, or made anew elsewhere, while its model loaded
+// is not the tapped object, though its doll waits before the chest for the
+// load to end (each row loads its own model, the first time).
+TEST_F(GuildScene, AMemberRemovedOrMadeAnewWhileItsModelLoadsIsNotTheTappedObject) {
+  const struct {
+    const char* how;
+    const char* model;
+    const char* then;
+  } rows[] = {{"removed", "Role_Guest", "guild:RemoveOnePlayer(22)"},
+              {"made anew elsewhere", "Role_Hero",
+               "guild:CreateOtherPlayer('Role_Hero', 100, 22, 'P22', Vector3.New(3, 0, 3), false, 180, false)"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    ASSERT_TRUE(Run("clicks = {}"));
+    Frames(30);  // past the taps' shared debounce
+    engine::Input::InjectPointerDown(0, Centre());
+    Frames(1);
+    // The member comes and goes while the finger is down.
+    ASSERT_TRUE(Run(std::string("guild:CreateOtherPlayer('") + row.model +
+                    "', 100, 22, 'P22', Vector3.New(0, 0, -4), false, 180, false)"));
+    const engine::Ref<engine::GameObject> old(Guild().FindPlayer(22)->gameObject());
+    ASSERT_FALSE(Guild().FindPlayer(22)->PlayerDoll()->ModelObj());  // still loading
+    ASSERT_TRUE(Run(row.then));
+    engine::Input::InjectPointerUp(0, Centre());
+    Frames(1);
+    ASSERT_TRUE(old);  // the tap met the old doll while it waited
+    EXPECT_EQ(Texts("clicks"), (Log{"Chest"}));
+    Settle();
+    ASSERT_TRUE(Run("guild:RemoveOnePlayer(22)"));
+    Settle();
+  }
+}
+
 // Over the UI a tap passes only inside the joystick's area (strictly left
 // of and below its rates of the screen) and only when no UI object was
 // recorded for it; off the UI every tap is cast.
