@@ -53,10 +53,16 @@ void UI_MessageBox_Update::SetBtnShowState(bool okShow, bool cancelShow, bool bg
   if (engine::GameObject* g = Resolve(btn_bg)) g->SetActive(bgShow);
 }
 
-void UI_MessageBox_Update::CloseUI() { script::PanelManager::ClosePanelUI(gameObject(), true); }
+void UI_MessageBox_Update::CloseUI() {
+  closed_ = true;
+  script::PanelManager::ClosePanelUI(gameObject(), true);
+}
 
 void UI_MessageBox_Update::OnButtonClick(engine::GameObject* clicked) {
-  if (!clicked) return;
+  // A box answers once: after its closing its buttons still stand until
+  // the end of the frame, and a click there would run the answer again and
+  // close whichever box came back in its place.
+  if (!clicked || closed_) return;
   // Copied before the call: the callback usually closes this box, and may
   // open the next one, while it runs.
   Callback fn;

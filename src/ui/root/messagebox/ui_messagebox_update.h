@@ -57,6 +57,8 @@ class UI_MessageBox_Update : public engine::Behaviour {
   void SetButtonCloseFunc(Callback fn) { m_CloseFunc = std::move(fn); }
   void SetButtonBGFunc(Callback fn) { m_BGFunc = std::move(fn); }
   // Closes the view's own panel, keeping the template loaded for the next box.
+  // A closed box answers no further click (its panel stays until the end of
+  // the frame, and a second finger on the same button lifts in it too).
   void CloseUI();
 
   // The object a reference names, or null when it is unset or gone.
@@ -64,6 +66,8 @@ class UI_MessageBox_Update : public engine::Behaviour {
 
  private:
   void OnButtonClick(engine::GameObject* clicked);
+
+  bool closed_ = false;
 };
 
 // Registers the view by name ("UI_MessageBox_Update") with its references,

@@ -1,0 +1,73 @@
+// The UI root's overlays in the client's own frame (tests/ui/client_frame.h):
+// message boxes opened on the booted client, under its real UI root and
+// camera, answered by fingers injected where the player sees the buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/objects/gameobject.h"
+#include "support/message_box.h"
+#include "ui/client_frame.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
+#include "ui/root/messagebox/ui_messagebox_update.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::TouchPhase;
+using engine::Vector2;
+using ui::UI_MessageBox_Manager;
+
+class OverlaysOnClient : public ui_test::ClientFrame {
+ protected:
+  static std::shared_ptr<UI_MessageBox_Manager> Boxes() { return UI_MessageBox_Manager::GetInst(); }
+  // An OK box whose OK notes "<content>.ok" and closes the box, as the
+  // client's callers do.
+  void ShowOk(const std::string& content) {
+    Boxes()->ShowMessageBox_OK("", content, [this, content] {
+      ran.push_back(content + ".ok");
+      UI_MessageBox_Manager::GetInst()->CloseUI();
+    });
+  }
+  static Vector2 OkOnScreen() {
+    ui::UI_MessageBox_Update* v = test_support::Box();
+    GameObject* ok = v ? v->Resolve(v->btn_ok) : nullptr;
+    EXPECT_NE(ok, nullptr);
+    return ok ? ScreenOf(ok) : Vector2(0.0f);
+  }
+  // Two fingers put down on the point in one frame and lifted together in the next.
+  static void TwoFingers(Vector2 at) {
+    engine::Input::InjectTouch(0, TouchPhase::Began, at);
+    engine::Input::InjectTouch(1, TouchPhase::Began, at);
+    Step();
+    engine::Input::InjectTouch(0, TouchPhase::Ended, at);
+    engine::Input::InjectTouch(1, TouchPhase::Ended, at);
+    Step(2);
+  }
+
+  std::vector<std::string> ran;
+};
+
+// Two fingers on a box's OK answer it once. The box that its closing brings
+// back (the one it was stacked over) stays on screen with its own answer,
+// and a lone box's answer runs once too.
+TEST_F(OverlaysOnClient, TwoFingersOnABoxsButtonAnswerItOnce) {
+  ShowOk("Retry the download?");
+  ShowOk("Lost connection");
+  Step(2);  // the layout pass places the buttons
+  ASSERT_EQ(test_support::BoxText(), "Lost connection");
+  TwoFingers(OkOnScreen());
+  EXPECT_EQ(ran, std::vector<std::string>{"Lost connection.ok"});
+  EXPECT_EQ(test_support::BoxText(), "Retry the download?");
+
+  Step();
+  ran.clear();
+  TwoFingers(OkOnScreen());
+  EXPECT_EQ(ran, std::vector<std::string>{"Retry the download?.ok"});
+  EXPECT_EQ(test_support::BoxText(), "<no box>");
+  EXPECT_FALSE(UI_MessageBox_Manager::Exists());
+}
+
+}  // namespace
