@@ -10,6 +10,7 @@
 #include "engine/objects/gameobject.h"
 #include "support/message_box.h"
 #include "ui/client_frame.h"
+#include "ui/root/ui_manager.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
 
@@ -68,6 +69,41 @@ TEST_F(OverlaysOnClient, TwoFingersOnABoxsButtonAnswerItOnce) {
   EXPECT_EQ(ran, std::vector<std::string>{"Retry the download?.ok"});
   EXPECT_EQ(test_support::BoxText(), "<no box>");
   EXPECT_FALSE(UI_MessageBox_Manager::Exists());
+}
+
+// The scripts' UITools.EnableUIEvent and HideAllUI switch the UI's event
+// system off: while it is off, a tap on a button under the UI root reaches
+// no button; switched on again, the next tap does.
+TEST_F(OverlaysOnClient, AUiWhoseEventsAreSwitchedOffTakesNoTap) {
+  ASSERT_NE(ui::UIManager::UIEventSystem(), nullptr);
+  GameObject* button = UiObject("Probe_Button", {0, 0}, {200, 200});
+  button->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    clicks = 0
+    GameObject.Find("Probe_Button"):AddComponent("PointerTrigger").OnClick:AddListener(function() clicks = clicks + 1 end)
+  )"));
+  Step();
+  Tap(ScreenOf(button));
+  ASSERT_EQ(Number("clicks"), 1);
+
+  struct Case {
+    const char* off;
+    const char* on;
+  };
+  const Case cases[] = {
+      {"UITools.EnableUIEvent = false", "UITools.EnableUIEvent = true"},
+      {"UITools.HideAllUI(true)", "UITools.HideAllUI(false)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.off);
+    ASSERT_TRUE(Run("clicks = 0 " + std::string(c.off)));
+    ASSERT_FALSE(ui::UIManager::UIEventSystem()->enabled());
+    Tap(ScreenOf(button));
+    EXPECT_EQ(Number("clicks"), 0);
+    ASSERT_TRUE(Run(c.on));
+    Tap(ScreenOf(button));
+    EXPECT_EQ(Number("clicks"), 1);
+  }
 }
 
 }  // namespace

@@ -678,6 +678,10 @@ void Input::ProcessFrame() {
   s.gyro = s.pendingGyro;
   ApplyTouchEvents(dt);
   for (const Ev& e : s.work) {
+    // With the UI's event systems switched off (also by a handler of an
+    // earlier event), no pointer reaches the UI: a press held from before
+    // ends as a cancel (its up, no click).
+    const bool uiOff = EventSystem::AllSwitchedOff();
     const int button = MouseButtonOf(e.id);
     switch (e.type) {
       case EvType::Down: {
@@ -688,12 +692,12 @@ void Input::ProcessFrame() {
           s.mousePressPos[button] = e.pos;
           s.mousePos = e.pos;
         }
-        UiDown(e.id, e.pos);
+        if (!uiOff) UiDown(e.id, e.pos);
         break;
       }
       case EvType::Move: {
         if (button >= 0 || e.id == -1) s.mousePos = e.pos;
-        UiMove(e.id, e.pos);
+        if (!uiOff) UiMove(e.id, e.pos);
         break;
       }
       case EvType::Up:
@@ -705,7 +709,10 @@ void Input::ProcessFrame() {
           s.mouseReleased[button] = !cancel;
           if (!cancel) s.mousePos = e.pos;
         }
-        UiRelease(e.id, cancel ? nullptr : &e.pos, cancel);
+        if (uiOff)
+          UiRelease(e.id, nullptr, true);
+        else
+          UiRelease(e.id, cancel ? nullptr : &e.pos, cancel);
         break;
       }
       case EvType::Text: {

@@ -106,6 +106,10 @@ std::vector<EventSystem*>& LiveEventSystems() {
   static std::vector<EventSystem*> v;
   return v;
 }
+std::vector<EventSystem*>& AllEventSystems() {
+  static std::vector<EventSystem*> v;
+  return v;
+}
 
 detail::SlotList<CanvasGroup>& LiveGroups() {
   static detail::SlotList<CanvasGroup> l;
@@ -327,9 +331,19 @@ EventSystem* EventSystem::current() {
   auto& v = LiveEventSystems();
   return v.empty() ? nullptr : v.front();
 }
+bool EventSystem::AllSwitchedOff() {
+  if (!LiveEventSystems().empty()) return false;
+  for (const EventSystem* es : AllEventSystems())
+    if (es->IsAlive()) return true;
+  return false;
+}
+EventSystem::EventSystem() { AllEventSystems().push_back(this); }
 void EventSystem::OnEnable() { LiveEventSystems().push_back(this); }
 void EventSystem::OnDisable() { std::erase(LiveEventSystems(), this); }
-EventSystem::~EventSystem() { std::erase(LiveEventSystems(), this); }
+EventSystem::~EventSystem() {
+  std::erase(LiveEventSystems(), this);
+  std::erase(AllEventSystems(), this);
+}
 
 }  // namespace engine
 

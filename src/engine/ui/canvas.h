@@ -264,6 +264,12 @@ class EventSystem : public Behaviour {
   int pixelDragThreshold = 10;
   bool sendNavigationEvents = true;
 
+  // Whether the UI takes no pointer events: event systems exist, but none
+  // is enabled on an active object (a script switched the UI's off). With no
+  // event system at all the pointers still reach the UI.
+  static bool AllSwitchedOff();
+
+  EventSystem();
   void OnEnable() override;
   void OnDisable() override;
   ~EventSystem() override;
