@@ -3,6 +3,7 @@
 // camera, answered by fingers injected where the player sees the buttons.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,49 @@ TEST_F(OverlaysOnClient, AUiWhoseEventsAreSwitchedOffTakesNoTap) {
     EXPECT_EQ(Number("clicks"), 0);
     ASSERT_TRUE(Run(c.on));
     Tap(ScreenOf(button));
+    EXPECT_EQ(Number("clicks"), 1);
+  }
+}
+
+// A press whose button leaves the finger before the lift (moved away, or
+// moved to another canvas that is hidden) is no click: the lift finds
+// what is under the finger then.
+TEST_F(OverlaysOnClient, APressWhoseButtonLeftTheFingerIsNoClick) {
+  GameObject* button = UiObject("Probe_Button", {0, 0}, {200, 200});
+  button->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    clicks = 0
+    GameObject.Find("Probe_Button"):AddComponent("PointerTrigger").OnClick:AddListener(function() clicks = clicks + 1 end)
+  )"));
+  GameObject* hidden = UiObject("Probe_HiddenCanvas", {0, 0}, {400, 400});
+  hidden->AddComponent<engine::Canvas>();
+  hidden->AddComponent<engine::GraphicRaycaster>();
+  hidden->SetActive(false);
+  Step();
+  const Vector2 at = ScreenOf(button);
+  struct Case {
+    const char* name;
+    std::function<void()> leave, back;
+  };
+  const Case cases[] = {
+      {"moved away", [&] { button->rectTransform()->SetAnchoredPosition({500, 0}); },
+       [&] { button->rectTransform()->SetAnchoredPosition({0, 0}); }},
+      {"moved under a hidden canvas", [&] { button->transform()->SetParent(hidden->transform(), false); },
+       [&] { button->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Run("clicks = 0"));
+    engine::Input::InjectTouch(0, TouchPhase::Began, at);
+    Step();
+    c.leave();
+    Step();
+    engine::Input::InjectTouch(0, TouchPhase::Ended, at);
+    Step(2);
+    EXPECT_EQ(Number("clicks"), 0);
+    c.back();
+    Step();
+    Tap(at);
     EXPECT_EQ(Number("clicks"), 1);
   }
 }

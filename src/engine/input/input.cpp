@@ -451,7 +451,16 @@ void UiRelease(int id, const Vector2* pos, bool cancelled) {
   if (it == S().pointers.end() || !it->second.pressed) return;
   PointerState& p = it->second;
   PointerEventData& d = p.data;
-  if (pos && *pos != d.position) UiMove(id, *pos);
+  if (pos && *pos != d.position) {
+    UiMove(id, *pos);
+  } else if (!cancelled) {
+    // A finger held still: what lay under it when it last moved may have
+    // moved away (or another object come over it) since; the lift goes to
+    // what is under it now.
+    GameObject* now = PointerTarget(d.position, p.overScene);
+    d.set_pointerCurrentRaycast(now);
+    HandleEnterExit(d, now);
+  }
   p.seenThisFrame = true;
   d.canceled = cancelled;
   GameObject* hit = d.pointerCurrentRaycast();
