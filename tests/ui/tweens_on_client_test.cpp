@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/ui/ui.h"
+#include "ui/tween/ui_tween_float.h"
 #include "ui/client_frame.h"
 
 namespace {
@@ -120,6 +121,47 @@ TEST_F(TweensOnClient, AStyleOutsideItsKindsFromAScriptIsRefusedAndTheRunFinishe
   Step(40);
   EXPECT_EQ(Number("DONE"), 1.0);
   EXPECT_FLOAT_EQ(card->rectTransform()->anchoredPosition().x, 300.0f);
+}
+
+// Ends further apart than a float reaches (from -3e38 to 3e38, each a sound
+// float) give a run of numbers: every frame the card stands between its ends,
+// and at the end exactly on `to`, for each kind of value tween a script
+// begins on it.
+TEST_F(TweensOnClient, EndsFurtherApartThanAFloatReachesKeepTheCardBetweenThem) {
+  struct Row {
+    const char* begin;  // the script's Begin on `card`, its ends A and B
+    float (*read)(engine::GameObject*);
+  } rows[] = {
+      {"UiTweenPosition.Begin(card, Vector3.New(A, 0, 0), Vector3.New(B, 0, 0), 0.5, 0)",
+       [](engine::GameObject* g) { return g->rectTransform()->anchoredPosition().x; }},
+      {"UiTweenLocalPosition.Begin(card, Vector3.New(0, A, 0), Vector3.New(0, B, 0), 0.5, 0)",
+       [](engine::GameObject* g) { return g->transform()->localPosition().y; }},
+      {"UiTweenScale.Begin(card, Vector3.New(A, 1, 1), Vector3.New(B, 1, 1), 0.5, 0)",
+       [](engine::GameObject* g) { return g->transform()->localScale().x; }},
+      {"UiTweenRect.Begin(card.transform, Vector2.New(A, 100), Vector2.New(B, 100), 0.5, 0)",
+       [](engine::GameObject* g) { return g->rectTransform()->sizeDelta().x; }},
+      {"UiTweenFloat.Begin(card, A, B, 0.5, 0)",
+       [](engine::GameObject* g) { return g->GetComponent<ui::UiTweenFloat>()->value(); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.begin);
+    engine::GameObject* card = UiObject("Probe_FarEndsCard", {0, 0}, {100, 100});
+    Lua()->SetGlobal("card", card);
+    ASSERT_TRUE(Run(std::string("A, B = -3e38, 3e38 DONE = 0 t = ") + r.begin +
+                    " t:SetOnFinished(function() DONE = DONE + 1 end)"));
+    int firstOff = 0;  // the first frame off the way, if any
+    float off = 0.0f;
+    for (int i = 1; i <= 40; ++i) {
+      Step();
+      const float v = r.read(card);
+      if (!firstOff && !(v >= -3e38f && v <= 3e38f)) firstOff = i, off = v;
+    }
+    EXPECT_EQ(firstOff, 0) << "at " << off;
+    EXPECT_EQ(Number("DONE"), 1.0);
+    EXPECT_EQ(r.read(card), 3e38f);
+    engine::Object::Destroy(card);
+    Step();
+  }
 }
 
 }  // namespace

@@ -42,6 +42,6 @@ void UiTweenAlpha::set_value(const float& a) {
   }
 }
 
-void UiTweenAlpha::ApplyFactor(float factor, bool) { set_value(from() + (to() - from()) * factor); }
+void UiTweenAlpha::ApplyFactor(float factor, bool) { set_value(Blend(from(), to(), factor)); }
 
 }  // namespace ui

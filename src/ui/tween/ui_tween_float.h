@@ -19,7 +19,7 @@ class UiTweenFloat : public UiTween<float> {
   }
 
  protected:
-  void ApplyFactor(float factor, bool) final { set_value(from() + (to() - from()) * factor); }
+  void ApplyFactor(float factor, bool) final { set_value(Blend(from(), to(), factor)); }
 };
 
 }  // namespace ui

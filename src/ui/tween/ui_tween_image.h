@@ -37,7 +37,7 @@ class UiTweenImage : public UiTweener {
 
  protected:
   void ApplyFactor(float f, bool) override {
-    value_ = from + (to - from) * f;
+    value_ = Blend(from, to, f);
     if (engine::Image* img = cacheImage()) img->set_fillAmount(value_);
   }
 

@@ -21,7 +21,7 @@ class UiTweenLocalPosition : public UiTween<engine::Vector3> {
   void set_value(const engine::Vector3& v) override { transform()->SetLocalPosition(v); }
 
  protected:
-  void ApplyFactor(float f, bool) override { set_value(from() + (to() - from()) * f); }
+  void ApplyFactor(float f, bool) override { set_value(Blend(from(), to(), f)); }
 };
 
 }  // namespace ui

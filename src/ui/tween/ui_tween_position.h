@@ -29,7 +29,7 @@ class UiTweenPosition : public UiTween<engine::Vector3> {
   }
 
  protected:
-  void ApplyFactor(float f, bool) override { set_value(from() + (to() - from()) * f); }
+  void ApplyFactor(float f, bool) override { set_value(Blend(from(), to(), f)); }
 
  private:
   engine::Ref<engine::RectTransform> rect_;

@@ -21,7 +21,7 @@ class UiTweenRect : public UiTween<engine::Vector2> {
 
  protected:
   void ApplyFactor(float f, bool) override {
-    set_value(from() + (to() - from()) * f);
+    set_value(Blend(from(), to(), f));
     if (engine::RectTransform* r = cacheRectTransform()) r->SetSizeDelta(value());
   }
 

@@ -24,7 +24,7 @@ class UiTweenRotation : public UiTween<engine::Vector3> {
  protected:
   void ApplyFactor(float f, bool) override {
     const float c = std::clamp(f, 0.0f, 1.0f);
-    const engine::Vector3 angles = from() + (to() - from()) * c;
+    const engine::Vector3 angles = Blend(from(), to(), c);
     set_value(angles);
     engine::Transform* t = target ? target.get() : dynamic_cast<engine::RectTransform*>(transform());
     if (t) t->SetLocalRotation(engine::Euler(angles));

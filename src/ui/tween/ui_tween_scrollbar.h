@@ -35,7 +35,7 @@ class UiTweenScrollbar : public UiTween<float> {
   }
 
  protected:
-  void ApplyFactor(float f, bool) override { set_ScrollbarValue(from() + (to() - from()) * f); }
+  void ApplyFactor(float f, bool) override { set_ScrollbarValue(Blend(from(), to(), f)); }
 
  private:
   engine::Ref<engine::Scrollbar> scrollbar_;

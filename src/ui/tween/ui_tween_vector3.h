@@ -17,7 +17,7 @@ class UiTweenVector3 : public UiTween<engine::Vector3> {
   }
 
  protected:
-  void ApplyFactor(float factor, bool) override { set_value(from() + (to() - from()) * factor); }
+  void ApplyFactor(float factor, bool) override { set_value(Blend(from(), to(), factor)); }
 };
 
 }  // namespace ui

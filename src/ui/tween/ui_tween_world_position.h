@@ -20,7 +20,7 @@ class UiTweenWorldPosition : public UiTween<engine::Vector3> {
   void set_value(const engine::Vector3& v) override { transform()->SetPosition(v); }
 
  protected:
-  void ApplyFactor(float f, bool) override { set_value(from() + (to() - from()) * f); }
+  void ApplyFactor(float f, bool) override { set_value(Blend(from(), to(), f)); }
 };
 
 }  // namespace ui

@@ -95,7 +95,7 @@ void UiTweener::SampleSlot(std::uint32_t slot, float factor, bool isFinished) {
     v = curve.Evaluate(curve.Evaluate(t));
   }
   if (s->plainValue) {
-    s->value = s->from + (s->to - s->from) * v;
+    s->value = Blend(s->from, s->to, v);
   } else {
     const TweenHandle h = table.handle(slot);
     s->owner->ApplyFactor(v, isFinished);

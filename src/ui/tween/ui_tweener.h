@@ -11,9 +11,11 @@
 //
 // Concrete tweens derive from UiTween<T> (ui_tween.h), supply ApplyFactor and
 // start through a static Begin that calls Begin<T> below.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 
 #include "engine/animation/animation_curve.h"
 #include "engine/core/debug.h"
+#include "engine/math/math.h"
 #include "engine/objects/component.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/message_receiver.h"
@@ -30,6 +33,24 @@
 #include "ui/tween/tween_table.h"
 
 namespace ui {
+
+// The value tweens' blend of their ends, from + (to - from) * f. Two ends
+// further apart than a float reaches (their difference endless) are blended
+// in double precision and held to a float's reach, which an overshooting
+// easing may pass; any other blend is the float one, to the last bit.
+inline float Blend(float from, float to, float f) {
+  const float v = from + (to - from) * f;
+  if (std::isfinite(v) || !std::isfinite(from) || !std::isfinite(to) || !std::isfinite(f)) return v;
+  constexpr double kMost = std::numeric_limits<float>::max();
+  const double d = static_cast<double>(from) + (static_cast<double>(to) - static_cast<double>(from)) * f;
+  return static_cast<float>(std::clamp(d, -kMost, kMost));
+}
+template <glm::length_t N, glm::qualifier Q>
+glm::vec<N, float, Q> Blend(const glm::vec<N, float, Q>& from, const glm::vec<N, float, Q>& to, float f) {
+  glm::vec<N, float, Q> v;
+  for (glm::length_t i = 0; i < N; ++i) v[i] = Blend(from[i], to[i], f);
+  return v;
+}
 
 class UiTweener : public engine::Behaviour {
  public:
