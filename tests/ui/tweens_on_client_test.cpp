@@ -164,4 +164,34 @@ TEST_F(TweensOnClient, EndsFurtherApartThanAFloatReachesKeepTheCardBetweenThem) 
   }
 }
 
+// A fade of a card's canvas group whose group a script destroys mid-fade
+// goes on in the card's graphics: the card fades on from where it stood and
+// ends as transparent as the fade's end, when the fade reports its finish.
+TEST_F(TweensOnClient, AFadeWhoseCanvasGroupIsDestroyedMidwayFadesTheGraphicsToItsEnd) {
+  engine::GameObject* card = UiObject("Probe_FadedCard", {0, 0}, {100, 100});
+  auto* image = card->AddComponent<engine::Image>();
+  Lua()->SetGlobal("card", card);
+  ASSERT_TRUE(Run(R"lua(
+    card:AddComponent("CanvasGroup")
+    DONE = 0
+    t = UiTweenAlpha.Begin(card, 1, 0, 0.5, 0)
+    t:SetOnFinished(function() DONE = DONE + 1 end)
+  )lua"));
+  auto* group = card->GetComponent<engine::CanvasGroup>();
+  ASSERT_NE(group, nullptr);
+  Step(10);
+  const float shown = group->alpha;
+  ASSERT_GT(shown, 0.2f);
+  ASSERT_LT(shown, 0.9f);
+  EXPECT_EQ(image->color.value().a, 1.0f) << "the group fades, the graphics keep theirs";
+  ASSERT_TRUE(Run(R"(GameObject.Destroy(card:GetComponent("CanvasGroup")))"));
+  Step();
+  ASSERT_EQ(card->GetComponent<engine::CanvasGroup>(), nullptr);
+  Step();
+  EXPECT_LE(image->color.value().a, shown) << "the fade goes on from where it stood";
+  Step(40);
+  EXPECT_EQ(Number("DONE"), 1.0);
+  EXPECT_EQ(image->color.value().a, 0.0f) << "transparent at the fade's end";
+}
+
 }  // namespace

@@ -31,8 +31,13 @@ void UiTweenAlpha::set_value(const float& a) {
     if (!group_) {
       if (engine::CanvasGroup* g = gameObject()->GetComponent<engine::CanvasGroup>()) group_ = engine::Ref(g);
     }
-    if (group_) group_->alpha = a;
-    return;
+    if (group_) {
+      group_->alpha = a;
+      return;
+    }
+    // The group went and none took its place: the fade goes on in the
+    // graphics, which would otherwise keep showing whatever it left.
+    useCanvasGroup = false;
   }
   for (const auto& g : graphics_) {
     if (!g) continue;

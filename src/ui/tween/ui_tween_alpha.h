@@ -1,7 +1,8 @@
 #pragma once
 // Fades the alpha of a UI object: of its graphics (with includeChildren, of
 // those of its active descendants too), or of its canvas group when it has
-// one. Reading `value` gives the alpha last set.
+// one (once the group is destroyed with none in its place, of its graphics
+// again). Reading `value` gives the alpha last set.
 #include <vector>
 
 #include "engine/objects/object.h"
