@@ -9,6 +9,7 @@
 
 #include "engine/ui/ui.h"
 #include "ui/tween/ui_tween_float.h"
+#include "ui/tween/ui_tween_position.h"
 #include "ui/client_frame.h"
 
 namespace {
@@ -192,6 +193,28 @@ TEST_F(TweensOnClient, AFadeWhoseCanvasGroupIsDestroyedMidwayFadesTheGraphicsToI
   Step(40);
   EXPECT_EQ(Number("DONE"), 1.0);
   EXPECT_EQ(image->color.value().a, 0.0f) << "transparent at the fade's end";
+}
+
+// A script that stops a card's tween by destroying it and begins another of
+// the same kind on the card in the same frame gets a tween of its own: the
+// card goes the new way to its end, and the new run tells its finish.
+TEST_F(TweensOnClient, ATweenBegunWhereTheScriptJustDestroyedOneRunsAndFinishes) {
+  engine::GameObject* card = CardWithTween();
+  Step(5);
+  ASSERT_TRUE(Run(R"lua(
+    GameObject.Destroy(t)
+    AGAIN = 0
+    t2 = UiTweenPosition.Begin(card, Vector3.New(0, 0, 0), Vector3.New(-300, 0, 0), 0.5, 0)
+    t2:SetOnFinished(function() AGAIN = AGAIN + 1 end)
+    SAME = rawequal(t, t2) or t == t2
+  )lua"));
+  EXPECT_FALSE(Global("SAME").AsBool()) << "Begin handed out the tween being destroyed";
+  Step(40);
+  EXPECT_EQ(Number("AGAIN"), 1.0);
+  EXPECT_EQ(Number("DONE"), 0.0);
+  EXPECT_FLOAT_EQ(card->rectTransform()->anchoredPosition().x, -300.0f);
+  auto tweens = card->GetComponents<ui::UiTweenPosition>();
+  EXPECT_EQ(tweens.size(), 1u);
 }
 
 }  // namespace

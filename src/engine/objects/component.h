@@ -51,6 +51,9 @@ class Component : public Object {
   // Destroyed in this frame (with its object or alone): it is freed at the
   // frame's end, and nothing of it is to run or show until then.
   bool dying() const noexcept { return dying_; }
+  // Destroy (without a delay) asked for it: it goes at this frame's end,
+  // though it runs and shows until then.
+  bool destroyQueued() const noexcept { return destroyQueued_; }
 
   template <class T>
   T* GetComponent() const;
@@ -84,6 +87,7 @@ class Component : public Object {
   // Of a class with an OnWillRenderObject of its own, counted on its object
   // while it lives (detail::HearsWillRender).
   bool hearsWillRender_ = false;
+  bool destroyQueued_ = false;
 };
 
 class Behaviour : public Component {

@@ -197,6 +197,8 @@ void Engine::Impl::QueueDestroy(Object* o, float delay) {
   if (go) {
     if (go->destroyQueued_) return;
     go->destroyQueued_ = true;
+  } else {
+    c->destroyQueued_ = true;
   }
   destroyQueue.push_back(Ref<Object>(o));
 }

@@ -82,9 +82,10 @@ class UiTweener : public engine::Behaviour {
     return std::allocate_shared<FinishedEvent>(engine::detail::ObjectAllocator<FinishedEvent>{});
   }
 
-  // Finds the object's T of group 0 (or adds one) and arms it for `duration`:
-  // not started, factor 0, forward, style Once, a fresh identity curve, no
-  // receiver or message; enabled. Null (logged) when none can be added.
+  // Finds the object's T of group 0 not about to be destroyed (or adds one)
+  // and arms it for `duration`: not started, factor 0, forward, style Once,
+  // a fresh identity curve, no receiver or message; enabled. Null (logged)
+  // when none can be added.
   template <class T>
   static T* Begin(engine::GameObject* go, float duration);
 
@@ -199,11 +200,12 @@ T* UiTweener::Begin(engine::GameObject* go, float duration) {
     engine::Debug::LogError(std::string("Unable to add ") + T::kTypeName + " to null");
     return nullptr;
   }
+  // One whose destroy waits for the frame's end is going: none to arm.
   T* comp = go->GetComponent<T>();
-  if (comp && comp->tweenGroup != 0) {
+  if (comp && (comp->tweenGroup != 0 || comp->destroyQueued())) {
     comp = nullptr;
     for (T* c : go->GetComponents<T>()) {
-      if (c->tweenGroup == 0) {
+      if (c->tweenGroup == 0 && !c->destroyQueued()) {
         comp = c;
         break;
       }
