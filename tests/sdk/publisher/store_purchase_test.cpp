@@ -96,6 +96,15 @@ std::string StateOf(const devtools::PublisherServer& s, const std::string& order
   return "none";
 }
 
+// The store page's answer for one gem_60 order of 6 CNY with the key and the
+// description given (as the XML holds them), its addresses on the server.
+std::string OrderPage(const std::string& base, const std::string& orderKey, const std::string& description) {
+  return "<store><xmlResult>success</xmlResult><productId>gem_60</productId><orderKey>" + orderKey +
+         "</orderKey><amount>6</amount><currencyCode>CNY</currencyCode><description>" + description +
+         "</description><notifyUrl>" + base + "/store/notify</notifyUrl><returnUrl>" + base +
+         "/store/return</returnUrl><secretKey>s</secretKey></store>";
+}
+
 void Buy(const std::string& goods, const std::string& product, int count) {
   QNSDKConector* c = QNSDKConector::Instance();
   ASSERT_NE(c, nullptr);
@@ -605,12 +614,7 @@ TEST(StorePurchase, AnOrderReplyWithoutAnOrderKeyBuysNothing) {
   w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
   w.StartSdk();
   const std::string base = w.server().BaseUrl();
-  w.server().SetAnswer("/store/page", 200,
-                       "<store><xmlResult>success</xmlResult><productId>gem_60</productId><orderKey> \n"
-                       "</orderKey><amount>6</amount><currencyCode>CNY</currencyCode><description>d</description>"
-                       "<notifyUrl>" + base + "/store/notify</notifyUrl><returnUrl>" + base +
-                           "/store/return</returnUrl><secretKey>s</secretKey></store>",
-                       1);
+  w.server().SetAnswer("/store/page", 200, OrderPage(base, " \n", "d"), 1);
   engine::LogCapture log;
   Buy("gem_60", "store.gem60", 1);
   ASSERT_TRUE(UntilQuarters([&] { return log.Contains("orderInfo.productId:gem_60"); }));
@@ -637,13 +641,7 @@ TEST(StorePurchase, AnOrderReplyWhoseTextsAreNoUtf8BuysNothingAndTheNextOrderLan
     w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
     w.StartSdk();
     const std::string base = w.server().BaseUrl();
-    w.server().SetAnswer("/store/page", 200,
-                         std::string("<store><xmlResult>success</xmlResult><productId>gem_60</productId><orderKey>") +
-                             row.orderKey + "</orderKey><amount>6</amount><currencyCode>CNY</currencyCode><description>" +
-                             row.description + "</description><notifyUrl>" + base +
-                             "/store/notify</notifyUrl><returnUrl>" + base +
-                             "/store/return</returnUrl><secretKey>s</secretKey></store>",
-                         1);
+    w.server().SetAnswer("/store/page", 200, OrderPage(base, row.orderKey, row.description), 1);
     engine::LogCapture log;
     Buy("gem_60", "store.gem60", 1);
     ASSERT_TRUE(UntilQuarters([&] { return log.Contains("orderInfo.productId:gem_60"); }));
@@ -690,13 +688,7 @@ TEST(StorePurchase, AnOrderWhoseReportAddressWouldBeTooLongBuysNothing) {
     w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
     w.StartSdk();
     const std::string base = w.server().BaseUrl();
-    w.server().SetAnswer("/store/page", 200,
-                         "<store><xmlResult>success</xmlResult><productId>gem_60</productId><orderKey>" +
-                             row.orderKey + "</orderKey><amount>6</amount><currencyCode>CNY</currencyCode><description>" +
-                             row.description + "</description><notifyUrl>" + base +
-                             "/store/notify</notifyUrl><returnUrl>" + base +
-                             "/store/return</returnUrl><secretKey>s</secretKey></store>",
-                         1);
+    w.server().SetAnswer("/store/page", 200, OrderPage(base, row.orderKey, row.description), 1);
     engine::LogCapture log;
     Buy("gem_60", "store.gem60", 1);
     ASSERT_TRUE(UntilQuarters([&] { return log.Contains("orderInfo.productId:gem_60"); }));
