@@ -40,6 +40,16 @@ class TownTouch : public TownFixture {
     return Global("out").AsString();
   }
   void ClearHits() { ASSERT_TRUE(Run("hits = {}; ends = 0; actions = {}")); }
+  // The first finger down at (200, 200) and moved right 20 pixels a frame
+  // for `steps` frames; it stays down.
+  void DragRight(int steps) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, {200, 200});
+    Frames(1);
+    for (int i = 1; i <= steps; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, {200.0f + 20.0f * i, 200});
+      Frames(1);
+    }
+  }
   double Ends() { return Global("ends").AsNumber(); }
   // A box on the ray from the camera to the ground at (x, z), its top at `top`.
   engine::GameObject* Box(const std::string& name, float x, float z, float top, int layer = 0) {
@@ -220,12 +230,7 @@ TEST_F(TownTouch, TapsOverTheUiPassOnlyInTheJoystickAreaWithoutARecordedObject) 
 TEST_F(TownTouch, ADragKeepsTapsOutAndReportsItsStartUntilTheFingerLifts) {
   std::vector<engine::Vector2> starts;
   town_->SetPanLeftCallbackFunc([&](const engine::Vector2& p) { starts.push_back(p); });
-  engine::Input::InjectTouch(0, engine::TouchPhase::Began, {200, 200});
-  Frames(1);
-  for (int i = 1; i <= 5; ++i) {
-    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, {200.0f + 20.0f * i, 200});
-    Frames(1);
-  }
+  DragRight(5);
   EXPECT_TRUE(town_->IsPanMoved());
   ASSERT_FALSE(starts.empty());
   for (const auto& p : starts) EXPECT_EQ(p, engine::Vector2(200, 200));
@@ -248,12 +253,7 @@ TEST_F(TownTouch, ADragKeepsTapsOutAndReportsItsStartUntilTheFingerLifts) {
 TEST_F(TownTouch, ATownSwitchedOffMidDragTakesTheNextTapAndTheNextDragsStart) {
   std::vector<engine::Vector2> starts;
   town_->SetPanLeftCallbackFunc([&](const engine::Vector2& p) { starts.push_back(p); });
-  engine::Input::InjectTouch(0, engine::TouchPhase::Began, {200, 200});
-  Frames(1);
-  for (int i = 1; i <= 5; ++i) {
-    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, {200.0f + 20.0f * i, 200});
-    Frames(1);
-  }
+  DragRight(5);
   ASSERT_TRUE(town_->IsPanMoved());
   town_->SetEnabled(false);
   engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {300, 200});
@@ -281,12 +281,7 @@ TEST_F(TownTouch, TheScriptsPanLeftCallbackReceivesTheStartAsOneVector2) {
   ASSERT_TRUE(Run("starts = {} "
                   "GameTownSceneControl.GetInst():SetPanLeftCallbackFunc(function(p, extra) "
                   "  starts[#starts + 1] = p.x .. ',' .. p.y .. (extra == nil and '' or ' and more') end)"));
-  engine::Input::InjectTouch(0, engine::TouchPhase::Began, {200, 200});
-  Frames(1);
-  for (int i = 1; i <= 3; ++i) {
-    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, {200.0f + 20.0f * i, 200});
-    Frames(1);
-  }
+  DragRight(3);
   engine::Input::InjectTouch(0, engine::TouchPhase::Ended, {260, 200});
   Frames(1);
   ASSERT_TRUE(Run("n = #starts same = true "
