@@ -44,6 +44,7 @@ class Layer final : public net::ILoginLayer {
     }
     roles.OnListRoleResponse(std::move(reply));
   }
+  void OnListRoleRefused() override { RoleController::Instance().OnListRoleRefused(); }
   void OnCreateRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnCreateRoleResponse(roleid); }
   void OnCreateRoleRefused() override { RoleController::Instance().OnCreateRoleRefused(); }
   void OnRemoveRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnRemoveRoleResponse(roleid); }

@@ -114,6 +114,8 @@ void RoleController::OnCreateRoleResponse(std::uint64_t roleid) {
   EnterRole(roleid, asked);
 }
 
+void RoleController::OnListRoleRefused() { _listAsked = false; }
+
 void RoleController::OnCreateRoleRefused() { _createAsked = false; }
 
 void RoleController::OnRemoveRoleResponse(std::uint64_t roleid) {

@@ -46,6 +46,9 @@ class RoleController : public core::GameModule {
   // first role is entered, or, for an empty list, the wait ends and the
   // scripts hear EnterGame.Enter(false).
   void OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> reply);
+  // The server refused the list asked for (its reply's handler ends the
+  // wait and tells the player): none is awaited any more.
+  void OnListRoleRefused();
   // Enters the created role (scripts enter a role of their choice this way).
   void OnCreateRoleResponse(std::uint64_t roleid);
   // The server refused the creation asked for (its reply's handler ends the

@@ -38,6 +38,8 @@ class ILoginLayer {
   virtual void ReadyToEnterGame() = 0;
   // The account's role list, kept by the role controller.
   virtual void OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> reply) = 0;
+  // The role list asked for was refused (the handler has ended its wait).
+  virtual void OnListRoleRefused() {}
   // A role was created; the role controller enters it.
   virtual void OnCreateRoleResponse(std::uint64_t roleid) = 0;
   // The role's creation was refused (the handler has ended its wait).

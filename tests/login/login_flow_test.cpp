@@ -233,6 +233,43 @@ TEST_F(LoginFlow, ARoleListAskedForInASessionGivenUpEndsWithIt) {
   }
 }
 
+// A role list the game server refuses: its reply's handler ends the wait
+// and tells the player, so none is asked for any more. Giving the session
+// up afterwards (the scripts log out) ends no wait of the list's: a wait
+// the scripts opened meanwhile stays until they end it.
+TEST_F(LoginFlow, ARoleListRefusedIsAskedForNoMore) {
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+  ASSERT_TRUE(PumpLoginEnd());
+  ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+  ASSERT_EQ(WaitCount(), 1);
+  Packet::ListRoleRep refused;
+  refused.set_errcode(Packet::ListRoleRep::PARAM_ERROR);
+  ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, refused));
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色失败，参数错误"); }));
+  EXPECT_EQ(WaitCount(), 0);
+  EXPECT_FALSE(login::RoleController::Instance().ListAsked());
+  PressOk();
+  ASSERT_TRUE(lua->state()->DoString(
+      "UI_Waiting_Panel_Manager.GetInstance():ShowUI(FloatType.NETCONNECTING)\n"
+      "LoginManager.Instance:UnLogin()\n",
+      "flow_test"));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(WaitCount(), 1);  // the scripts' own
+  ASSERT_TRUE(lua->state()->DoString("UI_Waiting_Panel_Manager.GetInstance():HideUI(FloatType.NETCONNECTING)",
+                                     "flow_test"));
+  EXPECT_EQ(WaitCount(), 0);
+  game.Stop();
+}
+
 // The role requests of the road into the game, in a session given up
 // before their answer (the scripts log out, or go back to the launcher): the
 // creation of a role for an account without one, and the entry of the

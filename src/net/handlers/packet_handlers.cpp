@@ -127,6 +127,7 @@ void PacketHandlerListRoleRep::OnMessage(std::span<const std::uint8_t> body) {
   // A code of no known kind is an unknown error. Without a role list the
   // game entry cannot go on: its wait ends and the player is told.
   Debug::Log(rep->errcode() == E::PARAM_ERROR ? "列举角色失败，参数错误" : "列举角色失败，未知错误");
+  if (auto* login = Up().login) login->OnListRoleRefused();
   if (auto* ui = Up().ui) ui->HideNetWait();
   if (auto* ui = Up().ui) ui->ShowHintMessageBox(kRoleFailureHint, {});
 }
