@@ -33,6 +33,12 @@ void LowerAsciiInPlace(std::string& text);
 // the same single-precision number ("0.5", "12", "0.1").
 std::string FloatText(float v);
 
+// The text as one log line holds it: a backslash as \\, CR and LF as \r and
+// \n, other control characters as \xHH; every other byte as it was. A line
+// break in a text from outside would otherwise write a line that reads as
+// another entry of the log.
+std::string OneLineText(std::string_view text);
+
 // UTF-8 to UTF-16 and back. Broken UTF-8 is read with U+FFFD in place of
 // each bad sequence, and a lone surrogate is written as U+FFFD, never thrown on.
 std::u16string ToUtf16(std::string_view utf8);

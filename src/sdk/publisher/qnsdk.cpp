@@ -291,7 +291,7 @@ void QNSDK::OnOrderReply(const std::string& text, std::int32_t count) {
   const std::string outcome = TrimmedText(result);
   engine::Debug::Log(outcome);
   if (outcome != "success") {
-    engine::Debug::LogError("创建订单失败.Error::" + std::string(store.child("xmlErrorMsg").text().get()));
+    engine::Debug::LogError("创建订单失败.Error::" + util::OneLineText(store.child("xmlErrorMsg").text().get()));
     return;
   }
   auto order = std::make_shared<StorePurchaseOrderInfo>();
@@ -309,8 +309,8 @@ void QNSDK::OnOrderReply(const std::string& text, std::int32_t count) {
     }
     *fields[i] = TrimmedText(child);
   }
-  engine::Debug::Log("orderInfo.productId:" + order->productId.value_or("") + "orderInfo.orderKey" +
-                     order->orderKey.value_or(""));
+  engine::Debug::Log("orderInfo.productId:" + util::OneLineText(order->productId.value_or("")) +
+                     "orderInfo.orderKey" + util::OneLineText(order->orderKey.value_or("")));
   if (order->secretKey && !order->secretKey->empty()) QNSDKConector::StorePurchase(order);
 }
 
@@ -333,14 +333,14 @@ engine::Routine QNSDK::StorePurchaseSendReport(KeptStoreOrder order, bool* lande
   // the secret key or the account's token, so it is logged as it is sent.
   const std::string url = ReportUrl(order);
   engine::Debug::Log("md5Sign:::" + url.substr(url.rfind("&sign=") + 6));
-  engine::Debug::Log("StorePurchaseSendReport>>ur::" + url);
+  engine::Debug::Log("StorePurchaseSendReport>>ur::" + util::OneLineText(url));
   // The kept record of the fulfilled order is on the disk before the
   // publisher hears of it: a stop after the send settles it at the next start.
   auto written = [] { return StoreOrderJournal::Default().Written(); };
   co_await engine::WaitUntil{std::move(written)};
   PageReply reply;
   co_await FetchPage(url, reply);
-  engine::Debug::Log("StorePurchaseSendReport>>www::" + (reply.ok ? reply.body : reply.error));
+  engine::Debug::Log("StorePurchaseSendReport>>www::" + util::OneLineText(reply.ok ? reply.body : reply.error));
   bool acknowledged = false;
   if (reply.ok) {
     pugi::xml_document doc;
@@ -353,7 +353,7 @@ engine::Routine QNSDK::StorePurchaseSendReport(KeptStoreOrder order, bool* lande
 engine::Routine QNSDK::StorePaymentCanle(std::string returnUrl) {
   PageReply reply;
   co_await FetchPage(returnUrl, reply);
-  engine::Debug::Log("StorePurchaseSendReport>>www::" + (reply.ok ? reply.body : reply.error));
+  engine::Debug::Log("StorePurchaseSendReport>>www::" + util::OneLineText(reply.ok ? reply.body : reply.error));
 }
 
 void QNSDK::PaymentController(engine::GameObject* screen, bool openStorePay,

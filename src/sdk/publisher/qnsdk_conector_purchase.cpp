@@ -10,6 +10,7 @@
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
+#include "util/strings.h"
 
 namespace sdk {
 
@@ -67,7 +68,7 @@ void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order)
     // An order reply that names a kept order again (its report has not
     // landed yet) must not take that record's place: it may be paid, and a
     // failed purchase of the new one would drop it.
-    engine::Debug::LogError(std::string(kTag) + "the order " + kept.orderKey +
+    engine::Debug::LogError(std::string(kTag) + "the order " + util::OneLineText(kept.orderKey) +
                             " is kept already: it is not bought again");
     return;
   }
@@ -135,7 +136,7 @@ void QNSDKConector::ReportFulfilment(KeptStoreOrder& kept) {
     // fulfilled under the first could not be found. The paid order stays
     // in memory and its fulfilment is tried again later, as after a
     // failed fulfilment.
-    engine::Debug::LogError(std::string(kTag) + "the paid order " + kept.orderKey +
+    engine::Debug::LogError(std::string(kTag) + "the paid order " + util::OneLineText(kept.orderKey) +
                             " cannot be kept: its fulfilment is asked for once it is");
     EndPurchase();
     fulfilmentWait_ = NextWait(fulfilmentBackoff_);
@@ -176,7 +177,7 @@ void QNSDKConector::OnPurchaseResult(const std::string& text) {
       EndPurchase();
       return;
     }
-    engine::Debug::Log(std::string(kTag) + "the item belongs to the kept order " + earlier->orderKey);
+    engine::Debug::Log(std::string(kTag) + "the item belongs to the kept order " + util::OneLineText(earlier->orderKey));
     ReportFulfilment(*earlier);
     return;
   }

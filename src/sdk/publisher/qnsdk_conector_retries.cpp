@@ -14,6 +14,7 @@
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
+#include "util/strings.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 
 namespace sdk {
@@ -38,7 +39,7 @@ void QNSDKConector::ResumeKeptOrders() {
   for (const auto& k : Journal().orders()) {
     if (k.state == KeptStoreOrder::State::Fulfilled && !reportRoutine_) StartRoutine(ReportRoutine());
     if (k.state == KeptStoreOrder::State::Purchasing) {
-      engine::Debug::Log(std::string(kTag) + "the order " + k.orderKey +
+      engine::Debug::Log(std::string(kTag) + "the order " + util::OneLineText(k.orderKey) +
                          " was being bought when the client stopped: the store is asked whether it was");
       settling_.push_back(k.orderKey);
     }
@@ -52,7 +53,7 @@ void QNSDKConector::AskStoreOfKeptPurchase(KeptStoreOrder& kept) {
   if (!Journal().Put(kept)) {
     // Not under an id the file does not hold: the order stays to settle,
     // tried again later.
-    engine::Debug::LogError(std::string(kTag) + "the order " + kept.orderKey +
+    engine::Debug::LogError(std::string(kTag) + "the order " + util::OneLineText(kept.orderKey) +
                             " cannot be kept with its tracking id: the store is asked of it once it is");
     fulfilmentWait_ = NextWait(fulfilmentBackoff_);
     return;
@@ -74,7 +75,7 @@ void QNSDKConector::TellSettled(const KeptStoreOrder& kept, bool paid) {
            : (english ? "Your earlier purchase was not completed and nothing was charged: "
                       : "您之前的购买未完成，未扣款：") +
                  kept.description;
-  engine::Debug::Log(std::string(kTag) + "the order " + kept.orderKey + (paid ? " was bought" : " was not bought"));
+  engine::Debug::Log(std::string(kTag) + "the order " + util::OneLineText(kept.orderKey) + (paid ? " was bought" : " was not bought"));
   ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(std::string(), text, [] {
     if (ui::UI_MessageBox_Manager::Exists()) ui::UI_MessageBox_Manager::GetInst()->CloseUI();
   });
@@ -89,7 +90,7 @@ void QNSDKConector::ResumeKeptFulfilment() {
   for (const auto& k : Journal().orders()) {
     if (k.state != KeptStoreOrder::State::Paid) continue;
     KeptStoreOrder* kept = Journal().Find(k.orderKey);
-    engine::Debug::Log(std::string(kTag) + "reporting the fulfilment of the kept order " + kept->orderKey + " again");
+    engine::Debug::Log(std::string(kTag) + "reporting the fulfilment of the kept order " + util::OneLineText(kept->orderKey) + " again");
     StorePayments::timeBegin = true;
     StorePayments::isBuyEnd = false;
     pollElapsed_ = 0;
@@ -134,7 +135,7 @@ engine::Routine QNSDKConector::ReportRoutine() {
       continue;
     }
     const float wait = NextWait(backoff);
-    engine::Debug::LogWarning(std::string(kTag) + "the purchase report of order " + order.orderKey +
+    engine::Debug::LogWarning(std::string(kTag) + "the purchase report of order " + util::OneLineText(order.orderKey) +
                               " did not land; it is sent again in " + std::to_string(static_cast<int>(wait)) + " s");
     // The pause before the next try is a wait on the server too.
     const engine::ServerWait pause;

@@ -659,6 +659,37 @@ TEST(StorePurchase, AnOrderReplyWhoseTextsAreNoUtf8BuysNothingAndTheNextOrderLan
   }
 }
 
+// The order key is the publisher's text, and the client logs it at each step
+// of the purchase: a key holding a line break wrote the rest of it as a log
+// line of its own, one that could read as any entry. Each line that names
+// the key keeps it on that line, written with \n; the order is still bought
+// and reported under the key as it came (a key the publisher does not know,
+// here, so its report is refused and kept for later).
+TEST(StorePurchase, AnOrderKeyWithALineBreakStaysOnTheLogLinesThatNameIt) {
+  const std::string key = "k-1\n[Error:0][publisher]forged";
+  const std::string written = "k-1\\n[Error:0][publisher]forged";
+  PublisherWorld w;
+  w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+  w.StartSdk();
+  const std::string base = w.server().BaseUrl();
+  w.server().SetAnswer("/store/page", 200, OrderPage(base, key, "gems"), 1);
+  engine::LogCapture log;
+  Buy("gem_60", "store.gem60", 2);
+  ASSERT_TRUE(UntilQuarters([&] { return log.Contains("did not land"); }));
+  EXPECT_NE(w.tmp().Read("store.log").find("PurchaseConsumable"), std::string::npos) << w.tmp().Read("store.log");
+  ASSERT_EQ(QNSDKConector::PendingOrders(), 1u);
+  EXPECT_EQ(sdk::StoreOrderJournal::Default().orders()[0].orderKey, key);
+  std::size_t naming = 0;
+  for (const auto& line : log.lines()) {
+    if (line.text.find("forged") == std::string::npos) continue;
+    ++naming;
+    EXPECT_EQ(line.text.find_first_of("\r\n"), std::string::npos) << line.text;
+  }
+  EXPECT_GE(naming, 2u);
+  EXPECT_TRUE(log.Contains("orderInfo.orderKey" + written));
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "the purchase report of order " + written + " did not land"));
+}
+
 std::string Repeat(const std::string& piece, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += piece;
