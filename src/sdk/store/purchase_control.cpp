@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
@@ -224,7 +225,19 @@ void PurchaseControl::OpenStore(const PayMethodMode& method, bool openStorePay) 
   command.SetComment(comment);
   command.SetOpenStorePay(openStorePay);
   ordered_ = true;
-  if (QNSDK* sdk = QNSDK::Instance()) sdk->OpenStore(&command, &method);
+  if (QNSDK* sdk = QNSDK::Instance()) {
+    try {
+      sdk->OpenStore(&command, &method);
+    } catch (const std::exception& e) {
+      // The store page cannot be addressed (its address would be too long,
+      // say): nothing was opened, so the screen stays for the player to
+      // choose again or leave.
+      engine::Debug::LogError(std::string("[Purchase] the store page cannot be opened: ") + e.what());
+      ordered_ = false;
+      Tell("支付页面无法打开");
+      return;
+    }
+  }
   engine::Object::Destroy(gameObject());
 }
 

@@ -135,6 +135,51 @@ TEST(ChooserWithServer, APressAfterTheExitButtonInTheSameFrameOpensNoStorePage) 
   engine::Application::SetOpenURLHandler({});
 }
 
+// The store page's address carries the script's comment: one that makes it
+// longer than an address may be cannot be opened. The player is told on the
+// screen, which stays and still works: a press tells it again, and the exit
+// button closes it.
+TEST(ChooserWithServer, AStorePageWhoseAddressIsTooLongIsToldAndTheScreenStillWorks) {
+  PublisherWorld w;
+  std::vector<std::string> opened;
+  engine::Application::SetOpenURLHandler([&](const std::string& url) { opened.push_back(url); });
+  ASSERT_NE(w.StartSdk(), nullptr);
+  QNSDKConector::Instance()->Payment("gem_60", "store.gem60", false, 1, std::string(40000, 'c'),
+                                     std::string("cb-1"));
+  PurchaseControl* pc = Chooser();
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !Buttons(pc).empty() || !pc->notice.empty(); }));
+  ASSERT_EQ(Buttons(pc), (std::vector<std::string>{"0", "1"}));
+  engine::Ref<engine::GameObject> alive(pc->gameObject());
+  engine::LogCapture cap;
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press);
+    engine::GameObject* method = Button(pc, "1");
+    ASSERT_TRUE(method && method->GetComponent<engine::Button>());
+    method->GetComponent<engine::Button>()->Press();
+    PublisherWorld::Frame();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(pc->notice.empty());
+    PublisherWorld::Frame();
+    engine::Text* price = pc->guide1Price.get(pc);
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->text(), pc->priceText + "\n" + pc->notice);
+    EXPECT_EQ(cap.CountIf([](const engine::LogCapture::Line& l) {
+                return l.type == engine::LogType::Warning && l.text.find("the purchase stays undone") != std::string::npos;
+              }),
+              static_cast<std::size_t>(press + 1));
+  }
+  EXPECT_TRUE(QNSDKConector::UIMasking);
+  engine::Button* exit = pc->exitBtn.get(pc);
+  ASSERT_NE(exit, nullptr);
+  exit->Press();
+  PublisherWorld::Frame();
+  EXPECT_FALSE(alive);
+  EXPECT_FALSE(QNSDKConector::UIMasking);
+  engine::Application::SetOpenURLHandler({});
+}
+
 TEST(ChooserWithServer, AnIconThatCannotBeHadLeavesTheTemplatesPicture) {
   PublisherWorld w;
   w.server().SetRule("/icons/qn.png", devtools::Misbehaviour::Fail);
