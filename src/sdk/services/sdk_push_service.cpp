@@ -17,6 +17,7 @@
 #include "engine/core/resets.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
+#include "util/strings.h"
 
 namespace sdk {
 
@@ -113,41 +114,17 @@ bool SDKPushService::CallBridge(std::string_view method, const NativeArgs& args)
 
 namespace {
 
-// A script's text as the push log writes it, on its entry's one line: a
-// line break in a title would otherwise write a line that reads as another
-// entry. Backslashes, CR and LF are written as \\, \r and \n, other
-// control characters as \xHH; the notification itself keeps the text.
-// Cut to kPushLogTextMaxBytes, at the start of a character, first.
+// A script's text as the push log writes it, on its entry's one line
+// (util::OneLineText: a line break in a title would otherwise write a line
+// that reads as another entry), cut first to kPushLogTextMaxBytes at the
+// start of a character, "..." after a cut one; the notification itself
+// keeps the text.
 std::string OneLine(const std::string& whole) {
-  static const char* kHex = "0123456789abcdef";
   std::string_view text(whole);
-  bool cut = false;
-  if (text.size() > SDKPushService::kPushLogTextMaxBytes) {
-    std::size_t n = SDKPushService::kPushLogTextMaxBytes;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    text = text.substr(0, n);
-    cut = true;
-  }
-  std::string out;
-  out.reserve(text.size() + 3);
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c == 0x7f) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  if (cut) out += "...";
-  return out;
+  if (text.size() <= SDKPushService::kPushLogTextMaxBytes) return util::OneLineText(text);
+  std::size_t n = SDKPushService::kPushLogTextMaxBytes;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return util::OneLineText(text.substr(0, n)) + "...";
 }
 
 }  // namespace
