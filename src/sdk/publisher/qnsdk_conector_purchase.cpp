@@ -39,7 +39,14 @@ void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order)
   }
   order->storeProductId = product;
   engine::Debug::Log("QNGoodsKey::" + product);
-  if (!StorePayments::isBuyEnd) return;
+  if (!StorePayments::isBuyEnd) {
+    // The store takes one purchase at a time: a kept order's fulfilment,
+    // asked again, may have taken it while this order was being fetched.
+    engine::Debug::LogError(std::string(kTag) + "the order " +
+                            util::OneLineText(order->orderKey.value_or("")) +
+                            " comes while the store is busy with another purchase: it is not bought");
+    return;
+  }
   // The order is kept before the store is asked: whatever happens next, the
   // purchase can be found and finished.
   KeptStoreOrder kept = KeptStoreOrder::From(*order);

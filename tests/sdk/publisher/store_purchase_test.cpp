@@ -606,6 +606,44 @@ TEST(StorePurchase, AnOrderReplyNamingAKeptOrderBuysNothingAndTheKeptOrderLands)
   EXPECT_EQ(storeLog.find("PurchaseConsumable"), storeLog.rfind("PurchaseConsumable")) << "bought twice: " << storeLog;
 }
 
+// The store takes one purchase at a time: an order reply that lands while a
+// kept order's fulfilment is being asked again buys nothing, and the log says
+// which order was turned away and why, so the player's tap is not lost
+// without a trace. The kept order still lands once.
+TEST(StorePurchase, AnOrderReplyLandingWhileAKeptOrderHoldsTheStoreBuysNothingAndSaysSo) {
+  devtools::PublisherOptions slow = PublisherWorld::Options();
+  slow.answerDelaySeconds = 0.3;  // the order reply lands after the retry has begun
+  PublisherWorld w(slow);
+  w.StoreScript(R"({"purchase":["Succeeded"],"report":["NetworkError","NetworkError","Succeeded"],"log":")" +
+                w.tmp().str("store.log") + R"("})");
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 1);
+  ASSERT_TRUE(UntilQuarters([] { return OnlyOrderIs(sdk::KeptStoreOrder::State::Paid) && StorePayments::isBuyEnd; }));
+  const std::string paid = sdk::StoreOrderJournal::Default().orders()[0].orderKey;
+  engine::LogCapture log;
+  // Frames without time: the wait before the kept order's fulfilment is
+  // asked again does not run out while the player's order is asked for.
+  Buy("gem_60", "store.gem60", 1);
+  ASSERT_TRUE(PublisherWorld::Until([] { return sdk::QNSDK::orderRequestInFlight; }, 5000, 0));
+  PublisherWorld::Frame(60.0f);
+  PublisherWorld::Frame(0);
+  ASSERT_TRUE(sdk::QNSDK::orderRequestInFlight);
+  ASSERT_FALSE(StorePayments::isBuyEnd);
+  // The retry holds the store while the reply lands.
+  ASSERT_TRUE(PublisherWorld::Until([] { return !sdk::QNSDK::orderRequestInFlight; }, 5000, 0));
+  ASSERT_EQ(w.server().Orders().size(), 2u);
+  const std::string refused = w.server().Orders()[1].key == paid ? w.server().Orders()[0].key : w.server().Orders()[1].key;
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the order " + refused + " comes while the store is busy"))
+      << refused;
+  ASSERT_EQ(QNSDKConector::PendingOrders(), 1u);
+  EXPECT_EQ(sdk::StoreOrderJournal::Default().orders()[0].orderKey, paid);
+
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  EXPECT_EQ(w.server().Reports()[0].orderKey, paid);
+  const std::string storeLog = w.tmp().Read("store.log");
+  EXPECT_EQ(storeLog.find("PurchaseConsumable"), storeLog.rfind("PurchaseConsumable")) << "bought twice: " << storeLog;
+}
+
 // The journal keeps an order under its key and reads back no record without
 // one: an order reply whose key is empty (or only white space) buys nothing,
 // since a purchase of it would be lost at the next start.
