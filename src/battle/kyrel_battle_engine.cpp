@@ -151,6 +151,7 @@ core::PoolCtrl* KyrelBattleEngine::CreateEffect(const std::string& name, engine:
   // A clone belongs to this one pool: the callback made at its first spawn serves every later one.
   if (!ctrl->HasReleaseFunc()) ctrl->SetReleaseFunc(ReturnTo(name));
   ctrl->Initialize(pauseAware);
+  ctrl->SetUsedPool(pm->GetPoolHandle(name));
   PlayParticles(go);
   if (releaseDelay != 0.0f) ctrl->Release(releaseDelay);
   return ctrl;

@@ -18,6 +18,7 @@ class TimelineScriptTest : public TimelineFixture {
   void SetUp() override {
     TimelineFixture::SetUp();
     templates_["Skill_Trace"] = TraceTimeline("Skill_Trace", 20, {{"A", 0.0f, 0.3f}});
+    templates_["Fx_Hit"] = {{"name", "Fx_Hit"}, {"components", {{{"type", "ParticleSystem"}}}}};
     Boot();
     files_["Main.lua"] = "function Main() end\n";
     test_support::ServeScripts(files_);
@@ -144,6 +145,50 @@ TEST_F(TimelineScriptTest, ATimelineDestroyedWhilePlayingGivesItsPoolUseBack) {
     ASSERT_TRUE(Run("nextTl:Stop()"));
     EXPECT_EQ(remade->UseCount, 0);
   }
+}
+
+// Each effect a script makes takes a use of its pool; one destroyed while
+// it is out (by the script, or with the parent it stands under) gives it
+// back, so that the pool's owner can still free the pool. A pool cleared
+// with the effect out and made again under the same name keeps its own uses.
+TEST_F(TimelineScriptTest, AnEffectDestroyedWhileOutGivesItsPoolUseBack) {
+  ASSERT_TRUE(Run(R"(kept = KyrelBattleEngine.CreateEffect("Fx_Hit", nil, false, 0, false, nil))"));
+  core::GameObjectPool* pool = Pool("Fx_Hit");
+  ASSERT_NE(pool, nullptr);
+  const int held = pool->UseCount;
+  const std::vector<std::pair<std::string, std::string>> ways = {
+      {"destroyed by the script",
+       R"(local fx = KyrelBattleEngine.CreateEffect("Fx_Hit", nil, false, 0, false, nil)
+          GameObject.Destroy(fx.gameObject))"},
+      {"destroyed with its parent",
+       R"(local parent = GameObject.New("FxParent")
+          KyrelBattleEngine.CreateEffect("Fx_Hit", parent, true, 0, false, nil)
+          GameObject.Destroy(parent))"},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.first);
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_TRUE(Run(way.second));
+      Frames(2);
+    }
+    EXPECT_EQ(pool->UseCount, held) << "the effects destroyed while out kept their uses of the pool";
+    EXPECT_EQ(pool->GetActiveCount(), 1);
+  }
+  ASSERT_TRUE(Run("kept:Release()"));
+  EXPECT_EQ(pool->UseCount, held - 1);
+
+  // Out while its pool is cleared and made again: the new pool's use stays.
+  ASSERT_TRUE(Run(R"(old = KyrelBattleEngine.CreateEffect("Fx_Hit", nil, false, 0, false, nil))"));
+  Pools().Clear(false, "Fx_Hit");
+  ASSERT_TRUE(Run(R"(kept = KyrelBattleEngine.CreateEffect("Fx_Hit", nil, false, 0, false, nil))"));
+  core::GameObjectPool* remade = Pool("Fx_Hit");
+  ASSERT_NE(remade, nullptr);
+  ASSERT_EQ(remade->UseCount, 1);
+  ASSERT_TRUE(Run("GameObject.Destroy(old.gameObject)"));
+  Frames(2);
+  EXPECT_EQ(remade->UseCount, 1) << "the gone effect's use was taken from the pool made after it";
+  ASSERT_TRUE(Run("kept:Release()"));
+  EXPECT_EQ(remade->UseCount, 0);
 }
 
 TEST_F(TimelineScriptTest, ScriptPausesStopsAndClears) {

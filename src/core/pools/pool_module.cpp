@@ -217,6 +217,13 @@ void PoolCtrl::Release() {
   }
   initialized_ = false;
   releaseDelay_ = 0.0f;
+  usedPool_.reset();
+}
+
+void PoolCtrl::OnDestroy() {
+  if (std::shared_ptr<GameObjectPool> pool = usedPool_.lock())
+    if (pool->UseCount > 0) --pool->UseCount;
+  usedPool_.reset();
 }
 
 void PoolCtrl::Release(float delay) {

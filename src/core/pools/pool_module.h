@@ -87,11 +87,17 @@ class PoolCtrl : public engine::Behaviour {
   void SetReleaseFunc(ReleaseFunc f) { releaseFunc_ = std::move(f); }
   bool HasReleaseFunc() const { return static_cast<bool>(releaseFunc_); }
   float ReleaseDelay() const { return releaseDelay_; }
+  // The pool whose use this spawn took: an object destroyed while it is out
+  // gives that use back to that pool (not to one made later under the same
+  // name); its release gives the use back itself, and drops the handle.
+  void SetUsedPool(std::weak_ptr<GameObjectPool> pool) { usedPool_ = std::move(pool); }
 
   void Update() override;
+  void OnDestroy() override;
 
  private:
   ReleaseFunc releaseFunc_;
+  std::weak_ptr<GameObjectPool> usedPool_;
   bool initialized_ = false;
   float releaseDelay_ = 0.0f;
   bool pauseWithBattle_ = true;
