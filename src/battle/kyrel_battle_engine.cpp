@@ -1,6 +1,5 @@
 #include "battle/kyrel_battle_engine.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "assets/resource_manager.h"
@@ -26,9 +25,6 @@ struct Roots {
   engine::Ref<engine::GameObject> battleCameraRoot;
   engine::Ref<camera::BattleCamera> battleCam;
   engine::Ref<camera::TouchCamera> touchCam;
-  // The actors looked at that will say when they go back to their pool,
-  // each once until that release.
-  std::vector<engine::Ref<KyrelActorCtrl>> lookHearsRelease;
 };
 Roots& R() {
   static Roots r;
@@ -208,10 +204,7 @@ namespace {
 // in the pool and go on to its next use. The camera goes where a follow's
 // end sends it, the self side's ranged view, unless it looks elsewhere now.
 void OnLookedAtActorReleased(const KyrelActorCtrl* actor) {
-  Roots& r = R();
-  std::erase_if(r.lookHearsRelease,
-                [actor](const engine::Ref<KyrelActorCtrl>& a) { return !a || a.get() == actor; });
-  camera::BattleCamera* c = r.battleCam.get();
+  camera::BattleCamera* c = R().battleCam.get();
   if (!c || !actor || c->Target() != actor->transform()) return;
   KyrelBattleEngine::CameraLookAtPos(3, false);
 }
@@ -222,13 +215,8 @@ void KyrelBattleEngine::CameraLookAtActor(KyrelActorCtrl* actor, bool isEvolutio
   camera::BattleCamera* c = R().battleCam.get();
   if (!c || !c->enabled() || !actor) return;
   c->CameraLook(actor->transform(), isEvolution, false);
-  std::vector<engine::Ref<KyrelActorCtrl>>& heard = R().lookHearsRelease;
-  std::erase_if(heard, [](const engine::Ref<KyrelActorCtrl>& a) { return !a; });
-  if (std::any_of(heard.begin(), heard.end(),
-                  [actor](const engine::Ref<KyrelActorCtrl>& a) { return a.get() == actor; }))
-    return;
-  heard.emplace_back(actor);
-  actor->AfterRelease([who = engine::Ref<KyrelActorCtrl>(actor)] {
+  // The camera hears of the actor's next release once, however often it looks.
+  actor->AfterReleaseOnce(c->GetInstanceID(), [who = engine::Ref<KyrelActorCtrl>(actor)] {
     if (const KyrelActorCtrl* a = who.get()) OnLookedAtActorReleased(a);
   });
 }

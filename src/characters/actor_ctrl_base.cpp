@@ -7,11 +7,17 @@ AnimationCtrl& ActorCtrlBase::EnsureAnimCtrl() {
   return *m_kAnimCtrl;
 }
 
+void ActorCtrlBase::AfterReleaseOnce(std::int64_t listener, std::function<void()> action) {
+  for (const PendingAction& p : afterRelease_)
+    if (p.listener == listener) return;
+  afterRelease_.push_back({listener, std::move(action)});
+}
+
 void ActorCtrlBase::RunAfterRelease() {
-  std::vector<std::function<void()>> actions;
+  std::vector<PendingAction> actions;
   actions.swap(afterRelease_);
   for (auto& a : actions)
-    if (a) a();
+    if (a.action) a.action();
 }
 
 }  // namespace characters

@@ -91,7 +91,11 @@ class ActorCtrlBase : public core::PoolCtrl {
 
   // An action run once, the next time the actor goes back to its pool
   // (a doll that let its model die drops its use of the model asset then).
-  void AfterRelease(std::function<void()> action) { afterRelease_.push_back(std::move(action)); }
+  void AfterRelease(std::function<void()> action) { afterRelease_.push_back({0, std::move(action)}); }
+  // The same for a listener that hears of the next release once however
+  // often it asks before it: `listener` (the instance id of the object that
+  // listens) adds no second action while its first waits.
+  void AfterReleaseOnce(std::int64_t listener, std::function<void()> action);
 
   std::shared_ptr<AnimationCtrl> m_kAnimCtrl;
 
@@ -100,7 +104,11 @@ class ActorCtrlBase : public core::PoolCtrl {
   void RunAfterRelease();
 
  private:
-  std::vector<std::function<void()>> afterRelease_;
+  struct PendingAction {
+    std::int64_t listener;  // 0: anyone's, as often as asked
+    std::function<void()> action;
+  };
+  std::vector<PendingAction> afterRelease_;
 };
 
 }  // namespace characters

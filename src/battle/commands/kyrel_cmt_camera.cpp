@@ -1,6 +1,5 @@
 #include "battle/commands/kyrel_cmt_camera.h"
 
-#include <algorithm>
 #include <glm/geometric.hpp>
 #include <stdexcept>
 #include <string>
@@ -141,18 +140,12 @@ void KyrelCmtCameraFollow::Init(KyrelCmtTimeLineCtrl* ctrl) {
   m_bOwnerGone = false;
   KyrelActorCtrl* owner = Owner();
   if (!owner) return;
-  std::erase_if(m_kHeardRelease, [](const engine::Ref<KyrelActorCtrl>& a) { return !a; });
-  if (std::any_of(m_kHeardRelease.begin(), m_kHeardRelease.end(),
-                  [owner](const engine::Ref<KyrelActorCtrl>& a) { return a.get() == owner; }))
-    return;
-  m_kHeardRelease.emplace_back(owner);
-  owner->AfterRelease([self = engine::Ref<KyrelCmtCameraFollow>(this), owner] {
+  owner->AfterReleaseOnce(GetInstanceID(), [self = engine::Ref<KyrelCmtCameraFollow>(this), owner] {
     if (KyrelCmtCameraFollow* f = self.get()) f->OnOwnerReleased(owner);
   });
 }
 
 void KyrelCmtCameraFollow::OnOwnerReleased(const KyrelActorCtrl* actor) {
-  std::erase_if(m_kHeardRelease, [actor](const engine::Ref<KyrelActorCtrl>& a) { return !a || a.get() == actor; });
   if (OwnerCtrl.get() != actor) return;
   m_bOwnerGone = true;
   if (Playing) KyrelBattleEngine::CameraLookAtPos(3, false);

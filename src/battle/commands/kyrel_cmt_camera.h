@@ -124,10 +124,9 @@ class KyrelCmtCameraFollow : public KyrelCmtBase {
   // Actors are pooled: the owner going back to its pool during the run lets
   // the camera go to where the stop sends it, and the rest of the run no
   // longer aims at it, or the battle camera would follow the object through
-  // its pool and on to its next use. Each actor bound hears of this command
-  // once, until its next release.
+  // its pool and on to its next use. Each actor bound tells this command
+  // of its next release once.
   void OnOwnerReleased(const KyrelActorCtrl* actor);
-  std::vector<engine::Ref<KyrelActorCtrl>> m_kHeardRelease;
   bool m_bOwnerGone = false;
 };
 
