@@ -246,8 +246,11 @@ KyrelCmtTimeLineCtrl* KyrelBattleEngine::PlayTimeLine(const std::string& name, e
     return nullptr;
   }
   // Set before Initialize: a timeline that ends in its first step (a length
-  // of 0 or less) must find its way back to the pool too.
-  ctrl->SetReturnPool(name, pm->GetPoolHandle(name));
+  // of 0 or less) must find its way back to the pool too, and one destroyed
+  // while it plays gives its use back to this pool, not to one made later
+  // under the same name.
+  ctrl->SetReturnPool(name);
+  ctrl->SetUsedPool(pm->GetPoolHandle(name));
   ctrl->SetReleaseFunc(TimelineReturn{ctrl});
   ctrl->Initialize(owner, target, mode, hiddenStart, cameraMode);
   return ctrl;

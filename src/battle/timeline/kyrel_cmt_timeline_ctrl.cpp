@@ -85,9 +85,7 @@ void KyrelCmtTimeLineCtrl::OnDestroy() {
   ++run_;
   // The play's use of its pool ends with it, or the pool's owner could never
   // free the pool; the object itself is going, so it is not given back.
-  if (std::shared_ptr<core::GameObjectPool> pool = usedPool_.lock())
-    if (pool->UseCount > 0) --pool->UseCount;
-  usedPool_.reset();
+  core::PoolCtrl::OnDestroy();
   for (std::size_t i = 0; i < TimeLines.size(); ++i) {
     KyrelCmtBase* c = TimeLines[i].get();
     if (!c || !c->IsPlaying() || !c->transform()->IsChildOf(transform())) continue;
@@ -285,7 +283,6 @@ void KyrelCmtTimeLineCtrl::Stop(bool immediate) {
   core::PoolCtrl::Release();
   // The pool's callback belongs to this use; the next spawner sets its own.
   SetReleaseFunc(nullptr);
-  usedPool_.reset();
   // The music comes back if this run lowered it, whatever CtrlBgmVolume
   // says now; a run started again by the callback lowers it anew, and then
   // it stays down for that run.

@@ -105,13 +105,8 @@ class KyrelCmtTimeLineCtrl : public core::PoolCtrl {
   ~KyrelCmtTimeLineCtrl() override;
 
   // The name of the pool a play spawned this timeline from (kept in its own
-  // room: the pool spawns the same timeline again), and the pool whose use
-  // the play took: a timeline destroyed while it plays gives that use back
-  // to that pool, not to one made later under the same name.
-  void SetReturnPool(std::string_view name, std::weak_ptr<core::GameObjectPool> use = {}) {
-    returnPool_.assign(name);
-    usedPool_ = std::move(use);
-  }
+  // room: the pool spawns the same timeline again).
+  void SetReturnPool(std::string_view name) { returnPool_.assign(name); }
   const std::string& ReturnPool() const { return returnPool_; }
 
  private:
@@ -139,7 +134,6 @@ class KyrelCmtTimeLineCtrl : public core::PoolCtrl {
   core::TimelineModule::Callback UpdateAction;
   bool registered_ = false;
   std::string returnPool_;
-  std::weak_ptr<core::GameObjectPool> usedPool_;
   bool refsDirty_ = false;
   // This run lowered the music (CtrlBgmVolume, with an audio layer).
   bool bgmLowered_ = false;
