@@ -24,6 +24,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/resources/fd_io.h"
+#include "util/files.h"
 #include "util/md5.h"
 
 namespace assets {
@@ -268,11 +269,11 @@ void BeginEntry(zip_t* za, zip_int64_t i, UnpackState& st) {
   e->zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
   if (!e->zf) throw ZipError("cannot read entry " + name + ": " + zip_strerror(za));
   // The temporary name stays within a file name's length limit whatever the
-  // leaf's own length (a leaf may already take all of it): at most the
-  // leaf's first kTmpLeafBytes bytes go into it. One entry is written at a
-  // time, so two leaves that begin alike never meet under one name.
-  constexpr std::size_t kTmpLeafBytes = 200;
-  e->tmp = "." + leaf.substr(0, kTmpLeafBytes) + ".unzip" + std::to_string(::getpid()) + ".tmp";
+  // leaf's own length (a leaf may already take all of it): at most as many
+  // bytes of the leaf go into it as into the atomic writers' temporary
+  // names. One entry is written at a time, so two leaves that begin alike
+  // never meet under one name.
+  e->tmp = "." + leaf.substr(0, util::kTempNameBytes) + ".unzip" + std::to_string(::getpid()) + ".tmp";
   ::unlinkat(dir.fd, e->tmp.c_str(), 0);
   e->out = Fd(::openat(dir.fd, e->tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (e->out.fd < 0) {
