@@ -209,14 +209,8 @@ TEST_F(LoginFlow, ARoleListAskedForInASessionGivenUpEndsWithIt) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.call);
     devtools::GameServer game(nettest::QuietServer());
-    ASSERT_TRUE(game.Start());
-    game.SetSilent(true);
-    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
     log.Clear();
-    lm->Login();
-    ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
-    ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
-    ASSERT_TRUE(PumpLoginEnd());
+    ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
     ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
     ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
     EXPECT_EQ(WaitCount(), 1);
@@ -241,13 +235,7 @@ TEST_F(LoginFlow, ARoleListRefusedIsAskedForNoMore) {
   auto* lua = script::LuaManager::Find();
   ASSERT_NE(lua, nullptr);
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
-  lm->Login();
-  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
-  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
-  ASSERT_TRUE(PumpLoginEnd());
+  ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
   ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
   ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
   ASSERT_EQ(WaitCount(), 1);
@@ -296,19 +284,13 @@ TEST_F(LoginFlow, ARoleCreatedOrEnteredInASessionGivenUpEndsItsWaitWithIt) {
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.call) + " " + std::to_string(static_cast<int>(row.asked)));
     devtools::GameServer game(nettest::QuietServer());
-    ASSERT_TRUE(game.Start());
-    game.SetSilent(true);
-    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
     const auto sent = [&game](std::uint16_t id) {
       for (const auto& r : game.ReceivedPackets())
         if (r.id == id) return true;
       return false;
     };
     log.Clear();
-    lm->Login();
-    ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
-    ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
-    ASSERT_TRUE(PumpLoginEnd());
+    ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
     ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
     ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
     if (row.asked == Asked::kListedRolesEntry) {
