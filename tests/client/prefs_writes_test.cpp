@@ -98,7 +98,14 @@ TEST(PrefsWrites, AWriteWithoutRoomIsLoggedOnceAndTheFileKeepsItsLastWholeConten
 TEST(PrefsWrites, AQuitThatGaveUpOnAWriteEndsWithoutIt) {
   TempDir tmp;
   const std::string pipe = tmp.str("p") + "/prefs.json.tmp";
-  tmp.Write("stuck.lua", "os.execute(\"mkfifo '" + pipe + "'\")\nTypedPrefs.Set('Saved', 'at the quit')\n");
+  // The client's own write of the start-up may still hold the temporary
+  // file's name when the probe runs (on a loaded machine): the pipe is made
+  // once that write has renamed it away.
+  tmp.Write("stuck.lua", "for _ = 1, 500 do\n"
+                         "  if os.execute(\"mkfifo '" + pipe + "' 2>/dev/null\") == 0 then break end\n"
+                         "  os.execute('sleep 0.01')\n"
+                         "end\n"
+                         "TypedPrefs.Set('Saved', 'at the quit')\n");
   test_support::Process p({kClient, "--offline", "--data", std::string(ZQ_SOURCE_DIR) + "/data", "--persistent",
                            tmp.str("p"), "--dt", "0.016666668", "--frames", "3", "--lua", tmp.str("stuck.lua")},
                           tmp.str());

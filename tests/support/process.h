@@ -63,26 +63,28 @@ class Process {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
-  // The next line of standard output ("" at its end), waiting at most 5 s
+  // The next line of standard output ("" at its end), waiting at most 30 s
   // for each byte (a safety bound, never a measure).
   std::string Line() {
     std::string line;
     char c;
     for (;;) {
       pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 5000) <= 0) return line;
+      if (poll(&p, 1, 30000) <= 0) return line;
       if (read(out_, &c, 1) != 1 || c == '\n') return line;
       line.push_back(c);
     }
   }
-  // The lines of standard output until the executable closes it.
+  // The lines of standard output until the executable closes it (each byte
+  // waited for at most 30 s, as above: a loaded machine can keep a packing
+  // step or a server start silent for more than a few seconds).
   std::vector<std::string> RestOfOutput() {
     std::vector<std::string> lines;
     std::string cur;
     char buf[512];
     for (;;) {
       pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 5000) <= 0) break;
+      if (poll(&p, 1, 30000) <= 0) break;
       ssize_t n = read(out_, buf, sizeof buf);
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) {
