@@ -45,7 +45,8 @@ struct ClassState {
   std::shared_ptr<engine::RenderTexture> rt;
   bool cutScreenRequested = false, doorRequested = false;
   // The loads under way (their request ids, 0 for none) and the names they
-  // were asked for.
+  // were asked for: a template that arrived is held under that name, which
+  // its release gives back (a script may name other templates meanwhile).
   int cutScreenLoadId = 0, doorLoadId = 0;
   std::string cutScreenLoadName, doorLoadName;
   int running = 0;  // transitions whose end step is pending
@@ -390,12 +391,12 @@ void UI_SwitchScreen_Update::ReleaseAll() {
   GiveUpLoad(s.doorRequested, s.doorLoadId, s.doorLoadName);
   GiveUpLoad(s.cutScreenRequested, s.cutScreenLoadId, s.cutScreenLoadName);
   if (s.doorTemplate) {
-    assets::ResourceManager::ReleaseResource(s.doorTemplateName);
+    assets::ResourceManager::ReleaseResource(s.doorLoadName);
     s.doorTemplate.reset();
     s.doorRequested = false;
   }
   if (s.cutScreenTemplate) {
-    assets::ResourceManager::ReleaseResource(s.cutScreenTemplateName);
+    assets::ResourceManager::ReleaseResource(s.cutScreenLoadName);
     s.cutScreenTemplate.reset();
     s.cutScreenRequested = false;
   }

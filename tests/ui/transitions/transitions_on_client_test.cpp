@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/resource_manager.h"
 #include "core/game_manager.h"
 #include "engine/core/debug.h"
 #include "engine/objects/scene.h"
@@ -391,6 +392,38 @@ TEST_F(TransitionsOnClient, AReturnToTheLauncherWhileTheSwitchsTemplatesLoadLeav
   EXPECT_TRUE(held("cut_screen"));
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
   EXPECT_FALSE(held("door_201"));
+  EXPECT_FALSE(held("cut_screen"));
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "[ReleaseResource]"));
+}
+
+// A script that names other templates while the switch holds its own (a
+// level with a door of its own) changes the next load only: the release
+// gives back the templates it holds, by the names they were loaded under,
+// and the next host loads the templates named by then.
+TEST_F(TransitionsOnClient, TemplatesRenamedWhileHeldAreGivenBackByTheNamesTheyWereLoadedUnder) {
+  auto held = [](const char* name) {
+    auto* m = assets::AssetBundleModule::GetInst();
+    auto it = m->loadedBundles().find(name);
+    return it != m->loadedBundles().end() && !it->second->dependenciesBy().empty();
+  };
+  ASSERT_TRUE(Run("sw = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() && UI_SwitchScreen_Update::DoorObject(); }));
+  ASSERT_TRUE(held("door_201"));
+  ASSERT_TRUE(held("cut_screen"));
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.SetPrefabName('Cut_Screen_202', 'Door_202')"));
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+  EXPECT_FALSE(held("door_201"));
+  EXPECT_FALSE(held("cut_screen"));
+  for (const char* name : {"Cut_Screen", "Door_201"})
+    EXPECT_EQ(assets::ResourceManager::PreloadDict().count(name), 0u) << name << " is still held";
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "[ReleaseResource]"));
+  // The next host asks for the names set by then.
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.SetPrefabName('Cut_Screen', 'Door_201')"));
+  ASSERT_TRUE(Run("sw = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() && UI_SwitchScreen_Update::DoorObject(); }));
+  EXPECT_TRUE(held("cut_screen"));
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
   EXPECT_FALSE(held("cut_screen"));
   EXPECT_FALSE(log.Contains(engine::LogType::Error, "[ReleaseResource]"));
 }
