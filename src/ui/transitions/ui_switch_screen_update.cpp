@@ -92,6 +92,19 @@ CaptureSize CaptureSizeFor(std::int32_t height, float aspect) {
   return size;
 }
 
+// The template a load brought, or none; a load that brought none (no such
+// bundle or asset, or an asset of another kind) gives its hold back at once,
+// since no release would ever give it back, and a new host asks again.
+std::shared_ptr<const engine::TemplateAsset> TemplateOf(const assets::AssetPtr& asset, const std::string& name,
+                                                        const char* what) {
+  auto tpl = std::dynamic_pointer_cast<const engine::TemplateAsset>(asset);
+  if (tpl) return tpl;
+  engine::Debug::LogWarning("[SwitchScreen] the " + std::string(what) + " template " + name +
+                            " brought no object template; the switch plays without it");
+  assets::ResourceManager::ReleaseResource(name);
+  return nullptr;
+}
+
 void ReleaseRenderTexture() {
   if (!S().rt) return;
   engine::RenderTargets::Release(*S().rt);
@@ -165,7 +178,7 @@ void UI_SwitchScreen_Update::Start() {
       const int id = assets::ResourceManager::LoadPrefabAsync(s.doorTemplateName, [](const assets::AssetPtr& asset) {
         S().doorRequested = false;
         S().doorLoadId = 0;
-        S().doorTemplate = std::dynamic_pointer_cast<const engine::TemplateAsset>(asset);
+        S().doorTemplate = TemplateOf(asset, S().doorLoadName, "door");
         CreateDoorObj();
       });
       if (s.doorRequested) s.doorLoadId = id;
@@ -181,7 +194,7 @@ void UI_SwitchScreen_Update::Start() {
           assets::ResourceManager::LoadPrefabAsync(s.cutScreenTemplateName, [](const assets::AssetPtr& asset) {
             S().cutScreenRequested = false;
             S().cutScreenLoadId = 0;
-            S().cutScreenTemplate = std::dynamic_pointer_cast<const engine::TemplateAsset>(asset);
+            S().cutScreenTemplate = TemplateOf(asset, S().cutScreenLoadName, "cut-screen");
             if (UI_SwitchScreen_Update* inst = S().instance.get()) inst->CreateCutScreenObj();
           });
       if (s.cutScreenRequested) s.cutScreenLoadId = id;

@@ -428,6 +428,48 @@ TEST_F(TransitionsOnClient, TemplatesRenamedWhileHeldAreGivenBackByTheNamesTheyW
   EXPECT_FALSE(log.Contains(engine::LogType::Error, "[ReleaseResource]"));
 }
 
+// A door a script names that brings no template (no bundle has it, or its
+// bundle has no such asset) is a warning, and its load's hold goes back at
+// once: nothing is left held for it however many hosts ask for it, and the
+// switches play, and end, without a door.
+TEST_F(TransitionsOnClient, ADoorThatBringsNoTemplateIsAWarningAndHoldsNothing) {
+  auto held = [](const char* bundle) {
+    auto* m = assets::AssetBundleModule::GetInst();
+    auto it = m->loadedBundles().find(bundle);
+    return it != m->loadedBundles().end() && !it->second->dependenciesBy().empty();
+  };
+  const struct {
+    const char* name;
+    const char* bundle;
+  } cases[] = {{"Door_999", "door_999"}, {"UI_Icon", "ui_icon"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool heldBefore = held(c.bundle);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string("UI_SwitchScreen_Update.SetPrefabName('Cut_Screen', '") + c.name + "')"));
+    for (int host = 0; host < 2; ++host) {
+      ASSERT_TRUE(Run("sw = UI_SwitchScreen_Update.Instance"));
+      ASSERT_TRUE(Frames([] {
+        return UI_SwitchScreen_Update::CutScreenObject() != nullptr && assets::ResourceManager::PendingCallbacks() == 0;
+      }));
+      EXPECT_EQ(UI_SwitchScreen_Update::DoorObject(), nullptr);
+      EXPECT_EQ(assets::ResourceManager::PreloadDict().count(c.name), 0u) << "host " << host;
+      ASSERT_TRUE(Run("DONE = 0; sw:DoCaptureAndPlay(0, 0, true, function() DONE = DONE + 1 end)"));
+      ASSERT_TRUE(Frames([this] { return Number("DONE") == 1; }, 200));
+      ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+    }
+    ASSERT_TRUE(Run("UI_SwitchScreen_Update.SetPrefabName('Cut_Screen', 'Door_201')"));
+    EXPECT_EQ(held(c.bundle), heldBefore);
+    EXPECT_EQ(assets::ResourceManager::PreloadDict().count(c.name), 0u);
+    const std::string warning = std::string("[SwitchScreen] the door template ") + c.name + " brought no object template";
+    EXPECT_EQ(log.CountIf([&warning](const engine::LogCapture::Line& l) {
+                return l.type == engine::LogType::Warning && l.text.find(warning) != std::string::npos;
+              }),
+              2u);
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, "[ReleaseResource]"));
+  }
+}
+
 // A panel a script asks for after the return to the launcher has cleared
 // the panels (a timer or a reply of the old session, in the frames before
 // its script state closes; its template still at hand) is not opened for
