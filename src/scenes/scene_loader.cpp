@@ -1,16 +1,50 @@
 #include "scenes/scene_loader.h"
 
+#include <unordered_map>
+
 #include "assets/asset_bundle_module.h"
 #include "core/app_const.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/scene.h"
 #include "engine/objects/transform.h"
 #include "scenes/scene_waits.h"
+#include "util/strings.h"
 
 namespace scenes {
 
 using engine::GameObject;
 using engine::SceneManager;
+
+namespace {
+// The scene bundles asked for whose answer is still to come, by bundle name
+// (the scene's, in lower case): how many answers, and how many of those that
+// came found their load ended.
+struct Awaited {
+  int awaited = 0;
+  int unwanted = 0;
+};
+std::unordered_map<std::string, Awaited>& AwaitedBundles() {
+  static std::unordered_map<std::string, Awaited> awaited;
+  return awaited;
+}
+
+// The unwanted holds are given back with the last answer of the bundle's
+// request: loads that asked while it was on the way are answered in the same
+// step, and each answer brings its own hold first, so a load still waiting
+// keeps the bundle while the ended ones let go of theirs.
+void TakeBundleAnswer(const std::string& bundle, bool unwanted) {
+  auto& table = AwaitedBundles();
+  auto it = table.find(bundle);
+  if (it == table.end()) return;
+  if (unwanted) ++it->second.unwanted;
+  if (--it->second.awaited > 0) return;
+  const int release = it->second.unwanted;
+  table.erase(it);
+  assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst();
+  for (int i = 0; bundles && i < release; ++i) bundles->ReleaseResource(bundle, "");
+}
+}  // namespace
 
 engine::Routine SceneLoader::LoadScene() { return Load(shared_from_this()); }
 
@@ -49,10 +83,22 @@ engine::Routine SceneLoader::Load(std::shared_ptr<SceneLoader> self) {
       co_return;
     }
     self->bundleLoaded_ = false;
+    // The bundle comes with a hold on it for this load. A load that has
+    // ended by then (stopped, or past the limit) has no use for it: the hold
+    // is given back, so that the bundle goes when no one else holds it.
+    auto wanted = std::make_shared<bool>(true);
     std::weak_ptr<SceneLoader> weak = self;
-    bundles->LoadSceneAsync(name, [weak] {
-      if (auto l = weak.lock()) l->bundleLoaded_ = true;
+    std::string bundle = util::ToLowerAscii(name);
+    ++AwaitedBundles()[bundle].awaited;
+    bundles->LoadSceneAsync(name, [weak, wanted, bundle] {
+      std::shared_ptr<SceneLoader> l = *wanted ? weak.lock() : nullptr;
+      if (l) l->bundleLoaded_ = true;
+      TakeBundleAnswer(bundle, !l);
     });
+    struct Unwanted {
+      std::shared_ptr<bool> wanted;
+      ~Unwanted() { *wanted = false; }
+    } unwanted{wanted};
     const Deadline bundleDue = Deadline::FromNow();
     auto arrived = [&] { return self->bundleLoaded_ || bundleDue.Passed(); };
     co_await engine::WaitUntil{arrived};
@@ -155,5 +201,12 @@ void SceneLoader::UnloadScene() {
   // A scene the engine does not hold is no error here.
   if (SceneManager::GetSceneByName(sceneName_).isLoaded()) SceneManager::UnloadSceneNow(sceneName_);
 }
+
+namespace {
+// The bundle answers still to come belong to the bundle module of the world
+// that asked.
+[[maybe_unused]] const engine::ResetRegistration kReset{"scenes::SceneLoader", engine::reset_rank::kWorld,
+                                                        [] { AwaitedBundles().clear(); }};
+}  // namespace
 
 }  // namespace scenes

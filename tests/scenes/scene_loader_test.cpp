@@ -215,6 +215,71 @@ TEST_F(SceneLoaderTest, ALoadStoppedHalfWayLeavesNoSceneBehind) {
   EXPECT_FALSE(big->IsLoaded());
 }
 
+// A load that ends while its bundle is still on its way (the scripts clear
+// every scene, or the load is stopped) keeps no hold on that bundle once it
+// comes, also when the scene is asked for again before it came (by the
+// scripts' next switch, or by another load that joins the bundle's request):
+// the scene's next load and unload take and give back one hold.
+TEST_F(SceneLoaderTest, ALoadEndedBeforeItsBundleCameLeavesNoHoldOnIt) {
+  enum class End { ClearedByTheScripts, ClearedAndAskedForAgain, Stopped, StoppedAndLoadedAgainAtOnce };
+  struct Case {
+    const char* name;
+    End end;
+  } cases[] = {{"the scripts clear every scene", End::ClearedByTheScripts},
+               {"the scripts clear every scene and go to it again at once", End::ClearedAndAskedForAgain},
+               {"the load is stopped", End::Stopped},
+               {"the load is stopped and another load asks for the scene at once", End::StoppedAndLoadedAgainAtOnce}};
+  const auto bundleComing = [] { return assets::AssetBundleModule::GetInst()->IsLoadingAB(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.end == End::Stopped || c.end == End::StoppedAndLoadedAgainAtOnce) {
+      auto a = Make("Scenes_A");
+      engine::RoutineHandle h = scheduler_->StartSchedulerRoutine(a->LoadScene());
+      ASSERT_TRUE(bundleComing());
+      scheduler_->StopRoutine(h);
+      EXPECT_FALSE(a->IsLoading());
+      if (c.end == End::StoppedAndLoadedAgainAtOnce) {
+        auto other = Make("Scenes_A");
+        RunToEnd(other->LoadScene());
+        EXPECT_TRUE(other->IsLoaded());
+        EXPECT_EQ(BundleHolds("scenes_a"), 1);
+        other->UnloadScene();
+      }
+    } else {
+      Declare(1, {"Scenes_A"});
+      // Without a transition the group load starts inside Goto.
+      S::SetNeedLoading(false, false);
+      ASSERT_TRUE(Goto(1, "cut"));
+      ASSERT_TRUE(Core().Loader("Scenes_A")->IsLoading());
+      ASSERT_TRUE(bundleComing());
+      ASSERT_TRUE(Run("S.ClearScene()"));
+      if (c.end == End::ClearedAndAskedForAgain) {
+        Declare(1, {"Scenes_A"});
+        ASSERT_TRUE(Goto(1, "again"));
+        ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+        EXPECT_EQ(Trace(), "panel.Awake|again.loaded BL-|again.finished B--|panel.Close");
+        EXPECT_TRUE(Shown("Scenes_A", "A_Root"));
+        EXPECT_EQ(BundleHolds("scenes_a"), 1);
+        S::ClearScene();
+      }
+    }
+    ASSERT_TRUE(StepUntil([&] { return !bundleComing(); }));
+    Step(2);
+    EXPECT_EQ(BundleHolds("scenes_a"), 0);
+    EXPECT_FALSE(Loaded("Scenes_A"));
+    auto again = Make("Scenes_A");
+    RunToEnd(again->LoadScene());
+    EXPECT_TRUE(again->IsLoaded());
+    EXPECT_EQ(BundleHolds("scenes_a"), 1);
+    again->UnloadScene();
+    EXPECT_EQ(BundleHolds("scenes_a"), 0);
+    EXPECT_EQ(Trace(), "");  // nothing more of a switch cut off
+    EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+  }
+}
+
 TEST_F(SceneLoaderTest, TheGroupLoadLoadsTheMissingMembersOneAfterAnother) {
   auto a = Make("Scenes_A"), b = Make("Scenes_B"), c = Make("Scenes_C");
   RunToEnd(a->LoadScene());
