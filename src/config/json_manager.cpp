@@ -73,7 +73,23 @@ std::optional<Value> ParseOne(std::string_view bytes) {
     engine::Debug::LogError(JsonManager::kNullResultMessage);
     return std::nullopt;
   }
-  Value v = Value::parse(text.begin(), text.end());
+  Value v;
+  try {
+    v = Value::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::parse_error&) {
+    // The reader takes UTF-8 only. Bytes that are none (a file saved in a
+    // legacy code page, a damaged byte) are read as a UTF-8 decoder reads
+    // them, each as U+FFFD, so that one stray byte in a text does not cost
+    // the whole file; a text that fails for another reason fails as before.
+    const auto bad = utf8::find_invalid(text.begin(), text.end());
+    if (bad == text.end()) throw;
+    engine::Debug::LogWarning("Json: the text holds bytes that are no UTF-8 (the first at byte " +
+                              std::to_string(bad - text.begin()) + "); each is read as U+FFFD");
+    std::string decoded;
+    decoded.reserve(text.size() + 16);
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(decoded));
+    v = Value::parse(decoded);
+  }
   if (v.is_null()) {
     engine::Debug::LogError(JsonManager::kNullResultMessage);
     return std::nullopt;

@@ -219,6 +219,28 @@ TEST_F(Bindings, LanguageService) {
   EXPECT_EQ(Str("mine.Language"), "Chinese");
 }
 
+// A text table saved in a legacy code page (a translator's "ä" as the one
+// byte 0xE4) is read as a UTF-8 reader decodes it: each such byte stands as
+// U+FFFD, and every text of the table is there, none lost to a stray byte.
+TEST_F(Bindings, ATextTableWithBytesThatAreNoUtf8KeepsEveryText) {
+  dir_.Write("config/string/StringConfig_Hint.json",
+             "{\"id\":[1,2,3],\"string\":[\"Best\xE4tigen\",\"B {0}\",\"\xE6\x97\xA5 \xFF\xFE\"]}");
+  engine::LogCapture log;
+  Run("LanguageService.Instance.Language = 'Chinese'");
+  const struct {
+    const char* call;
+    const char* text;
+  } kReads[] = {
+      {"GetFromFile(TextType.HINT, 1)", "Best\xEF\xBF\xBDtigen"},
+      {"GetFromFileWithParam(TextType.HINT, 2, 7)", "B 7"},
+      {"GetFromFile(TextType.HINT, 3)", "\xE6\x97\xA5 \xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& r : kReads)
+    EXPECT_EQ(Str(std::string("LanguageService.Instance:") + r.call), r.text) << r.call;
+  EXPECT_FALSE(log.Contains("format error"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "no UTF-8"));
+}
+
 TEST_F(Bindings, GetFromFileGivesTheTablesOwnTextAfterEachReload) {
   engine::LogCapture log;
   EXPECT_EQ(Str("LanguageService.Instance:GetFromFile(TextType.HINT, 1)"), "A");

@@ -258,6 +258,26 @@ TEST_F(ConnectSequence, AnUnreadableFileEndsTheSequenceWhereItIsRead) {
   }
 }
 
+// A group file saved in a legacy code page (a server named "Königreich"
+// with the one byte 0xF6, a notice text with 0xFC) is read as a UTF-8
+// reader decodes it: each such byte stands as U+FFFD and the launch goes
+// on, rather than stopping at the file for one stray byte.
+TEST_F(ConnectSequence, GroupFilesWithBytesThatAreNoUtf8StillLoad) {
+  LaunchFiles f;
+  f.serverList = "{\"id\":1,\"name\":\"list\",\"version_min\":\"1.0.0\",\"version_max\":\"2.0.0\",\"servers\":["
+                 "{\"id\":5,\"name\":\"K\xF6nigreich\",\"state\":1,\"urls_login\":[],\"urls_game\":[]}]}";
+  f.notice = "[{\"type\":3,\"show\":1,\"content\":\"Wartung: Server \xFC" "ber Nacht\"}]";
+  Serve(f);
+  ASSERT_TRUE(Connect());
+  const auto servers = launch::ServerListConfig::Instance().GetServerList();
+  ASSERT_TRUE(servers);
+  ASSERT_EQ(servers->size(), 1u);
+  EXPECT_EQ(servers->front().name.value_or(""), "K\xEF\xBF\xBDnigreich");
+  EXPECT_TRUE(launch::NoticeManager::Instance().CheckNoticeExist(launch::NoticeInfoType::LoginNotice));
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "no UTF-8"));
+  EXPECT_EQ(BoxText(), "<no box>");
+}
+
 // A debug file that is there but holds no JSON object is damaged: the group
 // step stops, as for any unreadable launch file, and no box is shown.
 TEST_F(ConnectSequence, ADebugFileWithoutAnObjectStopsTheGroupStep) {
