@@ -1,6 +1,7 @@
 #include "config/lua_bindings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -214,11 +215,17 @@ std::optional<std::vector<Value>> HoledArgumentList(lua_State* L, const lua::Val
   return args;
 }
 
-std::vector<Value> FormatArgs(lua_State* L, const std::optional<lua::Value>& a, const std::optional<lua::Value>& b,
-                              const std::optional<lua::Value>& c, const std::optional<lua::Value>& d) {
+// How many format arguments a script may give one by one (a table of them
+// takes up to kMaxHoledArguments): every placeholder from {0} to {15}.
+constexpr std::size_t kMostSeparateFormatArguments = 16;
+using FormatArgument = std::optional<lua::Value>;
+using SeparateFormatArguments = std::array<const FormatArgument*, kMostSeparateFormatArguments>;
+
+std::vector<Value> FormatArgs(lua_State* L, const SeparateFormatArguments& given) {
   std::vector<Value> args;
+  const FormatArgument& a = *given[0];
   // One table argument is the argument list itself.
-  if (a && !b && a->kind() == lua::Value::Kind::Table) {
+  if (a && !*given[1] && a->kind() == lua::Value::Kind::Table) {
     if (auto holed = HoledArgumentList(L, *a)) return std::move(*holed);
     Value list = FromScript(L, *a);
     if (list.is_array()) {
@@ -228,8 +235,7 @@ std::vector<Value> FormatArgs(lua_State* L, const std::optional<lua::Value>& a, 
   }
   // Each argument keeps its number: a nil before the last one given stands
   // in its place as an empty value, so "{1}" is still the second argument.
-  const std::optional<lua::Value>* given[] = {&a, &b, &c, &d};
-  std::size_t count = std::size(given);
+  std::size_t count = given.size();
   while (count > 0 && !*given[count - 1]) --count;
   for (std::size_t i = 0; i < count; ++i) args.push_back(*given[i] ? FromScript(L, **given[i]) : Value());
   return args;
@@ -330,10 +336,16 @@ void BindConfig(lua::State& state) {
               [](LanguageService& s, TextType t, std::int32_t id, std::string_view) -> const std::optional<std::string>& {
                 return s.GetFromFileRef(t, id);
               })
+      // The arguments one by one (up to kMostSeparateFormatArguments), or
+      // one table of them.
       .Method("GetFromFileWithParam",
-              [L](LanguageService& s, TextType t, std::int32_t id, std::optional<lua::Value> a,
-                  std::optional<lua::Value> b, std::optional<lua::Value> c, std::optional<lua::Value> d) {
-                return s.GetFromFileWithParam(t, id, FormatArgs(L, a, b, c, d));
+              [L](LanguageService& s, TextType t, std::int32_t id, FormatArgument a0, FormatArgument a1,
+                  FormatArgument a2, FormatArgument a3, FormatArgument a4, FormatArgument a5, FormatArgument a6,
+                  FormatArgument a7, FormatArgument a8, FormatArgument a9, FormatArgument a10, FormatArgument a11,
+                  FormatArgument a12, FormatArgument a13, FormatArgument a14, FormatArgument a15) {
+                const SeparateFormatArguments given = {&a0, &a1, &a2,  &a3,  &a4,  &a5,  &a6,  &a7,
+                                                       &a8, &a9, &a10, &a11, &a12, &a13, &a14, &a15};
+                return s.GetFromFileWithParam(t, id, FormatArgs(L, given));
               })
       .Method("Clear", [](LanguageService&) { LanguageService::Clear(); });
 

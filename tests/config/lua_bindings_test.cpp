@@ -299,6 +299,31 @@ TEST_F(Bindings, GetFromFileWithParamKeepsEachArgumentInItsPlace) {
             "<color=red>GetFromFileWithParam Error:HINT,3</color>");
 }
 
+// A text of five placeholders or more takes its arguments one by one as
+// well as in a table: a mail line "{0} sent {1} x{2} to {3} on {4}" is
+// formatted, not refused as a call of too many arguments.
+TEST_F(Bindings, GetFromFileWithParamTakesFiveArgumentsAndMoreOneByOne) {
+  dir_.Write("config/string/StringConfig_Hint.json",
+             R"({"id":[5,16],"string":["{0} sent {1} x{2} to {3} on {4}",)"
+             R"("{0}{1}{2}{3}{4}{5}{6}{7}{8}{9}|{10}|{11}|{12}|{13}|{14}|{15}"]})");
+  Run("LanguageService.Instance.Language = 'Chinese'");
+  engine::LogCapture log;
+  const struct {
+    const char* args;
+    const char* text;
+  } kCalls[] = {
+      {"5, 'Ann', 'gems', 3, 'Bo', 'Monday'", "Ann sent gems x3 to Bo on Monday"},
+      {"5, 'Ann', nil, 3, nil, 'Monday'", "Ann sent  x3 to  on Monday"},
+      {"5, {'Ann', 'gems', 3, 'Bo', 'Monday'}", "Ann sent gems x3 to Bo on Monday"},
+      {"16, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15", "0123456789|10|11|12|13|14|15"},
+  };
+  for (const auto& c : kCalls)
+    EXPECT_EQ(Str(std::string("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, ") + c.args + ")"), c.text)
+        << c.args;
+  EXPECT_FALSE(log.Contains("GetFromFileWithParam Error"));
+  EXPECT_FALSE(log.Contains("invalid arguments"));
+}
+
 // Padded or repeated items of a long text are limited all together, not
 // only one by one: twenty items each padded just below the one-item limit
 // are a format error, not a 20 MB text.
