@@ -481,6 +481,10 @@ bool PlayerPrefs::Open(const std::filesystem::path& file) {
     // the next save writes the file without the entries left out.
     const auto aside = FreeAsideName(file);
     std::filesystem::copy_file(file, aside, std::filesystem::copy_options::none, ec);
+    // With the copy kept, the file is written anew with what was read, at
+    // the end of this frame: a start that changes nothing would otherwise
+    // find the same entries again and keep one more copy of the file.
+    if (!ec) s.dirty = true;
     for (const auto& what : skipped) {
       Debug::LogError("PlayerPrefs: " + file.string() + ": skipped " + what);
     }

@@ -309,6 +309,31 @@ TEST_F(PrefsTest, ADamagedEntryIsSkippedWithALogLineAndTheOthersLoad) {
   }
 }
 
+// A file with an entry that cannot be read is kept aside once: the frame
+// after the load writes the file with what was read, so the starts after
+// it (each of them changing nothing, a launch without a network, say) make
+// no further copy and name no skipped entry again.
+TEST_F(PrefsTest, ADamagedEntryIsKeptAsideOnceAndNotAtEveryStart) {
+  const std::string text = R"({"entries":{"k":{"type":"int","value":4294967296},"good":{"type":"int","value":3}}})";
+  WriteFile(file_, text);
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    PlayerPrefs::Close();
+    engine::LogCapture cap;
+    EXPECT_EQ(PlayerPrefs::Open(file_), start > 1);
+    EXPECT_EQ(cap.Contains(engine::LogType::Error, "skipped entry \"k\""), start == 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("good"), 3);
+    engine::Engine::Get().Step(0.016f);
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  }
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), text);
+  EXPECT_FALSE(fs::exists(dir_ / "prefs.json.corrupt.1"));
+  std::vector<std::string> skipped;
+  EXPECT_EQ(PlayerPrefs::CheckText(ReadFile(file_), &skipped), 1);
+  EXPECT_TRUE(skipped.empty());
+  engine::Engine::Reset();
+}
+
 TEST_F(PrefsTest, AKeptCopyIsNeverOverwrittenByALaterDamagedFile) {
   const std::string first = "{\"entries\":";
   const std::string second = "not json either";
