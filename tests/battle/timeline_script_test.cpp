@@ -191,6 +191,63 @@ TEST_F(TimelineScriptTest, AnEffectDestroyedWhileOutGivesItsPoolUseBack) {
   EXPECT_EQ(remade->UseCount, 0);
 }
 
+// A skill played again at every end of its timeline (a looping animation,
+// a turn flow that always plays the next): the battle's clear stops it, and
+// the play the stop starts goes with the pools the clear empties next. That
+// one's end starts a play again while the pools are being cleared: it stands
+// on a pool made again under the name, and goes back to it at its end.
+TEST_F(TimelineScriptTest, ATimelinePlayedAgainWhileTheBattleClearsItsPoolsKeepsPlaying) {
+  const std::string play = R"(KyrelBattleEngine.PlayTimeLine("Skill_Trace", GameObject.Find("Bear"),
+      GameObject.Find("Wolf"), PlayTimeLineMode.DEFAULT_MODE, false, CameraAnimMode.PLAY))";
+  for (int loops : {1, 2}) {
+    SCOPED_TRACE(std::to_string(loops) + " playing again");
+    ASSERT_TRUE(Run("done = 0 counted = function() done = done + 1 end "
+                    "again = function() done = done + 1 nextTl = " + play + " nextTl.CompleteCallFunc = onEnd end "
+                    "onEnd = again"));
+    for (int i = 0; i < loops; ++i) ASSERT_TRUE(Run("tl = " + play + " tl.CompleteCallFunc = onEnd"));
+    Frames(2);
+    ASSERT_TRUE(Run("KyrelBattleEngine.Clear()"));
+    // Each loop: stopped, then its next destroyed with the pools.
+    EXPECT_EQ(Num("done"), 2 * loops);
+    ASSERT_TRUE(Bool("nextTl ~= nil and nextTl:IsPlaying()"));
+    core::GameObjectPool* remade = Pool("Skill_Trace");
+    ASSERT_NE(remade, nullptr) << "the play stands on no pool the battle holds";
+    EXPECT_EQ(remade->GetActiveCount(), loops);
+    // Each play ends once and hands over to one more, which ends with no next.
+    ASSERT_TRUE(Run("onEnd = counted"));
+    Frames(60);
+    EXPECT_EQ(Num("done"), 3 * loops);
+    EXPECT_EQ(remade, Pool("Skill_Trace"));
+    EXPECT_EQ(remade->GetActiveCount(), loops);
+    Frames(60);
+    EXPECT_EQ(Num("done"), 4 * loops);
+    EXPECT_EQ(remade->GetActiveCount(), 0) << "an ended play stayed out of its pool";
+    ASSERT_TRUE(Run("KyrelBattleEngine.Clear()"));
+    Frames(2);
+  }
+}
+
+// The end that the clear's destruction brings calls the battle's clear again
+// (the script ends the battle when its skill ends): the inner clear finds
+// the pools the outer one is emptying gone from the table already, and
+// gives back no bundle a second time.
+TEST_F(TimelineScriptTest, ATimelineEndThatClearsTheBattleAgainWhileItClears) {
+  const std::string play = R"(KyrelBattleEngine.PlayTimeLine("Skill_Trace", GameObject.Find("Bear"),
+      GameObject.Find("Wolf"), PlayTimeLineMode.DEFAULT_MODE, false, CameraAnimMode.PLAY))";
+  ASSERT_TRUE(Run("done = 0 onEnd = function() done = done + 1 if done == 1 then nextTl = " + play +
+                  " nextTl.CompleteCallFunc = onEnd else KyrelBattleEngine.Clear() end end "
+                  "tl = " + play + " tl.CompleteCallFunc = onEnd"));
+  Frames(2);
+  engine::LogCapture log;
+  ASSERT_TRUE(Run("KyrelBattleEngine.Clear()"));
+  EXPECT_EQ(Num("done"), 2);
+  EXPECT_EQ(Pool("Skill_Trace"), nullptr);
+  // Each pool's bundle is given back once, by the clear that emptied it.
+  EXPECT_FALSE(log.Contains("[RemoveDependecciesBy]no this dependencies by")) << "a bundle was given back twice";
+  Frames(30);
+  EXPECT_EQ(Num("done"), 2);
+}
+
 TEST_F(TimelineScriptTest, ScriptPausesStopsAndClears) {
   ASSERT_TRUE(Run(R"(
     done = 0

@@ -119,15 +119,23 @@ void PoolModule::ReleaseBundleOf(const std::string& name, bool fromBundle) {
 
 void PoolModule::Clear(bool immediate) {
   SyncOrder();
-  const std::vector<std::string> names = order_;
+  // The table is empty before the first clone goes, as a single pool leaves
+  // it before its clones do: a clone's destruction may call back whoever
+  // waits on it (a timeline's end tells the battle's turn flow), and a play
+  // it starts asks for its pool again. That pool is made again under its
+  // name and stays; were the old one still listed, the play would take a
+  // clone of it that the clear goes on to destroy, or drops with the pool.
+  std::map<std::string, std::shared_ptr<GameObjectPool>> pools;
+  pools.swap(pools_);
+  std::vector<std::string> names;
+  names.swap(order_);
+  order_.reserve(names.capacity());
   for (const auto& n : names) {
-    GameObjectPool* p = GetPool(n);
-    if (!p) continue;
-    p->ClearAll(immediate);
-    ReleaseBundleOf(n, p->IsCreateFromAB);
+    auto it = pools.find(n);
+    if (it == pools.end() || !it->second) continue;
+    it->second->ClearAll(immediate);
+    ReleaseBundleOf(n, it->second->IsCreateFromAB);
   }
-  pools_.clear();
-  order_.clear();
 }
 
 void PoolModule::Clear(bool immediate, const std::string& name) {
