@@ -49,7 +49,7 @@ void BlurShotManager::CaptureShot() {
   // stops at 31: a shift past an int's bits is no number at all.
   const int shift = std::clamp(Options.DownSampleNum, 0, 31);
   const int w = std::max(1, engine::Screen::width() >> shift), h = std::max(1, engine::Screen::height() >> shift);
-  ReleaseShotTexture();
+  DropShotTexture();
   shotTexture_ = std::make_shared<engine::RenderTexture>(w, h, 16, engine::RenderTextureFormat::ARGB32, "BlurShot");
   shotTexture_->filterMode = engine::FilterMode::Bilinear;
   shotTexture_->useMipMap = false;
@@ -162,6 +162,17 @@ void BlurShotManager::ReleaseShotTexture() {
   if (!shotTexture_) return;
   engine::RenderTargets::SetActive(nullptr);
   shotTexture_->Release();
+  shotTexture_.reset();
+}
+
+// A shot that a mounted copy still shows (a panel under the one taking the
+// new shot) stays that copy's picture, its memory going with the copy; one
+// nothing else shows goes at once.
+void BlurShotManager::DropShotTexture() {
+  if (shotTexture_.use_count() == 1) {
+    ReleaseShotTexture();
+    return;
+  }
   shotTexture_.reset();
 }
 

@@ -7,7 +7,8 @@
 // puts a copy of "UIPrefab/UI_BlurBackgroundShot" showing the texture behind
 // a panel's other children, widened past a 2:1 frame; Remove releases the
 // texture and destroys the copy. A shot that replaces an earlier one releases
-// it. One shared instance (Instance); scripts reach it as "BlurShotManager"
+// it, unless a mounted copy still shows it: that copy keeps its picture,
+// whose memory goes with the copy. One shared instance (Instance); scripts reach it as "BlurShotManager"
 // (Lua_Snapshot, Lua_Mount, Lua_Remove). Main thread only.
 #include <memory>
 #include <string>
@@ -69,6 +70,7 @@ class BlurShotManager {
   engine::Material* GetBlurMaterial();
   static std::shared_ptr<engine::TemplateAsset> GetShotTemplate();
   void ReleaseShotTexture();
+  void DropShotTexture();
   void DestroyMountedShot();
 
   static inline std::shared_ptr<engine::TemplateAsset> ShotTemplate;

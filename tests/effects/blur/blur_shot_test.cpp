@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <string>
 
 #include <cmath>
 #include <vector>
@@ -24,6 +26,8 @@
 #include "engine/render/texture2d.h"
 #include "engine/ui/graphics.h"
 #include "support/gpu.h"
+#include "support/script_files.h"
+#include "ui/root/ui_manager.h"
 
 namespace {
 
@@ -185,16 +189,24 @@ TEST_F(BlurShotTest, MountFitAndRemove) {
   EXPECT_EQ(copy->GetComponent<engine::RawImage>()->texture, m.ShotTexture());
   m.Mount(parent, 0.0f);  // a second mount on the same parent: nothing
   EXPECT_EQ(parent->transform()->childCount(), 2);
-  // A later shot releases the earlier texture.
+  // A later shot lets go of the earlier texture: the copy that shows it
+  // keeps it, and it goes with the copy.
   std::weak_ptr<engine::RenderTexture> first = m.ShotTexture();
   m.Snapshot();
-  EXPECT_FALSE(first.lock() && first.lock()->IsCreated());
+  EXPECT_NE(first.lock(), m.ShotTexture());
+  EXPECT_EQ(copy->GetComponent<engine::RawImage>()->texture, first.lock());
   engine::Ref<engine::GameObject> mounted(copy);
   m.Remove(true);
   EXPECT_FALSE(m.ShotTexture());
   EXPECT_FALSE(m.MountedShot());
   engine::Engine::Get().Step(0.016f);
   EXPECT_FALSE(mounted);
+  EXPECT_TRUE(first.expired());
+  // One that nothing shows is released with the next shot.
+  m.Snapshot();
+  std::weak_ptr<engine::RenderTexture> unshown = m.ShotTexture();
+  m.Snapshot();
+  EXPECT_TRUE(unshown.expired());
   // 2:1 exactly is not widened.
   engine::Screen::SetResolution(2160, 1080);
   m.Snapshot();
@@ -204,3 +216,51 @@ TEST_F(BlurShotTest, MountFitAndRemove) {
 }
 
 }  // namespace
+
+// Two panels stacked, each with its backdrop, as scripts show them: the
+// first panel's still (the screen's blue ground) stays on it when the
+// second panel takes its own shot over it and goes again.
+TEST_F(BlurShotTest, AStackedPanelsShotLeavesTheBackdropBelowItsPicture) {
+  ZQ_REQUIRE_GPU();
+  engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
+  ASSERT_TRUE(ui::UIManager::GetInst());
+  engine::GameObject* gui = ui::UIManager::GUIRoot();
+  ASSERT_TRUE(gui);
+  auto full = [&](const char* name) {
+    engine::GameObject* go = engine::GameObject::Create(name, true);
+    go->SetLayer(ui::UIManager::kUILayer);
+    go->transform()->SetParent(gui->transform(), false);
+    engine::RectTransform* rt = go->rectTransform();
+    rt->SetAnchorMin({0.0f, 0.0f});
+    rt->SetAnchorMax({1.0f, 1.0f});
+    rt->SetSizeDelta({0.0f, 0.0f});
+    return go;
+  };
+  engine::Image* ground = full("Ground")->AddComponent<engine::Image>();
+  ground->color = engine::Color(0.0f, 0.0f, 1.0f, 1.0f);
+  engine::GameObject* first = full("FirstPanel");
+  engine::GameObject* second = full("SecondPanel");
+  second->SetActive(false);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  lua->SetGlobal("First", first);
+  lua->SetGlobal("Second", second);
+  ASSERT_TRUE(lua->DoString("BlurShotManager.Lua_Snapshot() BlurShotManager.Lua_Mount(First, 0)", "first"));
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  second->SetActive(true);
+  ASSERT_TRUE(lua->DoString("BlurShotManager.Lua_Snapshot() BlurShotManager.Lua_Mount(Second, 0)", "second"));
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_TRUE(lua->DoString("BlurShotManager.Lua_Remove()", "second goes"));
+  second->SetActive(false);
+  // The ground turns green: what the first panel shows now is its still.
+  ground->color = engine::Color(0.0f, 1.0f, 0.0f, 1.0f);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  const engine::Color32 c =
+      engine::RenderTargets::Screen().GetPixel(engine::Screen::width() / 2, engine::Screen::height() / 2);
+  EXPECT_LE(c.r, 2);
+  EXPECT_LE(c.g, 2);
+  EXPECT_GE(c.b, 253);
+}
