@@ -68,14 +68,16 @@ void EffectPlayer::PlayEffect(float, float, float, float moveTime, float holdTim
 
 engine::Routine EffectPlayer::PlayRoutine(float moveTime, float holdTime, int run) {
   finished_ = false;
-  engine::Transform* icon = transform()->Find("Image_Icon");
+  // Held across the wait: a script may take the icon away meanwhile.
+  engine::Ref<engine::GameObject> icon;
+  if (engine::Transform* t = transform()->Find("Image_Icon")) icon = engine::Ref<engine::GameObject>(t->gameObject());
   if (auto* anim = GetComponent<engine::Animator>()) anim->SetEnabled(true);
   if (engine::GameObject* hold = Obj(holdEffect)) hold->SetActive(true);
-  if (icon) icon->gameObject()->SetActive(true);
+  if (icon) icon->SetActive(true);
   co_await engine::WaitForSeconds{holdTime};
   if (interrupted_ || run != run_) co_return;
   StopHold();
-  if (icon) icon->gameObject()->SetActive(false);
+  if (engine::GameObject* shown = icon.get()) shown->SetActive(false);
   if (engine::GameObject* move = Obj(moveEffect)) move->SetActive(true);
   StartMove(moveTime);
 }

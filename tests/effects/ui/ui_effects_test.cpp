@@ -504,3 +504,19 @@ TEST_F(UiEffectsTest, RotatedElementsFollowTheContainersSizeOnBothAxes) {
 }
 
 }  // namespace
+
+// The icon that a script takes away while the run holds (destroyed, and the
+// objects made after it take its room): the run goes on to its flight, and
+// no other object is touched in its stead.
+TEST_F(IconFly, AnIconDestroyedWhileTheRunHoldsLeavesOtherObjectsAlone) {
+  fly->PlayEffect(0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.5f);
+  ASSERT_TRUE(icon->activeSelf());
+  Step(2);
+  engine::Object::Destroy(icon);
+  Step(1);
+  std::vector<GameObject*> later;
+  for (int i = 0; i < 8; ++i) later.push_back(GameObject::Create("Later" + std::to_string(i)));
+  Step(10);  // 0.65 s: past the hold, the flight is under way
+  EXPECT_TRUE(move->activeSelf());
+  for (GameObject* go : later) EXPECT_TRUE(go->activeSelf()) << go->name();
+}
