@@ -77,15 +77,20 @@ engine::Camera* MirrorReflection::CreateHelpCamera(engine::Camera* viewing) {
   auto* cam = go->GetComponent<engine::Camera>();
   if (!cam) cam = go->AddComponent<engine::Camera>();
   cam->SetEnabled(false);
-  if (!cam->targetTexture()) cam->set_targetTexture(CreateHalfSizeTexture(viewing));
+  if (!cam->targetTexture()) cam->set_targetTexture(CreateHalfSizeTexture(viewing, *go));
   return cam;
 }
 
-std::shared_ptr<engine::RenderTexture> MirrorReflection::CreateHalfSizeTexture(engine::Camera* viewing) {
+// Named for its help camera as well as its first viewer: materials find
+// their texture by name, and two surfaces under one viewer each have their
+// own help camera, so that each shows its own reflection.
+std::shared_ptr<engine::RenderTexture> MirrorReflection::CreateHalfSizeTexture(engine::Camera* viewing,
+                                                                              const engine::GameObject& help) {
   const int w = static_cast<int>(std::floor(viewing->pixelWidth() * 0.5f));
   const int h = static_cast<int>(std::floor(viewing->pixelHeight() * 0.5f));
   return std::make_shared<engine::RenderTexture>(w, h, 24, engine::RenderTextureFormat::ARGB32,
-                                                 "__WaterReflection" + std::to_string(viewing->GetInstanceID()));
+                                                 "__WaterReflection" + std::to_string(help.GetInstanceID()) + " for " +
+                                                     std::to_string(viewing->GetInstanceID()));
 }
 
 void MirrorReflection::RenderMirroredView(engine::Camera* viewing, engine::Camera* help) {

@@ -51,7 +51,8 @@ class MirrorReflection : public engine::Behaviour {
 
  private:
   engine::Camera* CreateHelpCamera(engine::Camera* viewing);
-  static std::shared_ptr<engine::RenderTexture> CreateHalfSizeTexture(engine::Camera* viewing);
+  static std::shared_ptr<engine::RenderTexture> CreateHalfSizeTexture(engine::Camera* viewing,
+                                                                      const engine::GameObject& help);
   void RenderMirroredView(engine::Camera* viewing, engine::Camera* help);
   void DestroyHelpCamera();
 

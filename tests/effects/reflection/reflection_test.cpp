@@ -418,6 +418,30 @@ TEST_F(ReflectionTest, AMirrorShowsTheFacesTurnedToItAndNotThoseTurnedAway) {
   scene.ExpectReflection({0, 0, 255, 255});
 }
 
+// Two water surfaces of their own (a lake and, further off and lower, a pool
+// whose reflection clears to green) under one viewer: each shows its own
+// reflection, the lake the cube and its grey, the pool its green.
+TEST_F(ReflectionTest, TwoWatersUnderOneViewerEachShowTheirOwnReflection) {
+  ZQ_REQUIRE_GPU();
+  ReflectingScene scene(4);
+  scene.surface->SetName("Lake");
+  scene.surface->AddComponent<effects::MirrorReflection>();
+  GameObject* pool = GameObject::Create("Pool");
+  pool->SetLayer(4);
+  pool->transform()->SetPosition({0.0f, -1.0f, 8.0f});
+  pool->transform()->SetLocalScale(Vector3(0.3f, 1.0f, 0.3f));
+  pool->AddComponent<engine::MeshFilter>()->set_sharedMesh(engine::Mesh::BuiltIn("Plane"));
+  auto poolMat = std::make_shared<engine::Material>("PoolWater", "FX/MirrorReflection");
+  poolMat->SetTexture("_ReflectionTex", "");
+  pool->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(poolMat);
+  auto* poolWater = pool->AddComponent<effects::MirrorReflection>();
+  poolWater->clearColor = {0.0f, 1.0f, 0.0f, 1.0f};
+  engine::Engine::Get().Step(0.016f);
+  engine::Engine::Get().Step(0.016f);
+  scene.ExpectReflection({128, 128, 128, 255});
+  EXPECT_EQ(scene.At({0.5f, -1.0f, 8.5f}), (engine::Color32{0, 255, 0, 255}));
+}
+
 TEST_F(ReflectionTest, WaterShowsTheSceneReflectedInItsSurface) {
   ZQ_REQUIRE_GPU();
   ReflectingScene scene(4);
