@@ -103,9 +103,25 @@ local function text_of(err)
   if ok and type(s) == "string" then return s end
   return '(error object is a ' .. type(err) .. ' value)'
 end
+-- The runtime's own error line (the native logger, set by the host): a
+-- report that the scripts' logger refuses still goes out through it.
+local own_log_error
+reg.co_logger = function(f) own_log_error = f end
+local function script_log(msg)
+  if Debug and Debug.LogError then Debug.LogError(msg) else print(msg) end
+end
 local function report(co, err)
   local msg = traceback(co, text_of(err))
-  if Debug and Debug.LogError then Debug.LogError(msg) else print(msg) end
+  -- A script may put a logger of its own in Debug.LogError. Should that one
+  -- raise (or be no function), its error must not end this report: the
+  -- update would stop part-way and its list of routines be left broken, so
+  -- that no routine, waiting or started later, would be resumed again.
+  local ok, why = pcall(script_log, msg)
+  if not ok then
+    local line = own_log_error or print
+    pcall(line, msg)
+    pcall(line, 'the scripts\' error logger failed on that error: ' .. text_of(why))
+  end
   local handler = origin_of[co]
   if handler then handler(msg) end
 end
@@ -372,6 +388,9 @@ State::State() {
   lua_setfield(L, LUA_REGISTRYINDEX, "zq.co_update");
   lua_getfield(L, reg, "co_origin");
   lua_setfield(L, LUA_REGISTRYINDEX, "zq.co_origin");
+  lua_getfield(L, reg, "co_logger");
+  lua_pushcfunction(L, &LogFn<engine::LogType::Error>);
+  if (lua_pcall(L, 1, 0, 0) != 0) throw Error(std::string("lua: runtime prelude: ") + lua_tostring(L, -1));
   lua_settop(L, 0);
 
   OpenModules();

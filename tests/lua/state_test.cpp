@@ -619,6 +619,46 @@ TEST(LuaLooper, ARoutineErrorThatCannotBeShownLeavesTheOtherRoutinesRunning) {
   }
 }
 
+// A routine's error whose report the scripts' own error logger cannot take
+// (Debug.LogError replaced by a function that raises, or by no function) is
+// still logged, with the logger's own error, and the routines waiting behind
+// it resume all the same, that frame and later.
+TEST(LuaLooper, ARoutineErrorThatTheScriptsLoggerRefusesLeavesTheOtherRoutinesRunning) {
+  struct Case {
+    const char* name;
+    const char* logger;
+    const char* logger_error;
+  };
+  const Case cases[] = {
+      {"the logger raises", "function(msg) error('uploader offline') end", "uploader offline"},
+      {"the logger is no function", "42", "attempt to call"},
+  };
+  for (const Case& c : cases) {
+    lua::State s;
+    lua::LuaLooper looper(s);
+    engine::LogCapture log;
+    ASSERT_TRUE(s.DoString(std::string(R"lua(
+      Debug.LogError = )lua") + c.logger + R"lua(
+      resumed, later = 0, 0
+      coroutine.start(function() coroutine.step() error('first broke') end)
+      for i = 1, 3 do
+        coroutine.start(function() coroutine.step() resumed = resumed + 1 coroutine.step() later = later + 1 end)
+      end
+    )lua")) << c.name;
+    looper.OnUpdate(0.1f, 0.1f);
+    EXPECT_EQ(s.GetGlobal("resumed").AsNumber(), 3) << c.name;
+    looper.OnUpdate(0.1f, 0.1f);
+    EXPECT_EQ(s.GetGlobal("later").AsNumber(), 3) << c.name;
+    ASSERT_TRUE(s.DoString("coroutine.start(function() coroutine.step() started_after = true end)")) << c.name;
+    looper.OnUpdate(0.1f, 0.1f);
+    EXPECT_TRUE(s.GetGlobal("started_after").AsBool()) << c.name;
+    EXPECT_TRUE(log.Contains(LogType::Error, "first broke")) << c.name;
+    EXPECT_TRUE(log.Contains(LogType::Error, "stack traceback:")) << c.name;
+    EXPECT_TRUE(log.Contains(LogType::Error, c.logger_error)) << c.name;
+    EXPECT_EQ(lua_gettop(s.L()), lua::kHandlerSlot) << c.name;
+  }
+}
+
 TEST(LuaLooper, AsEngineBehaviourFollowsTheFrameLoop) {
   engine::Engine::Reset();
   lua::State s;
