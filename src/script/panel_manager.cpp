@@ -376,7 +376,12 @@ GameObject* PanelManager::InstantiatePanel(GameObject* prefab, const std::string
   }
   GameObject* panel = engine::Object::Instantiate(prefab);
   if (!panel) return nullptr;
-  panel->SetActive(true);
+  // The copy of a template (kept inactive) stays inactive until it is
+  // registered, named, on the UI layer, under the panel root and fitted: the
+  // behaviours it carries wake when it is set active, and a LuaBehaviour
+  // among them calls the script module named like its object. Woken at once,
+  // it would call the module of the copy's first name ("X(Clone)"), which
+  // no script has, and the panel's module would never hear its Awake.
   Entry& e = TakeEntry();
   e.name.assign(name);
   e.panel = Ref<GameObject>(panel);
@@ -408,6 +413,8 @@ GameObject* PanelManager::InstantiatePanel(GameObject* prefab, const std::string
     rt->SetSizeDelta(engine::Vector2(0.0f));
     FitWideScreen(panel);
   }
+  panel->SetActive(true);
+  if (!Ref<GameObject>(panel)) return nullptr;
   if (!panel->GetComponent<LuaBehaviour>()) panel->AddComponent<LuaBehaviour>();
   return Ref<GameObject>(panel) ? panel : nullptr;
 }

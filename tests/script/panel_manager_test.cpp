@@ -309,5 +309,49 @@ TEST_F(PanelTest, ScriptCreatedPanelGetsCanvasAndRaycasterAndAwake) {
   EXPECT_EQ(res_.releases["UI_Test_Panel"], 1);
 }
 
+
+// A panel whose template carries its own LuaBehaviour (and another
+// behaviour) is named, placed under the panel root and put on the UI layer
+// before any of them wakes: its script module hears Awake under the panel's
+// name, with the panel where it will stay, for a script's panel and a
+// native screen's alike.
+TEST_F(PanelTest, ATemplatesOwnBehaviourWakesUnderThePanelsNameInItsPlace) {
+  files_["Main.lua"] =
+      "UI_Carry_Panel = {}\n"
+      "function UI_Carry_Panel.Awake(go)\n"
+      "  AWOKE = go.name; LAYER = go.layer; PARENT = go.transform.parent and go.transform.parent.gameObject.name\n"
+      "end\n"
+      "function Main() end";
+  Start();
+  GameObject* t = Template("UI_Carry_Panel");
+  t->AddComponent<script::LuaBehaviour>();
+  res_.templates["UI_Carry_Panel"] = t;
+  res_.templates["UIPrefab/UI_Carry_Panel"] = t;
+  const struct {
+    const char* name;
+    const char* key;  // the name the panel is registered under
+    std::function<void()> open;
+  } cases[] = {
+      {"a script's panel", "UI_Carry_Panel", [&] {
+         ASSERT_TRUE(Run("ClientFramework.PanelManager.CreatePanel('UI_Carry_Panel', function() end, {})"));
+         res_.Deliver();
+       }},
+      {"a native screen's built-in panel", "UIPrefab/UI_Carry_Panel",
+       [&] { PanelManager::CreatePanel("UIPrefab/UI_Carry_Panel", [](GameObject*) {}, true); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Run("AWOKE, LAYER, PARENT = nil, nil, nil")) << c.name;
+    c.open();
+    GameObject* panel = PanelManager::Find(c.key);
+    ASSERT_TRUE(panel) << c.name;
+    EXPECT_EQ(panel->GetComponents<script::LuaBehaviour>().size(), 1u) << c.name;
+    EXPECT_EQ(Str("AWOKE"), "UI_Carry_Panel") << c.name;
+    EXPECT_EQ(Num("LAYER"), PanelManager::kUILayer) << c.name;
+    EXPECT_EQ(Str("PARENT"), "GUIRoot") << c.name;
+    PanelManager::ClosePanelUI(panel, true);
+    Step(0.016f);
+  }
+}
+
 }  // namespace
 }  // namespace script_test
