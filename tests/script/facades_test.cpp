@@ -60,6 +60,38 @@ TEST_F(ScriptFixture, DelayedCallbacksFromScripts) {
   EXPECT_TRUE(S().GetGlobal("SAME").AsBool());
 }
 
+// A callback scheduled under an id gives its script function up once it has
+// run: the component keeps naming the timer under its id, but what the
+// function holds can be collected. Only the latest scheduling stays held,
+// as the component's Func.
+TEST_F(ScriptFixture, DelayedCallbacksByIdLetTheirFunctionsGoOnceTheyHaveRun) {
+  Start();
+  GameObject* go = GameObject::Create("Fx");
+  auto* d = go->AddComponent<DelayTimeRemove>();
+  S().SetGlobal("FX", go);
+  ASSERT_TRUE(Run("local d = FX:GetComponent('DelayTimeRemove')\n"
+                  "HELD = setmetatable({}, { __mode = 'k' })\n"
+                  "RAN = 0\n"
+                  "for id = 1, 50 do\n"
+                  "  local kept = {}\n"
+                  "  HELD[kept] = id\n"
+                  "  d:SetDelayCallBackById(0.1 * (id % 3), function() RAN = RAN + 1; kept.ran = true end, id)\n"
+                  "end\n"
+                  "function Left()\n"
+                  "  collectgarbage('collect'); collectgarbage('collect')\n"
+                  "  local n = 0; for _ in pairs(HELD) do n = n + 1 end; return n\n"
+                  "end"));
+  for (int i = 0; i < 5; ++i) Step(0.1f);
+  EXPECT_EQ(Num("RAN"), 50);
+  EXPECT_EQ(d->pendingCount(), 0u);
+  ASSERT_TRUE(Run("LEFT = Left()"));
+  EXPECT_EQ(Num("LEFT"), 1);  // the latest, which Func names
+  // An id scheduled again after its run still runs its new callback.
+  ASSERT_TRUE(Run("FX:GetComponent('DelayTimeRemove'):SetDelayCallBackById(0, function() AGAIN = true end, 7)"));
+  Step(0.016f);
+  EXPECT_TRUE(S().GetGlobal("AGAIN").AsBool());
+}
+
 TEST_F(ScriptFixture, ActorFacadeAsScriptsSeeIt) {
   Start();
   ASSERT_TRUE(Run("local a = LuaActor.New(nil); NOACTOR = a.actor == nil\n"
