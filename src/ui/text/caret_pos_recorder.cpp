@@ -58,6 +58,13 @@ void CaretPosRecorder::Update() {
     caretPosition = f->caretPosition();
     if (const int edge = TagEdgeForCaret(f->text16(), caretPosition); edge >= 0) f->set_caretPosition(edge);
     caretPosition = f->caretPosition();
+  } else if (currentLength_ < recordedLength_) {
+    // A script took text out while no one edited the field: growth is
+    // measured from the shorter text from now on, and the position stays
+    // within it. Measured from the longer one, the next code's growth moved
+    // the position by too little, into that code.
+    recordedLength_ = currentLength_;
+    caretPosition = std::min(caretPosition, currentLength_);
   }
   if (currentLength_ > recordedLength_) {
     // A position a script put past any text stays past it: the sum stops at

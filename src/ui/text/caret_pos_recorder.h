@@ -2,8 +2,9 @@
 // Beside a text-input field: remembers the caret while the field is edited
 // (and keeps it out of short bracketed codes), builds the text with a code
 // inserted there for scripts (GetEmojiString), moves the remembered caret
-// past text a script added while the field was not edited, and passes every
-// new text of the field through the scripts' Str.DeleteInvalidChar.
+// past text a script added while the field was not edited (and within the
+// text when a script took some out), and passes every new text of the
+// field through the scripts' Str.DeleteInvalidChar.
 // Positions count UTF-16 units.
 #include <string>
 #include <string_view>

@@ -387,6 +387,47 @@ TEST_F(FieldOnClient, CodesInsertedPastTheEndStayAtTheEndAsTheTextGrows) {
   EXPECT_EQ(field->caretPosition(), field->length());
 }
 
+// A script that takes text out of a field no one edits (an emoji panel's
+// delete) left the recorder measuring growth from the longer text: the next
+// code's growth moved the remembered caret by too little, into that code,
+// and the code after went in inside it ("he[05[06]]ll").
+TEST_F(FieldOnClient, CodesGoInWholeAfterAScriptShortenedTheText) {
+  field->gameObject()->AddComponent<ui::CaretPosRecorder>();
+  ASSERT_TRUE(Run(R"(
+    Str = { DeleteInvalidChar = function(t) return t end }
+    local go = GameObject.Find('Probe_Field')
+    probeField = go:GetComponent('InputField')
+    probeRecorder = go:GetComponent('CaretPosRecorder')
+  )"));
+  struct Case {
+    std::string text;
+    int caret;              // where the player left the caret
+    std::string shortened;  // what the script then makes of the text
+    std::string after;      // with two codes inserted
+  } cases[] = {
+      {"hello", 2, "hell", "he[05][06]ll"},          // after the caret
+      {"ab[01]cd", 6, "ab[01]", "ab[01][05][06]"},   // the caret now at the end
+      {"hello", 5, "he", "he[05][06]"},              // the caret now past the end
+      {"hello", 1, "hello", "h[05][06]ello"},        // a text set again as it was
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " -> " + c.shortened);
+    Edit(c.text, c.caret);
+    Step();
+    ASSERT_TRUE(Run("probeField:DeactivateInputField() probeField.text = '" + c.shortened + "'"));
+    Step();
+    for (const char* code : {"[05]", "[06]"}) {
+      ASSERT_TRUE(
+          Run(std::string("probeField.text = probeRecorder:GetEmojiString(probeField.text, '") + code + "')"));
+      Step();
+    }
+    EXPECT_EQ(field->text(), c.after);
+    ASSERT_TRUE(Run("probeCaret = probeRecorder.caretPosition"));
+    EXPECT_EQ(Number("probeCaret"), static_cast<double>(c.after.find("[06]") + 4));
+    EXPECT_EQ(field->caretPosition(), static_cast<int>(c.after.find("[06]") + 4));
+  }
+}
+
 // The recorder runs the scripts' filter again on every new text it gives. A
 // filter that never gives its argument back unchanged (one that escapes
 // "&" as "&amp;") ran until the stack was gone: the client crashed at the
