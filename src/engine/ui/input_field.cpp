@@ -42,7 +42,7 @@ bool IsWordSeparator(char16_t c) { return c == u' ' || c == u'.' || c == u','; }
 // ---- text and positions --------------------------------------------------------
 
 void InputField::Store(std::u16string t) {
-  if (limit_ > 0) t.resize(WholePrefix(t, static_cast<std::size_t>(limit_)));
+  if (limit_ > 0) t.resize(KeptUnderLimit(t, static_cast<std::size_t>(limit_)));
   if (lineType == LineType::SingleLine) std::erase(t, u'\n');
   text16_ = std::move(t);
   text_ = ToUtf8(text16_);
@@ -53,7 +53,7 @@ void InputField::Store(std::u16string t) {
 void InputField::Set(std::string t, bool notify) {
   const std::u16string given = ToUtf16(t);
   std::u16string kept = given;
-  if (limit_ > 0) kept.resize(WholePrefix(kept, static_cast<std::size_t>(limit_)));
+  if (limit_ > 0) kept.resize(KeptUnderLimit(kept, static_cast<std::size_t>(limit_)));
   if (lineType == LineType::SingleLine) std::erase(kept, u'\n');
   // A text kept whole keeps its bytes as given (a broken byte stays what it was).
   std::string bytes = kept == given ? std::move(t) : ToUtf8(kept);
@@ -64,6 +64,10 @@ void InputField::Set(std::string t, bool notify) {
   focus_ = Clamp(focus_);
   UpdateLabel();
   if (notify) SendOnValueChanged();
+}
+
+std::size_t InputField::KeptUnderLimit(std::u16string_view t, std::size_t limit) const {
+  return WholePrefix(t, limit);
 }
 
 void InputField::set_characterLimit(int n) {

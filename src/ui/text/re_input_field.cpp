@@ -58,6 +58,22 @@ bool ReInputField::TagUnitAfterCaret(std::u16string_view t, int p, int& s, int& 
   return true;
 }
 
+std::size_t ReInputField::CutBeforeCode(std::u16string_view t, std::size_t units) {
+  const std::size_t cut = engine::WholePrefix(t, units);
+  if (cut == 0 || cut >= t.size()) return cut;
+  // The last bracket before the cut opens a code, and the first one at or
+  // after it closes that code: the cut would keep half of it ("[0").
+  const std::size_t open = t.find_last_of(u"[]", cut - 1);
+  if (open == std::u16string_view::npos || t[open] != u'[') return cut;
+  const std::size_t close = t.find_first_of(u"[]", cut);
+  if (close == std::u16string_view::npos || t[close] != u']') return cut;
+  return open;
+}
+
+std::size_t ReInputField::KeptUnderLimit(std::u16string_view t, std::size_t limit) const {
+  return CutBeforeCode(t, limit);
+}
+
 bool ReInputField::BackspaceUnit(int caret, int& s, int& e) const {
   return TagUnitBeforeCaret(text16(), caret, s, e);
 }

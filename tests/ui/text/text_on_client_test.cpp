@@ -428,6 +428,61 @@ TEST_F(FieldOnClient, CodesGoInWholeAfterAScriptShortenedTheText) {
   }
 }
 
+// The chat field with a limit a script set: a code inserted at the caret
+// where it no longer fits whole was cut in two by the limit, and the field
+// kept "[0", a code no one can read nor remove as one. The limit cuts the
+// chat field's text before a code it would end inside.
+TEST_F(TextOnClient, TheChatFieldsLimitNeverCutsACodeInTwo) {
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_Chat", "rect": true, "sizeDelta": [400, 60],
+    "components": [{"type": "ReInputField", "textComponent": "Text"}, {"type": "UICharLimit"},
+                   {"type": "CaretPosRecorder"}],
+    "children": [{"name": "Text", "rect": true, "sizeDelta": [400, 60],
+                  "components": [{"type": "Text", "fontSize": 20}]}]})");
+  ASSERT_TRUE(tpl.has_value());
+  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  go->SetName("Probe_Chat");
+  go->SetLayer(ui::UIManager::kUILayer);
+  auto* field = go->GetComponent<engine::InputField>();
+  ASSERT_NE(field, nullptr);
+  Step();
+  ASSERT_TRUE(Run(R"(
+    Str = { DeleteInvalidChar = function(t) return t end }
+    local chat = GameObject.Find('Probe_Chat')
+    chatField = chat:GetComponent('ReInputField')
+    chatRecorder = chat:GetComponent('CaretPosRecorder')
+    chat:GetComponent('UICharLimit'):SetCharLimit(10)
+  )"));
+  ASSERT_EQ(field->characterLimit(), 10);
+  struct Case {
+    std::string typed;
+    int caret;  // where the player leaves the caret
+    std::string after;
+  } cases[] = {
+      {"abcdefgh", 8, "abcdefgh"},        // the code does not fit: it stays out whole
+      {"abcdefg", 7, "abcdefg"},
+      {"abcdef", 6, "abcdef[05]"},        // it just fits
+      {"abcd[01]e", 1, "a[05]bcd"},      // the code after it no longer fits: it goes whole
+      {"abcdef[01]", 2, "ab[05]cdef"},
+      {"[abcdefgh", 1, "[[05]abcde"},     // a "[" that closes no code is a character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + " at " + std::to_string(c.caret));
+    ASSERT_TRUE(Run("chatField.text = ''"));
+    Tap(ScreenOf(go));
+    ASSERT_TRUE(field->isFocused());
+    engine::Input::InjectText(c.typed);
+    Step();
+    ASSERT_EQ(field->text(), c.typed);
+    field->set_caretPosition(c.caret);
+    Step();
+    ASSERT_TRUE(Run("chatField:DeactivateInputField()"));
+    Step();
+    ASSERT_TRUE(Run("chatField.text = chatRecorder:GetEmojiString(chatField.text, '[05]')"));
+    Step();
+    EXPECT_EQ(field->text(), c.after);
+  }
+}
+
 // The recorder runs the scripts' filter again on every new text it gives. A
 // filter that never gives its argument back unchanged (one that escapes
 // "&" as "&amp;") ran until the stack was gone: the client crashed at the
