@@ -1,7 +1,8 @@
 #pragma once
 // Beside an input field: a limit in UTF-16 units that cuts the text when
-// editing ends (a cut never splits a surrogate pair: the pair goes whole).
-// A limit below 1 is none. SetCharLimit also raises the field's own limit
+// editing ends (a cut never splits a surrogate pair: the pair goes whole,
+// and on the chat field it never splits a bracketed code: the code goes
+// whole). A limit below 1 is none. SetCharLimit also raises the field's own limit
 // to it, never lowers it.
 #include <string>
 

@@ -72,6 +72,31 @@ class TextOnClient : public ui_test::ClientFrame {
     go->SetLayer(ui::UIManager::kUILayer);
     return go->GetComponent<ui::UIImageText>();
   }
+  // The chat field as a template holds it: the field that keeps codes
+  // whole (with its own limit), a character limit and the caret recorder,
+  // the scripts' filter keeping every text; reached by scripts as
+  // chatField and chatRecorder.
+  GameObject* ChatField(int ownLimit) {
+    const std::string field =
+        R"({"type": "ReInputField", "textComponent": "Text", "characterLimit": )" + std::to_string(ownLimit) + "}";
+    const auto tpl = engine::Template::Parse(R"({"name": "Probe_Chat", "rect": true, "sizeDelta": [400, 60],
+      "components": [)" + field + R"(, {"type": "UICharLimit"}, {"type": "CaretPosRecorder"}],
+      "children": [{"name": "Text", "rect": true, "sizeDelta": [400, 60],
+                    "components": [{"type": "Text", "fontSize": 20}]}]})");
+    EXPECT_TRUE(tpl.has_value());
+    if (!tpl) return nullptr;
+    GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+    go->SetName("Probe_Chat");
+    go->SetLayer(ui::UIManager::kUILayer);
+    Step();
+    const bool ok = Run(R"(
+      Str = { DeleteInvalidChar = function(t) return t end }
+      local chat = GameObject.Find('Probe_Chat')
+      chatField = chat:GetComponent('ReInputField')
+      chatRecorder = chat:GetComponent('CaretPosRecorder')
+    )");
+    return ok && go->GetComponent<engine::InputField>() ? go : nullptr;
+  }
   static std::string SpriteOf(const engine::Image* img) {
     return img && img->sprite() ? img->sprite()->name() : std::string();
   }
@@ -433,25 +458,10 @@ TEST_F(FieldOnClient, CodesGoInWholeAfterAScriptShortenedTheText) {
 // kept "[0", a code no one can read nor remove as one. The limit cuts the
 // chat field's text before a code it would end inside.
 TEST_F(TextOnClient, TheChatFieldsLimitNeverCutsACodeInTwo) {
-  const auto tpl = engine::Template::Parse(R"({"name": "Probe_Chat", "rect": true, "sizeDelta": [400, 60],
-    "components": [{"type": "ReInputField", "textComponent": "Text"}, {"type": "UICharLimit"},
-                   {"type": "CaretPosRecorder"}],
-    "children": [{"name": "Text", "rect": true, "sizeDelta": [400, 60],
-                  "components": [{"type": "Text", "fontSize": 20}]}]})");
-  ASSERT_TRUE(tpl.has_value());
-  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
-  go->SetName("Probe_Chat");
-  go->SetLayer(ui::UIManager::kUILayer);
+  GameObject* go = ChatField(0);
+  ASSERT_NE(go, nullptr);
   auto* field = go->GetComponent<engine::InputField>();
-  ASSERT_NE(field, nullptr);
-  Step();
-  ASSERT_TRUE(Run(R"(
-    Str = { DeleteInvalidChar = function(t) return t end }
-    local chat = GameObject.Find('Probe_Chat')
-    chatField = chat:GetComponent('ReInputField')
-    chatRecorder = chat:GetComponent('CaretPosRecorder')
-    chat:GetComponent('UICharLimit'):SetCharLimit(10)
-  )"));
+  ASSERT_TRUE(Run("GameObject.Find('Probe_Chat'):GetComponent('UICharLimit'):SetCharLimit(10)"));
   ASSERT_EQ(field->characterLimit(), 10);
   struct Case {
     std::string typed;
@@ -478,6 +488,46 @@ TEST_F(TextOnClient, TheChatFieldsLimitNeverCutsACodeInTwo) {
     ASSERT_TRUE(Run("chatField:DeactivateInputField()"));
     Step();
     ASSERT_TRUE(Run("chatField.text = chatRecorder:GetEmojiString(chatField.text, '[05]')"));
+    Step();
+    EXPECT_EQ(field->text(), c.after);
+  }
+}
+
+// The chat field's own limit is above the one a script gives its character
+// limit: codes inserted while no one edits it fit, and the cut at the end
+// of the next edit went inside one, leaving "[".
+TEST_F(TextOnClient, TheCharacterLimitsCutAtTheEndOfAnEditNeverCutsACodeInTwo) {
+  GameObject* go = ChatField(20);
+  ASSERT_NE(go, nullptr);
+  auto* field = go->GetComponent<engine::InputField>();
+  ASSERT_TRUE(Run("GameObject.Find('Probe_Chat'):GetComponent('UICharLimit'):SetCharLimit(10)"));
+  ASSERT_EQ(field->characterLimit(), 20);
+  struct Case {
+    std::string typed;
+    std::vector<std::string> codes;  // inserted at the end while no one edits the field
+    std::string after;               // once the player edited it again
+  } cases[] = {
+      {"hello", {"[01]", "[02]"}, "hello[01]"},
+      {"abcdefgh", {"[01]"}, "abcdefgh"},
+      {"abcdef", {"[01]", "[02]"}, "abcdef[01]"},  // the first just fits
+      {"abc[def", {"[01]"}, "abc[def"},             // a "[" that closes no code is a character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(Run("chatField.text = ''"));
+    Tap(ScreenOf(go));
+    ASSERT_TRUE(field->isFocused());
+    engine::Input::InjectText(c.typed);
+    Step();
+    ASSERT_TRUE(Run("chatField:DeactivateInputField()"));
+    Step();
+    for (const std::string& code : c.codes) {
+      ASSERT_TRUE(Run("chatField.text = chatRecorder:GetEmojiString(chatField.text, '" + code + "')"));
+      Step();
+    }
+    Tap(ScreenOf(go));
+    ASSERT_TRUE(field->isFocused());
+    ASSERT_TRUE(Run("chatField:DeactivateInputField()"));
     Step();
     EXPECT_EQ(field->text(), c.after);
   }
