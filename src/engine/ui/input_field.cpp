@@ -172,6 +172,7 @@ void InputField::Append(std::string_view s) {
   bool point = holds(before, u'.') || holds(after, u'.');
   const int kept = length() - (hi - lo);
   std::u16string added;
+  std::size_t overLimit = units.size();  // the first unit the limit left out
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
     std::size_t n = 1;
@@ -184,10 +185,24 @@ void InputField::Append(std::string_view s) {
     if (lineType == LineType::SingleLine && (c == '\n' || c == '\r')) continue;
     const bool in = !added.empty();
     if (!Validates(c, lo + static_cast<int>(added.size()), in ? minus : minusWith, in ? point : pointWith)) continue;
-    if (limit_ > 0 && kept + static_cast<int>(added.size() + n) > limit_) continue;
+    if (limit_ > 0 && kept + static_cast<int>(added.size() + n) > limit_) {
+      overLimit = std::min(overLimit, at);
+      continue;
+    }
     added.append(units, at, n);
     minus = minus || c == '-';
     point = point || c == '.';
+  }
+  if (overLimit < units.size()) {
+    // The limit ends the string where its room ends: the field may keep
+    // less of it there, as it does of a text cut to the limit.
+    std::u16string whole16(before);
+    whole16 += added;
+    whole16.append(units, overLimit);
+    whole16 += after;
+    const std::size_t end = before.size() + added.size();
+    const std::size_t keptEnd = std::max(KeptUnderLimit(whole16, end), before.size());
+    if (keptEnd < end) added.resize(keptEnd - before.size());
   }
   if (added.empty()) return;
   std::u16string t = text16_;

@@ -493,6 +493,48 @@ TEST_F(TextOnClient, TheChatFieldsLimitNeverCutsACodeInTwo) {
   }
 }
 
+// What the player pastes into the chat field (the device keyboard hands it
+// over as one typed text, or the command key's V) went in character by
+// character while it fitted under the limit: a code at the end of the
+// room was cut in two, and the field kept "[0".
+TEST_F(TextOnClient, APastePastTheChatFieldsLimitNeverKeepsHalfACode) {
+  GameObject* go = ChatField(10);
+  ASSERT_NE(go, nullptr);
+  auto* field = go->GetComponent<engine::InputField>();
+  struct Case {
+    std::string text;
+    int caret;
+    std::string pasted;
+    bool byKey;  // the command key's V, else the device keyboard's text
+    std::string after;
+  } cases[] = {
+      {"abcdefgh", 8, "[05]", false, "abcdefgh"},
+      {"abcdefg", 7, "x[05]", false, "abcdefgx"},
+      {"abcdefg", 7, "x[05]", true, "abcdefgx"},
+      {"abcd", 2, "[05][06]", false, "ab[05]cd"},     // the second code has no room
+      {"abcdef", 6, "[05]", false, "abcdef[05]"},     // it just fits
+      {"abcdefg", 7, "[ab cd", false, "abcdefg[ab"},  // a "[" that closes no code is a character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " + " + c.pasted);
+    ASSERT_TRUE(Run("chatField.text = '" + c.text + "'"));
+    Tap(ScreenOf(go));
+    ASSERT_TRUE(field->isFocused());
+    field->set_caretPosition(c.caret);
+    if (c.byKey) {
+      engine::GUIUtility::set_systemCopyBuffer(c.pasted);
+      engine::Input::InjectKeyEvent(KeyCode::V, engine::kModControl);
+    } else {
+      engine::Input::InjectText(c.pasted);
+    }
+    Step();
+    EXPECT_EQ(field->text(), c.after);
+    EXPECT_LE(field->caretPosition(), field->length());
+    ASSERT_TRUE(Run("chatField:DeactivateInputField()"));
+    Step();
+  }
+}
+
 // The chat field's own limit is above the one a script gives its character
 // limit: codes inserted while no one edits it fit, and the cut at the end
 // of the next edit went inside one, leaving "[".
