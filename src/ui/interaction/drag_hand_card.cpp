@@ -40,6 +40,12 @@ engine::ScrollRect* DragHandCard::GestureScrollView() {
 }
 
 void DragHandCard::OnBeginDrag(engine::PointerEventData& e) {
+  // A second finger on the card while one drags it begins nothing: taken
+  // for the same drag, it would carry the icon off, and its lift would drop
+  // the card and end the drag while the first finger still held it.
+  if (OtherFinger(e)) return;
+  dragging_ = true;
+  dragPointer_ = e.pointerId;
   dragStartPos_ = e.position;
   if (hasScroll)
     if (engine::ScrollRect* s = ScrollView()) {
@@ -49,6 +55,7 @@ void DragHandCard::OnBeginDrag(engine::PointerEventData& e) {
 }
 
 void DragHandCard::OnDrag(engine::PointerEventData& e) {
+  if (OtherFinger(e)) return;
   if (!isCardDrag_) {
     isCardDrag_ = AxisTest(e.position);
     if (!isCardDrag_) {
@@ -114,6 +121,8 @@ void DragHandCard::MoveIconTo(engine::PointerEventData& e) {
 }
 
 void DragHandCard::OnEndDrag(engine::PointerEventData& e) {
+  if (OtherFinger(e)) return;
+  dragging_ = false;
   const engine::Ref<DragHandCard> self(this);
   if (isIconDragging_) {
     if (DragEndFun) {
@@ -153,6 +162,7 @@ void DragHandCard::OnDisable() {
   // A drag still deciding, handed to the scroll view, ends there as the
   // finger's up would have ended it: kept, the list stays in its drag,
   // pulled past its bound for good.
+  dragging_ = false;
   engine::ScrollRect* scroll = scrollDrag_.get();
   scrollDrag_.reset();
   if (scroll && hasScroll && !isIconDragging_) {

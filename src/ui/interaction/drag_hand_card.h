@@ -7,7 +7,9 @@
 // a scroll view (hasScroll) the gesture scrolls the list until it
 // qualifies; a card hidden or destroyed while it scrolls ends the scroll
 // view's drag. Drop targets (DropHandCard) read the card while its icon is
-// out. Main thread only.
+// out. A card is dragged by one finger at a time: a second finger laid on
+// it while its drag is under way drags nothing, and its lift is neither a
+// drop nor the drag's end. Main thread only.
 #include <cstdint>
 #include <functional>
 
@@ -59,6 +61,9 @@ class DragHandCard : public engine::Behaviour,
   // Whether the movement from the drag's start to `at` makes a card drag.
   bool AxisTest(const engine::Vector2& at) const;
   bool isCardDrag() const { return isCardDrag_; }
+  // Whether the event is of a pointer other than the one the drag under
+  // way began with.
+  bool OtherFinger(const engine::PointerEventData& e) const { return dragging_ && e.pointerId != dragPointer_; }
   bool isIconDragging() const { return isIconDragging_; }
 
  private:
@@ -75,6 +80,8 @@ class DragHandCard : public engine::Behaviour,
   engine::Vector2 dragStartPos_{0.0f};
   bool isCardDrag_ = false;
   bool isIconDragging_ = false;
+  bool dragging_ = false;  // a drag began and has not ended
+  int dragPointer_ = 0;    // the pointer of that drag
   engine::Ref<engine::Transform> iconParent_;
   engine::Ref<engine::ScrollRect> scrollView_;
   // The scroll view handed this drag's beginning, until the drag ends.

@@ -20,7 +20,8 @@ void DropHandCard::ShowHighlight(bool on) {
 DragHandCard* DropHandCard::DraggedCard(const engine::PointerEventData& e) {
   engine::GameObject* drag = e.pointerDrag();
   DragHandCard* card = drag ? drag->GetComponent<DragHandCard>() : nullptr;
-  return card && card->m_DraggingIcon ? card : nullptr;
+  // A second finger on a card that another finger drags carries no card.
+  return card && card->m_DraggingIcon && !card->OtherFinger(e) ? card : nullptr;
 }
 
 void DropHandCard::OnEnable() { ShowHighlight(false); }

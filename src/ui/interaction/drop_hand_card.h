@@ -43,7 +43,8 @@ class DropHandCard : public engine::Behaviour,
   void OnPointerExit(engine::PointerEventData& e) override;
   void OnDrop(engine::PointerEventData& e) override;
 
-  // The card that the event's pointer drags with its icon out, or null.
+  // The card that the event's pointer drags with its icon out, or null (also
+  // for a second finger on a card that another finger drags).
   static DragHandCard* DraggedCard(const engine::PointerEventData& e);
 
  private:

@@ -7,7 +7,8 @@
 // hidden mid-drag with its icon under a layer of its own, a hand card of
 // the shipped list hidden while it scrolls the list or by its own drag's
 // begin callback or moved by its script out of the list mid-scroll, a card
-// dragging itself let go by its script mid-drag, a long press
+// dragging itself let go by its script mid-drag, a hand card pulled at by
+// two fingers towards two slots, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, a script's drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens and from a template of numbers
@@ -579,6 +580,73 @@ TEST_F(WidgetsOnClient, ASelfDraggingCardLetGoMidDragTakesTheFingerAgainAfterIts
   EXPECT_EQ(Number("begins"), 3) << "the card drags again";
   EXPECT_EQ(Number("ends"), 2);
   ASSERT_TRUE(Run("card = nil"));
+  engine::Object::DestroyImmediate(hand);
+}
+
+// A hand card pulled towards one slot by a finger while a second finger,
+// laid on the card meanwhile, pulls at it towards another slot and lifts
+// there first. The card is one card, dragged by the finger its drag began
+// with: one begin, one drop (on that finger's slot) and one end. The second
+// finger took the icon over, its lift dropped the card on its slot and
+// ended the drag, and the first finger's next move took the card up again:
+// the one card was dropped on both slots.
+TEST_F(WidgetsOnClient, AHandCardKeepsToTheFingerItsDragBeganWith) {
+  GameObject* layer = UiObject("Probe_DragLayer", {0, 0}, {800, 800});
+  GameObject* hand = UiObject("Probe_Hand", {0, 0}, {800, 800});
+  GameObject* card = UiObject("Probe_Card", {-200, 0}, {80, 120}, hand);
+  card->AddComponent<engine::Image>();
+  GameObject* slotA = UiObject("Probe_SlotA", {150, 150}, {120, 120}, hand);
+  slotA->AddComponent<engine::Image>();
+  GameObject* slotB = UiObject("Probe_SlotB", {150, -150}, {120, 120}, hand);
+  slotB->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    begins, ends, drops = 0, 0, ""
+    local card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
+    card.DragParam = 7
+    card:SetParent(GameObject.Find("Probe_DragLayer").transform)
+    card.DragBeginFun = function() begins = begins + 1 end
+    card.DragEndFun = function() ends = ends + 1 end
+    for _, name in ipairs({"A", "B"}) do
+      local slot = GameObject.Find("Probe_Slot" .. name):AddComponent("DropHandCard")
+      slot.GetDropFun = function(p) drops = drops .. name .. p end
+    end
+  )"));
+  Step();
+  const Vector2 at = ScreenOf(card);
+  const Vector2 toA = ScreenOf(slotA) - at;
+  const Vector2 toB = ScreenOf(slotB) - at;
+  Hold(at, toA, 6);
+  ASSERT_EQ(Number("begins"), 1) << "the first finger drags the card";
+  ASSERT_EQ(engine::Input::RaycastUI(at), card) << "the icon lets the second finger reach the card";
+  engine::Input::InjectTouch(1, engine::TouchPhase::Began, at);
+  Step();
+  for (int i = 1; i <= 4; ++i) {
+    engine::Input::InjectTouch(1, engine::TouchPhase::Moved, at + toB * (static_cast<float>(i) / 4.0f));
+    Step();
+  }
+  engine::Input::InjectTouch(1, engine::TouchPhase::Ended, at + toB);
+  Step(2);
+  EXPECT_EQ(String("drops"), "") << "the second finger's lift drops nothing";
+  EXPECT_EQ(Number("ends"), 0) << "the second finger's lift ends no drag";
+  engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + toA + Vector2(3.0f, 0.0f));
+  Step();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + toA);
+  Step(2);
+  EXPECT_EQ(Number("begins"), 1);
+  EXPECT_EQ(String("drops"), "A7") << "dropped once, where its finger lifted";
+  EXPECT_EQ(Number("ends"), 1);
+  EXPECT_EQ(layer->transform()->childCount(), 0) << "the icon went with the drag's end";
+  // The card drags again, with either finger.
+  engine::Input::InjectTouch(1, engine::TouchPhase::Began, at);
+  Step();
+  engine::Input::InjectTouch(1, engine::TouchPhase::Moved, at + toB);
+  Step();
+  engine::Input::InjectTouch(1, engine::TouchPhase::Ended, at + toB);
+  Step(2);
+  EXPECT_EQ(Number("begins"), 2);
+  EXPECT_EQ(String("drops"), "A7B7");
+  EXPECT_EQ(Number("ends"), 2);
+  engine::Object::DestroyImmediate(layer);
   engine::Object::DestroyImmediate(hand);
 }
 
