@@ -48,6 +48,7 @@ void UIReplaceDisplayItem::AddOne() {
     return;
   }
   ++m_WaitCount;
+  DropDestroyedShown();
   if (static_cast<std::int32_t>(m_ShowList.size()) < MaxCount) FillFreePlaces();
   else ReplaceExpired();
 }
@@ -156,7 +157,19 @@ void UIReplaceDisplayItem::HideAt(std::size_t i) {
   }
 }
 
+void UIReplaceDisplayItem::DropDestroyedShown() {
+  // Its hide timer would find no object to hide, and the place would stay
+  // taken by nothing until a replacement, which would hand OnHide nothing.
+  // A copy destroyed in this frame goes at its end: its place is free now.
+  std::erase_if(m_ShowList, [](ItemRecord& r) {
+    if (r.ItemGo && !r.ItemGo->destroyQueued()) return false;
+    if (r.Timer) r.Timer->Stop();
+    return true;
+  });
+}
+
 void UIReplaceDisplayItem::Update() {
+  DropDestroyedShown();
   {
     const Hiding hiding(m_Hiding);
     m_TimerMgr.OnUpdate(engine::Time::deltaTime());

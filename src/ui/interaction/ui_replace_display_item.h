@@ -8,7 +8,9 @@
 // destroyed; a template that holds the queue itself makes no copy (the
 // requests wait, as without one). Waiting requests are capped at
 // MaxWaitCount (the newest beyond it are dropped) and CancelWaiting forgets
-// them. A request that a callback asks for while the queue hides or
+// them. A copy destroyed while it is shown (by a script, or with the
+// container's children) gives up its place at once, with no hide reported
+// for it. A request that a callback asks for while the queue hides or
 // replaces copies (its hide timers, a replacement round) waits for the
 // next frame, and so does the hide timer of a copy shown for it: a hide
 // that asks for the next copy turns one copy a frame, where it would turn
@@ -70,6 +72,8 @@ class UIReplaceDisplayItem : public engine::Behaviour {
   // Shows waiting requests while places are free.
   void FillFreePlaces();
   ItemRecord TakeItem();
+  // Lets the shown copies that someone else destroyed go, with their timers.
+  void DropDestroyedShown();
   void ReplaceExpired();
   void HideAt(std::size_t i);
 

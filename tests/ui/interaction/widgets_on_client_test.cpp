@@ -3,7 +3,8 @@
 // over a pass-through, the replace
 // queue made and driven by a script whose MaxCount rises while requests
 // wait, that destroys its copies as they hide (a request waiting for the
-// place among them) or that asks for the next copy as each hides, a hand card destroyed or
+// place among them) or while they are shown, or that asks for the next copy
+// as each hides, a hand card destroyed or
 // hidden mid-drag with its icon under a layer of its own, a hand card of
 // the shipped list hidden while it scrolls the list or by its own drag's
 // begin callback or moved by its script out of the list mid-scroll, a card
@@ -254,6 +255,46 @@ TEST_F(WidgetsOnClient, AReplaceQueuesCopyDestroyedAsItHidesIsNotShownForTheWait
     )"));
     Step();
   }
+}
+
+// A script that destroys a copy while it is shown (its own close button, a
+// refresh that clears the container), a request waiting for the place: the
+// place is free once the copy is gone, and the waiting request is shown in
+// it on a live copy; no hide is reported for the copy the queue no longer
+// holds. The destroyed copy kept its place: its hide timer found no object
+// to hide, so the request waited until the replacement time of the copy
+// that was no more, and the script's OnHide was then handed nil.
+TEST_F(WidgetsOnClient, AReplaceQueuesCopyDestroyedWhileShownGivesUpItsPlace) {
+  UiObject("Probe_Queue", {0, 0}, {300, 300});
+  UiObject("Probe_Item", {0, 0}, {20, 20});
+  ASSERT_TRUE(Run(R"(
+    local item = GameObject.Find("Probe_Item")
+    item:SetActive(false)
+    queue = GameObject.Find("Probe_Queue"):AddComponent("UIReplaceDisplayItem")
+    queue.Prefab = item
+    queue.MaxCount = 1
+    queue.RemainSeconds = 0.5
+    queue.MinSeconds = 30
+    given, hides = {}, ""
+    queue.OnShowNext = function(go) given[#given + 1] = go end
+    queue.OnHide = function(go) hides = hides .. (IsNull(go) and "nil " or "copy ") end
+    queue:AddOne()
+    GameObject.Destroy(given[1])
+  )"));
+  Step(2);
+  ASSERT_TRUE(Run("queue:AddOne()"));
+  Step(2);
+  ASSERT_TRUE(Run("count = #given last = given[#given] kept = not IsNull(last) and last.activeSelf"));
+  EXPECT_EQ(Number("count"), 2) << "the waiting request is shown in the place given up";
+  EXPECT_TRUE(Global("kept").AsBool()) << "on a copy that is there";
+  Step(60);
+  EXPECT_EQ(String("hides"), "copy ") << "the copy shown hid itself; nothing was reported for the destroyed one";
+  ASSERT_TRUE(Run(R"(
+    queue.OnHide, queue.OnShowNext, queue, given, last = nil, nil, nil, nil, nil
+    GameObject.Destroy(GameObject.Find("Probe_Queue"))
+    GameObject.Destroy(GameObject.Find("Probe_Item"))
+  )"));
+  Step();
 }
 
 // A template whose copy is the queue itself (a path of "" names the
