@@ -154,7 +154,22 @@ void DragHandCard::PutIconAway(bool deferGroup) {
   isIconDragging_ = false;
 }
 
+void DragHandCard::DropEnded(engine::PointerEventData& e) {
+  dropping_ = false;
+  if (!endOwed_) return;
+  endOwed_ = false;
+  // Shown again by the drop's script, the card hears the lift's end itself.
+  if (isActiveAndEnabled()) return;
+  OnEndDrag(e);
+}
+
 void DragHandCard::OnDisable() {
+  // Hidden by the drop of its own card drag: the drag ends once the drop's
+  // script is done, as the lift would have ended it.
+  if (dropping_ && isIconDragging_) {
+    endOwed_ = true;
+    return;
+  }
   // A card hidden mid-drag (its hand closed under the finger) gets no end of
   // its drag either: the finger's up reaches no inactive card. The drag ends
   // here, without the end callback, as it does for a destroyed card, so that
@@ -183,7 +198,9 @@ void DragHandCard::OnDisable() {
 
 void DragHandCard::OnDestroy() {
   // A card destroyed mid-drag (its hand remade under the finger) gets no
-  // end of its drag either.
+  // end of its drag either, also when it goes during a drop.
+  dropping_ = false;
+  endOwed_ = false;
   OnDisable();
 }
 

@@ -58,6 +58,13 @@ class DragHandCard : public engine::Behaviour,
   void OnDisable() override;
   void OnDestroy() override;
 
+  // A drop target hands this card's drop to its script between these two.
+  // A card that the drop hides (or whose hand it hides) still ends its drag
+  // right after the drop, end callback and all: the lift's end of the drag
+  // reaches no inactive card.
+  void DropBegins() { dropping_ = true; }
+  void DropEnded(engine::PointerEventData& e);
+
   // Whether the movement from the drag's start to `at` makes a card drag.
   bool AxisTest(const engine::Vector2& at) const;
   bool isCardDrag() const { return isCardDrag_; }
@@ -81,6 +88,8 @@ class DragHandCard : public engine::Behaviour,
   bool isCardDrag_ = false;
   bool isIconDragging_ = false;
   bool dragging_ = false;  // a drag began and has not ended
+  bool dropping_ = false;  // a drop target's script hears this card's drop
+  bool endOwed_ = false;   // hidden by that drop: its end comes after it
   int dragPointer_ = 0;    // the pointer of that drag
   engine::Ref<engine::Transform> iconParent_;
   engine::Ref<engine::ScrollRect> scrollView_;

@@ -49,8 +49,11 @@ void DropHandCard::OnDrop(engine::PointerEventData& e) {
   ShowHighlight(false);
   if (!GetDropFun) return;
   if (DragHandCard* card = DraggedCard(e)) {
+    const engine::Ref<DragHandCard> held(card);
     const Callback fn = GetDropFun;
+    card->DropBegins();
     fn(card->DragParam, card->DropParam);
+    if (held) card->DropEnded(e);
   }
 }
 

@@ -4,7 +4,8 @@
 // it, its highlight shows and the scripts hear of the hover's entry, its
 // exit and the drop, each with the dragged card's two integers. Every exit
 // and drop hides the highlight. The engine delivers the drop before the
-// card's end of drag, so GetDropFun runs before the card's DragEndFun.
+// card's end of drag, so GetDropFun runs before the card's DragEndFun; a
+// card that GetDropFun hides ends its drag right after it all the same.
 // Main thread only.
 #include <cstdint>
 #include <functional>

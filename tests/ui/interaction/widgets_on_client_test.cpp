@@ -9,7 +9,8 @@
 // the shipped list hidden while it scrolls the list or by its own drag's
 // begin callback or moved by its script out of the list mid-scroll, a card
 // dragging itself let go by its script mid-drag, a hand card pulled at by
-// two fingers towards two slots, a long press
+// two fingers towards two slots, a hand card hidden by the drop on its
+// slot, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, a script's drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens and from a template of numbers
@@ -687,6 +688,52 @@ TEST_F(WidgetsOnClient, AHandCardKeepsToTheFingerItsDragBeganWith) {
   EXPECT_EQ(Number("begins"), 2);
   EXPECT_EQ(String("drops"), "A7B7");
   EXPECT_EQ(Number("ends"), 2);
+  engine::Object::DestroyImmediate(layer);
+  engine::Object::DestroyImmediate(hand);
+}
+
+// A hand card played on a slot whose drop callback takes the card out of
+// the hand by hiding it (a hand that shows fewer cards now): the drop is
+// the end of the card's drag all the same, so the card's end callback
+// follows the drop, and the icon goes. The lift's end of the drag then
+// reached no inactive card: the script heard the drop and never the end,
+// its drag left open for good (its hand kept waiting for the card back).
+TEST_F(WidgetsOnClient, AHandCardHiddenByTheDropOnItsSlotStillHearsItsDragsEnd) {
+  GameObject* layer = UiObject("Probe_DragLayer", {0, 0}, {800, 800});
+  GameObject* hand = UiObject("Probe_Hand", {0, 0}, {800, 800});
+  GameObject* card = UiObject("Probe_Card", {-200, 0}, {80, 120}, hand);
+  card->AddComponent<engine::Image>();
+  GameObject* slot = UiObject("Probe_Slot", {150, 0}, {120, 120}, hand);
+  slot->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    said = ""
+    card = GameObject.Find("Probe_Card"):AddComponent("DragHandCard")
+    card.DragParam = 4
+    card:SetParent(GameObject.Find("Probe_DragLayer").transform)
+    card.DragBeginFun = function() said = said .. "begin " end
+    card.DragEndFun = function(p, q)
+      said = said .. "end" .. p .. (IsNull(card.m_DraggingIcon) and "" or "+icon") .. " "
+    end
+    local slot = GameObject.Find("Probe_Slot"):AddComponent("DropHandCard")
+    slot.GetDropFun = function(p)
+      said = said .. "drop" .. p .. " "
+      card.gameObject:SetActive(false)
+    end
+  )"));
+  Step();
+  Drag(card, {350, 0});
+  Step(2);
+  EXPECT_EQ(String("said"), "begin drop4 end4+icon ") << "the drop, then the end with the icon still out";
+  EXPECT_EQ(layer->transform()->childCount(), 0) << "the icon went with the drag's end";
+  // Shown again, the card drags anew and its next lift off the slot ends it.
+  card->SetActive(true);
+  Step();
+  ASSERT_TRUE(Run(R"(said = "")"));
+  Drag(card, {0, 150});
+  Step(2);
+  EXPECT_EQ(String("said"), "begin end4+icon ");
+  EXPECT_EQ(layer->transform()->childCount(), 0);
+  ASSERT_TRUE(Run("card = nil"));
   engine::Object::DestroyImmediate(layer);
   engine::Object::DestroyImmediate(hand);
 }
