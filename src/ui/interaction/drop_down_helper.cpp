@@ -28,11 +28,13 @@ void DropDownHelper::AddOption(const std::string& optionText, bool clear, bool r
   if (!refresh) return;
   engine::Dropdown* d = DropDownComponent();
   if (!d) return;
-  // The selection stays where it was, as far as the new list reaches.
+  // The selection stays where it was, as far as the new list reaches; one
+  // past its end moves to its last option, and the script hears of it as of
+  // any other change: told nothing, it would act on a place that is gone.
   const int selected = d->value();
   d->options = m_options;
-  d->SetValueWithoutNotify(selected);
   d->RefreshShownValue();
+  d->set_value(selected);
 }
 
 int DropDownHelper::GetDropDownValue() {

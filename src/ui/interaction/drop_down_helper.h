@@ -3,7 +3,9 @@
 // reads and sets its selection, and reports selection changes to a script
 // callback. AddOption collects options in a batch; with `refresh` the
 // batch becomes the dropdown's options, replacing the ones it showed, so
-// that refreshing the same list again does not repeat it. Main thread only.
+// that refreshing the same list again does not repeat it. The selection
+// keeps its place; one past the end of a shorter list moves to its last
+// option, reported to the callback as any change. Main thread only.
 #include <functional>
 #include <string>
 #include <vector>

@@ -14,8 +14,8 @@
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, a script's drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens and from a template of numbers
-// past reach, and the bubbles' load callback as
-// scripts read and write it.
+// past reach, a dropdown refilled shorter than its choice, and the
+// bubbles' load callback as scripts read and write it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -736,6 +736,55 @@ TEST_F(WidgetsOnClient, AHandCardHiddenByTheDropOnItsSlotStillHearsItsDragsEnd) 
   ASSERT_TRUE(Run("card = nil"));
   engine::Object::DestroyImmediate(layer);
   engine::Object::DestroyImmediate(hand);
+}
+
+// A dropdown whose script refills it with fewer options than the chosen
+// one's place (a list that shrank since the player chose): the choice
+// moves to the last option there is, the caption shows it, and the
+// script's change callback hears the new index. The choice moved without
+// a word: the player saw one option while the script, told nothing, still
+// acted on a place the list no longer had.
+TEST_F(WidgetsOnClient, ADropdownRefilledShorterThanItsChoiceTellsItsScriptWhereTheChoiceWent) {
+  GameObject* go = UiObject("Probe_Dropdown", {0, 0}, {240, 40});
+  go->AddComponent<engine::Image>();
+  auto* dd = go->AddComponent<engine::Dropdown>();
+  GameObject* label = UiObject("Probe_Label", {0, 0}, {240, 40}, go);
+  auto* caption = label->AddComponent<engine::Text>();
+  dd->set_captionText(caption);
+  ASSERT_TRUE(Run(R"(
+    heard = ""
+    helper = GameObject.Find("Probe_Dropdown"):AddComponent("DropDownHelper")
+    helper.OnOptionsChanged = function(i) heard = heard .. i .. " " end
+  )"));
+  Step();
+  ASSERT_TRUE(Run(R"(
+    helper:AddOption("Fire", true, false)
+    helper:AddOption("Water", false, false)
+    helper:AddOption("Wind", false, false)
+    helper:AddOption("Earth", false, true)
+    helper:SetValue(3)
+  )"));
+  ASSERT_EQ(String("heard"), "3 ");
+  ASSERT_EQ(caption->text(), "Earth");
+  // Refilled with as many options or more, the choice keeps its place.
+  ASSERT_TRUE(Run(R"(
+    helper:AddOption("Ice", true, false)
+    helper:AddOption("Mud", false, false)
+    helper:AddOption("Sand", false, false)
+    helper:AddOption("Rock", false, true)
+  )"));
+  EXPECT_EQ(String("heard"), "3 ") << "the choice stayed where it was";
+  EXPECT_EQ(caption->text(), "Rock");
+  ASSERT_TRUE(Run(R"(
+    helper:AddOption("Fire", true, false)
+    helper:AddOption("Water", false, true)
+    value = helper:GetDropDownValue()
+  )"));
+  EXPECT_EQ(Number("value"), 1);
+  EXPECT_EQ(caption->text(), "Water") << "the player sees the last option";
+  EXPECT_EQ(String("heard"), "3 1 ") << "the script hears where the choice went";
+  ASSERT_TRUE(Run("helper = nil"));
+  engine::Object::DestroyImmediate(go);
 }
 
 // The shipped joystick panel disabled and enabled again by a script in the
