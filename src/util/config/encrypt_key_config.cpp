@@ -70,6 +70,15 @@ std::int32_t Member(const nlohmann::json& element, const char* name, std::size_t
   throw std::runtime_error(where + ": \"" + name + "\" is not a 32-bit integer");
 }
 
+// The reader's account of a damaged table without the text it stopped at,
+// which it quotes after "last read:" and which is most often a key number
+// with a slip in it ("86421." or "86421e"): the line and the column still
+// tell where.
+std::string WithoutLastRead(std::string_view what) {
+  const std::size_t at = what.find("; last read:");
+  return std::string(what.substr(0, at));
+}
+
 }  // namespace
 
 std::int32_t EncryptKeyConfig::Derive(std::int32_t n) {
@@ -125,6 +134,9 @@ bool EncryptKeyConfig::LoadKeyTable(const std::string& path) {
     } else {
       list = std::move(doc);
     }
+  } catch (const nlohmann::json::parse_error& e) {
+    engine::Debug::LogError(path);
+    engine::Debug::LogError(WithoutLastRead(e.what()));
   } catch (const std::exception& e) {
     engine::Debug::LogError(path);
     engine::Debug::LogError(e.what());

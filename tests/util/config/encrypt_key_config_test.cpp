@@ -173,4 +173,23 @@ TEST_F(EncryptKey, AnAbsentOrBrokenTableGivesTheId) {
   }
 }
 
+// A table damaged by a slip of the hand is refused without quoting what the
+// reader stopped at: that is the key number itself more often than not.
+TEST_F(EncryptKey, ABrokenTableIsReportedWithoutItsKeyNumbers) {
+  const char* tables[] = {
+      R"([{"id":1,"key":86421.}])",       R"([{"id":1,"key":86421e}])",      R"([{"id":1,"key":-86421-}])",
+      R"([{"id":1,"key":"86421\q"}])",   "[{\"id\":1,\"key\":\"86421\n\"}]", R"([{"id":1,"key":86421x}])",
+  };
+  for (const char* t : tables) {
+    Table(t);
+    engine::LogCapture log;
+    EXPECT_EQ(key.RecordEncyptKey(1), 1) << t;
+    EXPECT_TRUE(key.keyTable().empty()) << t;
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Encypt key parse error:base node is not dictionary!")) << t;
+    // Where the reading stopped is still told.
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "parse error at line ")) << t;
+    EXPECT_TRUE(Silent(log, "86421")) << t;
+  }
+}
+
 }  // namespace
