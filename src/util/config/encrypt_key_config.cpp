@@ -16,6 +16,7 @@
 #include "engine/core/resets.h"
 #include "engine/resources/resources.h"
 #include "util/debug_log.h"
+#include "util/json_errors.h"
 #include "util/strings.h"
 
 namespace util {
@@ -68,15 +69,6 @@ std::int32_t Member(const nlohmann::json& element, const char* name, std::size_t
     if (auto n = ParseKey(Trim(v.get_ref<const std::string&>()), ignored)) return *n;
   }
   throw std::runtime_error(where + ": \"" + name + "\" is not a 32-bit integer");
-}
-
-// The reader's account of a damaged table without the text it stopped at,
-// which it quotes after "last read:" and which is most often a key number
-// with a slip in it ("86421." or "86421e"): the line and the column still
-// tell where.
-std::string WithoutLastRead(std::string_view what) {
-  const std::size_t at = what.find("; last read:");
-  return std::string(what.substr(0, at));
 }
 
 }  // namespace
@@ -136,7 +128,7 @@ bool EncryptKeyConfig::LoadKeyTable(const std::string& path) {
     }
   } catch (const nlohmann::json::parse_error& e) {
     engine::Debug::LogError(path);
-    engine::Debug::LogError(WithoutLastRead(e.what()));
+    engine::Debug::LogError(JsonErrorWithoutText(e.what()));
   } catch (const std::exception& e) {
     engine::Debug::LogError(path);
     engine::Debug::LogError(e.what());

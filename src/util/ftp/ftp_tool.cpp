@@ -18,6 +18,7 @@
 #include "engine/core/resets.h"
 #include "util/ftp/ftp_data_relay.h"
 #include "util/http.h"
+#include "util/json_errors.h"
 #include "util/strings.h"
 
 namespace util {
@@ -366,6 +367,12 @@ bool FTPTool::LoadSettings(const std::filesystem::path& file) {
       SetCaFile(ca.string());
     }
     return true;
+  } catch (const nlohmann::json::parse_error& e) {
+    // The error would quote the text around the damage: the password, as
+    // likely as not.
+    engine::Debug::LogError("[FTPTool]the FTP settings " + file.string() +
+                            " cannot be used: " + JsonErrorWithoutText(e.what()));
+    return false;
   } catch (const std::exception& e) {
     engine::Debug::LogError("[FTPTool]the FTP settings " + file.string() + " cannot be used: " + e.what());
     return false;

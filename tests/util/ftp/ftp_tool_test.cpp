@@ -239,4 +239,35 @@ TEST(FtpTool, SettingsGiveTheAccountAndAChangeReplacesIt) {
   fs::remove_all(dir);
 }
 
+// A settings file damaged by hand (a stray backslash, a quote left open, a
+// line break inside a value) is refused without its password: the reader's
+// error quotes the text it stopped at, and here that is the password.
+TEST(FtpTool, BrokenSettingsAreReportedWithoutThePassword) {
+  engine::ResetWorld();
+  std::random_device rd;
+  const fs::path dir = fs::temp_directory_path() / ("zq_util_ftpbroken_" + std::to_string(rd()));
+  fs::create_directories(dir);
+  FTPTool::SetUsrPwd("kept", "pw");
+  const char* files[] = {
+      R"({"user":"zqftp","password":"Zk7q\w0rd"})",
+      R"({"user":"zqftp","password":"Zk7q-w0rd})",
+      "{\"user\":\"zqftp\",\"password\":\"Zk7q\n-w0rd\"}",
+      "{\"user\":\"zqftp\",\"password\":\"Zk7q-w0rd\t\"}",
+  };
+  for (const char* text : files) {
+    std::ofstream(dir / "ftp.json") << text;
+    engine::LogCapture log;
+    EXPECT_FALSE(FTPTool::LoadSettings(dir / "ftp.json")) << text;
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u) << text;
+    // Where the reading stopped is still told.
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "[FTPTool]the FTP settings " + (dir / "ftp.json").string() +
+                                                         " cannot be used: [json.exception.parse_error.101] parse error at line"))
+        << text;
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("Zk7q"), std::string::npos) << l.text;
+    EXPECT_EQ(FTPTool::UserName(), "kept") << text;
+  }
+  engine::ResetWorld();
+  fs::remove_all(dir);
+}
+
 }  // namespace
