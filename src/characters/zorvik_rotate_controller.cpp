@@ -39,6 +39,10 @@ void ZorvikRotateController::OnEnable() {
 void ZorvikRotateController::OnDisable() {
   if (panRecognizer) CharactersGestures::Remove(panRecognizer);
   if (anyTouchRecognizer) CharactersGestures::Remove(anyTouchRecognizer);
+  // The recognizers that would tell of the holding touch's end are gone: a
+  // finger that lifts meanwhile is never heard of, and the next drag (from
+  // anywhere) would find the model still held.
+  isTouchOnModel = false;
 }
 
 bool ZorvikRotateController::HitIsChildOf(engine::GameObject* hitObject, const engine::Ref<engine::GameObject>& owner) {

@@ -7,7 +7,7 @@
 // movement. A model counts as hit when the collider the ray meets sits on a
 // direct child of rotateGameObject (or, through the UI camera, of
 // RTTextureObj). Both recognizers are made anew at every enabling and
-// unregistered at every disabling.
+// unregistered at every disabling, which also lets go of a held model.
 #include <memory>
 #include <optional>
 #include <string>

@@ -220,6 +220,32 @@ TEST_F(TouchTurn, EachEnablingMakesNewRecognizersAndDisablingUnregistersThem) {
   EXPECT_NEAR(ModelYaw(), -0.4f * 160.0f, 1e-3f);
 }
 
+// A finger that held the model while its screen was hidden lifts unseen:
+// the model is not held any more when the screen shows again, so a drag
+// that begins on empty space (or elsewhere off the model) does not turn it.
+TEST_F(TouchTurn, AHoldThatEndedWhileDisabledDoesNotTurnTheModelLater) {
+  const engine::Vector3 crate = Screen({-4, 0, 0});
+  const MissCase cases[] = {{"empty space", 100, 100}, {"another object", crate.x, crate.y}};
+  for (const MissCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Down(960, 540);
+    Frames();
+    ASSERT_TRUE(ctrl->isTouchOnModel);
+    ctrl->gameObject()->SetActive(false);
+    Frames();
+    Up(960, 540);
+    Frames();
+    ctrl->gameObject()->SetActive(true);
+    Frames();
+    EXPECT_FALSE(ctrl->isTouchOnModel);
+    Drag(c.x, c.y, 20, 0, 10);
+    EXPECT_FLOAT_EQ(ModelYaw(), 0.0f);
+  }
+  // A drag that begins on the model turns it as before.
+  Drag(960, 540, 20, 0, 10);
+  EXPECT_NEAR(ModelYaw(), -0.4f * 160.0f, 1e-3f);
+}
+
 // A screen template names the model and its image by paths below the
 // controller's object.
 TEST_F(TouchTurn, ATemplateNamesTheModelAndItsImage) {
