@@ -221,6 +221,50 @@ TEST_F(DollScriptTest, ALoopStartedFarOutsideItsClipStillLetsTheFrameEnd) {
   EXPECT_NEAR((*doll->AniCtrl())["Ani_Bear_Skill_01"]->time, 0.75f + 3.0f / 30.0f, 1e-4f);
 }
 
+// A clip played once from a start fraction of no number (a script's 0/0)
+// starts from its beginning and ends after its length; one given a speed of
+// no number holds where it is. Its time stays a number either way.
+TEST_F(DollScriptTest, AClipPlayedOnceFromNoNumberStillEnds) {
+  lua::State& s = Scripts();
+  ASSERT_TRUE(Run(R"(
+    loaded = nil
+    DollControl.CreateDollAsync("Monster_Bear", 100, "OnceDoll", nil, Vector3.New(0, 0, 0), Vector3.New(0, 0, 0),
+      DollTypeEnum.Monster, false, false, false, function(d) loaded = d end)
+  )"));
+  ASSERT_TRUE(FramesUntil([&] { return !s.GetGlobal("loaded").IsNil(); }));
+  auto* doll = engine::GameObject::Find("OnceDoll")->GetComponent<DollControl>();
+  ASSERT_NE(doll, nullptr);
+  ASSERT_NE(doll->AniCtrl(), nullptr);
+  struct Row {
+    const char* wrap;
+    const char* speed;
+    const char* fraction;
+    bool ends;
+  };
+  // The skill clip lasts 1.5 s: 45 frames.
+  const Row rows[] = {{"1", "1", "0/0", true}, {"0", "1", "0/0", true}, {"1", "0/0", "0.5", false},
+                      {"8", "0/0", "0.5", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.wrap) + " " + r.speed + " " + r.fraction);
+    ASSERT_TRUE(Run(std::string("ctrl = loaded.ActorCtrl.m_kAnimCtrl\n") +
+                    "ctrl:CallAnimWithTime(AnimType.SKILL1, 0, " + r.wrap + ", 1, " + r.speed + ", " + r.fraction +
+                    ")"));
+    Frames(30);
+    engine::AnimationState* st = (*doll->AniCtrl())["Ani_Bear_Skill_01"];
+    ASSERT_NE(st, nullptr);
+    EXPECT_TRUE(std::isfinite(st->time));
+    ASSERT_TRUE(Run("playing = ctrl:IsPlayingAnim(AnimType.SKILL1)"));
+    EXPECT_TRUE(s.GetGlobal("playing").AsBool());
+    Frames(20);
+    EXPECT_TRUE(std::isfinite(st->time));
+    EXPECT_GE(st->time, 0.0f);
+    EXPECT_LE(st->time, st->length());
+    ASSERT_TRUE(Run("playing = ctrl:IsPlayingAnim(AnimType.SKILL1)"));
+    EXPECT_EQ(s.GetGlobal("playing").AsBool(), !r.ends);
+    ASSERT_TRUE(Run("ctrl:Stop(AnimType.SKILL1)"));
+  }
+}
+
 // A doll a script made with the render-texture camera gives that camera
 // back when it goes, whatever its type (the script may also have changed the
 // type meanwhile): a hundred rounds leave no camera behind.

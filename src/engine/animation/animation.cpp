@@ -269,14 +269,17 @@ void Animation::FireEvents(const AnimationClip& clip, float from, float to, bool
 void Animation::AdvanceState(AnimationState& s, float dt) {
   const float len = s.length();
   const float step = dt * s.speed;
-  if (step == 0.0f) return;
+  // A speed of no number holds the clip where it is, as a speed of 0 does.
+  if (step == 0.0f || std::isnan(step)) return;
   const WrapMode mode = ModeOf(s);
   if (len <= 0.0f) {
     s.enabled = mode == WrapMode::Loop || mode == WrapMode::PingPong || mode == WrapMode::ClampForever;
     return;
   }
   const Ref<Animation> self(this);
-  float t = s.time;
+  // A time of no number is the clip's start (where it is posed): kept, it
+  // would stay no number and a clip played once would never end.
+  float t = std::isnan(s.time) ? 0.0f : s.time;
   float left = std::abs(step);
   const bool forward = step > 0.0f;
   // Walk the clip cycle by cycle so that events of every pass are fired;
