@@ -41,14 +41,26 @@ auto FindId(List& list, int id) {
 ModelLightInfo::ModelLightInfo(int side, int firstId, engine::Light* light)
     : m_Side(side), m_IDList{firstId}, m_Light(light), m_UseCount(1) {}
 
-ShowUIModel::ShowUIModel() : self_(std::make_shared<ShowUIModel*>(this)) {}
-ShowUIModel::~ShowUIModel() = default;
-
 namespace {
 ShowUIModel*& Inst() {
   static ShowUIModel* inst = nullptr;
   return inst;
 }
+}  // namespace
+
+ShowUIModel::ShowUIModel() : self_(std::make_shared<ShowUIModel*>(this)) {}
+
+ShowUIModel::~ShowUIModel() {
+  // The shared instance goes only with its world, whose objects go anyway.
+  if (this == Inst()) return;
+  // One a script made and let go of: nobody can reach its models by their
+  // ids any more, so they go with it, with their cameras and its lights.
+  *self_ = nullptr;
+  self_.reset();
+  ClearAllModeDoll();
+}
+
+namespace {
 // A fresh shared instance for each test (the old one's dolls went with the world).
 [[maybe_unused]] const engine::ResetRegistration kReset{"characters::ShowUIModel", engine::reset_rank::kWorld, [] {
   delete Inst();
@@ -144,7 +156,7 @@ int ShowUIModel::CreateUIModelRT(int side, const std::string& modelName, bool wi
   DollControl* doll = DollControl::CreateDollAsync(
       modelName, scale, name, parent, pos, rotation, DollTypeEnum::UIShowRt, false, false, false,
       [self, side, loaded](DollControl* d) {
-        if (auto owner = self.lock()) (*owner)->OnRTDollLoaded(d, side, loaded);
+        if (auto owner = self.lock(); owner && *owner) (*owner)->OnRTDollLoaded(d, side, loaded);
       },
       true, width, height);
   engine::GameObject* go = doll->gameObject();
@@ -182,7 +194,10 @@ void ShowUIModel::OnRTDollLoaded(DollControl* doll, int side, const ObjectCallba
   if (auto it = FindId(loading_, id); it != loading_.end()) loading_.erase(it);
   dolls_.emplace_back(id, doll);
   if (!loaded) return;
+  // The callback may let go of this instance (a collection may run in it).
+  const std::shared_ptr<ShowUIModel*> alive = self_;
   loaded(doll->DollObj());
+  if (!*alive) return;
   // The callback may have removed the doll.
   if (side != 1 && Doll(id)) Doll(id)->SetLayerID("UI2");
 }
@@ -206,7 +221,7 @@ void ShowUIModel::UnregisterLight(int id) {
 void ShowUIModel::ForgetWhenReleased(DollControl* doll, int id) {
   std::weak_ptr<ShowUIModel*> self = self_;
   doll->SetOnReleased([self, id] {
-    if (auto owner = self.lock()) (*owner)->ForgetDoll(id);
+    if (auto owner = self.lock(); owner && *owner) (*owner)->ForgetDoll(id);
   });
 }
 
@@ -310,7 +325,7 @@ void ShowUIModel::ModelPlayAnimation(int id, AnimType type) {
   std::weak_ptr<ShowUIModel*> self = self_;
   DelayCall(t, [self, id] {
     auto owner = self.lock();
-    DollControl* doll = owner ? (*owner)->Doll(id) : nullptr;
+    DollControl* doll = owner && *owner ? (*owner)->Doll(id) : nullptr;
     if (ActorCtrlBase* a = doll ? doll->ActorCtrl() : nullptr) a->PlayAnim(AnimType::IDLE, kFadeTime);
   });
 }

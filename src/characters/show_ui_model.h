@@ -9,7 +9,8 @@
 // animate, hide and remove it through that id.
 //
 // One shared instance (GetInst), never destroyed; scripts may make more
-// (New), each with its own dolls and lights. Lights are kept by key: 1 and
+// (New), each with its own dolls and lights, which go with the instance
+// once the scripts let go of it. Lights are kept by key: 1 and
 // 2 for the sides' UI lights, side + 100 for a side's render-texture light;
 // every doll that uses a light is registered on it, and a light goes with
 // the last doll registered on it.

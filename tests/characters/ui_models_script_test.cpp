@@ -238,6 +238,46 @@ TEST_F(UIModelScripts, ScreensClosedWithTheirModelsLeaveNothingBehind) {
   EXPECT_EQ(Uses("Monster_Wolf"), 0);
 }
 
+// A screen that made its own ShowUIModel and let go of it, loaded, still
+// loading or in its model's loaded callback: its models, cameras and lights
+// go with the instance's collection (a render-texture model before its
+// camera would stay for the run, and each round's side light would add to
+// the last), while the shared instance's model stays.
+TEST_F(UIModelScripts, AnInstanceTheScriptLetGoOfTakesItsModelsAndLightsWithIt) {
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    SHARED = ShowUIModel.GetInst():CreateUIModel(1, "Monster_Bear", 100, 0, 0, GameObject.Find("Panel_Bag").transform)
+  )"));
+  ASSERT_TRUE(Loaded(static_cast<int>(Num("SHARED"))));
+  for (int round = 0; round < 30; ++round) {
+    const int how = round % 3;  // 0 loaded, 1 still loading, 2 in the loaded callback
+    Image("Img_Round");
+    ASSERT_TRUE(Run(std::string("WHEN_LOADED = ") + (how == 2 ? "true" : "false") + R"(
+      MINE = ShowUIModel.New()
+      A = MINE:CreateUIModel(1, "Monster_Bear", 100, 0, 0, GameObject.Find("Panel_Bag").transform)
+      RT = MINE:CreateUIModelRT(2, "Monster_Wolf", true, 100, Vector3.New(0, 0, 5), Vector3.New(0, 180, 0), nil,
+                                64, 64, GameObject.Find("Img_Round"):GetComponent("RawImage"), true,
+                                function(go)
+                                  if WHEN_LOADED then MINE = nil; collectgarbage('collect'); collectgarbage('collect') end
+                                end)
+    )")) << round;
+    if (how != 1) Frames(5);
+    if (how == 2) EXPECT_EQ(LightsNamed("UIModelRTLight"), 0) << round;  // gone in the callback
+    ASSERT_TRUE(Run("MINE = nil; collectgarbage('collect'); collectgarbage('collect')")) << round;
+    ASSERT_TRUE(Run("GameObject.Destroy(GameObject.Find('Img_Round'))")) << round;
+    Frames(3);
+  }
+  EXPECT_EQ(LightsNamed("UILight_1"), 1);
+  EXPECT_EQ(LightsNamed("UIModelRTLight"), 0);
+  EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 0u);
+  EXPECT_EQ(Uses("Monster_Wolf"), 0);
+  EXPECT_EQ(Uses("Monster_Bear"), 1);
+  ASSERT_TRUE(Show().Doll(static_cast<int>(Num("SHARED"))));
+  EXPECT_TRUE(Show().Doll(static_cast<int>(Num("SHARED")))->ModelObj());
+  ASSERT_TRUE(Light(1));
+  EXPECT_EQ(Light(1)->m_UseCount, 1);
+}
+
 // A scene model that cast a projected shadow went back to its pool, and a
 // screen then showed the same model in the UI (the pool handed the same
 // object over). The scene taking its shadow casters away later leaves that
