@@ -119,6 +119,7 @@ void Net::Close() {
   sendSeq_ = 0;
   recvSeq_ = 0;
   connected_ = false;
+  staleInbound_ = 0;
 }
 
 void Net::Disconnect() {
@@ -127,6 +128,7 @@ void Net::Disconnect() {
 
 void Net::DropReceived() {
   if (tcpClient_) tcpClient_->DropReceived();
+  staleInbound_ = 0;
 }
 
 void Net::StartHeartBeat() {
@@ -167,6 +169,8 @@ void Net::Update() {
     std::size_t arrived = tcpClient_->QueuedPackets();
     while (arrived > 0 && tcpClient_ && tcpClient_->DequeuePacket(inbound_)) {
       --arrived;
+      const bool current = staleInbound_ == 0;
+      if (!current) --staleInbound_;
       if (heartBeat_) heartBeat_->OnRecvPacket();
       if (inbound_.size() < PacketHead::Length) {
         // No head: nothing to number or dispatch. Dropped, so that a burst
@@ -180,7 +184,7 @@ void Net::Update() {
         PacketHead head;
         head.ParseFromArray(inbound_);
         id = head._id;
-        HandlePacket(head, std::span<const std::uint8_t>(inbound_).subspan(PacketHead::Length));
+        HandlePacket(head, std::span<const std::uint8_t>(inbound_).subspan(PacketHead::Length), current);
       } catch (const std::exception& e) {
         // A failing handler: the packets behind it wait for the next frame.
         Debug::LogError("[消息处理]消息处理失败，消息ID = " + std::to_string(id) + "，长度 = " +
@@ -196,8 +200,10 @@ void Net::Update() {
   }
 }
 
-void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body) {
-  if (waitRestoreSeq_) {
+void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body, bool current) {
+  // The counter is restored by the first packet of the new connection (the
+  // answer to the re-verification), not by one the closed connection left.
+  if (waitRestoreSeq_ && current) {
     sendSeq_ = head._ack;
     waitRestoreSeq_ = false;
   }
@@ -268,6 +274,9 @@ engine::Routine Net::Connect() {
   // goes too, as a loss stops it: its pings must not go ahead of the token
   // login on the new connection, nor its time-out cut that connection.
   tcpClient_->Close();
+  // What that connection delivered and is not handled yet stays to be
+  // handled; once closed it adds nothing, so this counts all of it.
+  staleInbound_ = tcpClient_->QueuedPackets();
   if (connected_) {
     connected_ = false;
     CloseHeartBeat();

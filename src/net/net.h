@@ -113,7 +113,8 @@ class Net {
  private:
   // False when the client refused the bytes as too large for a frame.
   bool SendBytes(std::span<const std::uint8_t> bytes);
-  void HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body);
+  // current: the packet came on the connection made last (see staleInbound_).
+  void HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body, bool current);
   void CheckDisconnect();
 
   NetConfig config_;
@@ -126,6 +127,11 @@ class Net {
   std::uint64_t packetsReceived_ = 0;
   std::deque<std::shared_ptr<PacketData>> unackedPackets_;
   bool connected_ = false;
+  // Packets at the head of the client's inbound queue that came on a
+  // connection closed by a connect over it: they are handled as any, but
+  // their acknowledgements are older than what the server holds, so none of
+  // them restores the send counter.
+  std::size_t staleInbound_ = 0;
 
   struct Subscriber {
     int token;

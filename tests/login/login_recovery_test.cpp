@@ -612,6 +612,43 @@ TEST_F(LoginFlow, AReloginAskedForWhileConnectedTakesItsOwnCloseForNoLoss) {
   EXPECT_EQ(BoxText(), "<no box>");
 }
 
+// A re-login asked for while packets of the connection it closes still wait
+// for the session's update: they are handled as before, but their
+// acknowledgements are older than what the server holds, so the numbering
+// goes on from the re-verification's answer, not from them. Otherwise the
+// next request carries a number the server already has.
+TEST_F(LoginFlow, AReloginOverWaitingPacketsNumbersFromTheServersAnswer) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  ASSERT_TRUE(PumpLoginEnd());
+  net::Net& n = net::Net::Instance();
+  ASSERT_TRUE(n.Connected());
+  ASSERT_TRUE(Pump([&] { return n.UnackedCount() == 0; }));
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  // The server's notice waits in the client, its acknowledgement naming the
+  // last request the server then had; the script's call after it reaches the
+  // server before the re-login is asked for, all in one frame.
+  Packet::ServerTimeSync sync;
+  sync.set_time(5000);
+  ASSERT_TRUE(server.Push(Packet::SERVERTIME_SYNC, sync));
+  ASSERT_TRUE(nettest::PollUntil([&] { return n.tcpClient()->QueuedPackets() == 1; }));
+  const std::size_t calls = Got(Packet::SCRIPTCALL_NTF).size();
+  ASSERT_TRUE(lua->state()->DoString("ClientFramework.LuaHelper.GetMe():CallServerScript('one')", "flow_test"));
+  ASSERT_TRUE(nettest::PollUntil([&] { return Got(Packet::SCRIPTCALL_NTF).size() == calls + 1; }));
+  const std::uint16_t held = Got(Packet::SCRIPTCALL_NTF).back().seq;
+  ASSERT_TRUE(lua->state()->DoString("LoginManager.Instance:Relogin()", "flow_test"));
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+  ASSERT_TRUE(HasLine("游戏服务器重新验证成功"));
+  EXPECT_EQ(n.sendSeq(), held);
+  EXPECT_EQ(n.UnackedCount(), 0u);
+  ASSERT_TRUE(lua->state()->DoString("ClientFramework.LuaHelper.GetMe():CallServerScript('two')", "flow_test"));
+  ASSERT_TRUE(Pump([&] { return Got(Packet::SCRIPTCALL_NTF).size() == calls + 2; }));
+  const auto next = Got(Packet::SCRIPTCALL_NTF).back();
+  EXPECT_EQ(next.seq, static_cast<std::uint16_t>(held + 1));
+  EXPECT_FALSE(next.repeated);
+}
+
 // The server drops the connection on a packet after the login and again on
 // the resend after the reconnection's token login: the second loss costs
 // one more attempt and makes the next connection, and the session goes on
