@@ -248,15 +248,17 @@ void Net::CheckDisconnect() {
 // --- connection routines -------------------------------------------------
 
 namespace {
-// Splits "host:port" at its last colon; the port is 0 to 65535 in decimal.
+// Splits "host:port" at its last colon; the port is 1 to 65535 in decimal.
+// The host may not be empty: a lookup of no name gives this device's own
+// addresses, so ":port" would connect to the device itself.
 bool SplitAddress(const std::string& entry, std::string& host, int& port) {
   const auto colon = entry.rfind(':');
-  if (colon == std::string::npos || colon + 1 >= entry.size()) return false;
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= entry.size()) return false;
   const std::string digits = entry.substr(colon + 1);
   if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   port = std::stoi(digits);
-  if (port > 65535) return false;
+  if (port < 1 || port > 65535) return false;
   host = entry.substr(0, colon);
   return true;
 }

@@ -477,4 +477,24 @@ TEST_F(NetTest, OpenTriesShuffledEntriesUntilOneConnects) {
   EXPECT_TRUE(session->Connected());  // not touched
 }
 
+// An entry that names no host before its port, or port 0 (a server list
+// written wrongly), is skipped with its error like any malformed entry, as
+// the game server's step skips it: taken as it reads, the name lookup of no
+// name makes it the device itself, and port 0 costs every attempt's delay.
+TEST_F(NetTest, OpenSkipsAnEntryWithoutAHostOrAPort) {
+  for (const std::string entry : {":" + std::to_string(server.port()), std::string("127.0.0.1:0")}) {
+    SCOPED_TRACE(entry);
+    session->Close();
+    std::vector<std::string> list{entry};
+    const int accepted = server.AcceptedConnections();
+    log.Clear();
+    auto r = session->Open(list);
+    ASSERT_TRUE(nettest::RunRoutine(std::move(r), [&] { clock.Advance(0.25); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(session->Connected());
+    EXPECT_EQ(server.AcceptedConnections(), accepted);
+    EXPECT_TRUE(log.Contains("Server address \"" + entry + "\" is not host:port; skipped"));
+    EXPECT_FALSE(log.Contains("次尝试连接..."));
+  }
+}
+
 }  // namespace
