@@ -294,6 +294,12 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
     link->handle->done_.store(true);
   };
   auto connected = [link](const asio::error_code& e) {
+    // Closed meanwhile: the close has shut the socket, and nothing is left
+    // to report.
+    if (link->closing.load()) {
+      link->handle->done_.store(true);
+      return;
+    }
     if (e) {
       if (!link->closing.load()) Debug::Log("Connect failed: " + e.message());
       link->handle->done_.store(true);
@@ -324,6 +330,10 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
   };
   // Connects to the endpoints in order; on the I/O thread.
   auto connectTo = [link, fail, connected](const auto& endpoints) {
+    // A lookup that ended after the close (the close's cancel comes too late
+    // for a lookup already under way) connects nothing: a socket opened now
+    // would stay connected to the server, owned by no one.
+    if (link->closing.load()) return fail(std::string());
     asio::error_code ec;
     if (endpoints.begin() == endpoints.end()) return fail(asio::error_code(asio::error::host_not_found).message());
     link->socket.open(endpoints.begin()->endpoint().protocol(), ec);

@@ -512,3 +512,30 @@ TEST(TcpClientCloseTest, APeerThatNeverReadsCannotHoldTheCloseUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A connect to a name closed while the name is being looked up: the lookup
+// that ends after the close connects nothing, so no connection is left open
+// to the server, however the close and the lookup fall.
+TEST(TcpClientCloseTest, ACloseDuringTheNameLookupLeavesNoConnectionOpen) {
+  devtools::GameServer server{nettest::QuietServer()};
+  ASSERT_TRUE(server.Start());
+  {
+    net::TcpClient warm("localhost", server.port(), true);  // the I/O thread and the lookups' own
+    ASSERT_TRUE(warm.Connect());
+  }
+  ASSERT_TRUE(server.WaitForOpenConnections(0));
+  for (int i = 0; i < 200; ++i) {
+    net::TcpClient client("localhost", server.port(), true);
+    ASSERT_NE(client.ConnectAsync(), nullptr);
+    client.Close();
+    EXPECT_FALSE(client.Connected());
+  }
+  // Give a late connect time to land, then count what stayed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(server.WaitForOpenConnections(0, std::chrono::seconds(1)))
+      << server.OpenConnections() << " open of " << server.AcceptedConnections() << " accepted";
+}
+
+}  // namespace
