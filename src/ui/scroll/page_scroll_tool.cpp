@@ -48,6 +48,7 @@ void PageScrollTool::InitPages(std::int32_t count) {
   const std::uint64_t build = ++pagesBuilt_;
   BuildPageRanges(count);
   pageCount_ = count;
+  ReaimGlide();
   engine::Transform* parent = bottomParent.get(this);
   if (parent) {
     util::FriendChatTools::DeleteAllChilds(parent->gameObject());
@@ -88,6 +89,26 @@ void PageScrollTool::BuildPageRanges(std::int32_t count) {
     pagePositions_.push_back(p);
     pageRanges_.push_back(band);
   }
+}
+
+void PageScrollTool::ReaimGlide() {
+  if (!isMoving_ || pagePositions_.empty()) return;
+  for (const float p : pagePositions_)
+    if (p == targetPos_) return;
+  // The glide aimed at a page of the old pages that the new ones do not
+  // have: it goes on to the page whose band holds where the view stands,
+  // as a release there would, or to the nearest page past the ends.
+  const engine::Scrollbar* bar = scrollbar_.get();
+  const float v = bar ? bar->value() : targetPos_;
+  float best = pagePositions_.front();
+  for (std::size_t i = 0; i < pageRanges_.size(); ++i) {
+    if (pageRanges_[i].minValue < v && v <= pageRanges_[i].maxValue) {
+      targetPos_ = pagePositions_[i];
+      return;
+    }
+    if (std::fabs(pagePositions_[i] - v) < std::fabs(best - v)) best = pagePositions_[i];
+  }
+  targetPos_ = best;
 }
 
 void PageScrollTool::ShowBottomItems(std::int32_t page) {

@@ -33,6 +33,8 @@ class PageScrollTool : public engine::Behaviour {
   // markers ever shows. A count past it is brought to it, with an error line.
   static constexpr std::int32_t kMaxPages = 1000;
 
+  // Builds the pages and their markers anew and shows page 0; the content
+  // stays where it is. A glide under way goes on, to a page of the new pages.
   void InitPages(std::int32_t count);
   // The next page (forward), when there is one.
   void OnLeftClick();
@@ -62,6 +64,8 @@ class PageScrollTool : public engine::Behaviour {
   void ShowBottomItems(std::int32_t page);
   void FindTargetPage();
   void StartGlide();
+  // A glide under way when the pages are built anew ends on a page of the new pages.
+  void ReaimGlide();
   void Unhook();
 
   engine::Ref<ReScrollRect> scroller_;

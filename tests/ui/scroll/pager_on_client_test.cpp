@@ -214,3 +214,58 @@ TEST_F(PagerOnClient, AnArrowFromACurrentPageAtTheIntsEndDoesNothing) {
 }
 
 }  // namespace
+
+// A pager whose script builds its pages anew while the view glides after a
+// release (the page count came in meanwhile). The glide ends on a page of
+// the new pages: the one whose band holds where the view stands, the same
+// rule as a release's; and the markers and the arrows go from that page.
+// The glide went on towards the old page's place, which no page of the new
+// count has, and the view came to rest between two pages while the pager
+// counted it on page 0.
+TEST_F(PagerOnClient, PagesBuiltAnewDuringAGlideEndItOnAPageOfTheNewPages) {
+  struct Row {
+    const char* what;
+    float drag;    // the finger's move up, in the list's units (the bar's 1 is the top)
+    int before;    // pages when the finger lifts
+    int after;     // pages built during the glide
+    float rest;    // the bar's value it rests at
+    int page;      // the page counted current
+  } rows[] = {
+      {"five pages built as three, lifted in the fourth page's band", 150.0f, 5, 3, 0.5f, 1},
+      {"five pages built as two, lifted in the fourth page's band", 150.0f, 5, 2, 1.0f, 1},
+      {"five pages built as three, lifted in the middle page's band", 230.0f, 5, 3, 0.5f, 1},
+      {"three pages built as five, lifted in the middle page's band", 220.0f, 3, 5, 0.5f, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(R"(
+      require("probe_bindings")
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Pages"
+      probe:GetComponent("UIWarpContent"):Init(30)
+      pager = probe:AddComponent("PageScrollTool")
+      pager:InitPages()" + std::to_string(r.before) + ")"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_Pages");
+    ASSERT_NE(go, nullptr);
+    auto* pager = go->GetComponent<ui::PageScrollTool>();
+    ASSERT_NE(pager, nullptr);
+    engine::Scrollbar* bar = go->GetComponent<engine::ScrollRect>()->verticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    Drag(go, {0.0f, r.drag});
+    Step();
+    ASSERT_TRUE(pager->isMoving()) << "the release began a glide";
+    ASSERT_TRUE(Run("pager:InitPages(" + std::to_string(r.after) + ")"));
+    for (int frames = 0; frames < 300 && pager->isMoving(); ++frames) Step();
+    EXPECT_FALSE(pager->isMoving()) << "the glide ends";
+    EXPECT_EQ(bar->value(), r.rest) << "on a page of the new pages exactly";
+    EXPECT_EQ(pager->currentPage(), r.page);
+    // The arrows step from there.
+    ASSERT_TRUE(Run("pager:OnRightClick()"));
+    for (int frames = 0; frames < 300 && pager->isMoving(); ++frames) Step();
+    EXPECT_EQ(pager->currentPage(), r.page - 1) << "the previous page of the new pages";
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, pager = nil, nil"));
+    Step();
+  }
+}
