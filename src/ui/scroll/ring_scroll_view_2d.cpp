@@ -317,7 +317,14 @@ Vector2 RingScrollView2D::PointerPosition() {
   return Vector2(engine::Input::mousePosition());
 }
 
-void RingScrollView2D::OnScrollPress() { pressPos_ = PointerPosition(); }
+Vector2 RingScrollView2D::SwipePosition() const {
+  // The finger whose drag the scroll view reports: another finger resting
+  // on the screen meanwhile says nothing of the swipe.
+  if (const ReScrollRect* sr = scrollRect.get(this)) return sr->dragPosition();
+  return PointerPosition();
+}
+
+void RingScrollView2D::OnScrollPress() { pressPos_ = SwipePosition(); }
 
 void RingScrollView2D::OnScrollRelease() {
   // A ring that is hidden steps nothing: a swipe cut off by the hide ends
@@ -326,7 +333,7 @@ void RingScrollView2D::OnScrollRelease() {
     pressPos_ = releasePos_ = Vector2(0.0f);
     return;
   }
-  releasePos_ = PointerPosition();
+  releasePos_ = SwipePosition();
   if (pressPos_ != Vector2(0.0f) && releasePos_ != Vector2(0.0f)) {
     if (m_dirType == ScrollDirType::Vertical) {
       const float dy = releasePos_.y - pressPos_.y;

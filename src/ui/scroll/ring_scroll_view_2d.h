@@ -91,6 +91,8 @@ class RingScrollView2D : public engine::Behaviour {
   void BindScrollRect();
   void Fill(engine::GameObject* go, std::int32_t index);
   static engine::Vector2 PointerPosition();
+  // Where the swiping pointer stands, on the screen.
+  engine::Vector2 SwipePosition() const;
 
   std::vector<ScrollItem> allItems_;
   std::vector<std::int32_t> viewItems_;  // ids of the shown items by view position

@@ -39,6 +39,7 @@ void ReScrollRect::OnEndDrag(engine::PointerEventData& e) {
     endTold_ = false;
     return;
   }
+  dragAt_.position = e.position;
   Report(this, OnPointerUp, OnPointerUpWithParam, e);
 }
 

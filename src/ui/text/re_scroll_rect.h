@@ -70,6 +70,11 @@ class ReScrollRect : public engine::ScrollRect, public engine::IPointerExitHandl
   // later (the view shown again before the lift) is not told again.
   void OnDisable() override;
 
+  // Where the pointer of the drag under way (or of the last drag) stands on
+  // the screen: at its begin, after each movement and at its end, as the
+  // slots are told.
+  engine::Vector2 dragPosition() const { return dragAt_.position; }
+
   // Registers the component kind for templates (idempotent).
   static void Register();
 

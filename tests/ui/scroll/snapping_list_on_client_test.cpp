@@ -396,4 +396,55 @@ TEST_F(SnappingListOnClient, AFillThatStepsOrRebuildsTheRingAsItIsBuiltLeavesItW
   }
 }
 
+// A ring swiped by a second finger while a first one rests on the panel
+// beside it (a thumb left on the screen): the swipe is read from the finger
+// that swipes, and steps the ring its way, once. It was read from the first
+// finger, which had not moved: the swipe stepped nothing.
+TEST_F(SnappingListOnClient, ASwipeIsReadFromTheFingerThatSwipes) {
+  struct Row {
+    const char* what;
+    float by;       // the swiping finger's move up, in the ring's units
+    int entering;   // the entry that the step brings in
+    bool thumb;     // a first finger rests on the panel meanwhile
+  } rows[] = {
+      {"an upward swipe steps forward", 120.0f, 3, true},
+      {"a downward swipe steps back", -120.0f, 7, true},
+      {"an upward swipe, no finger resting", 120.0f, 3, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    items.clear();
+    RingScrollView2D* list = MakeSwiped(5);
+    ASSERT_TRUE(Run("entered = {} ring.onInitializeItemLua = function(go, i) entered[#entered + 1] = i end "
+                    "ring:InitItems(8) entered = {}"));
+    Step();
+    GameObject* ring = GameObject::Find("Probe_Ring");
+    GameObject* panel = GameObject::Find("Probe_Panel");
+    ASSERT_NE(ring, nullptr);
+    const Vector2 thumb = ScreenOf(panel, {-350.0f, -350.0f});
+    if (r.thumb) engine::Input::InjectTouch(0, engine::TouchPhase::Began, thumb);
+    Step();
+    const Vector2 at = ScreenOf(ring);
+    const Vector2 by = ScreenOf(ring, {0.0f, r.by}) - at;
+    engine::Input::InjectTouch(1, engine::TouchPhase::Began, at);
+    Step();
+    for (int i = 1; i <= 6; ++i) {
+      engine::Input::InjectTouch(1, engine::TouchPhase::Moved, at + by * (static_cast<float>(i) / 6.0f));
+      Step();
+    }
+    engine::Input::InjectTouch(1, engine::TouchPhase::Ended, at + by);
+    Step();
+    ASSERT_TRUE(Run("count = #entered first = entered[1] or -1"));
+    EXPECT_EQ(Number("count"), 1) << "one step";
+    EXPECT_EQ(Number("first"), r.entering);
+    if (r.thumb) engine::Input::InjectTouch(0, engine::TouchPhase::Ended, thumb);
+    Step(30);
+    ASSERT_TRUE(Run("count = #entered"));
+    EXPECT_EQ(Number("count"), 1) << "the resting finger's lift steps nothing";
+    ExpectWhole(list);
+    GameObject::Destroy(panel);
+    Step();
+  }
+}
+
 }  // namespace
