@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lua/stack.h"
+#include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/objects/transform.h"
@@ -297,6 +298,18 @@ void RingScrollView2D::SkipEmptyIndex() {
 engine::Routine RingScrollView2D::StepAfterFrame() {
   co_await engine::EndOfFrame{};
   BeginStep(moveType_);
+}
+
+void RingScrollView2D::OnButtonClicked(std::int32_t direction) {
+  // A direction of no step would be taken for a step back that no filter
+  // holds, bringing in entry 0 whatever stands beside the shown entries.
+  if (direction != static_cast<std::int32_t>(ViewMoveType::Positive) &&
+      direction != static_cast<std::int32_t>(ViewMoveType::Negative)) {
+    engine::Debug::LogError("[RingScrollView2D] " + gameObject()->name() + ": no step direction " +
+                            std::to_string(direction) + " (1 forward, 2 back)");
+    return;
+  }
+  BeginStep(static_cast<ViewMoveType>(direction));
 }
 
 void RingScrollView2D::OnItemClicked(const std::string& name) {

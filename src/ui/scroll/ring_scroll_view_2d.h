@@ -53,7 +53,8 @@ class RingScrollView2D : public engine::Behaviour {
   // the number of data entries. A move under way ends first, on the old ring.
   void InitItems(std::int32_t count);
   void SetSelf(lua::LuaTable t) { selfTable_ = std::move(t); }
-  void OnButtonClicked(std::int32_t direction) { BeginStep(static_cast<ViewMoveType>(direction)); }
+  // One step forward (1) or back (2); another direction is refused with an error line.
+  void OnButtonClicked(std::int32_t direction);
   void OnItemClicked(const std::string& name);
   bool GetMoveFlag() const { return isMoving_; }
 

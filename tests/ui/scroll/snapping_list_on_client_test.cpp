@@ -447,4 +447,37 @@ TEST_F(SnappingListOnClient, ASwipeIsReadFromTheFingerThatSwipes) {
   }
 }
 
+// A step asked with a direction the list does not know (a carousel's turn
+// direction passed to it, a sum gone wrong): refused with an error line,
+// whether or not steps back are filtered, and the list stands as it was and
+// steps on. It was taken for a step back that no filter held and that
+// brought in entry 0 whatever stood beside the shown entries.
+TEST_F(SnappingListOnClient, AStepInADirectionTheListDoesNotKnowIsRefused) {
+  struct Row {
+    const char* direction;
+    bool filtered;  // steps back refused
+  } rows[] = {{"0", false}, {"3", false}, {"-1", false}, {"0", true}, {"2147483647", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.direction) + (r.filtered ? ", steps back filtered" : ""));
+    items.clear();
+    RingScrollView2D* list = Make(5);
+    ASSERT_TRUE(Run(std::string("ring.shouldFilter = ") + (r.filtered ? "true" : "false") +
+                    " ring:InitItems(8) fills = 0"));
+    Step();
+    const std::vector<GameObject*> before = list->viewObjects();
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string("ring:OnButtonClicked(") + r.direction + ")"));
+    EXPECT_FALSE(list->GetMoveFlag()) << "no step";
+    EXPECT_EQ(Number("fills"), 0) << "no entry brought in";
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[RingScrollView2D] Probe_Ring: no step direction ") +
+                                                         r.direction + " (1 forward, 2 back)"));
+    Step(30);
+    EXPECT_EQ(list->viewObjects(), before) << "the list stands as it was";
+    ExpectWhole(list);
+    ASSERT_TRUE(Run("ring.shouldFilter = false"));
+    StepOnWholeThenRemove(list);
+  }
+}
+
 }  // namespace
