@@ -314,6 +314,14 @@ void RingScrollView2D::OnButtonClicked(std::int32_t direction) {
 
 void RingScrollView2D::OnItemClicked(const std::string& name) {
   if (isMoving_) return;
+  // No item can be brought to a selected position past the shown items: the
+  // steps to it would run on for as far as it lies (up to the int's reach).
+  const auto shown = static_cast<std::int32_t>(viewItems_.size());
+  if (shown > 0 && (selectIndex < 0 || selectIndex >= shown)) {
+    engine::Debug::LogError("[RingScrollView2D] " + gameObject()->name() + ": no selected position " +
+                            std::to_string(selectIndex) + " among the " + std::to_string(shown) + " shown items");
+    return;
+  }
   for (std::int32_t k = 0; k < static_cast<std::int32_t>(viewItems_.size()); ++k) {
     const ScrollItem& item = allItems_[static_cast<std::size_t>(viewItems_[static_cast<std::size_t>(k)])];
     if (!item.mine || item.mine->name() != name || k == selectIndex) continue;

@@ -480,4 +480,42 @@ TEST_F(SnappingListOnClient, AStepInADirectionTheListDoesNotKnowIsRefused) {
   }
 }
 
+// A click on an item while the selected position a script set lies past
+// the shown items (a data index taken for a position): no item can be
+// brought there, so the click is refused with an error line and the list
+// stands. It was brought by as many steps as the position lay away, up to
+// 2^31 - 1 steps that turned the list on and on and never told a selection,
+// and a position at the int's low end overflowed the count of steps.
+TEST_F(SnappingListOnClient, AClickWithTheSelectedPositionPastTheShownItemsIsRefused) {
+  struct Row {
+    const char* select;
+    const char* item;  // I3, I2, I1 stand at view positions 0, 1, 2
+  } rows[] = {{"3", "I3"}, {"-1", "I1"}, {"2147483647", "I3"}, {"-2147483648", "I1"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string("selected position ") + r.select + ", a click on " + r.item);
+    items.clear();
+    RingScrollView2D* list = Make(5);
+    ASSERT_TRUE(Run("ring:InitItems(8) fills = 0"));
+    Step();
+    const std::vector<GameObject*> before = list->viewObjects();
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string("ring.selectIndex = ") + r.select + " ring:OnItemClicked('" + r.item + "')"));
+    EXPECT_FALSE(list->GetMoveFlag()) << "no step";
+    Step(60);
+    EXPECT_FALSE(list->GetMoveFlag());
+    EXPECT_EQ(Number("fills"), 0) << "no entry brought in";
+    EXPECT_EQ(list->viewObjects(), before) << "the list stands as it was";
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[RingScrollView2D] Probe_Ring: no selected position ") +
+                                                         r.select + " among the 3 shown items"));
+    ExpectWhole(list);
+    // From a selected position among them the clicks go on.
+    ASSERT_TRUE(Run("ring.selectIndex = 0 ring:OnItemClicked('I2')"));
+    Step(30);
+    EXPECT_EQ(list->viewObjects().front(), before[1]) << "the clicked item at the selected position";
+    ExpectWhole(list);
+    StepOnWholeThenRemove(list);
+  }
+}
+
 }  // namespace
