@@ -5,6 +5,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "sdk/sdk_manager.h"
+#include "util/strings.h"
 
 namespace sdk {
 namespace {
@@ -22,6 +23,13 @@ void HideSessions(VaskBaseData::Map& v) {
   } else if (v.is_array()) {
     for (auto& e : v) HideSessions(e);
   }
+}
+
+// A sign-in's record names the account it signed in: its user id and its
+// session are there and not white space alone.
+bool NamesAnAccount(const VaskBaseData& data) {
+  return !util::Trim(data.GetData(VaskSDKMgr::AttrName::USER_ID)).empty() &&
+         !util::Trim(data.GetData(VaskSDKMgr::AttrName::SESSION_ID)).empty();
 }
 
 // A callback's text as its log line writes it: unchanged, but for the value
@@ -148,6 +156,14 @@ void VaskSDKMgr::OnVaskSDKEvent(VaskEventType type, const std::string& text) {
       }
       break;
     case VaskEventType::Login:
+      if (success && !NamesAnAccount(data)) {
+        // Entering with it would log in as nobody: the sign-in it answers
+        // failed, and the player may sign in again.
+        engine::Debug::LogError(
+            "[SDK] a sign-in that names no account (an empty user_id or session_id) is taken as failed");
+        m.InvokeLoginFailCallback();
+        break;
+      }
       if (success) {
         SDKManager::loginSDKCBInfo = BuildLoginInfo(data);
         m.RunLoginCallback();

@@ -829,6 +829,43 @@ TEST_F(LoginScreen, AnSdkAnswerAfterTheScreenClosedIsDropped) {
   EXPECT_TRUE(log.Contains("the sign-in's success came after its owner is gone: dropped"));
 }
 
+// The platform told a successful sign-in that names no account: such an
+// answer is no sign-in. The screen shows its sign-in button again, nothing
+// is kept to enter with, and a sound sign-in after it enters as before.
+TEST_F(LoginScreen, ASignInThatNamesNoAccountIsAFailedSignIn) {
+  const char* rows[] = {
+      R"({"result_code":100,"user_id":"","session_id":"tok-1"})",
+      R"({"result_code":100,"session_id":"tok-1"})",
+      R"({"result_code":100,"user_id":"u-1","session_id":""})",
+      R"({"result_code":100,"user_id":"u-1"})",
+      R"({"result_code":100,"user_id":" \t ","session_id":"tok-1"})",
+      R"({"result_code":100,"user_id":null,"session_id":"tok-1"})",
+  };
+  for (const char* text : rows) {
+    SCOPED_TRACE(text);
+    UI_Login_Panel_Update* p = Reboot(Servers(3));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(SeenNow(), (Seen{false, false, false, true, false, false, false}));
+    engine::LogCapture log;
+    sdk::NativeSdkStandIn::Send("NotifyLogin", text);
+    Step();
+    EXPECT_EQ(p->m_LoginState, State::SDKLOGIN);
+    EXPECT_TRUE(UI_Login_Panel_Update::s_SDKLoginFailed);
+    EXPECT_EQ(SeenNow(), (Seen{false, false, false, true, true, false, false}));
+    EXPECT_FALSE(sdk::SDKManager::loginSDKCBInfo.has_value());
+    EXPECT_TRUE(log.Contains("[SDK] a sign-in that names no account (an empty user_id or session_id) is taken as failed"));
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("tok-1"), std::string::npos) << l.text;
+    // The player tries again and the platform names the account this time.
+    ASSERT_TRUE(Tap(p->Button_Sdk_Login.get(p)->gameObject()));
+    SdkSignsIn("sdk-ticket-again");
+    EXPECT_EQ(p->m_LoginState, State::INITIAL);
+    ASSERT_TRUE(TapPath("Node_SwitchServer/Button_ServerLogin"));
+    EXPECT_EQ(login::LoginManager::Instance()->Password(),
+              std::optional<std::string>(
+                  R"({"id":"sdk-ticket-again","token":"sdk-ticket-again","data":"","version":""})"));
+  }
+}
+
 // ---- notice and cache ----------------------------------------------------------------
 
 TEST_F(LoginScreen, WithoutALoginNoticeTheButtonIsGreyAndAsksTheScriptsForTheirHint) {
