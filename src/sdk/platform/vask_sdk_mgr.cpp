@@ -139,8 +139,22 @@ void VaskSDKMgr::OnVaskSDKEvent(VaskEventType type, const std::string& text) {
   engine::Debug::Log(line);
 
   VaskBaseData data;
-  data.StringToData(text);
-  const std::int32_t code = data.GetInt(AttrName::RESULT_CODE);
+  std::int32_t code = 0;
+  try {
+    data.StringToData(text);
+    code = data.GetInt(AttrName::RESULT_CODE);
+  } catch (const std::exception&) {
+    // The native side has answered, though not so that it reads: a sign-in
+    // waiting on this answer is over, failed, or it would wait for good
+    // with its sign-in button hidden. The error goes on to the receiver.
+    if (type == VaskEventType::Login) {
+      SDKManager::Instance().InvokeLoginFailCallback();
+    } else if (type == VaskEventType::Init && SDKManager::isInitRetry) {
+      SDKManager::isInitRetry = false;
+      SDKManager::Instance().InvokeLoginFailCallback();
+    }
+    throw;
+  }
   if (!name) return;
   const bool success = code == ResultCode::SUCCESS;
   SDKManager& m = SDKManager::Instance();
@@ -205,7 +219,8 @@ bool SDKEventController::ReceiveMessage(std::string_view method, const engine::M
   if (!type || !message) return false;
   const std::string text(*message);
   // A callback that does not decode is the native side's fault: it is
-  // reported here and changes nothing.
+  // reported here and not applied (a sign-in waiting on it has been told it
+  // failed).
   try {
     VaskSDKMgr::Inst().OnVaskSDKEvent(*type, text);
   } catch (const std::exception& e) {

@@ -142,8 +142,9 @@ class VaskSDKMgr {
   // ---- callbacks ----
   // One native callback: logs it (a sign-in's text, which carries the
   // session token, is left out), decodes it and applies it to the SDK
-  // manager. A text that does not decode changes nothing (the error reaches
-  // the caller).
+  // manager. A text that does not decode is not applied (the error reaches
+  // the caller), but it ends a sign-in that waited on it as failed; so does
+  // a successful sign-in that names no account.
   void OnVaskSDKEvent(VaskEventType type, const std::string& text);
   // The event type of a receiver method name ("NotifyLogin"); none for another.
   static std::optional<VaskEventType> EventOfMethod(std::string_view method);

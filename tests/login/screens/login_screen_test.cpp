@@ -866,6 +866,36 @@ TEST_F(LoginScreen, ASignInThatNamesNoAccountIsAFailedSignIn) {
   }
 }
 
+// The platform answered the sign-in with a text that does not read: the
+// sign-in it answered is over, and the screen shows its sign-in button again
+// instead of waiting for good with the button hidden.
+TEST_F(LoginScreen, ASignInAnswerThatDoesNotReadIsAFailedSignIn) {
+  const std::string rows[] = {
+      R"({"result_code":100,"user_id":"u-1","session_id":"tok-1")",
+      "{\"result_code\":100,\"user_id\":\"u-\xff\xfe\",\"session_id\":\"tok-1\"}",
+      R"({"result_code":"yes","user_id":"u-1","session_id":"tok-1"})",
+      R"([100,"u-1","tok-1"])",
+  };
+  for (const std::string& text : rows) {
+    SCOPED_TRACE(text);
+    UI_Login_Panel_Update* p = Reboot(Servers(3));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(SeenNow(), (Seen{false, false, false, true, false, false, false}));
+    engine::LogCapture log;
+    sdk::NativeSdkStandIn::Send("NotifyLogin", text);
+    Step();
+    EXPECT_TRUE(log.Contains("[SDK] NotifyLogin was not applied: unreadable"));
+    EXPECT_EQ(p->m_LoginState, State::SDKLOGIN);
+    EXPECT_TRUE(UI_Login_Panel_Update::s_SDKLoginFailed);
+    EXPECT_EQ(SeenNow(), (Seen{false, false, false, true, true, false, false}));
+    EXPECT_FALSE(sdk::SDKManager::loginSDKCBInfo.has_value());
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("tok-1"), std::string::npos) << l.text;
+    ASSERT_TRUE(Tap(p->Button_Sdk_Login.get(p)->gameObject()));
+    SdkSignsIn("sdk-ticket-again");
+    EXPECT_EQ(p->m_LoginState, State::INITIAL);
+  }
+}
+
 // ---- notice and cache ----------------------------------------------------------------
 
 TEST_F(LoginScreen, WithoutALoginNoticeTheButtonIsGreyAndAsksTheScriptsForTheirHint) {

@@ -108,6 +108,44 @@ TEST_F(Bridge, AFailedInitialisationWhileALoginWaitsFailsTheLogin) {
   EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"InitSDK"});
 }
 
+// The answer to the initialisation a sign-in waits on does not read: that
+// sign-in has failed (its listener hears it once), and the next one asks the
+// initialisation again and goes through.
+TEST_F(Bridge, AnInitialisationAnswerThatDoesNotReadWhileALoginWaitsFailsTheLogin) {
+  const std::string rows[] = {
+      R"({"result_code":100,"app_id":"a1")",
+      R"({"result_code":"done"})",
+      "null",
+      "{\"result_code\":100,\"app_id\":\"\xc3\"}",
+  };
+  for (const std::string& text : rows) {
+    SCOPED_TRACE(text);
+    engine::ResetWorld();
+    SDKManager::Instance();
+    NativeSdkStandIn::AutoAnswer = false;
+    int failed = 0, done = 0;
+    M().SetLoginFailedListener([&] { ++failed; });
+    M().Login([&] { ++done; });
+    ASSERT_TRUE(SDKManager::isInitRetry);
+    engine::LogCapture log;
+    Send("NotifyInitFinish", text);
+    Frame();
+    EXPECT_TRUE(log.Contains("NotifyInitFinish was not applied"));
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(SDKManager::isInitRetry);
+    EXPECT_FALSE(SDKManager::isInitSucc);
+    Send("NotifyInitFinish", R"({"result_code":100})");
+    Frame();
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), Lines{"InitSDK"});
+    M().Login(nullptr);
+    Send("NotifyLogin", R"({"result_code":100,"user_id":"u-1","session_id":"s-1"})");
+    Frame();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(NativeSdkStandIn::ActivityCalls(), (Lines{"InitSDK", "Login", "GetChannel", "GetVersion"}));
+  }
+}
+
 TEST_F(Bridge, SignOutsRelogins) {
   struct Row {
     const char* method;
