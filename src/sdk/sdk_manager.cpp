@@ -377,6 +377,13 @@ void SDKManager::PayItemAs(Build build, const std::string& json, lua::LuaFunctio
     d.SetData(AttrName::ITEM_NAME, type == 1 ? countText + name : name);
     d.SetData(AttrName::VIP_LEVEL, std::to_string(Value(kVipValueId)));
     bill = Member(map, "cp_order");
+    if (util::Trim(bill).empty()) {
+      // Paid, it could be credited to no order of the game; and its results,
+      // which carry no bill number, belong to the open reduced request.
+      Debug::LogError("[SDK] the pay request of item " + Member(map, "id") +
+                      " is refused: it names no order (\"cp_order\" is empty)");
+      return;
+    }
     const std::string callback = PayCallbackUrl(build);
     if (const std::string why = CallbackRefusal(callback); !why.empty()) {
       Debug::LogError("[SDK] the pay request of bill " + bill + " is refused: " + why);

@@ -141,8 +141,9 @@ class SDKManager {
   // Starts a script payment: the JSON request becomes a pay record sent with
   // "PayItem"; its results call fn with 0 (paid), 2 (cancelled) or 1. A
   // request that does not parse (std::exception to the caller), or an item
-  // without a readable price of zero or more or without an https pay
-  // callback address (logged), sends nothing and keeps the earlier callbacks.
+  // without a readable price of zero or more, without the game's order
+  // ("cp_order", not empty) or without an https pay callback address
+  // (logged), sends nothing and keeps the earlier callbacks.
   void PayItem(const std::string& json, lua::LuaFunction fn) { PayItemAs(kBuild, json, std::move(fn)); }
   void Pay(const std::string& json, lua::LuaFunction fn) { PayItem(json, std::move(fn)); }
   // PayItem as the given build makes its record (the tests check both).

@@ -462,6 +462,31 @@ TEST_F(ScriptPay, AReducedPayTypeHearsTheResultsWithoutABillNumber) {
   EXPECT_EQ(M().OpenPayRequests(), 0u);
 }
 
+// An item payment names the game's order it pays for: one whose "cp_order"
+// is empty or white space alone could never be credited to its order, and
+// would take the place of an open reduced request (which has no bill
+// number) and be handed that request's result. It is refused with a line
+// that says why, nothing reaches the SDK and the open request keeps its
+// callback.
+TEST_F(ScriptPay, AnItemThatNamesNoOrderIsRefusedAndTheOpenRequestKeepsItsResult) {
+  ASSERT_TRUE(lua.DoString("pay([[{\"pay_type\":\"4\"}]], 'R')"));
+  NativeSdkStandIn::ClearCalls();
+  for (const char* order : {"", "  ", "\\t"}) {
+    SCOPED_TRACE(std::string("cp_order '") + order + "'");
+    std::string item = kItem;
+    item.replace(item.find("order-1"), 7, order);
+    engine::LogCapture log;
+    ASSERT_TRUE(lua.DoString("pay([[" + item + "]], 'E')"));
+    EXPECT_TRUE(log.Contains("[SDK] the pay request of item i7 is refused: it names no order (\"cp_order\" is empty)"));
+    EXPECT_TRUE(NativeSdkStandIn::ActivityCalls().empty());
+  }
+  EXPECT_EQ(M().OpenPayRequests(), 1u);
+  NativeSdkStandIn::SendPayResult(100);
+  Frame();
+  EXPECT_EQ(Got(), "R=0");
+  EXPECT_EQ(M().OpenPayRequests(), 0u);
+}
+
 TEST_F(ScriptPay, ARequestThatNeverHearsBackIsForgotten) {
   engine::ManualClock clock(100);
   engine::ScopedClock use(clock);
