@@ -174,6 +174,12 @@ void SDKManager::Initialize() {
   initializeCalled_ = true;
 }
 
+void SDKManager::InitializeAfterSignOut() {
+  Callback waiting = std::move(onSuccess_);
+  Initialize();
+  onSuccess_ = std::move(waiting);
+}
+
 void SDKManager::Login(std::function<void()> onSuccess, engine::Object* owner) {
   Debug::Log("Login--->");
   hasReceiveRelogin = false;

@@ -896,6 +896,31 @@ TEST_F(LoginScreen, ASignInAnswerThatDoesNotReadIsAFailedSignIn) {
   }
 }
 
+// While the screen waits for its sign-in, the platform signs the account
+// it had out (the player switches the account in the platform's own view)
+// and signs the next one in some frames later: the game loop follows the
+// sign-out at its frame's end, and the screen still hears its sign-in and
+// enters with the account that signed in.
+TEST_F(LoginScreen, ASignOutWhileTheScreenWaitsForItsSignInKeepsTheWait) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->m_LoginState, State::SDKLOGIN);
+  ASSERT_EQ(SeenNow(), (Seen{false, false, false, true, false, false, false}));
+  sdk::NativeSdkStandIn::SendLogout();
+  Step();
+  EXPECT_FALSE(sdk::SDKManager::isLogoutSucc);  // the frame's end followed it
+  Step(5);
+  SdkSignsIn("switched-account");
+  EXPECT_EQ(p->m_LoginState, State::INITIAL);
+  EXPECT_EQ(SeenNow(), (Seen{true, false, false, false, false, true, true}));
+  const int before = LoginCalls();
+  ASSERT_TRUE(TapPath("Node_SwitchServer/Button_ServerLogin"));
+  EXPECT_EQ(LoginCalls(), before);
+  EXPECT_EQ(login::LoginManager::Instance()->Password(),
+            std::optional<std::string>(
+                R"({"id":"switched-account","token":"switched-account","data":"","version":""})"));
+}
+
 // ---- notice and cache ----------------------------------------------------------------
 
 TEST_F(LoginScreen, WithoutALoginNoticeTheButtonIsGreyAndAsksTheScriptsForTheirHint) {
