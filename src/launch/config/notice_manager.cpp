@@ -58,6 +58,17 @@ config::Value MessageArgument(const std::string& text) {
   return config::Value(d);
 }
 
+// Whether the version comparison can read the text (its first three parts
+// are decimal whole numbers).
+bool IsComparableVersion(const std::string& version) {
+  try {
+    (void)script::Util::VersionCompare(version, version, 3);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void LogTypeError(const char* format, NoticeInfoType type) {
   util::DebugLog::LogErrorFormat(format, {NoticeInfoTypeName(type)});
 }
@@ -209,6 +220,14 @@ bool NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
     bool seen = false;
     if (!version.empty()) {
       auto known = s_NoticeVersions.find(type);
+      if (known != s_NoticeVersions.end() && !IsComparableVersion(known->second)) {
+        // Remembered from a file that gave no version: kept, it would fail
+        // every later notice of the kind. It counts as none and is replaced.
+        engine::Debug::LogWarning("[Notice] the remembered " + NoticeInfoTypeName(type) + " notice version \"" +
+                                  known->second + "\" is no version; it is forgotten");
+        s_NoticeVersions.erase(known);
+        known = s_NoticeVersions.end();
+      }
       seen = known != s_NoticeVersions.end() && script::Util::VersionCompare(known->second, version, 3) >= 0 &&
              script::Util::VersionCompare(version, "0.0.0", 3) != 0;
       if (!seen) {

@@ -266,6 +266,48 @@ TEST_F(NoticeManagerTest, VersionThatCannotBeComparedShowsAndRemembersNothing) {
   EXPECT_GE(log_.Count(engine::LogType::Error), 1u);
 }
 
+TEST_F(NoticeManagerTest, AVersionOnceRememberedThatCannotBeComparedDoesNotHoldBackLaterNotices) {
+  // The file once gave a version that is no version; the client remembered
+  // it when it showed that notice. The file is put right on the next day.
+  const char* damaged[] = {"1.a.0", "v1.0.1", "1..2", "2026-01-01"};
+  for (const char* bad : damaged) {
+    SCOPED_TRACE(bad);
+    CloseAll();
+    NoticeManager::ClearNoticeVersion();
+    engine::PlayerPrefs::DeleteKey(NoticeManager::kDailyTickKey);
+    At(kNewYear + 9 * kHour);
+    ASSERT_TRUE(LoadNotices("[" + Entry(3, std::string(R"("onceoneday":1,"noticeversion":")") + bad + "\"") + "]"));
+    M().ShowNoticeUI(Type::LoginNotice, nullptr, "", "", false);
+    ASSERT_TRUE(StepUntil([] { return Panel() != nullptr; }));
+    ASSERT_EQ(engine::PlayerPrefs::GetString(NoticeManager::kNoticePrefsKey),
+              std::string(R"([{"type":3,"version":")") + bad + "\"}]");
+    CloseAll();
+
+    At(kNewYear + 33 * kHour);
+    ASSERT_TRUE(LoadNotices("[" + Entry(3, R"("onceoneday":1,"noticeversion":"1.0.1")") + "]"));
+    M().ShowNoticeUI(Type::LoginNotice, nullptr, "", "", false);
+    EXPECT_TRUE(StepUntil([] { return Panel() != nullptr; })) << "the mended notice shows";
+    EXPECT_EQ(engine::PlayerPrefs::GetString(NoticeManager::kNoticePrefsKey), R"([{"type":3,"version":"1.0.1"}])");
+    CloseAll();
+
+    // And it is then remembered as any other: seen today, not shown again.
+    ASSERT_TRUE(LoadNotices("[" + Entry(3, R"("onceoneday":1,"noticeversion":"1.0.1")") + "]"));
+    M().ShowNoticeUI(Type::LoginNotice, nullptr, "", "", false);
+    Step(5);
+    EXPECT_EQ(Panel(), nullptr);
+  }
+}
+
+TEST_F(NoticeManagerTest, ACloseServerNoticeAfterARememberedVersionThatCannotBeComparedIsShown) {
+  config::TypedPrefs::Set(NoticeManager::kNoticePrefsKey, config::Value::parse(R"([{"type":1,"version":"1.x"}])"));
+  ASSERT_TRUE(LoadNotices("[" + Entry(1, R"("onceoneday":1,"noticeversion":"2.0.0")") + "]"));
+  EXPECT_TRUE(M().ShowNoticeUI(Type::CloseServerNotice, nullptr, "", "", true));
+  ASSERT_TRUE(Panel());
+  EXPECT_EQ(Panel()->Title(), "Title 1");
+  EXPECT_EQ(NoticeManager::NoticeVersions().at(Type::CloseServerNotice), "2.0.0");
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
 // ---- message-box notices --------------------------------------------------
 
 TEST_F(NoticeManagerTest, MessageBoxTextsAndTheirArgument) {
