@@ -129,6 +129,10 @@ std::string ResourceUpdateModule::Url() {
 ResourceUpdateModule* ResourceUpdateModule::GetInst() { return Current().get(); }
 
 void ResourceUpdateModule::Awake() {
+  // A return to the launcher while an earlier launch still runs (its module
+  // and screen outlive scene loads until the login screen releases them):
+  // that launch is given up, or its screen would keep this one's from opening.
+  if (ResourceUpdateModule* earlier = Current().get(); earlier && earlier != this) earlier->GiveUpForNewLaunch();
   Current() = engine::Ref<ResourceUpdateModule>(this);
   PlatformNameStore() = assets::AssetBundleModule::GetPlatformName();
   // The launch's own lines go to the log files as the game's do.
@@ -229,7 +233,10 @@ void ResourceUpdateModule::OnDestroy() {
   }
   // The launch scene's update object goes with the module, also when it is
   // the module's own object (ReleaseModule destroys only the behaviour).
-  if (engine::GameObject* named = engine::GameObject::Find("ResourceUpdate")) engine::Object::Destroy(named);
+  // A later launch's object, of the same name, stays.
+  engine::GameObject* named = engine::GameObject::Find("ResourceUpdate");
+  ResourceUpdateModule* later = GetInst();
+  if (named && !(later && later != this && later->gameObject() == named)) engine::Object::Destroy(named);
 }
 
 bool ResourceUpdateModule::IsMiniClient() const { return engine::PlayerPrefs::GetInt(kMiniClientKey, 0) > 0; }
@@ -289,6 +296,17 @@ void ResourceUpdateModule::ReDownload() {
 
 void ResourceUpdateModule::TryDownload() {
   if (UI_ResUpdate_Panel_Update* screen = UpdatePanel()) screen->StartReDownload();
+}
+
+void ResourceUpdateModule::GiveUpForNewLaunch() {
+  engine::Debug::LogWarning("[ResUpdate] the launch starts again while an earlier one still runs; the earlier one ends");
+  StopAllRoutines();
+  if (UI_ResUpdate_Panel_Update* s = UpdatePanel()) {
+    s->StopAllRoutines();
+    s->CloseUI();
+  }
+  updatePanel_.reset();
+  engine::Object::Destroy(gameObject());
 }
 
 void ResourceUpdateModule::ReleaseModule() {

@@ -508,6 +508,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   UI_ResUpdate_Panel_Update* UpdatePanel() const;
   // Closes the update screen and destroys the module (the login screen, once up).
   void ReleaseModule();
+  // Stops the launch under way, closes its screen and destroys the module's
+  // object: a later module (a return to the launcher) starts the launch afresh.
+  void GiveUpForNewLaunch();
   // Marks the resources as not loaded and runs the screen's download-and-start again.
   void ReDownload();
   // Asks the player whether to clear the local cache (built-in text 110).

@@ -9,6 +9,7 @@
 #include "core/manager_types.h"
 #include "core/names.h"
 #include "engine/objects/scene.h"
+#include "launch/ui_res_update_panel.h"
 #include "launch_fixture.h"
 
 namespace launch_test {
@@ -256,6 +257,66 @@ TEST_F(Logo, ALaunchFromTheLogoSceneBootsTheFrameworkAndWaitsForThePrivacyAnswer
   EXPECT_EQ(loginPanels, 0);
   core::GameManager::IsPrivacyOk = true;
   Frames(2);
+  EXPECT_EQ(loginPanels, 1);
+  core::GameManager::IsPrivacyOk = false;
+  core::AppFacade::ResetForTests();
+  core::ManagerTypes::ResetToDefaults();
+}
+
+// A return to the launcher while the launch still waits on the update screen
+// (the framework is up and the privacy answer has not come: a pause of ten
+// minutes sends the client back to the launcher then) left the first launch's
+// module and screen standing: the launcher scene's new module found the
+// screen's name taken, and its failure box came back at every OK.
+TEST_F(Logo, AReturnToTheLauncherDuringTheLaunchStartsTheLaunchAfresh) {
+  Fresh();
+  launch::ResetLogoForTests();
+  core::AppFacade::ResetForTests();
+  core::ManagerTypes::ResetToDefaults();
+  core::ManagerTypes::Install<Host>(core::ManagerName::LoginManager);
+  engine::Object::Destroy(ru->gameObject());
+  Serve(LaunchFiles{});
+  Package();
+  if (HasFatalFailure()) return;
+  assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
+  engine::SceneManager::RegisterScene(launch::kLoginScene, [] { engine::GameObject::Create("LoginScene"); });
+  int loginPanels = 0;
+  launch::ResourceUpdateModule::hooks().showLoginPanel = [&loginPanels] { ++loginPanels; };
+  launch::RegisterLogoScene();
+  launch::RegisterLauncherSceneOfTheUpdate();
+  engine::SceneManager::LoadScene(launch::kLogoScene);
+  ASSERT_TRUE(FramesUntil([] { return core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game) != nullptr; }));
+  launch::ResourceUpdateModule* first = launch::ResourceUpdateModule::GetInst();
+  ASSERT_TRUE(first);
+  engine::Ref<engine::GameObject> firstScreen(first->UpdatePanel()->gameObject());
+  int boots = 0;
+  launch::ResourceUpdateModule::hooks().bootFramework = [&boots] { ++boots; };
+  Frames(3);
+  EXPECT_EQ(server.RequestCount("package.json"), 1u);
+
+  // The return to the launcher ends with the launcher scene.
+  engine::SceneManager::LoadScene(launch::kLauncherScene);
+  ASSERT_TRUE(FramesUntil([&boots] { return boots == 1; }, 600)) << BoxText();
+  launch::ResourceUpdateModule* second = launch::ResourceUpdateModule::GetInst();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(firstScreen) << "the first launch's screen is gone";
+  ASSERT_TRUE(second->UpdatePanel());
+  int screens = 0;
+  for (engine::GameObject* g : engine::GameObject::AllObjects())
+    if (g->activeInHierarchy() && g->GetComponent<launch::UI_ResUpdate_Panel_Update>()) ++screens;
+  EXPECT_EQ(screens, 1);
+  int modules = 0;
+  for (engine::GameObject* g : engine::GameObject::AllObjects())
+    if (g->activeInHierarchy() && g->GetComponent<launch::ResourceUpdateModule>()) ++modules;
+  EXPECT_EQ(modules, 1);
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_EQ(server.RequestCount("package.json"), 2u) << "the launch files are fetched again";
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "UI_ResUpdate_Panel"));
+
+  // The privacy answer: the login screen comes once, from the new launch.
+  core::GameManager::IsPrivacyOk = true;
+  Frames(3);
   EXPECT_EQ(loginPanels, 1);
   core::GameManager::IsPrivacyOk = false;
   core::AppFacade::ResetForTests();
