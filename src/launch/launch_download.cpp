@@ -144,7 +144,9 @@ engine::Routine LaunchManager::ShowForceUpdate(std::string updateUrl) {
     };
     // Shown even when its once-a-day mark says it was seen today: the client
     // stays here, and the notice's button is the player's way on.
-    if (!NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::ForceUpdateNotice, onConfirm, "", updateUrl, true)) {
+    if (!NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::ForceUpdateNotice, onConfirm,
+                                                WaitedNoticeCaption(NoticeInfoType::ForceUpdateNotice), updateUrl,
+                                                true)) {
       // The server's notice cannot be put (a broken message, a field of the
       // wrong kind; logged): the player is told in the built-in words of a
       // forced update, and the OK opens the update address all the same.

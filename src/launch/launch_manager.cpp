@@ -16,6 +16,7 @@
 #include "launch/config/notice_manager.h"
 #include "launch/config/server_list_config.h"
 #include "launch/resource_update_module.h"
+#include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/files.h"
 
 namespace launch {
@@ -113,8 +114,8 @@ bool LaunchManager::CheckCloseServerNotice() {
     if (!closeServerNoticeCallback_) closeServerNoticeCallback_ = &LaunchManager::OnCloseServerNoticeConfirmed;
     // Shown even when its once-a-day mark says it was seen today: the launch
     // stops here, and the notice's button is the player's only way on.
-    if (!NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::CloseServerNotice, closeServerNoticeCallback_, "", "",
-                                                true)) {
+    if (!NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::CloseServerNotice, closeServerNoticeCallback_,
+                                                WaitedNoticeCaption(NoticeInfoType::CloseServerNotice), "", true)) {
       // The server's notice cannot be put (a broken message, a field of the
       // wrong kind; logged): the launch stops all the same, so the player is
       // told in the built-in words that the notice file failed, and the OK
@@ -128,6 +129,19 @@ bool LaunchManager::CheckCloseServerNotice() {
   }
   isShowCloseServerNotice_ = show;
   return show;
+}
+
+std::string LaunchManager::WaitedNoticeCaption(NoticeInfoType type) {
+  const auto& notices = NoticeManager::Instance().NoticeDict();
+  auto it = notices.find(type);
+  if (it == notices.end()) return {};
+  try {
+    if (!it->second.GetString(NoticeInfoValueEnum::btntext).empty()) return {};
+  } catch (const std::exception&) {
+    return {};  // a notice that cannot be read is told by the notice manager
+  }
+  const std::string* ok = config::StringConst::GetText(ui::UI_MessageBox_Manager::kOkTextId);
+  return ok ? *ok : std::string();
 }
 
 void LaunchManager::OnCloseServerNoticeConfirmed(engine::GameObject*) {

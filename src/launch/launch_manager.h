@@ -25,6 +25,7 @@
 #include "engine/objects/gameobject.h"
 #include "engine/core/routine.h"
 #include "launch/config/group_config.h"
+#include "launch/config/notice_info.h"
 
 namespace assets {
 class HttpDownloader;
@@ -148,6 +149,10 @@ class LaunchManager {
   void SetPatchUrl(const std::string& groupName);
   bool CheckCloseServerNotice();
   static void OnCloseServerNoticeConfirmed(engine::GameObject* noticeObject);
+  // The caption handed with a notice whose button is the launch's only way
+  // on: none when the notice names its own, else the built-in OK text, so
+  // that its window does not hide that button.
+  static std::string WaitedNoticeCaption(NoticeInfoType type);
   // The first URL of the located group's channel Client.ChannelToLocateGroup, or "".
   std::string ForceUpdateUrl() const;
   void ShowNoGroupBox() const;

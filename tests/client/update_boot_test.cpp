@@ -577,6 +577,68 @@ TEST_F(UpdateBoot, ANoticeFileWithoutAListAfterAClosedServerLetsTheLaunchGoOn) {
   EXPECT_FALSE(launch::NoticeManager::Instance().CheckNoticeExist(launch::NoticeInfoType::CloseServerNotice));
 }
 
+// A close-server notice in its window whose file names no button text: the
+// launch stops on it, and its button is the player's only way on. The window
+// hid the button, which left the client on the notice for good. It now
+// carries the built-in OK caption, and its press fetches the launch files
+// again.
+TEST_F(UpdateBoot, AClosedServerNoticeWithoutAButtonTextStillHasItsButton) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  server->Override("demo/notice.json",
+                   R"([{"type":1,"show":1,"stringconst":1,"title":"Closed","content":"The servers are closed."}])");
+  Boot();
+  auto window = [] {
+    return dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
+  };
+  ASSERT_TRUE(FramesUntil([&window] { return window() != nullptr; }));
+  FramesUntil([] { return false; }, 30);
+  EXPECT_TRUE(launch::LaunchManager::Instance().IsShowCloseServerNotice());
+  EXPECT_FALSE(FrameworkUp());
+  login::UI_LoginNotice_Panel_Update* w = window();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->Title(), "Closed");
+  engine::GameObject* button = w->ButtonObject();
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(button->activeInHierarchy()) << "the notice's only way on";
+  EXPECT_EQ(w->ButtonText(), "CONFIRM");
+  const std::size_t fetched = server->RequestCount("package.json");
+
+  // The servers open again: the player presses the button.
+  server->Override("demo/notice.json", "[]");
+  ASSERT_TRUE(engine::Input::InjectTapOn(button));
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); })) << BoxText();
+  EXPECT_GT(server->RequestCount("package.json"), fetched);
+  EXPECT_FALSE(launch::LaunchManager::Instance().IsShowCloseServerNotice());
+}
+
+// The same for a forced-update notice in the server's own words without a
+// button text: its button, which opens the update address, was hidden.
+TEST_F(UpdateBoot, AForcedUpdateNoticeWithoutAButtonTextStillOpensTheUpdateAddress) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Serve("demo/server_list.json", R"({"id":1,"name":"demo","version_min":"2.0.0","version_max":"3.0.0","servers":[]})");
+  server->Override("demo/notice.json",
+                   R"([{"type":4,"show":1,"stringconst":1,"title":"Update","content":"Install the new client."}])");
+  Boot();
+  auto window = [] {
+    return dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
+  };
+  ASSERT_TRUE(FramesUntil([&window] { return window() != nullptr; }));
+  FramesUntil([] { return false; }, 10);
+  login::UI_LoginNotice_Panel_Update* w = window();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->Title(), "Update");
+  engine::GameObject* button = w->ButtonObject();
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(button->activeInHierarchy()) << "the way to the new client";
+  EXPECT_EQ(w->ButtonText(), "CONFIRM");
+  ASSERT_TRUE(engine::Input::InjectTapOn(button));
+  FramesUntil([] { return false; }, 3);
+  EXPECT_EQ(engine::Application::lastOpenedURL(), "https://store.example/zq");
+  EXPECT_FALSE(FrameworkUp());
+}
+
 // The update screen's built-in template missing or damaged (it loads, but
 // carries no update screen): the launch, which runs on that screen, is told.
 // The player gets the launcher's box for a file that failed, and its OK asks
