@@ -270,7 +270,15 @@ void KyrelBattleEngine::Clear() {
 
 void KyrelBattleEngine::Release() {
   StopAllTimeLine();
-  if (core::PoolModule* pm = Pools()) pm->Release();
+  // Every timeline that played has ended by now. One that still plays was
+  // started by an end's callback (the turn flow plays its next skill): taken
+  // back now it would stand in its pool playing, never stepped, and its end
+  // would never come. It plays on to that end, which gives it back with its
+  // use of the pool, as a play started from the ends of Clear does.
+  if (core::PoolModule* pm = Pools()) pm->Release([](engine::GameObject* g) {
+    const auto* t = g->GetComponent<KyrelCmtTimeLineCtrl>();
+    return t && t->IsPlaying();
+  });
 }
 
 }  // namespace battle

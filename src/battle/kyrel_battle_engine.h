@@ -79,7 +79,8 @@ class KyrelBattleEngine {
   static void StopAllTimeLine();
   // StopAllTimeLine, then every pool destroyed at once and removed.
   static void Clear();
-  // StopAllTimeLine, then every spawned object back to its pool.
+  // StopAllTimeLine, then every spawned object back to its pool; a timeline
+  // that an end's callback started meanwhile plays on to its own end.
   static void Release();
 };
 

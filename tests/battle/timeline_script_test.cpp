@@ -248,6 +248,36 @@ TEST_F(TimelineScriptTest, ATimelineEndThatClearsTheBattleAgainWhileItClears) {
   EXPECT_EQ(Num("done"), 2);
 }
 
+// The battle's release stops every timeline, and the end of one plays the
+// next skill (the turn flow goes on): that play is not taken back with the
+// rest while it plays, but plays to its end, calls back and goes back to its
+// pool then, with its use of the pool.
+TEST_F(TimelineScriptTest, ATimelinePlayedFromAnEndThatTheBattlesReleaseBringsPlaysToItsEnd) {
+  const std::string play = R"(KyrelBattleEngine.PlayTimeLine("Skill_Trace", GameObject.Find("Bear"),
+      GameObject.Find("Wolf"), PlayTimeLineMode.DEFAULT_MODE, false, CameraAnimMode.PLAY))";
+  core::GameObjectPool* pool = Pool("Skill_Trace");
+  ASSERT_NE(pool, nullptr);
+  const int held = pool->UseCount;
+  for (int loops : {1, 2}) {
+    SCOPED_TRACE(std::to_string(loops) + " playing");
+    ASSERT_TRUE(Run("done = 0 nexts = {} counted = function() done = done + 1 end "
+                    "onEnd = function() done = done + 1 local n = " + play +
+                    " n.CompleteCallFunc = counted nexts[#nexts + 1] = n end"));
+    for (int i = 0; i < loops; ++i) ASSERT_TRUE(Run("local tl = " + play + " tl.CompleteCallFunc = onEnd"));
+    Frames(2);
+    ASSERT_TRUE(Run("KyrelBattleEngine.Release()"));
+    EXPECT_EQ(Num("done"), loops);
+    ASSERT_EQ(Num("#nexts"), loops);
+    for (int i = 1; i <= loops; ++i)
+      EXPECT_TRUE(Bool("nexts[" + std::to_string(i) + "]:IsPlaying()")) << "a play from an end was cut off";
+    Frames(60);
+    EXPECT_EQ(Num("done"), 2 * loops) << "a play from an end never ended, and its caller waits for good";
+    for (int i = 1; i <= loops; ++i) EXPECT_FALSE(Bool("nexts[" + std::to_string(i) + "]:IsPlaying()"));
+    EXPECT_EQ(pool->GetActiveCount(), 0);
+    EXPECT_EQ(pool->UseCount, held) << "a play kept its use of the pool";
+  }
+}
+
 TEST_F(TimelineScriptTest, ScriptPausesStopsAndClears) {
   ASSERT_TRUE(Run(R"(
     done = 0

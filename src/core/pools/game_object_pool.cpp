@@ -125,7 +125,7 @@ bool GameObjectPool::UnSpawn(engine::GameObject* clone) {
   return true;
 }
 
-void GameObjectPool::UnSpawnAll() {
+void GameObjectPool::UnSpawnAll(const std::function<bool(engine::GameObject*)>& keep) {
   for (std::size_t i = 0; i < all_.size(); ++i) {
     engine::GameObject* go = all_[i].get();
     if (!go) {
@@ -134,7 +134,7 @@ void GameObjectPool::UnSpawnAll() {
       --i;
       continue;
     }
-    if (go->activeSelf()) UnSpawn(go);
+    if (go->activeSelf() && !(keep && keep(go))) UnSpawn(go);
   }
 }
 

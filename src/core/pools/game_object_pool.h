@@ -34,7 +34,8 @@ class GameObjectPool {
   engine::GameObject* Spawn(const engine::Vector3& position, const engine::Quaternion& rotation);
   // False (with an error and the script-side stack) when already free.
   bool UnSpawn(engine::GameObject* clone);
-  void UnSpawnAll();
+  // Takes back every clone that is out, except those `keep` holds on to.
+  void UnSpawnAll(const std::function<bool(engine::GameObject*)>& keep = {});
   void ClearAll(bool immediate);
   void PrePopulate(int count);
   void ForEach(const Excute& visitor, bool activeOnly);

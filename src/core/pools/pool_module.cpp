@@ -166,10 +166,10 @@ std::weak_ptr<GameObjectPool> PoolModule::GetPoolHandle(const std::string& name)
   return it == pools_.end() ? std::weak_ptr<GameObjectPool>() : it->second;
 }
 
-void PoolModule::Release() {
+void PoolModule::Release(const std::function<bool(engine::GameObject*)>& keep) {
   SyncOrder();
   for (const auto& n : order_) {
-    if (GameObjectPool* p = GetPool(n)) p->UnSpawnAll();
+    if (GameObjectPool* p = GetPool(n)) p->UnSpawnAll(keep);
   }
 }
 

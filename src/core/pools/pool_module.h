@@ -48,7 +48,8 @@ class PoolModule : public GameModule {
   void GiveBackUse(const std::string& name);
   // The pool's owner, for holders that must notice when it is cleared.
   std::weak_ptr<GameObjectPool> GetPoolHandle(const std::string& name) const;
-  void Release();
+  // Every clone that is out back to its pool, except those `keep` holds on to.
+  void Release(const std::function<bool(engine::GameObject*)>& keep = {});
   void GCNow();
   void OnUpdate() override;
 
