@@ -8,8 +8,9 @@
 // A doll removed while its model is still loading is parked and released
 // by a later frame, as soon as its actor is present.
 //
-// Every frame (Update) the timers are ticked with the scaled frame time,
-// then parked dolls are looked at; destroying the controller (OnDestroy)
+// Every frame (Update) the timers are ticked with the scaled frame time
+// (less the time the app spent in the background), then parked dolls are
+// looked at; destroying the controller (OnDestroy)
 // runs ReleaseAll. A subclass that overrides either hook calls the base's.
 //
 // A callback that fails (a native exception) is logged and the rest of
@@ -95,6 +96,8 @@ class SceneDollBase : public engine::Behaviour {
  private:
   // A callable that runs the callback (when set), logging what it throws.
   static core::Timer::EventHandler Holder(Callback callback);
+  // The frame's scaled time less the part of it the app spent in the background.
+  static float FrameTime();
   void ReleasePendingDolls();
   static bool IsLoaded(DollControl& doll);
 };

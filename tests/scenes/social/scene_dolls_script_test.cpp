@@ -9,6 +9,8 @@
 
 #include "characters/actor_ctrl_base.h"
 #include "characters/doll_control.h"
+#include "engine/core/clock.h"
+#include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "lua/state.h"
@@ -171,6 +173,36 @@ TEST_F(SceneDollsTest, AScriptKeepsTheCooldownsTimerAsAnOpaqueValue) {
   EXPECT_EQ(Number("RUNS"), 3.0);
   ASSERT_TRUE(Lua("STILL = T ~= nil; T = nil; collectgarbage()"));
   EXPECT_TRUE(s->GetGlobal("STILL").AsBool());
+}
+
+// The app sent to the background: the first frame back lasts the time away,
+// but the scene stood still meanwhile. A script's cooldown runs in that
+// frame as after a short one, not once for every cooldown of the time away
+// (hundreds of script calls in one frame, a town's position report among
+// them); a long frame with the app in front still catches up in full.
+TEST_F(SceneDollsTest, TheTimeInTheBackgroundRunsNoBurstOfCooldowns) {
+  ASSERT_TRUE(Lua(R"(
+    C = GameObject.Find("SceneCtrl"):GetComponent("SceneCharCtrl")
+    RUNS = 0
+    C:SetCDTimeCallback(1, function() RUNS = RUNS + 1 end)
+  )"));
+  Step(3);
+  ASSERT_EQ(Number("RUNS"), 1.0);
+  {
+    // Five minutes away, on a clock that ends where the real one stands.
+    const engine::Clock& real = engine::Clock::Get();
+    engine::ManualClock away(real.Monotonic() - 300.0, real.WallMillis() - 300000);
+    engine::ScopedClock use(away);
+    engine::Engine::Get().SendApplicationPause(true);
+    away.Advance(300.0);
+    engine::Engine::Get().SendApplicationPause(false);
+  }
+  engine::Engine::Get().Step(300.0f);
+  Step(2);
+  EXPECT_EQ(Number("RUNS"), 1.0) << "every cooldown of the time away ran in the first frames back";
+  engine::Engine::Get().Step(5.0f);
+  Step(1);
+  EXPECT_EQ(Number("RUNS"), 6.0) << "a long frame in front counts in full";
 }
 
 TEST_F(SceneDollsTest, ScriptsScheduleTimersShowChatsAndReleaseAll) {
