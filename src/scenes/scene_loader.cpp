@@ -61,6 +61,11 @@ engine::Routine SceneLoader::Load(std::shared_ptr<SceneLoader> self) {
   self->loading_ = true;
   self->isLoaded_ = false;
   self->loadProgress_ = 0.0f;
+  // An unload while this load runs (the scripts clear the group) cuts it
+  // off: what it brings afterwards, the bundle's hold or the built scene,
+  // goes again, and the load ends with the scene unloaded.
+  const std::uint64_t unloads = self->unloads_;
+  auto cutOff = [&] { return self->unloads_ != unloads; };
   // Whichever way the routine ends: the running mark goes, and a scene whose
   // load was cut off (the routine stopped) is unloaded as soon as the engine
   // has built it, so that no scene stands that no loader knows.
@@ -106,6 +111,11 @@ engine::Routine SceneLoader::Load(std::shared_ptr<SceneLoader> self) {
       LogWaitTimedOut("the bundle of scene " + name);
       co_return;
     }
+    if (cutOff()) {
+      bundles->ReleaseResource(name, "");
+      engine::Debug::Log("[SceneLoad] scene " + name + " was unloaded while its bundle came; not loaded");
+      co_return;
+    }
   }
 
   self->loadOperation_ = SceneManager::LoadSceneAsync(name, engine::LoadSceneMode::Additive);
@@ -121,9 +131,16 @@ engine::Routine SceneLoader::Load(std::shared_ptr<SceneLoader> self) {
     return self->loadOperation_->isDone();
   };
   co_await engine::WaitUntil{done};
+  self->loadOperation_.reset();
+  if (cutOff()) {
+    // Its bundle's hold went with the unload.
+    self->loadProgress_ = 0.0f;
+    if (SceneManager::GetSceneByName(name).isLoaded()) SceneManager::UnloadSceneNow(name);
+    engine::Debug::Log("[SceneLoad] scene " + name + " was unloaded while it was built; not loaded");
+    co_return;
+  }
 
   RemoveReservedRoots(name);
-  self->loadOperation_.reset();
   self->loadProgress_ = 1.0f;
   self->isLoaded_ = true;
   self->roots_.clear();
@@ -192,6 +209,7 @@ bool SceneLoader::Find(const std::string& path, GameObject*& found) {
 }
 
 void SceneLoader::UnloadScene() {
+  ++unloads_;
   isLoaded_ = false;
   loadProgress_ = 0.0f;
   roots_.clear();

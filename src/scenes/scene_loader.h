@@ -6,6 +6,7 @@
 // for the application's own UI root and entry object, and leaves the scene
 // hidden until the scheduler shows it. It finds objects of its scene by
 // path and unloads the scene again.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ class SceneLoader : public std::enable_shared_from_this<SceneLoader> {
   // error line; so does a bundle that has not arrived within the
   // scheduler's wait limit.
   engine::Routine LoadScene();
-  // Forgets the scene, gives back the hold on its bundle and unloads it at once.
+  // Forgets the scene, gives back the hold on its bundle and unloads it at
+  // once; a load of it under way is cut off (it ends with the scene unloaded).
   void UnloadScene();
   // Sets the own active flag of every live root to `visible` (nothing while not loaded).
   void SetVisible(bool visible);
@@ -65,6 +67,8 @@ class SceneLoader : public std::enable_shared_from_this<SceneLoader> {
   bool isLoaded_ = false;
   bool loading_ = false;
   float loadProgress_ = 0.0f;
+  // Counts the unloads, so that a load can tell one came while it ran.
+  std::uint64_t unloads_ = 0;
 };
 
 }  // namespace scenes

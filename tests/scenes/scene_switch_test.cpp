@@ -291,6 +291,39 @@ TEST_F(SceneSwitchTest, PreloadGroupsAndTheGroupLeftLoadWithEverySwitchAndStayHi
   EXPECT_TRUE(ErrorFree());
 }
 
+// The scripts clear the group a switch is building (a script of the loading
+// screen, a message from the server): the scene the engine was building
+// goes once built, with the hold on its bundle, and the switch to the
+// cleared group fails and says so, in place of entering a group the scripts
+// cleared, its scene standing with no hold on its bundle.
+TEST_F(SceneSwitchTest, AGroupClearedWhileItsSceneIsBuiltIsNotEntered) {
+  engine::SceneManager::SetLoadBudget(4);  // Big's 48 objects over several frames
+  Declare(1, {"Scenes_Big"});
+  Trace();
+  ASSERT_TRUE(Goto(1, "big"));
+  auto loader = [this]() -> const scenes::SceneLoader* {
+    for (const auto& l : Core().LoadSet()->Loaders())
+      if (l->SceneName() == "Scenes_Big") return l.get();
+    return nullptr;
+  };
+  ASSERT_TRUE(StepUntil([&] { return loader() && loader()->LoadOperation() != nullptr; }));
+  Step();
+  ASSERT_FALSE(Loaded("Scenes_Big"));
+  ASSERT_TRUE(Run("S.ClearScene(1)"));
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+  Step(10);
+  EXPECT_FALSE(Loaded("Scenes_Big")) << "the cleared group's scene stands";
+  EXPECT_NE(Core().CurrentSceneId, 1);
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("big.failed"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("big.finished"), std::string::npos) << trace;
+  // Asked for again, the group loads and is entered as any other.
+  GotoAndSettle(1, "again");
+  EXPECT_TRUE(Loaded("Scenes_Big"));
+  EXPECT_EQ(Core().CurrentSceneId, 1);
+  EXPECT_NE(Trace().find("again.finished"), std::string::npos);
+}
+
 TEST_F(SceneSwitchTest, RefusedGotos) {
   Declare(3, {"Scenes_B"});
   Declare(7, {"Scenes_C"});
