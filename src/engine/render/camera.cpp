@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/objects/gameobject.h"
+#include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/render/render_log.h"
 #include "engine/core/time.h"
@@ -109,8 +110,18 @@ void Camera::RunImageEffects() {
 }
 
 namespace {
+// A temporary given back and the frame it came back in.
+struct Pooled {
+  std::shared_ptr<RenderTexture> texture;
+  int givenBack = 0;
+};
+// A texture given back lies in the pool this many frames at most: one
+// taken again each frame (or every few) stays, one of a size nobody asks
+// for now (the screen's before a resize, a blur at another down-sample)
+// goes with its pixels.
+constexpr int kFramesUnused = 8;
 struct Temporaries {
-  std::vector<std::shared_ptr<RenderTexture>> free;  // given back, reused by size, depth and format
+  std::vector<Pooled> free;  // given back, reused by size, depth and format
   int inUse = 0;
   int made = 0;
 };
@@ -121,13 +132,29 @@ Temporaries& Temps() {
 // The pool of temporary render textures.
 [[maybe_unused]] const ResetRegistration kTempReset{"engine::RenderTexture::Temporaries", reset_rank::kEngine,
                                                     [] { Temps() = Temporaries{}; }};
+
+// At each frame's end the textures that lay unused too long are dropped.
+// A frame count below a texture's (the world was reset) drops it too.
+void TrimTemporaries() {
+  Temporaries& t = Temps();
+  const int now = Time::frameCount();
+  t.free.erase(std::remove_if(t.free.begin(), t.free.end(),
+                              [now](const Pooled& p) { return now < p.givenBack || now - p.givenBack >= kFramesUnused; }),
+               t.free.end());
+}
+void EnsureTrimHook() {
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
+  Engine::Get().AddFrameHook(FramePhase::EndOfFrame, TrimTemporaries);
+}
 }  // namespace
 
 std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depth,
                                                            RenderTextureFormat format) {
   Temporaries& t = Temps();
   for (std::size_t i = 0; i < t.free.size(); ++i) {
-    const auto& rt = t.free[i];
+    const auto& rt = t.free[i].texture;
     if (rt->width() == width && rt->height() == height && rt->depth() == depth && rt->format() == format) {
       std::shared_ptr<RenderTexture> out = rt;
       t.free.erase(t.free.begin() + static_cast<std::ptrdiff_t>(i));
@@ -142,10 +169,11 @@ std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height
 void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture) {
   if (!texture) return;
   Temporaries& t = Temps();
-  for (const auto& rt : t.free)
-    if (rt == texture) return;
+  for (const Pooled& p : t.free)
+    if (p.texture == texture) return;
   if (t.inUse > 0) --t.inUse;
-  t.free.push_back(texture);
+  EnsureTrimHook();
+  t.free.push_back(Pooled{texture, Time::frameCount()});
 }
 
 int RenderTexture::temporariesInUse() { return Temps().inUse; }

@@ -50,7 +50,9 @@ class RenderTexture : public Texture, public std::enable_shared_from_this<Render
 
   // A texture from the pool of temporaries: one of that size, depth and
   // format given back earlier, else a new one. Give it back with
-  // ReleaseTemporary as soon as it is no longer drawn from.
+  // ReleaseTemporary as soon as it is no longer drawn from. One given back
+  // and not taken again within a few frames is dropped from the pool, its
+  // pixels with it.
   static std::shared_ptr<RenderTexture> GetTemporary(int width, int height, int depth = 0,
                                                      RenderTextureFormat format = RenderTextureFormat::ARGB32);
   static void ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture);

@@ -264,3 +264,34 @@ TEST_F(BlurShotTest, AStackedPanelsShotLeavesTheBackdropBelowItsPicture) {
   EXPECT_LE(c.g, 2);
   EXPECT_GE(c.b, 253);
 }
+
+// A backdrop taken at each render size a player picks (the resolution scale
+// of the settings screen): the blur's temporaries of a size no longer drawn
+// from go once they have lain unused a few frames, the latest size's with
+// them; one taken again the next frame is the same size's, reused.
+TEST_F(BlurShotTest, TemporariesOfSizesNoLongerUsedAreFreed) {
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  auto shot = [&](int w, int h) {
+    engine::Screen::SetResolution(w, h);
+    ASSERT_TRUE(lua->DoString("BlurShotManager.Lua_Snapshot(1, 1, 2)", "shot"));
+    EXPECT_EQ(engine::RenderTexture::temporariesInUse(), 0);
+  };
+  auto frames = [](int n) {
+    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  };
+  frames(1);
+  shot(320, 180);
+  frames(1);
+  shot(320, 180);
+  EXPECT_EQ(engine::RenderTexture::temporariesPooled(), 2);  // the first shot's pair, taken again
+  for (int i = 1; i <= 12; ++i) {
+    frames(30);
+    shot(320 + 16 * i, 180 + 8 * i);
+    EXPECT_EQ(engine::RenderTexture::temporariesPooled(), 2) << "size " << i;
+  }
+  frames(30);
+  EXPECT_EQ(engine::RenderTexture::temporariesPooled(), 0);
+  EXPECT_EQ(engine::RenderTexture::temporariesInUse(), 0);
+}
