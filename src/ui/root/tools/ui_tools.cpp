@@ -39,13 +39,18 @@ ToolsState& S() {
 
 bool Alive(const engine::Object* o) { return o && o->IsAlive(); }
 
+// Records (type, id) as the latest request of the key's image or button.
+// The entries of objects destroyed since go first: a request without a
+// table row never completes, and its entry would stay for the session.
 template <class Map, class Key>
-void Record(Map& map, const Key& key, int type, int id) {
+void Record(Map& map, const Key& key, int type, int id, engine::Object* owner) {
+  std::erase_if(map, [](const auto& entry) { return !entry.second.owner; });
   if (auto it = map.find(key); it != map.end()) {
     it->second.type = type;
     it->second.id = id;
   } else {
-    map.emplace(key, UITools::ImageData(type, id));
+    auto added = map.emplace(key, UITools::ImageData(type, id)).first;
+    added->second.owner = engine::Ref<engine::Object>(owner);
   }
 }
 
@@ -157,7 +162,7 @@ void UITools::SetImageSpriteWithCallback(engine::Image* image, int type, int id,
   ImageSpriteRequest req{engine::Ref<engine::Image>(image), type, id, std::move(callback), image->GetInstanceID()};
   // Written before the load starts: a completion that comes back within the
   // call is judged against it.
-  Record(S().imageRequests, req.key, type, id);
+  Record(S().imageRequests, req.key, type, id, image);
   LoadSpriteAsync(
       type, id, [req = std::move(req)](std::shared_ptr<engine::Sprite> s) { req.OnSpriteLoaded(s); }, true);
 }
@@ -226,7 +231,7 @@ void UITools::SetButtonSpriteState(engine::GameObject* go, int type, int id, int
   }
   req.button = engine::Ref<engine::Button>(button);
   req.key = ButtonKey(button->GetInstanceID(), state);
-  Record(S().buttonSpriteRequests, req.key, type, id);
+  Record(S().buttonSpriteRequests, req.key, type, id, button);
   assets::AssetBundleModule* module = assets::AssetBundleModule::GetInst();
   if (!module) {
     engine::Debug::LogError("UITools.SetButtonSpriteState: the bundle module does not exist yet");

@@ -46,6 +46,9 @@ class UITools : public engine::Behaviour {
     ImageData(int t, int i) : type(t), id(i) {}
     int type;  // a UI picture table type (Head 0, Icon 1, Skill 2, UIOther 3, Review 4)
     int id;    // the row id in that table
+    // The image or button asked for: an entry whose object is gone (a
+    // request without a row never completes) goes at the next request.
+    engine::Ref<engine::Object> owner;
   };
   // The button states whose sprite SetButtonSpriteState replaces.
   enum class ButtonSpriteState { Highlighted = 0, Pressed = 1, Disabled = 2 };

@@ -407,5 +407,29 @@ TEST_F(GreyLooks, TheObjectFormGreysTheObjectOrItsChild) {
   EXPECT_TRUE(log_.Contains(engine::LogType::Error, "Go为空"));
 }
 
+// A list of icons rebuilt again and again whose table lacks a row: each
+// request stays while its image or button lives (a valid one may replace
+// it), and goes with it, so that the entries of images long gone do not
+// pile up for the session.
+TEST_F(ButtonSprites, RequestsWithoutARowGoWithTheirImagesAndButtons) {
+  for (int i = 0; i < 20; ++i) {
+    engine::Button* b = NewButton();
+    UITools::SetImageSprite(b->GetComponent<engine::Image>(), kIcon, 99);
+    UITools::SetButtonSpriteState(b->gameObject(), kIcon, 99, 1);
+    engine::Object::Destroy(b->gameObject());
+    engine::Engine::Get().Step(0.016f);  // the destroy takes effect with the frame
+    Settle();
+  }
+  engine::Button* kept = NewButton();
+  engine::Image* keptImage = kept->GetComponent<engine::Image>();
+  UITools::SetImageSprite(keptImage, kIcon, 99);
+  UITools::SetButtonSpriteState(kept->gameObject(), kIcon, 99, 1);
+  Settle();
+  ASSERT_EQ(UITools::imageRequests().size(), 1u);
+  EXPECT_EQ(UITools::imageRequests().count(keptImage->GetInstanceID()), 1u);
+  ASSERT_EQ(UITools::buttonSpriteRequests().size(), 1u);
+  EXPECT_EQ(UITools::buttonSpriteRequests().begin()->first.first, kept->GetInstanceID());
+}
+
 }  // namespace
 }  // namespace ui_tools_test
