@@ -300,7 +300,9 @@ TEST_F(PlayRun, AFileServerThatAnswersLateCostsFramesOnlyAtTheRateOfTheEnginesCl
   const double start = clock.Monotonic();
   constexpr float kStep = 1.0f / 60.0f;
   int frames = 0;
-  for (; frames < 20000 && !engine::Application::quitRequested(); ++frames) e.Run(1, kStep);
+  // A bound only: the frames that do not wait run flat out while the servers
+  // answer in real time, so a loaded machine spends many more of them.
+  for (; frames < 100000 && !engine::Application::quitRequested(); ++frames) e.Run(1, kStep);
   e.SetSleeper(nullptr);
   ASSERT_TRUE(engine::Application::quitRequested()) << "the demo did not end within " << frames << " frames";
   EXPECT_GE(At("[Demo] in the game"), 0);
