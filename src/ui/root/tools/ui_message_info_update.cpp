@@ -12,6 +12,9 @@ constexpr int kIconTable = 1;  // the Icon kind of the UI picture tables
 
 void UI_MessageInfo_Update::Awake() {
   transform()->SetLocalScale(engine::Vector3(1.0f));
+  // The info icon starts hidden; a picture the script asked for before the
+  // toast first became active is not taken back.
+  if (m_InfoIconSet) return;
   if (engine::Image* icon = m_ImageIcon.get(this)) icon->gameObject()->SetActive(false);
 }
 
@@ -34,7 +37,10 @@ void UI_MessageInfo_Update::SetIcon(engine::Image* icon, int kind, int id) {
   UITools::SetImageSprite(icon, kind, id);
 }
 
-void UI_MessageInfo_Update::SetMessageInfoIcon(int kind, int id) { SetIcon(m_ImageIcon.get(this), kind, id); }
+void UI_MessageInfo_Update::SetMessageInfoIcon(int kind, int id) {
+  m_InfoIconSet = true;
+  SetIcon(m_ImageIcon.get(this), kind, id);
+}
 // Each picture is tested on its own reference.
 void UI_MessageInfo_Update::SetMessageTaskIcon(int kind, int id) { SetIcon(m_ImageTask.get(this), kind, id); }
 void UI_MessageInfo_Update::SetMessageHeadIcon(int id) { SetIcon(m_ImageHead.get(this), kIconTable, id); }

@@ -48,7 +48,8 @@ class UI_MessageInfo_Update : public engine::Behaviour {
   // Ends the toast now: applies the end mode, then calls the function.
   void FinishEvent();
 
-  // Scale 1 and the info icon hidden.
+  // Scale 1 and the info icon hidden. A toast made inactive wakes at its
+  // first showing: an info icon the script set before that stays as set.
   void Awake() override;
   // The per-frame check: ends the toast once its animation no longer plays.
   void Update() override;
@@ -60,6 +61,7 @@ class UI_MessageInfo_Update : public engine::Behaviour {
   // counts as running, so such a toast ends at its next check.
   bool AnimationRunning() const;
   lua::LuaFunction m_CompleteFunc;
+  bool m_InfoIconSet = false;  // SetMessageInfoIcon came before the toast woke
 };
 
 }  // namespace ui

@@ -17,10 +17,11 @@ using ui::UI_MessageInfo_Update;
 
 // A toast template: the component on the root with its references into the
 // tree, and an animation of one default clip of the given length.
-std::string ToastTemplate(float clipLength, bool withClip = true) {
+std::string ToastTemplate(float clipLength, bool withClip = true, bool active = true) {
   const std::string clip = withClip ? R"("clips":[{"name":"show","length":)" + std::to_string(clipLength) + "}],"
                                     : std::string();
-  return R"({"name":"Toast","rect":true,"scale":[0.5,0.5,0.5],"components":[
+  return R"({"name":"Toast","rect":true,"active":)" + std::string(active ? "true" : "false") +
+         R"(,"scale":[0.5,0.5,0.5],"components":[
     {"type":"Animation",)" + clip + R"("playAutomatically":false},
     {"type":"UI_MessageInfo_Update","m_Image_BG":"BG","m_Text":"BG/Text","m_ani":"","m_ImageIcon":"BG/Icon",
      "m_ImageTask":"BG/Task","m_ImageHead":"BG/Head","m_Button":"BG/Button","m_CompleteType":1}],
@@ -45,8 +46,8 @@ class Toast : public ToolsFixture {
     lua_.Close();
     ToolsFixture::TearDown();
   }
-  UI_MessageInfo_Update* Make(float clipLength = 1.0f, bool withClip = true) {
-    auto tpl = engine::Template::Parse(ToastTemplate(clipLength, withClip));
+  UI_MessageInfo_Update* Make(float clipLength = 1.0f, bool withClip = true, bool active = true) {
+    auto tpl = engine::Template::Parse(ToastTemplate(clipLength, withClip, active));
     EXPECT_TRUE(tpl);
     auto* go = engine::Object::Instantiate(*tpl);
     lua_.SetGlobal("toastObject", go);
@@ -111,6 +112,35 @@ TEST_F(Toast, PicturesShowForIdsFromOneAndAskForTheirSprite) {
   t->SetMessageHeadIcon(10);
   Settle();
   EXPECT_EQ(SpriteOf(Part(t, "BG/Head")->GetComponent<engine::Image>()), "icon_a");
+}
+
+// A toast made inactive (its template saved so, or made under a hidden
+// holder) is filled before its first showing: the pictures the script set
+// then are what that showing shows, and the info icon it did not set stays
+// hidden as on any new toast.
+TEST_F(Toast, AToastMadeInactiveShowsThePicturesSetBeforeItsFirstShowing) {
+  ASSERT_TRUE(lua_.DoString(R"(
+    function fill(toast, withIcon)
+      if withIcon then toast:SetMessageInfoIcon(1, 10) end
+      toast:SetMessageTaskIcon(1, 11)
+      toast:SetMessageInfoText("first")
+    end)"));
+  for (bool withIcon : {true, false}) {
+    SCOPED_TRACE(withIcon ? "info icon set" : "info icon not set");
+    auto* t = Make(1.0f, true, /*active=*/false);
+    ASSERT_FALSE(t->gameObject()->activeSelf());
+    ASSERT_TRUE(lua_.GetFunction("fill").Invoke<void>(t, withIcon));
+    ASSERT_TRUE(t->gameObject()->activeInHierarchy());
+    EXPECT_EQ(t->transform()->localScale(), engine::Vector3(1.0f));
+    EXPECT_EQ(Part(t, "BG/Text")->GetComponent<engine::Text>()->text(), "first");
+    EXPECT_EQ(Part(t, "BG/Icon")->activeInHierarchy(), withIcon);
+    EXPECT_TRUE(Part(t, "BG/Task")->activeInHierarchy());
+    Settle();
+    if (withIcon) {
+      EXPECT_EQ(SpriteOf(Part(t, "BG/Icon")->GetComponent<engine::Image>()), "icon_a");
+    }
+    EXPECT_EQ(SpriteOf(Part(t, "BG/Task")->GetComponent<engine::Image>()), "icon_b");
+  }
 }
 
 TEST_F(Toast, EachPictureIsTestedOnItsOwnReference) {
