@@ -198,7 +198,22 @@ void KyrelActorCtrl::Release() {
   m_kTimerMgr.Clear();
   m_kWaitMgr.Clear();
   m_bShow = true;
+  LetAttachedEffectsGo();
   RunAfterRelease();
+}
+
+void KyrelActorCtrl::LetAttachedEffectsGo() {
+  engine::Transform* self = transform();
+  engine::Transform* root = nullptr;
+  for (core::PoolCtrl* c : GetComponentsInChildren<core::PoolCtrl>(true)) {
+    // Not the actor, nor another actor; nothing its pool holds free; an
+    // effect inside one moved already goes with it.
+    if (c == this || dynamic_cast<characters::ActorCtrlBase*>(c) || !c->IsInitialized()) continue;
+    engine::Transform* t = c->transform();
+    if (t == self || !t->IsChildOf(self)) continue;
+    if (!root) root = KyrelBattleEngine::GetPSRoot()->transform();
+    t->SetParent(root, true);
+  }
 }
 
 void KyrelActorCtrl::OrthoGraphicMode(const std::string& sortingLayerName, int sortingOrder) {

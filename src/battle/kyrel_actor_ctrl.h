@@ -95,6 +95,14 @@ class KyrelActorCtrl : public characters::ActorCtrlBase {
   engine::AudioSource* PlayOwnVoice(audio::VoiceType type, const engine::Vector3& position, bool loop,
                                     const audio::VolumeCtrl* volumeCtrl, bool quiet);
   void ReturnToIdle();
+  // Pooled effects in use on the actor's nodes (a command's following
+  // effect, one the scripts played on a node) are not the actor's: taken
+  // into its pool with it they would stand there frozen, their release
+  // never counted, and show again on the actor's next use. Released, the
+  // actor leaves them where they stood, under the effects' root, to count
+  // their time out (a command still playing one gives it back at its stop).
+  // Its skill texts went back to their own pools as it left the scene.
+  void LetAttachedEffectsGo();
 
   std::map<RootType, engine::Ref<engine::GameObject>> m_kRootCache;
   bool m_bDie = false;

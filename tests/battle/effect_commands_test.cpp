@@ -107,6 +107,13 @@ class EffectCommandsTest : public TimelineFixture {
         "Skill_FadeOnPos", 30,
         {CmdOf("KyrelCmtEffectOnPos", 0.0f, 0.5f, {{"Template", "Fx_Hit"}, {"PosType", 6}, {"DelayReleaseTime", 2.0}})});
     templates_["Skill_Long"] = TimelineOf("Skill_Long", 90, {NodeFx({{"EffectNode", 1}, {"DelayReleaseTime", 2.0}}, 2.5f)});
+    // Following the target's body, fading 2 s after the stop: a short span and a long one.
+    templates_["Skill_FollowTargetFade"] = TimelineOf(
+        "Skill_FollowTargetFade", 30,
+        {NodeFx({{"EffectNode", 1}, {"EffectTarget", 1}, {"IsFollow", true}, {"DelayReleaseTime", 2.0}})});
+    templates_["Skill_FollowTargetLong"] = TimelineOf(
+        "Skill_FollowTargetLong", 90,
+        {NodeFx({{"EffectNode", 1}, {"EffectTarget", 1}, {"IsFollow", true}, {"DelayReleaseTime", 2.0}}, 2.5f)});
     for (int type : {0, 1, 2, 3, 4, 5, 6, 9})
       templates_["Skill_Pos" + std::to_string(type)] =
           TimelineOf("Skill_Pos" + std::to_string(type), 30,
@@ -341,6 +348,58 @@ TEST_F(EffectCommandsTest, HiddenEffectComesBackForItsFadeAtTheStop) {
   EXPECT_TRUE(fx->activeSelf());
   Frames(122);
   EXPECT_FALSE(fx->activeSelf());
+}
+
+// An actor falls and goes back to its pool while an effect follows one of its
+// nodes (still played, or fading after its stop), or while an effect the
+// scripts attached to it counts its life: the effect counts its time out
+// and goes back to its own pool, never frozen in the actor's pool to show
+// on the actor's next use.
+TEST_F(EffectCommandsTest, AnEffectOnAnActorGoneBackToItsPoolGoesBackToItsOwn) {
+  struct Row {
+    const char* timeline;  // empty: the scripts' effect on the actor
+    int releaseAt;         // frames after the start
+  };
+  const Row rows[] = {{"Skill_FollowTargetLong", 20}, {"Skill_FollowTargetFade", 40}, {"", 20}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(*r.timeline ? r.timeline : "PlayEffect");
+    GameObject* fx = nullptr;
+    core::GameObjectPool* pool = nullptr;
+    KyrelCmtTimeLineCtrl* t = nullptr;
+    if (*r.timeline) {
+      t = Play(r.timeline);
+      fx = Instance(t);
+      pool = Command<KyrelCmtEffectOnNode>(t, 0)->Pool();
+    } else {
+      core::PoolCtrl* c = wolf_->PlayEffect("Fx_Hit", battle::RootType::BODY, true, 2.0f);
+      fx = c ? c->gameObject() : nullptr;
+      pool = Pool("Fx_Hit");
+    }
+    ASSERT_NE(fx, nullptr);
+    ASSERT_TRUE(fx->transform()->IsChildOf(wolf_->transform()));
+    Frames(r.releaseAt);
+    const Vector3 at = fx->transform()->position();
+    wolf_->Release();
+    // Left where it stood, counting its time out.
+    EXPECT_TRUE(fx->activeInHierarchy());
+    EXPECT_FALSE(fx->transform()->IsChildOf(wolf_->transform()));
+    EXPECT_TRUE(Near(fx->transform()->position(), at));
+    Frames(300);
+    if (t) {
+      EXPECT_FALSE(t->IsPlaying());
+    }
+    EXPECT_FALSE(fx->activeSelf());
+    EXPECT_FALSE(fx->transform()->IsChildOf(wolf_->transform()));
+    ExpectAllBack(pool);
+    // The wolf's next use carries nothing of the last one.
+    wolf_ = Actor("Monster_Wolf", 1, 2, "Wolf");
+    ASSERT_NE(wolf_, nullptr);
+    wolf_->transform()->SetPositionAndRotation(kWolfAt, engine::Euler({0, -90, 0}));
+    EXPECT_EQ(wolf_->GetComponentsInChildren<core::PoolCtrl>(true).size(), 1u);
+    Frames(1);
+    EXPECT_FALSE(fx->activeInHierarchy());
+  }
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
 // ---- on a place -------------------------------------------------------------
