@@ -99,9 +99,10 @@ class SDKManager {
   // Clears the sign-in state (login information, the kept login action,
   // hasCallSDKLogin, the re-login and logout flags) and sets hasCallInitialize.
   void Initialize();
-  // Initialize as the game loop runs it after a sign-out: a sign-in asked
-  // for and not answered yet keeps its action, as the sign-out was of the
-  // account before it and its answer is still to come.
+  // Initialize as a sign-out's answer runs it (the game loop's reset after
+  // a sign-out, and the client's own sign-out absorbed by the bridge): a
+  // sign-in asked for and not answered yet keeps its action, as the sign-out
+  // was of the account before it and its answer is still to come.
   void InitializeAfterSignOut();
 
   // ---- sign-in ----

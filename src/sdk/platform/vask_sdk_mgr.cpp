@@ -188,7 +188,10 @@ void VaskSDKMgr::OnVaskSDKEvent(VaskEventType type, const std::string& text) {
     case VaskEventType::Logout:
       SDKManager::loginSDKCBInfo.reset();
       if (SDKManager::logoutDoNotNeedRep) {
-        m.Initialize();
+        // The client's own sign-out, asked on a return to the update check:
+        // its answer may come after the next login screen asked for a
+        // sign-in, which still waits for its answer.
+        m.InitializeAfterSignOut();
         break;
       }
       SDKManager::isLogoutSucc = success;

@@ -921,6 +921,40 @@ TEST_F(LoginScreen, ASignOutWhileTheScreenWaitsForItsSignInKeepsTheWait) {
                 R"({"id":"switched-account","token":"switched-account","data":"","version":""})"));
 }
 
+// The client's own sign-out, asked on the return to the update check, is
+// answered by the platform late: the next session's login screen has asked
+// for its sign-in by then. The answer only resets the SDK's state; the
+// screen still hears its sign-in and enters with the account.
+TEST_F(LoginScreen, TheClientsOwnSignOutAnsweredLateKeepsTheNextScreensWait) {
+  UI_Login_Panel_Update* first = Boot(Servers(3));
+  ASSERT_NE(first, nullptr);
+  SdkSignsIn("old-account");
+  sdk::NativeSdkStandIn::AutoAnswerLogout = false;
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_EQ(sdk::NativeSdkStandIn::CallCount("Logout"), 1u);
+  const int before = LoginCalls();
+  const engine::Ref<UI_Login_Panel_Update> gone(first);
+  for (int i = 0; i < 1200 && !(!gone && Screen() && LoginCalls() > before); ++i) Step();
+  UI_Login_Panel_Update* p = Screen();
+  ASSERT_FALSE(gone) << "the first session's screen is still up";
+  ASSERT_NE(p, nullptr);
+  ASSERT_GT(LoginCalls(), before);
+  Step(150);
+  ASSERT_EQ(p->m_LoginState, State::SDKLOGIN);
+  sdk::NativeSdkStandIn::SendLogout();
+  Step();
+  EXPECT_FALSE(sdk::SDKManager::isLogoutSucc);
+  SdkSignsIn("next-account");
+  EXPECT_EQ(p->m_LoginState, State::INITIAL) << "the screen never heard its sign-in";
+  EXPECT_EQ(SeenNow(), (Seen{true, false, false, false, false, true, true}));
+  const int asked = LoginCalls();
+  ASSERT_TRUE(TapPath("Node_SwitchServer/Button_ServerLogin"));
+  EXPECT_EQ(LoginCalls(), asked);
+  EXPECT_EQ(login::LoginManager::Instance()->Password(),
+            std::optional<std::string>(
+                R"({"id":"next-account","token":"next-account","data":"","version":""})"));
+}
+
 // ---- notice and cache ----------------------------------------------------------------
 
 TEST_F(LoginScreen, WithoutALoginNoticeTheButtonIsGreyAndAsksTheScriptsForTheirHint) {
