@@ -33,8 +33,10 @@ PayChannel PayChannel::Parse(const std::string& reply) {
   c.goodsKey = goods.attribute("Key").value();
   c.goodPrice = std::string(util::Trim(price.text().get()));
   engine::Debug::Log("goodsId" + c.goodsId + "      goodsKey" + c.goodsKey + "   Price" + c.goodPrice);
+  std::size_t offered = 0;
   for (const pugi::xml_node m : list.children()) {
     if (m.type() != pugi::node_element) continue;
+    if (++offered > kMaxPayMethods) continue;
     PayMethodMode p;
     for (auto [field, name] : {std::pair{&p.Name, "Name"}, std::pair{&p.Icon, "Icon"},
                                std::pair{&p.PaymentType, "PaymentType"}, std::pair{&p.PaymentCode, "PaymentCode"},
@@ -45,6 +47,10 @@ PayChannel PayChannel::Parse(const std::string& reply) {
     }
     c.Paymethods.push_back(std::move(p));
   }
+  if (offered > kMaxPayMethods)
+    engine::Debug::LogError("[PayChannel] the goods-pay reply of " + c.goodsKey + " offers " + std::to_string(offered) +
+                            " pay methods, more than " + std::to_string(kMaxPayMethods) + ": the first " +
+                            std::to_string(kMaxPayMethods) + " are kept");
   engine::Debug::Log("paymethods.Count:" + std::to_string(c.Paymethods.size()));
   if (const pugi::xml_node other = root.child("OtherPayment")) {
     const pugi::xml_attribute icon = other.attribute("Icon") ? other.attribute("Icon") : other.attribute("Id");

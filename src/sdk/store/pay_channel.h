@@ -3,6 +3,7 @@
 // goods-pay request's address and the reading of its reply (the price text,
 // the pay methods in reply order, and the entry that folds surplus methods
 // into one button). The request itself runs on the pay-method screen.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ class PayChannel {
   std::string goodPrice;
   std::vector<PayMethodMode> Paymethods;
   std::optional<OtherPayMethodMode> OtherPayMethod;
+
+  // The most pay methods a reply gives: the chooser makes a button and an
+  // icon download for each, and a reply within its size limit could list
+  // thousands. Those past it are left out, with an error line.
+  static constexpr std::size_t kMaxPayMethods = 64;
 
   // The store's goods-pay address for the goods key under the SDK token.
   static std::string RequestUrl(const std::string& goodsKey);

@@ -290,6 +290,50 @@ TEST(ChooserWithServer, AnIconAtAnAddressThatIsNotHttpsIsSkippedWithAWarningNami
   }
 }
 
+// A store reply may offer any number of pay methods within its size limit
+// (thousands of them in a megabyte): the chooser reads the first 64, says
+// so, and shows and downloads no more buttons than for those; the folding
+// into the other-method button works on what it kept.
+TEST(ChooserWithServer, AReplyOfThousandsOfPayMethodsGivesAtMostSixtyFourButtons) {
+  struct Row {
+    const char* what;
+    int methods;
+    const char* num;
+    std::size_t buttons;
+    bool refused;  // the error line is written
+  } rows[] = {
+      {"5000 methods, Num 100000", 5000, "100000", 64, true},
+      {"5000 methods, Num 3", 5000, "3", 3, true},
+      {"64 methods, Num 100", 64, "100", 64, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PublisherWorld w;
+    std::string list;
+    for (int i = 0; i < r.methods; ++i)
+      list += "<Method Name=\"m" + std::to_string(i) +
+              "\" Icon=\"\" PaymentType=\"W\" PaymentCode=\"c\" PaymentCountry=\"CN\"/>";
+    w.server().SetAnswer("/store/getGoodsPay", 200,
+                         "<ROOT><Goods Id=\"1\" Key=\"gem_60\"><Price>6 CNY</Price></Goods><List>" + list +
+                             "</List><OtherPayment Id=\"\" Num=\"" + r.num + "\"/></ROOT>");
+    engine::LogCapture cap;
+    ASSERT_NE(w.StartSdk(), nullptr);
+    QNSDKConector::Instance()->Payment("gem_60", "store.gem60", false, 1, std::string("probe"), std::string("cb-1"));
+    PurchaseControl* pc = Chooser();
+    ASSERT_NE(pc, nullptr);
+    ASSERT_TRUE(PublisherWorld::Until([&] { return !Buttons(pc).empty() || !pc->notice.empty(); }));
+    const std::vector<std::string> names = Buttons(pc);
+    EXPECT_EQ(names.size(), r.buttons);
+    EXPECT_LE(pc->payMethods.size(), 64u);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], std::to_string(i));
+    EXPECT_EQ(Label(pc, "1"), "m1");
+    EXPECT_EQ(cap.Contains(engine::LogType::Error,
+                           "[PayChannel] the goods-pay reply of gem_60 offers " + std::to_string(r.methods) +
+                               " pay methods, more than 64: the first 64 are kept"),
+              r.refused);
+  }
+}
+
 TEST(ChooserWithServer, AFailedLookupTellsThePlayerAndKeepsTheChooser) {
   PublisherWorld w;
   ASSERT_NE(w.StartSdk(), nullptr);
