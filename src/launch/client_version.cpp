@@ -230,6 +230,9 @@ void ResourceUpdateModule::TryDownloadClientVersionFile() {
   // A pending copy left by an earlier run is never promoted: it goes now,
   // and only a copy this run stores counts.
   ClientJsonNewSaved = false;
+  // A connection started over (the cache cleared mid-update) waits for this
+  // fetch, never for the one of the run before it.
+  isClientFileDown_ = false;
   if (const std::string stale = DPath_Url_WithPlatformName() + "/client.jsonNew"; util::IsFile(stale)) {
     std::error_code ec;
     fs::remove(stale, ec);

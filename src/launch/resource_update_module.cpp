@@ -242,6 +242,8 @@ void ResourceUpdateModule::OnDestroy() {
 bool ResourceUpdateModule::IsMiniClient() const { return engine::PlayerPrefs::GetInt(kMiniClientKey, 0) > 0; }
 
 void ResourceUpdateModule::StartCheckABFile() {
+  // As for the client version file: the load of the run before counts not.
+  isDown_ = false;
   engine::Ref<ResourceUpdateModule> self(this);
   assets::ResourceManager::GetInst()->LoadResource([self] {
     if (self) self->isDown_ = true;

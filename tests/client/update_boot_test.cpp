@@ -489,6 +489,56 @@ TEST_F(UpdateBoot, TheCacheResetOfTheLoginScreenDeletesTheCacheAfterTheModuleWas
     if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
 }
 
+// The player clears the cache on the update screen while the patch
+// downloads. The update that starts over asks the file server for the
+// client version file again, and goes on only once it has it: its patch
+// check and its closing steps work from that file. Here the file answers
+// errors for a while, then comes; the update then goes through to the login
+// scene and leaves the new client version in the cleared folder.
+TEST_F(UpdateBoot, TheUpdateAClearedCacheStartsAgainWaitsForTheClientVersionFileItAsksFor) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  // The script bundle's first request gets a server error: the patch's
+  // download stands a second (the downloads' wait before another attempt).
+  server->FailNext(kAssets + "lua_base", 500);
+  Boot();
+  ASSERT_TRUE(FramesUntil([] {
+    const assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst();
+    return bundles && bundles->downloadTasks() > 0;
+  }));
+  launch::ResourceUpdateModule* module = launch::ResourceUpdateModule::GetInst();
+  ASSERT_NE(module, nullptr);
+  ASSERT_TRUE(module->isClientFileDown());
+  launch::UI_ResUpdate_Panel_Update* screen = module->UpdatePanel();
+  ASSERT_TRUE(screen && screen->Button_ResetCache);
+  ASSERT_TRUE(engine::Input::InjectTapOn(screen->Button_ResetCache->gameObject()));
+  FramesUntil([] { return BoxText() != "<no box>"; }, 5);
+  const std::string* question = config::StringConst::GetText(110);
+  ASSERT_NE(question, nullptr);
+  ASSERT_EQ(BoxText(), *question);
+
+  const std::string versionFile = kAssets + "lua_config_client";
+  server->FailNext(versionFile, 500, 5);
+  const std::size_t asked = server->RequestCount(versionFile);
+  log.Clear();
+  PressOk();
+  ASSERT_TRUE(FramesUntil([&] { return server->RequestCount(versionFile) > asked; }));
+  // Without the file the update does not go on.
+  EXPECT_FALSE(FramesUntil([this] { return log.Contains("DownloadClientVersionFile OK"); }, 60));
+  EXPECT_FALSE(log.Contains("[ResUpdate] found a patch"));
+  EXPECT_EQ(assets::AssetBundleModule::GetInst() ? assets::AssetBundleModule::GetInst()->downloadTasks() : 0u, 0u);
+
+  server->ClearMisbehaviour();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_LT(LineIndex("DownloadClientVersionFile OK"), LineIndex("[ResUpdate] found a patch of 4 bundle(s)"));
+  EXPECT_EQ(BoxText(), "<no box>");
+  ASSERT_TRUE(FramesUntil([this] { return log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"); },
+                          600));
+  std::ifstream in(DownloadFolder() / "client.json");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("1.0.0.2"), std::string::npos) << text;
+}
+
 // The crash reporter is woken with the group the client holds before the
 // start sequence, and then takes the group that sequence computes: reports
 // of this run carry the recomputed group.
