@@ -298,10 +298,16 @@ void AdventureLevelCtrl::LetOwnPlayerAutoGoTo(const Vector3& target, MoveFunc ar
   // A walk the agent refuses (its target off the mesh) starts nothing: the
   // callback of the walk under way stays, or the refused one would be told
   // it had arrived when that walk ends, where it never went.
+  // A target reached already is told so at once and starts nothing either:
+  // a walk under way goes on (its destination stays) and keeps its callback
+  // for its own end, or the new one would be told a second time, there.
+  const float ahead = own->remainingDistance();
+  const bool walkUnderWay = own->IsAutoMoving() || (ahead > 0.0f && ahead >= own->StopDistance());
   MoveFunc previous = std::move(own->StopMoveFunc);
   own->StopMoveFunc = std::move(arrived);
   bool already = false;
-  if (!own->GotoTarget(target, false, already) && !already) own->StopMoveFunc = std::move(previous);
+  if (own->GotoTarget(target, false, already)) return;
+  if (!already || walkUnderWay) own->StopMoveFunc = std::move(previous);
 }
 
 void AdventureLevelCtrl::StopOwnPlayerAutoGoTo() {

@@ -259,6 +259,34 @@ TEST_F(LevelSceneTest, ARefusedWalkLeavesTheWalkUnderWayToArriveWithItsOwnCallba
   EXPECT_LT(std::abs(Global("AT").AsNumber() + 10.0), 1.5) << "the arrival is at the first walk's target";
 }
 
+// A walk ordered while another walks to where the player already stands is
+// done at once, and told so once: the walk under way goes on and arrives
+// with its own callback, not with a second report of the one done already.
+TEST_F(LevelSceneTest, AWalkDoneAtOnceLeavesTheWalkUnderWayToArriveWithItsOwnCallback) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    FIRST = 0
+    HERE = 0
+  )"));
+  PlayerMoveController* own = MakeOwnPlayer();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(Run(R"(L:LetOwnPlayerAutoGoTo(Vector3.New(-10, 0, 0), function(c, p) FIRST = FIRST + 1 AT = p.x end))"));
+  Frames(5);
+  ASSERT_TRUE(own->IsAutoMoving());
+  ASSERT_TRUE(Run(R"(
+    local p = L.PlayerMoveObj.transform.position
+    L:LetOwnPlayerAutoGoTo(Vector3.New(p.x, p.y, p.z), function() HERE = HERE + 1 end)
+  )"));
+  EXPECT_EQ(Global("HERE").AsNumber(), 1) << "a walk to where the player stands is done at once";
+  ASSERT_TRUE(FramesUntil([&] { return Global("FIRST").AsNumber() > 0 || Global("HERE").AsNumber() > 1; }, 200))
+      << "held at x " << own->transform()->position().x;
+  EXPECT_EQ(Global("HERE").AsNumber(), 1) << "the walk done at once was told a second time, at the other's end";
+  EXPECT_EQ(Global("FIRST").AsNumber(), 1);
+  EXPECT_LT(std::abs(Global("AT").AsNumber() + 10.0), 1.5) << "the arrival is at the first walk's target";
+}
+
 TEST_F(LevelSceneTest, ARangeReportForACollidersObjectThatIsGoneCallsNothing) {
   Enter();
   Scripts();
