@@ -189,6 +189,7 @@ bool PlayerMoveController::GotoTarget(const Vector3& targetIn, bool snap, bool& 
   }
   if (!accepted) return false;
   agent.set_isStopped(false);
+  m_bWalkOrdered = true;
   // A walk ordered while the stick steers (a range the stick walked into
   // sends the player somewhere) takes over from it: the stick waits from
   // now until the walk arrives. Left steering, the stick would go on moving
@@ -418,9 +419,13 @@ void PlayerMoveController::Update() {
   const float r = a.remainingDistance();
   const float s = a.stoppingDistance;
   if (r < s) {
-    // A walking sound left playing is stopped like a walk.
-    if (!m_bIsWalking && (!m_bIsOwePlayer || !m_MoveSoundTimeLine)) return;
+    // A walking sound left playing is stopped like a walk. A walk that
+    // ended while the doll had no model yet (ordered with the character's
+    // creation) was never seen walking: it arrives now all the same, or
+    // its caller would wait for good.
+    if (!m_bIsWalking && !m_bWalkOrdered && (!m_bIsOwePlayer || !m_MoveSoundTimeLine)) return;
     m_bIsWalking = false;
+    m_bWalkOrdered = false;
     StopWalkAni();
     CallMove(StopMoveFunc);
     m_bIsAutoMoving = false;
@@ -437,6 +442,7 @@ void PlayerMoveController::OnDisable() { StopWalkAni(); }
 
 void PlayerMoveController::Release(bool delayed) {
   StopWalkAni();
+  m_bWalkOrdered = false;
   m_TimerMgr.Clear();
   m_PlayerDoll.reset();
   m_OverheadText.Release(delayed);

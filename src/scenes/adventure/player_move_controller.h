@@ -218,6 +218,10 @@ class PlayerMoveController : public engine::Behaviour {
   bool m_bIsJoyStickMode = false;
   bool m_bIsCanJoyStickUntilAutoGoto = true;
   bool m_bIsAutoMoving = false;
+  // A walk the agent accepted whose end has not been reported yet: one that
+  // ends before the per-frame step saw it walking (the doll's model not yet
+  // in) is still told its arrival.
+  bool m_bWalkOrdered = false;
   bool m_bIsJoyStickStop = false;
   float m_fForwardHalfAngle = 60.0f;
   bool m_bInited = false;

@@ -287,6 +287,27 @@ TEST_F(LevelSceneTest, AWalkDoneAtOnceLeavesTheWalkUnderWayToArriveWithItsOwnCal
   EXPECT_LT(std::abs(Global("AT").AsNumber() + 10.0), 1.5) << "the arrival is at the first walk's target";
 }
 
+
+// A walk ordered with the player's creation, in a long frame (the one a
+// level's characters come in), may end before the player's model is in:
+// the walk still reports its arrival once the player is complete.
+TEST_F(LevelSceneTest, AWalkThatEndsBeforeThePlayersModelIsInStillReportsItsArrival) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    N = 0
+    L:CreateOwnPlayer("hero", 100, 7, "Me", Vector3.New(-20, 0, 0), 0, false, false)
+    L:LetOwnPlayerAutoGoTo(Vector3.New(-17, 0, 0), function(c, p) N = N + 1 AT = p.x end)
+  )"));
+  Frames(1, 0.5f);
+  ASSERT_TRUE(FramesUntil([&] { return Global("N").AsNumber() > 0; }, 120))
+      << "no arrival; the player stands at x " << level_->OwnPlayerMoveCtrl()->transform()->position().x;
+  Frames(30);
+  EXPECT_EQ(Global("N").AsNumber(), 1);
+  EXPECT_LT(std::abs(Global("AT").AsNumber() + 17.0), 1.5) << "the arrival is at the walk's target";
+}
+
 TEST_F(LevelSceneTest, ARangeReportForACollidersObjectThatIsGoneCallsNothing) {
   Enter();
   Scripts();
