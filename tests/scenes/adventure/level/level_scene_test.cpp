@@ -22,6 +22,24 @@ class LevelSceneTest : public LevelFixture {
     if (!FramesUntil([&] { return level_->PlayerModelObj.get() != nullptr; }, 60)) return nullptr;
     return level_->OwnPlayerMoveCtrl();
   }
+  // The level entered with its scripts and the own player five frames into
+  // a walk to x -10, ordered by the scripts, whose arrival counts FIRST up
+  // and writes where it came in AT (null when the player does not come).
+  PlayerMoveController* OwnPlayerWalkingWest() {
+    Enter();
+    Scripts();
+    if (!Run(R"(
+      L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+      FIRST = 0
+    )"))
+      return nullptr;
+    PlayerMoveController* own = MakeOwnPlayer();
+    if (!own ||
+        !Run(R"(L:LetOwnPlayerAutoGoTo(Vector3.New(-10, 0, 0), function(c, p) FIRST = FIRST + 1 AT = p.x end))"))
+      return nullptr;
+    Frames(5);
+    return own;
+  }
 };
 
 TEST_F(LevelSceneTest, TheLevelLoadsFromItsBundleWithItsRootsMeshAndTouches) {
@@ -239,19 +257,13 @@ TEST_F(LevelSceneTest, TheStickSwitchedOffWhileItSteersLeavesALaterWalkToArrive)
 // mesh) starts nothing: the walk under way arrives with its own callback,
 // and the refused one is never told it arrived where it never went.
 TEST_F(LevelSceneTest, ARefusedWalkLeavesTheWalkUnderWayToArriveWithItsOwnCallback) {
-  Enter();
-  Scripts();
-  ASSERT_TRUE(Run(R"(
-    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
-    FIRST = 0
-    REFUSED = 0
-  )"));
-  PlayerMoveController* own = MakeOwnPlayer();
+  PlayerMoveController* own = OwnPlayerWalkingWest();
   ASSERT_NE(own, nullptr);
-  ASSERT_TRUE(Run(R"(L:LetOwnPlayerAutoGoTo(Vector3.New(-10, 0, 0), function(c, p) FIRST = FIRST + 1 AT = p.x end))"));
-  Frames(5);
   ASSERT_TRUE(own->IsAutoMoving());
-  ASSERT_TRUE(Run(R"(L:LetOwnPlayerAutoGoTo(Vector3.New(-10, 0, 500), function() REFUSED = REFUSED + 1 end))"));
+  ASSERT_TRUE(Run(R"(
+    REFUSED = 0
+    L:LetOwnPlayerAutoGoTo(Vector3.New(-10, 0, 500), function() REFUSED = REFUSED + 1 end)
+  )"));
   ASSERT_TRUE(FramesUntil([&] { return Global("FIRST").AsNumber() + Global("REFUSED").AsNumber() > 0; }, 200))
       << "held at x " << own->transform()->position().x;
   EXPECT_EQ(Global("REFUSED").AsNumber(), 0) << "the refused walk was told it arrived";
@@ -263,19 +275,11 @@ TEST_F(LevelSceneTest, ARefusedWalkLeavesTheWalkUnderWayToArriveWithItsOwnCallba
 // done at once, and told so once: the walk under way goes on and arrives
 // with its own callback, not with a second report of the one done already.
 TEST_F(LevelSceneTest, AWalkDoneAtOnceLeavesTheWalkUnderWayToArriveWithItsOwnCallback) {
-  Enter();
-  Scripts();
-  ASSERT_TRUE(Run(R"(
-    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
-    FIRST = 0
-    HERE = 0
-  )"));
-  PlayerMoveController* own = MakeOwnPlayer();
+  PlayerMoveController* own = OwnPlayerWalkingWest();
   ASSERT_NE(own, nullptr);
-  ASSERT_TRUE(Run(R"(L:LetOwnPlayerAutoGoTo(Vector3.New(-10, 0, 0), function(c, p) FIRST = FIRST + 1 AT = p.x end))"));
-  Frames(5);
   ASSERT_TRUE(own->IsAutoMoving());
   ASSERT_TRUE(Run(R"(
+    HERE = 0
     local p = L.PlayerMoveObj.transform.position
     L:LetOwnPlayerAutoGoTo(Vector3.New(p.x, p.y, p.z), function() HERE = HERE + 1 end)
   )"));
@@ -286,7 +290,6 @@ TEST_F(LevelSceneTest, AWalkDoneAtOnceLeavesTheWalkUnderWayToArriveWithItsOwnCal
   EXPECT_EQ(Global("FIRST").AsNumber(), 1);
   EXPECT_LT(std::abs(Global("AT").AsNumber() + 10.0), 1.5) << "the arrival is at the first walk's target";
 }
-
 
 // A walk ordered with the player's creation, in a long frame (the one a
 // level's characters come in), may end before the player's model is in:
