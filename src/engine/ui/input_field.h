@@ -99,6 +99,11 @@ class InputField : public Selectable, public IPointerClickHandler {
   // the edit, then refreshes what is shown when it took any.
   virtual void OnUpdateSelected();
 
+  // How much of a text longer than the limit is kept: at most `limit`
+  // units, and never half of a surrogate pair (a field may keep less: the
+  // limits beside it cut where it does).
+  virtual std::size_t KeptUnderLimit(std::u16string_view t, std::size_t limit) const;
+
   void OnPointerClick(PointerEventData& e) override;
   // A hidden or disabled field loses the keyboard.
   void OnDisable() override;
@@ -115,9 +120,6 @@ class InputField : public Selectable, public IPointerClickHandler {
   virtual bool BackspaceUnit(int caret, int& s, int& e) const;
   // The unit Delete removes after the caret (< length, no selection).
   virtual bool DeleteUnit(int caret, int& s, int& e) const;
-  // How much of a text longer than the limit is kept: at most `limit`
-  // units, and never half of a surrogate pair.
-  virtual std::size_t KeptUnderLimit(std::u16string_view t, std::size_t limit) const;
 
   // Whether the command modifier (Command on macOS, else Control) is held.
   static bool CommandHeld(const KeyEvent& e);

@@ -20,11 +20,11 @@ class ReInputField : public engine::InputField {
   // Where a cut of t at `units` goes: there, or before the "[" of a code
   // ("[" ... "]") that the cut would end inside; never inside a pair.
   static std::size_t CutBeforeCode(std::u16string_view t, std::size_t units);
+  std::size_t KeptUnderLimit(std::u16string_view t, std::size_t limit) const override;
 
  protected:
   bool BackspaceUnit(int caret, int& s, int& e) const override;
   bool DeleteUnit(int caret, int& s, int& e) const override;
-  std::size_t KeptUnderLimit(std::u16string_view t, std::size_t limit) const override;
 };
 
 }  // namespace ui

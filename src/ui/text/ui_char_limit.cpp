@@ -3,7 +3,6 @@
 #include "engine/objects/gameobject.h"
 #include "engine/text/text_layout.h"
 #include "engine/text/utf16.h"
-#include "ui/text/re_input_field.h"
 
 namespace ui {
 
@@ -38,16 +37,11 @@ void UICharLimit::TrimToCharLimit(const std::string& text) {
   if (CharLimit < 1 || engine::TextLayout::Utf16Length(text) <= CharLimit) return;
   engine::InputField* f = input_.get();
   if (!f) return;
-  if (dynamic_cast<const ReInputField*>(f)) {
-    // The chat field keeps its codes whole: the cut goes before one it
-    // would end inside, as the field's own limit does.
-    const std::u16string t = engine::ToUtf16(f->text());
-    const auto limit = static_cast<std::size_t>(CharLimit);
-    if (t.size() > limit)
-      f->set_text(engine::ToUtf8(std::u16string_view(t).substr(0, ReInputField::CutBeforeCode(t, limit))));
-    return;
-  }
-  f->set_text(Trimmed(f->text(), CharLimit));
+  // Cut where the field's own limit cuts: the chat field keeps its codes
+  // whole, any field its surrogate pairs.
+  const std::u16string t = engine::ToUtf16(f->text());
+  const auto limit = static_cast<std::size_t>(CharLimit);
+  if (t.size() > limit) f->set_text(engine::ToUtf8(std::u16string_view(t).substr(0, f->KeptUnderLimit(t, limit))));
 }
 
 }  // namespace ui
