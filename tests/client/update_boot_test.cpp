@@ -96,6 +96,10 @@ class UpdateBoot : public client_test::UpdateFixture {
     return log.Contains("[Login] the login screen is up") && core::GameManager::initialize;
   }
   bool FrameworkUp() const { return core::AppFacade::Instance().GetManagerObject(core::ManagerName::Game) != nullptr; }
+  // The notice window the notice manager holds, or none.
+  static login::UI_LoginNotice_Panel_Update* NoticeWindow() {
+    return dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
+  }
 
   std::size_t LineIndex(const std::string& text) const {
     const auto& lines = log.lines();
@@ -638,14 +642,11 @@ TEST_F(UpdateBoot, AClosedServerNoticeWithoutAButtonTextStillHasItsButton) {
   server->Override("demo/notice.json",
                    R"([{"type":1,"show":1,"stringconst":1,"title":"Closed","content":"The servers are closed."}])");
   Boot();
-  auto window = [] {
-    return dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
-  };
-  ASSERT_TRUE(FramesUntil([&window] { return window() != nullptr; }));
+  ASSERT_TRUE(FramesUntil([] { return NoticeWindow() != nullptr; }));
   FramesUntil([] { return false; }, 30);
   EXPECT_TRUE(launch::LaunchManager::Instance().IsShowCloseServerNotice());
   EXPECT_FALSE(FrameworkUp());
-  login::UI_LoginNotice_Panel_Update* w = window();
+  login::UI_LoginNotice_Panel_Update* w = NoticeWindow();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->Title(), "Closed");
   engine::GameObject* button = w->ButtonObject();
@@ -671,12 +672,9 @@ TEST_F(UpdateBoot, AForcedUpdateNoticeWithoutAButtonTextStillOpensTheUpdateAddre
   server->Override("demo/notice.json",
                    R"([{"type":4,"show":1,"stringconst":1,"title":"Update","content":"Install the new client."}])");
   Boot();
-  auto window = [] {
-    return dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
-  };
-  ASSERT_TRUE(FramesUntil([&window] { return window() != nullptr; }));
+  ASSERT_TRUE(FramesUntil([] { return NoticeWindow() != nullptr; }));
   FramesUntil([] { return false; }, 10);
-  login::UI_LoginNotice_Panel_Update* w = window();
+  login::UI_LoginNotice_Panel_Update* w = NoticeWindow();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->Title(), "Update");
   engine::GameObject* button = w->ButtonObject();
@@ -1247,8 +1245,7 @@ TEST_F(UpdateBoot, WithAcceptPatchTheQuestionsButtonIsTappedOnceTheQuestionShows
     ASSERT_TRUE(FramesUntil([&at] {
       auto* m = launch::ResourceUpdateModule::GetInst();
       if (!m || !m->IsAskingPatchQuestion()) return false;
-      auto* panel =
-          dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
+      auto* panel = NoticeWindow();
       engine::GameObject* button = panel && panel->ButtonObject() && panel->ButtonObject()->activeInHierarchy()
                                        ? panel->ButtonObject()
                                        : (Box() && Box()->gameObject()->activeInHierarchy() ? Box()->Resolve(Box()->btn_ok)
