@@ -446,8 +446,23 @@ engine::AudioSource* AudioManager::CurrentBgm() const {
 
 // ---- music -------------------------------------------------------------------------
 
+void AudioManager::DropLoadingMusic(const PlayInstance& keep) {
+  // A list of its own: a fade action run by a release in Clear or Update may
+  // ask for music while those walk theirs. A loading music's release runs no
+  // action, and each late clip then finds its play over and gives back what
+  // its load took.
+  std::vector<engine::AudioSource*> loading;
+  for (const auto& other : playingInstances_)
+    if (other.get() != &keep && other->Type == SoundType::BGM && other->musicLoading && other->Source)
+      loading.push_back(other->Source.get());
+  for (engine::AudioSource* s : loading) Stop(s);
+}
+
 void AudioManager::SwitchBgm(PlayInstance& instance) {
   engine::AudioSource* source = instance.Source.get();
+  // The music asked for last is the one heard: a music still loading for an
+  // earlier ask is passed over, whether its clip would come in sooner or later.
+  DropLoadingMusic(instance);
   if (engine::AudioSource* current = CurrentBgm()) {
     if (InstanceOf(current)->Id == instance.Id) {
       // The same music again: dropped, the current one plays on (as an

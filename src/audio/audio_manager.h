@@ -156,6 +156,8 @@ class AudioManager : public core::Manager {
   std::size_t PlayingIndex(const engine::AudioSource* source) const;
   void ReleaseInstance(engine::AudioSource* source);
   void SwitchBgm(PlayInstance& instance);
+  // Stops every music play still loading but the one kept.
+  void DropLoadingMusic(const PlayInstance& keep);
   void DuckBgm(const VolumeCtrl* volumeCtrl);
   void OnDuckEnd();
   // Ends the running fade where it stands and hands back its action.

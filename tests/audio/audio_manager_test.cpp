@@ -512,6 +512,49 @@ TEST_F(AudioManagerTest, NewMusicReplacesTheOldOnceLoadedAndAFailedLoadKeepsTheO
   EXPECT_FALSE(town->isPlaying());
 }
 
+// The music asked for last is the one heard, whichever clip comes in last:
+// a scene left in the frame it was entered asks for its music and then for
+// the one that played, and a screen that asks twice for one music gets it
+// once. Each loading music that a later ask passes over gives its hold back.
+TEST_F(AudioManagerTest, TheMusicAskedForLastIsHeardThoughAnEarlierOneStillLoads) {
+  Ready();
+  auto* m = assets::AssetBundleModule::GetInst();
+  auto holds = [m](const char* bundle) {
+    auto it = m->loadedBundles().find(bundle);
+    return it == m->loadedBundles().end() ? 0 : it->second->rootRefCount();
+  };
+  engine::AudioSource* login = Music(6);
+  ASSERT_NE(login, nullptr);
+  // Into the town and straight back: the login music plays on, untouched.
+  am_->Play(SoundType::BGM, 7);
+  am_->Play(SoundType::BGM, 6);
+  Frames(15);
+  EXPECT_EQ(am_->CurrentBgm(), login);
+  EXPECT_TRUE(login->isPlaying());
+  EXPECT_EQ(test_support::SourcesPlaying(host_, "bgm_town"), 0);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+  EXPECT_EQ(am_->InstancesInUse(), 1u);
+  EXPECT_EQ(holds("bgm_town"), 0);
+  EXPECT_EQ(holds("bgm_login"), 1);
+  // The town's music asked for twice before it is there: it comes in once
+  // and plays on from then, never started over by the second ask.
+  am_->Play(SoundType::BGM, 7);
+  am_->Play(SoundType::BGM, 7);
+  for (int i = 0; i < 10 && am_->CurrentBgm() == login; ++i) Frames(1);
+  engine::AudioSource* town = am_->CurrentBgm();
+  ASSERT_NE(town, nullptr);
+  ASSERT_NE(town, login);
+  Frames(15);
+  EXPECT_EQ(am_->CurrentBgm(), town);
+  EXPECT_GT(town->time(), 1.0f);
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.5f);
+  EXPECT_EQ(am_->InstancesInUse(), 1u);
+  EXPECT_EQ(holds("bgm_town"), 1);
+  EXPECT_EQ(holds("bgm_login"), 0);
+  am_->StopBGM();
+  EXPECT_EQ(holds("bgm_town"), 0);
+}
+
 // Music stopped while its clip still loads, and played again before the
 // clip is there: the late clip of the stopped play gives back no hold but
 // its own, so the music that plays keeps its bundle held until it stops.
