@@ -489,7 +489,9 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
     }
     waiting->musicLoading = false;
     auto clip = std::dynamic_pointer_cast<engine::AudioClip>(asset);
-    if (!clip) {
+    // A clip whose file does not decode is silent (its error logged by the
+    // decode): it did not load either, and the music that plays is kept.
+    if (!clip || clip->loadFailed()) {
       // The old music plays on; the request gives its instance (and
       // whatever of its bundle loaded) back.
       engine::Debug::LogWarning("[AudioMgr] the music " + path + " did not load");

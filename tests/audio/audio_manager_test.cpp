@@ -49,7 +49,8 @@ using test_support::AudioRow;
 class AudioManagerTest : public ::testing::Test {
  protected:
   // Music 6: unit volume 0.8, fade-in 1.0 s, fade-out 0.5 s. Music 7: 0.5,
-  // no fade times. 8: music whose bundle is missing. Effects: 201 the click
+  // no fade times. 8: music whose bundle is missing. 9: music whose file is
+  // damaged (it does not decode). Effects: 201 the click
   // (once), 202 the hit (ducks to 0.3 for 2.0 s), 203 the click three
   // times, 204 the click looped, 205 no clips, 206 a missing clip that
   // ducks, 207 the hit without a word on the music. A model's voice clip is
@@ -61,6 +62,7 @@ class AudioManagerTest : public ::testing::Test {
     dir_.Write("res/audiose/se_hit.wav", test_support::ToneWav(0.5f, 660.0f));
     dir_.Write("res/bgm_login/bgm_login.wav", test_support::ToneWav(3.0f, 220.0f));
     dir_.Write("res/bgm_town/bgm_town.wav", test_support::ToneWav(3.0f, 330.0f));
+    dir_.Write("res/bgm_broken/bgm_broken.wav", test_support::ToneWav(3.0f, 440.0f).substr(0, 40));
     dir_.Write("res/vo_abc/vo_abc_skill_01.wav", test_support::ToneWav(1.0f, 550.0f));
     assets::PackOptions o;
     o.outDir = dir_.str("data");
@@ -71,6 +73,7 @@ class AudioManagerTest : public ::testing::Test {
         {6, {{"bgm_login", 0, 80}}, 1000, 500},
         {7, {{"bgm_town", 0, 50}}},
         {8, {{"bgm_missing", 0, 100}}},
+        {9, {{"bgm_broken", 0, 100}}},
         {201, {{"se_click", 1, 100}}},
         {202, {{"se_hit", 1, 100}}, 0, 0, 30, 2000},
         {203, {{"se_click", 3, 100}}},
@@ -510,6 +513,26 @@ TEST_F(AudioManagerTest, NewMusicReplacesTheOldOnceLoadedAndAFailedLoadKeepsTheO
   am_->StopBGM();
   EXPECT_EQ(am_->CurrentBgm(), nullptr);
   EXPECT_FALSE(town->isPlaying());
+}
+
+// Music whose file is damaged is a music that did not load: the music that
+// plays goes on, its play is given back with its bundle's hold, and the
+// log says which music it was.
+TEST_F(AudioManagerTest, MusicWhoseFileDoesNotDecodeLeavesTheOldMusicPlaying) {
+  Ready();
+  auto* m = assets::AssetBundleModule::GetInst();
+  engine::AudioSource* login = Music(6);
+  ASSERT_NE(login, nullptr);
+  am_->Play(SoundType::BGM, 9);
+  Frames(15);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "the clip bgm_broken in bundle bgm_broken does not decode"));
+  EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "[AudioMgr] the music bgm_broken did not load"));
+  EXPECT_EQ(am_->CurrentBgm(), login);
+  EXPECT_TRUE(login->isPlaying());
+  EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+  EXPECT_EQ(am_->InstancesInUse(), 1u);
+  auto broken = m->loadedBundles().find("bgm_broken");
+  EXPECT_TRUE(broken == m->loadedBundles().end() || broken->second->rootRefCount() == 0);
 }
 
 // The music asked for last is the one heard, whichever clip comes in last:
