@@ -183,6 +183,11 @@ AudioManager::PlayInstance* AudioManager::AcquireInstance() {
     instance->Source = engine::Ref<engine::AudioSource>(s);
   }
   engine::AudioSource* s = instance->Source.get();
+  // A script may have switched off the source a play handed it, or its
+  // object: a source that is off plays nothing, so every sound it served
+  // next would be silent.
+  if (!s->gameObject()->activeSelf()) s->gameObject()->SetActive(true);
+  if (!s->enabled()) s->SetEnabled(true);
   s->pitch = 1.0f;
   s->transform()->SetLocalPosition(engine::Vector3(0.0f));
   SetSpatial(s, -1.0f);

@@ -407,6 +407,43 @@ TEST_F(AudioManagerTest, AScriptStoppingAnEndedPlayLeavesTheNextSoundOnItsSource
   }
 }
 
+// A script may switch off the source its play handed out (to silence it)
+// before it stops the play: the source goes back to the pool, and the next
+// sound that takes it is heard as any other.
+TEST_F(AudioManagerTest, ASourceAScriptSwitchedOffServesTheNextSoundHeard) {
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  const char* silences[] = {"HUM.source.enabled = false", "HUM.source.gameObject:SetActive(false)"};
+  for (const char* silence : silences) {
+    SCOPED_TRACE(silence);
+    ASSERT_TRUE(lua->DoString(R"(
+      local m = ClientFramework.LuaHelper.GetAudioManager()
+      HUM = m:Play(SoundType.SE, 204)
+    )", "hum"));
+    engine::AudioSource* hum = lua->GetGlobal("HUM").AsObject<audio::PlayHandle>()->source.get();
+    ASSERT_NE(hum, nullptr);
+    Frames(2);
+    ASSERT_TRUE(lua->DoString(std::string(silence) + R"(
+      local m = ClientFramework.LuaHelper.GetAudioManager()
+      m:Stop(HUM)
+    )", "silence"));
+    Frames(1);
+    ASSERT_EQ(am_->InstancesInUse(), 0u);
+    ASSERT_EQ(am_->InstancesFree(), 1u);
+    engine::AudioSource* next = am_->Play(SoundType::SE, 201);
+    ASSERT_EQ(next, hum);  // the pool's one source
+    EXPECT_TRUE(next->isPlaying());
+    Frames(1);
+    EXPECT_TRUE(next->isPlaying());
+    EXPECT_GT(next->time(), 0.05f);
+    Frames(4);
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+  }
+}
+
 // The instance records and their repeat timers are reused: a play given
 // back before its pass ended leaves a timer that must not act on the play
 // the same record serves next, whether that one loops or has passes of its
