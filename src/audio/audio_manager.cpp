@@ -395,7 +395,13 @@ void AudioManager::Stop(const PlayHandle& play) { Stop(SourceOf(play)); }
 void AudioManager::ReleaseInstance(engine::AudioSource* source) {
   const std::size_t at = source ? PlayingIndex(source) : playingInstances_.size();
   if (at >= playingInstances_.size()) return;
+  ReleaseAt(at);
+}
+
+void AudioManager::ReleaseAt(std::size_t at) {
   PlayInstance& instance = *playingInstances_[at];
+  // Null when the source was destroyed from outside while in use.
+  engine::AudioSource* source = instance.Source.get();
   if (instance.Timer) {
     instance.Timer->Stop();
     instance.Timer.reset();
@@ -406,7 +412,10 @@ void AudioManager::ReleaseInstance(engine::AudioSource* source) {
   std::function<void()> cutAction;
   if (instance.Type == SoundType::BGM) {
     // Only the music that plays is current; a music still loading is not.
-    if (currentBgm_.get() == source) {
+    // A current music whose source is gone holds that source's address.
+    const bool current =
+        source ? currentBgm_.get() == source : !currentBgm_ && currentBgm_.raw() == instance.Source.raw();
+    if (current) {
       currentBgm_.reset();
       cutAction = CutFade();
       if (bgmRiseTween_) static_cast<VolumeTween&>(*bgmRiseTween_).Kill();
@@ -419,7 +428,7 @@ void AudioManager::ReleaseInstance(engine::AudioSource* source) {
         abm->ReleaseResource(instance.Clip->ClipPath, "");
   }
   instance.musicLoading = false;
-  source->clip.reset();
+  if (source) source->clip.reset();
   instance.owned = false;
   instance.owner.reset();
   instance.record.reset();
@@ -622,6 +631,11 @@ void AudioManager::Update() {
   // The sounds' timers (repeats, fades, ducking) keep the time the sounds
   // play: none passes while the app is in the background.
   timerMgr_.OnUpdate(engine::Time::foregroundDeltaTime());
+  // A play whose source was destroyed from outside (a script's Destroy) is
+  // over: it gives back what it holds, the music its bundle. Its record goes
+  // to the pool, which replaces it when its turn comes.
+  for (std::size_t i = playingInstances_.size(); i-- > 0;)
+    if (i < playingInstances_.size() && !playingInstances_[i]->Source) ReleaseAt(i);
   // Looping sounds of owners that are gone stop.
   scratch_.clear();
   for (const auto& instance : playingInstances_)

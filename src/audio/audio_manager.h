@@ -155,6 +155,8 @@ class AudioManager : public core::Manager {
   // The position of the source's instance in playingInstances_ (its size when none).
   std::size_t PlayingIndex(const engine::AudioSource* source) const;
   void ReleaseInstance(engine::AudioSource* source);
+  // Gives back the instance at that position of playingInstances_.
+  void ReleaseAt(std::size_t at);
   void SwitchBgm(PlayInstance& instance);
   // Stops every music play still loading but the one kept.
   void DropLoadingMusic(const PlayInstance& keep);

@@ -444,6 +444,51 @@ TEST_F(AudioManagerTest, ASourceAScriptSwitchedOffServesTheNextSoundHeard) {
   }
 }
 
+// A script may destroy the source its play handed out (or its object) in
+// place of stopping the play: the play is over then, and gives back what it
+// held, the music its bundle's hold, so that nothing stays in use for good.
+TEST_F(AudioManagerTest, ASourceAScriptDestroyedEndsItsPlayAndGivesBackWhatItHeld) {
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  auto* m = assets::AssetBundleModule::GetInst();
+  auto holds = [m](const char* bundle) {
+    auto it = m->loadedBundles().find(bundle);
+    return it == m->loadedBundles().end() ? 0 : it->second->rootRefCount();
+  };
+  const char* destroys[] = {"GameObject.Destroy(P.source)", "GameObject.Destroy(P.source.gameObject)"};
+  for (const char* destroy : destroys) {
+    SCOPED_TRACE(destroy);
+    // A looping effect.
+    ASSERT_TRUE(lua->DoString(R"(
+      P = ClientFramework.LuaHelper.GetAudioManager():Play(SoundType.SE, 204)
+    )", "hum"));
+    Frames(2);
+    ASSERT_TRUE(lua->DoString(destroy, "destroy"));
+    Frames(2);
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+    // The music, played and then destroyed.
+    ASSERT_TRUE(lua->DoString(R"(
+      P = ClientFramework.LuaHelper.GetAudioManager():Play(SoundType.BGM, 7)
+    )", "music"));
+    for (int i = 0; i < 10 && !am_->CurrentBgm(); ++i) Frames(1);
+    ASSERT_NE(am_->CurrentBgm(), nullptr);
+    ASSERT_EQ(holds("bgm_town"), 1);
+    ASSERT_TRUE(lua->DoString(destroy, "destroy"));
+    Frames(2);
+    EXPECT_EQ(am_->CurrentBgm(), nullptr);
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+    EXPECT_EQ(holds("bgm_town"), 0);
+    // The next music comes in as after a stop.
+    Music(7);
+    EXPECT_FLOAT_EQ(MusicVolume(), 0.5f);
+    am_->StopBGM();
+    EXPECT_EQ(holds("bgm_town"), 0);
+  }
+}
+
 // The instance records and their repeat timers are reused: a play given
 // back before its pass ended leaves a timer that must not act on the play
 // the same record serves next, whether that one loops or has passes of its
