@@ -13,6 +13,10 @@ UiTweenGameObjectTranslate* UiTweenGameObjectTranslate::Begin(engine::GameObject
     t->set_position(from->transform()->position());
     t->startPosition_ = from->transform()->position();
     t->hasStart_ = true;
+  } else {
+    // No start object: the run leaves from where the object stands at its
+    // first sample, whether the component is new or kept from a run before.
+    t->hasStart_ = false;
   }
   t->set_from(engine::Ref<engine::GameObject>(from));
   t->set_to(engine::Ref<engine::GameObject>(to));

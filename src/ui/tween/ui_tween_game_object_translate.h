@@ -1,8 +1,8 @@
 #pragma once
 // Moves its object in world space from where the start object stood when
 // the tween was begun to where the target object is now (read again at every
-// sample, so a moving target is followed). Played without a Begin, it
-// starts where the object itself stands.
+// sample, so a moving target is followed). Played without a Begin, or
+// begun without a start object, it starts where the object itself stands.
 #include "engine/math/math.h"
 #include "engine/objects/gameobject.h"
 #include "ui/tween/ui_tween.h"

@@ -123,6 +123,39 @@ TEST_F(PathTweensTest, TranslateFollowsItsTargetAndStartsWhereTheObjectIsWithout
   EXPECT_TRUE(Near(loose->transform()->position(), {12, 0, 0}));  // from where it stood, not the origin
 }
 
+TEST_F(PathTweensTest, ATranslateBegunAgainWithoutAStartObjectLeavesFromWhereTheObjectStands) {
+  lua::State lua;
+  script::BindScriptBridge(lua);
+  ui::BindTweens(lua);
+  GameObject* from = GameObject::Create("From", true);
+  from->transform()->SetPosition({5, 0, 0});
+  GameObject* to = GameObject::Create("To", true);
+  to->transform()->SetPosition({10, 0, 0});
+  GameObject* mover = GameObject::Create("Mover", true);
+  lua.SetGlobal("mover", mover);
+  lua.SetGlobal("from", from);
+  lua.SetGlobal("to", to);
+  ASSERT_TRUE(lua.DoString("first = UiTweenGameObjectTranslate.Begin(mover, from, to, 1)"));
+  Step(0.25f, 6);
+  EXPECT_TRUE(Near(mover->transform()->position(), {10, 0, 0}));
+  // The same component again, from no object: the card goes on from where
+  // the first run left it, as a first run without one does.
+  to->transform()->SetPosition({20, 0, 0});
+  ASSERT_TRUE(lua.DoString(R"(
+    again = UiTweenGameObjectTranslate.Begin(mover, nil, to, 1)
+    SAME = rawequal(first, again) or first == again
+    again:Sample(0.5, false)
+  )"));
+  EXPECT_TRUE(lua.GetGlobal("SAME").AsBool());
+  EXPECT_TRUE(Near(mover->transform()->position(), {15, 0, 0}));
+  Step(0.25f, 6);
+  EXPECT_TRUE(Near(mover->transform()->position(), {20, 0, 0}));
+  // A later run from an object starts on that object again.
+  ASSERT_TRUE(lua.DoString("UiTweenGameObjectTranslate.Begin(mover, from, to, 1):Sample(0.5, false)"));
+  EXPECT_TRUE(Near(mover->transform()->position(), {12.5f, 0, 0}));
+  lua.Close();
+}
+
 TEST_F(PathTweensTest, ScreenAimedTweensWithAndWithoutAUiCamera) {
   GameObject* camObj = GameObject::Create("Main Camera", true);
   camObj->SetTag("MainCamera");
