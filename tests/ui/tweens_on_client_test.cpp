@@ -218,3 +218,35 @@ TEST_F(TweensOnClient, ATweenBegunWhereTheScriptJustDestroyedOneRunsAndFinishes)
 }
 
 }  // namespace
+
+// A script that begins a card's tween again and sets the same finish
+// function on it each time (by SetOnFinished or onFinished), then takes that
+// function off, is told of no finish from then on; a function it keeps on
+// is told once per run.
+TEST_F(TweensOnClient, AFinishFunctionSetAgainOnABegunAgainTweenAndTakenOffIsNotCalled) {
+  engine::GameObject* card = CardWithTween();
+  ASSERT_TRUE(Run(R"lua(
+    OFF, KEPT = 0, 0
+    function offDone() OFF = OFF + 1 end
+    function keptDone() KEPT = KEPT + 1 end
+    function again(set)
+      t = UiTweenPosition.Begin(card, Vector3.New(0, 0, 0), Vector3.New(300, 0, 0), 0.5, 0)
+      set(t, offDone)
+      t:AddOnFinished(keptDone)
+    end
+    again(function(tw, fn) tw:SetOnFinished(fn) end)
+  )lua"));
+  Step(40);
+  ASSERT_EQ(Number("OFF"), 1.0);
+  const char* const kSetters[] = {"function(tw, fn) tw:SetOnFinished(fn) end",
+                                  "function(tw, fn) tw.onFinished = fn end"};
+  double kept = 1.0;
+  for (const char* setter : kSetters) {
+    SCOPED_TRACE(setter);
+    ASSERT_TRUE(Run(std::string("again(") + setter + ") t:RemoveOnFinished(offDone)"));
+    Step(40);
+    EXPECT_EQ(Number("OFF"), 1.0) << "the function taken off was called";
+    EXPECT_EQ(Number("KEPT"), kept += 1.0);
+    EXPECT_FLOAT_EQ(card->rectTransform()->anchoredPosition().x, 300.0f);
+  }
+}

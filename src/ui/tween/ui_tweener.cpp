@@ -123,7 +123,19 @@ engine::ListenerId UiTweener::AddOnFinished(Action listener, std::uintptr_t tag)
   return id;
 }
 
+void UiTweener::SetOnFinished(std::shared_ptr<FinishedEvent> event) {
+  onFinished = std::move(event);
+  DropStaleTags();
+}
+
+void UiTweener::DropStaleTags() {
+  // A tag left from a list the tween no longer has would be found first by
+  // RemoveOnFinished, which would then take off nothing of the list it has.
+  std::erase_if(tagged_, [this](const Tagged& t) { return !onFinished || !onFinished->Contains(t.id); });
+}
+
 void UiTweener::RemoveOnFinished(std::uintptr_t tag) {
+  DropStaleTags();
   auto it = std::find_if(tagged_.begin(), tagged_.end(), [tag](const Tagged& t) { return t.tag == tag; });
   if (it == tagged_.end()) return;
   if (onFinished) onFinished->RemoveListener(it->id);

@@ -132,11 +132,12 @@ class UiTweener : public engine::Behaviour {
   // Eases the factor (clamped to 0..1) and applies it; then onUpdate.
   void Sample(float factor, bool isFinished);
 
-  void SetOnFinished(std::shared_ptr<FinishedEvent> event) { onFinished = std::move(event); }
+  // Replaces the listener list; the tags of listeners it does not hold go.
+  void SetOnFinished(std::shared_ptr<FinishedEvent> event);
   // A listener of onFinished; `tag` names it for RemoveOnFinished (scripts
   // tag theirs with their function's identity).
   engine::ListenerId AddOnFinished(Action listener, std::uintptr_t tag = 0);
-  // Removes the first listener added with `tag`.
+  // Removes the first listener of the list the tween has now added with `tag`.
   void RemoveOnFinished(std::uintptr_t tag);
   // Replaces every finish action with this one (none when empty).
   void SetActionOnFinished(Action action);
@@ -190,6 +191,9 @@ class UiTweener : public engine::Behaviour {
     std::uintptr_t tag;
   };
   std::vector<Tagged> tagged_;
+  // Forgets the tags of listeners that onFinished no longer holds (a list
+  // replaced, a listener taken off through the list itself).
+  void DropStaleTags();
   Action onUpdate_;
   std::uint32_t slot_;
 };
