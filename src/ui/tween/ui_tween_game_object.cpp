@@ -7,14 +7,17 @@
 namespace ui {
 
 bool ScreenAimedPosition(const engine::GameObject* from, const engine::GameObject* to, float f,
-                         engine::Vector3& out) {
+                         const engine::Vector3& here, engine::Vector3& out) {
   engine::Camera* main = engine::Camera::main();
-  if (!from || !to || !main) return false;
+  if (!to || !main) return false;
   engine::Camera* uiCamera = UiRootAccess::Camera();
   const engine::Vector3 aim = to->transform()->position() + engine::Vector3(0.0f, 1.0f, 0.0f);
   const engine::Vector3 screen = main->WorldToScreenPoint(aim);
   const engine::Vector3 target = uiCamera ? uiCamera->ScreenToWorldPoint(screen) : screen;
-  const engine::Vector3 start = from->transform()->position();
+  // A start object gone mid-flight (its panel closed) would strand the
+  // object where the last sample left it while the run still told its
+  // finish: it flies on from where it stands.
+  const engine::Vector3 start = from ? from->transform()->position() : here;
   out = start + (target - start) * f;
   return true;
 }
@@ -30,7 +33,7 @@ void UiTweenScreenAimed::Aim(engine::GameObject* from, engine::GameObject* to, f
 
 void UiTweenScreenAimed::ApplyFactor(float f, bool) {
   engine::Vector3 p;
-  if (ScreenAimedPosition(from().get(), to().get(), f, p)) set_position(p);
+  if (ScreenAimedPosition(from().get(), to().get(), f, position(), p)) set_position(p);
 }
 
 }  // namespace ui

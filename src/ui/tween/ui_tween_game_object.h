@@ -15,10 +15,12 @@ namespace ui {
 // The shared sample of the screen-aimed tweens: start + (aim - start) * f,
 // where the aim is `to` + (0, 1, 0) through the main camera onto the screen
 // and back out of the UI camera at the same distance (the screen point
-// itself without a UI camera). The object stays where it is when an end or
-// the main camera is missing.
+// itself without a UI camera). Without the start object (none, or destroyed
+// mid-flight) the start is `here`, where the moved object stands, so that
+// the flight goes on and lands on the aim at f = 1. The object stays where
+// it is when the `to` object or the main camera is missing.
 bool ScreenAimedPosition(const engine::GameObject* from, const engine::GameObject* to, float f,
-                         engine::Vector3& out);
+                         const engine::Vector3& here, engine::Vector3& out);
 
 // The start and the sample of the screen-aimed tweens.
 class UiTweenScreenAimed : public UiTween<engine::Ref<engine::GameObject>> {

@@ -177,6 +177,58 @@ TEST_F(PathTweensTest, ScreenAimedTweensWithAndWithoutAUiCamera) {
   EXPECT_TRUE(p->enabled());
 }
 
+// The object a screen-aimed flight leaves from is destroyed mid-flight (its
+// panel closed): the flying object goes on from where it is and lands on the
+// target when the run tells its finish, for either name of the tween.
+TEST_F(PathTweensTest, AScreenAimedFlightWhoseStartObjectIsDestroyedLandsOnItsTarget) {
+  GameObject* camObj = GameObject::Create("Main Camera", true);
+  camObj->SetTag("MainCamera");
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  lua::State lua;
+  script::BindScriptBridge(lua);
+  ui::BindTweens(lua);
+  for (const bool fromScript : {true, false}) {
+    SCOPED_TRACE(fromScript ? "UiTweenGameObjectTranslatePosToScreen from a script" : "UiTweenGameObject");
+    GameObject* from = GameObject::Create("Slot", true);
+    from->transform()->SetPosition({-40, 0, 0});
+    GameObject* to = GameObject::Create("Target", true);
+    to->transform()->SetPosition({0, -1, 8});
+    GameObject* icon = GameObject::Create("Icon", true);
+    const Vector3 aim = cam->WorldToScreenPoint({0, 0, 8});
+    ui::UiTweener* t = nullptr;
+    if (fromScript) {
+      lua.SetGlobal("icon", icon);
+      lua.SetGlobal("from", from);
+      lua.SetGlobal("to", to);
+      ASSERT_TRUE(lua.DoString("UiTweenGameObjectTranslatePosToScreen.Begin(icon, from, to, 1)"));
+      t = icon->GetComponent<ui::UiTweenGameObjectTranslatePosToScreen>();
+    } else {
+      t = ui::UiTweenGameObject::Begin(icon, from, to, 1.0f, 0.0f);
+    }
+    ASSERT_NE(t, nullptr);
+    int done = 0;
+    t->AddOnFinished([&] { ++done; });
+    Step(0.1f, 2);  // with the start routine's step, under a third of the way
+    EXPECT_FALSE(Near(icon->transform()->position(), aim, 1.0f));
+    engine::Object::Destroy(from);
+    Step(0.1f);  // the frame the slot goes
+    Step(0.25f, 6);
+    EXPECT_EQ(done, 1);
+    const Vector3 at = icon->transform()->position();
+    EXPECT_TRUE(Near(at, aim, 1e-2f)) << "stranded at " << at.x << ", " << at.y << ", " << at.z;
+    engine::Object::Destroy(icon);
+    engine::Object::Destroy(to);
+    Step(0.0f);
+  }
+  // Begun with no start object at all: it leaves from where it stands.
+  GameObject* to = GameObject::Create("Target", true);
+  to->transform()->SetPosition({0, -1, 8});
+  GameObject* icon = GameObject::Create("Icon", true);
+  ASSERT_NE(ui::UiTweenGameObject::Begin(icon, nullptr, to, 0.0f, 0.0f), nullptr);
+  EXPECT_TRUE(Near(icon->transform()->position(), cam->WorldToScreenPoint({0, 0, 8}), 1e-2f));
+  lua.Close();
+}
+
 TEST_F(PathTweensTest, DragFollowsThePointerOnBothAxesAndReturnsAfterTheEnd) {
   root_.width = 2.0f;
   root_.height = 1.5f;
