@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/timers/timer.h"
 #include "engine/objects/component.h"
@@ -56,6 +57,9 @@ class DialogueAction : public engine::Behaviour {
   void Update() override;
   std::size_t PendingTimers() const { return m_kTimerMgr.Count(); }
   DialogueStep* Step() const { return m_kStep.get(); }
+  // True the first time only: the step ends an action once, also when its
+  // own end callback ends the step again (a reset, a close, a move on).
+  bool TakeEnd() { return !std::exchange(m_bEnded, true); }
 
  private:
   std::shared_ptr<DialogueStep> m_kStep;
@@ -64,6 +68,7 @@ class DialogueAction : public engine::Behaviour {
   std::shared_ptr<DialogueStage> m_kStage;
   std::optional<DStepInfo> m_kStepInfo;
   core::TimerMgr m_kTimerMgr;
+  bool m_bEnded = false;
 };
 
 }  // namespace story

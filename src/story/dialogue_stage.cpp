@@ -199,11 +199,13 @@ void DialogueStep::OnRemoveAll(std::int32_t nextStepId, bool end) {
     if (m_iExitCount != exits) return;
   }
   // As in the start: an end callback that removes an action (its own or
-  // another) leaves every action still listed its end and its release.
+  // another) leaves every action still listed its end and its release. One
+  // that ends the step again (a reset, a close) ends the others there; the
+  // action whose callback it is has had its end.
   const ActionList listed = m_kActionList;
   for (const engine::Ref<DialogueAction>& action : listed) {
     if (!action || !Listed(action)) continue;
-    if (end) action->OnEnd();
+    if (end && action->TakeEnd()) action->OnEnd();
     action->OnRelease();
   }
   m_kActionList.clear();

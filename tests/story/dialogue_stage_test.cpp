@@ -107,6 +107,30 @@ const Sequence kSequences[] = {
      "if entry == 101 then Fire('1/101', E.ET_DESTROY, 0) end end "
      "mgr:PlayStage(1) Fire('1/201', E.ET_GO_NEXT_STEP, -1)",
      "start 1/101, start 1/201, end 1 101, end 1 201", 1, 0},
+    // An end callback that ends the dialogue (a reset, a skip that closes the
+    // stage from the next action, a move on from it) ends the actions still
+    // standing there, but the action whose end is under way ends once: it
+    // heard its end again from the exit its own callback started, so a
+    // callback that ends the dialogue at that entry ran again and again until
+    // the script stack ran out.
+    {"AnEndCallbackThatResetsTheDialogueEndsEachActionOnce",
+     "local onEnd = GL_DialogueCtrl.OnEndCallBack "
+     "GL_DialogueCtrl.OnEndCallBack = function(stage, entry) onEnd(stage, entry) "
+     "if entry == 101 and stage == 1 then mgr:OnReset() end end "
+     "mgr:PlayStage(1) Fire('1/201', E.ET_GO_NEXT_STEP, -1)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, close", 0, -1},
+    {"AnEndCallbackThatClosesTheStageFromTheNextActionEndsEachActionOnce",
+     "local onEnd = GL_DialogueCtrl.OnEndCallBack "
+     "GL_DialogueCtrl.OnEndCallBack = function(stage, entry) onEnd(stage, entry) "
+     "if entry == 101 and stage == 1 then Fire('1/201', E.ET_CLOSE_STAGE, 1005) end end "
+     "mgr:PlayStage(1) Fire('1/101', E.ET_CLOSE_STAGE, 0)",
+     "start 1/101, start 1/201, end 1 101, end 1 201, close, start 1005/101", 1005, 1},
+    {"AnEndCallbackThatMovesTheStageOnFromTheNextActionEndsEachActionOnce",
+     "local onEnd = GL_DialogueCtrl.OnEndCallBack "
+     "GL_DialogueCtrl.OnEndCallBack = function(stage, entry) onEnd(stage, entry) "
+     "if entry == 101 and stage == 1 then Fire('1/201', E.ET_GO_NEXT_STAGE, 1005) end end "
+     "mgr:PlayStage(1) Fire('1/101', E.ET_GO_NEXT_STEP, 0)",
+     "start 1/101, start 1/201, end 1 101, close, end 1 201, start 1005/101", 1005, 1},
     {"ClearStageForgetsWithoutCallbacks", "mgr:PlayStage(1) mgr:ClearStage()", "start 1/101, start 1/201", 0, -1},
     {"AForgottenStagesExitLeavesTheCurrentOne",
      "mgr:PlayStage(1) mgr:ClearStage() mgr:PlayStage(6) Fire('1/101', E.ET_CLOSE_STAGE, 0)",
