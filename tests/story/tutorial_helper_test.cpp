@@ -176,6 +176,40 @@ TEST_F(TutorialOnTheClient, AForwarderPointedBackAtItselfTakesTheTapNoFurther) {
   }
 }
 
+// A tap forwarded to a button that cannot be used just now (not
+// interactable, or held by a canvas group above it) does nothing there, and
+// the scripts do not hear that it was handled: the tutorial waits for the
+// tap that the button takes. The scripts heard of a tap that did nothing
+// and moved the tutorial on, past the step the button was to bring.
+TEST_F(TutorialOnTheClient, ATapThatTheTargetCannotTakeNowIsNotReported) {
+  DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
+  ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+  auto* button = button_->GetComponent<engine::Button>();
+  ASSERT_NE(button, nullptr);
+  engine::GameObject* demo = button_->transform()->parent()->gameObject();
+  auto* group = demo->AddComponent<engine::CanvasGroup>();
+  struct Row {
+    const char* what;
+    bool buttonOn, groupOn;
+  } rows[] = {{"the button is not interactable", false, true}, {"a canvas group holds it", true, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    button->set_interactable(r.buttonOn);
+    group->interactable = r.groupOn;
+    const int before = DemoClicks();
+    Tap(ButtonCentre());
+    EXPECT_EQ(DemoClicks(), before);
+    EXPECT_EQ(Eval("Tut.events").AsNumber(), 0) << "a tap that did nothing was reported";
+  }
+  // Usable again: the next tap reaches it and is the one reported.
+  button->set_interactable(true);
+  group->interactable = true;
+  const int before = DemoClicks();
+  Tap(ButtonCentre());
+  EXPECT_EQ(DemoClicks(), before + 1);
+  EXPECT_EQ(Eval("Tut.events").AsNumber(), 1);
+}
+
 TEST_F(TutorialOnTheClient, WithoutPassThroughTheMaskCatchesTheTap) {
   DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', false)");
   ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));

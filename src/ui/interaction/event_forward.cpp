@@ -1,5 +1,6 @@
 #include "ui/interaction/event_forward.h"
 
+#include "engine/ui/selectables.h"
 #include "script/delay_lua_fun.h"
 
 namespace ui {
@@ -11,8 +12,14 @@ void EventForward::OnPointerClick(engine::PointerEventData& e) {
   // only while it is there.
   const engine::Ref<EventForward> self(this);
   forwarding_ = true;
-  const bool handled = engine::ExecuteEvents::Execute<engine::IPointerClickHandler>(
-      target, [&e](engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
+  // A control that cannot be used just now (not interactable, or held by a
+  // canvas group) lets the click go by: it is no handled click.
+  bool handled = false;
+  engine::ExecuteEvents::Execute<engine::IPointerClickHandler>(target, [&e, &handled](engine::IPointerClickHandler& h) {
+    const auto* control = dynamic_cast<const engine::Selectable*>(&h);
+    if (!control || control->IsInteractable()) handled = true;
+    h.OnPointerClick(e);
+  });
   if (!self) return;
   forwarding_ = false;
   // The handler may have replaced or cleared the action: run what is there now.
