@@ -814,6 +814,42 @@ TEST_F(CameraCommandsTest, ASecondCameraAnimationTakesTheCameraOverAndTheFirstsS
   EXPECT_TRUE(Module().Enable);
 }
 
+// A camera animation that lost the camera to a second one (which has ended
+// since) gave its hold back already: a pause and a resume in the rest of its
+// span leave the module and the battle camera as they are, and after its
+// stop both steer the camera again.
+TEST_F(CameraCommandsTest, APauseOfACameraAnimationThatLostTheCameraLeavesTheCameraSteering) {
+  templates_["Cam_Two"] = CommandTimeline(
+      "Cam_Two", 60,
+      {{"A", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0}, {"End", 1.5}, {"StartPos", 1},
+              {"m_kAnimClip", {{"name", "Cam_A"}, {"length", 1}}}}},
+       {"B", {{"type", "KyrelCmtCameraAnim"}, {"Start", 0.5}, {"End", 1.0}, {"StartPos", 4},
+              {"m_kAnimClip", {{"name", "Cam_B"}, {"length", 1}}}}}});
+  BootBattle();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_Two");
+  auto* a = Cmd<KyrelCmtCameraAnim>(t, "A");
+  auto* b = Cmd<KyrelCmtCameraAnim>(t, "B");
+  ASSERT_TRUE(a && b);
+  for (int i = 0; i < 100 && !b->IsPlaying(); ++i) Frames(1);
+  for (int i = 0; i < 100 && b->IsPlaying(); ++i) Frames(1);
+  Frames(1);
+  ASSERT_TRUE(a->IsPlaying());
+  ASSERT_EQ(Module().CameraAnimId(), 0);
+  ASSERT_TRUE(Module().Enable);
+  ASSERT_TRUE(battleCam_->enabled());
+  KyrelBattleEngine::Pause(true);
+  Frames(2);
+  EXPECT_TRUE(Module().Enable);
+  EXPECT_TRUE(battleCam_->enabled());
+  KyrelBattleEngine::Pause(false);
+  EXPECT_TRUE(Module().Enable);
+  EXPECT_TRUE(battleCam_->enabled());
+  RunOut(t);
+  EXPECT_FALSE(a->IsPlaying());
+  EXPECT_TRUE(Module().Enable);
+  EXPECT_TRUE(battleCam_->enabled());
+}
+
 TEST_F(CameraCommandsTest, TheCameraAnimationPlacesTheRigByItsStartPosition) {
   battle::KyrelBattleFormation::SetFormationSize(2, 2, 4.0f);
   battle::KyrelBattleFormation::SetFormationPos(1, 1, -4, 0, 0);

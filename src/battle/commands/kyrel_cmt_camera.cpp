@@ -385,11 +385,17 @@ void KyrelCmtCameraAnim::OnCameraAnimEnd() {
 void KyrelCmtCameraAnim::OnPause(bool pause) {
   if (!m_kAnimation || !m_kAnimClip || pause == Paused) return;
   Paused = pause;
+  // A command that lost the camera to another camera animation gave its
+  // hold back then, and its stop gives nothing back: the clip, the module
+  // and the battle camera are no longer its own to freeze or hand over. A
+  // resume that switched them off would leave the camera still for good.
+  std::shared_ptr<camera::CameraModule> m = m_kCameraModule.lock();
+  if (!m || m->CameraAnimId() != HolderId()) return;
   if (engine::AnimationState* s = m_kAnimation->GetState(kClipName)) {
     s->speed = pause ? 0.0f : 1.0f;
     return;
   }
-  if (auto m = m_kCameraModule.lock()) m->Enable = pause;
+  m->Enable = pause;
   SetBattleCamera(pause);
 }
 
