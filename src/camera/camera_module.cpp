@@ -203,6 +203,10 @@ void CameraModule::ActiveCamera(bool show) {
   cam->cullingMask = 0;
 }
 
+int* CameraModule::KeptMask(const engine::Camera& camera) {
+  return m_MaskCache && m_kCamera.get() == &camera ? &*m_MaskCache : nullptr;
+}
+
 engine::Quaternion CameraModule::GetFinalRot() const {
   return m_kLocalRot * m_kRotOffset * m_kGravityRotator.GetGravityRotate();
 }

@@ -112,6 +112,9 @@ class CameraModule : public core::GameModule,
   // again with the kept mask. Hiding twice keeps the first mask.
   void ActiveCamera(bool show);
   bool IsHidden() const { return m_MaskCache.has_value(); }
+  // The mask kept for the camera while the module hides it (what a show
+  // gives back), or null: the camera is not the bound one, or not hidden.
+  int* KeptMask(const engine::Camera& camera);
   // The camera's local rotation as the composition applies it.
   engine::Quaternion GetFinalRot() const;
 

@@ -81,6 +81,20 @@ int SubCamera::ListedMask() const {
   return static_cast<int>(mask);
 }
 
+namespace {
+
+// The mask the main camera draws with once shown. While the camera module
+// hides the camera (a mask of 0), that is the mask the module keeps for its
+// show: layers taken from or given back to the 0 would be lost at the show,
+// or drawn by a hidden camera.
+int& ShownMask(engine::Camera& main) {
+  if (std::shared_ptr<CameraModule> module = FindCameraModule())
+    if (int* kept = module->KeptMask(main)) return *kept;
+  return main.cullingMask;
+}
+
+}  // namespace
+
 void SubCamera::ShowSubCamera(bool show) {
   engine::Camera* sub = m_SubCamera.get();
   if (!sub) return;
@@ -92,16 +106,19 @@ void SubCamera::ShowSubCamera(bool show) {
     if (main == sub) main = nullptr;
     if (main && (!m_bShown || m_MaskOwner.get() != main)) {
       m_MaskOwner = main;
-      m_FoundBits = main->cullingMask & listed;
+      m_FoundBits = ShownMask(*main) & listed;
     }
-    if (main) main->cullingMask &= ~listed;
+    if (main) ShownMask(*main) &= ~listed;
     sub->cullingMask = listed;
     m_bShown = true;
     return;
   }
   if (!m_bShown) return;
   m_bShown = false;
-  if (engine::Camera* owner = m_MaskOwner.get()) owner->cullingMask = (owner->cullingMask & ~listed) | m_FoundBits;
+  if (engine::Camera* owner = m_MaskOwner.get()) {
+    int& mask = ShownMask(*owner);
+    mask = (mask & ~listed) | m_FoundBits;
+  }
   m_MaskOwner.reset();
   m_FoundBits = 0;
 }

@@ -3,7 +3,9 @@
 // Showing it takes those layers out of the main camera's culling mask and
 // gives them to the sub camera (drawn one above the main camera, clearing
 // nothing); hiding it gives the main camera back exactly the bits of those
-// layers that it had when the sub camera was shown. It also moves and turns
+// layers that it had when the sub camera was shown. While the camera module
+// hides the main camera, both work on the mask the module keeps for its show
+// (the hidden camera draws nothing meanwhile). It also moves and turns
 // the main camera through the camera module, so its user steers the pair
 // from one place.
 #include <memory>

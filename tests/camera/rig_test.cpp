@@ -310,6 +310,48 @@ TEST_F(RigTest, TheBlackCameraIsMadeOnceAtItsNodeAndShownThroughTheModule) {
   EXPECT_EQ(cam->cullingMask, -1);
 }
 
+// The scripts hide the camera and a skill's blackout shows the black camera,
+// the two overlapping either way round: while hidden the camera draws
+// nothing, and once both are over it draws every layer it drew before, the
+// black camera's included.
+TEST_F(RigTest, AHiddenCameraAndTheBlackCameraOverlappingGiveTheCameraAllItsLayersBack) {
+  struct Order {
+    const char* name;
+    const char* steps[4];
+    int hiddenFrom, hiddenTo;  // the steps after which the camera is hidden
+  };
+  const Order orders[] = {
+      {"black, hide, unblack, show",
+       {"m:ShowBlackCamera(true)", "m:ActiveCamera(false)", "m:ShowBlackCamera(false)", "m:ActiveCamera(true)"}, 1, 2},
+      {"hide, black, show, unblack",
+       {"m:ActiveCamera(false)", "m:ShowBlackCamera(true)", "m:ActiveCamera(true)", "m:ShowBlackCamera(false)"}, 0, 1},
+  };
+  engine::GameObject* rig = engine::GameObject::Create("Rig");
+  engine::Camera* cam = MakeMainCamera("Main Camera", rig->transform());
+  MakeGameManager();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    m = ClientFramework.LuaHelper.GetGameManager():GetGameModule("CameraModule")
+    m:CreateBlackCamera()
+  )"));
+  camera::SubCamera* black = Module().BlackCamera();
+  ASSERT_NE(black, nullptr);
+  for (const Order& o : orders) {
+    cam->cullingMask = 0x7fffffff;
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(Run(o.steps[i])) << o.name << ": " << o.steps[i];
+      if (i >= o.hiddenFrom && i <= o.hiddenTo) EXPECT_EQ(cam->cullingMask, 0) << o.name << ": " << o.steps[i];
+      Frames(1);
+    }
+    EXPECT_FALSE(Module().IsHidden()) << o.name;
+    EXPECT_FALSE(black->IsShown()) << o.name;
+    EXPECT_EQ(cam->cullingMask, 0x7fffffff) << o.name;
+    // And again, each alone: the camera keeps all its layers.
+    ASSERT_TRUE(Run("m:ShowBlackCamera(true); m:ShowBlackCamera(false); m:ActiveCamera(false); m:ActiveCamera(true)"));
+    EXPECT_EQ(cam->cullingMask, 0x7fffffff) << o.name;
+  }
+}
+
 TEST_F(RigTest, TheCoreCameraTimersDriveTheModuleTheGameManagerOwns) {
   engine::GameObject* rig = engine::GameObject::Create("Rig");
   engine::Camera* cam = MakeMainCamera("Main Camera", rig->transform(), 60.0f);
