@@ -311,6 +311,37 @@ TEST_F(CameraCommandsTest, RotateByTurnsAboutTheWorldAxesAndAnOrbitFacesItsPivot
   RunOut(t);
 }
 
+// Actors are pooled: an orbit whose pivot actor goes back to its pool
+// mid-span orbits it no longer; the camera stays where the orbit left it
+// rather than follow the object through its pool and on to its next use,
+// and the stop still gives the pose back.
+TEST_F(CameraCommandsTest, AnOrbitWhosePivotActorGoesBackToItsPoolLetsItGo) {
+  templates_["Cam_OrbitLong"] = CommandTimeline(
+      "Cam_OrbitLong", 75,
+      {{"By", {{"type", "KyrelCmtCameraRotate"}, {"Start", 0}, {"End", 2}, {"FirstTime", 0.2}, {"ThirdTime", 0},
+               {"RotateType", 1}, {"m_kRotate", {0, 40, 0}}, {"m_eRotationAxis", 2}, {"m_eEffectNode", 1}}}});
+  BootBattle();
+  const Vector3 camPos = cam_->transform()->position();
+  KyrelCmtTimeLineCtrl* t = Play("Cam_OrbitLong");
+  auto* by = Cmd<KyrelCmtCameraRotate>(t, "By");
+  ASSERT_NE(by, nullptr);
+  Until(by, 0.5f);
+  ASSERT_TRUE(by->IsPlaying());
+  const Vector3 held = Module().Pos();
+  const Quaternion heldRot = Module().Rot();
+  wolf_->Release();
+  Frames(1);
+  KyrelActorCtrl* again = Actor("Monster_Wolf", 3, 2, "Wolf");
+  ASSERT_EQ(again, wolf_) << "the pool hands the same object out again";
+  again->transform()->SetPosition({-20, 0, 30});
+  Frames(3);
+  ASSERT_TRUE(by->IsPlaying());
+  EXPECT_TRUE(Near(Module().Pos(), held, 1e-3f)) << "the orbit follows its actor's next use";
+  EXPECT_TRUE(Near(Module().Rot(), heldRot, 1e-5f));
+  RunOut(t);
+  EXPECT_TRUE(Near(cam_->transform()->position(), camPos, 1e-4f));
+}
+
 TEST_F(CameraCommandsTest, NearFarMovesTheCameraToItsGoalAndBack) {
   templates_["Cam_Near"] = CommandTimeline(
       "Cam_Near", 75,

@@ -209,9 +209,14 @@ void KyrelCmtCameraNearFar::Update() {
 
 // ---- rotation -----------------------------------------------------------------------
 
+KyrelActorCtrl* KyrelCmtCameraRotate::PivotActor() const {
+  return m_eRotationAxis == RotationAxisType::Self ? OwnerCtrl.get() : TargetCtrl.get();
+}
+
 engine::Transform* KyrelCmtCameraRotate::PivotNode() {
+  if (m_bPivotGone) return nullptr;
   if (engine::Transform* t = m_kPivotNode.get()) return t;
-  KyrelActorCtrl* actor = m_eRotationAxis == RotationAxisType::Self ? OwnerCtrl.get() : TargetCtrl.get();
+  KyrelActorCtrl* actor = PivotActor();
   engine::GameObject* node = actor ? actor->GetRoot(m_eEffectNode) : nullptr;
   m_kPivotNode = engine::Ref<engine::Transform>(node ? node->transform() : nullptr);
   return m_kPivotNode.get();
@@ -228,7 +233,12 @@ void KyrelCmtCameraRotate::Play() {
   // A pivot the actor lacks was logged by its lookup; an orbit around it then
   // leaves the camera where it stands until Stop.
   m_kPivotNode.reset();
+  m_bPivotGone = false;
   engine::Transform* pivot = PivotNode();
+  if (KyrelActorCtrl* actor = m_eRotationAxis == RotationAxisType::Camera ? nullptr : PivotActor())
+    actor->AfterReleaseOnce(GetInstanceID(), [self = engine::Ref<KyrelCmtCameraRotate>(this), actor] {
+      if (KyrelCmtCameraRotate* r = self.get()) r->OnPivotActorReleased(actor);
+    });
   Playing = true;
   m_fElapsedTime = 0.0f;
   CheckedCamera();
@@ -264,6 +274,12 @@ void KyrelCmtCameraRotate::Update() {
     }
   }
   CountFrame();
+}
+
+void KyrelCmtCameraRotate::OnPivotActorReleased(const KyrelActorCtrl* actor) {
+  if (!Playing || PivotActor() != actor) return;
+  m_bPivotGone = true;
+  m_kPivotNode.reset();
 }
 
 void KyrelCmtCameraRotate::Stop(bool) {

@@ -171,13 +171,20 @@ class KyrelCmtCameraRotate : public KyrelCmtCameraBase {
   void OnPause(bool pause) override;
   void Update() override;
 
-  // The pivot, looked up once per play on the actor the axis names.
+  // The pivot, looked up once per play on the actor the axis names; none
+  // once that actor went back to its pool during the play.
   engine::Transform* PivotNode();
   const engine::Quaternion& TargetRot() const { return m_kTargetRot; }
   float Radius() const { return m_fRadius; }
 
  private:
   engine::Quaternion GetRotAtTime(float t) const;
+  KyrelActorCtrl* PivotActor() const;
+  // Actors are pooled: the pivot's actor going back to its pool during the
+  // play ends the orbit (the camera stays where it left it until the stop),
+  // or the camera would orbit the object through its pool and on to its
+  // next use. Each actor bound tells this command of its next release once.
+  void OnPivotActorReleased(const KyrelActorCtrl* actor);
 
   engine::Vector3 m_kRotate{0.0f};
   RotationAxisType m_eRotationAxis = RotationAxisType::Camera;
@@ -186,6 +193,7 @@ class KyrelCmtCameraRotate : public KyrelCmtCameraBase {
   engine::Quaternion m_kStartRot = engine::kIdentity;
   engine::Quaternion m_kTargetRot = engine::kIdentity;
   engine::Ref<engine::Transform> m_kPivotNode;
+  bool m_bPivotGone = false;
   float m_fRadius = 0.0f;
 };
 
