@@ -631,6 +631,41 @@ TEST_F(CameraCommandsTest, ACameraCommandStillPlayingAtASceneSwitchLeavesTheNext
   }
 }
 
+// A battle left for the next battle while a camera command still steers:
+// a pause and a resume in the rest of its span hand nothing over on the next
+// battle's camera, whose battle camera goes on steering after the stop.
+TEST_F(CameraCommandsTest, APauseOfACameraCommandLeftByItsSceneLeavesTheNextBattlesCameraSteering) {
+  AddOneCommandTimelines("Cam_Next");
+  BootBattle();
+  json battleTree = camera_test::BattleSceneTree();
+  battleTree["children"].push_back({{"name", "Node3_SelfRangeAttack"}, {"position", {0, 2, -4}}});
+  engine::SceneManager::RegisterScene("Battle", [battleTree] {
+    engine::Object::Instantiate(engine::Template(battleTree))->SetName("BattleCamera");
+  });
+  for (const char* name : {"Cam_NextFocus", "Cam_NextNear", "Cam_NextTurn", "Cam_NextAnim"}) {
+    KyrelCmtTimeLineCtrl* t = Play(name);
+    ASSERT_NE(t, nullptr) << name;
+    auto* cmd = Cmd<battle::KyrelCmtCameraBase>(t, "Cmd");
+    ASSERT_NE(cmd, nullptr) << name;
+    Until(cmd, 0.7f);
+    ASSERT_TRUE(cmd->IsPlaying()) << name;
+    engine::SceneManager::LoadScene("Battle");
+    Frames(2);
+    engine::Camera* next = Module().GetCamera();
+    ASSERT_NE(next, nullptr) << name;
+    auto* nextBattleCam = next->GetComponent<camera::BattleCamera>();
+    ASSERT_NE(nextBattleCam, nullptr) << name;
+    ASSERT_TRUE(nextBattleCam->enabled()) << name;
+    KyrelBattleEngine::Pause(true);
+    Frames(2);
+    KyrelBattleEngine::Pause(false);
+    EXPECT_TRUE(nextBattleCam->enabled()) << name;
+    RunOut(t);
+    EXPECT_TRUE(nextBattleCam->enabled()) << name;
+    EXPECT_TRUE(Module().Enable) << name;
+  }
+}
+
 // A camera clip with keyframed curves really moves the camera: within the
 // rig that the command placed at the owner's formation centre, the camera
 // node stands each frame at the clip's pose for the clip's time (linear

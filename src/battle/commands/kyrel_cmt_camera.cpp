@@ -53,7 +53,10 @@ std::shared_ptr<camera::CameraModule> KyrelCmtCameraBase::HeldModule() const {
 }
 
 void KyrelCmtCameraBase::SetBattleCamera(bool on) const {
-  std::shared_ptr<camera::CameraModule> m = m_kCameraModule.lock();
+  // Only on the camera this play took: the next scene's battle camera is not
+  // this command's to hand over at a pause, nor to switch off at a resume
+  // (its stop gives nothing back there, so it would stay off for good).
+  std::shared_ptr<camera::CameraModule> m = HeldModule();
   engine::Camera* cam = m ? m->GetCamera() : nullptr;
   if (auto* bc = cam ? cam->GetComponent<camera::BattleCamera>() : nullptr) bc->SetEnabled(on);
 }

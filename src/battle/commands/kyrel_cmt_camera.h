@@ -65,7 +65,8 @@ class KyrelCmtCameraBase : public KyrelCmtBase {
   // once that camera went (with its scene): the next scene's camera is not
   // this command's to move, nor to put the taken pose on.
   std::shared_ptr<camera::CameraModule> HeldModule() const;
-  // Switches the main camera's BattleCamera, when it has one.
+  // Switches the main camera's BattleCamera, when it has one and is still
+  // the camera this play took.
   void SetBattleCamera(bool on) const;
   // Pause: the battle camera steers while paused, the command after it.
   void HandOverOnPause(bool pause);
