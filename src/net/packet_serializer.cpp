@@ -7,6 +7,7 @@
 
 #include "engine/core/debug.h"
 #include "lua/pb_budget.h"
+#include "util/strings.h"
 
 namespace net {
 
@@ -95,6 +96,61 @@ std::optional<std::vector<std::uint8_t>> PacketSerializer::Serialize(const Messa
 
 namespace {
 
+// Nested messages deeper than this are left as they are (the parser's own
+// limit refuses them anyway).
+constexpr int kRepairDepth = 100;
+
+// Puts U+FFFD in place of each bad sequence of every text field of the set
+// (and of the messages within it) that is not UTF-8; whether any was.
+bool RepairTexts(const Descriptor* type, google::protobuf::UnknownFieldSet& fields, int depth) {
+  bool repaired = false;
+  for (int i = 0; i < fields.field_count(); ++i) {
+    google::protobuf::UnknownField* field = fields.mutable_field(i);
+    if (field->type() != google::protobuf::UnknownField::TYPE_LENGTH_DELIMITED) continue;
+    const FieldDescriptor* f = type->FindFieldByNumber(field->number());
+    if (!f) continue;
+    std::string* bytes = field->mutable_length_delimited();
+    if (f->type() == FieldDescriptor::TYPE_STRING) {
+      std::string text = util::ToUtf8(util::ToUtf16(*bytes));
+      if (text == *bytes) continue;
+      *bytes = std::move(text);
+      repaired = true;
+    } else if (f->type() == FieldDescriptor::TYPE_MESSAGE && depth < kRepairDepth) {
+      google::protobuf::UnknownFieldSet inner;
+      if (!inner.ParseFromString(*bytes) || !RepairTexts(f->message_type(), inner, depth + 1)) continue;
+      bytes->clear();
+      inner.SerializeToString(bytes);
+      repaired = true;
+    }
+  }
+  return repaired;
+}
+
+// The body with its texts made UTF-8, when the parser refused it for a
+// text that is not (the generated parser refuses the whole message for
+// one such field); none when the body needs no such repair or is no
+// sequence of fields at all.
+std::optional<std::string> RepairedBody(std::span<const std::uint8_t> body, const Descriptor* type) {
+  google::protobuf::UnknownFieldSet fields;
+  if (!fields.ParseFromArray(body.data(), static_cast<int>(body.size()))) return std::nullopt;
+  if (!RepairTexts(type, fields, 0)) return std::nullopt;
+  std::string out;
+  if (!fields.SerializeToString(&out)) return std::nullopt;
+  return out;
+}
+
+bool ParseWhole(std::span<const std::uint8_t> body, Message& msg) {
+  if (msg.ParseFromArray(body.data(), static_cast<int>(body.size()))) return true;
+  // A text that is not UTF-8 (a name the server cut inside a character, or
+  // written by a client that sent any bytes) would drop the whole message,
+  // and with it the answer its request waits for.
+  const std::optional<std::string> repaired = RepairedBody(body, msg.GetDescriptor());
+  if (!repaired || !msg.ParseFromString(*repaired)) return false;
+  engine::Debug::LogWarning("Protobuf deserialize warning " + msg.GetDescriptor()->full_name() +
+                            ": a text that is not UTF-8 is read with U+FFFD in place of its bad bytes");
+  return true;
+}
+
 bool Parse(std::span<const std::uint8_t> body, Message& msg) {
   msg.Clear();
   std::string reason;
@@ -102,8 +158,7 @@ bool Parse(std::span<const std::uint8_t> body, Message& msg) {
     engine::Debug::Log("Protobuf deserialize error " + reason);
     return false;
   }
-  if (body.size() > static_cast<std::size_t>(INT32_MAX) ||
-      !msg.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
+  if (body.size() > static_cast<std::size_t>(INT32_MAX) || !ParseWhole(body, msg)) {
     engine::Debug::Log("Protobuf deserialize error " + msg.GetDescriptor()->full_name() +
                        ": malformed body of " + std::to_string(body.size()) + " bytes");
     msg.Clear();

@@ -422,6 +422,56 @@ TEST_F(RoleReplies, AReplyThatWouldDecodeIntoHundredsOfMegabytesIsRefusedAndTheK
   EXPECT_EQ(rc.roleList()->rolelist_size(), 5000);
 }
 
+// A server that cuts a name at a byte count splits a character, and a name
+// written by another client may hold any bytes: a reply whose role name is
+// not UTF-8 still answers its request, the name read with U+FFFD in place of
+// each bad sequence. Dropped, the list would leave the game entry behind the
+// network wait for good, and the creation would refuse every later one.
+TEST_F(RoleReplies, ARoleNameThatIsNotUtf8StillAnswersItsRequest) {
+  const std::string broken = "ab\xE4\xB8";  // the first two bytes of a three-byte character
+  const std::string repaired = "ab\xEF\xBF\xBD";
+  const auto raw = [](const google::protobuf::Message& m) {
+    std::string s;
+    m.SerializeToString(&s);  // the generated writer keeps the bytes as they are
+    return Bytes(s.begin(), s.end());
+  };
+  auto& rc = login::RoleController::Instance();
+
+  Packet::ListRoleRep list;
+  for (const std::uint64_t id : {5u, 7u}) {
+    auto* r = list.add_rolelist();
+    r->set_id(id);
+    r->set_nickname(id == 5 ? broken : "n7");
+  }
+  StartRow();
+  rc.ListRole();
+  Requests();
+  Receive(8, raw(list));
+  EXPECT_TRUE(log.Contains("Protobuf deserialize warning Packet.ListRoleRep: a text that is not UTF-8 is read "
+                           "with U+FFFD in place of its bad bytes"));
+  EXPECT_TRUE(log.Contains("列举角色成功"));
+  EXPECT_EQ(Requests(), (Lines{"13 roleid: 5"}));
+  EXPECT_FALSE(rc.ListAsked());
+  ASSERT_NE(rc.roleList(), nullptr);
+  ASSERT_EQ(rc.roleList()->rolelist_size(), 2);
+  EXPECT_EQ(rc.roleList()->rolelist(0).nickname(), repaired);
+  EXPECT_EQ(rc.roleList()->rolelist(1).nickname(), "n7");
+
+  Packet::CreateRoleRep created;
+  created.set_roleid(9);
+  created.set_nickname(broken);
+  created.set_create_time(55);
+  StartRow();
+  rc.CreateRole("ab", 3);
+  EXPECT_TRUE(rc.CreateAsked());
+  Requests();
+  Receive(10, raw(created));
+  EXPECT_TRUE(log.Contains("创建角色成功"));
+  EXPECT_FALSE(rc.CreateAsked());
+  EXPECT_EQ(Requests(), (Lines{"13 roleid: 9"}));
+  EXPECT_EQ(SdkReceived(), (Lines{"report 2 role 9 " + repaired + " level 1 created 55"}));
+}
+
 TEST_F(RoleReplies, ScriptsListCreateRemoveAndEnterThroughTheController) {
   StartRow();
   log.Clear();
