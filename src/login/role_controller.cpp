@@ -67,6 +67,18 @@ void RoleController::EnterRole(std::uint64_t roleid, bool carriesWait) {
     ui::ShowHintBox(kFailureHintId);
     return;
   }
+  if (roleid == _enteringRoleId) {
+    // A second tap on the role's enter, or a role list that came twice,
+    // before the server has answered: asked again, the role would be
+    // entered twice, the game's entry run twice over. A wait this call
+    // brought goes on as the entry's, or ends when the entry holds one.
+    Debug::LogWarning("登陆角色" + std::to_string(roleid) + "：上一个登陆请求尚未回复，忽略");
+    if (carriesWait) {
+      if (_entryCarriesWait) EndNetWait();
+      _entryCarriesWait = true;
+    }
+    return;
+  }
   // The player becomes this role only once the server lets it in.
   _enteringRoleId = roleid;
   _entryCarriesWait = carriesWait;
@@ -105,6 +117,9 @@ void RoleController::DropRequests() {
     _entryCarriesWait = false;
     EndNetWait();
   }
+  // Its answer will not come: the same role entered in the next session is
+  // a request of its own.
+  _enteringRoleId = 0;
 }
 
 void RoleController::OnCreateRoleResponse(std::uint64_t roleid) {

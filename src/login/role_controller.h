@@ -69,7 +69,8 @@ class RoleController : public core::GameModule {
   // The session the requests were asked in is given up (they go with its
   // connection): the network waits of a list, of a creation and of the
   // entry they led to, not yet answered, end; a list that comes later
-  // answers nothing asked, and the next creation is a request of its own.
+  // answers nothing asked, and the next creation and entry are requests of
+  // their own.
   // Nothing when none is awaited.
   void DropRequests();
 
@@ -80,7 +81,9 @@ class RoleController : public core::GameModule {
   // Keeps the id until the server answers, logs "登陆角色{roleid}..." and
   // sends EnterRoleReq; carriesWait: the entry goes on with the network
   // wait of the list or creation asked for here. Refuses id 0 (ends the
-  // wait, tells the player).
+  // wait, tells the player). The role whose entry is unanswered is not
+  // asked for again (a warning is logged; a wait the call carries goes on
+  // as the entry's).
   void EnterRole(std::uint64_t roleid, bool carriesWait);
 
   std::shared_ptr<Packet::ListRoleRep> _roleList;

@@ -554,6 +554,38 @@ TEST_F(RoleReplies, ARoleCreatedTwiceBeforeTheFirstAnswerIsAskedForOnce) {
   EXPECT_EQ(Requests(), (Lines{"9 nickname: \"ef\" role: 2"}));
 }
 
+// A second tap on a role's enter (the scripts enter the role of their choice
+// again) or a role list that came twice, before the server has answered the
+// entry: the role is asked for once, and the game is entered once. Once the
+// server has answered, the next entry is a request of its own.
+TEST_F(RoleReplies, ARoleEnteredTwiceBeforeTheFirstAnswerIsAskedForOnce) {
+  StartRow();
+  DoString(
+      "local rc = RoleController.Instance\n"
+      "rc:OnCreateRoleResponse(9)\n"
+      "rc:OnCreateRoleResponse(9)\n");
+  EXPECT_EQ(Requests(), (Lines{"13 roleid: 9"}));
+  Receive(14, {});
+  EXPECT_EQ(log.Count("[EnterGame] Enter true args 1"), 1);
+  EXPECT_EQ(Requests(), Lines{});
+  // The role list twice, the first asked for: one entry, and the list's
+  // wait is the entry's.
+  StartRow();
+  login::RoleController::Instance().ListRole();
+  EXPECT_EQ(NetWaits(), 2);
+  Receive(8, RoleList({5, 7}));
+  Receive(8, RoleList({5, 7}));
+  EXPECT_EQ(Requests(), (Lines{"7", "13 roleid: 5"}));
+  EXPECT_EQ(NetWaits(), 2);
+  // The entry refused: its wait ends, and the next entry goes out.
+  Receive(14, Code(1));
+  EXPECT_EQ(NetWaits(), 1);
+  ASSERT_EQ(test_support::BoxText(), Hint(38));
+  test_support::PressOk();
+  DoString("RoleController.Instance:OnCreateRoleResponse(5)");
+  EXPECT_EQ(Requests(), (Lines{"13 roleid: 5"}));
+}
+
 TEST_F(RoleReplies, OkOfAFailedEntrySignsOutOfThePlatformAfterTheBoxCloses) {
   StartRow();
   Receive(14, Code(1));
