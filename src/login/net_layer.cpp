@@ -4,11 +4,20 @@
 #include "engine/core/debug.h"
 #include "login/login_manager.h"
 #include "login/login_record_store.h"
+#include "login/process_game_enter.h"
 #include "login/role_controller.h"
 
 namespace login {
 
 namespace {
+// The game entry waits for the server to make the game ready, or queues.
+bool EntryAwaitsTheGame(const LoginManager& m) {
+  const ProcessGameEnter* entry = m.gameEnter();
+  if (!entry) return false;
+  const ProcessGameEnter::GameEnterState state = entry->enterState();
+  return state == ProcessGameEnter::GameEnterState::WAIT || state == ProcessGameEnter::GameEnterState::QUEUE;
+}
+
 class Layer final : public net::ILoginLayer {
  public:
   void OnLoginVerifyRep(bool success, std::shared_ptr<Packet::Token> token) override {
@@ -40,6 +49,15 @@ class Layer final : public net::ILoginLayer {
     const LoginManager* m = LoginManager::Instance();
     if (m && m->LoginRunning() && !roles.ListAsked()) {
       engine::Debug::LogWarning("[Login] a role list came before the login had ended, unasked for; dropped");
+      return;
+    }
+    // Nor has it asked while the game entry waits for the server to make
+    // the game ready, or queues: the entry asks once the game is ready.
+    // Acted on, a list then would end the entry's waiting overlay or enter
+    // a role before the game was ready, and the entry's own list would tell
+    // the scripts a second time.
+    if (m && EntryAwaitsTheGame(*m) && !roles.ListAsked()) {
+      engine::Debug::LogWarning("[Login] a role list came before the game was ready, unasked for; dropped");
       return;
     }
     roles.OnListRoleResponse(std::move(reply));

@@ -195,6 +195,58 @@ TEST_F(LoginFlow, ARoleListBeforeTheTokenLoginsAnswerIsNoAnswerOfTheLogin) {
   ASSERT_TRUE(lua->state()->DoString("assert(EnterGame.calls == 1, 'told ' .. EnterGame.calls)", "flow_test"));
 }
 
+// The same holds once the token is taken, while the game entry waits for the
+// server to make the game ready or queues: the entry has asked for no list
+// yet. Acted on, an empty list ended the entry's waiting overlay and told
+// the scripts the account had no role, and a list of roles entered its first
+// role, before the game was ready; the entry's own list then told them again.
+TEST_F(LoginFlow, ARoleListBeforeTheGameIsReadyIsNoAnswerOfTheGameEntry) {
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  ASSERT_TRUE(lua->state()->DoString(
+      "EnterGame = { calls = 0 }\n"
+      "function EnterGame.Enter(entered) EnterGame.calls = EnterGame.calls + 1 end\n",
+      "flow_test"));
+  for (const bool queued : {false, true}) {
+    SCOPED_TRACE(queued ? "in the queue" : "waiting for the game");
+    devtools::GameServer game(nettest::QuietServer());
+    log.Clear();
+    ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+    ASSERT_TRUE(Pump([this] { return HasLine("游戏等待开始"); }));
+    const int waits = WaitCount();
+    if (queued) {
+      Packet::QueueInfoSync queue;
+      queue.set_waitnum(3);
+      ASSERT_TRUE(game.Push(Packet::QUEUEINFO_SYNC, queue));
+      ASSERT_TRUE(Pump([this] { return HasLine("游戏排队开始"); }));
+    }
+    for (const bool empty : {true, false}) {
+      Packet::ListRoleRep list;
+      if (!empty) list.add_rolelist()->set_id(5);
+      ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, list));
+      ASSERT_TRUE(Pump([this, empty] { return InfoLines({"列举角色成功"}).size() == (empty ? 1u : 2u); }));
+      for (int i = 0; i < 5; ++i) Frame();
+    }
+    EXPECT_EQ(WaitCount(), queued ? waits - 1 : waits);  // the queue's window stands in the wait's place
+    EXPECT_FALSE(HasLine("登陆角色5..."));
+    for (const auto& p : game.ReceivedPackets()) EXPECT_NE(p.id, Packet::ENTERROLE_REQ);
+    ASSERT_TRUE(lua->state()->DoString("assert(EnterGame.calls == 0, 'told ' .. EnterGame.calls)", "flow_test"));
+    ASSERT_NE(lm->gameEnter(), nullptr);
+    // The game made ready: the entry's own list is the one acted on.
+    ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+    ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+    ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
+    ASSERT_TRUE(Pump([this] { return InfoLines({"列举角色成功"}).size() == 3u; }));
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(WaitCount(), 0);
+    ASSERT_TRUE(lua->state()->DoString("assert(EnterGame.calls == 1, 'told ' .. EnterGame.calls)", "flow_test"));
+    ASSERT_TRUE(lua->state()->DoString("EnterGame.calls = 0", "flow_test"));
+    lm->UnLogin();
+    for (int i = 0; i < 5; ++i) Frame();
+    if (HasFailure()) return;
+  }
+}
+
 // A role list asked for in a session that is given up before the answer
 // (the scripts log out, or go back to the launcher): the request went with
 // the session's connection, so its wait ends with it, and the next login
