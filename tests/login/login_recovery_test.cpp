@@ -1102,9 +1102,13 @@ TEST_F(LoginFlow, ALogoutNoticeDuringAReloginEndsIt) {
   ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("列举角色成功"); }));
   for (int i = 0; i < 5; ++i) Frame();
   const int waits = WaitCount();  // the game's own
+  const int accepted = server.AcceptedConnections();
   server.SetSilent(true);
   server.DropConnections();
   ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
+  // The client logs its re-verification once its side of the connection is
+  // up; the notice goes out on the server's side of it, once accepted.
+  ASSERT_TRUE(server.WaitForAccepted(accepted + 1));
   Packet::LogoutNtf ntf;
   ntf.set_reason(Packet::LogoutNtf::LOGOUT_REPLACE);
   ASSERT_TRUE(server.Push(Packet::LOGOUT_NTF, ntf));
