@@ -14,6 +14,7 @@
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics.h"
 #include "engine/core/resets.h"
@@ -218,6 +219,7 @@ void DollControl::TakeModel() {
   ActorCtrlBase* actor = m_ActorCtrl.get();
   if (!actor) return;
   m_ModelObj = engine::Ref<GameObject>(actor->gameObject());
+  m_ModelMaterials = MaterialListsOf(actor->gameObject());
   m_Animation = engine::Ref<engine::Animation>(actor->gameObject()->GetComponentInChildren<engine::Animation>());
 }
 
@@ -449,6 +451,26 @@ GameObject* DollControl::TextureRTObj() const {
 
 void DollControl::RestoreModelForPool() {
   RestoreModelForPool(m_ModelObj.get(), IsUIShow || DollType == DollTypeEnum::UIShowRt);
+  PutBackMaterialLists(m_ModelObj.get(), m_ModelMaterials);
+  m_ModelMaterials.clear();
+}
+
+DollControl::MaterialLists DollControl::MaterialListsOf(GameObject* model) {
+  MaterialLists lists;
+  if (!model) return lists;
+  for (engine::Renderer* r : model->GetComponentsInChildren<engine::Renderer>(true))
+    lists.emplace_back(engine::Ref<engine::Renderer>(r), r->sharedMaterials());
+  return lists;
+}
+
+void DollControl::PutBackMaterialLists(GameObject* model, const MaterialLists& lists) {
+  if (!model) return;
+  for (const auto& [renderer, materials] : lists) {
+    engine::Renderer* r = renderer.get();
+    // A renderer taken off the model meanwhile is no longer the model's.
+    if (!r || !r->transform()->IsChildOf(model->transform())) continue;
+    if (r->sharedMaterials() != materials) r->set_sharedMaterials(materials);
+  }
 }
 
 void DollControl::RestoreModelForPool(GameObject* model, bool shownInUI) {
@@ -518,8 +540,10 @@ void DollControl::Die(bool goldBox) {
     // It goes back as a scene model too, as Release gives one back; it dies
     // where it was shown, so only then.
     actor->AfterRelease([name = ModelName, model = engine::Ref<GameObject>(m_ModelObj.get()),
-                         shownInUI = IsUIShow || DollType == DollTypeEnum::UIShowRt] {
+                         shownInUI = IsUIShow || DollType == DollTypeEnum::UIShowRt,
+                         materials = std::move(m_ModelMaterials)] {
       RestoreModelForPool(model.get(), shownInUI);
+      PutBackMaterialLists(model.get(), materials);
       ResourceManager::ReleaseResource(name);
     });
     if (goldBox) {
@@ -532,6 +556,7 @@ void DollControl::Die(bool goldBox) {
     }
 
     m_ModelObj.reset();
+    m_ModelMaterials.clear();
     m_ActorCtrl.reset();
     m_Animation.reset();
   }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/routine.h"
 #include "engine/objects/component.h"
@@ -24,6 +26,7 @@ class GameObject;
 class Material;
 class NavMeshAgent;
 class RawImage;
+class Renderer;
 class RenderTexture;
 class Transform;
 }  // namespace engine
@@ -160,6 +163,13 @@ class DollControl : public engine::Behaviour {
   // projected shadow.
   void RestoreModelForPool();
   static void RestoreModelForPool(engine::GameObject* model, bool shownInUI);
+  // The material lists of the model's renderers as the pool gave the model:
+  // what scenes and scripts lend a model (a hologram, a tint) while a doll
+  // wears it goes with that doll, not with the model to its next user.
+  using MaterialLists =
+      std::vector<std::pair<engine::Ref<engine::Renderer>, std::vector<std::shared_ptr<engine::Material>>>>;
+  static MaterialLists MaterialListsOf(engine::GameObject* model);
+  static void PutBackMaterialLists(engine::GameObject* model, const MaterialLists& lists);
   void MakeRenderTexture();
   void UpdateRenderTexture();
 
@@ -167,6 +177,7 @@ class DollControl : public engine::Behaviour {
   bool m_ReleasePending = false;
   engine::Ref<engine::Animation> m_Animation;
   engine::Ref<engine::GameObject> m_ModelObj;
+  MaterialLists m_ModelMaterials;  // the model's renderers as it came from its pool
   engine::Ref<engine::GameObject> m_DollObj;
   engine::Ref<engine::NavMeshAgent> m_NavAgent;
   bool m_EnableMask = true;

@@ -194,6 +194,49 @@ TEST_F(DemoTownScene, TheScriptsLendTheHologramToTheOwnPlayersBodyAndTakeItOff) 
   }
 }
 
+// A character that leaves the town while it wears the hologram gives its
+// model back to the model's pool, which stays while another character wears
+// the same model. The model goes back as the pool gave it: the next
+// character of that model (here a player who walks in) shows its own body,
+// not a hologram that nobody lends it any more.
+TEST_F(DemoTownScene, AModelGivenBackWearingTheHologramComesOutOfItsPoolPlain) {
+  ASSERT_NO_FATAL_FAILURE(OwnPlayer());
+  auto modelOf = [this](int id) -> engine::GameObject* {
+    scenes::PlayerMoveController* player = town_->FindPlayer(id);
+    characters::DollControl* doll = player ? player->PlayerDoll() : nullptr;
+    return doll ? doll->ModelObj() : nullptr;
+  };
+  auto bodyOf = [](engine::GameObject* model) {
+    return model->transform()->Find("Body")->GetComponent<engine::Renderer>();
+  };
+  auto names = [](const engine::Renderer* r) {
+    std::vector<std::string> out;
+    for (const auto& m : r->sharedMaterials()) out.push_back(m ? m->name() : "");
+    return out;
+  };
+  ASSERT_TRUE(Run("local _, born = town:GetSceneObjPos(1) "
+                  "town:CreateOtherPlayer('Hero', 100, 2, 'Two', born, false, false, 180)"));
+  ASSERT_TRUE(Frames([&] { return modelOf(2) != nullptr; }));
+  const engine::Ref<engine::GameObject> lentTo(modelOf(1));
+  engine::Renderer* body = bodyOf(lentTo.get());
+  ASSERT_NE(body, nullptr);
+  const std::vector<std::shared_ptr<engine::Material>> plain = body->sharedMaterials();
+  const std::vector<std::string> plainNames = names(body);
+  Lua()->SetGlobal("model", lentTo.get());
+  ASSERT_TRUE(Run("GameTownShaderControl.GetInst():AddHologramMaterial(model) "
+                  "GameTownSceneControl.GetInst():AddHologramMaterial(model)"));
+  ASSERT_EQ(body->sharedMaterials().size(), plain.size() + 2);
+  // The own player leaves with it; another player of the same model walks in.
+  ASSERT_TRUE(Run("town:RemoveOnePlayer(1, true) local _, born = town:GetSceneObjPos(1) "
+                  "town:CreateOtherPlayer('Hero', 100, 3, 'Three', born, false, false, 180)"));
+  ASSERT_TRUE(Frames([&] { return modelOf(3) != nullptr; }));
+  ASSERT_TRUE(lentTo) << "the model stays in its pool";
+  EXPECT_EQ(names(body), plainNames) << "the model given back still wears the hologram";
+  EXPECT_TRUE(body->sharedMaterials() == plain) << "the very materials the pool gave";
+  EXPECT_EQ(names(bodyOf(modelOf(3))), plainNames);
+  EXPECT_EQ(names(bodyOf(modelOf(2))), plainNames);
+}
+
 // The lent hologram shows on screen: the shipped town's material (a
 // see-through tint, blended over the body) draws the body again, so a pixel
 // of the body becomes the tint over the body's colour at the tint's alpha;
