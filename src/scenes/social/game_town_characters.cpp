@@ -346,6 +346,9 @@ void GameTownSceneControl::RemoveAllPlayer() {
 }
 
 void GameTownSceneControl::RemoveOneNpc(int npcId) {
+  // Its model goes back to the pool: a way back to idle must not reach
+  // whoever takes it next.
+  StopNpcAniTimer(npcId);
   auto it = m_NpcDic.find(npcId);
   if (it == m_NpcDic.end()) return;
   MoveRef ctrl = it->second;
@@ -419,16 +422,26 @@ void GameTownSceneControl::ModifyPlayerNickName(int playerId, const std::string&
     ctrl->SetPlayerName(playerName, true, CheckCameraCanViewLength, CheckCameraCanViewBound);
 }
 
+void GameTownSceneControl::StopNpcAniTimer(int npcId) {
+  auto it = m_NpcAniTimers.find(npcId);
+  if (it == m_NpcAniTimers.end()) return;
+  if (it->second) it->second->Stop();
+  m_NpcAniTimers.erase(it);
+}
+
 void GameTownSceneControl::LetNPCPlayAni(int npcId, int animType) {
   DollControl* doll = DollOf(Live(m_NpcDic, npcId));
   characters::ActorCtrlBase* actor = doll ? doll->ActorCtrl() : nullptr;
   if (!actor) return;
   const auto type = static_cast<characters::AnimType>(animType);
+  // The animation asked before this one no longer goes back to idle: it
+  // would cut this one short (or end a special idle) at its own end.
+  StopNpcAniTimer(npcId);
   actor->PlayAnim(type, kNpcAniFade);
   characters::AnimationCtrl* anim = actor->AnimCtrl();
   if (!anim || type == characters::AnimType::SPE_IDLE) return;
   engine::Ref<characters::ActorCtrlBase> held(actor);
-  SetDelayTimeCallback(anim->GetAnimLength(type), [held] {
+  m_NpcAniTimers[npcId] = SetDelayTimeCallback(anim->GetAnimLength(type), [held] {
     if (!held) return;
     held->StopAnim();
     held->PlayAnim(characters::AnimType::IDLE, kNpcAniFade);

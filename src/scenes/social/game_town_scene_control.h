@@ -299,6 +299,7 @@ class GameTownSceneControl : public SceneDollBase {
   // doll or controller is gone is logged as an error of `operation`.
   PlayerMoveController* WalkerOf(int playerId, const char* operation) const;
   void StopPlayerTimers(int playerId);
+  void StopNpcAniTimer(int npcId);
   void ReportModelLoaded(int id, LoadModelType type);
   // Whether the doll is still the one the scene holds under the doll name:
   // a character removed, or made anew, while its model loaded leaves its old
@@ -344,6 +345,9 @@ class GameTownSceneControl : public SceneDollBase {
   // Repeating timers that belong to one player (its wandering, the own
   // player's destination report): stopped when the player goes.
   std::map<int, std::vector<std::shared_ptr<core::Timer>>> m_PlayerTimers;
+  // Each NPC's way back to idle after the animation asked last: a newer
+  // animation, or the NPC's removal, stops it.
+  std::map<int, std::shared_ptr<core::Timer>> m_NpcAniTimers;
   engine::Ref<camera::HeadLookCamera> m_HeadLookCamera;
   int m_OwnPlayerId = 0;
   MoveRef m_OwnMoveCtrl;

@@ -257,6 +257,40 @@ TEST_F(TownCharacters, NpcAnimationsReturnToIdleUnlessSpecialIdle) {
   EXPECT_TRUE(anim->IsPlaying("Ani_smith_Idle_01"));
 }
 
+// A script that asks an NPC for another animation before the last one has
+// ended (a second tap on the NPC): the NPC plays the newer one for its own
+// length; the earlier one's way back to idle must not cut it short, nor
+// end a special idle, which keeps playing.
+TEST_F(TownCharacters, AnNpcAnimationAskedBeforeTheLastEndedPlaysItsOwnLength) {
+  GameTownSceneControl* t = Town();
+  t->CreateNPC("smith", 100, 3, "", 220);
+  Settle();
+  auto* anim = DollOf(t->FindNpc(3))->ModelObj()->GetComponent<engine::Animation>();
+  ASSERT_NE(anim, nullptr);
+  Scripts();
+  struct Case {
+    const char* second;  // asked 1 s after SHOW1 (1.5 s long)
+    const char* playing;  // its clip, 1 s after the first would have ended
+  };
+  const Case cases[] = {{"SHOW1", "Ani_smith_Show_01"}, {"SPE_IDLE", "Ani_smith_Idle_Spe_01"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    ASSERT_TRUE(Run("GameTownSceneControl.GetInst():LetNPCPlayAni(3, AnimType.SHOW1)"));
+    Frames(30);  // 1 s
+    ASSERT_TRUE(anim->IsPlaying("Ani_smith_Show_01"));
+    ASSERT_TRUE(Run(std::string("GameTownSceneControl.GetInst():LetNPCPlayAni(3, AnimType.") + c.second + ")"));
+    Frames(30);  // 2 s: the first would have gone back to idle at 1.5 s
+    EXPECT_TRUE(anim->IsPlaying(c.playing)) << "cut short by the earlier animation's way back to idle";
+    Frames(90);  // every length over
+  }
+  // The special idle asked last is still on; a show after it goes back to
+  // idle after its own length.
+  EXPECT_TRUE(anim->IsPlaying("Ani_smith_Idle_Spe_01"));
+  ASSERT_TRUE(Run("GameTownSceneControl.GetInst():LetNPCPlayAni(3, AnimType.SHOW1)"));
+  Frames(60);
+  EXPECT_TRUE(anim->IsPlaying("Ani_smith_Idle_01"));
+}
+
 TEST_F(TownCharacters, HiddenSceneHidesModelsThatArriveLaterButNotTheOwnPlayers) {
   GameTownSceneControl* t = Town();
   t->SetCanHideObjShowState(false, true, false);
