@@ -165,7 +165,8 @@ void IsleOfConquestSceneControl::CreatePlayer(const std::string& id, const std::
                             " is past any model's size");
     return;
   }
-  auto onLoaded = [scale, fn = std::move(loaded), id](DollControl* doll) mutable {
+  auto onLoaded = [self = engine::Ref<IsleOfConquestSceneControl>(this), scale, fn = std::move(loaded),
+                   id](DollControl* doll) mutable {
     if (!doll) return;
     doll->transform()->SetLocalScale(Vector3(scale));
     characters::ActorCtrlBase* actor = doll->ActorCtrl();
@@ -178,6 +179,15 @@ void IsleOfConquestSceneControl::CreatePlayer(const std::string& id, const std::
       std::function<void(engine::GameObject*)> call = std::move(fn);
       fn = nullptr;
       call(actor ? actor->gameObject() : nullptr);
+    }
+    // A walk the scripts began before the model came: the model joins it
+    // where the doll is, walking, and follows the doll to the walk's end,
+    // where the walk leaves it standing like any walker.
+    if (self && self->IsWalking(id, doll)) {
+      doll->SetCustomCtrlModel(false, false);
+      doll->SyncModelTransform();
+      if (actor) actor->PlayAnim(AnimType::WALK, kWalkFade);
+      return;
     }
     doll->SetCustomCtrlModel(false, true);
     doll->IsCustomCtrlModel = true;
@@ -200,6 +210,11 @@ void IsleOfConquestSceneControl::PlayPlayerAnime(int id, AnimType anim, bool sto
   }
   if (stopDieFirst) actor->StopAnim(AnimType::DIE);
   actor->PlayAnim(anim);
+}
+
+bool IsleOfConquestSceneControl::IsWalking(const std::string& id, const DollControl* doll) const {
+  auto it = m_WalkRoutines.find(id);
+  return it != m_WalkRoutines.end() && it->second.routine.running() && FindDoll(id) == doll;
 }
 
 void IsleOfConquestSceneControl::StopWalk(const std::string& id) {

@@ -144,6 +144,8 @@ class IsleOfConquestSceneControl : public SceneCharCtrl {
   engine::Routine WalkPath(std::string id, std::vector<float> path, std::function<void()> done,
                            std::shared_ptr<Walk> walk);
   void StopWalk(const std::string& id);
+  // A walk of the id's doll (that very doll) is under way.
+  bool IsWalking(const std::string& id, const DollControl* doll) const;
   // The bound's corners as the camera sees it now; false when no pair is usable.
   static bool ComputeBoundCorners(const std::vector<float>& points, const engine::Camera& cam,
                                   engine::Vector3& farLeft, engine::Vector3& nearRight);

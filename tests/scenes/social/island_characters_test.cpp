@@ -114,6 +114,45 @@ TEST_F(IslandCharacters, AWalkMovesLegByLegAtTheWalkingSpeedAndEndsIdle) {
   EXPECT_EQ(done, 1);
 }
 
+// A script that walks a player it has just created: the model comes in the
+// middle of the walk. It joins the walk where the doll is, walking, and
+// stands where the walk ends; the next walk starts there. The model stayed
+// where it came, so the walk was lost and the next one began from there.
+TEST_F(IslandCharacters, AModelThatComesDuringItsPlayersWalkJoinsTheWalk) {
+  int done = 0;
+  ctrl_->CreatePlayer("7", "Hero", 1.0f, [this](GameObject* go) { loaded_.push_back(go); });
+  // 8 units along +x: 1 s, 30 frames.
+  ctrl_->MovePlayer("7", {8, 0, 0}, [&] { ++done; });
+  DollControl* doll = Doll("7");
+  ASSERT_NE(doll, nullptr);
+  ASSERT_EQ(doll->ActorCtrl(), nullptr) << "the model is still on its way";
+  int frames = 0;
+  while (loaded_.empty() && frames < 20) {
+    Step();
+    ++frames;
+  }
+  ASSERT_EQ(loaded_.size(), 1u);
+  ASSERT_LT(frames, 25) << "the model came after the walk";
+  auto* actor = doll->ActorCtrl();
+  ASSERT_NE(actor, nullptr);
+  Step();
+  EXPECT_TRUE(actor->IsPlayingAnim(AnimType::WALK)) << "the model joins the walk walking";
+  EXPECT_FALSE(doll->IsCustomCtrlModel);
+  Frames(35 - frames);
+  ASSERT_EQ(done, 1);
+  EXPECT_TRUE(Near(doll->transform()->position(), {8, 0, 0}));
+  EXPECT_TRUE(Near(actor->transform()->position(), {8, 0, 0})) << "the model stayed where it came";
+  EXPECT_TRUE(doll->IsCustomCtrlModel);
+  EXPECT_TRUE(actor->IsPlayingAnim(AnimType::IDLE));
+  // The next walk starts where the last one ended.
+  ctrl_->MovePlayer("7", {8, 0, 4}, [&] { ++done; });
+  Step();
+  EXPECT_NEAR(doll->transform()->position().x, 8.0f, 1e-3f);
+  Frames(20);
+  EXPECT_EQ(done, 2);
+  EXPECT_TRUE(Near(actor->transform()->position(), {8, 0, 4}));
+}
+
 TEST_F(IslandCharacters, ASecondWalkReplacesTheFirstWithoutItsDoneAndWithoutItsPull) {
   DollControl* doll = Player("7");
   std::vector<std::string> done;
