@@ -214,9 +214,16 @@ engine::Routine BundleLoadManager::DownLoadPatchABRoutine() {
         if (ab) Debug::Log("LoadedAB ABName:" + ab->name + "," + Fixed(RealTimeSinceStartup(), 2));
       });
     AddDownLoadABInfo(name, false, Now());
-    // Only the per-frame accounting takes records out of the queue.
+    // Only the per-frame accounting takes records out of the queue, and it
+    // takes none while the update resets: the wait for a slot then ends too,
+    // so that the reset ends this routine and the sequence that waits on it.
+    // Left waiting, they went on beside the sequence of the update that
+    // starts over, once that one emptied the queue, and called back the
+    // caller of the update that was reset.
     if (static_cast<std::int32_t>(s_DownLoadABList.size()) >= m_MaxDownloadNum)
-      co_await engine::WaitWhile{[this] { return static_cast<std::int32_t>(s_DownLoadABList.size()) >= m_MaxDownloadNum; }};
+      co_await engine::WaitWhile{[this] {
+        return !Resetting() && static_cast<std::int32_t>(s_DownLoadABList.size()) >= m_MaxDownloadNum;
+      }};
     if (Resetting() || !s_PatchABPaths) co_return;
   }
 }

@@ -241,6 +241,50 @@ TEST_F(BundleLoadManagerTest, ResettingDuringTheDownloadEndsWithoutCallback) {
   EXPECT_EQ(texts_.back(), "Connecting...|");
 }
 
+// The cache is cleared while a patch of twelve bundles downloads, ten of
+// them under way (the most in flight) and the download routine waiting for
+// a slot; the game's reset drops the bundle downloads. That update's
+// sequence ends there without its callback; the update that starts over runs
+// a sequence of its own, which alone goes through the closing steps and
+// calls back, each bundle fetched once.
+TEST_F(BundleLoadManagerTest, ResettingWhileTheDownloadsFillEverySlotEndsTheSequenceWithoutCallback) {
+  devtools::FileServer server(dir_.path() / "server");
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) {
+    std::string n = "patch" + std::to_string(i);
+    BundleWriter w(n);
+    w.AddAsset("a", "text", std::string(1000, 'a' + i));
+    ASSERT_TRUE(w.Write(dir_.str("server/Android/" + n)));
+    names.push_back(n);
+  }
+  ASSERT_GT(server.Start(), 0);
+  Pack({{"lua", {}, {}}}, true);
+  update_.version = ClientVersionNewType::ServerNew_DPath;
+  update_.patch = names;
+  // The first update finds no file server: its downloads stay unfinished.
+  source_.url = [] { return std::string("http://127.0.0.1:1/"); };
+  int first = 0;
+  BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++first; });
+  ASSERT_TRUE(Frames([] { return BundleLoadManager::DownLoadABList().size() >= 10u; }, 200));
+  update_.resetting = true;
+  AssetBundleModule::GetInst()->AssetBundleModuleReset();
+  for (int i = 0; i < 5; ++i) StepAssetsFrame();
+  EXPECT_FALSE(BundleLoadManager::GetInst()->routineRunning());
+  EXPECT_EQ(texts_.empty() ? std::string() : texts_.back(), "Connecting...|");
+
+  update_.resetting = false;
+  source_.url = [&] { return server.BaseUrl(); };
+  int second = 0;
+  BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++second; });
+  ASSERT_TRUE(Frames([&] { return second > 0; }));
+  for (int i = 0; i < 10; ++i) StepAssetsFrame();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(update_.copies, 1);
+  EXPECT_FALSE(BundleLoadManager::GetInst()->routineRunning());
+  for (const auto& n : names) EXPECT_EQ(server.RequestCount("Android/" + n), 1u) << n;
+}
+
 TEST(BundleLoadManagerTextTest, SpeedSizeAndNameTexts) {
   struct {
     float speed;
