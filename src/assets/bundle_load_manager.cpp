@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 
 #include "assets/bundle.h"
@@ -369,9 +370,14 @@ engine::Routine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> on
   }
   RU().SetMiniClient(false);
   ResetDownload();
-  bool preloadDone = false;
-  routines_.Start(AssetBundleModule::GetInst()->PreloadOnStart([&preloadDone] { preloadDone = true; }));
-  co_await engine::WaitUntil{[&preloadDone] { return preloadDone; }};
+  // Shared with the preload, which may end after this sequence has gone (a
+  // new sequence took its place).
+  auto preloadDone = std::make_shared<bool>(false);
+  routines_.Start(AssetBundleModule::GetInst()->PreloadOnStart([preloadDone] { *preloadDone = true; }));
+  // Named before the wait: GCC 12 destroys a capturing lambda written inside
+  // a co_await expression twice.
+  std::function<bool()> preloaded = [preloadDone] { return *preloadDone; };
+  co_await engine::WaitUntil{preloaded};
   {
     engine::Routine promote = RU().PromoteDownloadedFiles();
     co_await promote;
@@ -384,7 +390,14 @@ engine::Routine BundleLoadManager::ABLoadMgrInitRoutine(std::function<void()> on
 }
 
 void BundleLoadManager::ABLoadMgrInit(std::function<void()> onInitOk) {
-  routines_.Start(ABLoadMgrInitRoutine(std::move(onInitOk)));
+  // The resource manager starts one sequence at a time, and again only after
+  // a reset of the update: one still under way then belongs to the update
+  // that was reset, waiting where the reset left it (for a manifest or a
+  // file list whose download went with the reset, say). Left there, it woke
+  // to what the new sequence brought and went on beside it, through the
+  // closing steps and its caller's callback.
+  routines_.Stop(initRoutine_);
+  initRoutine_ = routines_.Start(ABLoadMgrInitRoutine(std::move(onInitOk)));
 }
 
 void StepAssetsFrame() {

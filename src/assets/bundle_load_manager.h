@@ -50,7 +50,9 @@ class BundleLoadManager {
   static BundleLoadManager* GetInst();
   static void DestroyInst();
 
-  // Starts the start-up sequence; onInitOk runs once it has preloaded.
+  // Starts the start-up sequence; onInitOk runs once it has preloaded. A
+  // sequence still under way (of an update that was reset) ends first,
+  // without its callback.
   void ABLoadMgrInit(std::function<void()> onInitOk);
   void ResetDownload();
   static void UpdateLoadedProcess();
@@ -116,6 +118,8 @@ class BundleLoadManager {
   std::string lastSpeedText_, lastSizeText_;
   // The manager's routines; they stop when the manager goes.
   engine::RoutineRunner routines_{"BundleLoadManager"};
+  // The start-up sequence under way: a new one takes its place.
+  engine::RoutineHandle initRoutine_;
 
   static bool s_IsBundleInitOk;
   static std::map<std::string, bool> s_PatchABLoadedDic;

@@ -285,6 +285,41 @@ TEST_F(BundleLoadManagerTest, ResettingWhileTheDownloadsFillEverySlotEndsTheSequ
   for (const auto& n : names) EXPECT_EQ(server.RequestCount("Android/" + n), 1u) << n;
 }
 
+// The cache is cleared while the platform manifest, which the package does
+// not hold, is still being fetched; the game's reset drops that download.
+// The update that starts over fetches the manifest in a sequence of its
+// own: only that one goes on with it and calls back.
+TEST_F(BundleLoadManagerTest, ResettingWhileTheManifestIsFetchedLeavesTheNextSequenceAlone) {
+  devtools::FileServer server(dir_.path() / "server");
+  ASSERT_GT(server.Start(), 0);
+  Pack({{"lua", {}, {{"Main.lua.bytes", "text"}}}});
+  std::filesystem::create_directories(dir_.path() / "server/Android");
+  std::filesystem::rename(dir_.path() / "data/Android/Android", dir_.path() / "server/Android/Android");
+  update_.version = ClientVersionNewType::ServerNew_DPath;
+  // The first update finds no file server: its manifest never comes.
+  source_.url = [] { return std::string("http://127.0.0.1:1/"); };
+  int first = 0;
+  BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++first; });
+  ASSERT_TRUE(Frames([] { return AssetBundleModule::GetInst() && AssetBundleModule::GetInst()->downloadTasks() > 0; },
+                     50));
+  update_.resetting = true;
+  AssetBundleModule::GetInst()->AssetBundleModuleReset();
+  for (int i = 0; i < 5; ++i) StepAssetsFrame();
+
+  update_.resetting = false;
+  source_.url = [&] { return server.BaseUrl(); };
+  int second = 0;
+  BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++second; });
+  ASSERT_TRUE(Frames([&] { return second > 0; }));
+  for (int i = 0; i < 10; ++i) StepAssetsFrame();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(diffs_, 1);
+  EXPECT_EQ(update_.copies, 1);
+  EXPECT_FALSE(BundleLoadManager::GetInst()->routineRunning());
+  EXPECT_EQ(*AssetBundleModule::GetInst()->LoadLua("Main"), "content of Main.lua.bytes");
+}
+
 TEST(BundleLoadManagerTextTest, SpeedSizeAndNameTexts) {
   struct {
     float speed;
