@@ -411,9 +411,10 @@ engine::Routine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) 
     for (const auto& n : manifest_->GetAllAssetBundles())
       if (n.find("lua") != std::string::npos && n.find("lua_config") == std::string::npos) scripts.push_back(n);
   st->luaRequested = static_cast<int>(scripts.size());
-  StartRoutine(RequestOverFrames(std::move(scripts), [st, request](const std::string& n) {
+  std::erase_if(preloadRequests_, [](const engine::RoutineHandle& h) { return !h.running(); });
+  preloadRequests_.push_back(StartRoutine(RequestOverFrames(std::move(scripts), [st, request](const std::string& n) {
     request(n, [st] { ++st->luaCompleted; });
-  }));
+  })));
   request("shaders", [st] { st->shaders = true; });
   // Configuration tables one after another, then the language variant,
   // then the string tables in that variant.
@@ -1101,6 +1102,11 @@ void AssetBundleModule::AssetBundleModuleReset() {
   for (auto& [n, t] : DownloadTasks) t->Clear();
   DownloadTasks.clear();
   routines_.Stop(unaskedRetry_);
+  // The script bundles a preload had still to request belong to the files
+  // of before the reset: requested after it, they came in as resident
+  // bundles of the next session, whose preload then took them as they were.
+  for (const engine::RoutineHandle& h : preloadRequests_) routines_.Stop(h);
+  preloadRequests_.clear();
   // The failure goes with the downloads it was about: kept, it stopped the
   // next update's downloads and raised its box (with the room of the old
   // patch) over downloads that had failed nowhere.

@@ -238,6 +238,9 @@ class AssetBundleModule {
   engine::RoutineRunner routines_{"AssetBundleModule"};
   // The pause before failed downloads are tried again unasked (no box came).
   engine::RoutineHandle unaskedRetry_;
+  // The start-up preloads' requests of script bundles, made over frames;
+  // a reset ends them with the requests they made.
+  std::vector<engine::RoutineHandle> preloadRequests_;
   engine::Routine RetryDownloadsUnasked();
 
   AssetBundleLoadRequest* FindRequest(const std::string& name);

@@ -617,6 +617,40 @@ TEST_F(AssetBundleModuleTest, PreloadOnStartOpensTheScriptBundlesOverSeveralFram
   EXPECT_GE(framesOpening, kScripts / AssetBundleModule::kPreloadBundlesPerFrame - 1);
 }
 
+// The game resets the bundles (a cleared cache, a return to the launcher)
+// while the start-up preload is still opening its script bundles over
+// frames. The ones it had not opened yet stay unopened: opened after the
+// reset, they stood loaded into the next session with the files of the one
+// before, and that session's preload took them as they were, not as its
+// patch had them.
+TEST_F(AssetBundleModuleTest, AResetDuringThePreloadOpensNoScriptBundleAfterIt) {
+  constexpr int kScripts = 12;
+  std::vector<BundleSpec> specs = {{"lua_config_client", {}, {}}, {"lua_config_normal", {}, {}},
+                                   {"lua_config_proto", {}, {}},  {"lua_config_ui", {}, {}},
+                                   {"lua_config_string", {}, {}}};
+  for (int i = 0; i < kScripts; ++i) specs.push_back({"lua_m" + std::to_string(i), {}, {{"M.lua.bytes", "text"}}});
+  Pack(specs);
+  auto& m = Init();
+  m.StartRoutine(m.PreloadOnStart(nullptr));
+  StepAssetsFrame();
+  ASSERT_FALSE(Rec("lua_m" + std::to_string(kScripts - 1)));  // still to come
+  m.AssetBundleModuleReset();
+  for (int i = 0; i < 10; ++i) StepAssetsFrame();
+  EXPECT_TRUE(m.loadedBundles().empty()) << m.loadedBundles().size() << " bundles loaded after the reset";
+  EXPECT_FALSE(m.IsLoadingAB());
+
+  // The next session's patch changed the last script bundle.
+  BundleWriter w("lua_m" + std::to_string(kScripts - 1));
+  w.AddAsset("M.lua.bytes", "text", "patched");
+  ASSERT_TRUE(w.Write(dir_.str("data/Android/lua_m" + std::to_string(kScripts - 1))));
+  bool done = false;
+  m.StartRoutine(m.PreloadOnStart([&] { done = true; }));
+  for (int i = 0; i < 60 && !done; ++i) StepAssetsFrame();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(m.LoadLua("m" + std::to_string(kScripts - 1) + "/M").value_or("none"), "patched");
+  EXPECT_EQ(m.LoadLua("m0/M").value_or("none"), "content of M.lua.bytes");
+}
+
 // The shipped tables are in the data tables' column form (one array per
 // column); the language row must be found in that form as in the row form.
 TEST_F(AssetBundleModuleTest, LanguageVariantFromTheColumnFormOfTheTable) {
