@@ -100,13 +100,16 @@ void InlinePicText::UpdateQuadImages() const {
   m_QuadVertexIndices.clear();
   const std::string& shown = m_DisplayText;
   if (shown.find("<quad ") == std::string::npos) {
-    for (const QuadImage& q : m_QuadImages)
+    for (const QuadImage& q : m_QuadImages) {
+      q.state->inUse = false;
       if (engine::Image* img = q.image.get()) img->SetEnabled(false);
+    }
     return;
   }
   // Units counted up to `counted`, so that a text of many tags is read once.
   std::int32_t start = 0;
   std::size_t counted = 0, tags = 0;
+  std::string unknown;  // the first name no picture table has, new to its image
   for (std::optional<QuadTag> tag = FindQuadTag(shown); tag; tag = FindQuadTag(shown, tag->position + tag->length)) {
     if (++tags > kMaxPictures) continue;  // counted for the error line only
     start += engine::TextLayout::Utf16Length(std::string_view(shown).substr(counted, tag->position - counted));
@@ -114,7 +117,7 @@ void InlinePicText::UpdateQuadImages() const {
     m_QuadVertexIndices.push_back(4 * start + 3);
     std::erase_if(m_QuadImages, [](const QuadImage& q) { return !q.image; });
     if (m_QuadImages.empty())
-      for (engine::Image* img : GetComponentsInChildren<engine::Image>(false)) m_QuadImages.push_back(QuadImage{img, {}, std::make_shared<std::uint64_t>(0)});
+      for (engine::Image* img : GetComponentsInChildren<engine::Image>(false)) m_QuadImages.push_back(QuadImage{img, {}, {}, std::make_shared<PictureState>()});
     if (m_QuadImages.size() < m_QuadVertexIndices.size()) {
       engine::GameObject* go = engine::GameObject::Create("Image", true);
       engine::Image* img = go->AddComponent<engine::Image>();
@@ -125,13 +128,16 @@ void InlinePicText::UpdateQuadImages() const {
         rt->SetLocalRotation(engine::kIdentity);
         rt->SetLocalScale(engine::Vector3(1.0f));
       }
-      m_QuadImages.push_back(QuadImage{img, {}, std::make_shared<std::uint64_t>(0)});
+      m_QuadImages.push_back(QuadImage{img, {}, {}, std::make_shared<PictureState>()});
     }
     const std::size_t slot = m_QuadVertexIndices.size() - 1;
     engine::Image* img = m_QuadImages[slot].image.get();
+    PictureState& state = *m_QuadImages[slot].state;
+    state.inUse = true;
     // Trimmed once: the name compared is the name asked for, so an
     // unchanged tag is not loaded again at every dirty marking.
-    RequestPicture(slot, std::string(util::Trim(tag->name)));
+    const std::string name(util::Trim(tag->name));
+    if (!RequestPicture(slot, name) && unknown.empty()) unknown = name;  // newly met
     // As large as the room the layout gives the tag: a size the text states
     // (a server's notice) is held at the most a picture's room is high, or
     // the picture would be drawn over what follows it.
@@ -139,39 +145,66 @@ void InlinePicText::UpdateQuadImages() const {
     if (ParseSize(std::string(tag->size), size)) size = std::min(size, engine::TextLayout::kLargestPictureSize);
     else size = static_cast<float>(fontSize);
     if (engine::RectTransform* rt = img->rectTransform()) rt->SetSizeDelta({size, size});
-    img->SetEnabled(true);
+    img->SetEnabled(!state.none);
   }
+  if (!unknown.empty())
+    engine::Debug::LogWarning("InlinePicText: " + gameObject()->name() + " names a picture no picture table has (\"" +
+                              unknown + "\"); its tag shows none");
   if (tags > kMaxPictures)
     engine::Debug::LogError("InlinePicText: " + gameObject()->name() + " has " + std::to_string(tags) +
                             " picture tags, more than the " + std::to_string(kMaxPictures) +
                             " a text shows; the rest show no picture");
-  for (std::size_t i = m_QuadVertexIndices.size(); i < m_QuadImages.size(); ++i)
+  for (std::size_t i = m_QuadVertexIndices.size(); i < m_QuadImages.size(); ++i) {
+    m_QuadImages[i].state->inUse = false;
     if (engine::Image* img = m_QuadImages[i].image.get()) img->SetEnabled(false);
+  }
 }
 
-void InlinePicText::RequestPicture(std::size_t slot, const std::string& name) const {
+bool InlinePicText::RequestPicture(std::size_t slot, const std::string& name) const {
   QuadImage& q = m_QuadImages[slot];
   engine::Image* img = q.image.get();
-  if (q.requested == name || (img->sprite() && img->sprite()->name() == name)) return;
+  PictureState& state = *q.state;
+  if (img->sprite() && img->sprite()->name() == name) {
+    state.none = false;
+    return true;
+  }
+  if (q.requested == name) return true;  // asked for already: its answer stands
   const std::shared_ptr<const assets::UIABConfigClass> row = PictureRow(name);
-  if (!row) return;  // no row: the image keeps what it shows
+  if (!row) {
+    // No row: nothing is loaded, and the image keeps what it shows (the
+    // name is looked up again at the next marking). Reported once a name.
+    state.none = !img->sprite();
+    if (q.unknown == name) return true;
+    q.unknown = name;
+    return false;
+  }
+  q.unknown.clear();
   assets::AssetBundleModule* module = assets::AssetBundleModule::GetInst();
   if (!module) {
     engine::Debug::LogError("InlinePicText: the bundle module does not exist yet; picture \"" + name + "\" not loaded");
-    return;
+    state.none = !img->sprite();
+    return true;
   }
   q.requested = name;
-  const std::uint64_t ticket = ++*q.ticket;
+  state.none = false;
+  const std::uint64_t ticket = ++state.ticket;
   // The row's own bundle and asset: the table the name was found in, not
   // the icon table's row that happens to share its id.
   module->LoadSprite(
       row->ABName(), row->AssetName(),
-      [image = q.image, weak = std::weak_ptr<std::uint64_t>(q.ticket), ticket](const assets::AssetPtr& a) {
-        const std::shared_ptr<std::uint64_t> latest = weak.lock();
-        if (!latest || *latest != ticket) return;  // a newer picture was asked for since
-        if (engine::Image* target = image.get()) target->set_sprite(std::dynamic_pointer_cast<engine::Sprite>(a));
+      [image = q.image, weak = std::weak_ptr<PictureState>(q.state), ticket](const assets::AssetPtr& a) {
+        const std::shared_ptr<PictureState> latest = weak.lock();
+        if (!latest || latest->ticket != ticket) return;  // a newer picture was asked for since
+        engine::Image* target = image.get();
+        if (!target) return;
+        std::shared_ptr<engine::Sprite> sprite = std::dynamic_pointer_cast<engine::Sprite>(a);
+        // A picture that did not load leaves nothing to draw.
+        latest->none = !sprite;
+        target->set_sprite(std::move(sprite));
+        if (latest->inUse) target->SetEnabled(!latest->none);
       },
       true);
+  return true;
 }
 
 const void* InlinePicText::MeshSource() const {

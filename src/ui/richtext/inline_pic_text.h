@@ -17,7 +17,9 @@
 // SIZE (the font size when SIZE does not read as a number), placed at that
 // quad at every mesh build, its picture the UI table row named NAME.
 // Image children are reused in order, disabled when not needed and never
-// destroyed.
+// destroyed. An image with no picture for its tag (a name no table has, on
+// an image that shows none yet, or a picture that did not load) is disabled
+// too: an image without a picture would draw a plain square.
 //
 // Main thread only.
 #include <cstdint>
@@ -116,19 +118,30 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   engine::TextGeneration MeasureSettings() const;
   // Prepares one image per picture tag of the display text.
   void UpdateQuadImages() const;
-  void RequestPicture(std::size_t slot, const std::string& name) const;
+  // Asks for the picture of that name for the slot's image; false when the
+  // picture tables have no row of that name and the slot had not met it
+  // (it is to be reported).
+  bool RequestPicture(std::size_t slot, const std::string& name) const;
   // Moves the picture so that its rect's centre stands on the gap's centre
   // (in the text's own space).
   void CentreOn(engine::RectTransform& picture, const engine::Vector3& gapCentre) const;
   // The display text's layout: the mesh is rebuilt when it changes.
   const void* MeshSource() const override;
 
-  // One image child and the picture it was last asked to show; a load
-  // result counts only while its ticket is the image's latest.
+  // What a load result needs to know of its image: it counts only while its
+  // ticket is the image's latest, and the image is shown only while a tag
+  // uses it and it has a picture for that tag.
+  struct PictureState {
+    std::uint64_t ticket = 0;
+    bool inUse = false;
+    bool none = false;  // no picture for the tag's name: nothing is drawn
+  };
+  // One image child and the picture it was last asked to show.
   struct QuadImage {
     engine::Ref<engine::Image> image;
     std::string requested;
-    std::shared_ptr<std::uint64_t> ticket = std::make_shared<std::uint64_t>(0);
+    std::string unknown;  // the name no table had at its last look-up, reported then
+    std::shared_ptr<PictureState> state = std::make_shared<PictureState>();
   };
 
   mutable std::string m_DisplayText;

@@ -3,7 +3,7 @@
 // shipped emoji table, their lines after an emoji, an emoji after broken
 // UTF-8 and their links (an empty one at the start), the raycast blocker's
 // empty mesh and its hit, the picture text's link event and script function
-// on a tap, the one-by-one
+// on a tap, its pictures (none drawn for one the client lacks), the one-by-one
 // display (and items a script destroyed, never shown again) and the alpha
 // adapter as scripts set them up, and the pointer
 // trigger's event as scripts read and replace it.
@@ -17,12 +17,16 @@
 
 #include <chrono>
 
+#include "assets/ui_ab_config.h"
 #include "engine/core/debug.h"
 #include "engine/objects/object.h"
 #include "engine/objects/template.h"
+#include "engine/render/texture2d.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/layout.h"
+#include "support/gpu.h"
+#include "support/ui_pixels.h"
 #include "support/watchdog.h"
 #include "ui/client_frame.h"
 #include "ui/richtext/emoji_text.h"
@@ -343,7 +347,7 @@ TEST_F(RichTextOnClient, APictureTextOfManyTagsMakesNoMoreImagesThanItsLimit) {
   EXPECT_EQ(text->quadVertexIndices().back(), 4 * (1 + 30 * (kLimit - 1)) + 3) << "the last shown is the limit's own tag";
   Step();
   engine::LogCapture log;
-  ASSERT_TRUE(Run(R"(manyPictures.text = string.rep("<quad name=x size=8 width=1 />", 3) manyPictures = nil)"));
+  ASSERT_TRUE(Run(R"(manyPictures.text = string.rep("<quad name=Icon_Coin size=8 width=1 />", 3) manyPictures = nil)"));
   EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
   EXPECT_EQ(go->transform()->childCount(), kLimit) << "the images are reused, never destroyed";
   int enabled = 0;
@@ -384,6 +388,66 @@ TEST_F(RichTextOnClient, APictureIsSizedAsTheRoomItsTagIsGiven) {
   }
   ASSERT_TRUE(Run("sizedPicture = nil"));
   engine::Object::Destroy(go);
+  Step();
+}
+
+// A notice names its pictures, and the client may lack one: a name no
+// picture table has, or a row whose picture its bundle does not hold. Such
+// a tag's image drew a white square in the text. It shows nothing (with a
+// warning for the name the tables lack), the screen there stays as it was,
+// and a later text that names a picture the client has shows it there.
+TEST_F(RichTextOnClient, APictureTheClientLacksLeavesItsRoomEmpty) {
+  const bool pixels = test_support::GpuForPixels();
+  // The shipped tables, and one row whose picture the icon bundle lacks.
+  ui::InlinePicText::SetPictureRowLookup([](const std::string& name) -> std::shared_ptr<const assets::UIABConfigClass> {
+    if (name == "Icon_Lost") return std::make_shared<assets::UIABConfigClass>(9, "ui_icon", "Icon_Lost");
+    return ui::UIManager::GetInst()->GetUIConfig(name);
+  });
+  struct Unset {
+    ~Unset() { ui::InlinePicText::SetPictureRowLookup(nullptr); }
+  } unset;
+  // A dark backdrop, so that a square drawn on it shows.
+  GameObject* backdrop = UiObject("Probe_Backdrop", {0, 0}, {500, 300});
+  backdrop->AddComponent<engine::Image>()->color = engine::Color(0.1f, 0.2f, 0.4f, 1.0f);
+  GameObject* go = UiObject("Probe_Lacking", {0, 0}, {400, 200}, backdrop);
+  auto* text = go->AddComponent<ui::InlinePicText>();
+  text->fontSize = 20;
+  Step(2);
+  const engine::PixelSurface before = engine::RenderTargets::Screen();
+  engine::LogCapture log;
+  ASSERT_TRUE(Run(R"(lacking = GameObject.Find("Probe_Lacking"):GetComponent("InlinePicText")
+                     lacking.text = "ab <quad name=Icon_Nope size=30 width=1 /> c <quad name=Icon_Lost size=30 width=1 />")"));
+  Step(10);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "InlinePicText: Probe_Lacking names a picture no picture table has (\"Icon_Nope\"); its tag shows none"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "sprite load error:ui_icon,Icon_Lost"));
+  const std::vector<engine::Image*> images = text->quadImages();
+  ASSERT_EQ(images.size(), 2u);
+  const char* names[] = {"Icon_Nope", "Icon_Lost"};
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(images[i]->sprite(), nullptr);
+    if (!pixels) continue;
+    const Vector2 at = ScreenOf(images[i]->gameObject());
+    const auto x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+    const engine::Color32 now = engine::RenderTargets::Screen().GetPixel(x, y), was = before.GetPixel(x, y);
+    EXPECT_TRUE(test_support::Near(was, engine::Color32{26, 51, 102, 255}, 3)) << test_support::Str(was);
+    EXPECT_TRUE(test_support::Near(now, was)) << "drawn " << test_support::Str(now) << " where the screen was "
+                                              << test_support::Str(was);
+  }
+  // The same room, now for a picture the client has.
+  ASSERT_TRUE(Run(R"(lacking.text = "ab <quad name=Icon_Coin size=30 width=1 />" lacking = nil)"));
+  Step(10);
+  ASSERT_NE(images[0]->sprite(), nullptr);
+  EXPECT_EQ(images[0]->sprite()->name(), "Icon_Coin");
+  EXPECT_TRUE(images[0]->isActiveAndEnabled());
+  EXPECT_FALSE(images[1]->enabled());
+  if (pixels) {
+    const Vector2 at = ScreenOf(images[0]->gameObject());
+    const auto x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+    EXPECT_FALSE(test_support::Near(engine::RenderTargets::Screen().GetPixel(x, y), before.GetPixel(x, y)))
+        << "the coin stands there";
+  }
+  engine::Object::Destroy(backdrop);
   Step();
 }
 
