@@ -165,6 +165,12 @@ bool InlinePicText::RequestPicture(std::size_t slot, const std::string& name) co
   engine::Image* img = q.image.get();
   PictureState& state = *q.state;
   if (img->sprite() && img->sprite()->name() == name) {
+    // Shown already. A load still under way for the image is for a name
+    // its tag had since: what it brings would replace this picture.
+    if (q.requested != name) {
+      q.requested = name;
+      ++state.ticket;
+    }
     state.none = false;
     return true;
   }
@@ -172,7 +178,12 @@ bool InlinePicText::RequestPicture(std::size_t slot, const std::string& name) co
   const std::shared_ptr<const assets::UIABConfigClass> row = PictureRow(name);
   if (!row) {
     // No row: nothing is loaded, and the image keeps what it shows (the
-    // name is looked up again at the next marking). Reported once a name.
+    // name is looked up again at the next marking); a load under way for
+    // an earlier name is dropped. Reported once a name.
+    if (!q.requested.empty()) {
+      q.requested.clear();
+      ++state.ticket;
+    }
     state.none = !img->sprite();
     if (q.unknown == name) return true;
     q.unknown = name;

@@ -3,7 +3,8 @@
 // shipped emoji table, their lines after an emoji, an emoji after broken
 // UTF-8 and their links (an empty one at the start), the raycast blocker's
 // empty mesh and its hit, the picture text's link event and script function
-// on a tap, its pictures (none drawn for one the client lacks), the one-by-one
+// on a tap, its pictures (none drawn for one the client lacks, none that
+// comes after its tag changed back), the one-by-one
 // display (and items a script destroyed, never shown again) and the alpha
 // adapter as scripts set them up, and the pointer
 // trigger's event as scripts read and replace it.
@@ -449,6 +450,46 @@ TEST_F(RichTextOnClient, APictureTheClientLacksLeavesItsRoomEmpty) {
   }
   engine::Object::Destroy(backdrop);
   Step();
+}
+
+// A picture text's tag may change its name within the frames a picture
+// takes to load (a notice shown again, a line reused): the tag that went
+// back to the picture its image shows, or on to a name no table has, got
+// the other picture when that one came. Each row: the names the tag takes
+// one after another in one frame, after it showed Icon_Coin; the picture
+// shown once all have come. (A picture loaded once comes at once after:
+// each of the first two rows waits for a picture not loaded before.)
+TEST_F(RichTextOnClient, APictureThatComesAfterItsTagChangedBackIsNotShown) {
+  const struct {
+    std::vector<std::string> names;
+    std::string shown;
+  } rows[] = {
+      {{"Icon_Gem", "Icon_Coin"}, "Icon_Coin"},
+      {{"Head_Hero", "Icon_Nope"}, "Icon_Coin"},
+      {{"Icon_Gem", "Icon_Coin", "Icon_Gem"}, "Icon_Gem"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.names.back() + " after " + std::to_string(r.names.size()) + " names");
+    GameObject* go = UiObject("Probe_Changing", {0, 0}, {400, 200});
+    auto* text = go->AddComponent<ui::InlinePicText>();
+    text->fontSize = 20;
+    ASSERT_TRUE(Run(R"(changing = GameObject.Find("Probe_Changing"):GetComponent("InlinePicText")
+                       changing.text = "a <quad name=Icon_Coin size=30 width=1 />")"));
+    Step(10);
+    ASSERT_EQ(text->quadImages().size(), 1u);
+    engine::Image* img = text->quadImages()[0];
+    ASSERT_NE(img->sprite(), nullptr);
+    ASSERT_EQ(img->sprite()->name(), "Icon_Coin");
+    for (const std::string& name : r.names)
+      ASSERT_TRUE(Run("changing.text = 'a <quad name=" + name + " size=30 width=1 />'"));
+    Step(10);
+    ASSERT_NE(img->sprite(), nullptr);
+    EXPECT_EQ(img->sprite()->name(), r.shown);
+    EXPECT_TRUE(img->isActiveAndEnabled());
+    ASSERT_TRUE(Run("changing = nil"));
+    engine::Object::Destroy(go);
+    Step();
+  }
 }
 
 TEST_F(RichTextOnClient, AOneByOneDisplayMadeByAScriptShowsItsItems) {
