@@ -1,12 +1,13 @@
 // Walking a doll on a real navigation mesh: arrival within the stopping
 // distance with one StopMoveFunc, the reach test, snapping to the mesh,
-// joystick steps, following (also across a long frame), the agent settings
-// the frame keeps, overhead texts, release, and the own character's trigger
-// body meeting real trigger volumes.
+// joystick steps (also across a stay in the background), following (also
+// across a long frame), the agent settings the frame keeps, overhead texts,
+// release, and the own character's trigger body meeting real trigger volumes.
 #include <cstdint>
 #include <vector>
 
 #include "audio/audio_manager.h"
+#include "engine/core/clock.h"
 #include "engine/audio/audio.h"
 #include "ui/interaction/bubble_info.h"
 #include "ui/interaction/joystick_axes.h"
@@ -157,6 +158,37 @@ TEST_F(PlayerMoveTest, JoystickStepsScaleWithTheDeflectionAndReleaseStopsWithSto
   const Vector3 t0 = p->transform()->position();
   Step(30);
   EXPECT_NEAR(glm::length(Flat(p->transform()->position() - t0)), 3.5f, 0.05f);
+}
+
+// The stick held across a stay in the background: the first frame back lasts
+// the whole time away, and only the part of it in front is walked.
+TEST_F(PlayerMoveTest, AStickHeldAcrossTheBackgroundWalksOnlyTheFrameInFront) {
+  PlayerMoveController* p = Walker("p1", Vector3(-12, 0, 10), true);
+  p->SetIsJoyStickMode(true);
+  p->SetPlayerMoveInfo(true, 0.0f);
+  Step();
+  ui::JoystickAxes::SetAxis("Horizontal", 0.0f);
+  ui::JoystickAxes::SetAxis("Vertical", -1.0f);
+  Step(3);
+  ASSERT_TRUE(p->IsJoyStickMoving());
+  const Vector3 before = p->transform()->position();
+  {
+    // A minute away, on a clock that ends where the real one stands.
+    const engine::Clock& real = engine::Clock::Get();
+    engine::ManualClock away(real.Monotonic() - 60.0, real.WallMillis() - 60000);
+    engine::ScopedClock use(away);
+    engine::Engine::Get().SendApplicationPause(true);
+    away.Advance(60.0);
+    engine::Engine::Get().SendApplicationPause(false);
+  }
+  engine::Engine::Get().Step(60.0f + kFrame);
+  EXPECT_NEAR(glm::length(Flat(p->transform()->position() - before)), 3.5f * kFrame, 0.02f)
+      << "the time away was walked in one step";
+  // A long frame in front is walked in full.
+  const Vector3 mid = p->transform()->position();
+  engine::Engine::Get().Step(1.0f);
+  EXPECT_NEAR(glm::length(Flat(p->transform()->position() - mid)), 3.5f, 0.05f);
+  ui::JoystickAxes::SetAxis("Vertical", 0.0f);
 }
 
 TEST_F(PlayerMoveTest, ACompanionFollowsItsOwnerAndIsPlacedOnTheMeshWhenOffIt) {
