@@ -392,6 +392,17 @@ engine::Routine SceneSchedulerCore::SwitchRoutine(int targetId, std::uint64_t se
   // 11. Bundle loads in flight, with progress (wait H).
   co_await WhileBundlesLoad([this] { AdvanceWaitProgress(); });
 
+  // Scenes that the scripts added to the target group while this switch ran
+  // (its callbacks, or a script between its frames) are not in the load set
+  // built at its start: they load now, hidden as the set's scenes did, so
+  // that the group is entered whole. One that cannot load fails the switch
+  // below, as a scene of the set does.
+  if (const std::shared_ptr<const SceneGroup> joined = to->Intersection(*loadSet)->Difference(*to);
+      !joined->IsLoaded()) {
+    co_await RunAndWait(joined->LoadScene(), "the loading of the scenes", Bound::Backstop);
+    if (!Current(serial)) co_return;
+  }
+
   // 12. The end. Once the target is shown and active the switch has
   // succeeded, whatever the finished callback then does: a callback that
   // raises is logged and the target stays shown and current.

@@ -324,6 +324,49 @@ TEST_F(SceneSwitchTest, AGroupClearedWhileItsSceneIsBuiltIsNotEntered) {
   EXPECT_NE(Trace().find("again.finished"), std::string::npos);
 }
 
+// The scripts add a scene to the group a switch is going to, while that
+// switch runs (from its loaded callback, or between its frames): the group
+// is entered whole, the scene that joined loaded with it.
+TEST_F(SceneSwitchTest, ASceneAddedToTheTargetGroupDuringItsSwitchIsEnteredWithIt) {
+  struct Case {
+    const char* name;
+    const char* loaded;  // the loaded callback, as Lua text
+    bool addBetweenFrames;
+  } cases[] = {
+      {"from the loaded callback", "function() Note('t.loaded') S.AddScene(1, 'Scenes_A') end", false},
+      {"between the switch's frames", "Loaded('t')", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(2, "c");
+    Declare(1, {"Scenes_B"});
+    Trace();
+    log_.Clear();
+    ASSERT_TRUE(Run(std::string("S.Goto(1, ") + c.loaded + ", Finished('t'), nil, 0, Failed('t'))"));
+    ASSERT_TRUE(S::IsBusy()) << "the transition holds the switch";
+    if (c.addBetweenFrames) ASSERT_TRUE(Run("S.AddScene(1, 'Scenes_A')"));
+    ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("t.finished"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("t.failed"), std::string::npos) << trace;
+    EXPECT_EQ(Core().CurrentSceneId, 1);
+    EXPECT_EQ(ActiveScene(), "Scenes_B");
+    EXPECT_TRUE(Loaded("Scenes_A"));
+    EXPECT_TRUE(Shown("Scenes_A", "A_Root"));
+    EXPECT_TRUE(Shown("Scenes_B", "B_Root"));
+    EXPECT_FALSE(Shown("Scenes_C", "C_Root"));
+    EXPECT_TRUE(ErrorFree());
+    // Left again, the group's scenes are hidden with it.
+    GotoAndSettle(2, "back");
+    EXPECT_FALSE(Shown("Scenes_A", "A_Root"));
+    EXPECT_FALSE(Shown("Scenes_B", "B_Root"));
+    EXPECT_TRUE(Shown("Scenes_C", "C_Root"));
+  }
+}
+
 TEST_F(SceneSwitchTest, RefusedGotos) {
   Declare(3, {"Scenes_B"});
   Declare(7, {"Scenes_C"});
