@@ -136,7 +136,7 @@ void SignInControl::SignInAsync(const std::string& account, const std::string& p
     engine::Debug::LogWarning("[SignIn] " + why);
     return;
   }
-  StartRoutine(RequestRoutine(Kind::SignIn, std::move(*request), account, password));
+  Send(Kind::SignIn, std::move(*request), account, password);
 }
 
 void SignInControl::SignOutAsync() {
@@ -146,13 +146,21 @@ void SignInControl::SignOutAsync() {
     engine::Debug::LogWarning("[SignIn] " + why);
     return;
   }
-  StartRoutine(RequestRoutine(Kind::SignOut, std::move(*request), {}, {}));
+  Send(Kind::SignOut, std::move(*request), {}, {});
+}
+
+// A request sent while an earlier one is out (sign in tapped twice, a
+// sign-out after a sign-in) replaces it: the earlier reply, when it comes,
+// would sign in or out once more over the newer answer.
+void SignInControl::Send(Kind kind, AccountRequest request, const std::string& account, const std::string& password) {
+  StartRoutine(RequestRoutine(kind, std::move(request), account, password, ++lastRequest_));
 }
 
 engine::Routine SignInControl::RequestRoutine(Kind kind, AccountRequest request, std::string account,
-                                              std::string password) {
+                                              std::string password, std::uint64_t number) {
   PageReply reply;
   co_await FetchPage(request.url, reply, request.formBody);
+  if (number != lastRequest_) co_return;
   const auto doc = AccountApi::ParseReply(reply.body);
   if (!doc) {
     if (!reply.ok) engine::Debug::LogWarning("[SignIn] " + reply.error);

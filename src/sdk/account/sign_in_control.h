@@ -8,8 +8,10 @@
 // the e-mail binding screen. A sign-in stores the account and password
 // (the password in the protected store) only once the server accepted it;
 // a refusal or a failed request changes nothing stored. The connector hears
-// of the outcome through its events. Nothing of a request or a reply is
-// logged. Main thread.
+// of the outcome through its events. A request sent while an earlier one
+// is out replaces it: only the reply to the latest is handled. Nothing of a
+// request or a reply is logged. Main thread.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -75,7 +77,9 @@ class SignInControl : public engine::Behaviour {
 
  private:
   enum class Kind { SignIn, SignOut };
-  engine::Routine RequestRoutine(Kind kind, AccountRequest request, std::string account, std::string password);
+  engine::Routine RequestRoutine(Kind kind, AccountRequest request, std::string account, std::string password,
+                                 std::uint64_t number);
+  void Send(Kind kind, AccountRequest request, const std::string& account, const std::string& password);
   void ShowWarning(const std::string& text);
   void HideWarning();
   void CheckEmailBinding(const std::string& bindEmail, bool present);
@@ -84,6 +88,9 @@ class SignInControl : public engine::Behaviour {
   std::string accountName_;
   std::string accountPassword_;
   int shownLayout_ = -1;  // the layout last applied (-1: none yet)
+  // The number of the request sent last: only its reply is the screen's
+  // answer, those of the requests it replaced are not handled.
+  std::uint64_t lastRequest_ = 0;
   static inline engine::Ref<SignInControl> instance_;
 };
 

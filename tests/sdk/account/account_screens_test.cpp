@@ -217,6 +217,41 @@ TEST(AccountScreens, TheSignInScreenShowsTheLockOutAfterTooManyWrongPasswords) {
   EXPECT_FALSE(Logged(w.server(), "sign-in alice"));
 }
 
+// Sign in tapped twice before the reply: both requests go, the server
+// accepts both, and both replies are in before the screen steps again. The
+// later press is the sign-in of record: the login result comes once and the
+// earlier reply is not handled. The game heard of the sign-in twice.
+TEST(AccountScreens, SignInTappedTwiceSignsInOnce) {
+  PublisherWorld w;
+  w.server().AddAccount("alice", "pw1");
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::string> results;
+  QNSDKConector::loginResultEvent.AddListener(
+      [&](const std::string& id, const std::string& token) { results.push_back(id + "|" + token); });
+  const auto signIns = [&] {
+    int n = 0;
+    for (const auto& l : w.server().Log()) n += l == "sign-in alice";
+    return n;
+  };
+  PublisherWorld::Type(screen, "Panel/UserInput", "alice");
+  PublisherWorld::Type(screen, "Panel/PasswordInput", "pw1");
+  // A double tap: the second press a few milliseconds after the first, so
+  // that its request carries a time stamp of its own.
+  PublisherWorld::Press(screen, "Panel/LoginBtn");
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  PublisherWorld::Press(screen, "Panel/LoginBtn");
+  for (int i = 0; i < 500 && signIns() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(signIns(), 2) << ::testing::PrintToString(w.server().Log());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(PublisherWorld::Until([] { return AccountPrefs::IsSignInSuccess() == 1; }));
+  for (int i = 0; i < 20; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(results.size(), 1u) << ::testing::PrintToString(results);
+  EXPECT_EQ(AccountPrefs::User(), "alice");
+  EXPECT_EQ(AccountPrefs::Password(), "pw1");
+  EXPECT_EQ(SignInControl::Instance()->WarningText(), "");
+}
+
 // The screen is the sign-in screen of record from its creation, before
 // its first frame.
 TEST(AccountScreens, TheSignInScreenIsTheInstanceAsSoonAsItIsCreated) {
