@@ -47,8 +47,11 @@ void BindEmail::Start() {
 
 void BindEmail::Update() {
   if (replyText_ == kBound && replyKind_ == Kind::Bind) {
+    SignInControl* signIn = SignInControl::Instance();
+    // The game is entered once the sign-in screen has its answer.
+    if (signIn && signIn->AnswerAwaited()) return;
     replyText_.clear();
-    if (SignInControl* signIn = SignInControl::Instance()) signIn->EnterGame();
+    if (signIn) signIn->EnterGame();
     return;
   }
   if (replyText_ == kRefused) {

@@ -85,6 +85,8 @@ void SignInControl::Start() {
 }
 
 void SignInControl::OnEnable() {
+  // The requests of a screen that was hidden ended with it, unanswered.
+  answeredRequest_ = lastRequest_;
   if (engine::Text* label = LabelOf(Worning.get(this))) label->set_text(std::string());
   Show(Worning.get(this), false);
 }
@@ -161,6 +163,7 @@ engine::Routine SignInControl::RequestRoutine(Kind kind, AccountRequest request,
   PageReply reply;
   co_await FetchPage(request.url, reply, request.formBody);
   if (number != lastRequest_) co_return;
+  answeredRequest_ = number;
   const auto doc = AccountApi::ParseReply(reply.body);
   if (!doc) {
     if (!reply.ok) engine::Debug::LogWarning("[SignIn] " + reply.error);
@@ -229,6 +232,13 @@ std::string SignInControl::WarningText() const {
 }
 
 void SignInControl::EnterGame() {
+  // Entered before the answer (a remembered account's sign-out and sign-in
+  // go out as the screen opens, offering entry at once), the game would go
+  // on with the requests dropped and no login result would ever come.
+  if (AnswerAwaited()) {
+    engine::Debug::LogWarning("[SignIn] the account server's answer is awaited: the game is not entered yet");
+    return;
+  }
   if (QNSDKConector::enterGameEvent.ListenerCount() > 0) QNSDKConector::enterGameEvent.Invoke();
   engine::Object::Destroy(gameObject());
 }

@@ -9,8 +9,9 @@
 // (the password in the protected store) only once the server accepted it;
 // a refusal or a failed request changes nothing stored. The connector hears
 // of the outcome through its events. A request sent while an earlier one
-// is out replaces it: only the reply to the latest is handled. Nothing of a
-// request or a reply is logged. Main thread.
+// is out replaces it: only the reply to the latest is handled, and the game
+// is not entered while that reply is awaited. Nothing of a request or a
+// reply is logged. Main thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,6 +70,10 @@ class SignInControl : public engine::Behaviour {
   void Clause();
   void ForgetPassword();
 
+  // Whether the reply to the request sent last is still to come (entering
+  // the game waits for it).
+  bool AnswerAwaited() const { return answeredRequest_ != lastRequest_; }
+
   // The warning panel's text (empty while it is hidden).
   std::string WarningText() const;
 
@@ -91,6 +96,9 @@ class SignInControl : public engine::Behaviour {
   // The number of the request sent last: only its reply is the screen's
   // answer, those of the requests it replaced are not handled.
   std::uint64_t lastRequest_ = 0;
+  // The number of the request whose reply was handled last: the answer is
+  // awaited while it is not the last one sent.
+  std::uint64_t answeredRequest_ = 0;
   static inline engine::Ref<SignInControl> instance_;
 };
 

@@ -767,6 +767,40 @@ TEST(AccountScreens, TheBindingScreenTakesOnlyRepliesThatArriveAndLogsTheirFailu
   }
 }
 
+// A binding confirmed while the sign-in screen awaits the answer to a
+// sign-in (one a script sent) enters the game once that answer is in.
+TEST(AccountScreens, ABindingConfirmedWhileASignInIsOutEntersOnceItIsAnswered) {
+  PublisherWorld w;
+  engine::GameObject* bind = OpenBindEmail(w);
+  ASSERT_NE(bind, nullptr);
+  auto* control = bind->GetComponent<sdk::BindEmail>();
+  ASSERT_NE(control, nullptr);
+  int entered = 0;
+  QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
+  const auto signIns = [&w] {
+    const auto lines = w.server().RequestLines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.find("/user/signin") != std::string::npos; });
+  };
+  const auto before = signIns();
+  w.server().SetRule("/user/signin", Misbehaviour::Stall, 1);
+  SignInControl::Instance()->SignInAsync("alice", "pw1");
+  ASSERT_TRUE(SignInControl::Instance()->AnswerAwaited());
+  w.server().SetAnswer("/user/sendIdentiEmail/bindEmailSave", 200, sdk::BindEmail::kBound, 1);
+  PublisherWorld::Type(bind, "Panel/UserEmail", "a@mail.test");
+  PublisherWorld::Type(bind, "Panel/CodeInput", "424242");
+  PublisherWorld::Press(bind, "Panel/BindEmailBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kBound; }));
+  for (int i = 0; i < 5; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(entered, 0);
+  ASSERT_NE(SignInScreen(), nullptr);
+  // Released once the server holds it.
+  ASSERT_TRUE(PublisherWorld::Until([&] { return signIns() > before; }));
+  w.server().ReleaseStalls();
+  ASSERT_TRUE(PublisherWorld::Until([] { return SignInScreen() == nullptr; }));
+  EXPECT_EQ(entered, 1);
+}
+
 // Only the binding request's confirmation enters the game: the same reply
 // coming back for the code request is no entry.
 TEST(AccountScreens, AConfirmationAnsweringTheCodeRequestDoesNotEnterTheGame) {
@@ -801,6 +835,49 @@ TEST(AccountScreens, ASignedInAccountIsSignedOutAndInAgainWhenTheSignInOpens) {
   EXPECT_TRUE(Logged(w.server(), "sign-in alice"));
   EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
   EXPECT_EQ(AccountPrefs::User(), "alice");
+}
+
+// A remembered account's screen offers entering the game at once, while its
+// sign-out and sign-in are still out on a slow server: entering (or leaving
+// by the close button) waits for their answer, and once the account is
+// signed in the game is entered with its login result. The game was entered
+// with the requests dropped: no login result ever came, the rating requests
+// waited for good.
+TEST(AccountScreens, EnteringWhileARememberedAccountSignsInWaitsForItsAnswer) {
+  devtools::PublisherOptions options = PublisherWorld::Options();
+  options.answerDelaySeconds = 0.3;
+  PublisherWorld w(options);
+  w.server().AddAccount("alice", "pw1");
+  AccountPrefs::StoreAccount("alice", "pw1");
+  AccountPrefs::SetSignedIn(1);
+  w.StartSdk();
+  std::vector<std::string> results;
+  RecordLoginResults(results);
+  int entered = 0;
+  QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
+  QNSDKConector::Instance()->QNLogin();
+  PublisherWorld::Frame();
+  PublisherWorld::Frame();
+  engine::GameObject* screen = SignInScreen();
+  ASSERT_NE(screen, nullptr);
+  engine::LogCapture log;
+  for (const char* button : {"Panel/EnterBtn", "Panel/ExitBtn"}) {
+    PublisherWorld::Press(screen, button);
+    PublisherWorld::Frame();
+    EXPECT_EQ(entered, 0) << button;
+    ASSERT_NE(SignInScreen(), nullptr) << button;
+  }
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "[SignIn] the account server's answer is awaited"));
+  ASSERT_TRUE(PublisherWorld::Until([&] { return results.size() == 1; }));
+  EXPECT_TRUE(Logged(w.server(), "sign-out"));
+  EXPECT_TRUE(Logged(w.server(), "sign-in alice"));
+  PublisherWorld::Frame();
+  PublisherWorld::Press(screen, "Panel/EnterBtn");
+  PublisherWorld::Frame();
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(SignInScreen(), nullptr);
+  EXPECT_FALSE(QNSDKConector::UIMasking);
+  EXPECT_EQ(results.size(), 1u);
 }
 
 // A sign-in asked for again while one is under way (its screen stands; a
