@@ -6,6 +6,8 @@
 #include "sdk/publisher/qnsdk_conector.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "engine/core/server_wait.h"
@@ -114,32 +116,64 @@ float QNSDKConector::NextWait(float& wait) const {
 
 engine::Routine QNSDKConector::ReportRoutine() {
   reportRoutine_ = true;
-  float backoff = 0;
+  // Each order has its own waits: one whose report does not land (a
+  // publisher that refuses it, an address that cannot be reached) holds back
+  // no other order's report.
+  struct Retry {
+    float backoff = 0;
+    double due = 0;  // unscaled time of the next try
+  };
+  std::map<std::string, Retry> retries;
   for (;;) {
+    // The waits of orders that landed or went meanwhile go with them.
+    std::erase_if(retries, [](const auto& r) {
+      const KeptStoreOrder* k = Journal().Find(r.first);
+      return !k || k->state != KeptStoreOrder::State::Fulfilled;
+    });
+    const double now = engine::Time::unscaledTimeAsDouble();
     const KeptStoreOrder* next = nullptr;
-    for (const auto& k : Journal().orders())
-      if (k.state == KeptStoreOrder::State::Fulfilled) {
+    bool any = false;
+    double earliest = 0;
+    for (const auto& k : Journal().orders()) {
+      if (k.state != KeptStoreOrder::State::Fulfilled) continue;
+      const auto r = retries.find(k.orderKey);
+      if (r == retries.end() || r->second.due <= now) {
         next = &k;
         break;
       }
+      earliest = any ? std::min(earliest, r->second.due) : r->second.due;
+      any = true;
+    }
     QNSDK* sdk = qnsdk();
-    if (!next || !sdk) break;
+    if ((!next && !any) || !sdk) break;
+    if (!next) {
+      // Until the first wait is over, or an order fulfilled meanwhile is to
+      // be reported. The pause is a wait on the server too.
+      const engine::ServerWait pause;
+      auto ready = [&retries, earliest] {
+        if (engine::Time::unscaledTimeAsDouble() >= earliest) return true;
+        for (const auto& k : Journal().orders())
+          if (k.state == KeptStoreOrder::State::Fulfilled && !retries.count(k.orderKey)) return true;
+        return false;
+      };
+      co_await engine::WaitUntil{std::move(ready)};
+      continue;
+    }
     const KeptStoreOrder order = *next;
     bool landed = false;
     co_await sdk->StorePurchaseSendReport(order, &landed);
     if (landed) {
       // Off the frame: a stop before it lands sends the report again.
       Journal().RemoveOffFrame(order.orderKey);
+      retries.erase(order.orderKey);
       engine::Debug::Log("PayResultSuccess");
-      backoff = 0;
       continue;
     }
-    const float wait = NextWait(backoff);
+    Retry& retry = retries[order.orderKey];
+    const float wait = NextWait(retry.backoff);
+    retry.due = engine::Time::unscaledTimeAsDouble() + wait;
     engine::Debug::LogWarning(std::string(kTag) + "the purchase report of order " + util::OneLineText(order.orderKey) +
                               " did not land; it is sent again in " + std::to_string(static_cast<int>(wait)) + " s");
-    // The pause before the next try is a wait on the server too.
-    const engine::ServerWait pause;
-    co_await engine::WaitForSecondsRealtime{wait};
   }
   reportRoutine_ = false;
 }

@@ -399,6 +399,62 @@ TEST(StorePurchase, AFailingReportIsKeptAcrossARestartAndLandsOnce) {
   EXPECT_NE(log.find("ReportConsumableFulfillment store.gem60 4 "), std::string::npos) << log;
 }
 
+// A kept order whose purchase report the publisher does not take (an order
+// it no longer knows) is sent again and again; the report of an order bought
+// after it does not wait behind it, and lands once, while the refused one
+// stays kept and is still sent.
+TEST(StorePurchase, AReportThePublisherRefusesHoldsBackNoLaterOrdersReport) {
+  PublisherWorld w;
+  const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
+  const std::string base = w.server().BaseUrl();
+  const nlohmann::json gone = {{"orderKey", "GONE-1"},
+                               {"goodsKey", "gem_60"},
+                               {"storeProductId", "store.gem60"},
+                               {"count", 1},
+                               {"amount", "6"},
+                               {"currencyCode", "CNY"},
+                               {"description", "Goods gem_60 x1"},
+                               {"notifyUrl", base + "/store/notify"},
+                               {"returnUrl", base + "/store/return?orderkey=GONE-1"},
+                               {"keyDigest", std::string(32, '0')},
+                               {"trackingId", ""},
+                               {"state", "fulfilled"}};
+  w.tmp().Write(file, nlohmann::json({{"format", 1}, {"orders", {gone}}}).dump());
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  engine::LogCapture log;
+  w.StartSdk();
+  ASSERT_TRUE(UntilQuarters(
+      [&] { return log.Contains(engine::LogType::Warning, "the purchase report of order GONE-1 did not land"); }));
+
+  // The reports of the refused order sent so far.
+  auto goneSent = [&] {
+    std::size_t n = 0;
+    for (const auto& line : w.server().RequestLines())
+      n += line.find("/store/notify") != std::string::npos && line.find("orderkey=GONE%2D1") != std::string::npos;
+    return n;
+  };
+  Buy("gem_60", "store.gem60", 2);
+  ASSERT_TRUE(UntilQuarters([&] {
+    for (const auto& k : sdk::StoreOrderJournal::Default().orders())
+      if (k.orderKey != "GONE-1" && k.state == sdk::KeptStoreOrder::State::Fulfilled) return true;
+    return !w.server().Reports().empty();
+  }));
+  // The new order's report goes before the refused one is tried twice more.
+  const std::size_t before = goneSent();
+  UntilQuarters([&] { return !w.server().Reports().empty() || goneSent() >= before + 2; });
+  ASSERT_EQ(w.server().Reports().size(), 1u) << "the refused order was sent " << goneSent() - before << " more times";
+  ASSERT_EQ(w.server().Orders().size(), 1u);
+  EXPECT_EQ(w.server().Reports()[0].orderKey, w.server().Orders()[0].key);
+  EXPECT_EQ(w.server().Reports()[0].count, 2);
+  ASSERT_TRUE(UntilQuarters([] { return StorePayments::isBuyEnd && QNSDKConector::PendingOrders() == 1; }));
+  EXPECT_EQ(sdk::StoreOrderJournal::Default().orders()[0].orderKey, "GONE-1");
+  EXPECT_EQ(sdk::StoreOrderJournal::Default().orders()[0].state, sdk::KeptStoreOrder::State::Fulfilled);
+  // Still kept, it is still sent.
+  const std::size_t sent = goneSent();
+  ASSERT_TRUE(UntilQuarters([&] { return goneSent() > sent; }));
+  EXPECT_EQ(w.server().Reports().size(), 1u);
+}
+
 TEST(StorePurchase, AFulfilmentUnconfirmedAtARestartIsReportedAgainUnderItsTrackingId) {
   PublisherWorld w;
   w.StoreScript(R"({"report":["NetworkError"],"log":")" + w.tmp().str("store.log") + R"("})");
