@@ -63,6 +63,9 @@ void PurchaseControl::Update() {
 void PurchaseControl::Tell(const std::string& text) {
   notice = text;
   engine::Debug::LogWarning("[Purchase] " + text + " (" + digitalGoodsKey.value_or("") + "): the purchase stays undone");
+  // An app store payment's screen is never shown: nothing would ever close
+  // it, and it would stand hidden for good, one more with every payment.
+  if (storeOnly_) engine::Object::Destroy(gameObject());
 }
 
 void PurchaseControl::OnDestroy() { QNSDKConector::UIEventMaskEnd(); }
@@ -70,6 +73,7 @@ void PurchaseControl::OnDestroy() { QNSDKConector::UIEventMaskEnd(); }
 void PurchaseControl::initPurchase(bool openStorePay, const std::optional<std::string>& goodsKey, std::int32_t count,
                                    const std::optional<std::string>& commentText,
                                    const std::optional<std::string>& callback) {
+  storeOnly_ = openStorePay;
   digitalGoodsKey = goodsKey;
   comment = commentText;
   digitalGoodsCount = count;

@@ -7,7 +7,8 @@
 // and closes, otherwise it shows one button per pay method (named by its
 // index, labelled with the method's name, its icon downloaded into the
 // button's "Icon" image) and a pick opens the store with that method, then
-// closes. Closing ends the SDK's input mask. Main thread.
+// closes. Closing ends the SDK's input mask. An app store payment that
+// cannot go on is logged and its (hidden) screen closes. Main thread.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -85,6 +86,7 @@ class PurchaseControl : public engine::Behaviour {
   void Tell(const std::string& text);
   bool lookupDone_ = false;
   bool ordered_ = false;  // one click, one store order; none once the player left
+  bool storeOnly_ = false;  // an app store payment's screen, never shown
 };
 
 }  // namespace sdk

@@ -21,6 +21,7 @@
 #include "sdk/account/sign_in_control.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
+#include "sdk/publisher/store_payments.h"
 #include "sdk/store/example.h"
 #include "sdk/store/pay_panel_layout.h"
 #include "sdk/store/purchase_control.h"
@@ -345,6 +346,53 @@ TEST(ChooserWithServer, AFailedLookupTellsThePlayerAndKeepsTheChooser) {
   EXPECT_TRUE(Buttons(pc).empty());
   for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
   EXPECT_NE(Chooser(), nullptr) << "the purchase was dropped";
+}
+
+// An app store payment's screen is never shown: it opens the store at once
+// and goes. One whose purchase cannot go on (a count below one, a store
+// address too long for the script's comment) orders nothing, says why in
+// the log and goes too, leaving no hidden screen behind, one per payment.
+TEST(ChooserWithServer, AnAppStorePaymentThatCannotGoOnLeavesNoHiddenScreen) {
+  struct Row {
+    const char* what;
+    std::int32_t count;
+    std::string comment;
+  } rows[] = {
+      {"a count below one", 0, "probe"},
+      {"a store address too long", 1, std::string(40000, 'c')},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PublisherWorld w;
+    engine::LogCapture cap;
+    ASSERT_NE(w.StartSdk(), nullptr);
+    engine::GameObject* canvas = engine::GameObject::Find("QNSDKCanvas");
+    ASSERT_NE(canvas, nullptr);
+    auto screens = [canvas] { return PublisherWorld::ChildrenNamed(canvas, "Purchase(Clone)"); };
+    for (int payment = 1; payment <= 2; ++payment) {
+      SCOPED_TRACE(payment);
+      QNSDKConector::Instance()->Payment("gem_60", "store.gem60", true, r.count, r.comment, std::string("cb-1"));
+      ASSERT_EQ(screens(), 1);
+      engine::Transform* screen = canvas->transform()->Find("Purchase(Clone)");
+      ASSERT_NE(screen, nullptr);
+      PurchaseControl* pc = screen->gameObject()->GetComponent<PurchaseControl>();
+      ASSERT_NE(pc, nullptr);
+      EXPECT_FALSE(screen->gameObject()->activeSelf());
+      engine::Ref<engine::GameObject> alive(screen->gameObject());
+      ASSERT_TRUE(PublisherWorld::Until([&] { return !alive || pc->lookupDone(); }));
+      for (int i = 0; i < 3; ++i) PublisherWorld::Frame();
+      EXPECT_FALSE(alive);
+      EXPECT_EQ(screens(), 0);
+      EXPECT_FALSE(QNSDKConector::UIMasking);
+      EXPECT_EQ(cap.CountIf([](const engine::LogCapture::Line& l) {
+                  return l.type == engine::LogType::Warning &&
+                         l.text.find("the purchase stays undone") != std::string::npos;
+                }),
+                static_cast<std::size_t>(payment));
+    }
+    EXPECT_TRUE(w.server().Orders().empty());
+    EXPECT_TRUE(sdk::StorePayments::isBuyEnd);
+  }
 }
 
 // The pay-method screen's built-in template damaged (it loads, with its
