@@ -10,6 +10,7 @@
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
+#include "util/http.h"
 #include "util/strings.h"
 
 namespace sdk {
@@ -63,12 +64,21 @@ void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order)
     engine::Debug::LogError(std::string(kTag) + "the order reply is not UTF-8 text: it is not bought");
     return;
   }
-  if (const std::size_t report = QNSDK::ReportUrl(kept).size(); report > QNSDK::kMaxReportAddress) {
+  const std::string reportUrl = QNSDK::ReportUrl(kept);
+  if (reportUrl.size() > QNSDK::kMaxReportAddress) {
     // Paid, it could never be credited: the publisher would not take its report.
     engine::Debug::LogError(std::string(kTag) + "the order's fields make its purchase report " +
-                            std::to_string(report) + " bytes long, more than " +
+                            std::to_string(reportUrl.size()) + " bytes long, more than " +
                             std::to_string(QNSDK::kMaxReportAddress) +
                             ": its purchase report could not be sent, it is not bought");
+    return;
+  }
+  if (const auto parts = util::SplitUrl(reportUrl); !parts || (parts->scheme != "http" && parts->scheme != "https")) {
+    // Nor could a report to no address the requests can reach: paid, the
+    // order would stay kept and never be credited.
+    engine::Debug::LogError(std::string(kTag) + "the order's notify address is no http or https address (" +
+                            util::ShownUrl(kept.notifyUrl, "unreadable") +
+                            "): its purchase report could not be sent, it is not bought");
     return;
   }
   if (Journal().Find(kept.orderKey)) {

@@ -825,6 +825,48 @@ TEST(StorePurchase, AnOrderWhoseReportAddressWouldBeTooLongBuysNothing) {
   }
 }
 
+// The purchase report goes to the order's notify address: an order whose
+// notify address is no http or https address could be paid and never
+// credited, so it is not bought; the store is not asked and nothing is kept.
+TEST(StorePurchase, AnOrderWhoseReportAddressIsNoAddressBuysNothing) {
+  struct Case {
+    const char* name;
+    std::string notify;  // given the server's base
+    bool bought;
+  };
+  const Case rows[] = {
+      {"empty", "", false},
+      {"a path alone", "/store/notify", false},
+      {"another scheme", "ftp://127.0.0.1/store/notify", false},
+      {"white space inside", "https://127.0.0.1 /store/notify", false},
+      {"the server's", "BASE/store/notify", true},
+  };
+  for (const Case& row : rows) {
+    SCOPED_TRACE(row.name);
+    PublisherWorld w;
+    w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+    w.StartSdk();
+    const std::string base = w.server().BaseUrl();
+    std::string notify = row.notify;
+    if (notify.rfind("BASE", 0) == 0) notify = base + notify.substr(4);
+    std::string page = OrderPage(base, "k-notify", "gems");
+    const std::string was = "<notifyUrl>" + base + "/store/notify</notifyUrl>";
+    ASSERT_NE(page.find(was), std::string::npos);
+    page.replace(page.find(was), was.size(), "<notifyUrl>" + notify + "</notifyUrl>");
+    w.server().SetAnswer("/store/page", 200, page, 1);
+    engine::LogCapture log;
+    Buy("gem_60", "store.gem60", 1);
+    ASSERT_TRUE(UntilQuarters([&] { return log.Contains("orderInfo.productId:gem_60"); }));
+    for (int i = 0; i < 20; ++i) PublisherWorld::Frame(0.25f);
+    const std::string storeLog = w.tmp().Read("store.log");
+    EXPECT_EQ(storeLog.find("PurchaseConsumable") != std::string::npos, row.bought) << storeLog;
+    EXPECT_EQ(log.Contains(engine::LogType::Error, "its purchase report could not be sent"), !row.bought);
+    if (!row.bought) {
+      EXPECT_TRUE(Settled());
+    }
+  }
+}
+
 TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
   PublisherWorld w;
   w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
