@@ -1,5 +1,6 @@
 #include "battle/kyrel_battle_engine.h"
 
+#include <limits>
 #include <vector>
 
 #include "assets/resource_manager.h"
@@ -149,7 +150,12 @@ core::PoolCtrl* KyrelBattleEngine::CreateEffect(const std::string& name, engine:
   ctrl->Initialize(pauseAware);
   ctrl->SetUsedPool(pm->GetPoolHandle(name));
   PlayParticles(go);
-  if (releaseDelay != 0.0f) ctrl->Release(releaseDelay);
+  // A life time below 0 (an end that has passed) or of no number (a
+  // script's 0/0) is over: the effect goes back to its pool at its next
+  // step. Counted down as it is, it would never end, and the effect would
+  // stay out of its pool for good.
+  if (releaseDelay != 0.0f)
+    ctrl->Release(releaseDelay > 0.0f ? releaseDelay : std::numeric_limits<float>::min());
   return ctrl;
 }
 

@@ -191,6 +191,41 @@ TEST_F(TimelineScriptTest, AnEffectDestroyedWhileOutGivesItsPoolUseBack) {
   EXPECT_EQ(remade->UseCount, 0);
 }
 
+// An effect whose life time a script worked out below zero (an end that has
+// passed) or as no number (0/0) has outlived it already: it goes back to its
+// pool at the next frame, as one whose time ran out, and is not kept out of
+// the pool for good. A life time of 0 still keeps it until it is released.
+TEST_F(TimelineScriptTest, AnEffectWhoseLifeTimeIsBelowZeroOrNoNumberGoesBackToItsPool) {
+  struct Case {
+    const char* what;
+    const char* call;
+  };
+  const std::vector<Case> cases = {
+      {"a life time below zero", R"(fx = KyrelBattleEngine.CreateEffect("Fx_Hit", nil, false, -0.5, false, nil))"},
+      {"a life time of no number", R"(fx = KyrelBattleEngine.CreateEffect("Fx_Hit", nil, false, 0/0, true, nil))"},
+      {"far below zero", R"(fx = KyrelBattleEngine.CreateEffect("Fx_Hit", nil, false, -math.huge, false, nil))"},
+      {"placed, below zero", R"(fx = KyrelBattleEngine.PlayEffectOnPosition("Fx_Hit", 1, 2, 3, -1))"},
+      {"placed, of no number", R"(fx = KyrelBattleEngine.PlayEffectOnPosition("Fx_Hit", 1, 2, 3, 0/0))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core::GameObjectPool* pool = Pool("Fx_Hit");
+    ASSERT_NE(pool, nullptr);
+    const int uses = pool->UseCount;
+    ASSERT_TRUE(Run(c.call));
+    ASSERT_EQ(pool->GetActiveCount(), 1);
+    Frames(3);
+    EXPECT_EQ(pool->GetActiveCount(), 0) << "the effect stayed out of its pool";
+    EXPECT_EQ(pool->UseCount, uses);
+    EXPECT_FALSE(Bool("fx.gameObject.activeSelf"));
+  }
+  ASSERT_TRUE(Run(R"(fx = KyrelBattleEngine.CreateEffect("Fx_Hit", nil, false, 0, false, nil))"));
+  Frames(30);
+  EXPECT_EQ(Pool("Fx_Hit")->GetActiveCount(), 1) << "an effect of life time 0 stays until released";
+  ASSERT_TRUE(Run("fx:Release()"));
+  EXPECT_EQ(Pool("Fx_Hit")->GetActiveCount(), 0);
+}
+
 // A skill played again at every end of its timeline (a looping animation,
 // a turn flow that always plays the next): the battle's clear stops it, and
 // the play the stop starts goes with the pools the clear empties next. That
