@@ -98,6 +98,17 @@ void MapCameraCtrl::MoveCameraOffset(const Vector3& offset, float duration, Twee
   camera::HeadLookCameraConfig* config = HeadLook();
   if (!config) {
     engine::Debug::LogError("[MapCameraCtrl]MoveCameraOffset: no head-look configuration");
+    // There is no look offset to move; the caller still hears the move end
+    // (a move of nothing, over no time), or a script that waits for it would
+    // wait for good.
+    if (onComplete) {
+      ui::TweenPtr tween =
+          ui::Tweens::DOVector([] { return Vector3(0.0f); }, [](const Vector3&) {}, Vector3(0.0f), 0.0f);
+      std::weak_ptr<ui::Tween> self = tween;
+      tween->OnComplete([self, done = std::move(onComplete)] {
+        if (auto t = self.lock()) done(t);
+      });
+    }
     return;
   }
   Vector3 goal = config->CameraLookOffset() + offset;

@@ -383,6 +383,32 @@ TEST_F(MapCameraTest, ALookOffsetMoveByNoNumberOrForNoTimeLeavesTheOffsetAndRepo
   }
 }
 
+// A controller without a head-look configuration (one a script made with
+// New, or a map whose scene data lack it) moves no look offset: it says so,
+// and the script that waits for the move still hears it end, once, with the
+// finished tween, so that what it chained to the move goes on.
+TEST_F(MapCameraTest, ALookOffsetMoveWithoutAConfigurationSaysSoAndStillReports) {
+  Step();
+  const Vector3 before = Offset();
+  engine::LogCapture log;
+  ASSERT_TRUE(Lua(R"(
+    FRESH = MapCameraCtrl.New()
+    DONE, ARGS, KIND = 0, nil, nil
+    FRESH:MoveCameraOffset(Vector3.New(1, 0, 0), 0.2, function(...)
+      DONE = DONE + 1
+      ARGS, KIND = select("#", ...), type((...))
+    end)
+    FRESH:MoveCameraOffset(Vector3.New(1, 0, 0), 0.2)
+  )")) << "the script failed";
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[MapCameraCtrl]MoveCameraOffset: no head-look configuration"));
+  EXPECT_TRUE(StepUntil([this] { return Global("DONE").AsNumber() >= 1.0; }, 30)) << "the script's wait never ended";
+  Step(10);
+  EXPECT_EQ(Global("DONE").AsNumber(), 1.0);
+  EXPECT_EQ(Global("ARGS").AsNumber(), 1.0) << "the callback gets the finished tween";
+  EXPECT_EQ(Global("KIND").AsString(), "userdata");
+  EXPECT_TRUE(Near(Offset(), before)) << "the map's own look offset moved";
+}
+
 // A script's bounds whose points are no number (0/0, math.huge) make no
 // rectangle: a pair with such a coordinate bounds nothing, so a list of
 // only such pairs is a list of none, and pans keep the look point where it
