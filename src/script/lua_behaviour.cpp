@@ -192,7 +192,10 @@ void LuaBehaviour::CallModule(const char* function, bool withObject) {
   }
 }
 
-void LuaBehaviour::Awake() { CallModule("Awake", true); }
+void LuaBehaviour::Awake() {
+  awoke_ = true;
+  CallModule("Awake", true);
+}
 void LuaBehaviour::Start() { CallModule("Start", false); }
 void LuaBehaviour::OnClick() { CallModule("OnClick", false); }
 
@@ -216,8 +219,15 @@ bool LuaBehaviour::ReceiveMessage(std::string_view name, const engine::MessageAr
   return true;
 }
 
-void LuaBehaviour::OnDestroy() {
+void LuaBehaviour::EndModuleNow() {
+  if (!awoke_ || moduleEnded_) return;
+  moduleEnded_ = true;
   CallModule("OnDestroy", false);
+}
+
+void LuaBehaviour::OnDestroy() {
+  if (!moduleEnded_) CallModule("OnDestroy", false);
+  moduleEnded_ = true;
   ClearClick();
   AfterTrigger = nullptr;
   afterTriggerFn_.Release();

@@ -85,6 +85,13 @@ class LuaBehaviour : public core::View, public engine::MessageReceiver {
     return longPressFuncs_.size() + upFuncs_.size() + downFuncs_.size() + valueChangeFuncs_.size();
   }
 
+  // The object is going (its destruction waits for the end of the frame)
+  // and another object of its name is about to wake: the script table hears
+  // this one's "OnDestroy" now, before the newcomer's "Awake", and not again
+  // when the destruction comes. Nothing for a behaviour that has not woken
+  // or whose table was told already.
+  void EndModuleNow();
+
   // Private operations, visible to the handler records.
   void PlayClickSound(engine::GameObject* go);
   void CallAfterTrigger(engine::GameObject* go);
@@ -111,6 +118,8 @@ class LuaBehaviour : public core::View, public engine::MessageReceiver {
   std::unordered_map<Key, SharedFn> downFuncs_;
   std::unordered_map<Key, SharedFn> valueChangeFuncs_;
   Fn afterTriggerFn_;
+  bool awoke_ = false;
+  bool moduleEnded_ = false;
 };
 
 }  // namespace script

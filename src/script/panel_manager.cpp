@@ -1,5 +1,6 @@
 #include "script/panel_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <memory>
@@ -84,6 +85,9 @@ struct Registry {
   // The script state whose panels the last Clear ended (the session that
   // returned to the launcher): what it asks for after that is not opened.
   std::weak_ptr<lua::StateCore> cleared;
+  // Panels closed or cleared whose destruction still waits for the end of
+  // the frame (dropped once gone).
+  std::vector<Ref<GameObject>> closing;
 
   PanelResources& res() { return resources ? *resources : static_cast<PanelResources&>(builtIn); }
 };
@@ -116,6 +120,27 @@ void Unregister(Entry& e) {
   e.open = false;
   e.panel.reset();
   e.id = 0;
+}
+
+// A panel destroyed by the manager is gone at the end of the frame.
+void NoteClosing(GameObject* panel) {
+  auto& c = R().closing;
+  c.erase(std::remove_if(c.begin(), c.end(), [](const Ref<GameObject>& p) { return !p; }), c.end());
+  c.emplace_back(panel);
+}
+
+// A panel of the name comes while one closed under that name still waits for
+// its destruction: the script table both share hears the old one's end now,
+// before the new one's Awake. Told at the end of the frame, it would clear
+// what the new panel has just set in it (its panel, its widgets).
+void EndClosingModules(std::string_view objectName) {
+  std::vector<Ref<LuaBehaviour>> told;
+  for (const Ref<GameObject>& p : R().closing) {
+    if (!p || p->name() != objectName) continue;
+    for (LuaBehaviour* b : p->GetComponents<LuaBehaviour>()) told.emplace_back(b);
+  }
+  for (const Ref<LuaBehaviour>& b : told)
+    if (b) b->EndModuleNow();
 }
 
 // The kept requests on their way through a load, and those free for the
@@ -213,6 +238,7 @@ void PanelManager::ResetForTests() {
   R().panelRoot.reset();
   for (const auto& e : R().entries) Unregister(*e);
   R().cleared.reset();
+  R().closing.clear();
 }
 
 PanelManager* PanelManager::GetInst(GameObject* host) {
@@ -374,6 +400,12 @@ GameObject* PanelManager::InstantiatePanel(GameObject* prefab, const std::string
     Unregister(*e);
     if (staleFromBundle) R().res().ReleaseResource(name);
   }
+  {
+    static std::string objectName;
+    ShortNameInto(name, objectName);
+    EndClosingModules(objectName);
+  }
+  if (!Ref<GameObject>(prefab)) return nullptr;
   GameObject* panel = engine::Object::Instantiate(prefab);
   if (!panel) return nullptr;
   // The copy of a template (kept inactive) stays inactive until it is
@@ -456,11 +488,15 @@ void PanelManager::ClosePanelUI(GameObject* panel, bool keepResource) {
     }
   }
   engine::Object::Destroy(panel);
+  NoteClosing(panel);
 }
 
 void PanelManager::Clear() {
   for (const auto& e : R().entries) {
-    if (e->open && e->panel) engine::Object::Destroy(e->panel.get());
+    if (e->open && e->panel) {
+      engine::Object::Destroy(e->panel.get());
+      NoteClosing(e->panel.get());
+    }
     Unregister(*e);
   }
   LuaManager* scripts = LuaManager::Find();
