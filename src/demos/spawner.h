@@ -4,7 +4,9 @@
 // seconds of game time, each with a rigid body given one push in a random
 // direction of a strength from forceMultiplier / 3 to forceMultiplier. It
 // keeps at most maxCopies of its copies in the scene (the oldest goes first)
-// and forgets those that something else destroyed.
+// and forgets those that something else destroyed. A spawner in a copy
+// whose copies would come back to copy a template on the way again (the
+// spawner's own object, or one above it) stays off.
 #include <vector>
 
 #include "engine/core/routine.h"
@@ -28,6 +30,10 @@ class Spawner : public engine::Behaviour {
   engine::Routine SpawnRoutine();
   void SpawnOne();
   std::vector<engine::Ref<engine::GameObject>> copies_;
+  // Whether copies of `tpl`, through the spawners it holds, come to copy a
+  // template of `way` (or `tpl`) again.
+  static bool ComesBack(const engine::GameObject* tpl, std::vector<const engine::GameObject*>& way);
+  bool warnedEndless_ = false;
 };
 
 }  // namespace demos

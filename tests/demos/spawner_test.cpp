@@ -3,13 +3,19 @@
 // scale of 0, the bound on the copies that stand, copies destroyed by
 // others, an empty template; StartForce's impulse and its missing body.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
+#include "demos/install.h"
 #include "demos/spawner.h"
 #include "demos/start_force.h"
 #include "demos_fixture.h"
 #include "engine/core/time.h"
+#include "engine/core/debug.h"
+#include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
+#include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/physics/physics.h"
 
@@ -19,6 +25,19 @@ namespace {
 using engine::GameObject;
 using engine::Rigidbody;
 using engine::Vector3;
+
+// Counts the copies of a template as they wake. Far more than a spawner
+// keeps means copies that would grow without end: the process stops there,
+// before they take the machine's memory.
+class CopyCounter : public engine::Behaviour {
+ public:
+  static inline int woken = 0;
+  void Awake() override {
+    if (++woken <= 1000) return;
+    std::fprintf(stderr, "CopyCounter: more than 1000 copies woke; the copies make copies without end\n");
+    std::_Exit(EXIT_FAILURE);
+  }
+};
 
 class SpawnerTest : public DemoTest {
  protected:
@@ -119,6 +138,80 @@ TEST_F(SpawnerTest, TheCopiesThatStandAreBoundedAndThoseDestroyedElsewhereAreFor
   for (const auto& c : s->copies()) standing += c ? 1u : 0u;
   EXPECT_LE(s->copies().size(), 5u);
   EXPECT_EQ(standing, s->copies().size()) << "no dead copies are kept after the next spawn";
+}
+
+TEST_F(SpawnerTest, ATemplateThatHoldsASpawnerMakesCopiesThatDoNotSpawnInTurn) {
+  // Scene data whose spawner copies its own object (the path "" names it),
+  // and a spawner whose template is the object above it: every copy holds a
+  // spawner of its own.
+  struct Case {
+    const char* name;
+    const char* scene;
+    bool pointedAbove = false;  // the spawner is pointed at the object above it once made
+  };
+  const Case cases[] = {
+      {"its own object", R"({"name": "Fountain", "components": [{"type": "Rigidbody", "useGravity": false},
+          {"type": "CopyCounter"},
+          {"type": "Spawner", "spawnRate": 4, "maxCopies": 5, "obj": ""}]})"},
+      {"the object above it", R"({"name": "Cart", "components": [{"type": "Rigidbody", "useGravity": false},
+          {"type": "CopyCounter"}],
+          "children": [{"name": "Nozzle", "components": [{"type": "Spawner", "spawnRate": 4, "maxCopies": 5}]}]})",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::ResetWorld();
+    demos::InstallDemos();  // the kinds that scene data names
+    engine::ComponentRegistry::Register<CopyCounter>("CopyCounter");
+    CopyCounter::woken = 0;
+    engine::LogCapture log;
+    auto tpl = engine::Template::Parse(c.scene);
+    ASSERT_TRUE(tpl);
+    GameObject* root = engine::Object::Instantiate(*tpl);
+    ASSERT_NE(root, nullptr);
+    auto* s = root->GetComponentInChildren<demos::Spawner>();
+    ASSERT_NE(s, nullptr);
+    if (c.pointedAbove) s->obj = root;
+    ASSERT_EQ(s->obj.get(), root);
+    Frames(84);  // 1.4 s at 4 a second: six copies made, five kept
+    EXPECT_EQ(s->copies().size(), 5u);
+    EXPECT_EQ(GameObject::FindObjectsOfType<demos::Spawner>().size(), 6u)
+        << "the spawner and its five copies' own, which stand still";
+    EXPECT_EQ(GameObject::FindObjectsOfType<Rigidbody>().size(), 6u);
+    EXPECT_EQ(CopyCounter::woken, 1 + 6) << "the template and the six copies made";
+    for (const auto& copy : s->copies()) {
+      auto* inner = copy->GetComponentInChildren<demos::Spawner>(true);
+      ASSERT_NE(inner, nullptr);
+      EXPECT_FALSE(inner->enabled());
+      EXPECT_TRUE(inner->copies().empty());
+    }
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "Spawner: the copies of '" + s->obj->name() +
+                                                           "' hold a spawner that would copy them again"));
+  }
+}
+
+TEST_F(SpawnerTest, ASpawnerInTheCopiesThatThrowsSomethingElseGoesOn) {
+  // A spawner of fountains, each fountain a spawner of drops (which hold none).
+  demos::InstallDemos();  // a copy's spawner takes its settings as the kind lists them
+  GameObject* drop = Template();
+  GameObject* fountain = GameObject::Create("Fountain");
+  auto* own = fountain->AddComponent<demos::Spawner>();
+  own->obj = drop;
+  own->spawnRate = 4.0f;
+  own->maxCopies = 2;
+  demos::Spawner* s = MakeSpawner(fountain, 4.0f);
+  s->maxCopies = 3;
+  engine::LogCapture log;
+  Frames(60);
+  ASSERT_EQ(s->copies().size(), 3u);
+  for (const auto& copy : s->copies()) {
+    auto* inner = copy->GetComponent<demos::Spawner>();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->enabled());
+    EXPECT_EQ(inner->obj.get(), drop);
+  }
+  EXPECT_EQ(s->copies().front()->GetComponent<demos::Spawner>()->copies().size(), 2u) << "the oldest fountain's drops";
+  EXPECT_FALSE(log.Contains(engine::LogType::Warning, "would copy them again"));
 }
 
 TEST_F(SpawnerTest, AnEmptyTemplateEndsTheRoutineAtItsFirstCopy) {
