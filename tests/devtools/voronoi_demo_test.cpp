@@ -235,4 +235,24 @@ TEST(VoronoiDemo, ABadLineOrArgumentIsRefused) {
   EXPECT_EQ(Tool({"--input", tmp.str("missing.txt")}).code, 2);
 }
 
+TEST(VoronoiDemo, ALineWithoutEndIsRefusedAtTheLineLimit) {
+  // A source whose line never ends (a device, a file with no line break)
+  // costs the longest line's room, not all the memory there is: here the
+  // tool runs with a gigabyte to take, and /dev/zero would give it more.
+  Process p({"/bin/sh", "-c", "ulimit -v 1000000 && exec " + kTool + " --input /dev/zero"});
+  p.RestOfOutput();
+  EXPECT_EQ(p.Wait(), 2);
+  EXPECT_NE(p.Errors().find("/dev/zero:1: longer than 4096 characters"), std::string::npos) << p.Errors();
+  // A line within the limit is read as before, the last one without its line break too.
+  TempDir tmp;
+  tmp.Write("sites.txt", "0 0\n" + std::string(4090, ' ') + "1 2\n5 5");
+  const ToolRun r = Tool({"--input", tmp.str("sites.txt")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(LineWith(r, "sites: "), "sites: 3");
+  tmp.Write("long.txt", "0 0\n" + std::string(4094, ' ') + "1 2\n");
+  const ToolRun l = Tool({"--input", tmp.str("long.txt")});
+  EXPECT_EQ(l.code, 2);
+  EXPECT_NE(l.err.find("long.txt:2: longer than 4096 characters"), std::string::npos) << l.err;
+}
+
 }  // namespace

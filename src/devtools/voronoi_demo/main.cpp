@@ -73,6 +73,27 @@ void Examples() {
               CircleEvent::DoBreakpointsConverge(e) ? "its breakpoints converge" : "its breakpoints diverge");
 }
 
+// The next line, as std::getline gives it, but taken no further than one
+// character past the longest line that is read: a line without end (a
+// device, a file without line breaks) costs that room, not all the memory
+// there is, and is refused by its length.
+bool ReadLine(std::istream& in, std::string& line) {
+  line.clear();
+  const std::istream::sentry ok(in, true);
+  if (!ok) return false;
+  std::streambuf* buf = in.rdbuf();
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+      return !line.empty();
+    }
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+    if (line.size() > voronoi::kMaxSiteLineLength) return true;
+  }
+}
+
 bool ReadSites(const std::string& path, voronoi::NodeList& out, std::string& error) {
   std::ifstream in(path);
   if (!in) {
@@ -81,7 +102,7 @@ bool ReadSites(const std::string& path, voronoi::NodeList& out, std::string& err
   }
   std::string line, why;
   std::optional<glm::vec2> site;
-  for (std::size_t n = 1; std::getline(in, line); ++n) {
+  for (std::size_t n = 1; ReadLine(in, line); ++n) {
     if (!voronoi::ReadSiteLine(line, site, why)) {
       error = path + ":" + std::to_string(n) + ": " + why +
               (line.size() <= 200 ? ": " + line : std::string());
