@@ -323,6 +323,7 @@ void UIDiffSizeWarpContent::OnScrollEndDrag(engine::PointerEventData& e) {
 }
 
 void UIDiffSizeWarpContent::CheckScrollEdge() {
+  TakeBackStoppedPulls();
   if (!scrollbar_) {
     if (engine::ScrollRect* sr = ScrollRectOf())
       scrollbar_ = engine::Ref<engine::Scrollbar>(layout == Layout::Vertical ? sr->verticalScrollbar()
@@ -338,6 +339,8 @@ void UIDiffSizeWarpContent::CheckScrollEdge() {
 engine::Routine UIDiffSizeWarpContent::LoadEdge(bool top) {
   bool& can = top ? canLoadHistory : canLoadNew;
   if (!can) co_return;
+  const auto running = std::make_shared<char>();
+  PullOf(top).cooling = running;
   can = false;
   RequestItems(top);
   co_await engine::WaitForSeconds{1.0f};
@@ -353,13 +356,33 @@ void UIDiffSizeWarpContent::RequestItems(bool top) {
 void UIDiffSizeWarpContent::FlushPending(bool top) {
   ItemList& pending = top ? lstTopData : lstBottomData;
   if (pending.empty() || !isInited) return;
-  ItemList batch = pending;
+  ItemList& batch = PullOf(top).batch;
+  batch.insert(batch.end(), pending.begin(), pending.end());
   pending.clear();
-  if (!batch.empty()) StartRoutine(InsertItemsDelay(std::move(batch), top));
+  if (!batch.empty()) StartRoutine(InsertItemsDelay(top));
 }
 
-engine::Routine UIDiffSizeWarpContent::InsertItemsDelay(ItemList batch, bool top) {
+void UIDiffSizeWarpContent::TakeBackStoppedPulls() {
+  for (const bool top : {false, true}) {
+    EdgePull& pull = PullOf(top);
+    if (pull.cooling.expired()) (top ? canLoadHistory : canLoadNew) = true;
+    if (pull.batch.empty() || !pull.inserting.expired()) continue;
+    ItemList& pending = top ? lstTopData : lstBottomData;
+    pending.insert(pending.begin(), pull.batch.begin(), pull.batch.end());
+    pull.batch.clear();
+  }
+}
+
+void UIDiffSizeWarpContent::OnEnable() { TakeBackStoppedPulls(); }
+
+engine::Routine UIDiffSizeWarpContent::InsertItemsDelay(bool top) {
+  const auto running = std::make_shared<char>();
+  PullOf(top).inserting = running;
   co_await engine::WaitForSeconds{0.2f};
+  ItemList batch = std::move(PullOf(top).batch);
+  PullOf(top).batch.clear();
+  // An insertion before this one took every record that waited with it.
+  if (batch.empty()) co_return;
   float h = 0.0f;
   for (const ListItemData& r : batch) h += r.itemSize.y + spacing.y;
   const auto m = static_cast<std::int32_t>(batch.size());

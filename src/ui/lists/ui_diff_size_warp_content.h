@@ -119,6 +119,7 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   // with an error line.
   static constexpr std::int32_t kMaxWindowObjects = 5000;
 
+  void OnEnable() override;
   void OnDestroy() override;
 
   // Registers the component kinds for templates. Idempotent.
@@ -147,7 +148,12 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   engine::Routine LoadEdge(bool top);
   void RequestItems(bool top);
   void FlushPending(bool top);
-  engine::Routine InsertItemsDelay(ItemList batch, bool top);
+  engine::Routine InsertItemsDelay(bool top);
+  // What the routines of one edge leave when they stop before their end
+  // (the list's object was hidden while they waited): the cool-down opens
+  // again, and the batch that was to go in waits again with the edge's
+  // pending records, ahead of them.
+  void TakeBackStoppedPulls();
   engine::Vector2 GetViewCorner() const;
   void CallLua(const lua::LuaFunction& fn) const;
 
@@ -167,6 +173,16 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   engine::Ref<engine::Scrollbar> scrollbar_;
   bool canLoadHistory = true;
   bool canLoadNew = true;
+  // One edge's pull under way: each routine holds its token while it runs
+  // (a stopped routine drops it with its frame), and the batch waits here
+  // until its insertion takes it. [0] the bottom edge, [1] the top.
+  struct EdgePull {
+    std::weak_ptr<void> cooling;
+    std::weak_ptr<void> inserting;
+    ItemList batch;
+  };
+  EdgePull pulls_[2];
+  EdgePull& PullOf(bool top) { return pulls_[top ? 1 : 0]; }
   engine::Vector2 beginDragPos{0.0f};
   engine::Vector2 endDragPos{0.0f};
   // The records [shownFirst_, shownEnd_) of lstData may hold objects.

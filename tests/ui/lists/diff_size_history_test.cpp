@@ -124,6 +124,57 @@ TEST_F(DiffSizeHistoryTest, HistoryGoesInAboveWithShiftedIndexesAndTheRowsStayDr
   EXPECT_EQ(list->Items().size(), 23u);
 }
 
+// The panel of the list is hidden while a pull waits: the pulled batch and
+// the edge's cool-down outlive the hidden frames. Once shown again the batch
+// waits for the next pull, and that pull (or one with nothing waiting) works.
+TEST_F(DiffSizeHistoryTest, ListHiddenWhileAPullWaitsKeepsTheBatchAndTheEdgesWorkWhenShown) {
+  Build(std::vector<float>(20, 50.0f));
+  ASSERT_TRUE(lua.DoString("OLD, NEW = 0, 0; function Old() OLD = OLD + 1 end; function New() NEW = NEW + 1 end"));
+  list->onLoadHistoryItemLua = lua.GetFunction("Old");
+  list->onLoadNewItemLua = lua.GetFunction("New");
+  list->AddItem(0, Vector2(400, 80), kTop);
+  list->AddItem(1, Vector2(400, 30), kTop);
+  content->SetAnchoredPosition({0, -40});
+  Step();
+  ASSERT_EQ(bar->value(), 1.0f);
+  EndDragAt(300, 260);
+  // The bottom edge is pulled too, with nothing waiting there: the script is asked.
+  bar->set_value(0.0f);
+  Step();
+  ASSERT_EQ(bar->value(), 0.0f);
+  EndDragAt(300, 340);
+  ASSERT_EQ(lua.GetGlobal("NEW").AsNumber(), 1);
+  Step(2);
+  ASSERT_EQ(list->Items().size(), 20u) << "the batch waits 0.2 s";
+  root->SetActive(false);
+  Wait(1.5f);
+  root->SetActive(true);
+  Step();
+  EXPECT_EQ(list->Items().size(), 20u);
+  ASSERT_EQ(list->TopItems().size(), 2u) << "the batch waits again for the next pull";
+  EXPECT_FLOAT_EQ(list->TopItems()[0].itemSize.y, 80.0f);
+  EXPECT_FLOAT_EQ(list->TopItems()[1].itemSize.y, 30.0f);
+
+  content->SetAnchoredPosition({0, -40});
+  Step();
+  ASSERT_EQ(bar->value(), 1.0f);
+  EndDragAt(300, 260);
+  Wait(0.3f);
+  ASSERT_EQ(list->Items().size(), 22u);
+  std::vector<int> want(22);
+  for (int i = 0; i < 22; ++i) want[static_cast<std::size_t>(i)] = i;
+  EXPECT_EQ(Indexes(), want);
+  EXPECT_FLOAT_EQ(list->Items()[0].itemSize.y, 80.0f);
+  EXPECT_TRUE(list->TopItems().empty());
+  EXPECT_EQ(lua.GetGlobal("OLD").AsNumber(), 0);
+  bar->set_value(0.0f);
+  Step();
+  EndDragAt(300, 340);
+  EXPECT_EQ(lua.GetGlobal("NEW").AsNumber(), 2) << "the bottom edge asks again";
+  Step();
+  ExpectCellsMatchTheirRecords();
+}
+
 TEST_F(DiffSizeHistoryTest, NewItemsAreNumberedAfterTheOldOnesAndOnlyAnEdgeAsks) {
   Build(std::vector<float>(10, 50.0f));
   ASSERT_TRUE(lua.DoString("NEW, OLD = 0, 0; function New() NEW = NEW + 1 end; function Old() OLD = OLD + 1 end"));
