@@ -1,6 +1,9 @@
 #include "ui/lists/ui_diff_size_warp_content.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -122,6 +125,7 @@ void UIDiffSizeWarpContent::AddItem(std::int32_t index, const Vector2& size, std
   ListItemData record;
   record.index = index;
   record.itemSize = size;
+  CheckSize(record);
   switch (static_cast<LoadType>(kind)) {
     case LoadType::Top:
       lstTopData.push_back(std::move(record));
@@ -141,9 +145,40 @@ void UIDiffSizeWarpContent::AddItem(std::int32_t index, const Vector2& size, std
 
 void UIDiffSizeWarpContent::SetItems(ItemList items) {
   ReleaseShown();
-  for (ListItemData& r : items) r.ItemPoolCtrl.reset();
+  for (ListItemData& r : items) {
+    r.ItemPoolCtrl.reset();
+    CheckSize(r);
+  }
   *lstData = std::move(items);
   SizesChanged();
+}
+
+void UIDiffSizeWarpContent::SetTopItems(ItemList items) {
+  for (ListItemData& r : items) CheckSize(r);
+  lstTopData = std::move(items);
+}
+
+void UIDiffSizeWarpContent::CheckSize(ListItemData& record) {
+  const Vector2 asked = record.itemSize;
+  auto usable = [](float v) { return v >= 0.0f && v <= kMostItemSize; };
+  if (usable(asked.x) && usable(asked.y)) return;
+  record.itemSize = Vector2(usable(asked.x) ? asked.x : 0.0f, usable(asked.y) ? asked.y : 0.0f);
+  const std::uint64_t bits = (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(asked.x)) << 32) |
+                             std::bit_cast<std::uint32_t>(asked.y);
+  if (sizeSaid_ && sizeSaidBits_ == bits) return;
+  sizeSaid_ = true;
+  sizeSaidBits_ = bits;
+  // No number is "nan" whatever its sign bit.
+  auto text = [](float v) {
+    if (std::isnan(v)) return std::string("nan");
+    char out[32];
+    std::snprintf(out, sizeof out, "%g", static_cast<double>(v));
+    return std::string(out);
+  };
+  engine::Debug::LogError("[UIDiffSizeWarpContent] " + gameObject()->name() + ": the size (" + text(asked.x) + ", " +
+                          text(asked.y) + ") of item " + std::to_string(record.index) + " is out of 0 to " +
+                          text(kMostItemSize) + "; it is taken as (" + text(record.itemSize.x) + ", " +
+                          text(record.itemSize.y) + ")");
 }
 
 void UIDiffSizeWarpContent::ClearItems() {

@@ -87,7 +87,7 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   void SetSelf(lua::LuaTable self) { selfTable_ = std::move(self); }
   // Replaces the item list (its records are shown from the next layout on).
   void SetItems(ItemList items);
-  void SetTopItems(ItemList items) { lstTopData = std::move(items); }
+  void SetTopItems(ItemList items);
 
   // A click on a shown record calls OnClick with its list position.
   void OnPointerClick(engine::PointerEventData& e) override;
@@ -118,6 +118,9 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   // records too small to fill the view are shown no further than this many,
   // with an error line.
   static constexpr std::int32_t kMaxWindowObjects = 5000;
+  // The largest width or height an item may have: a size of no number,
+  // below 0 or past this is taken as 0, with an error line.
+  static constexpr float kMostItemSize = 1e6f;
 
   void OnEnable() override;
   void OnDestroy() override;
@@ -134,6 +137,8 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   // offsets_[p]: the distance from the content's start to record p (one entry more than records).
   const std::vector<float>& Offsets() const;
   void SizesChanged() { offsetsValid_ = false; }
+  // The record with its size made one the layout can use.
+  void CheckSize(ListItemData& record);
   void Init();
   void SetItemList(std::shared_ptr<ItemList> list);
   void UpdateItems();
@@ -197,6 +202,9 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   engine::ListenerId scrollListener_ = 0;
   bool reportedMissing = false;
   bool windowCutSaid_ = false;  // the window is cut and an error line said so
+  // The size last refused, bit for bit: many lines of one bad size say it once.
+  bool sizeSaid_ = false;
+  std::uint64_t sizeSaidBits_ = 0;
 };
 
 // An item of a variable-size list that shows its record's index and takes

@@ -9,7 +9,8 @@
 // mid-drag, given fewer items than its window shows, and an item's object
 // destroyed by a script as it removes the item; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
-// notice panel's list); a fill that inits its own list again, round after
+// notice panel's list); a line of that list given a size of no number,
+// negative or past any screen; a fill that inits its own list again, round after
 // round, ends in a script error, not in a crash. A script's rows under one
 // content object keep the order the script gave them: moved, taken out and
 // put back, destroyed many in a frame, each row's sibling index is its place.
@@ -518,6 +519,81 @@ TEST_F(ListsOnClient, AVariableSizeWindowPastTheListsLimitShowsTheLimitsObjectsW
                                                        "at once; it shows 5000"));
   }
   ASSERT_TRUE(Run("list:ClearItems() list.spacing = Vector2.New(0, 8) list = nil"));
+}
+
+// The sizes of the variable-size list's items come from the scripts: a size
+// of no number, below 0 or past any screen (a text measured wrongly, a
+// height worked out from nothing) is taken as 0 with an error line, and the
+// lines around it keep their places, each below the one before it. A height
+// of no number made every place from that line on no number, and a negative
+// one stacked the following lines above the list's top.
+TEST_F(ListsOnClient, AVariableSizeLineOfABadSizeIsTakenAsNoneAndTheOthersKeepTheirPlaces) {
+  struct Row {
+    const char* height;  // the third line's height, as the script works it out
+    const char* said;
+  } rows[] = {
+      {"0/0", ": the size (400, nan) of item 2 is out of 0 to 1e+06; it is taken as (400, 0)"},
+      {"-200", ": the size (400, -200) of item 2 is out of 0 to 1e+06; it is taken as (400, 0)"},
+      {"math.huge", ": the size (400, inf) of item 2 is out of 0 to 1e+06; it is taken as (400, 0)"},
+      {"1e30", ": the size (400, 1e+30) of item 2 is out of 0 to 1e+06; it is taken as (400, 0)"},
+  };
+  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
+  ASSERT_NE(panel, nullptr);
+  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
+  ASSERT_NE(list, nullptr);
+  engine::RectTransform* content = list->ContentOf();
+  ASSERT_NE(content, nullptr);
+  constexpr int kLines = 40;
+  constexpr float kHeight = 30.0f, kSpacing = 8.0f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.height);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string(R"(
+      local panel = GameObject.Find("UI_ServerNotice2_Panel")
+      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
+      list.onInitializeItemLua = function(go, index) end
+      list.needMoveTop = false
+      list.spacing = Vector2.New(0, 8)
+      list:ClearItems()
+      for i = 0, 39 do
+        local h = 30
+        if i == 2 then h = )") + r.height + R"( end
+        list:AddItem(i, Vector2.New(400, h))
+      end
+      list:Refresh()
+    )"));
+    Step(2);
+    ASSERT_EQ(static_cast<int>(list->Items().size()), kLines);
+    EXPECT_FLOAT_EQ(content->sizeDelta().y, (kLines - 1) * (kHeight + kSpacing) + kSpacing);
+    EXPECT_FLOAT_EQ(list->Items()[2].itemSize.y, 0.0f);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIDiffSizeWarpContent] Scroll_Content") + r.said));
+    // Scrolled down the list and back: the lines in view stand one below the
+    // other at their places, each of its own height.
+    for (const float at : {0.5f, 1.0f}) {
+      list->ScrollRectOf()->set_verticalNormalizedPosition(at);
+      Step(2);
+      float last = 1.0f;
+      int shown = 0;
+      for (int p = 0; p < kLines; ++p) {
+        const ui::ListItemData& d = list->Items()[static_cast<std::size_t>(p)];
+        if (!d.ItemPoolCtrl) continue;
+        ++shown;
+        const engine::RectTransform* rt = d.ItemPoolCtrl->gameObject()->rectTransform();
+        const float y = rt->anchoredPosition().y;
+        const float want = p <= 2 ? -p * (kHeight + kSpacing) : -(p - 1) * (kHeight + kSpacing) - kSpacing;
+        EXPECT_FLOAT_EQ(y, want) << "line " << p << " at " << at;
+        EXPECT_LT(y, last) << "line " << p << " at " << at;
+        EXPECT_TRUE(std::isfinite(rt->sizeDelta().y) && rt->sizeDelta().y >= 0.0f) << "line " << p << " at " << at;
+        last = y;
+      }
+      const bool top = at == 1.0f;
+      EXPECT_EQ(static_cast<bool>(list->Items()[0].ItemPoolCtrl), top) << "the window follows the scroll view, at " << at;
+      EXPECT_GE(shown, 3) << "at " << at;
+      EXPECT_LE(shown, 12) << "at " << at;
+    }
+  }
+  ASSERT_TRUE(Run("list:ClearItems() list = nil"));
 }
 
 // The item count comes from the scripts. The shipped list makes objects
