@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -24,6 +25,20 @@ std::int32_t LineOf(float distance, float pitch) {
   return line >= 1e9f ? 1000000000 : static_cast<std::int32_t>(line);
 }
 }  // namespace
+
+float UIWarpContent::Held(float asked, float fallback, const char* what, engine::HeldSetting& held) const {
+  return held.Usable(asked, kMostCellSize, fallback, [&] {
+    // No number is "nan" whatever its sign bit (0/0 sets it on most machines).
+    char asIs[32];
+    if (std::isnan(asked)) std::snprintf(asIs, sizeof asIs, "nan");
+    else std::snprintf(asIs, sizeof asIs, "%g", static_cast<double>(asked));
+    char text[160];
+    std::snprintf(text, sizeof text, ": its %s of %s, out of %g to %g, is taken as %g", what, asIs,
+                  static_cast<double>(-kMostCellSize), static_cast<double>(kMostCellSize),
+                  static_cast<double>(fallback));
+    return "[UIWarpContent] " + gameObject()->name() + text;
+  });
+}
 
 engine::GameObject* UIWarpContent::Prefab() const {
   engine::Transform* t = goItemPrefab.get(this);
@@ -50,8 +65,8 @@ void UIWarpContent::UpdateContentSize() {
   if (!ct || arrangement == Arrangement::Ignore) return;
   const float lines = std::ceil(static_cast<float>(itemCount_) / static_cast<float>(std::max(maxPerLine, 1)));
   Vector2 size = ct->sizeDelta();
-  if (arrangement == Arrangement::Vertical) size.y = lines * cellHeight + (lines - 1.0f) * cellHeightSpace;
-  else size.x = lines * cellWidth + lines * cellWidthSpace;
+  if (arrangement == Arrangement::Vertical) size.y = lines * CellHeight() + (lines - 1.0f) * CellHeightSpace();
+  else size.x = lines * CellWidth() + lines * CellWidthSpace();
   if (size != ct->sizeDelta()) ct->SetSizeDelta(size);
 }
 
@@ -191,7 +206,7 @@ void UIWarpContent::BindItem(std::size_t p) {
     go->transform()->SetLocalPosition(engine::vec::zero);
     go->SetName(prefabName_ + std::to_string(record.Index));
     if (ChangeItemSize) {
-      if (engine::RectTransform* rt = go->rectTransform()) rt->SetSizeDelta(Vector2(cellWidth, cellHeight));
+      if (engine::RectTransform* rt = go->rectTransform()) rt->SetSizeDelta(Vector2(CellWidth(), CellHeight()));
     }
     // It stays at the content's origin while it is filled, and takes its
     // place below.
@@ -385,7 +400,7 @@ void UIWarpContent::ScrollToOffset(float v) {
     }
     case Arrangement::Horizontal: {
       const float range =
-          static_cast<float>(visibleCount - Lines()) * PitchX() - (cellWidthSpace + offsetForVisible);
+          static_cast<float>(visibleCount - Lines()) * PitchX() - (CellWidthSpace() + offsetForVisible);
       const float pos = range < 0.0f ? std::clamp(v, range, 0.0f) / range : 0.0f;
       if (sr) sr->set_horizontalNormalizedPosition(pos);
       return;
@@ -440,10 +455,10 @@ void UIWarpContent::SetItemInView(std::int32_t index) {
   const float n = static_cast<float>(viewCount);
   if (arrangement == Arrangement::Vertical) {
     const float d = static_cast<float>(k) * PitchY();
-    if (a.y <= d) a.y += d + (n * cellHeight + (n - 1.0f) * cellHeightSpace - r.height);
+    if (a.y <= d) a.y += d + (n * CellHeight() + (n - 1.0f) * CellHeightSpace() - r.height);
   } else if (arrangement == Arrangement::Horizontal) {
     const float d = static_cast<float>(k) * PitchX();
-    if (a.x >= -d) a.x -= d + (n * cellWidth + (n - 1.0f) * cellWidthSpace - r.width);
+    if (a.x >= -d) a.x -= d + (n * CellWidth() + (n - 1.0f) * CellWidthSpace() - r.width);
   }
   ct->SetAnchoredPosition(a);
   setUpdateRectItem(GetFirstVisibleLine());

@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/held_setting.h"
 #include "engine/objects/component.h"
 #include "engine/ui/ui.h"
 #include "lua/ref.h"
@@ -68,6 +69,11 @@ class UIWarpContent : public engine::Behaviour {
   // shows: a window of viewCount lines of maxPerLine items asked past it
   // binds the first this many of them, with an error line.
   static constexpr std::int32_t kMaxWindowObjects = 5000;
+  // The reach of the cell sizes and gaps the list lays its cells out with:
+  // every cell's place and the content's size stay finite. A setting of no
+  // number, endless or past it is taken as its default (200 for the sizes,
+  // 0 for the gaps), with one error line for each number.
+  static constexpr float kMostCellSize = 1.0e6f;
 
   // ---- operations ----
   // Sets the count and builds the list (at once when the component exists).
@@ -122,8 +128,14 @@ class UIWarpContent : public engine::Behaviour {
   engine::ScrollRect* Scroll() const { return scrollRect.get(this); }
   engine::RectTransform* Content() const { return content.get(this); }
   engine::GameObject* Prefab() const;
-  float PitchX() const { return cellWidth + cellWidthSpace; }
-  float PitchY() const { return cellHeight + cellHeightSpace; }
+  // The cell settings as the list uses them (see kMostCellSize).
+  float Held(float asked, float fallback, const char* what, engine::HeldSetting& held) const;
+  float CellWidth() const { return Held(cellWidth, 200.0f, "cellWidth", widthHeld_); }
+  float CellHeight() const { return Held(cellHeight, 200.0f, "cellHeight", heightHeld_); }
+  float CellWidthSpace() const { return Held(cellWidthSpace, 0.0f, "cellWidthSpace", widthSpaceHeld_); }
+  float CellHeightSpace() const { return Held(cellHeightSpace, 0.0f, "cellHeightSpace", heightSpaceHeld_); }
+  float PitchX() const { return CellWidth() + CellWidthSpace(); }
+  float PitchY() const { return CellHeight() + CellHeightSpace(); }
   void RebuildItems();
   void UpdateContentSize();
   // Binds and fills the record at position p of itemList_. The fill
@@ -166,6 +178,7 @@ class UIWarpContent : public engine::Behaviour {
   engine::Ref<engine::ScrollRect> listenedScroll_;
   engine::ListenerId scrollListener_ = 0;
   std::string prefabName_;
+  mutable engine::HeldSetting widthHeld_, heightHeld_, widthSpaceHeld_, heightSpaceHeld_;
 };
 
 }  // namespace ui

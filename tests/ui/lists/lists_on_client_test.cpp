@@ -10,7 +10,8 @@
 // destroyed by a script as it removes the item; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
 // notice panel's list); a line of that list given a size of no number,
-// negative or past any screen; a fill that inits its own list again, round after
+// negative or past any screen; a fixed-size list given a cell size of no
+// number; a fill that inits its own list again, round after
 // round, ends in a script error, not in a crash. A script's rows under one
 // content object keep the order the script gave them: moved, taken out and
 // put back, destroyed many in a frame, each row's sibling index is its place.
@@ -876,6 +877,64 @@ TEST_F(ListsOnClient, RowsAScriptDestroyedAreNotHandedOutAgainByTheNextFill) {
     for (int i = 0; i < content->childCount(); ++i) shown += content->GetChild(i)->gameObject()->activeSelf() ? 1 : 0;
     EXPECT_EQ(shown, Number("distinct")) << "the objects shown are the rows filled";
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list, round = nil, nil, nil"));
+    Step();
+  }
+}
+
+// The shipped fixed-size list given a cell size or gap of no number, endless
+// or past a float's reach by a script: it lays its cells out with the
+// setting's default, with one error line for that number, and a drag along
+// it ends in one rest with every bound cell and the content at a finite
+// place. Its cells and its content stood at no number, and the list never
+// came to rest.
+TEST_F(ListsOnClient, AFixedSizeListGivenACellSizeOfNoNumberLaysItsCellsAtFinitePlaces) {
+  struct Row {
+    const char* setting;
+    const char* said;  // the error line's text after the list's name
+  } rows[] = {
+      {"list.cellHeight = 0/0", ": its cellHeight of nan, out of -1e+06 to 1e+06, is taken as 200"},
+      {"list.cellHeight = 1e38", ": its cellHeight of 1e+38, out of -1e+06 to 1e+06, is taken as 200"},
+      {"list.cellWidth = 1/0", ": its cellWidth of inf, out of -1e+06 to 1e+06, is taken as 200"},
+      {"list.cellHeightSpace = -1/0", ": its cellHeightSpace of -inf, out of -1e+06 to 1e+06, is taken as 0"},
+      {"list.cellWidthSpace = 0/0", ": its cellWidthSpace of nan, out of -1e+06 to 1e+06, is taken as 0"},
+  };
+  auto finite = [](const engine::Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.setting);
+    engine::LogCapture log;
+    ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List",
+                           std::string("stops = 0 list = probe:GetComponent('UIWarpContent') ") +
+                               "list.onStopLua = function() stops = stops + 1 end " + r.setting + " list:Init(100)"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    engine::RectTransform* content = scroll->content();
+    ASSERT_NE(content, nullptr);
+    auto expectFinite = [&](const char* when) {
+      SCOPED_TRACE(when);
+      int shown = 0;
+      for (int i = 0; i < content->childCount(); ++i) {
+        const Transform* cell = content->GetChild(i);
+        if (!cell->gameObject()->activeSelf()) continue;
+        ++shown;
+        EXPECT_TRUE(finite(cell->localPosition())) << cell->gameObject()->name();
+      }
+      EXPECT_GT(shown, 0);
+      EXPECT_TRUE(std::isfinite(content->sizeDelta().y)) << content->sizeDelta().y;
+      EXPECT_TRUE(finite(content->localPosition()));
+    };
+    expectFinite("built");
+    Drag(go, {0, 200});
+    for (int f = 0; f < 300 && Number("stops") == 0; ++f) Step();
+    EXPECT_EQ(Number("stops"), 1) << "the rest is told";
+    expectFinite("dragged and let go");
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIWarpContent] Probe_List") + r.said));
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
     Step();
   }
 }
