@@ -1,7 +1,9 @@
 #include "ui/lists/ui_group_warp_content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -15,6 +17,19 @@ namespace ui {
 
 using engine::Vector2;
 using engine::Vector3;
+
+float UIGroupWarpContent::Held(float asked, const char* what, engine::HeldSetting& held) const {
+  return held.Usable(asked, kMostRowHeight, 0.0f, [&] {
+    // No number is "nan" whatever its sign bit (0/0 sets it on most machines).
+    char asIs[32];
+    if (std::isnan(asked)) std::snprintf(asIs, sizeof asIs, "nan");
+    else std::snprintf(asIs, sizeof asIs, "%g", static_cast<double>(asked));
+    char text[160];
+    std::snprintf(text, sizeof text, ": its %s of %s, out of %g to %g, is taken as 0", what, asIs,
+                  static_cast<double>(-kMostRowHeight), static_cast<double>(kMostRowHeight));
+    return "[UIGroupWarpContent] " + gameObject()->name() + text;
+  });
+}
 
 engine::GameObject* UIGroupWarpContent::ItemPrefab() const {
   engine::Transform* t = goItemPrefab.get(this);
@@ -66,7 +81,7 @@ void UIGroupWarpContent::BuildGroups() {
     GroupNode h;
     h.isHeader = true;
     h.Name = headerName_;
-    h.Height = h.BoundY = headerHeight;
+    h.Height = h.BoundY = HeaderHeight();
     h.Index = static_cast<std::int32_t>(g);
     groups_.push_back(std::move(h));
   }
@@ -105,7 +120,7 @@ void UIGroupWarpContent::SetItemCounts(const std::vector<std::int32_t>& asked) {
       if (static_cast<std::int32_t>(items.size()) <= k) {
         GroupNode node;
         node.Name = itemName_;
-        node.Height = node.BoundY = cellHeight;
+        node.Height = node.BoundY = CellHeight();
         items.push_back(std::move(node));
       }
       items[static_cast<std::size_t>(k)].Index = running + k;
@@ -166,11 +181,11 @@ void UIGroupWarpContent::UpdateContentSize() {
   engine::RectTransform* ct = content.get(this);
   if (!ct) return;
   const auto groups = static_cast<float>(groups_.size());
-  float h = groups * headerHeight + heightSpace * (groups - 1.0f);
+  float h = groups * HeaderHeight() + heightSpace * (groups - 1.0f);
   for (const GroupNode& g : groups_) {
     if (!g.IsOpen) continue;
     const auto n = static_cast<float>(g.ChildItemList.size());
-    h += cellHeight * n + heightSpace * n;
+    h += CellHeight() * n + heightSpace * n;
   }
   ct->SetSizeDelta(Vector2(ct->sizeDelta().x, std::max(h, 0.0f)));
 }
@@ -354,7 +369,7 @@ void UIGroupWarpContent::AddHeader(std::int32_t count) {
   GroupNode h;
   h.isHeader = true;
   h.Name = headerName_;
-  h.Height = h.BoundY = headerHeight;
+  h.Height = h.BoundY = HeaderHeight();
   h.Index = static_cast<std::int32_t>(groups_.size());
   h.IsOpen = true;
   groups_.push_back(std::move(h));

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/held_setting.h"
 #include "engine/objects/component.h"
 #include "engine/ui/ui.h"
 #include "lua/ref.h"
@@ -74,6 +75,11 @@ class UIGroupWarpContent : public engine::Behaviour {
   // rows with no height of their own all stand in the window, and are shown
   // no further than this many, with an error line.
   static constexpr std::int32_t kMaxWindowObjects = 5000;
+  // The reach of the row heights the list lays its rows out with: every
+  // row's place and the content's height stay finite. A height of no
+  // number, endless or past it is taken as 0 (the heights' default), with
+  // one error line for each number.
+  static constexpr float kMostRowHeight = 1.0e6f;
 
   // Builds the groups (all closed) with these item counts.
   void Init(std::vector<std::int32_t> counts);
@@ -136,6 +142,10 @@ class UIGroupWarpContent : public engine::Behaviour {
   void ReleaseAll();
   void Fill(GroupNode& node);
   std::vector<std::int32_t> CurrentCounts() const;
+  // The row heights as the list uses them (see kMostRowHeight).
+  float Held(float asked, const char* what, engine::HeldSetting& held) const;
+  float CellHeight() const { return Held(cellHeight, "cellHeight", cellHeld_); }
+  float HeaderHeight() const { return Held(headerHeight, "headerHeight", headerHeld_); }
 
   lua::LuaTable scriptSelf_;
   ListPool itemPool_;
@@ -159,6 +169,7 @@ class UIGroupWarpContent : public engine::Behaviour {
   engine::Ref<engine::ScrollRect> listenedScroll_;
   engine::ListenerId scrollListener_ = 0;
   bool windowCutSaid_ = false;  // the window is cut and an error line said so
+  mutable engine::HeldSetting cellHeld_, headerHeld_;
 };
 
 }  // namespace ui

@@ -10,8 +10,8 @@
 // destroyed by a script as it removes the item; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
 // notice panel's list); a line of that list given a size of no number,
-// negative or past any screen; a fixed-size list given a cell size of no
-// number; a fill that inits its own list again, round after
+// negative or past any screen; a fixed-size list given a cell size and a
+// grouped list a row height of no number; a fill that inits its own list again, round after
 // round, ends in a script error, not in a crash. A script's rows under one
 // content object keep the order the script gave them: moved, taken out and
 // put back, destroyed many in a frame, each row's sibling index is its place.
@@ -934,6 +934,64 @@ TEST_F(ListsOnClient, AFixedSizeListGivenACellSizeOfNoNumberLaysItsCellsAtFinite
     expectFinite("dragged and let go");
     EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIWarpContent] Probe_List") + r.said));
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
+}
+
+// The shipped grouped list given a row height of no number, endless or past
+// a float's reach by a script: its rows are laid out with the setting's
+// default, with one error line for that number, and a drag along it with a
+// group open ends in one rest with every shown row and the content at a
+// finite place. Its rows from the first of that height on and its content
+// stood at no number.
+TEST_F(ListsOnClient, AGroupedListGivenARowHeightOfNoNumberLaysItsRowsAtFinitePlaces) {
+  struct Row {
+    const char* setting;
+    const char* said;  // the error line's text after the list's name
+  } rows[] = {
+      {"list.cellHeight = 0/0", ": its cellHeight of nan, out of -1e+06 to 1e+06, is taken as 0"},
+      {"list.cellHeight = 1e38", ": its cellHeight of 1e+38, out of -1e+06 to 1e+06, is taken as 0"},
+      {"list.headerHeight = 1/0", ": its headerHeight of inf, out of -1e+06 to 1e+06, is taken as 0"},
+      {"list.headerHeight = 0/0", ": its headerHeight of nan, out of -1e+06 to 1e+06, is taken as 0"},
+  };
+  auto finite = [](const engine::Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.setting);
+    engine::LogCapture log;
+    ASSERT_TRUE(SpawnProbe("UI_GroupList", "Probe_List",
+                           std::string("stops = 0 list = probe:GetComponent('UIGroupWarpContent') ") +
+                               "list.onStopLua = function() stops = stops + 1 end " + r.setting +
+                               " list:Init({ 4, 6, 3 }) list:ClickHeader(0)"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    engine::RectTransform* content = scroll->content();
+    ASSERT_NE(content, nullptr);
+    auto expectFinite = [&](const char* when) {
+      SCOPED_TRACE(when);
+      int shown = 0;
+      for (int i = 0; i < content->childCount(); ++i) {
+        const Transform* row = content->GetChild(i);
+        if (!row->gameObject()->activeSelf()) continue;
+        ++shown;
+        EXPECT_TRUE(finite(row->localPosition())) << row->gameObject()->name();
+      }
+      EXPECT_GT(shown, 3) << "the headers and the open group's rows";
+      EXPECT_TRUE(std::isfinite(content->sizeDelta().y)) << content->sizeDelta().y;
+      EXPECT_TRUE(finite(content->localPosition()));
+    };
+    expectFinite("built");
+    Drag(go, {0, 150});
+    for (int f = 0; f < 300 && Number("stops") == 0; ++f) Step();
+    EXPECT_EQ(Number("stops"), 1) << "the rest is told";
+    expectFinite("dragged and let go");
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIGroupWarpContent] Probe_List") + r.said));
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
     Step();
   }
