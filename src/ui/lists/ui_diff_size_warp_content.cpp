@@ -8,13 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/resets.h"
-#include "lua/stack.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_fields.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
+#include "lua/stack.h"
+#include "ui/lists/list_settings.h"
 #include "ui/text/re_scroll_rect.h"
 
 namespace ui {
@@ -168,13 +169,7 @@ void UIDiffSizeWarpContent::CheckSize(ListItemData& record) {
   if (sizeSaid_ && sizeSaidBits_ == bits) return;
   sizeSaid_ = true;
   sizeSaidBits_ = bits;
-  // No number is "nan" whatever its sign bit.
-  auto text = [](float v) {
-    if (std::isnan(v)) return std::string("nan");
-    char out[32];
-    std::snprintf(out, sizeof out, "%g", static_cast<double>(v));
-    return std::string(out);
-  };
+  const auto text = ListNumberText;
   engine::Debug::LogError("[UIDiffSizeWarpContent] " + gameObject()->name() + ": the size (" + text(asked.x) + ", " +
                           text(asked.y) + ") of item " + std::to_string(record.index) + " is out of 0 to " +
                           text(kMostItemSize) + "; it is taken as (" + text(record.itemSize.x) + ", " +

@@ -7,11 +7,12 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/resets.h"
-#include "lua/stack.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/transform.h"
+#include "lua/stack.h"
+#include "ui/lists/list_settings.h"
 
 namespace ui {
 
@@ -19,16 +20,7 @@ using engine::Vector2;
 using engine::Vector3;
 
 float UIGroupWarpContent::Held(float asked, const char* what, engine::HeldSetting& held) const {
-  return held.Usable(asked, kMostRowHeight, 0.0f, [&] {
-    // No number is "nan" whatever its sign bit (0/0 sets it on most machines).
-    char asIs[32];
-    if (std::isnan(asked)) std::snprintf(asIs, sizeof asIs, "nan");
-    else std::snprintf(asIs, sizeof asIs, "%g", static_cast<double>(asked));
-    char text[160];
-    std::snprintf(text, sizeof text, ": its %s of %s, out of %g to %g, is taken as 0", what, asIs,
-                  static_cast<double>(-kMostRowHeight), static_cast<double>(kMostRowHeight));
-    return "[UIGroupWarpContent] " + gameObject()->name() + text;
-  });
+  return HeldListSetting(held, asked, kMostRowHeight, 0.0f, "UIGroupWarpContent", gameObject()->name(), what);
 }
 
 engine::GameObject* UIGroupWarpContent::ItemPrefab() const {

@@ -9,10 +9,11 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
-#include "lua/stack.h"
 #include "engine/core/time.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/transform.h"
+#include "lua/stack.h"
+#include "ui/lists/list_settings.h"
 
 namespace ui {
 
@@ -28,16 +29,7 @@ constexpr std::int32_t kNoSlot = INT_MIN;
 
 float UIRingWrapContent::Held(float asked, float most, float fallback, const char* what,
                               engine::HeldSetting& held) const {
-  return held.Usable(asked, most, fallback, [&] {
-    // No number is "nan" whatever its sign bit (0/0 sets it on most machines).
-    char asIs[32];
-    if (std::isnan(asked)) std::snprintf(asIs, sizeof asIs, "nan");
-    else std::snprintf(asIs, sizeof asIs, "%g", static_cast<double>(asked));
-    char text[160];
-    std::snprintf(text, sizeof text, ": its %s of %s, out of %g to %g, is taken as %g", what, asIs,
-                  static_cast<double>(-most), static_cast<double>(most), static_cast<double>(fallback));
-    return "[UIRingWrapContent] " + gameObject()->name() + text;
-  });
+  return HeldListSetting(held, asked, most, fallback, "UIRingWrapContent", gameObject()->name(), what);
 }
 
 bool UIRingWrapContent::GetItemPosition(std::int32_t slot, Vector3& position) const {

@@ -6,11 +6,12 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/resets.h"
-#include "lua/stack.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/transform.h"
+#include "lua/stack.h"
+#include "ui/lists/list_settings.h"
 
 namespace ui {
 
@@ -27,17 +28,7 @@ std::int32_t LineOf(float distance, float pitch) {
 }  // namespace
 
 float UIWarpContent::Held(float asked, float fallback, const char* what, engine::HeldSetting& held) const {
-  return held.Usable(asked, kMostCellSize, fallback, [&] {
-    // No number is "nan" whatever its sign bit (0/0 sets it on most machines).
-    char asIs[32];
-    if (std::isnan(asked)) std::snprintf(asIs, sizeof asIs, "nan");
-    else std::snprintf(asIs, sizeof asIs, "%g", static_cast<double>(asked));
-    char text[160];
-    std::snprintf(text, sizeof text, ": its %s of %s, out of %g to %g, is taken as %g", what, asIs,
-                  static_cast<double>(-kMostCellSize), static_cast<double>(kMostCellSize),
-                  static_cast<double>(fallback));
-    return "[UIWarpContent] " + gameObject()->name() + text;
-  });
+  return HeldListSetting(held, asked, kMostCellSize, fallback, "UIWarpContent", gameObject()->name(), what);
 }
 
 engine::GameObject* UIWarpContent::Prefab() const {
