@@ -63,6 +63,22 @@ class ListsOnClient : public ui_test::ClientFrame {
     GameObject* go = GameObject::Find("Probe_List");
     return go ? go->GetComponent<engine::ScrollRect>() : nullptr;
   }
+  // Every shown child of a list's content, and the content itself, at a
+  // finite place, and more than `least` of them shown.
+  static void ExpectShownAtFinitePlaces(const engine::RectTransform& content, int least, const char* when) {
+    SCOPED_TRACE(when);
+    auto finite = [](const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    int shown = 0;
+    for (int i = 0; i < content.childCount(); ++i) {
+      const Transform* child = content.GetChild(i);
+      if (!child->gameObject()->activeSelf()) continue;
+      ++shown;
+      EXPECT_TRUE(finite(child->localPosition())) << child->gameObject()->name();
+    }
+    EXPECT_GT(shown, least);
+    EXPECT_TRUE(std::isfinite(content.sizeDelta().y)) << content.sizeDelta().y;
+    EXPECT_TRUE(finite(content.localPosition()));
+  }
 };
 
 TEST_F(ListsOnClient, EachReleaseOfAShippedListEndsInOneRest) {
@@ -898,9 +914,6 @@ TEST_F(ListsOnClient, AFixedSizeListGivenACellSizeOfNoNumberLaysItsCellsAtFinite
       {"list.cellHeightSpace = -1/0", ": its cellHeightSpace of -inf, out of -1e+06 to 1e+06, is taken as 0"},
       {"list.cellWidthSpace = 0/0", ": its cellWidthSpace of nan, out of -1e+06 to 1e+06, is taken as 0"},
   };
-  auto finite = [](const engine::Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-  };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.setting);
     engine::LogCapture log;
@@ -914,19 +927,7 @@ TEST_F(ListsOnClient, AFixedSizeListGivenACellSizeOfNoNumberLaysItsCellsAtFinite
     ASSERT_NE(scroll, nullptr);
     engine::RectTransform* content = scroll->content();
     ASSERT_NE(content, nullptr);
-    auto expectFinite = [&](const char* when) {
-      SCOPED_TRACE(when);
-      int shown = 0;
-      for (int i = 0; i < content->childCount(); ++i) {
-        const Transform* cell = content->GetChild(i);
-        if (!cell->gameObject()->activeSelf()) continue;
-        ++shown;
-        EXPECT_TRUE(finite(cell->localPosition())) << cell->gameObject()->name();
-      }
-      EXPECT_GT(shown, 0);
-      EXPECT_TRUE(std::isfinite(content->sizeDelta().y)) << content->sizeDelta().y;
-      EXPECT_TRUE(finite(content->localPosition()));
-    };
+    auto expectFinite = [&](const char* when) { ExpectShownAtFinitePlaces(*content, 0, when); };
     expectFinite("built");
     Drag(go, {0, 200});
     for (int f = 0; f < 300 && Number("stops") == 0; ++f) Step();
@@ -955,9 +956,6 @@ TEST_F(ListsOnClient, AGroupedListGivenARowHeightOfNoNumberLaysItsRowsAtFinitePl
       {"list.headerHeight = 1/0", ": its headerHeight of inf, out of -1e+06 to 1e+06, is taken as 0"},
       {"list.headerHeight = 0/0", ": its headerHeight of nan, out of -1e+06 to 1e+06, is taken as 0"},
   };
-  auto finite = [](const engine::Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-  };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.setting);
     engine::LogCapture log;
@@ -972,19 +970,8 @@ TEST_F(ListsOnClient, AGroupedListGivenARowHeightOfNoNumberLaysItsRowsAtFinitePl
     ASSERT_NE(scroll, nullptr);
     engine::RectTransform* content = scroll->content();
     ASSERT_NE(content, nullptr);
-    auto expectFinite = [&](const char* when) {
-      SCOPED_TRACE(when);
-      int shown = 0;
-      for (int i = 0; i < content->childCount(); ++i) {
-        const Transform* row = content->GetChild(i);
-        if (!row->gameObject()->activeSelf()) continue;
-        ++shown;
-        EXPECT_TRUE(finite(row->localPosition())) << row->gameObject()->name();
-      }
-      EXPECT_GT(shown, 3) << "the headers and the open group's rows";
-      EXPECT_TRUE(std::isfinite(content->sizeDelta().y)) << content->sizeDelta().y;
-      EXPECT_TRUE(finite(content->localPosition()));
-    };
+    // The headers and the open group's rows.
+    auto expectFinite = [&](const char* when) { ExpectShownAtFinitePlaces(*content, 3, when); };
     expectFinite("built");
     Drag(go, {0, 150});
     for (int f = 0; f < 300 && Number("stops") == 0; ++f) Step();
