@@ -28,10 +28,12 @@ bool GameManager::IsPrivacyOk = false;
 
 namespace {
 // Local date and time in milliseconds.
-std::int64_t LocalNowMillis() {
-  const auto& c = engine::Clock::Get();
-  return c.WallMillis() + static_cast<std::int64_t>(c.UtcOffsetSeconds()) * 1000;
-}
+// The time away is measured on the monotonic clock: the device's clock may
+// be set, or its time zone change (a summer-time switch, a flight), while
+// the app is away, and the difference of two local readings would then take
+// a short trip for a long one (the player sent back through the update
+// check) or a long one for none.
+double NowSeconds() { return engine::Clock::Get().Monotonic(); }
 
 std::string Decimal(double v) {
   char buf[64];
@@ -93,7 +95,7 @@ void GameManager::ResetStaticsForTests() {
   IsPrivacyOk = false;
 }
 
-GameManager::GameManager() : pauseTime_(LocalNowMillis()) { modules_.reserve(8); }
+GameManager::GameManager() : pauseTime_(NowSeconds()) { modules_.reserve(8); }
 
 GameManager::~GameManager() = default;
 
@@ -303,11 +305,11 @@ void GameManager::OnApplicationPause(bool paused) {
   engine::Debug::Log(std::string("==========> OnApplicationPause ") + (paused ? "True" : "False"));
   isPaused = paused;
   if (paused) {
-    pauseTime_ = LocalNowMillis();
+    pauseTime_ = NowSeconds();
     return;
   }
   if (IEffectsLayer* effects = GetLayers().effects) effects->KeepResolution();
-  const double delta = static_cast<double>(LocalNowMillis() - pauseTime_) / 1000.0;
+  const double delta = NowSeconds() - pauseTime_;
   const std::string scene = engine::SceneManager::GetActiveScene().name();
   if (scene != "Scenes_Launcher" && delta >= 600.0) {
     if (ILoginLayer* login = GetLayers().login) login->JumpToCheckUpdate();

@@ -97,8 +97,8 @@ class GameManager : public Manager {
   // The step of one frame with chosen durations (the engine's Update passes
   // the frame's unscaled duration and time scale).
   void Tick(float unscaledDt, float engineTimeScale);
-  // Wall time (ms) of the last pause, or of construction.
-  std::int64_t pauseTimeMillis() const { return pauseTime_; }
+  // Monotonic clock reading (s) of the last pause, or of construction.
+  double pauseTime() const { return pauseTime_; }
 
   // Restores the class-wide values (tests).
   static void ResetStaticsForTests();
@@ -111,7 +111,7 @@ class GameManager : public Manager {
   void Each(F&& f);
 
   std::vector<std::pair<std::string, std::shared_ptr<GameModule>>> modules_;
-  std::int64_t pauseTime_ = 0;
+  double pauseTime_ = 0.0;
   std::uint64_t unscaledLogicFrame_ = 0;
   float unscaledTimeAcc_ = 0.0f;
   std::uint64_t scaledLogicFrame_ = 0;

@@ -256,6 +256,45 @@ TEST_F(Life, ReturnFromTheBackground) {
   }
 }
 
+// The device's clock may be set, or its time zone change (a summer-time
+// switch, a flight), while the app is away: the time away is what really
+// passed, not the difference of the two local readings.
+TEST_F(Life, TheTimeAwayIsWhatPassedWhateverTheDeviceClockDid) {
+  engine::ManualClock clock;
+  engine::ScopedClock scoped(clock);
+  int& jumps = layers.jumps;
+  engine::SceneManager::RegisterScene("Scenes_Town", [] {});
+  engine::SceneManager::LoadScene("Scenes_Town");
+  Frames(1);
+  host = engine::GameObject::Create("GameManager");
+  GameManager* gm = Make();
+  struct Case {
+    const char* what;
+    double away;
+    std::int64_t wallShift;  // ms the device clock is set on (or back) while away
+    int offsetShift;         // s the local time zone moves while away
+    int jumps;
+  } cases[] = {
+      {"summer time begins", 120.0, 0, 3600, 0},
+      {"the clock is set a day on", 90.0, 86400000, 0, 0},
+      {"the clock is set an hour back", 700.0, -3600000, 0, 1},
+      {"the zone moves back", 650.0, 0, -7200, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    jumps = 0;
+    engine::LogCapture log;
+    gm->OnApplicationPause(true);
+    clock.Advance(c.away);
+    clock.SetWallMillis(clock.WallMillis() + c.wallShift);
+    clock.SetUtcOffset(clock.UtcOffsetSeconds() + c.offsetShift);
+    gm->OnApplicationPause(false);
+    EXPECT_EQ(jumps, c.jumps);
+    EXPECT_TRUE(log.Contains("==========> delta " + std::to_string(static_cast<int>(c.away)) +
+                             ", scene.name Scenes_Town"));
+  }
+}
+
 TEST_F(Life, AResumeWithoutPauseMeasuresFromConstruction) {
   engine::ManualClock clock;
   engine::ScopedClock scoped(clock);
