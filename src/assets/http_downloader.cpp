@@ -18,6 +18,7 @@
 #include "assets/file_util.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "engine/resources/fd_io.h"
 #include "util/http.h"
 #include "util/md5.h"
@@ -29,6 +30,11 @@ namespace fs = std::filesystem;
 namespace {
 
 double Now() { return engine::Clock::Get().Monotonic(); }
+// The clock of the stall limit stands still while the app is away: on a
+// phone the transfer's thread is held with the rest of the app, and what
+// came meanwhile is read only once the app is back, so the time away is no
+// stall of the server's.
+double StallNow() { return Now() - engine::Time::backgroundSecondsAsDouble(); }
 
 std::string OverLimitError(std::uint64_t maxBytes) {
   return "HttpDownloader body larger than " + std::to_string(maxBytes) + " bytes";
@@ -394,7 +400,7 @@ void DownloadRoutine::StartAttempt() {
   t.run = std::make_unique<util::MultiTransfer>(std::move(easy));
   if (!t.path.empty()) t.thread = std::thread([&t] { t.Run(); });
   owner_.progress_ = 0;
-  owner_.lastRise_ = Now();
+  owner_.lastRise_ = StallNow();
   owner_.isTimeout_ = false;
 }
 
@@ -415,7 +421,7 @@ bool DownloadRoutine::PollTransfer(int ioWaitMs) {
   const curl_off_t total = t.total.load(std::memory_order_relaxed);
   if (received > t.lastReceived) {
     t.lastReceived = received;
-    owner_.lastRise_ = Now();
+    owner_.lastRise_ = StallNow();
   }
   float r = 0;
   if (total > 0) r = static_cast<float>(static_cast<double>(received) / static_cast<double>(total));
@@ -423,7 +429,7 @@ bool DownloadRoutine::PollTransfer(int ioWaitMs) {
   if (r > 1) r = 1;
   if (r > owner_.progress_) owner_.progress_ = r;
   if (done) return true;
-  if (Now() - owner_.lastRise_ > HttpDownloader::kStallSeconds) {
+  if (StallNow() - owner_.lastRise_ > HttpDownloader::kStallSeconds) {
     owner_.isTimeout_ = true;
     return true;
   }

@@ -40,7 +40,8 @@ class HttpDownloader {
  public:
   // Attempts per mirror and the wait in seconds before each.
   static constexpr std::array<std::uint64_t, 5> kRetryWaits{0, 1, 2, 4, 8};
-  // Seconds without progress after which an attempt is given up.
+  // Seconds without progress after which an attempt is given up (the time
+  // the app spends in the background does not count).
   static constexpr double kStallSeconds = 10.0;
   // The body limit of a download whose caller expects no particular size.
   static constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{256} << 20;
@@ -95,7 +96,7 @@ class HttpDownloader {
   std::deque<std::string> urlQueue_;
   double waitStart_ = 0;
   int attemptIndex_ = 0;
-  double lastRise_ = 0;  // monotonic time of the last rise of received bytes
+  double lastRise_ = 0;  // monotonic time (less the time away) of the last rise of received bytes
   bool isTimeout_ = false;
   bool unreachable_ = false;
   bool noSpace_ = false;

@@ -12,12 +12,17 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/core/resets.h"
+#include "engine/core/routine.h"
+#include "engine/objects/gameobject.h"
 #include "support/local_http_server.h"
 #include "util/md5.h"
 
@@ -280,6 +285,53 @@ TEST_F(HttpDownloaderTest, StalledTransferTimesOutAfterTenSecondsWithoutProgress
   EXPECT_TRUE(log_.Contains(engine::LogType::Warning, ",error:HttpDownloader timeout,retry:1"));
   EXPECT_TRUE(r->waiting());
   EXPECT_EQ(d.error(), "HttpDownloader timeout");
+}
+
+namespace {
+// Steps a download once a frame, as the resource update does.
+engine::Routine FetchEachFrame(HttpDownloader& d, std::string path, bool& ended) {
+  std::unique_ptr<DownloadRoutine> fetch = d.Download(std::move(path));
+  while (fetch->MoveNext()) co_await engine::NextFrame{};
+  ended = true;
+}
+struct FetchHost : engine::Behaviour {};
+}  // namespace
+
+// The app sent to the background in the middle of a transfer: on a phone the
+// transfer's thread is held with the rest of the app, and what the server
+// sent meanwhile is read only after the first frames back. The minute away
+// is no stall: the attempt goes on and the file arrives whole, first time.
+TEST_F(HttpDownloaderTest, AMinuteInTheBackgroundIsNoStall) {
+  engine::ResetWorld();
+  auto* host = engine::GameObject::Create("fetch")->AddComponent<FetchHost>();
+  HttpDownloader d({server_.base()});
+  bool ended = false;
+  // The routine goes with the world before the downloader it steps.
+  struct WorldReset {
+    ~WorldReset() { engine::ResetWorld(); }
+  } worldReset;
+  server_.Open(1);
+  host->StartRoutine(FetchEachFrame(d, "gated.bin", ended));
+  auto frames = [this](const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+      engine::Engine::Get().Step(0.02f);
+      clock_.Advance(0.001);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(frames([&d] { return d.progress() > 0.0f; }));
+  engine::Engine::Get().SendApplicationPause(true);
+  clock_.Advance(60.0);
+  engine::Engine::Get().SendApplicationPause(false);
+  engine::Engine::Get().Step(60.0f);
+  for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(0.02f);
+  EXPECT_FALSE(log_.Contains("HttpDownloader timeout"));
+  server_.Open(TestServer::kPieces);
+  EXPECT_TRUE(frames([&ended] { return ended; }));
+  EXPECT_EQ(d.error(), "");
+  EXPECT_EQ(d.bytes().size(), TestServer::kPieces * TestServer::kPiece);
+  EXPECT_EQ(log_.Count(engine::LogType::Warning), 0u);
 }
 
 TEST_F(HttpDownloaderTest, FailedMirrorMovesToTheTailAndTheNextOneAnswers) {

@@ -143,7 +143,7 @@ void Engine::Impl::ResetAll() {
   depth = 0;
   dt = udt = time = utime = 0.0;
   appPaused = false;
-  pausedAt = awayPending = foregroundDt = foregroundTime = 0.0;
+  pausedAt = awayPending = foregroundDt = foregroundTime = awayTotal = 0.0;
   fixedDt = 0.02;
   fixedBase = 0.0;
   fixedSteps = 0;
@@ -363,7 +363,9 @@ void Engine::SendApplicationPause(bool paused) {
     I.pausedAt = now;
   } else if (!paused && I.appPaused) {
     I.appPaused = false;
-    I.awayPending += std::max(0.0, now - I.pausedAt);
+    const double away = std::max(0.0, now - I.pausedAt);
+    I.awayPending += away;
+    I.awayTotal += away;
   }
   for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
     Behaviour* b = I.behaviours[i];

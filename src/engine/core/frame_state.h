@@ -51,6 +51,7 @@ struct FrameState {
   bool appPaused = false;
   double pausedAt = 0.0, awayPending = 0.0, foregroundDt = 0.0;
   double foregroundTime = 0.0;  // the sum of the frames' foreground times
+  double awayTotal = 0.0;       // the seconds of every stretch away that has ended
   // The fixed-step clock: fixedTime = fixedBase + fixedSteps * fixedDt, the
   // scaled time of the latest fixed step (counted, so that it lands on whole
   // multiples of the step without summing rounding errors).

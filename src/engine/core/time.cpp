@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine_impl.h"
 #include "engine/core/resets.h"
@@ -21,6 +22,13 @@ float Time::deltaTime() {
 float Time::unscaledDeltaTime() { return static_cast<float>(Engine::Get().impl().udt); }
 float Time::foregroundDeltaTime() { return static_cast<float>(Engine::Get().impl().foregroundDt); }
 double Time::foregroundTimeAsDouble() { return Engine::Get().impl().foregroundTime; }
+double Time::backgroundSecondsAsDouble() {
+  const auto& I = Engine::Get().impl();
+  if (!I.appPaused) return I.awayTotal;
+  // The pause's reading is on the engine's real time (from its start).
+  const double now = Clock::Get().Monotonic() - I.realStart;
+  return I.awayTotal + std::max(0.0, now - I.pausedAt);
+}
 float Time::time() { return static_cast<float>(Engine::Get().impl().time); }
 double Time::timeAsDouble() { return Engine::Get().impl().time; }
 float Time::unscaledTime() { return static_cast<float>(Engine::Get().impl().utime); }

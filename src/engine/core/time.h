@@ -17,6 +17,10 @@ class Time {
   // Unscaled time at the start of this frame less all the time the app spent
   // in the background (the sum of the frames' foreground times).
   static double foregroundTimeAsDouble();
+  // Seconds of the engine clock that the app has spent in the background so
+  // far, the stretch under way included (it grows while the app is away):
+  // a clock reading less this stands still while the app is away.
+  static double backgroundSecondsAsDouble();
   // Scaled game time at the start of this frame.
   static float time();
   static double timeAsDouble();

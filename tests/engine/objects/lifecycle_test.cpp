@@ -369,6 +369,35 @@ TEST_F(LifecycleTest, PauseAndQuitReachActiveEnabledBehavioursOnly) {
   EXPECT_EQ(Take(), (Lines{"a.Pause", "a.Resume", "a.Quit"}));
 }
 
+// The seconds away so far: they grow while the app is away (a second
+// pause does not start them again), stay when it is back (a resume without
+// a pause adds none), and a reset starts them afresh.
+TEST_F(LifecycleTest, TheTimeAwayGrowsWhileAwayAndStaysOnceBack) {
+  ManualClock clock(5.0);
+  ScopedClock scoped(clock);
+  Engine::Get().Step(0.02f);
+  EXPECT_EQ(Time::backgroundSecondsAsDouble(), 0.0);
+  struct Move {
+    const char* what;
+    int pause;  // 1 pause, 0 resume, -1 none
+    double advance;
+    double away;
+  } moves[] = {
+      {"paused", 1, 30.0, 30.0},      {"paused again", 1, 10.0, 40.0}, {"back", 0, 5.0, 40.0},
+      {"back again", 0, 5.0, 40.0},   {"a frame", -1, 1.0, 40.0},       {"away once more", 1, 2.5, 42.5},
+      {"back once more", 0, 0.0, 42.5},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.what);
+    if (m.pause >= 0) Engine::Get().SendApplicationPause(m.pause == 1);
+    else Engine::Get().Step(0.02f);
+    clock.Advance(m.advance);
+    EXPECT_DOUBLE_EQ(Time::backgroundSecondsAsDouble(), m.away);
+  }
+  ResetWorld();
+  EXPECT_EQ(Time::backgroundSecondsAsDouble(), 0.0);
+}
+
 TEST_F(LifecycleTest, FrameHooksRunInTheirPhases) {
   auto* a = GameObject::Create("A")->AddComponent<Recorder>("a");
   (void)a;
