@@ -1,6 +1,7 @@
 #include "net/tcp_client_heartbeat.h"
 
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "net/net.h"
 #include "net/packet_log_clock.h"
 #include "role.pb.h"
@@ -13,6 +14,11 @@ const Packet::ClientPing& PingMsg() {
   static const Packet::ClientPing ping;
   return ping;
 }
+// Milliseconds the app has spent in the background so far.
+std::uint64_t AwayMillis() {
+  const double s = engine::Time::backgroundSecondsAsDouble();
+  return s <= 0 ? 0 : static_cast<std::uint64_t>(s * 1000.0);
+}
 }  // namespace
 
 void TcpClientHeartBeat::OnRecvPacket() {
@@ -22,7 +28,10 @@ void TcpClientHeartBeat::OnRecvPacket() {
 
 void TcpClientHeartBeat::OnSendPacket() { lastSendTime_ = PacketLogClock::GetMonotonicTick(); }
 
-void TcpClientHeartBeat::SendPing() { net_.Send(1, PingMsg(), false); }
+void TcpClientHeartBeat::SendPing() {
+  pingAway_ = AwayMillis();
+  net_.Send(1, PingMsg(), false);
+}
 
 engine::Routine TcpClientHeartBeat::Start() {
   // The routine holds the heartbeat until it ends.
@@ -46,7 +55,12 @@ engine::Routine TcpClientHeartBeat::Run(std::shared_ptr<TcpClientHeartBeat> self
         pingTime_ = now;
       }
     } else if (state_ == HeartBeatState::PING_REPLY_WAIT) {
-      if (now > pingTime_ + PING_REPLY_TIMEOUT) {
+      // The answer's time is of the foreground: on a phone the session's
+      // reader is held while the app is away, and an answer that came
+      // meanwhile is read only after the first frames back.
+      const std::uint64_t awayNow = AwayMillis();
+      const std::uint64_t away = awayNow > pingAway_ ? awayNow - pingAway_ : 0;
+      if (now > pingTime_ + away + PING_REPLY_TIMEOUT) {
         net_.Disconnect();
         break;
       }

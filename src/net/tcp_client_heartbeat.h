@@ -2,7 +2,8 @@
 // Finds out that the server has gone silent: after 10 s without a packet in
 // either direction it sends a ping, and when no packet at all arrives within
 // 5 s after that it has the session front disconnect. Time is the monotonic
-// millisecond tick.
+// millisecond tick; the 5 s of an answer leave out the time the app spends
+// in the background.
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,8 @@ class TcpClientHeartBeat : public std::enable_shared_from_this<TcpClientHeartBea
   std::uint64_t lastSendTime_ = 0;
   std::uint64_t lastRecvTime_ = 0;
   std::uint64_t pingTime_ = 0;
+  // The app's milliseconds in the background when the last ping went out.
+  std::uint64_t pingAway_ = 0;
   bool closed_ = false;
   HeartBeatState state_ = HeartBeatState::NONE;
 };

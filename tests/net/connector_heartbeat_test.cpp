@@ -194,6 +194,31 @@ TEST_F(HeartBeatTest, ASilentServerIsPingedAfterTenSecondsAndDroppedFiveLater) {
   EXPECT_EQ(session.DisconnectHandlerCount(), 1u);  // only the test's own
 }
 
+// A ping out when the app went to the background: on a phone the session's
+// reader is held with the rest of the app, and an answer that came meanwhile
+// is read only after the first frames back. The ping's five seconds are of
+// the foreground: a minute away does not end the session at once, and a
+// server that stays silent is dropped five seconds after the return.
+TEST_F(HeartBeatTest, APingOutWhenTheAppWentAwayHasItsFiveSecondsOnceBack) {
+  server.SetSilent(true);
+  session.StartHeartBeat();
+  Update();
+  while (NowMs() < 11000 &&
+         session.heartBeat()->state() != net::TcpClientHeartBeat::HeartBeatState::PING_REPLY_WAIT)
+    Frame();
+  ASSERT_EQ(NowMs(), 10125);
+  engine::Engine::Get().SendApplicationPause(true);
+  clock.Advance(60.0);
+  engine::Engine::Get().SendApplicationPause(false);
+  Update();
+  while (NowMs() < 80000 && disconnects == 0) {
+    Frame();
+    if (NowMs() <= 75125) EXPECT_EQ(disconnects, 0) << NowMs();
+  }
+  EXPECT_EQ(disconnects, 1);
+  EXPECT_EQ(NowMs(), 75375);  // five seconds after the return, as without the trip
+}
+
 TEST_F(HeartBeatTest, SteadyTrafficNeverPings) {
   session.StartHeartBeat();
   Update();
