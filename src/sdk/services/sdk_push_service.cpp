@@ -1,11 +1,16 @@
 #include "sdk/services/sdk_push_service.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "assets/resource_manager.h"
 #include "config/json_manager.h"
@@ -15,6 +20,7 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "engine/resources/fd_io.h"
 #include "lua/state.h"
 #include "script/lua_manager.h"
 #include "util/strings.h"
@@ -149,8 +155,21 @@ void SDKPushService::WritePushLog(const std::string& text) {
     }
     return;
   }
-  std::ofstream out(PushLogPath(), std::ios::binary | std::ios::app);
-  out << line;
+  // The line goes in one append; when the disk takes only part of it, the
+  // file is cut back to where the line began, so that the next entry does
+  // not run on from a cut line.
+  const std::string path = PushLogPath();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  struct stat st {};
+  const bool sized = fd >= 0 && ::fstat(fd, &st) == 0;
+  const bool ok = sized && engine::WriteAllFd(fd, line.data(), line.size());
+  const int error = errno;
+  if (sized && !ok) (void)::ftruncate(fd, st.st_size);
+  if (fd >= 0) ::close(fd);
+  if (ok || logWriteWarned_) return;
+  logWriteWarned_ = true;
+  engine::Debug::LogWarning("[Push] cannot write the push log " + path + " (" + std::strerror(error) +
+                            "): the entries it cannot take are left out");
 }
 
 void SDKPushService::DeletePushLog() {

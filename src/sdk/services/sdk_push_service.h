@@ -59,6 +59,7 @@ class SDKPushService : public core::Manager, public engine::MessageReceiver {
   // The push log stays small: each text of an entry is written up to
   // kPushLogTextMaxBytes (cut at a character's start, "..." after it), and an
   // entry that would take the file past kPushLogMaxBytes is not written (one
+  // warning per run). An entry the disk cannot take whole is left out (one
   // warning per run). The notification itself keeps its whole text.
   static constexpr std::size_t kPushLogTextMaxBytes = 256;
   static constexpr std::uintmax_t kPushLogMaxBytes = 256 * 1024;
@@ -78,6 +79,7 @@ class SDKPushService : public core::Manager, public engine::MessageReceiver {
 
   bool logDisabled_ = false;
   bool logFullWarned_ = false;
+  bool logWriteWarned_ = false;  // an entry the disk could not take was said once
   bool pushDisabled_ = false;
   bool initialized_ = false;
   std::string packageName_;

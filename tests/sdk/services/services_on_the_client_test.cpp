@@ -141,6 +141,39 @@ TEST_F(ServicesOnTheClient, ThePushLogStaysSmallWhateverTheScriptsSchedule) {
             1u);
 }
 
+// A disk that fills while an entry is written takes part of its line: the
+// push log keeps whole lines only (the next entry does not run on from a cut
+// one), and the log says once that entries were lost.
+TEST_F(ServicesOnTheClient, APushLogEntryTheDiskCannotTakeLeavesNoCutLine) {
+  ASSERT_NE(Push(), nullptr);
+  EXPECT_TRUE(Frames([] { return !NativeSdkStandIn::PushCalls().empty(); }, 60));
+  NativeSdkStandIn::ClearCalls();
+  engine::LogCapture log;
+  DoString("ClientFramework.LuaHelper.GetPushManager():CancelNotify(1)");
+  const std::string first = Read(SDKPushService::PushLogPath());
+  ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
+  {
+    const test_support::FileSizeLimit disk(first.size() + 12);
+    DoString(
+        "local p = ClientFramework.LuaHelper.GetPushManager()\n"
+        "p:ShowNotifyDelay(2, 60, 0, 24, 'Stamina', 'Full again')\n"
+        "p:CancelNotify(3)\n");
+  }
+  EXPECT_EQ(NativeSdkStandIn::PushCalls().size(), 3u);  // the notifications go out all the same
+  EXPECT_EQ(Read(SDKPushService::PushLogPath()), first);
+  DoString("ClientFramework.LuaHelper.GetPushManager():CancelNotify(4)");
+  const std::string text = Read(SDKPushService::PushLogPath());
+  ASSERT_EQ(text.compare(0, first.size(), first), 0) << text;
+  const std::string rest = text.substr(first.size());
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << text;
+  EXPECT_NE(rest.find(" : ,--Remove one:uid:4\n"), std::string::npos) << text;
+  EXPECT_EQ(rest.find("uid:2"), std::string::npos) << text;
+  EXPECT_EQ(log.CountIf([](const engine::LogCapture::Line& l) {
+              return l.type == engine::LogType::Warning && l.text.find("[Push] cannot write the push log") == 0;
+            }),
+            1u);
+}
+
 TEST_F(ServicesOnTheClient, WithoutABridgeClassNothingGoesOutAndNothingIsLogged) {
   SDKPushService* p = Push();
   ASSERT_NE(p, nullptr);
