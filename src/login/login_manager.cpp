@@ -279,6 +279,14 @@ void LoginManager::GameVerifyReq(bool isFirst) {
 // ---- sessions ------------------------------------------------------------
 
 void LoginManager::Login() {
+  // On the way back to the launcher the login screen has gone and the
+  // scripts' state is being torn down: a session made now would verify the
+  // account and enter the game behind the launcher and the login screen it
+  // opens, with nobody to hear of it.
+  if (returningToLauncher_) {
+    Debug::LogWarning("[Login] the client is on its way back to the launcher; the login is ignored");
+    return;
+  }
   if (loginRoutine_.running()) {
     Debug::LogWarning("[Login] a login is already running; the new request is ignored");
     return;
@@ -305,6 +313,12 @@ void LoginManager::Login() {
 }
 
 void LoginManager::Relogin() {
+  // The session left on the way back to the launcher is closed for good: a
+  // re-login would verify its token again and bring it back there.
+  if (returningToLauncher_) {
+    Debug::LogWarning("[Login] the client is on its way back to the launcher; the re-login is ignored");
+    return;
+  }
   if (reverifyRoutine_.running()) {
     Debug::LogWarning("[Login] a re-verification is already running; the new request is ignored");
     return;

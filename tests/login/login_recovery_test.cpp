@@ -1237,6 +1237,61 @@ TEST_F(LoginFlow, AReturnToTheLauncherEndsTheLoginUnderWay) {
   }
 }
 
+// A login or a re-login asked for while the client is on its way back to
+// the launcher (a script that logs in again at once after going back, in the
+// same frame or the next) is no session of the launcher's: the login screen
+// has closed, the game manager's reset ends the scripts that would hear of
+// it, and the launcher opens a login screen of its own. It is refused, and
+// nothing of it (a connection, an account or a token verified, a waiting
+// overlay, a game entry) reaches the launcher or the login screen after it.
+TEST_F(LoginFlow, ALoginAskedForOnTheWayBackToTheLauncherIsRefused) {
+  const struct {
+    const char* call;
+    int framesAfter;  // frames between the return and the request
+    bool (login::LoginManager::*running)() const;
+    const char* warning;
+  } rows[] = {
+      {"Login", 0, &login::LoginManager::LoginRunning,
+       "[Login] the client is on its way back to the launcher; the login is ignored"},
+      {"Login", 1, &login::LoginManager::LoginRunning,
+       "[Login] the client is on its way back to the launcher; the login is ignored"},
+      {"Relogin", 0, &login::LoginManager::ReloginRunning,
+       "[Login] the client is on its way back to the launcher; the re-login is ignored"},
+      {"Relogin", 1, &login::LoginManager::ReloginRunning,
+       "[Login] the client is on its way back to the launcher; the re-login is ignored"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.call) + (row.framesAfter == 0 ? " in the same frame" : " in the next frame"));
+    ASSERT_TRUE(Pump([this] { return lm->loginScreenOpened() && !lm->IsReturning(); }));
+    LoginToRoleList();
+    const std::size_t logins = Got(3).size();
+    const std::size_t tokens = Got(5).size();
+    const int accepted = server.AcceptedConnections();
+    script::LuaManager::Find()->DoString("LoginManager.Instance:JumpToCheckUpdate()");
+    for (int i = 0; i < row.framesAfter; ++i) Frame();
+    ASSERT_TRUE(lm->IsReturning());
+    log.Clear();
+    script::LuaManager::Find()->DoString(std::string("LoginManager.Instance:") + row.call + "()");
+    EXPECT_FALSE((lm->*row.running)());
+    EXPECT_TRUE(HasLine(row.warning));
+    ASSERT_TRUE(Pump([this] { return lm->loginScreenOpened() && !lm->IsReturning(); }));
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_FALSE(lm->LoginRunning());
+    EXPECT_FALSE(lm->ReloginRunning());
+    EXPECT_FALSE(HasLine("登录开始"));
+    EXPECT_FALSE(HasLine("重登开始"));
+    EXPECT_EQ(Got(3).size(), logins);
+    EXPECT_EQ(Got(5).size(), tokens);
+    EXPECT_EQ(server.AcceptedConnections(), accepted);
+    EXPECT_FALSE(net::Net::Instance().Connected());
+    EXPECT_EQ(WaitCount(), 0);
+    EXPECT_EQ(lm->gameEnter(), nullptr);
+    EXPECT_EQ(lm->autoReloginWait(), nullptr);
+    EXPECT_EQ(BoxText(), "<no box>");
+    if (HasFailure()) return;
+  }
+}
+
 // A session closed while its connection is being made (a script destroyed
 // the "Net" object) is not connected when the connection routine ends, also
 // when the attempt under way goes through afterwards: the login says the
