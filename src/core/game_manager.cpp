@@ -359,6 +359,10 @@ engine::Routine GameManager::Reset() {
   // Phase 4: class-wide state; the next Init starts a new script state.
   util::BadWordFilterManager::Instance().Release();
   initialize = false;
+  // The game's time scale goes with the game whose scripts set it: a pause
+  // (0) kept would stop every scaled wait of the launcher and the login
+  // screen, a faster game would hurry them.
+  SetTimeScale(1.0f);
   if (l.config) l.config->ResetLauncherTexts();
   if (l.scenes) l.scenes->SetFirstEnterHome(true);
 }

@@ -7,6 +7,7 @@
 
 #include "config/typed_prefs.h"
 #include "engine/core/server_wait.h"
+#include "engine/core/time.h"
 #include "engine/resources/prefs.h"
 #include "login.pb.h"
 #include "login/login_queue_controller.h"
@@ -16,6 +17,7 @@
 #include "login/process_game_reverify.h"
 #include "login/process_game_verify.h"
 #include "login/process_login_verify.h"
+#include "login/screens/ui_login_panel_update.h"
 #include "login_fixture.h"
 #include "packet_id.pb.h"
 #include "role.pb.h"
@@ -1288,6 +1290,37 @@ TEST_F(LoginFlow, ALoginAskedForOnTheWayBackToTheLauncherIsRefused) {
     EXPECT_EQ(lm->gameEnter(), nullptr);
     EXPECT_EQ(lm->autoReloginWait(), nullptr);
     EXPECT_EQ(BoxText(), "<no box>");
+    if (HasFailure()) return;
+  }
+}
+
+// The game's time scale is the game's: a pause the scripts made (a scale of
+// 0 under a pause menu, when the server's logout notice comes) or a faster
+// game goes with the game at the return to the launcher. Kept, the launcher
+// and the login screen ran at it, and at 0 the screen's login, which waits
+// half a second of game time after the button, never came.
+TEST_F(LoginFlow, TheGamesTimeScaleGoesWithTheGameAtTheReturnToTheLauncher) {
+  for (const float scale : {0.0f, 2.5f}) {
+    SCOPED_TRACE(scale);
+    ASSERT_TRUE(Pump([this] { return lm->loginScreenOpened() && !lm->IsReturning(); }));
+    LoginToRoleList();
+    script::LuaManager::Find()->DoString("ClientFramework.LuaHelper.GetGameManager():SetTimeScale(" +
+                                         std::to_string(scale) + ")");
+    ASSERT_EQ(engine::Time::timeScale(), scale);
+    script::LuaManager::Find()->DoString("LoginManager.Instance:JumpToCheckUpdate()");
+    ASSERT_TRUE(Pump([this] { return lm->loginScreenOpened() && !lm->IsReturning() && core::GameManager::initialize; }));
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+    EXPECT_EQ(core::GameManager::timeScale, 1.0f);
+    // The player logs in from the screen: the login starts half a second later.
+    login::UI_Login_Panel_Update* screen = login::UI_Login_Panel_Update::Current();
+    ASSERT_NE(screen, nullptr);
+    screen->InputField_Account.get(screen)->set_text("alice");
+    screen->InputField_Password.get(screen)->set_text(kPassword);
+    log.Clear();
+    screen->OnLoginButtonClick();
+    for (int i = 0; i < 40 && !HasLine("登录开始"); ++i) Frame();
+    EXPECT_TRUE(HasLine("登录开始"));
+    ASSERT_TRUE(PumpLoginEnd());
     if (HasFailure()) return;
   }
 }
