@@ -352,8 +352,9 @@ engine::Routine GameManager::Reset() {
   if (l.assets) l.assets->ResetResourceTables();
   co_await engine::NextFrame{};
   if (!self) co_return;
-  // Phase 3: the script state.
+  // Phase 3: the script state, and what its scene scheduler still holds.
   if (ILuaManager* lua = CachedLuaManager()) lua->Close();
+  if (l.scenes) l.scenes->ReleaseScriptScenes();
   co_await engine::NextFrame{};
   if (!self) co_return;
   // Phase 4: class-wide state; the next Init starts a new script state.

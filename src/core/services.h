@@ -170,6 +170,9 @@ class IScenesLayer {
   virtual ~IScenesLayer() = default;
   // Marks whether the next arrival at the home scene is the first one.
   virtual void SetFirstEnterHome(bool first) = 0;
+  // The scripts' state has closed: what their scene scheduler still holds,
+  // and a switch of theirs under way, goes with it.
+  virtual void ReleaseScriptScenes() = 0;
 };
 
 // The camera layer.

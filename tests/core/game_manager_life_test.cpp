@@ -110,6 +110,7 @@ struct UpperLayers : IAssetLayer, IUiLayer, IConfigLayer, IScriptLayer, IScenesL
     firstEnterHome = v;
     Note("home.first");
   }
+  void ReleaseScriptScenes() override { Note("scenes.ReleaseScriptScenes"); }
   std::shared_ptr<GameModule> CreateCameraModule() override { return rig; }
 
   bool IsInGame() override { return false; }
@@ -332,6 +333,7 @@ TEST_F(Life, TheResetRoutineRunsFourPhasesAcrossFrames) {
   const std::vector<std::string> order = {"camera.ResetModule", "switchScreen.ReleaseAll", "Game.Clear",
                                           "language.Clear",     "fade.Close",              "panel.Clear",
                                           "bundles.Reset",      "resources.Reset",         "Close",
+                                          "scenes.ReleaseScriptScenes",
                                           "badWord.Release",    "stringConst.Reset",       "home.first"};
   EXPECT_EQ(Names(calls), order);
   auto frameOf = [&](const std::string& n) {
@@ -343,6 +345,7 @@ TEST_F(Life, TheResetRoutineRunsFourPhasesAcrossFrames) {
   EXPECT_GT(p1, f0 + 3);
   EXPECT_EQ(frameOf("bundles.Reset"), p1 + 1);
   EXPECT_EQ(frameOf("Close"), p1 + 2);
+  EXPECT_EQ(frameOf("scenes.ReleaseScriptScenes"), p1 + 2);
   EXPECT_EQ(frameOf("badWord.Release"), p1 + 3);
   EXPECT_FALSE(GameManager::initialize);
   EXPECT_TRUE(firstEnterHome);

@@ -19,6 +19,7 @@
 #include "login/process_login_verify.h"
 #include "login/screens/ui_login_panel_update.h"
 #include "login_fixture.h"
+#include "scenes/scene_scheduler_native.h"
 #include "packet_id.pb.h"
 #include "role.pb.h"
 #include "script/lua_manager.h"
@@ -1321,6 +1322,36 @@ TEST_F(LoginFlow, TheGamesTimeScaleGoesWithTheGameAtTheReturnToTheLauncher) {
     for (int i = 0; i < 40 && !HasLine("登录开始"); ++i) Frame();
     EXPECT_TRUE(HasLine("登录开始"));
     ASSERT_TRUE(PumpLoginEnd());
+    if (HasFailure()) return;
+  }
+}
+
+// A scene switch the scripts begin while the game is torn down on the way
+// to the launcher (a wait of theirs that ends in the frames between their
+// "Game.Clear" and the close of their state: the tour's next scene, say)
+// goes with their state. Left running, it waited on their readiness check,
+// which no closed state answers, kept the scheduler busy over the next login
+// screen, so that the next game's first switch was refused, and then loaded
+// its scene behind that screen.
+TEST_F(LoginFlow, ASceneSwitchBegunOnTheWayBackToTheLauncherGoesWithTheScripts) {
+  for (const int frames : {0, 1, 2}) {
+    SCOPED_TRACE("begun " + std::to_string(frames) + " frames after the return");
+    ASSERT_TRUE(Pump([this] { return lm->loginScreenOpened() && !lm->IsReturning(); }));
+    LoginToRoleList();
+    log.Clear();
+    script::LuaManager::Find()->DoString(
+        "LoginManager.Instance:JumpToCheckUpdate()\n"
+        "coroutine.start(function()\n"
+        "  coroutine.step(" + std::to_string(frames) + ")\n"
+        "  Debug.Log('[Test] going to the town')\n"
+        "  SceneFlow.Goto(SceneFlow.TOWN)\n"
+        "end)");
+    ASSERT_TRUE(Pump([this] { return lm->loginScreenOpened() && !lm->IsReturning() && core::GameManager::initialize; }));
+    EXPECT_TRUE(HasLine("[Test] going to the town"));
+    for (int i = 0; i < 300; ++i) Frame();
+    EXPECT_FALSE(scenes::SceneSchedulerNative::IsBusy());
+    EXPECT_FALSE(engine::SceneManager::GetSceneByName("Scenes_Town").isLoaded());
+    EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Login");
     if (HasFailure()) return;
   }
 }
