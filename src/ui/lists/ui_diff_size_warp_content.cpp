@@ -41,23 +41,31 @@ engine::GameObject* UIDiffSizeWarpContent::Prefab() const {
 
 // ---- geometry ------------------------------------------------------------------------
 
+float UIDiffSizeWarpContent::HeldGap(bool vertical) const {
+  return HeldListSetting(gapHeld_[vertical ? 1 : 0], vertical ? spacing.y : spacing.x, kMostItemSize, 0.0f,
+                         "UIDiffSizeWarpContent", gameObject()->name(), vertical ? "spacing.y" : "spacing.x");
+}
+
 const std::vector<float>& UIDiffSizeWarpContent::Offsets() const {
   const std::size_t want = static_cast<std::size_t>(GetItemCount()) + 1;
   if (!offsetsValid_ || offsets_.size() != want) {
     // Records only added at the end since the last sum, with the same
-    // spacing and layout: the sum goes on from the last known offset.
-    const bool appended = offsetsValid_ && !offsets_.empty() && offsets_.size() < want &&
-                          offsetsSpacing_ == spacing && offsetsLayout_ == layout;
+    // gap and layout: the sum goes on from the last known offset.
+    const float gap = Gap();
+    const bool appended = offsetsValid_ && !offsets_.empty() && offsets_.size() < want && offsetsGap_ == gap &&
+                          offsetsLayout_ == layout;
     const std::size_t from = appended ? offsets_.size() - 1 : 0;
     offsets_.resize(want);
     float sum = offsets_[from];
     if (!appended) offsets_[0] = sum = 0.0f;
+    const bool vertical = layout == Layout::Vertical;
     for (std::size_t i = from; i < lstData->size(); ++i) {
-      sum += Extent((*lstData)[i]);
+      const ListItemData& r = (*lstData)[i];
+      sum += (vertical ? r.itemSize.y : r.itemSize.x) + gap;
       offsets_[i + 1] = sum;
     }
     offsetsValid_ = true;
-    offsetsSpacing_ = spacing;
+    offsetsGap_ = gap;
     offsetsLayout_ = layout;
   }
   return offsets_;
@@ -90,7 +98,7 @@ std::int32_t UIDiffSizeWarpContent::GetFirstIndex() const {
   // list, so that it leaves two spacings past the view's edge) lies beyond
   // the scrolled distance.
   const std::vector<float>& off = Offsets();
-  const float limit = layout == Layout::Vertical ? a.y - spacing.y : -a.x + spacing.x;
+  const float limit = layout == Layout::Vertical ? a.y - Gap() : -a.x + Gap();
   const auto it = std::upper_bound(off.begin() + 1, off.end(), limit);
   const auto k = static_cast<std::int32_t>(it - (off.begin() + 1));
   // Past the last record the last one stays first: nothing from the start
@@ -414,7 +422,9 @@ engine::Routine UIDiffSizeWarpContent::InsertItemsDelay(bool top) {
   // An insertion before this one took every record that waited with it.
   if (batch.empty()) co_return;
   float h = 0.0f;
-  for (const ListItemData& r : batch) h += r.itemSize.y + spacing.y;
+  // The batch's lines stand along the vertical axis, whatever the layout.
+  const float gap = HeldGap(true);
+  for (const ListItemData& r : batch) h += r.itemSize.y + gap;
   const auto m = static_cast<std::int32_t>(batch.size());
   const float firstHeight = batch.empty() ? 0.0f : batch.front().itemSize.y;
   ItemList& items = *lstData;
@@ -436,7 +446,7 @@ engine::Routine UIDiffSizeWarpContent::InsertItemsDelay(bool top) {
   const float drag = std::abs(endDragPos.y - beginDragPos.y);
   if (engine::RectTransform* ct = ContentOf()) {
     Vector2 a = ct->anchoredPosition();
-    a.y += top ? h - drag : firstHeight + spacing.y + drag;
+    a.y += top ? h - drag : firstHeight + gap + drag;
     ct->SetAnchoredPosition(a);
   }
   UpdateItems();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/pools/pool_module.h"
+#include "engine/core/held_setting.h"
 #include "engine/core/routine.h"
 #include "engine/math/math.h"
 #include "engine/objects/component.h"
@@ -131,9 +132,11 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
  private:
   engine::GameObject* Prefab() const;
   std::int32_t GetItemCount() const { return lstData ? static_cast<std::int32_t>(lstData->size()) : 0; }
-  float Extent(const ListItemData& r) const {
-    return layout == Layout::Vertical ? r.itemSize.y + spacing.y : r.itemSize.x + spacing.x;
-  }
+  // The spacing along the list's axis as the layout uses it: one of no
+  // number, endless or past kMostItemSize either way is taken as 0, with an
+  // error line.
+  float Gap() const { return HeldGap(layout == Layout::Vertical); }
+  float HeldGap(bool vertical) const;
   // offsets_[p]: the distance from the content's start to record p (one entry more than records).
   const std::vector<float>& Offsets() const;
   void SizesChanged() { offsetsValid_ = false; }
@@ -195,8 +198,8 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   std::uint64_t layoutPass_ = 0;  // counts the layouts (a fill may run one of its own)
   mutable std::vector<float> offsets_;
   mutable bool offsetsValid_ = false;
-  // What the offsets were summed with: other spacing or layout sums them anew.
-  mutable engine::Vector2 offsetsSpacing_{0.0f};
+  // What the offsets were summed with: another gap or layout sums them anew.
+  mutable float offsetsGap_ = 0.0f;
   mutable Layout offsetsLayout_ = Layout::Vertical;
   engine::Ref<engine::ScrollRect> listenedScroll_;
   engine::ListenerId scrollListener_ = 0;
@@ -205,6 +208,7 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   // The size last refused, bit for bit: many lines of one bad size say it once.
   bool sizeSaid_ = false;
   std::uint64_t sizeSaidBits_ = 0;
+  mutable engine::HeldSetting gapHeld_[2];  // spacing.x, spacing.y
 };
 
 // An item of a variable-size list that shows its record's index and takes

@@ -10,7 +10,8 @@
 // destroyed by a script as it removes the item; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
 // notice panel's list); a line of that list given a size of no number,
-// negative or past any screen; a fixed-size list given a cell size and a
+// negative or past any screen, and the list a gap of no number; a
+// fixed-size list given a cell size and a
 // grouped list a row height of no number; a fill that inits its own list again, round after
 // round, ends in a script error, not in a crash. A script's rows under one
 // content object keep the order the script gave them: moved, taken out and
@@ -611,6 +612,71 @@ TEST_F(ListsOnClient, AVariableSizeLineOfABadSizeIsTakenAsNoneAndTheOthersKeepTh
     }
   }
   ASSERT_TRUE(Run("list:ClearItems() list = nil"));
+}
+
+// The gap after each line of the variable-size list is the scripts' too:
+// a gap of no number, endless or past a float's reach is taken as none,
+// with one error line for that number, and the lines stand one below the
+// other at their places wherever the list is scrolled. A gap of no number
+// put every line at no number and the content's height with them.
+TEST_F(ListsOnClient, AVariableSizeListGivenAGapOfNoNumberLaysItsLinesAtTheirPlaces) {
+  struct Row {
+    const char* gap;  // the script's spacing.y
+    const char* said;
+  } rows[] = {
+      {"0/0", ": its spacing.y of nan, out of -1e+06 to 1e+06, is taken as 0"},
+      {"1/0", ": its spacing.y of inf, out of -1e+06 to 1e+06, is taken as 0"},
+      {"-1/0", ": its spacing.y of -inf, out of -1e+06 to 1e+06, is taken as 0"},
+      {"1e38", ": its spacing.y of 1e+38, out of -1e+06 to 1e+06, is taken as 0"},
+  };
+  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
+  ASSERT_NE(panel, nullptr);
+  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
+  ASSERT_NE(list, nullptr);
+  engine::RectTransform* content = list->ContentOf();
+  ASSERT_NE(content, nullptr);
+  constexpr int kLines = 40;
+  constexpr float kHeight = 30.0f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.gap);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string(R"(
+      local panel = GameObject.Find("UI_ServerNotice2_Panel")
+      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
+      list.onInitializeItemLua = function(go, index) end
+      list.needMoveTop = false
+      list.spacing = Vector2.New(0, )") + r.gap + R"()
+      list:ClearItems()
+      for i = 0, 39 do list:AddItem(i, Vector2.New(400, 30)) end
+      list:Refresh()
+    )"));
+    Step(2);
+    ASSERT_EQ(static_cast<int>(list->Items().size()), kLines);
+    EXPECT_FLOAT_EQ(content->sizeDelta().y, kLines * kHeight);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIDiffSizeWarpContent] Scroll_Content") + r.said));
+    for (const float at : {0.5f, 0.0f, 1.0f}) {
+      list->ScrollRectOf()->set_verticalNormalizedPosition(at);
+      Step(2);
+      EXPECT_TRUE(std::isfinite(content->anchoredPosition().y)) << "at " << at;
+      int shown = 0;
+      for (int p = 0; p < kLines; ++p) {
+        const ui::ListItemData& d = list->Items()[static_cast<std::size_t>(p)];
+        if (!d.ItemPoolCtrl) continue;
+        ++shown;
+        EXPECT_FLOAT_EQ(d.ItemPoolCtrl->gameObject()->rectTransform()->anchoredPosition().y, -p * kHeight)
+            << "line " << p << " at " << at;
+      }
+      EXPECT_EQ(static_cast<bool>(list->Items()[0].ItemPoolCtrl), at == 1.0f) << "the window follows the view, at " << at;
+      EXPECT_EQ(static_cast<bool>(list->Items()[kLines - 1].ItemPoolCtrl), at == 0.0f) << "at " << at;
+      // The lines that fill the view, and one more at either end.
+      const int fill = static_cast<int>(std::ceil(list->ViewSize().y / kHeight));
+      EXPECT_GE(shown, fill) << "at " << at;
+      EXPECT_LE(shown, fill + 3) << "at " << at;
+    }
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u) << "one line for the number";
+  }
+  ASSERT_TRUE(Run("list:ClearItems() list.spacing = Vector2.New(0, 8) list = nil"));
 }
 
 // The item count comes from the scripts. The shipped list makes objects
