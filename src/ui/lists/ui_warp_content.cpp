@@ -436,7 +436,9 @@ void UIWarpContent::AimAtLastPos(std::int32_t j, std::int32_t k, const Vector2& 
 }
 
 void UIWarpContent::SetItemInView(std::int32_t index) {
-  const std::int32_t k = index - viewCount;
+  // Worked out in 64 bits: an index near the least int less the window's
+  // lines (or one near the most less a window below 0) runs past an int.
+  const std::int64_t k = static_cast<std::int64_t>(index) - viewCount;
   if (k < 0) return;
   engine::RectTransform* own = gameObject()->rectTransform();
   engine::RectTransform* ct = Content();

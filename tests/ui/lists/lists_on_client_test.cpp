@@ -11,6 +11,7 @@
 // that scrolls its own list, fixed-size or variable-size (the shipped
 // notice panel's list); a line of that list given a size of no number,
 // negative or past any screen, and the list a gap of no number; a
+// fixed-size list asked to bring an index far below its window into view; a
 // fixed-size list given a cell size and a
 // grouped list a row height of no number; a fill that inits its own list again, round after
 // round, ends in a script error, not in a crash. A script's rows under one
@@ -1001,6 +1002,45 @@ TEST_F(ListsOnClient, AFixedSizeListGivenACellSizeOfNoNumberLaysItsCellsAtFinite
     expectFinite("dragged and let go");
     EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIWarpContent] Probe_List") + r.said));
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
+}
+
+// A script asking the shipped fixed-size list to bring into view an index
+// below its window, down to the least an int holds: nothing moves and no
+// cell is bound anew. Near the least int the index less the window's line
+// count ran past an int's reach and came out as a far item below, and the
+// content was thrown thousands of millions of cells down.
+TEST_F(ListsOnClient, AFixedSizeListAskedToBringAnIndexFarBelowItsWindowIntoViewStaysWhereItIs) {
+  const char* indices[] = {"-2147483648", "-2147483647", "-2147483644", "-2147483000", "-1"};
+  for (const char* index : indices) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List", "list = probe:GetComponent('UIWarpContent') list:Init(300)"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* list = go->GetComponent<ui::UIWarpContent>();
+    ASSERT_NE(list, nullptr);
+    engine::RectTransform* content = go->GetComponent<engine::ScrollRect>()->content();
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(Run("list:SetItemInView(20)"));
+    Step(2);
+    const Vector2 before = content->anchoredPosition();
+    const int line = list->GetFirstVisibleLine();
+    EXPECT_GT(line, 0) << "an index past the window brings the list down";
+    std::vector<int> bound;
+    for (std::size_t p = 0; p < list->Items().size(); ++p)
+      if (list->Items()[p].ItemPoolCtrl) bound.push_back(static_cast<int>(p));
+    ASSERT_TRUE(Run(std::string("list:SetItemInView(") + index + ")"));
+    EXPECT_EQ(content->anchoredPosition().x, before.x);
+    EXPECT_EQ(content->anchoredPosition().y, before.y) << "the content stays";
+    Step(2);
+    EXPECT_EQ(list->GetFirstVisibleLine(), line);
+    std::vector<int> after;
+    for (std::size_t p = 0; p < list->Items().size(); ++p)
+      if (list->Items()[p].ItemPoolCtrl) after.push_back(static_cast<int>(p));
+    EXPECT_EQ(after, bound) << "the same cells stay bound";
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
     Step();
   }
