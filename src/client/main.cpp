@@ -6,8 +6,8 @@
 // --lua file; 1 when the folders cannot be used, a --lua probe or a
 // coroutine it started failed or the probe never ran, the --play demo
 // failed or ran out of frames before its end, the --audio-wav file could not
-// be written to the run's end, or in a --play or --lua run a script caused
-// an error line.
+// be written to the run's end, a --captures capture could not be written, or
+// in a --play or --lua run a script caused an error line.
 #include <malloc.h>
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "client/options.h"
 #include "client/probe.h"
 #include "client/quit_signals.h"
+#include "client/screen_capture.h"
 #include "client/wiring.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/engine.h"
@@ -97,7 +98,13 @@ int main(int argc, char** argv) {
                  client::DemoStage().c_str());
     code = 1;
   }
+  // A capture the demo asked for is not dropped at the end while it waits
+  // for pictures; one that could not be written (its error line was logged
+  // then) is missing from the run's captures.
+  client::ScreenCapture::WriteWaiting();
+  const int lostCaptures = client::ScreenCapture::failures();
   client::Shutdown();
+  if (lostCaptures > 0 && code == 0) code = 1;
   // The sound file that a write failed on (its error line was logged then)
   // holds only part of the run.
   if (!o.audio_wav.empty() && engine::AudioDevice::IsOpen() && !engine::AudioDevice::Get().wavFailure().empty() &&

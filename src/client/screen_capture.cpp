@@ -24,6 +24,8 @@ struct CaptureState {
   // When the oldest waiting request was made.
   std::chrono::steady_clock::time_point askedAt{};
   int hook = 0;
+  // Captures that could not be written.
+  int failures = 0;
 };
 
 CaptureState& C() {
@@ -56,8 +58,22 @@ void WriteRequested() {
 
 }  // namespace
 
-void ScreenCapture::SetFolder(std::string folder) { C().folder = std::move(folder); }
+void ScreenCapture::SetFolder(std::string folder) {
+  C().folder = std::move(folder);
+  C().failures = 0;
+}
 const std::string& ScreenCapture::folder() { return C().folder; }
+int ScreenCapture::failures() { return C().failures; }
+
+void ScreenCapture::WriteWaiting() {
+  CaptureState& c = C();
+  if (c.requests.empty()) return;
+  engine::Debug::Log("[Capture] the run ended while pictures were still being decoded; the screen is captured as "
+                     "it stands");
+  std::vector<std::string> names = std::move(c.requests);
+  c.requests.clear();
+  for (const std::string& name : names) WriteNow(name);
+}
 
 void ScreenCapture::Request(const std::string& name) {
   if (!PlainName(name)) {
@@ -93,11 +109,13 @@ bool ScreenCapture::WriteNow(const std::string& name) {
       why);
   if (noPixels) {
     engine::Debug::LogError("[Capture] no pixels for " + name + ".png: " + engine::RenderTargets::failure());
+    ++C().failures;
     return false;
   }
   if (!written) {
     engine::Debug::LogError("[Capture] the " + std::to_string(w) + "x" + std::to_string(h) + " screen is not in " +
                             file.string() + ": " + why);
+    ++C().failures;
     return false;
   }
   engine::Debug::Log("[Capture] the screen is in " + file.string());

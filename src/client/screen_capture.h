@@ -4,7 +4,7 @@
 // has drawn it, the screen is read back and written as <folder>/<name>.png
 // (RGB, to a temporary name first, then renamed). While pictures are still
 // being decoded off the frame the capture waits for the first frame that
-// shows them (10 s at most). Without a folder (the client's --captures) a
+// shows them (10 s at most, or the run's end). Without a folder (the client's --captures) a
 // request writes nothing.
 #include <string>
 
@@ -21,6 +21,13 @@ class ScreenCapture {
   // Writes the screen as it stands to <folder>/<name>.png; false (logged)
   // when it cannot be written.
   static bool WriteNow(const std::string& name);
+  // Writes the captures still waiting for pictures when the run ends, the
+  // screen as its last frame left it.
+  static void WriteWaiting();
+  // How many captures could not be written since the folder was set (each
+  // logged as an error when it failed): a run that asked for captures and
+  // lost some of them did not go well.
+  static int failures();
   // No folder, no requests, no frame hook.
   static void ResetForTests();
 };

@@ -1,0 +1,113 @@
+// The played demo's captures (--captures) as the built client writes them:
+// a capture that cannot be written (a file where the folder would be, a
+// folder at the capture's name, a tmpfs of its own too small for it in a
+// mount namespace of its own) fails the run with status 1 and one error line
+// naming the file and why; every capture written before or after it stays
+// whole, and nothing half-written is left beside them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client_test_support.h"
+#include "support/gpu.h"
+#include "support/png_file.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
+const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+TEST(DemoCaptureWrites, ACaptureThatCannotBeWrittenFailsThePlayedRunInOneLineAndTheOthersStayWhole) {
+  ZQ_REQUIRE_GPU();  // the client's screen is read back from the GPU's context
+  struct Case {
+    const char* what;
+    const char* room;     // a tmpfs of this size at the folder; none: the test's own folder
+    bool fileAtFolder;    // a file stands where the folder would be
+    bool folderAtSecond;  // a folder stands at second.png
+    int status;
+    std::vector<std::string> written;  // the captures that must be there whole
+    std::vector<std::string> failed;   // the captures an error line names
+  };
+  const Case cases[] = {
+      {"a folder with room", nullptr, false, false, 0, {"first", "second", "third"}, {}},
+      {"a folder at the second's name", nullptr, false, true, 1, {"first", "third"}, {"second"}},
+      {"a file where the folder would be", nullptr, true, false, 1, {}, {"first", "second", "third"}},
+      {"a disk without room", "8k", false, false, 1, {}, {"first", "second", "third"}},
+      // Each capture takes some 24 kB: the first one fills the disk.
+      {"a disk that fills", "40k", false, false, 1, {"first"}, {"second", "third"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    client_test::TempDir tmp;
+    tmp.Write("p.lua",
+              "DemoPlay.Capture('first')\n"
+              "coroutine.start(function()\n"
+              "  coroutine.step(3) DemoPlay.Capture('second')\n"
+              "  coroutine.step(3) DemoPlay.Capture('third')\n"
+              "  coroutine.step(3) DemoPlay.Finish('the captures are taken')\n"
+              "end)\n");
+    const std::string folder = c.fileAtFolder ? tmp.str("blocked/captures") : tmp.str("captures");
+    if (c.fileAtFolder) tmp.Write("blocked", "not a folder");
+    if (c.folderAtSecond) fs::create_directories(fs::path(folder) / "second.png");
+    // The client's output, then its status, in a report read once the run
+    // has ended; a tmpfs goes with its namespace, so what it holds is copied
+    // out first.
+    const std::string mount =
+        c.room ? "mkdir -p '" + folder + "' && mount -t tmpfs -o size=" + std::string(c.room) + " tmpfs '" + folder +
+                     "' || exit 77\n"
+               : "";
+    const std::string script = "exec >'" + tmp.str("report") + "' 2>&1\n" + mount + "'" + kClient +
+                               "' --offline --data '" + kData + "' --persistent '" + tmp.str("p") +
+                               "' --dt 0.016666668 --frames 600 --screen 640x360 --play --lua '" + tmp.str("p.lua") +
+                               "' --captures '" + folder + "'\necho \"status: $?\"\n" +
+                               (c.room ? "cp -r '" + folder + "/.' '" + tmp.str("kept") + "'\n" : "");
+    if (c.room) fs::create_directories(tmp.str("kept"));
+    test_support::Process shell({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script});
+    ASSERT_TRUE(shell.started());
+    const int status = shell.Wait();
+    std::vector<std::string> lines;
+    std::string output;
+    std::ifstream report(tmp.str("report"));
+    for (std::string l; std::getline(report, l);) {
+      lines.push_back(l);
+      output += l + "\n";
+    }
+    ASSERT_NE(status, 77) << "no tmpfs in a mount namespace of its own here: " << output;
+    ASSERT_EQ(Count(lines, "[Demo] the captures are taken"), 1u) << output;
+    EXPECT_EQ(Count(lines, "status: " + std::to_string(c.status)), 1u) << output;
+    EXPECT_EQ(Count(lines, "[Error]"), c.failed.size()) << output;
+    for (const std::string& n : c.failed)
+      EXPECT_EQ(Count(lines, "[Capture] the 640x360 screen is not in " + folder + "/" + n + ".png: "), 1u) << output;
+
+    const fs::path kept = c.room ? fs::path(tmp.str("kept")) : fs::path(folder);
+    for (const std::string& n : c.written) {
+      const test_support::Png png = test_support::ReadPng(kept / (n + ".png"));
+      EXPECT_EQ(png.width, 640) << n;
+      EXPECT_EQ(png.height, 360) << n;
+    }
+    // Nothing half-written beside them.
+    if (fs::is_directory(kept)) {
+      std::size_t files = 0;
+      for (const auto& e : fs::directory_iterator(kept)) {
+        if (e.is_directory()) continue;
+        ++files;
+        EXPECT_EQ(e.path().extension(), ".png") << e.path();
+      }
+      EXPECT_EQ(files, c.written.size()) << output;
+    }
+  }
+}
+
+}  // namespace
