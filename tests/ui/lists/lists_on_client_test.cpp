@@ -81,6 +81,40 @@ class ListsOnClient : public ui_test::ClientFrame {
     EXPECT_TRUE(std::isfinite(content.sizeDelta().y)) << content.sizeDelta().y;
     EXPECT_TRUE(finite(content.localPosition()));
   }
+  // A layout setting a script gives a shipped list, and the error line it
+  // brings (its text after the list's name).
+  struct BadSetting {
+    const char* setting;
+    const char* said;
+  };
+  // The shipped list `prefab` as `probe`, its `component` as `list` with its
+  // rests counted, given the setting and then `init`: built and after a drag
+  // of `drag` to its one rest, every shown child and the content stand at a
+  // finite place, and the one error line names the setting.
+  void ExpectLaidOutAtFinitePlaces(const char* prefab, const char* component, const char* init, int least,
+                                   Vector2 drag, const BadSetting& r) {
+    SCOPED_TRACE(r.setting);
+    engine::LogCapture log;
+    ASSERT_TRUE(SpawnProbe(prefab, "Probe_List",
+                           std::string("stops = 0 list = probe:GetComponent('") + component + "') " +
+                               "list.onStopLua = function() stops = stops + 1 end " + r.setting + " " + init));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    engine::RectTransform* content = scroll->content();
+    ASSERT_NE(content, nullptr);
+    ExpectShownAtFinitePlaces(*content, least, "built");
+    Drag(go, drag);
+    for (int f = 0; f < 300 && Number("stops") == 0; ++f) Step();
+    EXPECT_EQ(Number("stops"), 1) << "the rest is told";
+    ExpectShownAtFinitePlaces(*content, least, "dragged and let go");
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[") + component + "] Probe_List" + r.said));
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
 };
 
 TEST_F(ListsOnClient, EachReleaseOfAShippedListEndsInOneRest) {
@@ -971,40 +1005,14 @@ TEST_F(ListsOnClient, RowsAScriptDestroyedAreNotHandedOutAgainByTheNextFill) {
 // place. Its cells and its content stood at no number, and the list never
 // came to rest.
 TEST_F(ListsOnClient, AFixedSizeListGivenACellSizeOfNoNumberLaysItsCellsAtFinitePlaces) {
-  struct Row {
-    const char* setting;
-    const char* said;  // the error line's text after the list's name
-  } rows[] = {
+  const BadSetting rows[] = {
       {"list.cellHeight = 0/0", ": its cellHeight of nan, out of -1e+06 to 1e+06, is taken as 200"},
       {"list.cellHeight = 1e38", ": its cellHeight of 1e+38, out of -1e+06 to 1e+06, is taken as 200"},
       {"list.cellWidth = 1/0", ": its cellWidth of inf, out of -1e+06 to 1e+06, is taken as 200"},
       {"list.cellHeightSpace = -1/0", ": its cellHeightSpace of -inf, out of -1e+06 to 1e+06, is taken as 0"},
       {"list.cellWidthSpace = 0/0", ": its cellWidthSpace of nan, out of -1e+06 to 1e+06, is taken as 0"},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.setting);
-    engine::LogCapture log;
-    ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List",
-                           std::string("stops = 0 list = probe:GetComponent('UIWarpContent') ") +
-                               "list.onStopLua = function() stops = stops + 1 end " + r.setting + " list:Init(100)"));
-    Step(2);
-    GameObject* go = GameObject::Find("Probe_List");
-    ASSERT_NE(go, nullptr);
-    auto* scroll = go->GetComponent<engine::ScrollRect>();
-    ASSERT_NE(scroll, nullptr);
-    engine::RectTransform* content = scroll->content();
-    ASSERT_NE(content, nullptr);
-    auto expectFinite = [&](const char* when) { ExpectShownAtFinitePlaces(*content, 0, when); };
-    expectFinite("built");
-    Drag(go, {0, 200});
-    for (int f = 0; f < 300 && Number("stops") == 0; ++f) Step();
-    EXPECT_EQ(Number("stops"), 1) << "the rest is told";
-    expectFinite("dragged and let go");
-    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIWarpContent] Probe_List") + r.said));
-    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
-    Step();
-  }
+  for (const BadSetting& r : rows) ExpectLaidOutAtFinitePlaces("UI_WarpList", "UIWarpContent", "list:Init(100)", 0, {0, 200}, r);
 }
 
 // A script asking the shipped fixed-size list to bring into view an index
@@ -1053,41 +1061,16 @@ TEST_F(ListsOnClient, AFixedSizeListAskedToBringAnIndexFarBelowItsWindowIntoView
 // finite place. Its rows from the first of that height on and its content
 // stood at no number.
 TEST_F(ListsOnClient, AGroupedListGivenARowHeightOfNoNumberLaysItsRowsAtFinitePlaces) {
-  struct Row {
-    const char* setting;
-    const char* said;  // the error line's text after the list's name
-  } rows[] = {
+  const BadSetting rows[] = {
       {"list.cellHeight = 0/0", ": its cellHeight of nan, out of -1e+06 to 1e+06, is taken as 0"},
       {"list.cellHeight = 1e38", ": its cellHeight of 1e+38, out of -1e+06 to 1e+06, is taken as 0"},
       {"list.headerHeight = 1/0", ": its headerHeight of inf, out of -1e+06 to 1e+06, is taken as 0"},
       {"list.headerHeight = 0/0", ": its headerHeight of nan, out of -1e+06 to 1e+06, is taken as 0"},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.setting);
-    engine::LogCapture log;
-    ASSERT_TRUE(SpawnProbe("UI_GroupList", "Probe_List",
-                           std::string("stops = 0 list = probe:GetComponent('UIGroupWarpContent') ") +
-                               "list.onStopLua = function() stops = stops + 1 end " + r.setting +
-                               " list:Init({ 4, 6, 3 }) list:ClickHeader(0)"));
-    Step(2);
-    GameObject* go = GameObject::Find("Probe_List");
-    ASSERT_NE(go, nullptr);
-    auto* scroll = go->GetComponent<engine::ScrollRect>();
-    ASSERT_NE(scroll, nullptr);
-    engine::RectTransform* content = scroll->content();
-    ASSERT_NE(content, nullptr);
-    // The headers and the open group's rows.
-    auto expectFinite = [&](const char* when) { ExpectShownAtFinitePlaces(*content, 3, when); };
-    expectFinite("built");
-    Drag(go, {0, 150});
-    for (int f = 0; f < 300 && Number("stops") == 0; ++f) Step();
-    EXPECT_EQ(Number("stops"), 1) << "the rest is told";
-    expectFinite("dragged and let go");
-    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[UIGroupWarpContent] Probe_List") + r.said));
-    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
-    Step();
-  }
+  // More than the three headers shown: the open group's rows too.
+  for (const BadSetting& r : rows)
+    ExpectLaidOutAtFinitePlaces("UI_GroupList", "UIGroupWarpContent", "list:Init({ 4, 6, 3 }) list:ClickHeader(0)", 3,
+                                {0, 150}, r);
 }
 
 // The shipped ring list given an angle or a radius of no number, endless or
