@@ -26,10 +26,7 @@ namespace {
 const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
 
-std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
+using test_support::CountLines;
 
 TEST(AudioFile, HoldsTheRunsGameTimeAndAFileThatCannotTakeItAllFailsTheRunInOneLine) {
   // A run of 300 frames of 1/60 s is 5 s: 240000 frames of 4 bytes, some
@@ -66,7 +63,7 @@ TEST(AudioFile, HoldsTheRunsGameTimeAndAFileThatCannotTakeItAllFailsTheRunInOneL
                                "' --frames " + c.frames + " --dt " + c.dt + " --audio-wav '" + wav +
                                "' 2>&1 >/dev/null\necho \"status: $?\"\n" +
                                (c.room ? "cp '" + wav + "' '" + kept + "'\n" : "");
-    test_support::Process shell({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script});
+    test_support::Process shell(test_support::ShellInOwnMounts(script));
     ASSERT_TRUE(shell.started());
     const int status = shell.Wait();
     std::vector<std::string> lines;
@@ -77,10 +74,10 @@ TEST(AudioFile, HoldsTheRunsGameTimeAndAFileThatCannotTakeItAllFailsTheRunInOneL
       output += l + "\n";
     }
     ASSERT_NE(status, 77) << "no tmpfs in a mount namespace of its own here: " << output;
-    EXPECT_EQ(Count(lines, "status: " + std::to_string(c.status)), 1u) << output;
-    EXPECT_EQ(Count(lines, "[Error]"), c.why ? 1u : 0u) << output;
+    EXPECT_EQ(CountLines(lines, "status: " + std::to_string(c.status)), 1u) << output;
+    EXPECT_EQ(CountLines(lines, "[Error]"), c.why ? 1u : 0u) << output;
     if (c.why) {
-      EXPECT_EQ(Count(lines, "[Audio] the audio file '" + wav + "' could not be written on: " + c.why), 1u) << output;
+      EXPECT_EQ(CountLines(lines, "[Audio] the audio file '" + wav + "' could not be written on: " + c.why), 1u) << output;
     }
 
     // What was written reads as a WAV file whose header counts the frames it holds.

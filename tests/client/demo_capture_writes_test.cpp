@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 const std::string kData = std::string(ZQ_SOURCE_DIR) + "/data";
 const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
 
-std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
+using test_support::CountLines;
 
 TEST(DemoCaptureWrites, ACaptureThatCannotBeWrittenFailsThePlayedRunInOneLineAndTheOthersStayWhole) {
   ZQ_REQUIRE_GPU();  // the client's screen is read back from the GPU's context
@@ -74,7 +71,7 @@ TEST(DemoCaptureWrites, ACaptureThatCannotBeWrittenFailsThePlayedRunInOneLineAnd
                                "' --captures '" + folder + "'\necho \"status: $?\"\n" +
                                (c.room ? "cp -r '" + folder + "/.' '" + tmp.str("kept") + "'\n" : "");
     if (c.room) fs::create_directories(tmp.str("kept"));
-    test_support::Process shell({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script});
+    test_support::Process shell(test_support::ShellInOwnMounts(script));
     ASSERT_TRUE(shell.started());
     const int status = shell.Wait();
     std::vector<std::string> lines;
@@ -85,11 +82,11 @@ TEST(DemoCaptureWrites, ACaptureThatCannotBeWrittenFailsThePlayedRunInOneLineAnd
       output += l + "\n";
     }
     ASSERT_NE(status, 77) << "no tmpfs in a mount namespace of its own here: " << output;
-    ASSERT_EQ(Count(lines, "[Demo] the captures are taken"), 1u) << output;
-    EXPECT_EQ(Count(lines, "status: " + std::to_string(c.status)), 1u) << output;
-    EXPECT_EQ(Count(lines, "[Error]"), c.failed.size()) << output;
+    ASSERT_EQ(CountLines(lines, "[Demo] the captures are taken"), 1u) << output;
+    EXPECT_EQ(CountLines(lines, "status: " + std::to_string(c.status)), 1u) << output;
+    EXPECT_EQ(CountLines(lines, "[Error]"), c.failed.size()) << output;
     for (const std::string& n : c.failed)
-      EXPECT_EQ(Count(lines, "[Capture] the 640x360 screen is not in " + folder + "/" + n + ".png: "), 1u) << output;
+      EXPECT_EQ(CountLines(lines, "[Capture] the 640x360 screen is not in " + folder + "/" + n + ".png: "), 1u) << output;
 
     const fs::path kept = c.room ? fs::path(tmp.str("kept")) : fs::path(folder);
     for (const std::string& n : c.written) {

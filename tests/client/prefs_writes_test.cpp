@@ -35,10 +35,7 @@ using test_support::TempDir;
 const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
 const std::string kProbe = std::string(ZQ_SOURCE_DIR) + "/tools/probes/prefs_saves.lua";
 
-std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
+using test_support::CountLines;
 
 // The entry's stored text, or "none".
 std::string EntryOf(const std::string& file, const std::string& key) {
@@ -52,7 +49,7 @@ TEST(PrefsWrites, ValuesReadBackAtOnceAndTheFileHoldsTheNewestOnceTheClientQuit)
   TempDir tmp;
   const auto r = test_support::RunOffline(tmp, {"--frames", "1", "--lua", kProbe});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Count(r.out, "prefs\tread value 1\tvalue 20\tSaved newest"), 1u) << r.err;
+  EXPECT_EQ(CountLines(r.out, "prefs\tread value 1\tvalue 20\tSaved newest"), 1u) << r.err;
   const std::string file = tmp.Read("p/prefs.json");
   EXPECT_EQ(EntryOf(file, "Saved"), "\"newest\"");
   EXPECT_EQ(EntryOf(file, "Big"), "\"" + std::string(200000, 'x') + "\"");
@@ -73,7 +70,7 @@ TEST(PrefsWrites, AWriteWithoutRoomIsLoggedOnceAndTheFileKeepsItsLastWholeConten
                              "/prefs.json'\n" + run + "\necho \"client: $?\"\ncp '" + persistent + "/prefs.json' '" +
                              tmp.str("after.json") + "'\nls -a '" + persistent + "' > '" + tmp.str("after.list") +
                              "'\n";
-  test_support::Process shell({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script});
+  test_support::Process shell(test_support::ShellInOwnMounts(script));
   ASSERT_TRUE(shell.started());
   const std::vector<std::string> lines = shell.RestOfOutput();
   const int status = shell.Wait();
@@ -81,11 +78,11 @@ TEST(PrefsWrites, AWriteWithoutRoomIsLoggedOnceAndTheFileKeepsItsLastWholeConten
   for (const auto& l : lines) all += l + "\n";
   ASSERT_NE(status, 77) << "no tmpfs in a mount namespace of its own here: " << all;
   ASSERT_EQ(status, 0) << all;
-  EXPECT_EQ(Count(lines, "client: 0"), 1u) << all;
+  EXPECT_EQ(CountLines(lines, "client: 0"), 1u) << all;
   // The probe's values read back all the same.
-  EXPECT_EQ(Count(lines, "prefs\tread value 1\tvalue 20\tSaved newest"), 1u) << all;
+  EXPECT_EQ(CountLines(lines, "prefs\tread value 1\tvalue 20\tSaved newest"), 1u) << all;
   // Tried again in every frame, said once.
-  EXPECT_EQ(Count(lines, "PlayerPrefs: saving failed, cannot write "), 1u) << all;
+  EXPECT_EQ(CountLines(lines, "PlayerPrefs: saving failed, cannot write "), 1u) << all;
   const std::string after = tmp.Read("after.json");
   EXPECT_EQ(EntryOf(after, "Old"), "\"kept\"") << after.substr(0, 200);
   EXPECT_EQ(EntryOf(after, "Big"), "none");

@@ -55,10 +55,7 @@ namespace {
 
 const std::string kClient = std::string(ZQ_BINARY_DIR) + "/src/client/client";
 
-std::size_t Count(const std::vector<std::string>& lines, const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
+using test_support::CountLines;
 
 TEST(UpdateFullDisk, AWriteWithoutRoomStopsTheDownloadInOneLineAndTheNextStartWithRoomFinishes) {
   client_test::TempDir tmp;
@@ -83,7 +80,7 @@ TEST(UpdateFullDisk, AWriteWithoutRoomStopsTheDownloadInOneLineAndTheNextStartWi
   const std::string script = "exec 2>&1\nmkdir -p '" + persistent + "' && mount -t tmpfs -o size=400k tmpfs '" + persistent +
                              "' || exit 77\n" + run + "\necho \"first run: $?\"\nmount -o remount,size=16m '" +
                              persistent + "' || exit 78\necho second run\n" + run + "\necho \"second run: $?\"\n";
-  test_support::Process shell({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script});
+  test_support::Process shell(test_support::ShellInOwnMounts(script));
   ASSERT_TRUE(shell.started());
   const std::vector<std::string> lines = shell.RestOfOutput();
   const int status = shell.Wait();
@@ -94,25 +91,25 @@ TEST(UpdateFullDisk, AWriteWithoutRoomStopsTheDownloadInOneLineAndTheNextStartWi
   const auto second = std::find(lines.begin(), lines.end(), "second run");
   ASSERT_NE(second, lines.end()) << errors;
   const std::vector<std::string> first(lines.begin(), second), after(second, lines.end());
-  EXPECT_EQ(Count(first, "first run: 0"), 1u);
+  EXPECT_EQ(CountLines(first, "first run: 0"), 1u);
   // One line, naming the folder and the room; no attempt after it, no other
   // failure line of the download.
   const std::string folder = persistent + "/zqprj/assets/Android";
-  EXPECT_EQ(Count(first, "[UpdateDownloads]the download stopped: the disk is full; the rest of the patch needs "), 1u)
+  EXPECT_EQ(CountLines(first, "[UpdateDownloads]the download stopped: the disk is full; the rest of the patch needs "), 1u)
       << errors;
-  EXPECT_EQ(Count(first, " MB in " + folder + ", where "), 1u) << errors;
-  EXPECT_EQ(Count(first, "[HttpDownloader]"), 0u);
-  EXPECT_EQ(Count(first, "[ResUpdate] Loading"), 0u);
+  EXPECT_EQ(CountLines(first, " MB in " + folder + ", where "), 1u) << errors;
+  EXPECT_EQ(CountLines(first, "[HttpDownloader]"), 0u);
+  EXPECT_EQ(CountLines(first, "[ResUpdate] Loading"), 0u);
   // The script bundle was asked for once by each start: the full disk made
   // no second attempt.
   {
     std::lock_guard<std::mutex> lock(mu);
-    EXPECT_EQ(Count(requests, "/lua_base "), 2u) << errors;
+    EXPECT_EQ(CountLines(requests, "/lua_base "), 2u) << errors;
   }
   // With room the update goes through.
-  EXPECT_EQ(Count(after, "[ResUpdate] Loading"), 1u) << errors;
-  EXPECT_EQ(Count(after, "the disk is full"), 0u);
-  EXPECT_EQ(Count(after, "second run: 0"), 1u);
+  EXPECT_EQ(CountLines(after, "[ResUpdate] Loading"), 1u) << errors;
+  EXPECT_EQ(CountLines(after, "the disk is full"), 0u);
+  EXPECT_EQ(CountLines(after, "second run: 0"), 1u);
 }
 
 // ---- the retry box of the update screen ----

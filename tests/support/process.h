@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -170,5 +172,18 @@ class Process {
   bool exited_ = false;
   long maxResidentKiB_ = 0;
 };
+
+// The arguments of a shell that runs `script` in a mount namespace of its
+// own (util-linux's unshare): a tmpfs the script mounts goes with it, and
+// the test's machine sees none of it.
+inline std::vector<std::string> ShellInOwnMounts(const std::string& script) {
+  return {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script};
+}
+
+// How many of the lines hold `text`.
+inline std::size_t CountLines(const std::vector<std::string>& lines, const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
 
 }  // namespace test_support
