@@ -40,7 +40,9 @@ inline constexpr const char* kPublisherAppKey = "test-signing-key-0f3a";
 
 class PublisherWorld {
  public:
-  explicit PublisherWorld(devtools::PublisherOptions options = Options()) {
+  // A store plug-in path makes the store's module that one (no stand-in
+  // script is loaded into it: the path may name no module at all).
+  explicit PublisherWorld(devtools::PublisherOptions options = Options(), const std::string& storePlugin = {}) {
     engine::ResetWorld();
     engine::Application::SetDataPath(ZQ_SOURCE_DIR "/data");
     engine::Application::SetPersistentDataPath(tmp_.str("persistent"));
@@ -57,7 +59,8 @@ class PublisherWorld {
     s.appId = kPublisherAppId;
     s.appKey = kPublisherAppKey;
     s.requestTimeoutSeconds = 10;
-    StoreScript("{}");
+    s.storePlugin = storePlugin;
+    if (storePlugin.empty()) StoreScript("{}");
   }
   ~PublisherWorld() {
     engine::ResetWorld();

@@ -426,8 +426,16 @@ bool QNSDK::IsRatingReview() {
 void QNSDK::ShowRatingReview() {
   engine::Debug::Log("开始调用好评接口");
   if (!Token || Token->empty()) return;
-  StorePayments::ShowRatingReview();
-  const std::optional<std::string> result = StorePayments::GetRatingResult();
+  std::optional<std::string> result;
+  try {
+    StorePayments::ShowRatingReview();
+    result = StorePayments::GetRatingResult();
+  } catch (const std::exception& e) {
+    // The store plug-in cannot be reached (missing, or without these
+    // entries): no review is shown, the press that asked for it ends here.
+    engine::Debug::LogError(std::string(kTag) + e.what() + ": the rating review is not shown");
+    return;
+  }
   engine::Debug::LogError("RatingResult:>>" + result.value_or(""));
   if (!result || result->empty()) return;
   if (*result == "success") {

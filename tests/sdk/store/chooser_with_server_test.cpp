@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
+#include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/texture2d.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
 #include "sdk/account/sign_in_control.h"
@@ -477,6 +481,53 @@ TEST(ChooserWithServer, TheDemoScreensRatingAsksOncePerPressForTheSignedInAccoun
     }
   }
   EXPECT_EQ(sdk::QNSDK::Instance()->WaitingRatingRequests(), 0u);
+}
+
+// An install without the store plug-in: a tap on the demo screen's Rating
+// tells why in one line, and the player's next tap on another button lands.
+// The exit code of a world whose plug-in is missing (0: as said).
+int ARatingTapWithoutTheStorePlugIn() {
+  PublisherWorld w(PublisherWorld::Options(), "/nonexistent/zq-store-plugin.so");
+  const bool init = w.StartSdk() != nullptr && sdk::QNSDK::Instance() != nullptr;
+  engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+  engine::GameObject* screen = engine::GameObject::Create("Example", true);
+  screen->AddComponent<engine::Canvas>();
+  screen->AddComponent<engine::GraphicRaycaster>();
+  auto button = [&](const char* name, float x) {
+    engine::GameObject* go = engine::GameObject::Create(name, true);
+    go->transform()->SetParent(screen->transform(), false);
+    go->rectTransform()->SetAnchoredPosition({x, 0});
+    go->rectTransform()->SetSizeDelta({120, 60});
+    go->AddComponent<engine::Image>();
+    go->AddComponent<engine::Button>();
+    return go;
+  };
+  engine::GameObject* rating = button("RatingBtn", -150);
+  engine::GameObject* other = button("Other", 150);
+  int clicks = 0;
+  other->GetComponent<engine::Button>()->onClick.AddListener([&clicks] { ++clicks; });
+  auto* demo = screen->AddComponent<sdk::Example>();
+  demo->RatingBtn.set(rating->GetComponent<engine::Button>());
+  PublisherWorld::Frame();
+  engine::LogCapture log;
+  bool tapped = engine::Input::InjectTapOn(rating);
+  for (int i = 0; i < 3; ++i) PublisherWorld::Frame();
+  tapped = tapped && engine::Input::InjectTapOn(other);
+  for (int i = 0; i < 3; ++i) PublisherWorld::Frame();
+  std::size_t told = 0, escaped = 0;
+  for (const auto& l : log.lines()) {
+    if (l.type != engine::LogType::Error) continue;
+    told += l.text.find("[QNSDK] the store plug-in CL cannot be loaded") == 0;
+    escaped += l.text.find("Exception in") != std::string::npos;
+  }
+  std::fprintf(stderr, "init %d, tapped %d, told %zu, escaped %zu, clicks %d\n", init, tapped, told, escaped, clicks);
+  return init && tapped && told == 1 && escaped == 0 && clicks == 1 ? 0 : 1;
+}
+
+// In a process of its own: the plug-in's module is bound once per process.
+TEST(ChooserWithServer, ARatingTapWithoutTheStorePlugInIsToldInOneLineAndTheNextTapLands) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ARatingTapWithoutTheStorePlugIn()), ::testing::ExitedWithCode(0), "clicks");
 }
 
 }  // namespace
