@@ -33,6 +33,15 @@ bool IsUtf8Text(const KeptStoreOrder& k) {
 
 void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order) {
   if (!order) return;
+  if (order->goodsCount < 1) {
+    // Every pay screen refuses such a count; a script's own order may still
+    // carry one. The store's count is unsigned (0 units, or billions for a
+    // negative one), and the kept record would not be read back after a stop.
+    engine::Debug::LogError(std::string(kTag) + "the order " + util::OneLineText(order->orderKey.value_or("")) +
+                            " asks for " + std::to_string(order->goodsCount) +
+                            " goods, fewer than 1: it is not bought");
+    return;
+  }
   const std::string product = GetStoreGoodsKey(order->productId.value_or(""));
   if (product.empty()) {
     engine::Debug::LogError("QNGoodsKey was not found!!");

@@ -908,6 +908,48 @@ TEST(StorePurchase, ASecondPurchaseWhileOneIsInFlightIsRefusedAndChangesNothing)
   EXPECT_TRUE(StorePayments::timeBegin && StorePayments::waitPurchaseResult);
 }
 
+// A script may build its own order and hand it to the connector's purchase:
+// one whose count is below 1 (none at all, a negative one, a number that is
+// no number) buys nothing, as every pay screen refuses it. The store would
+// be told 0 units or, through its unsigned count, billions, and the kept
+// record could not be read back after a stop. A count past the script's
+// 32-bit reach is held to its top, which the store's count still holds.
+TEST(StorePurchase, AScriptsOrderOfACountBelowOneBuysNothing) {
+  PublisherWorld w;
+  w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 1);
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  lua::State s;
+  sdk::BindPublisherSdk(s);
+  const std::string base = w.server().BaseUrl();
+  auto buy = [&](const std::string& key, const std::string& count) {
+    return s.DoString("local o = StorePurchaseOrderInfo.New()\n"
+                      "o.productId = 'gem_60'\n o.orderKey = '" + key + "'\n o.amount = '6'\n"
+                      " o.currencyCode = 'CNY'\n o.description = 'gems'\n"
+                      " o.notifyUrl = '" + base + "/store/notify'\n o.returnUrl = '" + base + "/store/return'\n"
+                      " o.secretKey = 's'\n o.goodsCount = " + count + "\n QNSDKConector.StorePurchase(o)\n");
+  };
+  const char* below[] = {"0", "-1", "-2147483648", "-1e12", "0/0"};
+  for (const char* count : below) {
+    SCOPED_TRACE(count);
+    engine::LogCapture log;
+    ASSERT_TRUE(buy(std::string("k-below-") + count, count));
+    for (int i = 0; i < 20; ++i) PublisherWorld::Frame(0.25f);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "fewer than 1: it is not bought"));
+    EXPECT_TRUE(Settled());
+    const std::string storeLog = w.tmp().Read("store.log");
+    EXPECT_EQ(storeLog.find("PurchaseConsumable"), storeLog.rfind("PurchaseConsumable")) << storeLog;
+    EXPECT_EQ(w.server().Reports().size(), 1u);
+  }
+  // The publisher never handed out this order, so it is not credited: the
+  // store's fulfilment shows the count it was told.
+  ASSERT_TRUE(buy("k-top", "2^32 + 5"));
+  ASSERT_TRUE(UntilQuarters([&] {
+    return w.tmp().Read("store.log").find("ReportConsumableFulfillment store.gem60 2147483647 ") != std::string::npos;
+  })) << w.tmp().Read("store.log");
+}
+
 // A script's order record is the order in flight itself, not a copy: what
 // the purchase writes into it the script reads, what the script changes the
 // purchase sees, and it outlives the script's last reference.
