@@ -36,14 +36,17 @@ TEST(DemoCaptureWrites, ACaptureThatCannotBeWrittenFailsThePlayedRunInOneLineAnd
     int status;
     std::vector<std::string> written;  // the captures that must be there whole
     std::vector<std::string> failed;   // the captures an error line names
+    std::vector<std::string> either;   // each one of the two: there whole, or named by an error line
   };
   const Case cases[] = {
-      {"a folder with room", nullptr, false, false, 0, {"first", "second", "third"}, {}},
-      {"a folder at the second's name", nullptr, false, true, 1, {"first", "third"}, {"second"}},
-      {"a file where the folder would be", nullptr, true, false, 1, {}, {"first", "second", "third"}},
-      {"a disk without room", "8k", false, false, 1, {}, {"first", "second", "third"}},
-      // Each capture takes some 24 kB: the first one fills the disk.
-      {"a disk that fills", "40k", false, false, 1, {"first"}, {"second", "third"}},
+      {"a folder with room", nullptr, false, false, 0, {"first", "second", "third"}, {}, {}},
+      {"a folder at the second's name", nullptr, false, true, 1, {"first", "third"}, {"second"}, {}},
+      {"a file where the folder would be", nullptr, true, false, 1, {}, {"first", "second", "third"}, {}},
+      {"a disk without room", "8k", false, false, 1, {}, {"first", "second", "third"}, {}},
+      // A capture takes some 11 to 24 kB, by what the screen shows when it is
+      // taken (one that waited for pictures at the run's end shows fewer):
+      // the first fits, the third finds the disk full, the second either.
+      {"a disk that fills", "32k", false, false, 1, {"first"}, {"third"}, {"second"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,12 +87,22 @@ TEST(DemoCaptureWrites, ACaptureThatCannotBeWrittenFailsThePlayedRunInOneLineAnd
     ASSERT_NE(status, 77) << "no tmpfs in a mount namespace of its own here: " << output;
     ASSERT_EQ(CountLines(lines, "[Demo] the captures are taken"), 1u) << output;
     EXPECT_EQ(CountLines(lines, "status: " + std::to_string(c.status)), 1u) << output;
-    EXPECT_EQ(CountLines(lines, "[Error]"), c.failed.size()) << output;
-    for (const std::string& n : c.failed)
-      EXPECT_EQ(CountLines(lines, "[Capture] the 640x360 screen is not in " + folder + "/" + n + ".png: "), 1u) << output;
-
+    auto failedLines = [&](const std::string& n) {
+      return CountLines(lines, "[Capture] the 640x360 screen is not in " + folder + "/" + n + ".png: ");
+    };
+    for (const std::string& n : c.failed) EXPECT_EQ(failedLines(n), 1u) << output;
     const fs::path kept = c.room ? fs::path(tmp.str("kept")) : fs::path(folder);
-    for (const std::string& n : c.written) {
+    std::vector<std::string> written = c.written;
+    std::size_t failures = c.failed.size();
+    for (const std::string& n : c.either) {
+      const bool lost = failedLines(n) == 1;
+      EXPECT_NE(lost, fs::exists(kept / (n + ".png"))) << n << ": there whole or named as lost\n" << output;
+      if (lost) ++failures;
+      else written.push_back(n);
+    }
+    EXPECT_EQ(CountLines(lines, "[Error]"), failures) << output;
+
+    for (const std::string& n : written) {
       const test_support::Png png = test_support::ReadPng(kept / (n + ".png"));
       EXPECT_EQ(png.width, 640) << n;
       EXPECT_EQ(png.height, 360) << n;
@@ -102,7 +115,7 @@ TEST(DemoCaptureWrites, ACaptureThatCannotBeWrittenFailsThePlayedRunInOneLineAnd
         ++files;
         EXPECT_EQ(e.path().extension(), ".png") << e.path();
       }
-      EXPECT_EQ(files, c.written.size()) << output;
+      EXPECT_EQ(files, written.size()) << output;
     }
   }
 }
