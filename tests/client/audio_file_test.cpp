@@ -63,16 +63,11 @@ TEST(AudioFile, HoldsTheRunsGameTimeAndAFileThatCannotTakeItAllFailsTheRunInOneL
                                "' --frames " + c.frames + " --dt " + c.dt + " --audio-wav '" + wav +
                                "' 2>&1 >/dev/null\necho \"status: $?\"\n" +
                                (c.room ? "cp '" + wav + "' '" + kept + "'\n" : "");
-    test_support::Process shell(test_support::ShellInOwnMounts(script));
-    ASSERT_TRUE(shell.started());
-    const int status = shell.Wait();
-    std::vector<std::string> lines;
-    std::string output;
-    std::ifstream report(tmp.str("report"));
-    for (std::string l; std::getline(report, l);) {
-      lines.push_back(l);
-      output += l + "\n";
-    }
+    const test_support::ShellReport run = test_support::RunShellInOwnMounts(script, tmp.str("report"));
+    ASSERT_TRUE(run.started);
+    const int status = run.status;
+    const std::vector<std::string>& lines = run.lines;
+    const std::string& output = run.text;
     ASSERT_NE(status, 77) << "no tmpfs in a mount namespace of its own here: " << output;
     EXPECT_EQ(CountLines(lines, "status: " + std::to_string(c.status)), 1u) << output;
     EXPECT_EQ(CountLines(lines, "[Error]"), c.why ? 1u : 0u) << output;

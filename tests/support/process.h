@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,29 @@ class Process {
 // the test's machine sees none of it.
 inline std::vector<std::string> ShellInOwnMounts(const std::string& script) {
   return {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script};
+}
+
+// A shell in a mount namespace of its own that sends its output to a report
+// file, run to its end: whether it started, its status, and the report's
+// lines (one by one, and as one text for a failure's message).
+struct ShellReport {
+  bool started = false;
+  int status = -1;
+  std::vector<std::string> lines;
+  std::string text;
+};
+inline ShellReport RunShellInOwnMounts(const std::string& script, const std::string& reportPath) {
+  ShellReport r;
+  Process shell(ShellInOwnMounts(script));
+  r.started = shell.started();
+  if (!r.started) return r;
+  r.status = shell.Wait();
+  std::ifstream report(reportPath);
+  for (std::string l; std::getline(report, l);) {
+    r.lines.push_back(l);
+    r.text += l + "\n";
+  }
+  return r;
 }
 
 // How many of the lines hold `text`.
