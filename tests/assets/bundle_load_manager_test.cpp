@@ -80,6 +80,25 @@ class BundleLoadManagerTest : public ModuleFixture {
     }
     return done();
   }
+  // The game's reset of the bundles under way (the cache cleared), and five
+  // frames of it.
+  void ResetBundles() {
+    update_.resetting = true;
+    AssetBundleModule::GetInst()->AssetBundleModuleReset();
+    for (int i = 0; i < 5; ++i) StepAssetsFrame();
+  }
+  // The update started over once the reset is done, against `server`: the
+  // times its own sequence called back, by its first call and ten frames on
+  // (0 when it never called back).
+  int StartOver(devtools::FileServer& server) {
+    update_.resetting = false;
+    source_.url = [&server] { return server.BaseUrl(); };
+    int called = 0;
+    BundleLoadManager::GetInst()->ABLoadMgrInit([&called] { ++called; });
+    if (!Frames([&called] { return called > 0; })) return 0;
+    for (int i = 0; i < 10; ++i) StepAssetsFrame();
+    return called;
+  }
   TestSource source_;
   TestUpdate update_;
   std::vector<int>& states_ = update_.states;
@@ -266,20 +285,12 @@ TEST_F(BundleLoadManagerTest, ResettingWhileTheDownloadsFillEverySlotEndsTheSequ
   int first = 0;
   BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++first; });
   ASSERT_TRUE(Frames([] { return BundleLoadManager::DownLoadABList().size() >= 10u; }, 200));
-  update_.resetting = true;
-  AssetBundleModule::GetInst()->AssetBundleModuleReset();
-  for (int i = 0; i < 5; ++i) StepAssetsFrame();
+  ResetBundles();
   EXPECT_FALSE(BundleLoadManager::GetInst()->routineRunning());
   EXPECT_EQ(texts_.empty() ? std::string() : texts_.back(), "Connecting...|");
 
-  update_.resetting = false;
-  source_.url = [&] { return server.BaseUrl(); };
-  int second = 0;
-  BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++second; });
-  ASSERT_TRUE(Frames([&] { return second > 0; }));
-  for (int i = 0; i < 10; ++i) StepAssetsFrame();
+  EXPECT_EQ(StartOver(server), 1);
   EXPECT_EQ(first, 0);
-  EXPECT_EQ(second, 1);
   EXPECT_EQ(update_.copies, 1);
   EXPECT_FALSE(BundleLoadManager::GetInst()->routineRunning());
   for (const auto& n : names) EXPECT_EQ(server.RequestCount("Android/" + n), 1u) << n;
@@ -302,18 +313,10 @@ TEST_F(BundleLoadManagerTest, ResettingWhileTheManifestIsFetchedLeavesTheNextSeq
   BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++first; });
   ASSERT_TRUE(Frames([] { return AssetBundleModule::GetInst() && AssetBundleModule::GetInst()->downloadTasks() > 0; },
                      50));
-  update_.resetting = true;
-  AssetBundleModule::GetInst()->AssetBundleModuleReset();
-  for (int i = 0; i < 5; ++i) StepAssetsFrame();
+  ResetBundles();
 
-  update_.resetting = false;
-  source_.url = [&] { return server.BaseUrl(); };
-  int second = 0;
-  BundleLoadManager::GetInst()->ABLoadMgrInit([&] { ++second; });
-  ASSERT_TRUE(Frames([&] { return second > 0; }));
-  for (int i = 0; i < 10; ++i) StepAssetsFrame();
+  EXPECT_EQ(StartOver(server), 1);
   EXPECT_EQ(first, 0);
-  EXPECT_EQ(second, 1);
   EXPECT_EQ(diffs_, 1);
   EXPECT_EQ(update_.copies, 1);
   EXPECT_FALSE(BundleLoadManager::GetInst()->routineRunning());
