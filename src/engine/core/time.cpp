@@ -21,6 +21,13 @@ float Time::deltaTime() {
 }
 float Time::unscaledDeltaTime() { return static_cast<float>(Engine::Get().impl().udt); }
 float Time::foregroundDeltaTime() { return static_cast<float>(Engine::Get().impl().foregroundDt); }
+float Time::foregroundScaledDeltaTime() {
+  const float frame = unscaledDeltaTime();
+  const float front = foregroundDeltaTime();
+  const float scaled = deltaTime();
+  if (!(front < frame)) return scaled;
+  return frame > 0.0f ? scaled * (front / frame) : 0.0f;
+}
 double Time::foregroundTimeAsDouble() { return Engine::Get().impl().foregroundTime; }
 double Time::backgroundSecondsAsDouble() {
   const auto& I = Engine::Get().impl();

@@ -14,6 +14,10 @@ class Time {
   // in the background before it (the first frame after a resume lasts the
   // time away); the unscaled duration in every other frame.
   static float foregroundDeltaTime();
+  // The scaled duration of the current frame less the part of it the app
+  // spent in the background (in the same share as the unscaled one): what a
+  // step scaled by the frame time takes, so that the time away moves nothing.
+  static float foregroundScaledDeltaTime();
   // Unscaled time at the start of this frame less all the time the app spent
   // in the background (the sum of the frames' foreground times).
   static double foregroundTimeAsDouble();

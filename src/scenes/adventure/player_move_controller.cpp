@@ -32,20 +32,6 @@ using engine::NavMeshAgent;
 using engine::Vector3;
 using Bubble = ui::BubbleInfo;
 
-namespace {
-// The length of a direct step's frame: the scaled frame time less the part
-// of the frame the app spent in the background. The first frame after a
-// return lasts the whole time away, and a stick held across it would walk
-// the character that far in one step; a long frame in front counts in full.
-float StepFrameTime() {
-  const float frame = engine::Time::unscaledDeltaTime();
-  const float front = engine::Time::foregroundDeltaTime();
-  const float scaled = engine::Time::deltaTime();
-  if (!(front < frame)) return scaled;
-  return frame > 0.0f ? scaled * (front / frame) : 0.0f;
-}
-}  // namespace
-
 PlayerMoveController::PlayerMoveController() = default;
 PlayerMoveController::~PlayerMoveController() {
   // An end callback of this controller left on a timeline would call into
@@ -340,7 +326,7 @@ bool PlayerMoveController::UpdateJoyStickMove() {
     static const std::string kModule = "EventManager", kFunction = "OnGlobalEvent";
     script::Util::CallMethod(kModule, kFunction, kBeginArgs);
   }
-  const float scale = m_bMoveIsUseTimeDelta ? StepFrameTime() : m_fMoveDisPerFrame;
+  const float scale = m_bMoveIsUseTimeDelta ? engine::Time::foregroundScaledDeltaTime() : m_fMoveDisPerFrame;
   SetTargetDirection(input * m_fMoveSpeed * scale);
   return true;
 }
@@ -375,7 +361,7 @@ void PlayerMoveController::Follow(NavMeshAgent& agent, bool& endFrame) {
     const Vector3 d = t - DollPosition();
     const float gap = glm::length(d);
     if (gap > agent.stoppingDistance) {
-      const float scale = m_bMoveIsUseTimeDelta ? StepFrameTime() : m_fMoveDisPerFrame;
+      const float scale = m_bMoveIsUseTimeDelta ? engine::Time::foregroundScaledDeltaTime() : m_fMoveDisPerFrame;
       float step = m_fMoveSpeed * scale;
       // A step that would pass the followed node (a long frame's, a load's
       // hitch) ends where the companion keeps its distance instead of

@@ -134,16 +134,8 @@ void SceneDollBase::ReleasePendingDolls() {
 // up would run the scripts once for every cooldown of it in one frame. The
 // part of the frame spent away is left out (as the logic clocks do); a long
 // frame in front counts in full.
-float SceneDollBase::FrameTime() {
-  const float frame = engine::Time::unscaledDeltaTime();
-  const float front = engine::Time::foregroundDeltaTime();
-  const float scaled = engine::Time::deltaTime();
-  if (!(front < frame)) return scaled;
-  return frame > 0.0f ? scaled * (front / frame) : 0.0f;
-}
-
 void SceneDollBase::Update() {
-  m_TimerMgr.OnUpdate(FrameTime());
+  m_TimerMgr.OnUpdate(engine::Time::foregroundScaledDeltaTime());
   ReleasePendingDolls();
 }
 

@@ -96,8 +96,6 @@ class SceneDollBase : public engine::Behaviour {
  private:
   // A callable that runs the callback (when set), logging what it throws.
   static core::Timer::EventHandler Holder(Callback callback);
-  // The frame's scaled time less the part of it the app spent in the background.
-  static float FrameTime();
   void ReleasePendingDolls();
   static bool IsLoaded(DollControl& doll);
 };
