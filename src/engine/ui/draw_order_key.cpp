@@ -17,17 +17,16 @@ void DrawOrderKey::Make(const Graphic& g, const Canvas& canvas, DrawOrderKey& k)
   k.order = sorting->sortingOrder;
   // Place in the drawing order: sibling indices from the root down (the
   // root's by its creation slot, which orders the roots as their indices do
-  // without counting every root before it).
-  std::array<std::int64_t, 64> rev{};
+  // without counting every root before it), the whole way to the graphic.
   int n = 0;
-  const Transform* t = g.transform();
-  for (; t && n < 62; t = t->parent())
-    rev[n++] = t->parent() ? t->GetSiblingIndex() : static_cast<std::int64_t>(t->gameObject()->creationSlot());
-  const Transform* top = g.transform()->root();
+  for (const Transform* t = g.transform(); t; t = t->parent()) ++n;
   k.depth = n + 1;
-  k.path[0] = rev[n - 1];
-  k.path[1] = top->gameObject()->GetInstanceID();
-  for (int i = 1; i < n; ++i) k.path[i + 1] = rev[n - 1 - i];
+  k.path.resize(static_cast<std::size_t>(k.depth));
+  const Transform* t = g.transform();
+  for (std::size_t i = static_cast<std::size_t>(n); t->parent(); t = t->parent(), --i)
+    k.path[i] = t->GetSiblingIndex();
+  k.path[0] = static_cast<std::int64_t>(t->gameObject()->creationSlot());
+  k.path[1] = t->gameObject()->GetInstanceID();
 }
 
 bool DrawOrderKey::Above(const DrawOrderKey& a, const DrawOrderKey& b) {

@@ -4,8 +4,8 @@
 // the canvas that sorts it, then the hierarchy (sibling indices from the
 // root down; a child over its parent). Hit tests take the topmost graphic
 // by it and the UI renderer draws by it, so what is hit is what is seen.
-#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -17,7 +17,11 @@ struct DrawOrderKey {
   int layer = 0;
   int order = 0;
   int depth = 0;
-  std::array<std::int64_t, 64> path{};
+  // The root's place among the roots, the root's instance id, then the
+  // sibling index of each object below it down to the graphic: `depth`
+  // values, however deep the graphic stands (a key made again into the same
+  // object reuses its room).
+  std::vector<std::int64_t> path;
 
   // The key of a graphic under `canvas` (its nearest canvas).
   static void Make(const Graphic& g, const Canvas& canvas, DrawOrderKey& out);

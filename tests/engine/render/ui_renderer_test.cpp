@@ -17,6 +17,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
@@ -388,6 +389,46 @@ TEST_F(UiRendererTest, OverlayCanvasesDrawWithoutAnyCamera) {
   EXPECT_EQ(engine::RenderTargets::Screen().GetPixel(3, 3), Color32{});
   EXPECT_EQ(engine::RenderLog::uiDraws().size(), 1u);
   EXPECT_TRUE(engine::RenderLog::draws().empty());
+}
+
+// However deep a graphic stands under its canvas, it is drawn over what
+// holds it and a touch on it reaches it first: the order goes by the whole
+// hierarchy from the root down (templates nest up to 256 levels).
+TEST_F(UiRendererTest, AGraphicDeepUnderItsCanvasIsDrawnAndTouchedOverWhatHoldsIt) {
+  ZQ_REQUIRE_GPU();
+  const Color bg{0.0f, 0.0f, 0.0f, 1.0f}, blue{0.0f, 0.0f, 1.0f, 1.0f}, red{1.0f, 0.0f, 0.0f, 1.0f},
+      green{0.0f, 1.0f, 0.0f, 1.0f};
+  for (int levels : {1, 60, 61, 62, 100, 250}) {
+    SCOPED_TRACE("levels between the two: " + std::to_string(levels));
+    engine::ResetWorld();
+    engine::Screen::SetResolution(kW, kH);
+    ClearingCamera("Main", bg);
+    // A root made before the canvas, of the same sorting order: its picture lies under the canvas's.
+    engine::Canvas* before = RootCanvas("Before", 0);
+    Img(before->gameObject(), "Under", 0, 0, 10, 10, green);
+    engine::Canvas* canvas = RootCanvas("Canvas", 0);
+    canvas->gameObject()->AddComponent<engine::GraphicRaycaster>();
+    engine::Image* back = Img(canvas->gameObject(), "Back", 2, 2, 20, 20, blue);
+    GameObject* at = back->gameObject();
+    for (int i = 1; i < levels; ++i) at = Rect(at, "Level" + std::to_string(i), 0, 0, 20, 20);
+    engine::Image* front = Img(at, "Front", 0, 0, 20, 20, red);
+    int backClicks = 0, frontClicks = 0;
+    back->gameObject()->AddComponent<engine::Button>()->onClick.AddListener([&] { ++backClicks; });
+    front->gameObject()->AddComponent<engine::Button>()->onClick.AddListener([&] { ++frontClicks; });
+    Step();
+
+    Picture want;
+    want.Clear(bg);
+    want.Paint(0, 0, 10, 10, green);
+    want.Paint(2, 2, 22, 22, red);
+    ExpectSame(Capture(), want);
+    engine::Input::InjectPointerDown(0, {12.5f, 12.5f});
+    Step();
+    engine::Input::InjectPointerUp(0, {12.5f, 12.5f});
+    Step();
+    EXPECT_EQ(frontClicks, 1);
+    EXPECT_EQ(backClicks, 0);
+  }
 }
 
 }  // namespace
