@@ -290,7 +290,9 @@ bool Hits(const Graphic& g, const Vector2& pos, DrawOrderKey& key) {
 GameObject* Raycast(const Vector2& pos) {
   Canvas::UpdateAllRoots();
   GameObject* best = nullptr;
-  DrawOrderKey bestKey, key;
+  // Kept between calls: a key's path is as long as the graphic is deep, and a
+  // pointer held down asks every frame.
+  static DrawOrderKey bestKey, key;
   for (const Graphic* g : Graphic::liveGraphics()) {
     if (!Hits(*g, pos, key)) continue;
     if (!best || DrawOrderKey::Above(key, bestKey)) {
