@@ -239,6 +239,15 @@ void SignInControl::EnterGame() {
     engine::Debug::LogWarning("[SignIn] the account server's answer is awaited: the game is not entered yet");
     return;
   }
+  // A remembered account is shown as signed in from its flag alone, before
+  // its sign-out and sign-in again: when the server does not take the
+  // sign-out, nothing signs it in this run, and the game would go on with no
+  // login result. Switching the account asks for the sign-out again.
+  if (!QNSDK::AccountSignedIn()) {
+    engine::Debug::LogWarning("[SignIn] no account is signed in yet: the game is not entered");
+    ShowWarning("Error");
+    return;
+  }
   if (QNSDKConector::enterGameEvent.ListenerCount() > 0) QNSDKConector::enterGameEvent.Invoke();
   engine::Object::Destroy(gameObject());
 }

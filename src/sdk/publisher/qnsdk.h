@@ -139,11 +139,14 @@ class QNSDK : public engine::Behaviour {
   // The class-wide values back to their start (tests).
   static void ResetForTests();
 
+  // An account has signed in this run: the flag is set and its login result
+  // (id and token) has come.
+  static bool AccountSignedIn();
+
  private:
   // Sends the rating request of the path now when an account is signed in,
   // else once one is (one request of a path waits at most).
   bool SendRatingRequest(const char* path);
-  static bool AccountSignedIn();
 
   // Signs the init request with the current time stamp (initRequestUrl and
   // sign); false when it cannot be signed.

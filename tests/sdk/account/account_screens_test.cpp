@@ -880,6 +880,64 @@ TEST(AccountScreens, EnteringWhileARememberedAccountSignsInWaitsForItsAnswer) {
   EXPECT_EQ(results.size(), 1u);
 }
 
+// A remembered account whose sign-out the server does not take (a refusal,
+// a server error) stays shown as signed in, with its enter button: entering
+// then is refused, since nothing has signed the account in this run, and
+// switching the account (its sign-out asked again) once the server takes it
+// signs it in again, and the game is entered with its login result. The game
+// was entered with no login result at all.
+TEST(AccountScreens, ARememberedAccountWhoseSignOutFailsEntersOnlyOnceSignedIn) {
+  struct Row {
+    const char* name;
+    std::optional<Misbehaviour> rule;
+    const char* body;  // an answer of its own, when no rule
+  };
+  const Row rows[] = {{"Refused", Misbehaviour::Refuse, nullptr},
+                      {"ServerError", Misbehaviour::Fail, nullptr},
+                      {"AnswerWithoutAUser", std::nullopt, "<Nobody/>"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PublisherWorld w;
+    w.server().AddAccount("alice", "pw1");
+    AccountPrefs::StoreAccount("alice", "pw1");
+    AccountPrefs::SetSignedIn(1);
+    if (row.rule) w.server().SetRule("/user/signout", *row.rule, 1);
+    else w.server().SetAnswer("/user/signout", 200, row.body, 1);
+    w.StartSdk();
+    std::vector<std::string> results;
+    RecordLoginResults(results);
+    int entered = 0;
+    QNSDKConector::enterGameEvent.AddListener([&entered] { ++entered; });
+    QNSDKConector::Instance()->QNLogin();
+    ASSERT_TRUE(PublisherWorld::Until([] {
+      SignInControl* s = SignInControl::Instance();
+      return s && !s->AnswerAwaited() && s->gameObject();
+    }));
+    PublisherWorld::Frame();
+    engine::GameObject* screen = SignInScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
+    engine::LogCapture log;
+    for (const char* button : {"Panel/EnterBtn", "Panel/ExitBtn"}) {
+      PublisherWorld::Press(screen, button);
+      PublisherWorld::Frame();
+      EXPECT_EQ(entered, 0) << button;
+      ASSERT_NE(SignInScreen(), nullptr) << button;
+    }
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "[SignIn] no account is signed in yet"));
+    EXPECT_TRUE(results.empty());
+    PublisherWorld::Press(screen, "Panel/SwitchBtn");
+    ASSERT_TRUE(PublisherWorld::Until([&results] { return results.size() == 1; }));
+    EXPECT_TRUE(Logged(w.server(), "sign-in alice"));
+    PublisherWorld::Frame();
+    PublisherWorld::Press(screen, "Panel/EnterBtn");
+    PublisherWorld::Frame();
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(SignInScreen(), nullptr);
+    EXPECT_FALSE(QNSDKConector::UIMasking);
+  }
+}
+
 // A sign-in asked for again while one is under way (its screen stands; a
 // stored account's sign-out and sign-in are out) opens no second screen and
 // sends nothing more: the one screen signs the account in once, and once it
