@@ -150,7 +150,10 @@ void BindStore(lua::State& s) {
       .StaticProperty("timeBegin", &SP::timeBegin)
       // The order in flight is the caller's own record, shared with the script.
       .StaticProperty("storeOrderInfo", [] { return SP::storeOrderInfo; })
-      .Static("Purchase", &SP::Purchase)
+      // A script's own order: refused when the order journal could not keep it.
+      .Static("Purchase", [](std::shared_ptr<StorePurchaseOrderInfo> order) {
+        return QNSDKConector::BridgePurchase(std::move(order));
+      })
       .Static("PurchaseConsumable", &SP::PurchaseConsumable)
       .Static("GetPurchaseResult", &SP::GetPurchaseResult)
       .Static("ResetPurchaseResult", &SP::ResetPurchaseResult)

@@ -83,6 +83,10 @@ class QNSDKConector : public engine::Behaviour {
   // Keeps the order and starts its app store purchase (the order's goods key
   // must have a registered product id).
   static void StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order);
+  // A script's own order handed to the store bridge past StorePurchase
+  // (StorePayments.Purchase): refused (none, logged) when the order journal
+  // could not keep it once its result comes; else the bridge's purchase.
+  static std::optional<std::string> BridgePurchase(std::shared_ptr<StorePurchaseOrderInfo> order);
   // The app store's product id registered for the goods key, or "".
   static std::string GetStoreGoodsKey(const std::string& goodsKey);
   // A new screen from the template (a resource path) under the parent, laid

@@ -29,19 +29,22 @@ bool IsUtf8Text(const KeptStoreOrder& k) {
   return true;
 }
 
+// An order whose count is below 1: logged. Every pay screen refuses such a
+// count; a script's own order may still carry one. The store's count is
+// unsigned (0 units, or billions for a negative one), and the kept record
+// would not be read back after a stop.
+bool CountBelowOne(const StorePurchaseOrderInfo& order) {
+  if (order.goodsCount >= 1) return false;
+  engine::Debug::LogError(std::string(kTag) + "the order " + util::OneLineText(order.orderKey.value_or("")) +
+                          " asks for " + std::to_string(order.goodsCount) + " goods, fewer than 1: it is not bought");
+  return true;
+}
+
 }  // namespace
 
 void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order) {
   if (!order) return;
-  if (order->goodsCount < 1) {
-    // Every pay screen refuses such a count; a script's own order may still
-    // carry one. The store's count is unsigned (0 units, or billions for a
-    // negative one), and the kept record would not be read back after a stop.
-    engine::Debug::LogError(std::string(kTag) + "the order " + util::OneLineText(order->orderKey.value_or("")) +
-                            " asks for " + std::to_string(order->goodsCount) +
-                            " goods, fewer than 1: it is not bought");
-    return;
-  }
+  if (CountBelowOne(*order)) return;
   const std::string product = GetStoreGoodsKey(order->productId.value_or(""));
   if (product.empty()) {
     engine::Debug::LogError("QNGoodsKey was not found!!");
@@ -114,6 +117,20 @@ void QNSDKConector::StorePurchase(std::shared_ptr<StorePurchaseOrderInfo> order)
     c->currentOrderKey_ = kept.orderKey;
     c->pollElapsed_ = 0;
   }
+}
+
+std::optional<std::string> QNSDKConector::BridgePurchase(std::shared_ptr<StorePurchaseOrderInfo> order) {
+  // The bridge refuses a second purchase itself, before any check.
+  if (!order || !StorePayments::isBuyEnd) return StorePayments::Purchase(std::move(order));
+  // The connector keeps an order it did not start once the store has its
+  // result. A text the journal cannot write would stand in its memory and
+  // fail every later save, so that no later order could be kept or bought.
+  if (CountBelowOne(*order)) return std::nullopt;
+  if (!IsUtf8Text(KeptStoreOrder::From(*order))) {
+    engine::Debug::LogError(std::string(kTag) + "the script's order is not UTF-8 text: it is not bought");
+    return std::nullopt;
+  }
+  return StorePayments::Purchase(std::move(order));
 }
 
 void QNSDKConector::Update() {

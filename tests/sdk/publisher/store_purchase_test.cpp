@@ -950,6 +950,54 @@ TEST(StorePurchase, AScriptsOrderOfACountBelowOneBuysNothing) {
   })) << w.tmp().Read("store.log");
 }
 
+// A script may also hand its own order to the store bridge at once
+// (StorePayments.Purchase), past the connector. One the order journal cannot
+// keep (a text that is no UTF-8, a count below 1) is not bought: bought, its
+// result put it in the journal, whose saves then failed, and no later store
+// purchase of the run was bought; or the store was told 0 units. The next
+// order of a pay screen is bought and credited.
+TEST(StorePurchase, AScriptsOwnOrderTheJournalCannotKeepIsNotBoughtByTheBridge) {
+  struct Bad {
+    const char* name;
+    const char* description;
+    const char* count;
+    const char* logged;  // the error line of the refusal
+  };
+  const Bad rows[] = {{"DescriptionNoUtf8", "caf\xE9 gems", "1", "is not UTF-8 text: it is not bought"},
+                      {"CountZero", "gems", "0", "fewer than 1: it is not bought"}};
+  for (const Bad& row : rows) {
+    SCOPED_TRACE(row.name);
+    PublisherWorld w;
+    w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+    w.StartSdk();
+    Buy("gem_60", "store.gem60", 1);
+    ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+    lua::State s;
+    sdk::BindPublisherSdk(s);
+    const std::string base = w.server().BaseUrl();
+    engine::LogCapture log;
+    ASSERT_TRUE(s.DoString("local o = StorePurchaseOrderInfo.New()\n"
+                           "o.productId = 'gem_60'\n o.storeProductId = 'store.gem60'\n o.orderKey = 'k-script'\n"
+                           " o.amount = '6'\n o.currencyCode = 'CNY'\n o.description = '" + std::string(row.description) +
+                           "'\n o.notifyUrl = '" + base + "/store/notify'\n o.returnUrl = '" + base +
+                           "/store/return'\n o.secretKey = 's'\n o.goodsCount = " + row.count +
+                           "\n REPLY = StorePayments.Purchase(o)\n"));
+    EXPECT_TRUE(s.GetGlobal("REPLY").IsNil());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, row.logged));
+    for (int i = 0; i < 20; ++i) PublisherWorld::Frame(0.25f);
+    EXPECT_TRUE(Settled());
+    std::string storeLog = w.tmp().Read("store.log");
+    EXPECT_EQ(storeLog.find("PurchaseConsumable"), storeLog.rfind("PurchaseConsumable")) << storeLog;
+
+    Buy("gem_60", "store.gem60", 2);
+    ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 2 && Settled(); }))
+        << w.tmp().Read("store.log");
+    EXPECT_EQ(w.server().Reports()[1].count, 2);
+    storeLog = w.tmp().Read("store.log");
+    EXPECT_EQ(storeLog.find("ReportConsumableFulfillment store.gem60 0 "), std::string::npos) << storeLog;
+  }
+}
+
 // A script's order record is the order in flight itself, not a copy: what
 // the purchase writes into it the script reads, what the script changes the
 // purchase sees, and it outlives the script's last reference.
