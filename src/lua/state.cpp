@@ -131,8 +131,12 @@ local function step(co, ...)
 end
 -- Each coroutine's wait record, made with its fields at its first wait and
 -- reused by every wait after: a routine that steps every frame makes no
--- table a frame.
-local kept = setmetatable({}, { __mode = "k" })
+-- table a frame. The record names its coroutine, and a weak key does not
+-- let go of a coroutine its own value holds: the records are weak too, so
+-- that a routine that is over (or stopped, and dropped from the list) goes
+-- with its record and its stack. A waiting routine's record is held by the
+-- list, and a resumed one's by the update that resumes it.
+local kept = setmetatable({}, { __mode = "kv" })
 local function park(n, t)
   local co = running()
   if not co then error("coroutine.wait and coroutine.step must run inside a coroutine", 3) end

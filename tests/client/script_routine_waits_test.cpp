@@ -52,4 +52,57 @@ TEST_F(ScriptRoutineWaits, AWaitGivenWhatNoNumberIsReadFromIsItsRoutinesErrorAnd
   EXPECT_EQ(s->GetGlobal("RESUMED_TEXT").AsString(), "numeric text,next,later");
 }
 
+// A routine that waited is gone once it is over, whichever way it ended:
+// its coroutine, and all its stack held, go at the next full collection, so
+// that a session's routines (every scene switch, battle and window starts
+// some) do not pile up in the scripts' memory.
+TEST_F(ScriptRoutineWaits, ARoutineThatWaitedIsCollectedOnceItIsOver) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  engine::LogCapture log;
+  struct Case {
+    const char* name;
+    const char* body;  // the routine's code: it holds HELD, a table of its own, on its stack
+    bool stop;         // whether the test stops it while it waits
+  };
+  const Case cases[] = {
+      {"ended without waiting", "", false},
+      {"ended after its waits", "coroutine.step() coroutine.wait(0.01)", false},
+      {"raised after a wait", "coroutine.step() error('the routine fails')", false},
+      {"stopped while it waited", "coroutine.wait(100)", true},
+      {"waits again after it was stopped", "coroutine.step() coroutine.step()", true},
+  };
+  ASSERT_TRUE(s->DoString("LEFT = setmetatable({}, { __mode = 'k' })\n"
+                          "function COUNT_LEFT() collectgarbage('collect') collectgarbage('collect')\n"
+                          "  local n = 0 for _ in pairs(LEFT) do n = n + 1 end return n end",
+                          "routines"));
+  // The frame's own first uses of the scripts' memory are behind.
+  ASSERT_EQ(engine::Engine::Get().Run(60, 1.0f / 60.0f), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The case's routines come from one function, made once.
+    ASSERT_TRUE(s->DoString(std::string("function START() local co = coroutine.start(function() local held = {} "
+                                        "for i = 1, 1000 do held[i] = {i} end LEFT[held] = true ") +
+                                c.body + " return #held end) LEFT[co] = true" + (c.stop ? " coroutine.stop(co)" : "") +
+                                " end",
+                            "routines"));
+    auto memory = [s] {
+      EXPECT_TRUE(s->DoString("COUNT_LEFT() MEMORY = collectgarbage('count')", "routines"));
+      return s->GetGlobal("MEMORY").AsNumber();
+    };
+    double afterTen = 0;
+    for (int round = 1; round <= 30; ++round) {
+      ASSERT_TRUE(s->DoString("START()", "routines"));
+      ASSERT_EQ(engine::Engine::Get().Run(3, 1.0f / 60.0f), 0);
+      if (round == 10) afterTen = memory();
+    }
+    ASSERT_TRUE(s->DoString("LEFT_NOW = COUNT_LEFT()", "routines"));
+    EXPECT_EQ(s->GetGlobal("LEFT_NOW").AsNumber(), 0) << "routines (or what they held) left after they were over";
+    // Once the first ten have run, twenty more cost the scripts' memory
+    // less than what one routine holds on its stack (over 30 KiB).
+    EXPECT_LT(memory() - afterTen, 16.0) << "KiB";
+  }
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the routine fails"));
+}
+
 }  // namespace
