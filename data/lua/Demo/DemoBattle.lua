@@ -215,6 +215,29 @@ local function PlaySkill(onDone)
   end)
 end
 
+-- Each battle's loads of the skill and its effects are requests the
+-- resource manager counts: they are given back when the battle is over, or
+-- every battle would add its own to the templates' holds for the session.
+-- A load still under way (a battle that gave up waiting) is closed first.
+local function GiveBack(requests)
+  local rm = ClientFramework.LuaHelper.GetResManager()
+  for _, r in ipairs(requests) do
+    if not r.done then rm:CloseCallBack(r.id) end
+    rm:ReleaseResource(r.name)
+  end
+end
+
+-- Asks for a template with load(name, callback) and notes the request in
+-- `requests`; the callback runs when the load is done.
+local function Request(requests, name, load, callback)
+  local r = { name = name, done = false }
+  table.insert(requests, r)
+  r.id = load(name, function(...)
+    r.done = true
+    callback(...)
+  end)
+end
+
 -- The battle: the scene, the formations, the actors, the preloaded skill,
 -- then the skill; onDone(ok) when it is over.
 function M.Run(onDone)
@@ -241,19 +264,27 @@ function M.Run(onDone)
       end
       Log("two sides stand in formation: " .. #M.actors .. " actors")
       local rm = ClientFramework.LuaHelper.GetResManager()
+      local requested = {}
+      local function Over(ok)
+        GiveBack(requested)
+        onDone(ok)
+      end
       local waiting = #M.kPreload
       for _, name in ipairs(M.kPreload) do
-        rm:LoadPrefabAsync(name, function() waiting = waiting - 1 end)
+        Request(requested, name, function(n, done) return rm:LoadPrefabAsync(n, done) end,
+          function() waiting = waiting - 1 end)
       end
       local ready = false
       if DemoTown.WaitFor(function() return waiting == 0 end, 10) then
-        rm:LoadPrefabAsyncAndCreatePool(M.kSkill, function(pool) ready = pool ~= nil end, M.SKILL_ROOT, false)
+        Request(requested, M.kSkill,
+          function(n, done) return rm:LoadPrefabAsyncAndCreatePool(n, done, M.SKILL_ROOT, false) end,
+          function(pool) ready = pool ~= nil end)
       end
       if not DemoTown.WaitFor(function() return ready end, 10) then
         Fail("the skill " .. M.kSkill .. " never loaded")
-        return onDone(false)
+        return Over(false)
       end
-      PlaySkill(onDone)
+      PlaySkill(Over)
     end)
   end)
 end
