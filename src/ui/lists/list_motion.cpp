@@ -60,6 +60,11 @@ ListMotion::Rest ListMotion::LateStep(engine::RectTransform* content, engine::Sc
   const Vector3 local = content->localPosition();
   // The motion in the view, measured in world units as the thresholds are.
   const Vector3 delta = view ? view->TransformVector(local - lastContentPos_) : local - lastContentPos_;
+  // A frame that passed no time (the clock read the same tick twice) moves
+  // no glide and tells nothing of rest: a gliding list would read as still
+  // in it, or in the frame after it. The motion is judged over the next
+  // frame that passes time, from where the content stood before this one.
+  const bool timePassed = engine::Time::unscaledDeltaTime() > 0.0f;
   if (!isPressed_ && notPressed_) {
     const Vector3 start = view ? view->TransformPoint(startContentPos_) : startContentPos_;
     float best = std::numeric_limits<float>::infinity();
@@ -75,6 +80,7 @@ ListMotion::Rest ListMotion::LateStep(engine::RectTransform* content, engine::Sc
         rest.nearest = i;
       }
     }
+    if (!timePassed) return rest;
     const float moved = glm::length(delta);
     if (moved == 0.0f && touchedSinceStop_) {
       rest.stopped = true;
@@ -89,7 +95,7 @@ ListMotion::Rest ListMotion::LateStep(engine::RectTransform* content, engine::Sc
       if (scroll) scroll->inertia = glm::length(velocity) < 0.01f;
     }
   }
-  lastContentPos_ = local;
+  if (timePassed) lastContentPos_ = local;
   return rest;
 }
 

@@ -5,7 +5,7 @@
 // (on its bound where it was pulled past one) and tells the script once:
 // a tap, a drag, a list shorter than its view, a grouped list with its
 // groups closed, a list on a panel sliding in, a list hidden mid-drag, a
-// touch reported at no number; the shipped ring list (UI_RingList) hidden
+// touch reported at no number, a glide with frames of no time in it; the shipped ring list (UI_RingList) hidden
 // mid-drag, given fewer items than its window shows, and an item's object
 // destroyed by a script as it removes the item; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
@@ -187,6 +187,69 @@ TEST_F(ListsOnClient, EachReleaseOfAShippedListEndsInOneRest) {
     const float hidden = std::max(content->rect().height - scroll->viewport()->rect().height, 0.0f);
     EXPECT_GE(rest.y, -1e-3f);
     EXPECT_LE(rest.y, hidden + 1e-3f);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
+}
+
+// A flick along a shipped list, and frames of no time in its glide (the
+// engine's clock read the same tick twice): such a frame moves nothing and
+// tells nothing of rest, so the script hears of the rest once, when the
+// glide is over, and not in the frame after the one of no time.
+TEST_F(ListsOnClient, AFrameOfNoTimeInAGlideIsNoRest) {
+  struct Row {
+    const char* what;
+    const char* make;  // the script that makes `probe` and its list `list`
+    int zeroFrames;    // frames of no time in a row
+  } rows[] = {
+      {"a long list, one frame of no time", "MakeWarp(100)", 1},
+      {"a long list, three frames of no time", "MakeWarp(100)", 3},
+      {"a grouped list with a group open", "MakeGroup()", 1},
+  };
+  ASSERT_TRUE(Run(R"(
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    local function Spawn(name)
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/" .. name), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_List"
+      stops = 0
+      list = probe:GetComponent(name == "UI_GroupList" and "UIGroupWarpContent" or "UIWarpContent")
+      list.onStopLua = function() stops = stops + 1 end
+    end
+    function MakeWarp(count)
+      Spawn("UI_WarpList")
+      list:Init(count)
+    end
+    function MakeGroup()
+      Spawn("UI_GroupList")
+      list:Init({ 8, 8, 8 })
+      list:ClickHeader(1)
+    end
+  )"));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(r.make));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    engine::RectTransform* content = scroll->content();
+    ASSERT_NE(content, nullptr);
+    Drag(go, {0, 200}, 3);
+    Step(4);  // the lift, and the glide under way
+    ASSERT_NE(scroll->velocity(), Vector2(0.0f)) << "the flick glides";
+    Step(r.zeroFrames, 0.0f);
+    Step(2);
+    EXPECT_EQ(Number("stops"), 0) << "no rest is told while the list glides";
+    EXPECT_NE(scroll->velocity(), Vector2(0.0f));
+    int frames = 0;
+    for (; frames < 300 && Number("stops") == 0; ++frames) Step();
+    EXPECT_EQ(Number("stops"), 1) << "the rest is told once the glide is over";
+    EXPECT_EQ(scroll->velocity(), Vector2(0.0f)) << "told at rest";
+    const Vector2 rest = content->anchoredPosition();
+    Step(60);
+    EXPECT_EQ(content->anchoredPosition(), rest);
+    EXPECT_EQ(Number("stops"), 1);
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
     Step();
   }
