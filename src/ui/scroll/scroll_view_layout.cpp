@@ -125,6 +125,12 @@ void ScrollViewLayout::LateUpdate() {
   if (!CanLerp) return;
   engine::RectTransform* ct = Content();
   if (!ct) return;
+  // A frame that passed no time at all (the clock read the same tick twice)
+  // moves no glide: the content standing still in it says nothing of its
+  // speed, and a snap step taken on it would switch the scroll view's
+  // inertia off and end the flick where it stood. The motion is measured
+  // over the next frame that passes time, from where it stood before this.
+  if (!(engine::Time::unscaledDeltaTime() > 0.0f)) return;
   contentPos_ = ct->position();
   contentDelta_ = contentPos_ - lastContentPos_;
   if (!isDragging_ && isSettling_) {

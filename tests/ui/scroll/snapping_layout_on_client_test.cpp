@@ -5,6 +5,8 @@
 // the script is told, also when a script hid the view before the lift, and
 // also when the first frame of the pull is a long one (a load's hitch), and
 // when a script pauses the game by its time scale before the pull is done.
+// A flick glides on through frames of no time (the engine's clock read the
+// same tick twice) and comes to rest on the item it comes to without them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +97,76 @@ TEST_F(SnappingLayoutOnClient, AReleasedDragPullsTheNearestItemOntoTheMark) {
     const float unit = view->transform()->TransformVector(engine::Vector3(1.0f, 0.0f, 0.0f)).x;
     EXPECT_LT(std::fabs(off / unit), 5.0f) << "the nearest item is on the mark, where it was 70 off";
     EXPECT_EQ(Number("refreshed"), 1) << "the script is told once";
+    ASSERT_TRUE(Run("GameObject.Destroy(snapView) snap, snapView = nil, nil"));
+    Step();
+  }
+}
+
+TEST_F(SnappingLayoutOnClient, AFlickGlidesOnThroughFramesOfNoTime) {
+  struct Row {
+    const char* what;
+    int zeroFrames;  // frames of no time in a row, a few frames into the glide
+  } rows[] = {
+      {"no frame of no time", 0},
+      {"one frame of no time", 1},
+      {"three frames of no time", 3},
+  };
+  int reference = -1;  // where the flick comes to rest without frames of no time
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    GameObject* view = UiObject("Probe_Snap", {0.0f, 0.0f}, {400.0f, 200.0f});
+    view->AddComponent<engine::Image>();
+    auto* sr = view->AddComponent<engine::ScrollRect>();
+    sr->vertical = false;
+    sr->inertia = true;
+    sr->movementType = engine::ScrollRect::MovementType::Unrestricted;
+    GameObject* content = UiObject("Content", {0.0f, 0.0f}, {6000.0f, 200.0f}, view);
+    sr->set_content(content->rectTransform());
+    for (int i = 0; i < 30; ++i)
+      UiObject("Item" + std::to_string(i), {-3000.0f + 200.0f * static_cast<float>(i), 0.0f}, {180.0f, 180.0f},
+               content);
+    UiObject("Mark", {0.0f, 0.0f}, {10.0f, 10.0f}, view);
+    ASSERT_TRUE(Run(R"(
+      refreshed = 0
+      local go = GameObject.Find("Probe_Snap")
+      snapView = go
+      snap = go:AddComponent("ScrollViewLayout")
+      snap.scroll = go:GetComponent("ScrollRect")
+      snap.anchorObject = go.transform:Find("Mark").gameObject
+      snap.lerpType = ScrollViewLayout.LerpType.Horizontal
+      snap.CanLerp = true
+      snap:SetRefreshFunc(function() refreshed = refreshed + 1 end)
+    )"));
+    Step(2);
+    auto* layout = view->GetComponent<ui::ScrollViewLayout>();
+    ASSERT_NE(layout, nullptr);
+    GameObject* mark = GameObject::Find("Probe_Snap/Mark");
+    ASSERT_NE(mark, nullptr);
+    ASSERT_TRUE(Run("refreshed = 0"));
+    const int start = layout->getClosestIndex();
+    EXPECT_EQ(start, 15) << "the item on the mark";
+    // A quick flick to the left: 600 units over three frames, then lifted.
+    const Vector2 at = ScreenOf(view);
+    const Vector2 by = ScreenOf(view, {-600.0f, 0.0f}) - at;
+    Hold(at, by, 3);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+    Step(4);
+    ASSERT_GT(std::fabs(sr->velocity().x), 100.0f) << "the flick glides";
+    Step(r.zeroFrames, 0.0f);
+    Step(300);
+    EXPECT_FALSE(layout->isSettling()) << "the pull has settled";
+    const int rest = layout->getClosestIndex();
+    GameObject* item = content->transform()->GetChild(rest)->gameObject();
+    const float off = mark->transform()->position().x - item->transform()->position().x;
+    const float unit = view->transform()->TransformVector(engine::Vector3(1.0f, 0.0f, 0.0f)).x;
+    EXPECT_LT(std::fabs(off / unit), 5.0f) << "an item is on the mark";
+    EXPECT_EQ(Number("refreshed"), 1) << "the script is told once";
+    if (r.zeroFrames == 0) {
+      reference = rest;
+      EXPECT_GT(rest, start + 4) << "the glide carries the flick on past where the finger left it";
+    } else {
+      EXPECT_EQ(rest, reference) << "the glide went on through the frames of no time";
+    }
     ASSERT_TRUE(Run("GameObject.Destroy(snapView) snap, snapView = nil, nil"));
     Step();
   }
