@@ -155,13 +155,19 @@ bool RingScrollView2D::BeginStep(ViewMoveType dir) {
           if (ref) ref->SetAnchoredPosition(Vector2(v));
         },
         Vector3(p, 0.0f), d);
+    // The glides keep the step's own clock, the unscaled one: on the game's
+    // time scale a step ended by its timer would leave them short (or not
+    // begun, the game held at a scale of 0), and the next step reads the
+    // slots' scales from where they stood.
     item.move->SetEase(Ease::Linear);
+    item.move->SetUpdate(true);
     item.scale = Tweens::DOVector([ref] { return ref ? ref->localScale() : Vector3(1.0f); },
                                   [ref](const Vector3& v) {
                                     if (ref) ref->SetLocalScale(v);
                                   },
                                   s, d);
     item.scale->SetEase(Ease::Linear);
+    item.scale->SetUpdate(true);
   }
   return true;
 }

@@ -4,7 +4,9 @@
 // or a ring rebuilt on too few items while a step runs. The list goes on
 // with the items it still has and never reaches for one that is gone. And a
 // ring a script hides while it steps, or while a finger swipes it, shown
-// again, and one it builds again on all its items while it moves.
+// again, and one it builds again on all its items while it moves. A ring
+// stepped while a script holds the game at a time scale of 0, or slows it,
+// stands each item at the size of the slot it steps onto.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -515,6 +517,49 @@ TEST_F(SnappingListOnClient, AClickWithTheSelectedPositionPastTheShownItemsIsRef
     EXPECT_EQ(list->viewObjects().front(), before[1]) << "the clicked item at the selected position";
     ExpectWhole(list);
     StepOnWholeThenRemove(list);
+  }
+}
+
+// The slots' scales as the scene authors them (the spares at the ends, the
+// selected slot the largest): a step moves each item onto its neighbour's
+// slot at that slot's scale, whatever the game's time scale, as the step
+// itself keeps the unscaled clock.
+TEST_F(SnappingListOnClient, AStepUnderAnyTimeScaleLeavesEachItemAtItsSlotsScale) {
+  struct Row {
+    const char* what;
+    const char* scale;  // the game's time scale while the ring steps
+  } rows[] = {
+      {"the game running", "1"},
+      {"the game held by its time scale", "0"},
+      {"the game slowed", "0.25"},
+  };
+  const float authored[] = {0.5f, 0.7f, 1.2f, 0.9f, 0.5f};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    items.clear();
+    RingScrollView2D* list = Make(5);
+    for (int i = 0; i < 5; ++i) items[static_cast<std::size_t>(i)]->transform()->SetLocalScale(engine::Vector3(authored[i]));
+    ASSERT_TRUE(Run("ring:InitItems(8)"));
+    Step();
+    // The scale of each view slot, by where the slot stands.
+    auto slotScale = [&authored](float y) { return authored[static_cast<int>(y / 100.0f + 0.5f)]; };
+    ASSERT_TRUE(Run(std::string("Time.timeScale = ") + r.scale));
+    for (const char* step : {"ring:OnButtonClicked(1)", "ring:OnButtonClicked(1)", "ring:OnButtonClicked(2)"}) {
+      SCOPED_TRACE(step);
+      ASSERT_TRUE(Run(step));
+      Step(30);
+      ExpectWhole(list);
+      for (GameObject* go : list->viewObjects()) {
+        ASSERT_NE(go, nullptr);
+        const float y = go->rectTransform()->anchoredPosition().y;
+        const engine::Vector3 at = go->transform()->localScale();
+        EXPECT_NEAR(at.x, slotScale(y), 1e-4f) << go->name() << " at " << y;
+        EXPECT_NEAR(at.y, slotScale(y), 1e-4f) << go->name() << " at " << y;
+      }
+    }
+    ASSERT_TRUE(Run("Time.timeScale = 1"));
+    GameObject::Destroy(GameObject::Find("Probe_Ring"));
+    Step();
   }
 }
 
