@@ -213,6 +213,13 @@ void ResourceUpdateModule::OnUpdatePanelFailed() {
   }, this);
 }
 
+void ResourceUpdateModule::OnApplicationQuit() {
+  // No frame follows the quit to finish them in, and the module lives on to
+  // the process's end: without this the write's temporary file would stay
+  // and the last bundles' lines be lost.
+  FinishFileTxtVerifyLines();
+}
+
 UI_ResUpdate_Panel_Update* ResourceUpdateModule::UpdatePanel() const {
   return dynamic_cast<UI_ResUpdate_Panel_Update*>(updatePanel_.get());
 }

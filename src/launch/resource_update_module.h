@@ -553,6 +553,9 @@ class ResourceUpdateModule : public engine::Behaviour {
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
+  // A quit ends the run without destroying the module: the verification
+  // list's write under way ends and the lines still waiting are written.
+  void OnApplicationQuit() override;
 
   // The base address under which patch files are fetched; the launcher sets it.
   void SetUrl(std::string url) { url_ = std::move(url); }
@@ -676,7 +679,8 @@ class ResourceUpdateModule : public engine::Behaviour {
   // it has none: the reason logged).
   std::string FileTxtVerifyLine(const std::string& given);
   // Waits for the write under way and writes the lines still waiting, in
-  // the frame: before the list is written in the frame, and when the module goes.
+  // the frame: before the list is written in the frame, when the module
+  // goes, and at the quit.
   void FinishFileTxtVerifyLines();
   engine::Routine FlushFileTxtVerifyLines();
   std::string verifyLinesToWrite_;

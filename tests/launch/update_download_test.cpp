@@ -284,5 +284,27 @@ TEST_F(UpdateDownload, TheBundleSystemReachesTheListsAndTheWriterThroughTheLaunc
   assets::BundleLoadManager::ResetHooks();
 }
 
+// A quit in the frame the bundle system hands over its lines (the player
+// closes the client as the update's last bundles land): the run ends with
+// every line in the list and no temporary file beside it, without another
+// frame to finish the writes in.
+TEST_F(UpdateDownload, AQuitRightAfterTheBundleSystemsLinesLeavesThemAllInTheList) {
+  launch::ResourceUpdateModule::InstallResourceUpdateLayer();
+  assets::IResourceUpdateLayer& a = assets::ResourceUpdate();
+  ASSERT_TRUE(a.SaveBytesToFile("a", "aaaa"));
+  ASSERT_TRUE(a.SaveBytesToFile("b", "bbb"));
+  Frame();
+  a.AddToFileTxtVerify("a");
+  a.AddToFileTxtVerify("b");
+  engine::Application::Quit(0);
+  EXPECT_EQ(engine::Engine::Get().Run(-1, 0.1f), 0);
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")),
+            "a|4|" + util::Md5Hex("aaaa") + "\nb|3|" + util::Md5Hex("bbb") + "\n");
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path() / Local("")))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  assets::AssetBundleModule::ResetHooks();
+  assets::BundleLoadManager::ResetHooks();
+}
+
 }  // namespace
 }  // namespace launch_test
