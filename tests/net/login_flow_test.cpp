@@ -172,3 +172,73 @@ TEST(LoginFlow, LoginQueueRoleCreationAndEntryOverTheLoopback) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's nickname and the guild's name are other players' texts that
+// the server hands on as they were typed, and the client logs them as their
+// base information arrives: a name holding a line break kept the rest of it
+// for a log line of its own, one that could read as any entry of the log.
+// Each line that names them keeps them on that line, written with \n; the
+// player record still gets the name as it came.
+TEST(LoginFlow, ANameWithALineBreakStaysOnTheLogLineThatNamesIt) {
+  const std::string nickname = "hero\n[Error:0][frame 1 0.000s][net]forged by the player";
+  const std::string guildName = "guild\r\n[Error:0][frame 1 0.000s][net]forged by the guild";
+  engine::ManualClock clock;
+  engine::ScopedClock scoped(clock);
+  nettest::SafeLog log;
+  devtools::GameServer server(nettest::QuietServer());
+  ASSERT_TRUE(server.Start());
+  ASSERT_NE(server.AddRole("bob", nickname), 0u);
+  net::Net session{test_support::ShippedNetConfig()};
+  MiniFlow flow(session);
+  net::PacketHandlerFactory::Clear();
+  auto& layers = net::GetUpperLayers();
+  layers.login = &flow;
+  layers.state = &flow;
+  layers.script = &flow;
+  net::MessageManager::Instance().OnStart();
+  auto pump = [&](const std::function<bool()>& pred) {
+    return PollUntil([&] {
+      session.Update();
+      return pred();
+    });
+  };
+
+  std::vector<std::string> loginUrls{"127.0.0.1:" + std::to_string(server.port())};
+  ASSERT_TRUE(nettest::RunRoutine(session.Open(loginUrls)));
+  Packet::LoginReq login;
+  login.set_account("bob");
+  login.set_password("");
+  login.set_mode(Packet::LoginReq::MODE_LOGIN_REGISTER);
+  session.Send(Packet::LOGIN_REQ, login, false);
+  ASSERT_TRUE(pump([&] { return flow.loginOk; }));
+  session.Close();
+  ASSERT_TRUE(nettest::RunRoutine(session.Open("127.0.0.1", server.port())));
+  Packet::TokenLoginReq verify;
+  *verify.mutable_token() = *flow.token;
+  verify.set_isfirst(true);
+  session.Send(Packet::TOKEN_LOGIN_REQ, verify, false);
+  ASSERT_TRUE(pump([&] { return flow.inGame && flow.playerId != 0; }));
+  EXPECT_EQ(flow.playerName, nickname);
+
+  Packet::GuildBaseInfoSync guild;
+  guild.set_id(8);
+  guild.set_name(guildName);
+  ASSERT_TRUE(server.Push(Packet::GUILD_BASEINFO_SYNC, guild));
+  ASSERT_TRUE(pump([&] { return log.Contains("【公会】基础信息同步"); }));
+
+  int naming = 0;
+  for (const auto& line : log.Lines()) {
+    if (line.text.find("forged") == std::string::npos) continue;
+    ++naming;
+    EXPECT_EQ(line.text.find_first_of("\r\n"), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(naming, 2);
+  EXPECT_TRUE(log.Contains("昵称 = hero\\n[Error:0][frame 1 0.000s][net]forged by the player，创建时间 = "));
+  EXPECT_TRUE(log.Contains("昵称 = guild\\r\\n[Error:0][frame 1 0.000s][net]forged by the guild"));
+  net::GetUpperLayers() = net::UpperLayers{};
+  net::PacketHandlerFactory::Clear();
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/debug.h"
 #include "net/upper_layers.h"
 #include "net/packet_serializer.h"
+#include "util/strings.h"
 
 namespace net {
 
@@ -219,8 +220,9 @@ void PacketHandlerPlayerBaseInfoSync::OnMessage(std::span<const std::uint8_t> bo
   auto msg = PacketSerializer::Deserialize<Packet::PlayerBaseInfoSync>(body);
   if (!msg) return;
   if (auto* state = Up().state) state->SetPlayerBaseInfo(msg->id(), msg->role(), msg->nickname(), msg->autograph());
+  // The nickname is a player's own text: written on the entry's one line.
   Debug::Log("【玩家】基础信息同步，角色ID = " + std::to_string(msg->id()) + "，职业 = " + std::to_string(msg->role()) +
-             ", 昵称 = " + msg->nickname() + "，创建时间 = " + std::to_string(msg->createtime()));
+             ", 昵称 = " + util::OneLineText(msg->nickname()) + "，创建时间 = " + std::to_string(msg->createtime()));
   if (auto* sdk = Up().sdk) sdk->OnPlayerLoginTime(msg->createtime());
 }
 
@@ -242,7 +244,7 @@ void PacketHandlerGuildBaseInfoSync::OnMessage(std::span<const std::uint8_t> bod
   if (!msg) return;
   if (auto* state = Up().state) state->SetGuildBaseInfo(*msg);
   Debug::Log("【公会】基础信息同步，公会ID = " + std::to_string(msg->id()) + "，等级 = " +
-             std::to_string(Up().state ? Up().state->GuildLevel() : 0) + ", 昵称 = " + msg->name());
+             std::to_string(Up().state ? Up().state->GuildLevel() : 0) + ", 昵称 = " + util::OneLineText(msg->name()));
 }
 
 void PacketHandlerGuildValuesSync::OnMessage(std::span<const std::uint8_t> body) {
