@@ -347,11 +347,16 @@ std::string FormatComposite(std::string_view format, const std::vector<Value>& a
                         "Index (zero based) must be greater than or equal to zero and less than the size of the "
                         "argument list: {" + std::to_string(*idx) + "}");
     std::string piece = FormatArg(args[static_cast<std::size_t>(*idx)], fmt);
+    // The width is in characters as a text's reader counts them (UTF-16
+    // units), not in bytes: a name in Chinese pads to the same column as one
+    // in Latin letters.
     const std::size_t width = static_cast<std::size_t>(align < 0 ? -align : align);
-    if (out.size() + std::max(piece.size(), width) > limit) throw fail("formatted text too long");
-    if (piece.size() < width) {
-      if (align > 0) piece.insert(0, width - piece.size(), ' ');
-      else piece.append(width - piece.size(), ' ');
+    const std::size_t units = width == 0 ? 0 : util::ToUtf16(piece).size();
+    const std::size_t pad = units < width ? width - units : 0;
+    if (out.size() + piece.size() + pad > limit) throw fail("formatted text too long");
+    if (pad > 0) {
+      if (align > 0) piece.insert(0, pad, ' ');
+      else piece.append(pad, ' ');
     }
     out += piece;
     i = close;

@@ -341,6 +341,28 @@ TEST_F(Bindings, GetFromFileWithParamLimitsWhatAllItemsAdd) {
   EXPECT_EQ(Str("#LanguageService.Instance:GetFromFileWithParam(TextType.HINT, 2, 'x')"), "1000001");
 }
 
+// An item's width counts the characters of its text, as the text's reader
+// counts them (a character past the basic plane is two), not its bytes: a
+// name in Chinese pads to the same column as a name in Latin letters.
+TEST_F(Bindings, GetFromFileWithParamPadsAnItemByItsCharacters) {
+  dir_.Write("config/string/StringConfig_Hint.json", R"({"id":[1,2],"string":["[{0,6}]","[{0,-6}]"]})");
+  Run("LanguageService.Instance.Language = 'Chinese'");
+  const struct {
+    const char* args;
+    const char* text;
+  } kCalls[] = {
+      {"1, 'ab'", "[    ab]"},
+      {"1, '张三'", "[    张三]"},
+      {"2, '张三'", "[张三    ]"},
+      {"1, '😀'", "[    😀]"},
+      {"2, '张三李四王五'", "[张三李四王五]"},
+      {"1, 'abcdefgh'", "[abcdefgh]"},
+  };
+  for (const auto& c : kCalls)
+    EXPECT_EQ(Str(std::string("LanguageService.Instance:GetFromFileWithParam(TextType.HINT, ") + c.args + ")"), c.text)
+        << c.args;
+}
+
 // A pattern's integer places are shown however small the number: a
 // countdown "{0:00}:{1:00}" reads 05:07, not 5:7.
 TEST_F(Bindings, GetFromFileWithParamShowsThePatternsIntegerPlaces) {
