@@ -289,15 +289,27 @@ std::string Util::GetFileText(const std::string& path) {
   if (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF})) {
     const bool le = static_cast<unsigned char>(bytes[0]) == 0xFF;
     std::u16string u16;
+    u16.reserve(bytes.size() / 2 + 1);
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
       unsigned char a = bytes[i], b = bytes[i + 1];
       u16.push_back(static_cast<char16_t>(le ? (a | (b << 8)) : ((a << 8) | b)));
     }
-    try {
-      return utf8::utf16to8(u16);
-    } catch (const std::exception& e) {
-      throw std::runtime_error("Could not decode file \"" + path + "\": " + e.what());
+    // A file cut short or damaged is read as a UTF-16 reader reads it: half
+    // of a pair, and an odd last byte, each stand as U+FFFD, and the rest of
+    // the text is kept.
+    std::u16string clean;
+    clean.reserve(u16.size() + 1);
+    for (std::size_t i = 0; i < u16.size(); ++i) {
+      const char16_t c = u16[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u16.size() && u16[i + 1] >= 0xDC00 && u16[i + 1] <= 0xDFFF) {
+        clean.push_back(c);
+        clean.push_back(u16[++i]);
+      } else {
+        clean.push_back(c >= 0xD800 && c <= 0xDFFF ? u'\uFFFD' : c);
+      }
     }
+    if (bytes.size() % 2 != 0) clean.push_back(u'\uFFFD');
+    return utf8::utf16to8(clean);
   }
   return bytes;
 }

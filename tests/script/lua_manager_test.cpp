@@ -270,6 +270,39 @@ TEST_F(ScriptFixture, ScriptErrorsInFileOperationsAreScriptErrors) {
   EXPECT_EQ(Num("V"), 1);
 }
 
+// A UTF-16 text file cut short or damaged (half of a character pair, an odd
+// last byte) is read as a UTF-16 reader reads it, each broken piece as
+// U+FFFD: the script gets the rest of the text, not an error for the whole.
+TEST_F(ScriptFixture, GetFileTextReadsABrokenUtf16FileWithReplacementCharacters) {
+  namespace fs = std::filesystem;
+  Start();
+  const fs::path dir = fs::temp_directory_path() / ("zq_file_text_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string kBad = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::string text;
+  } kFiles[] = {
+      {"whole-le", {0xFF, 0xFE, 'h', 0, 'i', 0, 0x3D, 0xD8, 0x00, 0xDE}, "hi\xF0\x9F\x98\x80"},
+      {"whole-be", {0xFE, 0xFF, 0, 'h', 0xD8, 0x3D, 0xDE, 0x00}, "h\xF0\x9F\x98\x80"},
+      {"lone-lead", {0xFF, 0xFE, 'h', 0, 0x3D, 0xD8, 'i', 0}, "h" + kBad + "i"},
+      {"lone-trail", {0xFF, 0xFE, 0x00, 0xDE, 'i', 0}, kBad + "i"},
+      {"cut-pair", {0xFF, 0xFE, 'h', 0, 'i', 0, 0x3D, 0xD8}, "hi" + kBad},
+      {"odd-byte", {0xFF, 0xFE, 'h', 0, 'i', 0, 'x'}, "hi" + kBad},
+      {"odd-byte-be", {0xFE, 0xFF, 0, 'h', 0}, "h" + kBad},
+  };
+  for (const auto& f : kFiles) {
+    const fs::path file = dir / f.name;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
+                                                static_cast<std::streamsize>(f.bytes.size()));
+    ASSERT_TRUE(Run("T = ClientFramework.Util.GetFileText('" + file.string() + "')")) << f.name;
+    EXPECT_EQ(S().GetGlobal("T").AsString(), f.text) << f.name;
+  }
+  fs::remove_all(dir);
+}
+
 // A script's numbers carry no type: Random draws a whole number (max
 // excluded) for two whole numbers and a float (max included) otherwise.
 TEST_F(ScriptFixture, RandomDrawsAFractionWhenEitherEndIsOne) {
