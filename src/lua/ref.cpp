@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "lua/script_faults.h"
@@ -232,7 +233,17 @@ std::uint64_t ReadBoxedInt64(lua_State* L, int idx) {
 namespace {
 int Traceback(lua_State* L) {
   const NativeFrame frame;
+  StateCore* core = CoreOf(L);
+  struct Running {  // also when an error leaves the handler
+    StateCore* core;
+    explicit Running(StateCore* c) : core(c) { ++core->handlers_running; }
+    ~Running() { --core->handlers_running; }
+  } running(core);
+  core->handler_ran_at = detail::script_calls;
   const char* msg = lua_tostring(L, 1);
+  // The stack is full: the traceback may find no room, and LuaJIT cannot
+  // grow the stack here; the failed call names what ran out.
+  if (msg && std::strstr(msg, "stack overflow")) core->handler_overflow_at = detail::script_calls;
   if (!msg) {
     if (luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1)) {
       msg = lua_tostring(L, -1);
@@ -264,6 +275,38 @@ void ReportError(lua_State* L, int base) {
   lua_settop(L, base);
 }
 
+void ReportFailure(lua_State* L, int base, int status, int fn_ref) {
+  StateCore* core = CoreOf(L);
+  const int depth = detail::script_calls;
+  // An error in error handling whose handler never started at this call's
+  // depth while no other handler ran, or whose handler met a full stack
+  // there: the call ran the stack out.
+  const bool ran_out = status == LUA_ERRERR &&
+                       ((core->handler_ran_at != depth && core->handlers_running == 0) ||
+                        core->handler_overflow_at == depth);
+  core->handler_ran_at = core->handler_overflow_at = -1;
+  if (!ran_out) {
+    ReportError(L, base);
+    return;
+  }
+  lua_settop(L, base);
+  std::string where = "a script function";
+  if (fn_ref != LUA_NOREF && lua_checkstack(L, 2)) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fn_ref);
+    lua_Debug ar{};
+    if (lua_isfunction(L, -1) && lua_getinfo(L, ">S", &ar)) {
+      where = std::string("the script function at ") + ar.short_src;
+      if (ar.linedefined > 0) where += ":" + std::to_string(ar.linedefined);
+    }
+    lua_settop(L, base);
+  }
+  try {
+    ScriptFaults::LogError("stack overflow in " + where +
+                           " called from native code (its calls nest without end; no traceback)");
+  } catch (const std::exception&) {
+  }
+}
+
 namespace {
 int RaiseNestedTooDeep(lua_State* L) { return luaL_error(L, "script callbacks nested too deep"); }
 }  // namespace
@@ -277,9 +320,9 @@ bool ProtectedCall(lua_State* L, int base, int nargs, int nres) {
     PushNestedTooDeep(L);
     lua_replace(L, -(nargs + 2));
   }
-  if (lua_pcall(L, nargs, nres, base + 1) != 0) {
+  if (const int status = lua_pcall(L, nargs, nres, base + 1); status != 0) {
     detail::native_frames = frames;  // every C function the error left has ended
-    ReportError(L, base);
+    ReportFailure(L, base, status, LUA_NOREF);
     return false;
   }
   return true;

@@ -724,6 +724,11 @@ bool ProtectedCall(lua_State* L, int base, int nargs, int nres);
 void PushTraceback(lua_State* L);
 // Logs the error message at the top of the stack and restores the stack to base.
 void ReportError(lua_State* L, int base);
+// Logs a protected call's failure (its status) and restores the stack to
+// base: a stack that ran out is logged as "stack overflow", naming the
+// function of the registry reference fn_ref (LUA_NOREF: none known); any
+// other failure as ReportError does.
+void ReportFailure(lua_State* L, int base, int status, int fn_ref);
 // Pushes, in place of a function whose call nests one too deep
 // (ScriptCall::TooDeep), a C function that raises the script error
 // "script callbacks nested too deep": the call then fails as one whose
@@ -787,9 +792,10 @@ template <class... A>
   if (call.TooDeep()) [[unlikely]] PushNestedTooDeep(L);
   else lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
-  if (lua_pcall(L, static_cast<int>(sizeof...(A)), LUA_MULTRET, pushed ? base + 1 : kHandlerSlot) != 0) {
+  if (const int status = lua_pcall(L, static_cast<int>(sizeof...(A)), LUA_MULTRET, pushed ? base + 1 : kHandlerSlot);
+      status != 0) {
     detail::native_frames = frames;  // every C function the error left has ended
-    ReportError(L, base);
+    ReportFailure(L, base, status, ref_);
     out.reset();
     return out;
   }
@@ -826,10 +832,10 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
   if (call.TooDeep()) [[unlikely]] PushNestedTooDeep(L);
   else lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
-  if (lua_pcall(L, nargs, nres, pushed ? -(nargs + 2) : kHandlerSlot) != 0) {
+  if (const int status = lua_pcall(L, nargs, nres, pushed ? -(nargs + 2) : kHandlerSlot); status != 0) {
     detail::native_frames = frames;  // every C function the error left has ended
     // Error message on top of the pushed handler, if any.
-    ReportError(L, lua_gettop(L) - 1 - pushed);
+    ReportFailure(L, lua_gettop(L) - 1 - pushed, status, ref_);
     return InvokeResult<R>{};
   }
   if constexpr (std::is_void_v<R>) {

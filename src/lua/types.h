@@ -38,6 +38,16 @@ struct StateCore {
   int int64_new_ref = LUA_NOREF;  // function(unsigned) -> fresh int64/uint64 cdata
   int int64_kind_ref = LUA_NOREF; // function(v) -> 0 (other), 1 (int64), 2 (uint64)
   int gettable_ref = LUA_NOREF;   // function(t, k) return t[k] end, for protected lookups
+  // The depth of native calls into the scripts (detail::script_calls) at
+  // which the traceback handler last started, and at which it last met a
+  // full stack; -1 for none. A failed call reads and clears them: LuaJIT
+  // reports a stack that ran out as an error in error handling, without
+  // the handler ever running or with its traceback cut short.
+  // handlers_running counts the handlers running now: a call that fails
+  // while one runs fails for its error, not for the stack.
+  int handler_ran_at = -1;
+  int handler_overflow_at = -1;
+  int handlers_running = 0;
   int boxes_ref = LUA_NOREF;      // weak table: object identity -> its box, so one object is one userdata
   // The boxes of engine objects that scripts borrow, held while the object
   // lives (swept of the dead now and then), so that a script that reaches the

@@ -318,6 +318,28 @@ TEST_F(BehaviourTest, ScriptErrorInAHandlerStopsItsLaterSteps) {
   EXPECT_FALSE(script::DelayLuaFun::IsInCountDown());  // the window was not restarted
 }
 
+// A handler that recurses without end runs the script stack out. The line
+// logged for it says so and names the handler; the next click runs again.
+TEST_F(BehaviourTest, AHandlerThatRunsTheStackOutIsNamedInItsErrorLine) {
+  GameObject* other = Widget<engine::Button>("Btn2");
+  ASSERT_TRUE(Run("local function deeper(n) return 1 + deeper(n + 1) end\n"
+                  "B:AddClick(Btn, function() deeper(1) end)\n"
+                  "B:AddClick(Btn2, function() Log('fine') end)"));
+  for (int round = 0; round < 2; ++round) {
+    engine::LogCapture log;
+    Click(button_);
+    ASSERT_EQ(log.Count(engine::LogType::Error), 1u) << round;
+    const std::string line = log.lines()[0].text;
+    EXPECT_NE(line.find("stack overflow"), std::string::npos) << round << ": " << line;
+    EXPECT_NE(line.find("[string \"test\"]:2"), std::string::npos) << round << ": " << line;
+    EXPECT_EQ(Log(), "sound") << round;
+    Step(1.0f);
+  }
+  Click(other);
+  EXPECT_EQ(Log(), "sound,fine");
+  EXPECT_EQ(lua_gettop(S().L()), lua::kHandlerSlot);
+}
+
 TEST_F(BehaviourTest, NativeClickPlaysItsOwnSound) {
   std::vector<int> played;
   script::LuaBehaviour::SetSoundPlayer([&](engine::Object*, int type, int id) {
