@@ -22,7 +22,61 @@ namespace {
 using engine::GameObject;
 using engine::Vector2;
 
-class SnappingLayoutOnClient : public ui_test::ClientFrame {};
+class SnappingLayoutOnClient : public ui_test::ClientFrame {
+ protected:
+  struct Probe {
+    GameObject* view = nullptr;
+    engine::ScrollRect* scroll = nullptr;
+    GameObject* content = nullptr;
+    GameObject* mark = nullptr;
+    ui::ScrollViewLayout* layout = nullptr;
+  };
+
+  // A horizontal scroll view 400 wide of `items` items 200 apart, the first
+  // at `first` on content 200 wide an item, a mark at the view's middle, and
+  // the layout put on it and set up by a script ("snap", "snapView";
+  // "refreshed" counts the script's calls, reset).
+  Probe MakeProbe(int items, float first, bool inertia) {
+    Probe p;
+    p.view = UiObject("Probe_Snap", {0.0f, 0.0f}, {400.0f, 200.0f});
+    p.view->AddComponent<engine::Image>();
+    p.scroll = p.view->AddComponent<engine::ScrollRect>();
+    p.scroll->vertical = false;
+    p.scroll->inertia = inertia;
+    p.scroll->movementType = engine::ScrollRect::MovementType::Unrestricted;
+    const float width = 200.0f * static_cast<float>(items);
+    p.content = UiObject("Content", {0.0f, 0.0f}, {width, 200.0f}, p.view);
+    p.scroll->set_content(p.content->rectTransform());
+    for (int i = 0; i < items; ++i)
+      UiObject("Item" + std::to_string(i), {first + 200.0f * static_cast<float>(i), 0.0f}, {180.0f, 180.0f},
+               p.content);
+    UiObject("Mark", {0.0f, 0.0f}, {10.0f, 10.0f}, p.view);
+    EXPECT_TRUE(Run(R"(
+      refreshed = 0
+      local go = GameObject.Find("Probe_Snap")
+      snapView = go
+      snap = go:AddComponent("ScrollViewLayout")
+      snap.scroll = go:GetComponent("ScrollRect")
+      snap.anchorObject = go.transform:Find("Mark").gameObject
+      snap.lerpType = ScrollViewLayout.LerpType.Horizontal
+      snap.CanLerp = true
+      snap:SetRefreshFunc(function() refreshed = refreshed + 1 end)
+    )"));
+    Step(2);
+    p.layout = p.view->GetComponent<ui::ScrollViewLayout>();
+    p.mark = GameObject::Find("Probe_Snap/Mark");
+    EXPECT_TRUE(Run("refreshed = 0"));
+    return p;
+  }
+
+  // How far the item is from the mark, in the view's units.
+  static float OffTheMark(const Probe& p, int item) {
+    GameObject* it = p.content->transform()->GetChild(item)->gameObject();
+    const float off = p.mark->transform()->position().x - it->transform()->position().x;
+    const float unit = p.view->transform()->TransformVector(engine::Vector3(1.0f, 0.0f, 0.0f)).x;
+    return std::fabs(off / unit);
+  }
+};
 
 TEST_F(SnappingLayoutOnClient, AReleasedDragPullsTheNearestItemOntoTheMark) {
   struct Row {
@@ -38,34 +92,11 @@ TEST_F(SnappingLayoutOnClient, AReleasedDragPullsTheNearestItemOntoTheMark) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    GameObject* view = UiObject("Probe_Snap", {0.0f, 0.0f}, {400.0f, 200.0f});
-    view->AddComponent<engine::Image>();
-    auto* sr = view->AddComponent<engine::ScrollRect>();
-    sr->vertical = false;
-    sr->inertia = false;
-    sr->movementType = engine::ScrollRect::MovementType::Unrestricted;
-    GameObject* content = UiObject("Content", {0.0f, 0.0f}, {1000.0f, 200.0f}, view);
-    sr->set_content(content->rectTransform());
-    for (int i = 0; i < 5; ++i)
-      UiObject("Item" + std::to_string(i), {-400.0f + 200.0f * static_cast<float>(i), 0.0f}, {180.0f, 180.0f}, content);
-    UiObject("Mark", {0.0f, 0.0f}, {10.0f, 10.0f}, view);
-    ASSERT_TRUE(Run(R"(
-      refreshed = 0
-      local go = GameObject.Find("Probe_Snap")
-      snapView = go
-      snap = go:AddComponent("ScrollViewLayout")
-      snap.scroll = go:GetComponent("ScrollRect")
-      snap.anchorObject = go.transform:Find("Mark").gameObject
-      snap.lerpType = ScrollViewLayout.LerpType.Horizontal
-      snap.CanLerp = true
-      snap:SetRefreshFunc(function() refreshed = refreshed + 1 end)
-    )"));
-    Step(2);
-    auto* layout = view->GetComponent<ui::ScrollViewLayout>();
-    ASSERT_NE(layout, nullptr);
-    GameObject* mark = GameObject::Find("Probe_Snap/Mark");
-    ASSERT_NE(mark, nullptr);
-    ASSERT_TRUE(Run("refreshed = 0"));
+    const Probe p = MakeProbe(5, -400.0f, false);
+    ASSERT_NE(p.layout, nullptr);
+    ASSERT_NE(p.mark, nullptr);
+    GameObject* view = p.view;
+    ui::ScrollViewLayout* layout = p.layout;
     // Item 2 stands on the mark; 130 units to the left puts item 3 nearest, 70 off.
     const Vector2 at = ScreenOf(view);
     const Vector2 by = ScreenOf(view, {-130.0f, 0.0f}) - at;
@@ -92,10 +123,7 @@ TEST_F(SnappingLayoutOnClient, AReleasedDragPullsTheNearestItemOntoTheMark) {
     EXPECT_FALSE(layout->isDragging());
     EXPECT_FALSE(layout->isSettling()) << "the pull has settled";
     EXPECT_EQ(layout->getClosestIndex(), 3);
-    GameObject* item = content->transform()->GetChild(3)->gameObject();
-    const float off = mark->transform()->position().x - item->transform()->position().x;
-    const float unit = view->transform()->TransformVector(engine::Vector3(1.0f, 0.0f, 0.0f)).x;
-    EXPECT_LT(std::fabs(off / unit), 5.0f) << "the nearest item is on the mark, where it was 70 off";
+    EXPECT_LT(OffTheMark(p, 3), 5.0f) << "the nearest item is on the mark, where it was 70 off";
     EXPECT_EQ(Number("refreshed"), 1) << "the script is told once";
     ASSERT_TRUE(Run("GameObject.Destroy(snapView) snap, snapView = nil, nil"));
     Step();
@@ -114,35 +142,11 @@ TEST_F(SnappingLayoutOnClient, AFlickGlidesOnThroughFramesOfNoTime) {
   int reference = -1;  // where the flick comes to rest without frames of no time
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    GameObject* view = UiObject("Probe_Snap", {0.0f, 0.0f}, {400.0f, 200.0f});
-    view->AddComponent<engine::Image>();
-    auto* sr = view->AddComponent<engine::ScrollRect>();
-    sr->vertical = false;
-    sr->inertia = true;
-    sr->movementType = engine::ScrollRect::MovementType::Unrestricted;
-    GameObject* content = UiObject("Content", {0.0f, 0.0f}, {6000.0f, 200.0f}, view);
-    sr->set_content(content->rectTransform());
-    for (int i = 0; i < 30; ++i)
-      UiObject("Item" + std::to_string(i), {-3000.0f + 200.0f * static_cast<float>(i), 0.0f}, {180.0f, 180.0f},
-               content);
-    UiObject("Mark", {0.0f, 0.0f}, {10.0f, 10.0f}, view);
-    ASSERT_TRUE(Run(R"(
-      refreshed = 0
-      local go = GameObject.Find("Probe_Snap")
-      snapView = go
-      snap = go:AddComponent("ScrollViewLayout")
-      snap.scroll = go:GetComponent("ScrollRect")
-      snap.anchorObject = go.transform:Find("Mark").gameObject
-      snap.lerpType = ScrollViewLayout.LerpType.Horizontal
-      snap.CanLerp = true
-      snap:SetRefreshFunc(function() refreshed = refreshed + 1 end)
-    )"));
-    Step(2);
-    auto* layout = view->GetComponent<ui::ScrollViewLayout>();
-    ASSERT_NE(layout, nullptr);
-    GameObject* mark = GameObject::Find("Probe_Snap/Mark");
-    ASSERT_NE(mark, nullptr);
-    ASSERT_TRUE(Run("refreshed = 0"));
+    const Probe p = MakeProbe(30, -3000.0f, true);
+    ASSERT_NE(p.layout, nullptr);
+    ASSERT_NE(p.mark, nullptr);
+    GameObject* view = p.view;
+    ui::ScrollViewLayout* layout = p.layout;
     const int start = layout->getClosestIndex();
     EXPECT_EQ(start, 15) << "the item on the mark";
     // A quick flick to the left: 600 units over three frames, then lifted.
@@ -151,15 +155,12 @@ TEST_F(SnappingLayoutOnClient, AFlickGlidesOnThroughFramesOfNoTime) {
     Hold(at, by, 3);
     engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
     Step(4);
-    ASSERT_GT(std::fabs(sr->velocity().x), 100.0f) << "the flick glides";
+    ASSERT_GT(std::fabs(p.scroll->velocity().x), 100.0f) << "the flick glides";
     Step(r.zeroFrames, 0.0f);
     Step(300);
     EXPECT_FALSE(layout->isSettling()) << "the pull has settled";
     const int rest = layout->getClosestIndex();
-    GameObject* item = content->transform()->GetChild(rest)->gameObject();
-    const float off = mark->transform()->position().x - item->transform()->position().x;
-    const float unit = view->transform()->TransformVector(engine::Vector3(1.0f, 0.0f, 0.0f)).x;
-    EXPECT_LT(std::fabs(off / unit), 5.0f) << "an item is on the mark";
+    EXPECT_LT(OffTheMark(p, rest), 5.0f) << "an item is on the mark";
     EXPECT_EQ(Number("refreshed"), 1) << "the script is told once";
     if (r.zeroFrames == 0) {
       reference = rest;
