@@ -1,5 +1,6 @@
 #include "ui/root/tools/ui_tools.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -99,9 +100,17 @@ void WriteCapture(const engine::Texture2D& tex) {
 // The widest and tallest capture: past it no texture of the device holds one.
 constexpr float kMaxCaptureSide = 8192.0f;
 
-// A rect whose size is no number, below 0 or past the largest capture is
-// refused before any texture is made of it.
+// Past an int's reach on either axis no target has a pixel: a corner there
+// (or of no number) could only give a black capture over the last one.
+constexpr float kMaxCaptureCorner = 2147483648.0f;
+
+// A rect whose size is no number, below 0 or past the largest capture, or
+// whose corner is no number or out of any target's reach, is refused
+// before any texture is made of it.
 void CheckCaptureRect(const engine::Rect& rect) {
+  if (!(std::fabs(rect.x) < kMaxCaptureCorner && std::fabs(rect.y) < kMaxCaptureCorner))
+    throw std::invalid_argument("UITools.CaptureScreen: no capture at (" + std::to_string(rect.x) + ", " +
+                                std::to_string(rect.y) + ") (each of x and y a number within an int's reach)");
   if (!(rect.width >= 0.0f && rect.width <= kMaxCaptureSide && rect.height >= 0.0f &&
         rect.height <= kMaxCaptureSide))
     throw std::invalid_argument("UITools.CaptureScreen: no capture of a " + std::to_string(rect.width) + "x" +

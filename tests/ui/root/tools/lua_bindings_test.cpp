@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/application.h"
 #include "engine/render/camera.h"
@@ -156,6 +158,38 @@ TEST_F(ScriptTools, CapturesInBothForms) {
   EXPECT_NE(Fails("t4 = UITools.CaptureScreen({x = 0, y = 0, width = 4, height = 4})").find("CaptureScreen"),
             std::string::npos);
   EXPECT_EQ(Str("t4"), "nil");
+}
+
+// A rect whose corner is no number, or lies past where any target has a
+// pixel, is refused in both forms: no texture comes back and the last
+// capture's file stays as it was.
+TEST_F(ScriptTools, CaptureAtACornerOfNoNumberIsRefused) {
+  engine::Screen::SetResolution(40, 30);
+  std::filesystem::create_directories(engine::Application::persistentDataPath());
+  auto* tools = engine::GameObject::Create("Tools")->AddComponent<UITools>();
+  auto* cam = engine::GameObject::Create("Cam")->AddComponent<engine::Camera>();
+  cam->clearFlags = engine::CameraClearFlags::SolidColor;
+  lua_.SetGlobal("tools", tools);
+  lua_.SetGlobal("cam", cam);
+  Run("t = UITools.CaptureScreen({x = 2, y = 3, width = 7, height = 5})");
+  const auto Bytes = [] {
+    std::ifstream in(UITools::ScreenShotPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string last = Bytes();
+  ASSERT_FALSE(last.empty());
+  for (const char* corner : {"x = 0/0, y = 0", "x = 0, y = -(0/0)", "x = math.huge, y = 0", "x = 0, y = -math.huge",
+                             "x = 1e20, y = 0", "x = 0, y = -3e9", "x = 3e9, y = 3e9"}) {
+    const std::string rect = std::string("{") + corner + ", width = 4, height = 4}";
+    EXPECT_NE(Fails("t5 = UITools.CaptureScreen(" + rect + ")").find("no capture at"), std::string::npos) << corner;
+    EXPECT_NE(Fails("t5 = tools:CaptureScreen(cam, " + rect + ")").find("no capture at"), std::string::npos)
+        << corner;
+    EXPECT_EQ(Str("t5"), "nil") << corner;
+    EXPECT_EQ(Bytes(), last) << corner;
+  }
+  // A corner off the screen but within reach still captures, as before.
+  Run("t6 = UITools.CaptureScreen({x = -2, y = 100, width = 3, height = 2})");
+  EXPECT_EQ(Str("t6.width .. 'x' .. t6.height"), "3x2");
 }
 
 TEST_F(ScriptTools, ToastsAndTheirEndModes) {
