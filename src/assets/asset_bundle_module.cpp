@@ -417,19 +417,19 @@ engine::Routine AssetBundleModule::PreloadOnStart(std::function<void()> onDone) 
   })));
   request("shaders", [st] { st->shaders = true; });
   // Configuration tables one after another, then the language variant,
-  // then the string tables in that variant.
+  // then the string tables in that variant. The step holds itself only
+  // weakly: the callback of the request under way keeps it, so a reset that
+  // drops that callback lets the step (and the flags) go with it.
   auto chain = std::make_shared<std::function<void(std::size_t)>>();
   static const char* kConfig[] = {"lua_config_client", "lua_config_normal", "lua_config_proto", "lua_config_ui"};
-  *chain = [self, st, request, chain](std::size_t i) {
+  *chain = [self, st, request, weak = std::weak_ptr<std::function<void(std::size_t)>>(chain)](std::size_t i) {
+    const auto keep = weak.lock();  // this step, for as long as it runs
     if (i < 4) {
-      request(kConfig[i], [chain, i] { (*chain)(i + 1); });
+      request(kConfig[i], [keep, i] { (*keep)(i + 1); });
       return;
     }
     self->ApplyLanguageVariant();
-    request("lua_config_string", [st, chain] {
-      st->config = true;
-      *chain = nullptr;  // break the self-reference
-    });
+    request("lua_config_string", [st] { st->config = true; });
   };
   (*chain)(0);
   request("audiose", [st] { st->se = true; });
