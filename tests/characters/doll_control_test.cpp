@@ -461,10 +461,11 @@ TEST_F(DollControlTest, AModelGoingBackFromTheUIGetsItsLayerShadowAndHitBoxBack)
   struct Row {
     const char* how;
     void (*giveBack)(DollControl*);
+    bool dollGoes;  // the doll's object is destroyed with the model's return
   };
   const Row rows[] = {
-      {"released", [](DollControl* d) { d->Release(); }},
-      {"re-created", [](DollControl* d) { d->TryReCreateDoll("Monster_Wolf", 100, {}); }},
+      {"released", [](DollControl* d) { d->Release(); }, true},
+      {"re-created", [](DollControl* d) { d->TryReCreateDoll("Monster_Wolf", 100, {}); }, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.how);
@@ -492,7 +493,7 @@ TEST_F(DollControlTest, AModelGoingBackFromTheUIGetsItsLayerShadowAndHitBoxBack)
     ASSERT_TRUE(FramesUntil([&] { return scene->ModelObj() != nullptr; }));
     EXPECT_EQ(scene->ModelObj(), given.get());
     EXPECT_EQ(scene->ModelObj()->layer(), character);
-    a->Release();
+    if (!r.dollGoes) a->Release();
     b->Release();
     scene->Release();
     Frames(2);
