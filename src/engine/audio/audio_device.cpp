@@ -8,7 +8,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "engine/audio/audio.h"
 #include "engine/core/debug.h"
@@ -31,6 +33,8 @@ AudioDevice*& Instance() {
   return d;
 }
 
+// The most one frame's mix renders: a minute of sound.
+constexpr std::int64_t kMostFramesPerRender = std::int64_t{60} * AudioDevice::kFrequency;
 // The most frames a 16-bit stereo WAV file holds: its RIFF size (the file
 // less 8 bytes: 36 of header and the samples) is a 32-bit count.
 constexpr std::int64_t kWavMostFrames = (std::int64_t{0xFFFFFFFF} - 36) / (2 * AudioDevice::kChannels);
@@ -136,8 +140,18 @@ void AudioDevice::OpenLoopback() {
 }
 
 void AudioDevice::Render(double seconds) {
-  if (!loopback_ || !device_ || seconds <= 0.0) return;
+  if (!loopback_ || !device_ || !(seconds > 0.0)) return;
   pending_ += seconds * kFrequency;
+  // A frame lasts a fraction of a second, a stalled one some seconds; one of
+  // hours (a device asleep without a pause, the clock set forward) would
+  // want gigabytes of samples. Past a minute the rest of it is not mixed.
+  if (pending_ > static_cast<double>(kMostFramesPerRender)) {
+    const double skipped = (pending_ - static_cast<double>(kMostFramesPerRender)) / kFrequency;
+    Debug::LogWarning("[Audio] a frame past a minute: " +
+                      std::to_string(static_cast<long long>(std::min(std::round(skipped), 1e12))) +
+                      " s of sound not mixed");
+    pending_ = static_cast<double>(kMostFramesPerRender);
+  }
   const auto frames = static_cast<std::int64_t>(pending_);
   if (frames <= 0) return;
   pending_ -= static_cast<double>(frames);

@@ -121,6 +121,27 @@ TEST_F(AudioMixTest, TimeInTheBackgroundIsNotRendered) {
   EXPECT_FALSE(s->isPlaying());
 }
 
+// A frame that lasts far longer than any a running client makes (the device
+// asleep with no pause sent, the clock set forward) is not mixed in full:
+// a day of sound is some 33 GB of samples. The mix renders its first minute
+// and goes on with the frames after it as before.
+TEST_F(AudioMixTest, AFrameOfADayRendersItsFirstMinuteOnly) {
+  AudioSource* s = Source("music", ToneClip("tone", 3.0f));
+  s->loop = true;
+  s->Play();
+  Frames(10);
+  engine::LogCapture log;
+  const std::int64_t before = AudioDevice::Get().renderedFrames();
+  engine::Engine::Get().Step(86400.0f);
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "Exception")) << "the mix of the long frame failed";
+  EXPECT_EQ(AudioDevice::Get().renderedFrames() - before, std::int64_t{60} * AudioDevice::kFrequency);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "86340 s of sound not mixed"));
+  const std::int64_t after = AudioDevice::Get().renderedFrames();
+  Frames(10);
+  EXPECT_NEAR(static_cast<double>(AudioDevice::Get().renderedFrames() - after), 9600.0, 960.0);
+  EXPECT_TRUE(s->isPlaying());
+}
+
 TEST_F(AudioMixTest, ClipsDecodeFromEveryFileKind) {
   struct Row {
     const char* what;
