@@ -1,5 +1,7 @@
 #include "login/net_layer.h"
 
+#include <string>
+
 #include "config/client_config.h"
 #include "engine/core/debug.h"
 #include "login/login_manager.h"
@@ -16,6 +18,28 @@ bool EntryAwaitsTheGame(const LoginManager& m) {
   if (!entry) return false;
   const ProcessGameEnter::GameEnterState state = entry->enterState();
   return state == ProcessGameEnter::GameEnterState::WAIT || state == ProcessGameEnter::GameEnterState::QUEUE;
+}
+
+// When the flow is at a point where it has asked for no role request (the
+// login waits for its verdicts, or the game entry for the game), the words
+// for a warning of a reply that came then; null past those points.
+const char* BeforeAnyRoleRequest(const LoginManager* m) {
+  if (!m) return nullptr;
+  if (m->LoginRunning()) return "before the login had ended";
+  if (EntryAwaitsTheGame(*m)) return "before the game was ready";
+  return nullptr;
+}
+
+// A refusal of a role request nothing asked for answers nothing: taken for
+// one, it would end the login's or the entry's waiting overlay while that
+// still waits, and show a role failure's box over a login that has not
+// failed. Logged, and dropped.
+bool RefusalAnswers(bool asked, const char* what) {
+  if (asked) return true;
+  const char* when = BeforeAnyRoleRequest(LoginManager::Instance());
+  if (!when) return true;
+  engine::Debug::LogWarning(std::string("[Login] a refused ") + what + " came " + when + ", unasked for; dropped");
+  return false;
 }
 
 class Layer final : public net::ILoginLayer {
@@ -62,11 +86,27 @@ class Layer final : public net::ILoginLayer {
     }
     roles.OnListRoleResponse(std::move(reply));
   }
-  void OnListRoleRefused() override { RoleController::Instance().OnListRoleRefused(); }
+  bool OnListRoleRefused() override {
+    RoleController& roles = RoleController::Instance();
+    if (!RefusalAnswers(roles.ListAsked(), "role list")) return false;
+    roles.OnListRoleRefused();
+    return true;
+  }
   void OnCreateRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnCreateRoleResponse(roleid); }
-  void OnCreateRoleRefused() override { RoleController::Instance().OnCreateRoleRefused(); }
+  bool OnCreateRoleRefused() override {
+    RoleController& roles = RoleController::Instance();
+    if (!RefusalAnswers(roles.CreateAsked(), "role creation")) return false;
+    roles.OnCreateRoleRefused();
+    return true;
+  }
   void OnRemoveRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnRemoveRoleResponse(roleid); }
   void OnEnterRoleResponse(bool entered) override { RoleController::Instance().OnEnterRoleResponse(entered); }
+  bool OnEnterRoleRefused() override {
+    RoleController& roles = RoleController::Instance();
+    if (!RefusalAnswers(roles.EntryAsked(), "role entry")) return false;
+    roles.OnEnterRoleResponse(false);
+    return true;
+  }
 };
 }  // namespace
 

@@ -66,6 +66,8 @@ class RoleController : public core::GameModule {
   bool ListAsked() const { return _listAsked; }
   // A role's creation was asked for and the server has not answered it.
   bool CreateAsked() const { return _createAsked; }
+  // A role's entry was asked for and the server has not answered it.
+  bool EntryAsked() const { return _enteringRoleId != 0; }
   // The session the requests were asked in is given up (they go with its
   // connection): the network waits of a list, of a creation and of the
   // entry they led to, not yet answered, end; a list that comes later

@@ -38,15 +38,24 @@ class ILoginLayer {
   virtual void ReadyToEnterGame() = 0;
   // The account's role list, kept by the role controller.
   virtual void OnListRoleResponse(std::shared_ptr<Packet::ListRoleRep> reply) = 0;
-  // The role list asked for was refused (the handler has ended its wait).
-  virtual void OnListRoleRefused() {}
+  // The role list asked for was refused. False: the refusal answers no
+  // request (none can have been asked for yet); the handler then ends no
+  // wait and shows nothing. Otherwise the handler ends the list's wait and
+  // tells the player.
+  virtual bool OnListRoleRefused() { return true; }
   // A role was created; the role controller enters it.
   virtual void OnCreateRoleResponse(std::uint64_t roleid) = 0;
-  // The role's creation was refused (the handler has ended its wait).
-  virtual void OnCreateRoleRefused() {}
+  // The role's creation was refused; false as for the list.
+  virtual bool OnCreateRoleRefused() { return true; }
   // The game server's answer to the role entry: on success the role asked
   // for becomes the player's.
   virtual void OnEnterRoleResponse(bool entered) = 0;
+  // The role's entry was refused; false as for the list. By default the
+  // refusal is the entry's answer.
+  virtual bool OnEnterRoleRefused() {
+    OnEnterRoleResponse(false);
+    return true;
+  }
   // A role was removed from the account.
   virtual void OnRemoveRoleResponse(std::uint64_t roleid) = 0;
 };

@@ -247,6 +247,86 @@ TEST_F(LoginFlow, ARoleListBeforeTheGameIsReadyIsNoAnswerOfTheGameEntry) {
   }
 }
 
+// Nor is a refusal of a role request (the role list, a role's creation, a
+// role's entry) that comes while nothing has asked for one: before the token
+// login's answer, or while the game entry waits for the game or queues.
+// Taken for the refusal of a request, it ended the login's (or the entry's)
+// waiting overlay while that still waited, and put a role failure's box over
+// a login that had not failed (for an entry, a box whose OK signs the player
+// out of the platform). The refusal is logged, and the login goes on.
+TEST_F(LoginFlow, ARoleRefusalNothingAskedForEndsNoWaitAndShowsNoBox) {
+  Packet::ListRoleRep list;
+  list.set_errcode(Packet::ListRoleRep::UNKNOWN_ERROR);
+  Packet::CreateRoleRep creation;
+  creation.set_errcode(Packet::CreateRoleRep::UNKNOWN_ERROR);
+  Packet::EnterRoleRep entry;
+  entry.set_errcode(Packet::EnterRoleRep::UNKNOWN_ERROR);
+  const struct {
+    std::uint16_t id;
+    const google::protobuf::Message* reply;
+    const char* line;     // the refusal's own line
+    const char* dropped;  // the flow's warning, after "[Login] a refused "
+  } replies[] = {{Packet::LISTROLE_REP, &list, "列举角色失败，未知错误", "role list"},
+                 {Packet::CREATEROLE_REP, &creation, "创建角色失败，未知错误", "role creation"},
+                 {Packet::ENTERROLE_REP, &entry, "进入游戏失败，未知错误", "role entry"}};
+  const struct {
+    const char* name;
+    bool verified;  // the game server has taken the token
+    bool queued;
+    const char* when;
+  } states[] = {{"before the token login's answer", false, false, "before the login had ended"},
+                {"waiting for the game", true, false, "before the game was ready"},
+                {"in the queue", true, true, "before the game was ready"}};
+  for (const auto& reply : replies)
+    for (const auto& state : states) {
+      SCOPED_TRACE(std::string(reply.dropped) + ", " + state.name);
+      devtools::GameServer game(nettest::QuietServer());
+      ASSERT_TRUE(game.Start());
+      game.SetSilent(true);
+      config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+      log.Clear();
+      lm->Login();
+      ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+      if (state.verified) {
+        ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+        ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("游戏等待开始"); }));
+      }
+      if (state.queued) {
+        Packet::QueueInfoSync queue;
+        queue.set_waitnum(3);
+        ASSERT_TRUE(game.Push(Packet::QUEUEINFO_SYNC, queue));
+        ASSERT_TRUE(Pump([this] { return HasLine("游戏排队开始"); }));
+      }
+      const int waits = WaitCount();
+      ASSERT_GT(waits + (state.queued ? 1 : 0), 0);
+      ASSERT_TRUE(game.Push(reply.id, *reply.reply));
+      ASSERT_TRUE(Pump([&] { return HasLine(reply.line); }));
+      for (int i = 0; i < 5; ++i) Frame();
+      EXPECT_EQ(WaitCount(), waits);
+      EXPECT_EQ(BoxText(), "<no box>");
+      EXPECT_EQ(lm->LoginRunning(), !state.verified);
+      EXPECT_TRUE(HasLine(std::string("[Login] a refused ") + reply.dropped + " came " + state.when +
+                          ", unasked for; dropped"));
+      // The flow goes on as if nothing had come: the game made ready, the
+      // entry's own list is asked for and its answer ends the one wait left.
+      if (!state.verified) {
+        ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+        ASSERT_TRUE(PumpLoginEnd());
+      }
+      ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+      ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+      EXPECT_EQ(WaitCount(), 1);
+      ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
+      ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+      for (int i = 0; i < 5; ++i) Frame();
+      EXPECT_EQ(WaitCount(), 0);
+      EXPECT_EQ(BoxText(), "<no box>");
+      lm->UnLogin();
+      for (int i = 0; i < 5; ++i) Frame();
+      if (HasFailure()) return;
+    }
+}
+
 // A role list asked for in a session that is given up before the answer
 // (the scripts log out, or go back to the launcher): the request went with
 // the session's connection, so its wait ends with it, and the next login

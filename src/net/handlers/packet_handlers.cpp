@@ -128,7 +128,9 @@ void PacketHandlerListRoleRep::OnMessage(std::span<const std::uint8_t> body) {
   // A code of no known kind is an unknown error. Without a role list the
   // game entry cannot go on: its wait ends and the player is told.
   Debug::Log(rep->errcode() == E::PARAM_ERROR ? "列举角色失败，参数错误" : "列举角色失败，未知错误");
-  if (auto* login = Up().login) login->OnListRoleRefused();
+  // A refusal that answers nothing asked for has no wait to end.
+  if (auto* login = Up().login)
+    if (!login->OnListRoleRefused()) return;
   if (auto* ui = Up().ui) ui->HideNetWait();
   if (auto* ui = Up().ui) ui->ShowHintMessageBox(kRoleFailureHint, {});
 }
@@ -149,10 +151,14 @@ void PacketHandlerCreateRoleRep::OnMessage(std::span<const std::uint8_t> body) {
   }
   // A code of no known kind (and a success without a role) is an unknown error.
   const bool param = rep->errcode() == E::PARAM_ERROR;
-  if (auto* login = Up().login) login->OnCreateRoleRefused();
-  if (auto* ui = Up().ui) ui->ShowHintMessageBox(param ? 42 : 43, {});
+  auto* login = Up().login;
+  // A refusal that answers nothing asked for has no wait to end.
+  const bool answered = !login || login->OnCreateRoleRefused();
+  if (answered)
+    if (auto* ui = Up().ui) ui->ShowHintMessageBox(param ? 42 : 43, {});
   Debug::Log(param ? "创建角色失败，参数错误" : "创建角色失败，未知错误");
-  if (auto* ui = Up().ui) ui->HideNetWait();
+  if (answered)
+    if (auto* ui = Up().ui) ui->HideNetWait();
 }
 
 void PacketHandlerRemoveRoleRep::OnMessage(std::span<const std::uint8_t> body) {
@@ -189,11 +195,16 @@ void PacketHandlerEnterRoleRep::OnMessage(std::span<const std::uint8_t> body) {
     if (auto* sdk = Up().sdk) sdk->OnRoleLogin();
     return;
   }
-  if (auto* login = Up().login) login->OnEnterRoleResponse(false);
+  auto* login = Up().login;
+  // A refusal that answers nothing asked for has no wait to end, and no
+  // entry failed that the player would be signed out for.
+  const bool answered = !login || login->OnEnterRoleRefused();
   // A code of no known kind is an unknown error: its wait ends too.
-  if (auto* ui = Up().ui) ui->HideNetWait();
+  if (answered)
+    if (auto* ui = Up().ui) ui->HideNetWait();
   Debug::Log(rep->errcode() == Packet::EnterRoleRep::PARAM_ERROR ? "进入游戏失败，参数错误"
                                                                   : "进入游戏失败，未知错误");
+  if (!answered) return;
   if (IUiLayer* ui = Up().ui) ui->ShowHintMessageBox(kRoleFailureHint, [] {
     if (ISdkLayer* sdk = Up().sdk) sdk->SdkLogout();
   });
