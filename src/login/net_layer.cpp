@@ -30,15 +30,16 @@ const char* BeforeAnyRoleRequest(const LoginManager* m) {
   return nullptr;
 }
 
-// A refusal of a role request nothing asked for answers nothing: taken for
-// one, it would end the login's or the entry's waiting overlay while that
-// still waits, and show a role failure's box over a login that has not
-// failed. Logged, and dropped.
-bool RefusalAnswers(bool asked, const char* what) {
+// A reply to a role request nothing asked for answers nothing then. Taken
+// for an answer, a refusal would end the login's or the entry's waiting
+// overlay while that still waits and show a role failure's box over a login
+// that has not failed; a creation would enter its role, and an entry take
+// the player into the game, before the game was ready. Logged, and dropped.
+bool ReplyAnswers(bool asked, const char* what) {
   if (asked) return true;
   const char* when = BeforeAnyRoleRequest(LoginManager::Instance());
   if (!when) return true;
-  engine::Debug::LogWarning(std::string("[Login] a refused ") + what + " came " + when + ", unasked for; dropped");
+  engine::Debug::LogWarning(std::string("[Login] a ") + what + " came " + when + ", unasked for; dropped");
   return false;
 }
 
@@ -88,22 +89,34 @@ class Layer final : public net::ILoginLayer {
   }
   bool OnListRoleRefused() override {
     RoleController& roles = RoleController::Instance();
-    if (!RefusalAnswers(roles.ListAsked(), "role list")) return false;
+    if (!ReplyAnswers(roles.ListAsked(), "refused role list")) return false;
     roles.OnListRoleRefused();
     return true;
   }
   void OnCreateRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnCreateRoleResponse(roleid); }
+  bool OnCreateRoleAccepted(std::uint64_t roleid) override {
+    RoleController& roles = RoleController::Instance();
+    if (!ReplyAnswers(roles.CreateAsked(), "role creation")) return false;
+    roles.OnCreateRoleResponse(roleid);
+    return true;
+  }
   bool OnCreateRoleRefused() override {
     RoleController& roles = RoleController::Instance();
-    if (!RefusalAnswers(roles.CreateAsked(), "role creation")) return false;
+    if (!ReplyAnswers(roles.CreateAsked(), "refused role creation")) return false;
     roles.OnCreateRoleRefused();
     return true;
   }
   void OnRemoveRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnRemoveRoleResponse(roleid); }
   void OnEnterRoleResponse(bool entered) override { RoleController::Instance().OnEnterRoleResponse(entered); }
+  bool OnEnterRoleAccepted() override {
+    RoleController& roles = RoleController::Instance();
+    if (!ReplyAnswers(roles.EntryAsked(), "role entry")) return false;
+    roles.OnEnterRoleResponse(true);
+    return true;
+  }
   bool OnEnterRoleRefused() override {
     RoleController& roles = RoleController::Instance();
-    if (!RefusalAnswers(roles.EntryAsked(), "role entry")) return false;
+    if (!ReplyAnswers(roles.EntryAsked(), "refused role entry")) return false;
     roles.OnEnterRoleResponse(false);
     return true;
   }

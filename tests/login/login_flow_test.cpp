@@ -327,6 +327,98 @@ TEST_F(LoginFlow, ARoleRefusalNothingAskedForEndsNoWaitAndShowsNoBox) {
     }
 }
 
+// The same for a role's creation or entry the game server reports as done
+// while nothing has asked for one, at those same points of the login. Taken
+// for the answer of a request, a creation entered its role before the game
+// was ready and an entry took the player into the game behind the login
+// (the scripts' EnterGame.Enter(true), the player record's login), then the
+// entry's own role list entered the game a second time.
+TEST_F(LoginFlow, ARoleCreatedOrEnteredNothingAskedForBeforeTheGameIsReadyIsDropped) {
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  Packet::CreateRoleRep created;
+  created.set_roleid(9);
+  created.set_nickname("Hero");
+  const struct {
+    std::uint16_t id;
+    const google::protobuf::Message* reply;
+    const char* line;     // the reply's own line, logged all the same
+    const char* dropped;  // the flow's warning, after "[Login] a "
+  } replies[] = {{Packet::CREATEROLE_REP, &created, "创建角色成功", "role creation"},
+                 {Packet::ENTERROLE_REP, &Packet::EnterRoleRep::default_instance(), "进入游戏成功", "role entry"}};
+  const struct {
+    const char* name;
+    bool verified;  // the game server has taken the token
+    bool queued;
+    const char* when;
+  } states[] = {{"before the token login's answer", false, false, "before the login had ended"},
+                {"waiting for the game", true, false, "before the game was ready"},
+                {"in the queue", true, true, "before the game was ready"}};
+  for (const auto& reply : replies)
+    for (const auto& state : states) {
+      SCOPED_TRACE(std::string(reply.dropped) + ", " + state.name);
+      ASSERT_TRUE(lua->state()->DoString(
+          "EnterGame = { calls = 0 }\n"
+          "function EnterGame.Enter(entered) EnterGame.calls = EnterGame.calls + 1 end\n"
+          "PLAYER_LOGINS = 0\n"
+          "function Player.OnLogin(me) PLAYER_LOGINS = PLAYER_LOGINS + 1 end\n",
+          "flow_test"));
+      devtools::GameServer game(nettest::QuietServer());
+      ASSERT_TRUE(game.Start());
+      game.SetSilent(true);
+      config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+      log.Clear();
+      lm->Login();
+      ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+      if (state.verified) {
+        ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+        ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("游戏等待开始"); }));
+      }
+      if (state.queued) {
+        Packet::QueueInfoSync queue;
+        queue.set_waitnum(3);
+        ASSERT_TRUE(game.Push(Packet::QUEUEINFO_SYNC, queue));
+        ASSERT_TRUE(Pump([this] { return HasLine("游戏排队开始"); }));
+      }
+      const int waits = WaitCount();
+      const std::size_t sent = game.ReceivedCount();
+      ASSERT_TRUE(game.Push(reply.id, *reply.reply));
+      ASSERT_TRUE(Pump([&] { return HasLine(reply.line); }));
+      for (int i = 0; i < 5; ++i) Frame();
+      EXPECT_TRUE(HasLine(std::string("[Login] a ") + reply.dropped + " came " + state.when + ", unasked for; dropped"));
+      EXPECT_EQ(WaitCount(), waits);
+      EXPECT_EQ(game.ReceivedCount(), sent);  // no role entered
+      EXPECT_FALSE(log.Contains("OnRoleCreate-->"));  // nor reported to the platform
+      EXPECT_FALSE(log.Contains("OnRoleLogin-->"));
+      EXPECT_EQ(lm->LoginRunning(), !state.verified);
+      ASSERT_TRUE(lua->state()->DoString("assert(EnterGame.calls == 0, 'told ' .. EnterGame.calls)\n"
+                                         "assert(PLAYER_LOGINS == 0, 'logged in ' .. PLAYER_LOGINS)",
+                                         "flow_test"));
+      // The flow goes on: once the game is ready, the entry's own list
+      // enters the game, once.
+      if (!state.verified) {
+        ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+        ASSERT_TRUE(PumpLoginEnd());
+      }
+      ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+      ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+      Packet::ListRoleRep list;
+      list.add_rolelist()->set_id(5);
+      ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, list));
+      ASSERT_TRUE(Pump([this] { return HasLine("登陆角色5..."); }));
+      const std::size_t entries = InfoLines({"进入游戏成功"}).size();
+      ASSERT_TRUE(game.Push(Packet::ENTERROLE_REP, Packet::EnterRoleRep{}));
+      ASSERT_TRUE(Pump([&] { return InfoLines({"进入游戏成功"}).size() > entries; }));
+      for (int i = 0; i < 5; ++i) Frame();
+      ASSERT_TRUE(lua->state()->DoString("assert(EnterGame.calls == 1, 'told ' .. EnterGame.calls)\n"
+                                         "assert(PLAYER_LOGINS == 1, 'logged in ' .. PLAYER_LOGINS)",
+                                         "flow_test"));
+      lm->UnLogin();
+      for (int i = 0; i < 5; ++i) Frame();
+      if (HasFailure()) return;
+    }
+}
+
 // A role list asked for in a session that is given up before the answer
 // (the scripts log out, or go back to the launcher): the request went with
 // the session's connection, so its wait ends with it, and the next login

@@ -142,7 +142,10 @@ void PacketHandlerCreateRoleRep::OnMessage(std::span<const std::uint8_t> body) {
   if (rep->errcode() == E::SUCCESS) {
     if (rep->roleid() != 0) {
       Debug::Log("创建角色成功");
-      if (auto* login = Up().login) login->OnCreateRoleResponse(rep->roleid());
+      // A creation nothing asked for is no role of this client's to enter
+      // or report.
+      if (auto* login = Up().login)
+        if (!login->OnCreateRoleAccepted(rep->roleid())) return;
       if (auto* sdk = Up().sdk) sdk->OnRoleCreate(rep->roleid(), rep->nickname(), rep->create_time());
       return;
     }
@@ -181,8 +184,10 @@ void PacketHandlerEnterRoleRep::OnMessage(std::span<const std::uint8_t> body) {
   if (!rep) return;
   if (rep->errcode() == Packet::EnterRoleRep::SUCCESS) {
     Debug::Log("进入游戏成功");
-    // The player is the role entered before anyone hears of the entry.
-    if (auto* login = Up().login) login->OnEnterRoleResponse(true);
+    // The player is the role entered before anyone hears of the entry. An
+    // entry nothing asked for takes no one into the game.
+    if (auto* login = Up().login)
+      if (!login->OnEnterRoleAccepted()) return;
     // Scripts that answer the entry by logging out, or by returning to the
     // launcher, end the session there: the rest of the entry goes with it.
     auto* state = Up().state;
