@@ -177,6 +177,49 @@ class LoginFlow : public ::testing::Test {
     ASSERT_TRUE(Pump([this] { return !lm->LoginRunning(); }));
     ASSERT_NE(lm->gameEnter(), nullptr);
   }
+  // A point of the login at which no role request has been asked for: the
+  // game server has not answered the token yet, or the game entry waits for
+  // the game to be made ready, or queues. `when` is how the flow's warning
+  // of an unasked reply names it.
+  struct UnaskedPoint {
+    const char* name;
+    bool verified;  // the game server has taken the token
+    bool queued;
+    const char* when;
+  };
+  static constexpr UnaskedPoint kUnaskedPoints[] = {
+      {"before the token login's answer", false, false, "before the login had ended"},
+      {"waiting for the game", true, false, "before the game was ready"},
+      {"in the queue", true, true, "before the game was ready"}};
+  // Logs in on a silent game server, the log cleared, up to the point.
+  void LoginToUnaskedPoint(devtools::GameServer& game, const UnaskedPoint& at) {
+    ASSERT_TRUE(game.Start());
+    game.SetSilent(true);
+    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    log.Clear();
+    lm->Login();
+    ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
+    if (at.verified) {
+      ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+      ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("游戏等待开始"); }));
+    }
+    if (at.queued) {
+      Packet::QueueInfoSync queue;
+      queue.set_waitnum(3);
+      ASSERT_TRUE(game.Push(Packet::QUEUEINFO_SYNC, queue));
+      ASSERT_TRUE(Pump([this] { return HasLine("游戏排队开始"); }));
+    }
+  }
+  // From the point on: the token taken if it was not, the game made ready,
+  // and the entry's own role list asked for.
+  void GoOnFromUnaskedPoint(devtools::GameServer& game, const UnaskedPoint& at) {
+    if (!at.verified) {
+      ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+      ASSERT_TRUE(PumpLoginEnd());
+    }
+    ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+    ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+  }
   // Logs in and waits until the role list was asked for.
   void LoginToRoleList() {
     lm->Login();

@@ -269,34 +269,11 @@ TEST_F(LoginFlow, ARoleRefusalNothingAskedForEndsNoWaitAndShowsNoBox) {
   } replies[] = {{Packet::LISTROLE_REP, &list, "列举角色失败，未知错误", "role list"},
                  {Packet::CREATEROLE_REP, &creation, "创建角色失败，未知错误", "role creation"},
                  {Packet::ENTERROLE_REP, &entry, "进入游戏失败，未知错误", "role entry"}};
-  const struct {
-    const char* name;
-    bool verified;  // the game server has taken the token
-    bool queued;
-    const char* when;
-  } states[] = {{"before the token login's answer", false, false, "before the login had ended"},
-                {"waiting for the game", true, false, "before the game was ready"},
-                {"in the queue", true, true, "before the game was ready"}};
   for (const auto& reply : replies)
-    for (const auto& state : states) {
+    for (const UnaskedPoint& state : kUnaskedPoints) {
       SCOPED_TRACE(std::string(reply.dropped) + ", " + state.name);
       devtools::GameServer game(nettest::QuietServer());
-      ASSERT_TRUE(game.Start());
-      game.SetSilent(true);
-      config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
-      log.Clear();
-      lm->Login();
-      ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
-      if (state.verified) {
-        ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
-        ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("游戏等待开始"); }));
-      }
-      if (state.queued) {
-        Packet::QueueInfoSync queue;
-        queue.set_waitnum(3);
-        ASSERT_TRUE(game.Push(Packet::QUEUEINFO_SYNC, queue));
-        ASSERT_TRUE(Pump([this] { return HasLine("游戏排队开始"); }));
-      }
+      ASSERT_NO_FATAL_FAILURE(LoginToUnaskedPoint(game, state));
       const int waits = WaitCount();
       ASSERT_GT(waits + (state.queued ? 1 : 0), 0);
       ASSERT_TRUE(game.Push(reply.id, *reply.reply));
@@ -309,12 +286,7 @@ TEST_F(LoginFlow, ARoleRefusalNothingAskedForEndsNoWaitAndShowsNoBox) {
                           ", unasked for; dropped"));
       // The flow goes on as if nothing had come: the game made ready, the
       // entry's own list is asked for and its answer ends the one wait left.
-      if (!state.verified) {
-        ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
-        ASSERT_TRUE(PumpLoginEnd());
-      }
-      ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
-      ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+      ASSERT_NO_FATAL_FAILURE(GoOnFromUnaskedPoint(game, state));
       EXPECT_EQ(WaitCount(), 1);
       ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
       ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
@@ -346,16 +318,8 @@ TEST_F(LoginFlow, ARoleCreatedOrEnteredNothingAskedForBeforeTheGameIsReadyIsDrop
     const char* dropped;  // the flow's warning, after "[Login] a "
   } replies[] = {{Packet::CREATEROLE_REP, &created, "创建角色成功", "role creation"},
                  {Packet::ENTERROLE_REP, &Packet::EnterRoleRep::default_instance(), "进入游戏成功", "role entry"}};
-  const struct {
-    const char* name;
-    bool verified;  // the game server has taken the token
-    bool queued;
-    const char* when;
-  } states[] = {{"before the token login's answer", false, false, "before the login had ended"},
-                {"waiting for the game", true, false, "before the game was ready"},
-                {"in the queue", true, true, "before the game was ready"}};
   for (const auto& reply : replies)
-    for (const auto& state : states) {
+    for (const UnaskedPoint& state : kUnaskedPoints) {
       SCOPED_TRACE(std::string(reply.dropped) + ", " + state.name);
       ASSERT_TRUE(lua->state()->DoString(
           "EnterGame = { calls = 0 }\n"
@@ -364,22 +328,7 @@ TEST_F(LoginFlow, ARoleCreatedOrEnteredNothingAskedForBeforeTheGameIsReadyIsDrop
           "function Player.OnLogin(me) PLAYER_LOGINS = PLAYER_LOGINS + 1 end\n",
           "flow_test"));
       devtools::GameServer game(nettest::QuietServer());
-      ASSERT_TRUE(game.Start());
-      game.SetSilent(true);
-      config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
-      log.Clear();
-      lm->Login();
-      ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
-      if (state.verified) {
-        ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
-        ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("游戏等待开始"); }));
-      }
-      if (state.queued) {
-        Packet::QueueInfoSync queue;
-        queue.set_waitnum(3);
-        ASSERT_TRUE(game.Push(Packet::QUEUEINFO_SYNC, queue));
-        ASSERT_TRUE(Pump([this] { return HasLine("游戏排队开始"); }));
-      }
+      ASSERT_NO_FATAL_FAILURE(LoginToUnaskedPoint(game, state));
       const int waits = WaitCount();
       const std::size_t sent = game.ReceivedCount();
       ASSERT_TRUE(game.Push(reply.id, *reply.reply));
@@ -396,12 +345,7 @@ TEST_F(LoginFlow, ARoleCreatedOrEnteredNothingAskedForBeforeTheGameIsReadyIsDrop
                                          "flow_test"));
       // The flow goes on: once the game is ready, the entry's own list
       // enters the game, once.
-      if (!state.verified) {
-        ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
-        ASSERT_TRUE(PumpLoginEnd());
-      }
-      ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
-      ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+      ASSERT_NO_FATAL_FAILURE(GoOnFromUnaskedPoint(game, state));
       Packet::ListRoleRep list;
       list.add_rolelist()->set_id(5);
       ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, list));
