@@ -54,8 +54,8 @@ inline script::UtilValue ToUtilValue(const Value& v) {
     case Value::Kind::Nil: return std::monostate{};
     case Value::Kind::Boolean: return v.AsBool();
     case Value::Kind::Number: return v.AsNumber();
-    case Value::Kind::Int64:
-    case Value::Kind::UInt64: return v.AsInt64();
+    case Value::Kind::Int64: return v.AsInt64();
+    case Value::Kind::UInt64: return static_cast<std::uint64_t>(v.AsInt64());
     case Value::Kind::String: return v.AsString();
     default: throw std::invalid_argument("the value cannot be converted to a number");
   }

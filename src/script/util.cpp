@@ -76,6 +76,11 @@ I ToInteger(const UtilValue& v) {
         throw std::out_of_range("Value was either too large or too small for the integer type.");
       return static_cast<I>(i);
     }
+    I operator()(std::uint64_t u) const {
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
+        throw std::out_of_range("Value was either too large or too small for the integer type.");
+      return static_cast<I>(u);
+    }
     I operator()(const std::string& s) const { return ParseNumber<I>(s); }
   };
   return std::visit(V{}, v);
@@ -416,6 +421,7 @@ float Util::Float(const UtilValue& v) {
     double operator()(bool b) const { return b ? 1 : 0; }
     double operator()(double d) const { return d; }
     double operator()(std::int64_t i) const { return static_cast<double>(i); }
+    double operator()(std::uint64_t u) const { return static_cast<double>(u); }
     double operator()(const std::string& s) const { return ParseNumber<double>(s); }
   };
   const double d = std::visit(V{}, v);

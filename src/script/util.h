@@ -25,8 +25,9 @@ class Camera;
 
 namespace script {
 
-// A script value as the conversions see it.
-using UtilValue = std::variant<std::monostate, bool, double, std::int64_t, std::string>;
+// A script value as the conversions see it. A boxed unsigned integer stays
+// unsigned: past 2^63 it is no negative number.
+using UtilValue = std::variant<std::monostate, bool, double, std::int64_t, std::uint64_t, std::string>;
 
 class Util {
  public:

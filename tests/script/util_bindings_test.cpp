@@ -310,4 +310,32 @@ TEST_F(ScriptFixture, ADownloadNeverHoldsTheFrameAndItsTextReachesTheScriptLater
   ::close(stalled);
 }
 
+// A uint64 past 2^63 (a role id as a message decodes it) is a number of its
+// own to the conversions: Long and Int find it too large, as they do the same
+// number written as text, and Float keeps its size and sign.
+TEST_F(ScriptFixture, AnUnsignedIntegerPastTheSignedRangeIsNeverReadAsNegative) {
+  Start();
+  ASSERT_TRUE(Run(R"lua(
+    local pb = require "pb"
+    assert(pb.loadstring('syntax = "proto3"; message Who { uint64 id = 1; }', "test/who.proto"))
+    local function id(text) return pb.decode("Who", pb.encode("Who", { id = text })).id end
+    local function try(f, v)
+      local ok, r = pcall(f, v)
+      if ok then return tostring(r) end
+      return tostring(r):match("too large or too small") and "error range" or "error " .. tostring(r)
+    end
+    local U = ClientFramework.Util
+    local out = {}
+    for _, text in ipairs({ "18446744073709551615", "9223372036854775808", "9223372036854775807" }) do
+      local v = id(text)
+      out[#out + 1] = table.concat({ text, try(U.Long, v), try(U.Int, v), try(U.Float, v) }, " ")
+    end
+    RESULT = table.concat(out, "\n")
+  )lua"));
+  EXPECT_EQ(Str("RESULT"),
+            "18446744073709551615 error range error range 1.844674407371e+19\n"
+            "9223372036854775808 error range error range 9.2233720368548e+18\n"
+            "9223372036854775807 9223372036854775807LL error range 9.2233720368548e+18");
+}
+
 }  // namespace
