@@ -265,6 +265,27 @@ struct Convert<bool> {
 
 // ---- strings ----------------------------------------------------------------
 
+// The text of a string or number at idx, as lua_tolstring gives it, save
+// that a whole number from 10^14 to 2^53 either side of 0 (an id or an
+// order number the bindings handed out as a number) is written with all its
+// digits: the runtime's own conversion keeps 14 significant digits and
+// writes 1234567890123456 as 1.2345678901235e+15. As with lua_tolstring, a
+// number's slot holds its text afterwards.
+inline const char* ToText(lua_State* L, int idx, size_t* n) {
+  if (lua_type(L, idx) == LUA_TNUMBER) {
+    const double d = lua_tonumber(L, idx);
+    const double a = std::fabs(d);
+    if (a >= 1e14 && a <= 9007199254740992.0 && d == std::trunc(d) && lua_checkstack(L, 1)) {
+      if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
+      char digits[24];
+      const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(d));
+      lua_pushlstring(L, digits, static_cast<size_t>(r.ptr - digits));
+      lua_replace(L, idx);
+    }
+  }
+  return lua_tolstring(L, idx, n);
+}
+
 inline int StringScore(lua_State* L, int idx) {
   const int t = lua_type(L, idx);
   return t == LUA_TSTRING ? 3 : (t == LUA_TNUMBER ? 1 : 0);
@@ -276,13 +297,13 @@ struct Convert<std::string> {
   static int Score(lua_State* L, int idx) { return StringScore(L, idx); }
   static std::string Get(lua_State* L, int idx) {
     size_t n = 0;
-    const char* s = lua_tolstring(L, idx, &n);
+    const char* s = ToText(L, idx, &n);
     return s ? std::string(s, n) : std::string();
   }
-  // lua_tolstring gives a text exactly for strings and numbers.
+  // ToText gives a text exactly for strings and whole numbers within 2^53.
   static bool Read(lua_State* L, int idx, std::string& out) {
     size_t n = 0;
-    const char* s = lua_tolstring(L, idx, &n);
+    const char* s = ToText(L, idx, &n);
     if (!s) return false;
     out.assign(s, n);
     return true;
@@ -295,12 +316,12 @@ struct Convert<std::string_view> {
   // Points into the script string, valid while it stays on the stack.
   static std::string_view Get(lua_State* L, int idx) {
     size_t n = 0;
-    const char* s = lua_tolstring(L, idx, &n);
+    const char* s = ToText(L, idx, &n);
     return s ? std::string_view(s, n) : std::string_view();
   }
   static bool Read(lua_State* L, int idx, std::string_view& out) {
     size_t n = 0;
-    const char* s = lua_tolstring(L, idx, &n);
+    const char* s = ToText(L, idx, &n);
     if (!s) return false;
     out = std::string_view(s, n);
     return true;
@@ -312,7 +333,7 @@ struct Convert<const char*> {
     if (v) lua_pushstring(L, v); else lua_pushnil(L);
   }
   static int Score(lua_State* L, int idx) { return IsNoneOrNil(L, idx) ? 1 : StringScore(L, idx); }
-  static const char* Get(lua_State* L, int idx) { return IsNoneOrNil(L, idx) ? nullptr : lua_tostring(L, idx); }
+  static const char* Get(lua_State* L, int idx) { return IsNoneOrNil(L, idx) ? nullptr : ToText(L, idx, nullptr); }
 };
 template <>
 struct Convert<char*> : Convert<const char*> {};

@@ -338,4 +338,23 @@ TEST_F(ScriptFixture, AnUnsignedIntegerPastTheSignedRangeIsNeverReadAsNegative) 
             "9223372036854775807 9223372036854775807LL error range 9.2233720368548e+18");
 }
 
+// An id the scripts hold as a number (a role id, an order number up to
+// 2^53, as the bindings hand them out) given where a text is taken keeps
+// every digit; other numbers read as the scripts' own tostring writes them.
+TEST_F(ScriptFixture, AWholeNumberGivenForATextKeepsAllItsDigits) {
+  Start();
+  ASSERT_TRUE(Run(R"lua(
+    local U = ClientFramework.Util
+    local out = {}
+    for _, v in ipairs({ 1234567890123456, -123456789012345, 2^53, -2^53, 42, 0.5, 1e300, 2^60 }) do
+      out[#out + 1] = U.Uid(v)
+    end
+    out[#out + 1] = tostring(U.md5(9007199254740991) == U.md5("9007199254740991"))
+    RESULT = table.concat(out, " ")
+  )lua"));
+  EXPECT_EQ(Str("RESULT"),
+            "1234567890123456 -123456789012345 9007199254740992 -9007199254740992 42 0.5 1e+300 "
+            "1.1529215046068e+18 true");
+}
+
 }  // namespace
