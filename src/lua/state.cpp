@@ -54,13 +54,23 @@ reg.int64_kind = function(v)
 end
 
 -- 64-bit integers beyond 2^53 are boxed (cdata); these helpers build and print them.
+-- A text past the type's range is refused, never wrapped round to another
+-- number; a negative text for uint64 gives its two's complement, as int64
+-- holds it.
+local umax, half = u64t(0) - 1, u64t(2) ^ 63
 local function parse(s, t)
   local sign, digits = s:match("^%s*([-+]?)(%d+)%s*$")
   if not digits then error("not an integer: " .. s, 3) end
-  local r = t(0)
-  for i = 1, #digits do r = r * 10 + (digits:byte(i) - 48) end
+  local r = u64t(0)
+  for i = 1, #digits do
+    local d = digits:byte(i) - 48
+    if r > (umax - d) / 10 then r = nil break end
+    r = r * 10 + d
+  end
+  local limit = sign == "-" and half or (t == u64t and umax or half - 1)
+  if not r or r > limit then error("not an integer in the 64-bit range: " .. s, 3) end
   if sign == "-" then r = -r end
-  return r
+  return t(r)
 end
 local function maker(t)
   return function(v)

@@ -416,6 +416,41 @@ TEST_F(BindingTest, Int64FromDecimalTextIsExact) {
   for (const auto& c : kCases) EXPECT_EQ(Eval(std::string("return ") + c.call), c.want) << c.call;
 }
 
+// An identifier a script reads from a text (a message's or a file's) with
+// int64.new or uint64.new is itself or an error: a text past the type's
+// range is refused, never wrapped round to another identifier (2^64 + 1
+// read as 1 would name another role).
+TEST_F(BindingTest, A64BitIntegerTextPastItsRangeIsRefused) {
+  const struct {
+    const char* text;
+    const char* u64;  // what uint64.new gives, or "refused"
+    const char* i64;  // what int64.new gives, or "refused"
+  } kCases[] = {
+      {"18446744073709551615", "18446744073709551615", "refused"},
+      {"18446744073709551616", "refused", "refused"},
+      {"18446744073709551617", "refused", "refused"},
+      {"99999999999999999999", "refused", "refused"},
+      {"9223372036854775807", "9223372036854775807", "9223372036854775807"},
+      {"9223372036854775808", "9223372036854775808", "refused"},
+      {"-9223372036854775808", "9223372036854775808", "-9223372036854775808"},
+      {"-9223372036854775809", "refused", "refused"},
+      {"-1", "18446744073709551615", "-1"},
+      {" 000000000000000000000042 ", "42", "42"},
+  };
+  ASSERT_TRUE(s.DoString(R"lua(
+    function read(maker, text)
+      local ok, v = pcall(maker.new, text)
+      if ok then return maker.tostring(v) end
+      return v:find("64-bit range", 1, true) and "refused" or v
+    end
+  )lua"));
+  for (const auto& c : kCases) {
+    const std::string text = c.text;
+    EXPECT_EQ(Eval("return read(uint64, '" + text + "')"), c.u64) << "uint64 " << text;
+    EXPECT_EQ(Eval("return read(int64, '" + text + "')"), c.i64) << "int64 " << text;
+  }
+}
+
 // Three classes whose binders run in any order, as binders from several
 // libraries do: a base's members bound after its derived class are seen on
 // the derived class as if the base had been bound first.
