@@ -388,10 +388,13 @@ void AudioSource::RefillStream(float dt) {
   const int frequency = d.reader.frequency();
   const ALenum format = channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32;
   const double chunkSeconds = static_cast<double>(kStreamChunkFrames) / frequency;
+  // The frame's time the render sounds: no more than a frame's mix renders
+  // (a frame of hours would otherwise decode hours of music into buffers).
+  const float heard = dt > 0.0f ? std::min(dt, static_cast<float>(AudioDevice::kMostSecondsPerRender)) : 0.0f;
   // Enough queued for this frame's render and the next chunk; the chunks
   // this render cannot do without are waited for when the decode is behind.
-  const int want = static_cast<int>(std::ceil((std::max(dt, 0.25f) + chunkSeconds) / chunkSeconds)) + 1;
-  const int need = std::min(want, static_cast<int>(std::ceil(dt * std::max(VoicePitch(), 1.0f) / chunkSeconds)) + 2);
+  const int want = static_cast<int>(std::ceil((std::max(heard, 0.25f) + chunkSeconds) / chunkSeconds)) + 1;
+  const int need = std::min(want, static_cast<int>(std::ceil(heard * std::max(VoicePitch(), 1.0f) / chunkSeconds)) + 2);
   StreamDecoder& decoder = StreamDecoder::Get();
   while (!s.ended && s.queued < want) {
     StreamDecode::Slot* slot = nullptr;
@@ -437,6 +440,14 @@ void AudioSource::RefillStream(float dt) {
       d.read = (d.read + 1) % kStreamSlots;
     }
     decoder.work.notify_one();
+  }
+  // The buffers a long frame queued past what a stream cycles through go
+  // back once played, rather than held for as long as the stream plays.
+  while (s.spare.size() > Stream::kBufferRoom) {
+    const ALuint b = s.spare.back();
+    s.spare.pop_back();
+    alDeleteBuffers(1, &b);
+    std::erase(s.all, b);
   }
 }
 

@@ -34,7 +34,7 @@ AudioDevice*& Instance() {
 }
 
 // The most one frame's mix renders: a minute of sound.
-constexpr std::int64_t kMostFramesPerRender = std::int64_t{60} * AudioDevice::kFrequency;
+constexpr std::int64_t kMostFramesPerRender = std::int64_t{AudioDevice::kMostSecondsPerRender} * AudioDevice::kFrequency;
 // The most frames a 16-bit stereo WAV file holds: its RIFF size (the file
 // less 8 bytes: 36 of header and the samples) is a 32-bit count.
 constexpr std::int64_t kWavMostFrames = (std::int64_t{0xFFFFFFFF} - 36) / (2 * AudioDevice::kChannels);

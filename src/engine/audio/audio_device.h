@@ -16,6 +16,9 @@ class AudioDevice {
  public:
   static constexpr int kFrequency = 48000;
   static constexpr int kChannels = 2;
+  // The most one frame's mix renders (seconds): a frame longer than that
+  // (a device asleep, the clock set forward) sounds its first minute only.
+  static constexpr int kMostSecondsPerRender = 60;
 
   // Whether the next open tries the output device first (default: the
   // loopback device only). Has no effect once the device is open.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -413,6 +414,32 @@ TEST_F(AudioMixTest, AStreamedClipThatStopsLoopingNearItsEndEndsThere) {
       EXPECT_FALSE(s->isPlaying());
     }
   }
+}
+
+// A frame far longer than the mix renders (the device asleep, the clock set
+// forward) does not decode streamed music for its whole length: the decode
+// keeps to what one frame's render can sound, and the buffers it queued for
+// that are given back once played. Music goes on sounding after it.
+TEST_F(AudioMixTest, ALongFrameDecodesNoMoreMusicThanItsRenderSounds) {
+  const std::string flac = engine::EncodeSoundFile(Tone(AudioClip::kStreamAbove + 1.0f, 220.0f, 1, AudioDevice::kFrequency),
+                                                   1, AudioDevice::kFrequency, engine::SoundFileFormat::Flac);
+  AudioDevice::Get().SetCapture(false);
+  const auto inUse = [] { return static_cast<long>(mallinfo2().uordblks + mallinfo2().hblkhd); };
+  // The mix's own block for a frame's longest render is made before measuring.
+  engine::Engine::Get().Step(600.0f);
+  AudioSource* s = Source("Music", std::make_shared<AudioClip>("bgm_long", engine::EncodedSound{flac, ""}));
+  ASSERT_TRUE(s->clip->streamed());
+  s->loop = true;
+  s->Play();
+  Frames(10);
+  const long before = inUse();
+  engine::Engine::Get().Step(600.0f);  // ten minutes: some 110 MB of samples
+  Frames(10);
+  EXPECT_LT(inUse() - before, 8L << 20) << "bytes kept after the long frame";
+  AudioDevice::Get().SetCapture(true);
+  Frames(10);
+  EXPECT_GT(Rms(Mix(), 0, Mix().size() / 2), 0.1);
+  EXPECT_TRUE(s->isPlaying());
 }
 
 // A long clip whose header promises more than its samples hold (a download
