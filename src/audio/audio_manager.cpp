@@ -629,8 +629,9 @@ void AudioManager::Clear() {
 
 void AudioManager::Update() {
   // The sounds' timers (repeats, fades, ducking) keep the time the sounds
-  // play: none passes while the app is in the background.
-  timerMgr_.OnUpdate(engine::Time::foregroundDeltaTime());
+  // play: none passes while the app is in the background, and no more than
+  // the mix sounds of a frame past its longest render.
+  timerMgr_.OnUpdate(engine::AudioSource::HeardDeltaTime());
   // A play whose source was destroyed from outside (a script's Destroy) is
   // over: it gives back what it holds, the music its bundle. Its record goes
   // to the pool, which replaces it when its turn comes.

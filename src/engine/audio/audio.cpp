@@ -284,6 +284,16 @@ std::vector<std::string> AudioSource::oneShotNames() const {
   return out;
 }
 
+float AudioSource::HeardDeltaTime() {
+  // The sound is silent while the app is in the background: none of that
+  // time is mixed, and what played goes on where it was. The output device
+  // plays the rest in real time, by itself; the loopback renders no more
+  // than its longest render, and the clocks wait for the time it leaves out.
+  const float front = Time::foregroundDeltaTime();
+  if (AudioDevice::IsOpen() && !AudioDevice::Get().loopback()) return front;
+  return std::min(front, static_cast<float>(AudioDevice::kMostSecondsPerRender));
+}
+
 void AudioSource::Advance(float dt) {
   if (dt <= 0.0f) return;
   if (AudioListener::pause() && !ignoreListenerPause) return;
@@ -564,13 +574,12 @@ void AudioSource::MixFrame() {
     pose.position = l->transform()->position();
     pose.inverseRotation = glm::inverse(l->transform()->rotation());
   }
-  // The sound is silent while the app is in the background: none of that
-  // time is mixed, and what played goes on where it was.
-  const float dt = Time::foregroundDeltaTime();
+  const float dt = HeardDeltaTime();
   AudioSources().ForEach([&](AudioSource& s) {
     if (s.voice_ || !s.oneShots_.empty() || s.startPending_) s.Sync(pose, dt);
   });
-  AudioDevice::Get().Render(dt);
+  // The whole frame, so that the device tells what of it it leaves out.
+  AudioDevice::Get().Render(Time::foregroundDeltaTime());
 }
 
 AudioSource::AudioSource() = default;

@@ -77,6 +77,10 @@ class AudioSource : public Behaviour {
   float GainAt(float distance) const;
 
   void Advance(float unscaledDt);
+  // The frame's time the sources' clocks run and the mix sounds: the part of
+  // the frame in the foreground, on the loopback device no more than one
+  // frame's mix renders.
+  static float HeardDeltaTime();
   // Hands every source's settings to the mixer and renders the frame (the
   // engine's end-of-frame step; engine internal).
   static void MixFrame();

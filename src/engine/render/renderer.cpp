@@ -55,7 +55,7 @@ void EnsureFrameHook() {
     Trails().ForEach([&](TrailRenderer& t) { t.Advance(dt); });
     Animations().ForEach([&](Animation& a) { a.Advance(dt); });
     Animators().ForEach([&](Animator& a) { a.Advance(dt, udt); });
-    const float heard = Time::foregroundDeltaTime();  // no sound plays in the background
+    const float heard = AudioSource::HeardDeltaTime();  // none in the background, at most a render's
     AudioSources().ForEach([&](AudioSource& s) { s.Advance(heard); });
   });
 }

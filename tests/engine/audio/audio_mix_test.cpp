@@ -143,6 +143,26 @@ TEST_F(AudioMixTest, AFrameOfADayRendersItsFirstMinuteOnly) {
   EXPECT_TRUE(s->isPlaying());
 }
 
+// The minute a frame past a minute sounds is the minute the source's clock
+// runs: what the source reports is where its sound is, and a play is over
+// where its sound ends, not the time the mix left out before that.
+TEST_F(AudioMixTest, AFrameLongerThanTheMixRendersRunsTheSourcesClockAsFarAsItSounds) {
+  AudioSource* s = Source("music", ToneClip("long", 100.0f));
+  s->Play();
+  Frames(10);
+  const float before = s->time();
+  engine::Engine::Get().Step(70.0f);  // sounds its first minute
+  EXPECT_NEAR(s->time(), before + 60.0f, 0.05f);
+  AudioDevice::Get().ClearCaptured();
+  Frames(35, 1.0f);  // up to 95 s of the clip's 100
+  EXPECT_TRUE(s->isPlaying());
+  EXPECT_NEAR(s->time(), before + 95.0f, 0.05f);
+  const std::size_t frames = Mix().size() / 2;
+  EXPECT_GT(Rms(Mix(), frames - AudioDevice::kFrequency, frames), 0.1) << "its last second before the end";
+  Frames(6, 1.0f);
+  EXPECT_FALSE(s->isPlaying());
+}
+
 TEST_F(AudioMixTest, ClipsDecodeFromEveryFileKind) {
   struct Row {
     const char* what;
