@@ -817,6 +817,11 @@ void StartDevices() {
 }
 
 void Shutdown() {
+  // A run whose frames ran out (the last of --frames, a probe's run) ends as
+  // a quit does: the behaviours finish what a quit has them finish (the
+  // update's verification lines among it) while the scripts still stand. A
+  // run that quit told them already.
+  engine::Engine::Get().EndRun();
   try {
     if (auto* lua = core::AppFacade::Instance().GetManager<core::ILuaManager>(core::ManagerName::Lua)) lua->Close();
   } catch (const std::exception& e) {

@@ -79,7 +79,8 @@ void StartGame();
 // under way): past it the client ends, whatever a server does.
 inline constexpr std::chrono::milliseconds kShutdownDeadline{3000};
 
-// After the frame loop: closes the script state and the session, writes the
+// After the frame loop: tells the behaviours the application quits when no
+// quit ended the run, closes the script state and the session, writes the
 // preferences, gives the uploads under way until kShutdownDeadline and
 // closes the log files.
 void Shutdown();

@@ -227,6 +227,7 @@ void Engine::Reset() {
   e.inFrame_ = false;
   e.quit_ = false;
   e.exitCode_ = 0;
+  e.quitSent_ = false;
 }
 
 void Engine::Step(float unscaledDt) {
@@ -376,11 +377,16 @@ void Engine::SendApplicationPause(bool paused) {
 
 void Engine::SendApplicationQuit() {
   Impl& I = *impl_;
+  quitSent_ = true;
   for (std::size_t i = 0; i < I.behaviours.size(); ++i) {
     Behaviour* b = I.behaviours[i];
     if (b && b->live_) I.Call(b, "OnApplicationQuit", [b] { b->OnApplicationQuit(); });
   }
   I.MaybeCollect(inFrame_);
+}
+
+void Engine::EndRun() {
+  if (!quitSent_) SendApplicationQuit();
 }
 
 int Engine::AddFrameHook(FramePhase phase, std::function<void()> fn) {

@@ -63,6 +63,10 @@ class Engine {
 
   void SendApplicationPause(bool paused);
   void SendApplicationQuit();
+  // The end of the process's run: the behaviours are told the application
+  // quits, as a quit tells them, unless they were told already (a run that
+  // ended by its frame count, or a loop of the caller's own, was not).
+  void EndRun();
 
   // Engine parts that are not behaviours (input dispatch, animation,
   // preference autosave) run here each frame. Returns an id for removal.
@@ -91,6 +95,8 @@ class Engine {
   bool inFrame_ = false;
   bool quit_ = false;
   int exitCode_ = 0;
+  // OnApplicationQuit went out since the last reset.
+  bool quitSent_ = false;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -496,6 +497,36 @@ TEST_F(LifecycleTest, RunStopsAtQuitAndDeliversOnApplicationQuit) {
   EXPECT_EQ(a->updates, 3);
   Lines l = Take();
   EXPECT_EQ(l.back(), "a.Quit");
+  Application::ResetForTests();
+  Engine::Get().ClearQuit();
+}
+
+// The end of the run tells the behaviours the application quits once: a
+// run whose frames ran out did not, so its end does; after a run that quit
+// (or any delivery of the quit) it adds nothing.
+TEST_F(LifecycleTest, TheRunsEndDeliversTheQuitOnceWhateverEndedTheRun) {
+  struct Case {
+    const char* name;
+    bool quits;  // the run ends by a quit, not by its frame count
+    int runs;
+  };
+  for (const Case& c : {Case{"frames ran out", false, 1}, Case{"frames ran out twice", false, 2},
+                        Case{"a quit", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    Engine::Reset();
+    Application::ResetForTests();
+    auto* a = GameObject::Create("A")->AddComponent<Recorder>("a");
+    if (c.quits)
+      a->onUpdate = [](Recorder& self) {
+        if (self.updates == 2) Application::Quit(0);
+      };
+    for (int i = 0; i < c.runs; ++i) Engine::Get().Run(3, 0.02f);
+    Take();
+    Engine::Get().EndRun();
+    Engine::Get().EndRun();
+    const Lines l = Take();
+    EXPECT_EQ(std::count(l.begin(), l.end(), "a.Quit"), c.quits ? 0 : 1) << ::testing::PrintToString(l);
+  }
   Application::ResetForTests();
   Engine::Get().ClearQuit();
 }
