@@ -2,15 +2,66 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <utility>
 
 #include "engine/core/debug.h"
 
 namespace assets {
 
+namespace {
+
+// The file work off the frame that has not ended yet. Never destroyed: a
+// work's thread may end after the process's statics are gone.
+struct WorkUnderWay {
+  std::mutex mu;
+  std::condition_variable ended;
+  int count = 0;
+};
+WorkUnderWay& UnderWay() {
+  static auto* w = new WorkUnderWay();
+  return *w;
+}
+
+void WorkEnded() {
+  WorkUnderWay& w = UnderWay();
+  std::lock_guard<std::mutex> lock(w.mu);
+  --w.count;
+  w.ended.notify_all();
+}
+
+// `work` started on a thread of its own, counted as under way from now
+// until it has ended, however it ends.
+std::future<BackgroundWriteResult> StartCounted(std::function<BackgroundWriteResult()> work) {
+  {
+    std::lock_guard<std::mutex> lock(UnderWay().mu);
+    ++UnderWay().count;
+  }
+  try {
+    return std::async(std::launch::async, [work = std::move(work)] {
+      struct Ends {
+        ~Ends() { WorkEnded(); }
+      } ends;
+      return work();
+    });
+  } catch (...) {
+    WorkEnded();  // no thread: nothing is under way
+    throw;
+  }
+}
+
+}  // namespace
+
+bool WaitForFileWorkOffFrame(std::chrono::steady_clock::time_point deadline) {
+  WorkUnderWay& w = UnderWay();
+  std::unique_lock<std::mutex> lock(w.mu);
+  return w.ended.wait_until(lock, deadline, [&w] { return w.count == 0; });
+}
+
 void FileWorkOffFrame::Start(std::function<BackgroundWriteResult()> work) {
-  job_ = std::async(std::launch::async, std::move(work));
+  job_ = StartCounted(std::move(work));
 }
 
 bool FileWorkOffFrame::Done() const {
@@ -23,7 +74,7 @@ engine::Routine RunFileWorkOffFrame(std::function<BackgroundWriteResult()> work,
                                     std::shared_ptr<BackgroundWriteResult> result) {
   // The future lives in the routine's frame: a routine destroyed while the
   // work runs joins it there.
-  std::future<BackgroundWriteResult> job = std::async(std::launch::async, std::move(work));
+  std::future<BackgroundWriteResult> job = StartCounted(std::move(work));
   // Each frame's look waits up to 2 ms for the end: a frame is never held
   // longer, and a run whose frames are not paced by the clock (a fixed step)
   // does not race through thousands of frames while the disk flushes.

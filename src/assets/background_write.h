@@ -5,6 +5,7 @@
 // in the frames. The routine goes on only once the file is durable (or the
 // write failed), so whatever it records next never comes before the file it
 // stands on.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -52,6 +53,12 @@ engine::Routine RunFileWorkOffFrame(std::function<BackgroundWriteResult()> work,
 engine::Routine WriteFileAtomicOffFrame(std::filesystem::path path, std::string bytes,
                                         std::shared_ptr<BackgroundWriteResult> result,
                                         FileAccess access = FileAccess::Default);
+
+// Waits until the file work started off the frame (by FileWorkOffFrame,
+// RunFileWorkOffFrame and WriteFileAtomicOffFrame) has ended, at most until
+// `deadline`: true when none is left. The process's end calls it, so that no
+// write is cut off half-done with its temporary file left beside its target.
+bool WaitForFileWorkOffFrame(std::chrono::steady_clock::time_point deadline);
 
 // Hands `bytes` to the engine's background writer as the whole file at
 // `path`, written there as TryWriteFileAtomic writes it; the caller goes on

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/background_write.h"
 #include "assets/bundle_load_manager.h"
 #include "assets/loaded_ab.h"
 #include "assets/resource_manager.h"
@@ -834,6 +835,11 @@ void Shutdown() {
   // take what is left of the same deadline.
   const auto deadline = std::chrono::steady_clock::now() + kShutdownDeadline;
   engine::DurableWriter::Get().Stop(deadline);
+  // So do the files the frames' routines are writing off the frame (a
+  // launch file's copy, a stored bundle, the manifest's promotion): cut off
+  // at the process's end, a write would be lost with its temporary file left.
+  if (!assets::WaitForFileWorkOffFrame(deadline))
+    engine::Debug::LogWarning("client: file writes off the frame not ended at the quit's deadline");
   util::FTPTool::WaitForUploads(kShutdownDeadline, deadline);
   util::FileLogDebug::Shutdown();
 }

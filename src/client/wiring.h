@@ -81,8 +81,8 @@ inline constexpr std::chrono::milliseconds kShutdownDeadline{3000};
 
 // After the frame loop: tells the behaviours the application quits when no
 // quit ended the run, closes the script state and the session, writes the
-// preferences, gives the uploads under way until kShutdownDeadline and
-// closes the log files.
+// preferences, gives the background writer, the file writes off the frame
+// and the uploads under way until kShutdownDeadline and closes the log files.
 void Shutdown();
 
 // Undoes WireLayers and StartGame for the next test.

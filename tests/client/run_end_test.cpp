@@ -3,16 +3,21 @@
 // what the update has done by then is kept as a quit keeps it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "assets/background_write.h"
+#include "client/wiring.h"
 #include "client_test_support.h"
 #include "devtools/fileserver.h"
+#include "engine/core/engine.h"
 #include "support/process.h"
 
 namespace {
@@ -103,6 +108,34 @@ TEST_F(RunEnd, TheLastOfTheFramesDuringTheUpdateKeepsTheVerifiedBundlesLines) {
   // The frames ended past the downloads at least once (they take a few
   // seconds of paced frames at most).
   EXPECT_GT(loading, 0);
+}
+
+// A file written off the frame (a launch file's copy, a stored bundle, the
+// manifest's promotion) whose disk is slow as the client ends: the shut-down
+// waits for the write as it waits for the background writer, so the file
+// stands under its name and no temporary file is left beside it. Before, the
+// process ended with the write's thread cut off: the file was never written
+// and its temporary file stayed, for good where no start looks (the launch
+// files' folder).
+struct Host : engine::Behaviour {};
+using RunEndBooted = client_test::BootedClient;
+
+TEST_F(RunEndBooted, TheShutDownLandsAFileStillBeingWrittenOffTheFrame) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  const fs::path file = persist.path() / "p" / "zqprj" / "demo" / "notice.json";
+  auto result = std::make_shared<assets::BackgroundWriteResult>();
+  auto slowDisk = [file] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    assets::BackgroundWriteResult r;
+    r.ok = assets::TryWriteFileAtomic(file, "{\"notice\":1}", r.why);
+    return r;
+  };
+  Host* host = engine::GameObject::Create("Host")->AddComponent<Host>();
+  host->StartRoutine(assets::RunFileWorkOffFrame(slowDisk, result));
+  engine::Engine::Get().Run(3, 1.0f / 60);  // the frames run out meanwhile
+  client::Shutdown();
+  EXPECT_EQ(persist.Read("p/zqprj/demo/notice.json"), "{\"notice\":1}");
+  EXPECT_EQ(LeftoverTemporaryFiles(file.parent_path(), "notice.json"), std::vector<std::string>{});
 }
 
 }  // namespace
