@@ -13,6 +13,11 @@ namespace assets {
 
 namespace {
 
+// How long a frame's look waits for file work under way: a frame is never
+// held longer, and a run whose frames are not paced by the clock (a fixed
+// step) does not race through thousands of frames while the disk flushes.
+constexpr std::chrono::milliseconds kFrameLookWait{2};
+
 // The file work off the frame that has not ended yet. Never destroyed: a
 // work's thread may end after the process's statics are gone.
 struct WorkUnderWay {
@@ -65,7 +70,7 @@ void FileWorkOffFrame::Start(std::function<BackgroundWriteResult()> work) {
 }
 
 bool FileWorkOffFrame::Done() const {
-  return job_.valid() && job_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  return job_.valid() && job_.wait_for(kFrameLookWait) == std::future_status::ready;
 }
 
 BackgroundWriteResult FileWorkOffFrame::Take() { return job_.valid() ? job_.get() : BackgroundWriteResult{}; }
@@ -75,10 +80,8 @@ engine::Routine RunFileWorkOffFrame(std::function<BackgroundWriteResult()> work,
   // The future lives in the routine's frame: a routine destroyed while the
   // work runs joins it there.
   std::future<BackgroundWriteResult> job = StartCounted(std::move(work));
-  // Each frame's look waits up to 2 ms for the end: a frame is never held
-  // longer, and a run whose frames are not paced by the clock (a fixed step)
-  // does not race through thousands of frames while the disk flushes.
-  auto done = [&job] { return job.wait_for(std::chrono::milliseconds(2)) == std::future_status::ready; };
+  // Each frame's look waits a while for the end.
+  auto done = [&job] { return job.wait_for(kFrameLookWait) == std::future_status::ready; };
   co_await engine::WaitUntil{std::move(done)};
   BackgroundWriteResult r = job.get();
   if (result) *result = std::move(r);

@@ -32,7 +32,8 @@ class FileWorkOffFrame {
   void Start(std::function<BackgroundWriteResult()> work);
   // Work was started and its result not taken yet.
   bool Started() const { return job_.valid(); }
-  // Started and ended: Take gives its result.
+  // Started and ended: Take gives its result. A look at work under way waits
+  // up to 2 ms for its end, as a frame's look of RunFileWorkOffFrame does.
   bool Done() const;
   BackgroundWriteResult Take();
 

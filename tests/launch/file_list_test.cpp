@@ -1,6 +1,7 @@
 // The file lists: files.txt proven by files.md5 from a real file server, the
 // tables parsed from it, the per-file test, and files_verify.txt. Real
 // temporary folders, real message boxes, a fake clock.
+#include <chrono>
 #include <filesystem>
 
 #include "assets/asset_bundle_module.h"
@@ -362,6 +363,31 @@ TEST_F(FileList, TheVerificationListIsReplacedByAWholeList) {
   fs::remove(tmp.path() / Local("files.txt"));
   ru->CopyFilsTextToFilesTextVerity(true, false);
   EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "downloaded|1|d\n");
+}
+
+// A fixed-step run does not race through its frames while the verification
+// list is written and flushed off the frame: each frame's look waits a while
+// for the write, so that a slow disk costs frames at the rate of real time
+// (a run with a budget of frames ran out of them at the end of an update).
+TEST_F(FileList, AFrameWaitsAWhileForTheVerificationListWrittenOffTheFrame) {
+  // Lists of some megabytes, so that their writes take a while.
+  std::string list;
+  for (int i = 0; list.size() < (std::size_t{3} << 20); ++i)
+    list += "bundle" + std::to_string(i) + "|1234|" + util::Md5Hex(std::to_string(i)) + "\n";
+  tmp.Write(Local("files.txt"), list);
+  tmp.Write(Local("files_verify.txt"), list);
+  tmp.Write(Local("a"), "aaaa");
+  ru->AddToFileTxtVerifyOffFrame("a");  // the whole list rewritten with its line, off the frame
+  engine::RoutineHandle h = host->StartRoutine(ru->CopyFilsTextToFilesTextVerityOffFrame(true, false));
+  int frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (; h.running() && frames < 1000000; ++frames) engine::Engine::Get().Step(0.1f);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_FALSE(h.running());
+  // Every frame but the last waited 2 ms (or until the write ended).
+  EXPECT_LE(frames, ms / 2.0 + 3.0) << frames << " frames in " << ms << " ms";
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), list);
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "files_verify"));
 }
 
 // One naming across the packing tool, the file server, the resource update
