@@ -47,6 +47,7 @@ class TestServer {
       res.set_content("good body", "application/octet-stream");
     });
     svr_.Get("/always500.bin", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard<std::mutex> lk(timesMu_);
       times_.push_back(engine::Clock::Get().Monotonic());
       res.status = 500;
       res.set_content("error page", "text/html");
@@ -124,7 +125,13 @@ class TestServer {
     test_support::StopServing(svr_, thread_);
   }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-  std::vector<double> times_;
+  // When each request to /always500.bin came, by the test's clock. The
+  // server's threads add to it while the test reads it.
+  std::vector<double> Times() {
+    std::lock_guard<std::mutex> lk(timesMu_);
+    return times_;
+  }
+  std::size_t Attempts() { return Times().size(); }
   std::atomic<int> flakyCalls_{0};
 
  private:
@@ -135,6 +142,8 @@ class TestServer {
   std::condition_variable cv_;
   bool released_ = false;
   std::size_t gate_ = 0;
+  std::mutex timesMu_;
+  std::vector<double> times_;
 };
 
 // Steps the routine, waiting for network activity but never for time: while
@@ -208,27 +217,28 @@ TEST_F(HttpDownloaderTest, BackOffScheduleIsZeroOneTwoFourEightSeconds) {
   HttpDownloader d({server_.base()});
   auto r = d.Download("always500.bin");
   Drive(*r, clock_, 0.25);
-  ASSERT_EQ(server_.times_.size(), 5u);
+  const std::vector<double> times = server_.Times();
+  ASSERT_EQ(times.size(), 5u);
   const double expected[] = {0, 1, 3, 7, 15};  // cumulative waits
-  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(server_.times_[i] - 100.0, expected[i]) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(times[i] - 100.0, expected[i]) << i;
   EXPECT_NE(d.error().find("500"), std::string::npos);
 }
 
 TEST_F(HttpDownloaderTest, NoAttemptStartsBeforeItsWaitIsOver) {
   HttpDownloader d({server_.base()});
   auto r = d.Download("always500.bin");
-  while (server_.times_.size() < 2) {
+  while (server_.Attempts() < 2) {
     ASSERT_TRUE(r->MoveNext(5));
-    if (r->waiting() && server_.times_.size() < 2) clock_.Advance(0.5);
+    if (r->waiting() && server_.Attempts() < 2) clock_.Advance(0.5);
   }
   // Third attempt is due 2 s after the second: 1.9 s on is not enough.
   while (!r->waiting()) r->MoveNext(5);
   clock_.Advance(1.9);
   for (int i = 0; i < 20; ++i) r->MoveNext(1);
-  EXPECT_EQ(server_.times_.size(), 2u);
+  EXPECT_EQ(server_.Attempts(), 2u);
   clock_.Advance(0.1);
-  while (server_.times_.size() < 3) r->MoveNext(5);
-  EXPECT_EQ(server_.times_.size(), 3u);
+  while (server_.Attempts() < 3) r->MoveNext(5);
+  EXPECT_EQ(server_.Attempts(), 3u);
 }
 
 TEST_F(HttpDownloaderTest, ABodyPastItsExpectedSizeIsAFailedAttempt) {
