@@ -61,7 +61,7 @@ const std::vector<float>& UIDiffSizeWarpContent::Offsets() const {
     const bool vertical = layout == Layout::Vertical;
     for (std::size_t i = from; i < lstData->size(); ++i) {
       const ListItemData& r = (*lstData)[i];
-      sum += (vertical ? r.itemSize.y : r.itemSize.x) + gap;
+      sum += Step(vertical ? r.itemSize.y : r.itemSize.x, gap);
       offsets_[i + 1] = sum;
     }
     offsetsValid_ = true;
@@ -96,9 +96,12 @@ std::int32_t UIDiffSizeWarpContent::GetFirstIndex() const {
   if (n == 0) return 0;
   // The first record whose far edge (with one spacing more on a vertical
   // list, so that it leaves two spacings past the view's edge) lies beyond
-  // the scrolled distance.
+  // the scrolled distance. A negative spacing draws each record over the
+  // one before it: a vertical record then stays until its own far edge has
+  // passed the view's edge (a record stacked on the one before it no
+  // later), not two spacings before it.
   const std::vector<float>& off = Offsets();
-  const float limit = layout == Layout::Vertical ? a.y - Gap() : -a.x + Gap();
+  const float limit = layout == Layout::Vertical ? a.y - std::abs(Gap()) : -a.x + Gap();
   const auto it = std::upper_bound(off.begin() + 1, off.end(), limit);
   const auto k = static_cast<std::int32_t>(it - (off.begin() + 1));
   // Past the last record the last one stays first: nothing from the start
@@ -424,7 +427,7 @@ engine::Routine UIDiffSizeWarpContent::InsertItemsDelay(bool top) {
   float h = 0.0f;
   // The batch's lines stand along the vertical axis, whatever the layout.
   const float gap = HeldGap(true);
-  for (const ListItemData& r : batch) h += r.itemSize.y + gap;
+  for (const ListItemData& r : batch) h += Step(r.itemSize.y, gap);
   const auto m = static_cast<std::int32_t>(batch.size());
   const float firstHeight = batch.empty() ? 0.0f : batch.front().itemSize.y;
   ItemList& items = *lstData;
@@ -446,7 +449,7 @@ engine::Routine UIDiffSizeWarpContent::InsertItemsDelay(bool top) {
   const float drag = std::abs(endDragPos.y - beginDragPos.y);
   if (engine::RectTransform* ct = ContentOf()) {
     Vector2 a = ct->anchoredPosition();
-    a.y += top ? h - drag : firstHeight + gap + drag;
+    a.y += top ? h - drag : Step(firstHeight, gap) + drag;
     ct->SetAnchoredPosition(a);
   }
   UpdateItems();

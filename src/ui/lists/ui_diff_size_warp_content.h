@@ -17,6 +17,7 @@
 // Positions come from running sums of the sizes, kept until a size changes,
 // so a scroll event costs the same whatever the number of records. Main
 // thread only.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -137,6 +138,11 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   // error line.
   float Gap() const { return HeldGap(layout == Layout::Vertical); }
   float HeldGap(bool vertical) const;
+  // How far a record of this size with this gap after it puts the next one:
+  // never less than none, so that a gap that takes back more than the record
+  // stacks the next record on it and the offsets never fall (the window's
+  // searches need them in order).
+  static float Step(float size, float gap) { return std::max(size + gap, 0.0f); }
   // offsets_[p]: the distance from the content's start to record p (one entry more than records).
   const std::vector<float>& Offsets() const;
   void SizesChanged() { offsetsValid_ = false; }

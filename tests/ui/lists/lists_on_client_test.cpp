@@ -10,7 +10,8 @@
 // destroyed by a script as it removes the item; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
 // notice panel's list); a line of that list given a size of no number,
-// negative or past any screen, and the list a gap of no number; a
+// negative or past any screen, and the list a gap of no number or a
+// negative one; a
 // fixed-size list asked to bring an index far below its window into view; a
 // fixed-size list given a cell size and a
 // grouped list a row height of no number; a fill that inits its own list again, round after
@@ -773,6 +774,78 @@ TEST_F(ListsOnClient, AVariableSizeListGivenAGapOfNoNumberLaysItsLinesAtTheirPla
       EXPECT_LE(shown, fill + 3) << "at " << at;
     }
     EXPECT_EQ(log.Count(engine::LogType::Error), 1u) << "one line for the number";
+  }
+  ASSERT_TRUE(Run("list:ClearItems() list.spacing = Vector2.New(0, 8) list = nil"));
+}
+
+// The gap after each line of the variable-size list may be negative (lines
+// drawn over one another). A line never starts above the one before it: a
+// gap that takes back more than a line's height stacks it on that line. At
+// the top, half way and scrolled to the end, every line whose place reaches
+// into the view holds an object at its place, and the content's height is
+// never negative. The places used to run back up the list, which broke the
+// window's searches: at a gap of a line's height or more only the last line
+// had an object though all stood in view, and the content's height fell
+// below zero.
+TEST_F(ListsOnClient, AVariableSizeListGivenANegativeGapShowsEveryLineInView) {
+  constexpr int kLines = 40;
+  constexpr float kHeight = 30.0f;
+  const float gaps[] = {0.0f, -10.0f, -30.0f, -31.0f, -50.0f};
+  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
+  ASSERT_NE(panel, nullptr);
+  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
+  ASSERT_NE(list, nullptr);
+  engine::RectTransform* content = list->ContentOf();
+  ASSERT_NE(content, nullptr);
+  for (const float gap : gaps) {
+    SCOPED_TRACE(gap);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(R"(
+      local panel = GameObject.Find("UI_ServerNotice2_Panel")
+      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
+      list.onInitializeItemLua = function(go, index) end
+      list.needMoveTop = false
+      list.spacing = Vector2.New(0, )" + std::to_string(gap) + R"()
+      list:ClearItems()
+      for i = 0, 39 do list:AddItem(i, Vector2.New(400, 30)) end
+      list:Refresh()
+    )"));
+    Step(2);
+    ASSERT_EQ(static_cast<int>(list->Items().size()), kLines);
+    // Each line stands one step below the one before it, a step never less than none.
+    const float step = std::max(kHeight + gap, 0.0f);
+    EXPECT_FLOAT_EQ(content->sizeDelta().y, kLines * step);
+    const float view = list->ViewSize().y;
+    ASSERT_GT(view, kHeight);
+    for (const float at : {1.0f, 0.5f, 0.0f}) {
+      list->ScrollRectOf()->set_verticalNormalizedPosition(at);
+      Step(2);
+      const float top = content->anchoredPosition().y;
+      EXPECT_GE(top, 0.0f) << "at " << at;
+      int inView = 0;
+      for (int p = 0; p < kLines; ++p) {
+        const ui::ListItemData& d = list->Items()[static_cast<std::size_t>(p)];
+        const float place = p * step;
+        if (d.ItemPoolCtrl) {
+          EXPECT_FLOAT_EQ(d.ItemPoolCtrl->gameObject()->rectTransform()->anchoredPosition().y, -place)
+              << "line " << p << " at " << at;
+        }
+        if (place + kHeight <= top || place >= top + view) continue;
+        ++inView;
+        EXPECT_TRUE(d.ItemPoolCtrl) << "line " << p << " is in view at " << at << " (view " << top << " to "
+                                    << top + view << ")";
+      }
+      EXPECT_GE(inView, 1) << "at " << at;
+      if (at == 0.0f) {
+        EXPECT_TRUE(list->Items()[kLines - 1].ItemPoolCtrl) << "the end shows the last line";
+      }
+      EXPECT_EQ(list->Pool()->GetActiveCount(), [&] {
+        int held = 0;
+        for (const ui::ListItemData& d : list->Items()) held += d.ItemPoolCtrl ? 1 : 0;
+        return held;
+      }()) << "no object stands for no line, at " << at;
+    }
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
   }
   ASSERT_TRUE(Run("list:ClearItems() list.spacing = Vector2.New(0, 8) list = nil"));
 }
