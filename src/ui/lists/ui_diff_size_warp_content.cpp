@@ -118,7 +118,17 @@ std::int32_t UIDiffSizeWarpContent::GetViewCount() const {
   // The fewest records from f that fill the view (all that are left when they do not).
   const auto begin = off.begin() + f;
   const auto it = std::lower_bound(begin, off.end(), off[static_cast<std::size_t>(f)] + view);
-  const auto c = it == off.end() ? n - f : static_cast<std::int32_t>(it - begin);
+  const auto fill = it == off.end() ? n - f : static_cast<std::int32_t>(it - begin);
+  // A record taller than the view may start well above it: the records
+  // below it come into view as it leaves, more than those that fill the
+  // view from its start. The window reaches the last record that starts
+  // inside the view (it shows one record past the count).
+  const engine::RectTransform* ct = ContentOf();
+  const Vector2 a = ct ? ct->anchoredPosition() : Vector2(0.0f);
+  const float bottom = (layout == Layout::Vertical ? a.y : -a.x) + view;
+  const auto below = std::lower_bound(begin, off.begin() + n, bottom);
+  const auto inView = static_cast<std::int32_t>(below - begin) - 1;  // records after f starting in view
+  const std::int32_t c = std::max(fill, inView - 1);
   return c + 1;
 }
 
@@ -342,7 +352,10 @@ void UIDiffSizeWarpContent::ReleaseItem(ListItemData& record) { ListPool::GiveBa
 
 void UIDiffSizeWarpContent::OnScrollValueChanged() {
   const std::int32_t f = GetFirstIndex();
-  if (f >= 0 && f != lastFirstIndex) {
+  // The window moves at either end: below a record taller than the view
+  // records come in while the first stays the same.
+  const std::int32_t end = std::min(f + GetShowCount() + 1, GetItemCount());
+  if (f >= 0 && (f != lastFirstIndex || end != shownEnd_)) {
     UpdateItems();
     lastFirstIndex = f;
   }

@@ -11,7 +11,7 @@
 // that scrolls its own list, fixed-size or variable-size (the shipped
 // notice panel's list); a line of that list given a size of no number,
 // negative or past any screen, and the list a gap of no number or a
-// negative one; a
+// negative one, and a line of it taller than its view scrolled through; a
 // fixed-size list asked to bring an index far below its window into view; a
 // fixed-size list given a cell size and a
 // grouped list a row height of no number; a fill that inits its own list again, round after
@@ -848,6 +848,60 @@ TEST_F(ListsOnClient, AVariableSizeListGivenANegativeGapShowsEveryLineInView) {
     EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
   }
   ASSERT_TRUE(Run("list:ClearItems() list.spacing = Vector2.New(0, 8) list = nil"));
+}
+
+// A notice's paragraph may be taller than the view. Scrolled down through
+// it a little at a time, as a drag does, every line whose place reaches
+// into the view holds an object at its place. The window used to count the
+// lines it shows from the tall line's top, not from the view's, and was
+// laid out again only when its first line changed: the lines coming in
+// below the tall one stood without objects until it left the view.
+TEST_F(ListsOnClient, AVariableSizeListScrolledThroughALineTallerThanItsViewShowsTheLinesBelowIt) {
+  constexpr int kLines = 40;
+  constexpr float kTall = 600.0f, kHeight = 30.0f, kSpacing = 8.0f;
+  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
+  ASSERT_NE(panel, nullptr);
+  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
+  ASSERT_NE(list, nullptr);
+  engine::RectTransform* content = list->ContentOf();
+  ASSERT_NE(content, nullptr);
+  ASSERT_TRUE(Run(R"(
+    local panel = GameObject.Find("UI_ServerNotice2_Panel")
+    list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
+    list.onInitializeItemLua = function(go, index) end
+    list.needMoveTop = false
+    list.spacing = Vector2.New(0, 8)
+    list:ClearItems()
+    list:AddItem(0, Vector2.New(400, 600))
+    for i = 1, 39 do list:AddItem(i, Vector2.New(400, 30)) end
+    list:Refresh()
+  )"));
+  Step(2);
+  auto place = [&](int p) { return p == 0 ? 0.0f : kTall + kSpacing + (p - 1) * (kHeight + kSpacing); };
+  auto height = [&](int p) { return p == 0 ? kTall : kHeight; };
+  const float view = list->ViewSize().y;
+  ASSERT_GT(view, 0.0f);
+  ASSERT_LT(view, kTall);
+  const float range = content->sizeDelta().y - view;
+  ASSERT_GT(range, kTall);
+  // Down through the tall line in steps of a fifth of the view.
+  for (float top = 0.0f; top <= kTall; top += view / 5.0f) {
+    list->ScrollRectOf()->set_verticalNormalizedPosition(1.0f - top / range);
+    Step(2);
+    const float at = content->anchoredPosition().y;
+    int inView = 0;
+    for (int p = 0; p < kLines; ++p) {
+      const ui::ListItemData& d = list->Items()[static_cast<std::size_t>(p)];
+      if (d.ItemPoolCtrl) {
+        EXPECT_FLOAT_EQ(d.ItemPoolCtrl->gameObject()->rectTransform()->anchoredPosition().y, -place(p)) << "line " << p;
+      }
+      if (place(p) + height(p) <= at || place(p) >= at + view) continue;
+      ++inView;
+      EXPECT_TRUE(d.ItemPoolCtrl) << "line " << p << " is in view (view " << at << " to " << at + view << ")";
+    }
+    EXPECT_GE(inView, 1) << "at " << at;
+  }
+  ASSERT_TRUE(Run("list:ClearItems() list = nil"));
 }
 
 // The item count comes from the scripts. The shipped list makes objects
