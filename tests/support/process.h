@@ -36,15 +36,17 @@ class Process {
       close(out[1]);
       return;
     }
+    // The arguments are made before the fork: the child of a process with
+    // threads does nothing but exec.
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], 1);
       dup2(err, 2);
       for (int fd : {out[0], out[1], err}) close(fd);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
       execv(argv[0], argv.data());
       _exit(127);
     }
