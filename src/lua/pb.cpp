@@ -26,6 +26,7 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/message.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -225,25 +226,53 @@ bool FitsIntegerField(double d, int bits, bool is_unsigned) {
   return std::trunc(d) >= low && d < high;
 }
 
-bool ReadInteger(lua_State* L, int idx, bool is_unsigned, std::uint64_t* out) {
+// A whole number a script gave as a text or a boxed integer, by sign and
+// size, so that the field it goes to can refuse one past its range as it
+// refuses a number past it, never wrapping it into another value.
+struct WholeNumber {
+  bool negative = false;
+  bool past_64_bits = false;
+  std::uint64_t magnitude = 0;
+  std::string shown;  // as an error names it
+  std::uint64_t Bits() const { return negative ? 0 - magnitude : magnitude; }
+};
+
+// A decimal text (blanks before it, a sign, digits) or a boxed integer.
+bool ReadWholeNumber(lua_State* L, int idx, WholeNumber* out) {
   const int t = lua_type(L, idx);
-  if (t == LUA_TNUMBER) {
-    *out = is_unsigned ? ToUInt64(L, idx) : static_cast<std::uint64_t>(ToInt64(L, idx));
+  if (t == kCData) {
+    const int kind = BoxedInt64Kind(L, idx);
+    if (!kind) return false;
+    const std::uint64_t raw = ReadBoxedInt64(L, idx);
+    out->negative = kind == 1 && static_cast<std::int64_t>(raw) < 0;
+    out->magnitude = out->negative ? 0 - raw : raw;
+    out->shown = (out->negative ? "-" : "") + std::to_string(out->magnitude);
     return true;
   }
-  if (t == kCData && BoxedInt64Kind(L, idx)) {
-    *out = ReadBoxedInt64(L, idx);
-    return true;
-  }
-  if (t == LUA_TSTRING) {
-    const char* s = lua_tostring(L, idx);
-    char* end = nullptr;
-    errno = 0;
-    if (is_unsigned) *out = std::strtoull(s, &end, 10);
-    else *out = static_cast<std::uint64_t>(std::strtoll(s, &end, 10));
-    return end && end != s && *end == 0 && errno == 0;
-  }
-  return false;
+  if (t != LUA_TSTRING) return false;
+  size_t n = 0;
+  const char* s = lua_tolstring(L, idx, &n);
+  const char* const stop = s + n;
+  while (s != stop && std::isspace(static_cast<unsigned char>(*s))) ++s;
+  out->shown.assign(s, stop);
+  out->negative = s != stop && *s == '-';
+  if (s != stop && (*s == '-' || *s == '+')) ++s;
+  if (s == stop || *s < '0' || *s > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  out->magnitude = std::strtoull(s, &end, 10);
+  // A size past 64 bits is out of every field's range, not another text.
+  out->past_64_bits = errno == ERANGE;
+  return end == stop;
+}
+
+// The range a number has in such a field (FitsIntegerField above): from
+// -2^(bits-1) to below 2^bits, a signed 64-bit field to below 2^63.
+bool FitsIntegerField(const WholeNumber& v, int bits, bool is_unsigned) {
+  if (v.past_64_bits) return false;
+  if (v.negative) return v.magnitude <= std::uint64_t{1} << (bits - 1);
+  if (bits == 64) return is_unsigned || v.magnitude < std::uint64_t{1} << 63;
+  return v.magnitude < std::uint64_t{1} << bits;
 }
 
 bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* f, bool add,
@@ -253,9 +282,12 @@ bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* 
     *err = f->full_name() + ": " + want + " expected, got " + TypeName(L, idx);
     return false;
   };
-  auto OutOfRange = [&](const char* bits) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%.17g", lua_tonumber(L, idx));
+  auto OutOfRange = [&](const char* bits, std::string number = {}) {
+    if (number.empty()) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.17g", lua_tonumber(L, idx));
+      number = text;
+    }
     *err = f->full_name() + ": the number " + number + " does not fit a " + bits + "-bit field";
     return false;
   };
@@ -268,11 +300,18 @@ bool SetField(lua_State* L, int idx, gp::Message* m, const gp::FieldDescriptor* 
       const bool u = f->cpp_type() == CT::CPPTYPE_UINT32 || f->cpp_type() == CT::CPPTYPE_UINT64;
       const bool wide = f->cpp_type() == CT::CPPTYPE_INT64 || f->cpp_type() == CT::CPPTYPE_UINT64;
       // A number the field cannot hold (past its range, infinite, not a
-      // number) is refused, never wrapped into another value.
-      if (lua_type(L, idx) == LUA_TNUMBER && !FitsIntegerField(lua_tonumber(L, idx), wide ? 64 : 32, u))
-        return OutOfRange(wide ? "64" : "32");
+      // number) is refused, never wrapped into another value; a text or a
+      // boxed integer is held to the same range.
       std::uint64_t bits = 0;
-      if (!ReadInteger(L, idx, u, &bits)) return bad("integer");
+      if (lua_type(L, idx) == LUA_TNUMBER) {
+        if (!FitsIntegerField(lua_tonumber(L, idx), wide ? 64 : 32, u)) return OutOfRange(wide ? "64" : "32");
+        bits = u ? ToUInt64(L, idx) : static_cast<std::uint64_t>(ToInt64(L, idx));
+      } else {
+        WholeNumber whole;
+        if (!ReadWholeNumber(L, idx, &whole)) return bad("integer");
+        if (!FitsIntegerField(whole, wide ? 64 : 32, u)) return OutOfRange(wide ? "64" : "32", whole.shown);
+        bits = whole.Bits();
+      }
       switch (f->cpp_type()) {
         case CT::CPPTYPE_INT32: {
           const auto v = static_cast<std::int32_t>(static_cast<std::int64_t>(bits));

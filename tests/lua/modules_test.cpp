@@ -208,6 +208,60 @@ TEST(LuaModules, PbEncodeRefusesNumbersAnIntegerOrFloatFieldCannotHold) {
   )");
 }
 
+// A text or a boxed integer an integer field cannot hold is refused as a
+// number past it is, with the same error, never sent as another value
+// ("5000000000" as 705032704, "-18446744073709551615" in an unsigned
+// 64-bit field as 1); within the field's range it keeps the meaning a
+// number of that value has (-1 in an unsigned field is all ones, 2^31 in a
+// 32-bit signed one its lowest value). Every integer kind of field is read
+// alike.
+TEST(LuaModules, PbEncodeRefusesTextsAndBoxedIntegersAnIntegerFieldCannotHold) {
+  lua::State s;
+  s.SetGlobal("PROTO", std::string(kProto) +
+                           "message Wide { uint32 u = 1; sint32 s = 2; fixed32 f = 3; sfixed32 sf = 4;"
+                           " uint64 w = 5; sint64 s64 = 6; fixed64 f64 = 7; sfixed64 sf64 = 8; }\n");
+  ExpectScript(s, R"(
+    local pb = require "pb"
+    assert(pb.loadstring(PROTO, "test/pet.proto"))
+    local I, U = int64.new, uint64.new
+    local cases = {  -- message, field, value, what decodes (nil: refused)
+      { "test.Pet", "id", "2147483647", 2147483647 }, { "test.Pet", "id", " -2147483648", -2147483648 },
+      { "test.Pet", "id", "2147483648", -2147483648 }, { "test.Pet", "id", "5000000000" },
+      { "test.Pet", "id", "-2147483649" }, { "test.Pet", "id", "4294967296" },
+      { "test.Pet", "id", "18446744073709551617" }, { "test.Pet", "id", "12abc" },
+      { "test.Pet", "id", I("5000000000") }, { "test.Pet", "id", I(-7) , -7 }, { "test.Pet", "id", U("-1") },
+      { "test.Wide", "u", "4294967295", 4294967295 }, { "test.Wide", "u", "-1", 4294967295 },
+      { "test.Wide", "u", "4294967296" }, { "test.Wide", "u", U("4294967296") },
+      { "test.Wide", "s", "-5", -5 }, { "test.Wide", "s", "5000000000" },
+      { "test.Wide", "f", "4294967297" }, { "test.Wide", "sf", "-5000000000" },
+      { "test.Pet", "uid", "-9223372036854775808", "-9223372036854775808" },
+      { "test.Pet", "uid", "9223372036854775808" }, { "test.Pet", "uid", U("18446744073709551615") },
+      { "test.Wide", "sf64", "9223372036854775808" }, { "test.Wide", "s64", "-9223372036854775809" },
+      { "test.Wide", "w", "18446744073709551615", "18446744073709551615" },
+      { "test.Wide", "w", "-1", "18446744073709551615" }, { "test.Wide", "w", I(-1), "18446744073709551615" },
+      { "test.Wide", "w", "-18446744073709551615" }, { "test.Wide", "w", "-9223372036854775809" },
+      { "test.Wide", "w", "18446744073709551616" }, { "test.Wide", "f64", "-18446744073709551615" },
+    }
+    ok, err = true, ""
+    for i, c in ipairs(cases) do
+      local msg, field, value, want = c[1], c[2], c[3], c[4]
+      local done, bytes = pcall(pb.encode, msg, { [field] = value })
+      local got
+      if done then
+        got = pb.decode(msg, bytes)[field]
+        if type(got) == "cdata" then got = int64.tostring(got) end
+      elseif type(value) == "string" and value:find("^%s*[-+]?%d+$") and
+             not bytes:find(msg .. "." .. field .. ": the number " .. value:match("%S+") .. " does not fit a", 1, true) then
+        got = "error: " .. bytes
+      elseif type(value) == "cdata" and
+             not bytes:find(msg .. "." .. field .. ": the number " .. int64.tostring(value) .. " does not fit a", 1, true) then
+        got = "error: " .. bytes
+      end
+      if got ~= want then ok, err = false, err .. "case " .. i .. ": " .. tostring(got) .. "; " end
+    end
+  )");
+}
+
 // A map keyed by text takes number keys as their text, as a text field
 // takes a number: every entry arrives, whatever the order the walk meets
 // the number keys and the text keys in.
