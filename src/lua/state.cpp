@@ -72,9 +72,23 @@ local function parse(s, t)
   if sign == "-" then r = -r end
   return t(r)
 end
+-- A number is held to the same rule: one past the type's range (or no
+-- number) is refused, never turned into the type's lowest value; a negative
+-- one for uint64 gives its two's complement; a fraction is no integer.
+local floor, two63 = math.floor, 2 ^ 63
+local function from_number(v, t)
+  if v ~= floor(v) then error("not an integer: " .. tostring(v), 3) end
+  if v < -two63 or v >= (t == u64t and 2 * two63 or two63) then
+    error("not an integer in the 64-bit range: " .. tostring(v), 3)
+  end
+  if v < 0 then return t(i64t(v)) end
+  if v >= two63 then return u64t(v - two63) + half end
+  return t(v)
+end
 local function maker(t)
   return function(v)
     if type(v) == "string" then return parse(v, t) end
+    if type(v) == "number" then return from_number(v, t) end
     return t(v or 0)
   end
 end

@@ -451,6 +451,52 @@ TEST_F(BindingTest, A64BitIntegerTextPastItsRangeIsRefused) {
   }
 }
 
+// A number given to int64.new or uint64.new is itself or an error, as a
+// text is: one past the type's range (or no number at all) is refused,
+// never read as the type's lowest value or another number; a negative one
+// for uint64 gives its two's complement, as "-1" does; a fraction is no
+// integer, as "1.5" is not.
+TEST_F(BindingTest, A64BitIntegerFromANumberIsExactOrRefused) {
+  const struct {
+    const char* number;
+    const char* u64;  // what uint64.new gives, "range" or "integer" (refused)
+    const char* i64;
+  } kCases[] = {
+      {"42", "42", "42"},
+      {"-1", "18446744073709551615", "-1"},
+      {"-2^53 - 2", "18437736874454810622", "-9007199254740994"},
+      {"2^53 + 2", "9007199254740994", "9007199254740994"},
+      {"-2^63", "9223372036854775808", "-9223372036854775808"},
+      {"2^63", "9223372036854775808", "range"},
+      {"1e19", "10000000000000000000", "range"},
+      {"2^64 - 2048", "18446744073709549568", "range"},
+      {"2^64", "range", "range"},
+      {"-2^63 - 2048", "range", "range"},
+      {"1/0", "range", "range"},
+      {"-1/0", "range", "range"},
+      {"0/0", "integer", "integer"},
+      {"1.5", "integer", "integer"},
+      {"-0.25", "integer", "integer"},
+  };
+  ASSERT_TRUE(s.DoString(R"lua(
+    function make(maker, number)
+      local ok, v = pcall(maker.new, number)
+      if ok then return maker.tostring(v) end
+      if v:find("64-bit range", 1, true) then return "range" end
+      return v:find("not an integer", 1, true) and "integer" or v
+    end
+  )lua"));
+  for (const auto& c : kCases) {
+    const std::string number = c.number;
+    EXPECT_EQ(Eval("return make(uint64, " + number + ")"), c.u64) << "uint64 " << number;
+    EXPECT_EQ(Eval("return make(int64, " + number + ")"), c.i64) << "int64 " << number;
+  }
+  // The error names the caller's line, as a text's does.
+  EXPECT_EQ(Eval("local ok, e = pcall(function() return int64.new(1e19) end)\n"
+                 "return e:match('^%[string \"local ok.-%]:1: (.*)$') or e"),
+            "not an integer in the 64-bit range: 1e+19");
+}
+
 // Three classes whose binders run in any order, as binders from several
 // libraries do: a base's members bound after its derived class are seen on
 // the derived class as if the base had been bound first.
