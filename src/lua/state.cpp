@@ -74,10 +74,12 @@ local function parse(s, t)
 end
 -- A number is held to the same rule: one past the type's range (or no
 -- number) is refused, never turned into the type's lowest value; a negative
--- one for uint64 gives its two's complement; a fraction is no integer.
-local floor, two63 = math.floor, 2 ^ 63
+-- one for uint64 gives its two's complement; a fraction goes toward zero,
+-- as it always has.
+local floor, ceil, two63 = math.floor, math.ceil, 2 ^ 63
 local function from_number(v, t)
-  if v ~= floor(v) then error("not an integer: " .. tostring(v), 3) end
+  if v ~= v then error("not an integer: " .. tostring(v), 3) end
+  v = v < 0 and ceil(v) or floor(v)
   if v < -two63 or v >= (t == u64t and 2 * two63 or two63) then
     error("not an integer in the 64-bit range: " .. tostring(v), 3)
   end

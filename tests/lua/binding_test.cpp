@@ -475,8 +475,9 @@ TEST_F(BindingTest, A64BitIntegerFromANumberIsExactOrRefused) {
       {"1/0", "range", "range"},
       {"-1/0", "range", "range"},
       {"0/0", "integer", "integer"},
-      {"1.5", "integer", "integer"},
-      {"-0.25", "integer", "integer"},
+      {"1.5", "1", "1"},  // a fraction goes toward zero
+      {"-1.5", "18446744073709551615", "-1"},
+      {"-0.25", "0", "0"},
   };
   ASSERT_TRUE(s.DoString(R"lua(
     function make(maker, number)
