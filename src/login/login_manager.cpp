@@ -733,6 +733,8 @@ void LoginManager::CheckIsSupportThirdPay(const std::string& userId) {
   fields["appId"] = value(SdkAttrName::APP_ID);
   fields["channelId"] = value(SdkAttrName::CHANNEL_ID);
   const std::string address = value(SdkAttrName::EXTRA_PARAMS);
+  // This check supersedes any earlier one still waiting for its answer.
+  const int check = ++thirdPayChecks_;
   std::string why;
   if (address.empty() || !ThirdPayAddressAllowed(address, why)) {
     // No address: the platform offers no outside payment, nothing to say.
@@ -742,10 +744,20 @@ void LoginManager::CheckIsSupportThirdPay(const std::string& userId) {
   }
   engine::Ref<LoginManager> self(this);
   const int session = session_;
-  auto post = config::UtilityHelp::PostWWW(address, fields, [self, session](const config::WebRequest& request) {
+  const int ended = sessionsEnded_;
+  auto post = config::UtilityHelp::PostWWW(address, fields, [self, session, ended, check](
+                                                                const config::WebRequest& request) {
     // An answer for a session that has since gone back to the launcher is
     // not this session's.
     if (!self || self->session_ != session) return;
+    // Nor is one for a session given up since (the queue left by its
+    // button), or one that a later check replaced: it answers for an
+    // account that may not be the one logged in now.
+    if (self->sessionsEnded_ != ended || self->thirdPayChecks_ != check) {
+      Debug::Log("[Login] the outside payment check's answer came for a login given up or checked again since; "
+                 "ignored");
+      return;
+    }
     self->OnThirdPayCheckFinished(request.error ? std::string() : request.text);
   });
   StartRoutine(config::PostRoutine::Run(std::move(post)));

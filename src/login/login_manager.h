@@ -214,6 +214,8 @@ class LoginManager : public core::Manager {
   // Counts the sessions given up (UnLogin, the return to the launcher): a
   // login whose success handler ended its session goes no further.
   int sessionsEnded_ = 0;
+  // Counts the payment checks: only the latest one's answer is taken.
+  int thirdPayChecks_ = 0;
 };
 
 }  // namespace login

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "config/client_config.h"
+#include "config/debug_config.h"
 #include "config/utility_help.h"
 #include "login_fixture.h"
 #include "sdk/sdk_manager.h"
@@ -32,6 +37,20 @@ class ThirdPay : public LoginFlow {
       ++answered;
     };
     https.server().Post("/check", check);
+    // Per account: the held account's check waits until let go, and only
+    // the offered account is offered the outside payment.
+    https.server().Post("/account", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string user = req.get_param_value("userId");
+      {
+        std::lock_guard<std::mutex> l(accountsLock);
+        asked.push_back(user);
+      }
+      for (int i = 0; i < 3000 && heldUser.load() && user == offeredUser; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      res.set_content(user == offeredUser ? R"({"code":100000})" : R"({"code":1})", "application/json");
+      std::lock_guard<std::mutex> l(accountsLock);
+      answeredFor.push_back(user);
+    });
     port = https.Start();
     ASSERT_GT(port, 0);
     // A plain server beside it: what would reach it over http is counted too.
@@ -48,6 +67,7 @@ class ThirdPay : public LoginFlow {
   }
   void TearDown() override {
     hold = false;
+    heldUser = false;
     https.Stop();
     test_support::StopServing(http, thread);
     LoginFlow::TearDown();
@@ -62,6 +82,18 @@ class ThirdPay : public LoginFlow {
   std::atomic<bool> hold{false};
   std::atomic<int> requests{0};
   std::atomic<int> answered{0};
+  std::string offeredUser;  // set before the server is asked
+  std::atomic<bool> heldUser{false};
+  std::mutex accountsLock;
+  std::vector<std::string> asked, answeredFor;
+  bool AnsweredFor(const std::string& user) {
+    std::lock_guard<std::mutex> l(accountsLock);
+    return std::find(answeredFor.begin(), answeredFor.end(), user) != answeredFor.end();
+  }
+  std::size_t Asked() {
+    std::lock_guard<std::mutex> l(accountsLock);
+    return asked.size();
+  }
 };
 
 TEST_F(ThirdPay, TheAnswersCodeDecidesTheOffer) {
@@ -165,6 +197,38 @@ TEST_F(ThirdPay, AnAnswerAfterTheReturnToTheLauncherIsIgnored) {
   ASSERT_TRUE(Pump([&] { return answered.load() == 1; }));
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_FALSE(sdk::SDKManager::SupportThirdPay);
+}
+
+// The player leaves the login queue by its button while the check of the
+// account still waits for its answer, and logs in as another account on the
+// same login screen: the first account's late answer is not the second's.
+TEST_F(ThirdPay, TheAnswerForAnAccountLeftByTheQueuesButtonIsNotTheNextAccounts) {
+  ASSERT_TRUE(config::DebugConfig::Instance().LoadBytes(R"({"tolvtechpay":1})", "debug.json"));
+  sdk::SDKManager::platformConfig.SetData("extra_params", "https://127.0.0.1:" + std::to_string(port) + "/account");
+  server.SetQueueLength(3);
+  const std::string bob = std::to_string(server.AddAccount("bob", kPassword));
+  offeredUser = std::to_string(server.AddAccount("alice", kPassword));
+  heldUser = true;
+  sdk::SDKManager::SupportThirdPay = false;
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return Asked() == 1; }));
+  ASSERT_TRUE(Pump([] { return RecordingQueueView::Find() != nullptr; }));
+  RecordingQueueView::Find()->Press();
+  ASSERT_TRUE(Pump([&] { return !Got(Packet::LOGOUT_REQ).empty(); }));
+  ASSERT_TRUE(Pump([] { return RecordingQueueView::Find() == nullptr; }));
+
+  lm->SetAccount(std::string("bob"));
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return Asked() == 2; }));
+  ASSERT_TRUE(Pump([] { return RecordingQueueView::Find() != nullptr; }));
+  ASSERT_TRUE(Pump([&] { return AnsweredFor(bob); }));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_FALSE(sdk::SDKManager::SupportThirdPay);
+  // Alice's answer, an offer, comes last.
+  heldUser = false;
+  ASSERT_TRUE(Pump([&] { return AnsweredFor(offeredUser); }));
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_FALSE(sdk::SDKManager::SupportThirdPay) << "bob is offered what only alice was";
 }
 
 }  // namespace
