@@ -641,13 +641,18 @@ TEST(StorePurchase, AnOrderReplyNamingAKeptOrderBuysNothingAndTheKeptOrderLands)
                            "/store/notify</notifyUrl><returnUrl>" + base + "/store/return?orderkey=" + kept.orderKey +
                            "</returnUrl><secretKey>another</secretKey></store>",
                        1);
+  // The first purchase asked for the page too: the second one's ask is the
+  // next line, and its reply is handled once the client has read it.
+  const auto pageAsks = [&] {
+    std::size_t asks = 0;
+    for (const auto& line : w.server().RequestLines()) asks += line.find("/store/page") != std::string::npos;
+    return asks;
+  };
+  const std::size_t asksBefore = pageAsks();
   engine::LogCapture log;
   Buy("gem_60", "store.gem60", 2);
-  ASSERT_TRUE(UntilQuarters([&] {
-    for (const auto& line : w.server().RequestLines())
-      if (line.find("/store/page") != std::string::npos) return true;
-    return false;
-  }));
+  ASSERT_TRUE(UntilQuarters([&] { return pageAsks() > asksBefore; }));
+  UntilQuarters([&] { return log.Contains(engine::LogType::Error, "is kept already"); });
   for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "is kept already")) << kept.orderKey;
   ASSERT_EQ(QNSDKConector::PendingOrders(), 1u);
