@@ -202,6 +202,36 @@ TEST_F(Bindings, TypedPrefsKeepBoxedIntegersExactly) {
   EXPECT_EQ(Str("TypedPrefs.Get('copy') == 9007199254740993LL"), "true");
 }
 
+// A value nested as deep as a script may store it comes back whole; one
+// nested deeper is refused when stored, and the key keeps what it held.
+TEST_F(Bindings, TypedPrefsGiveBackEveryLevelTheyStore) {
+  Run("function __nest(n) local t = {leaf = 'end'}; for i = 2, n do t = {t} end; return t end "
+      "function __depth(t) local n = 0; while type(t) == 'table' do n = n + 1; t = t[1] or t.leaf end; return n end");
+  struct Case {
+    int levels;
+    bool stored;
+  };
+  const Case cases[] = {{1, true}, {2, true}, {63, true}, {64, true}, {65, false}, {200, false}};
+  for (const Case& c : cases) {
+    Run("TypedPrefs.Set('deep', 'before')");
+    Run("__ok, __err = pcall(TypedPrefs.Set, 'deep', __nest(" + std::to_string(c.levels) + "))");
+    EXPECT_EQ(Str("__ok"), c.stored ? "true" : "false") << c.levels;
+    if (c.stored) {
+      EXPECT_EQ(Str("__depth(TypedPrefs.Get('deep'))"), std::to_string(c.levels));
+      Run("local t = TypedPrefs.Get('deep'); while type(t[1]) == 'table' do t = t[1] end; __r = tostring(t.leaf)");
+      EXPECT_EQ(state_.GetGlobal("__r").AsString(), "end") << c.levels;
+      // What Get gave back is stored again as it was.
+      const std::string text = engine::PlayerPrefs::GetString("deep");
+      Run("TypedPrefs.Set('deep', TypedPrefs.Get('deep'))");
+      EXPECT_EQ(engine::PlayerPrefs::GetString("deep"), text) << c.levels;
+    } else {
+      EXPECT_NE(Str("__err").find("deep"), std::string::npos) << Str("__err");
+      EXPECT_EQ(Str("TypedPrefs.Get('deep')"), "before") << c.levels;
+    }
+  }
+}
+
+
 TEST_F(Bindings, LanguageService) {
   engine::LogCapture log;
   EXPECT_EQ(Str("LanguageService.Instance:GetFromFile(TextType.HINT, 1)"), "A");
