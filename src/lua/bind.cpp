@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -586,6 +587,14 @@ std::shared_ptr<void> ShareObject(Box* b) {
     b->deleter = nullptr;
   }
   return b->owner;
+}
+
+void NoteNativeBytes(lua_State* L, std::size_t bytes) {
+  constexpr std::size_t kLeast = 64 * 1024;
+  if (bytes < kLeast) return;
+  // The step is given in KiB.
+  const std::size_t kib = std::min<std::size_t>(bytes >> 10, static_cast<std::size_t>(INT_MAX));
+  lua_gc(L, LUA_GCSTEP, static_cast<int>(kib));
 }
 
 void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_ptr, void* p,

@@ -412,13 +412,23 @@ Overload MakeStatic(F f) {
 }  // namespace detail
 
 // A result that hands the object to the script: it is deleted when collected.
+// `bytes` is what the object holds beyond its small box (a texture's pixels,
+// in memory and on the device): the collector is told of it as it would be
+// of as many bytes of script values, so that a script that takes such
+// objects again and again and drops them gives them back at the pace of
+// what they hold, not only at the next full collection.
 template <class T>
 struct Owned {
-  T* ptr = nullptr;
+  Owned(T* p = nullptr, std::size_t size = 0) : ptr(p), bytes(size) {}
+  T* ptr;
+  std::size_t bytes;
 };
 template <class T>
 struct Convert<Owned<T>> {
-  static void Push(lua_State* L, Owned<T> o) { PushOwned(L, o.ptr); }
+  static void Push(lua_State* L, Owned<T> o) {
+    PushOwned(L, o.ptr);
+    if (o.ptr && o.bytes) NoteNativeBytes(L, o.bytes);
+  }
 };
 
 // A vector's components as three results (x, y, z): plain numbers, so a

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -236,6 +237,13 @@ std::shared_ptr<void> ShareObject(Box* b);
 // script runs (nil and nullptr when the class is not bound, with an error
 // logged). The storage is never deleted: only trivially destructible values.
 void* PushInlineObject(lua_State* L, const void* key, std::size_t size);
+
+// Tells the collector that a box just handed out stands for `bytes` of
+// native memory besides itself: a collection step as large as that many
+// bytes of script values would bring (nothing below a few pages, where the
+// box's own allocation paces it well enough). Finalizers may run, as on any
+// allocation.
+void NoteNativeBytes(lua_State* L, std::size_t bytes);
 
 // Boxed 64-bit integers (LuaJIT cdata int64_t / uint64_t).
 void PushBoxedInt64(lua_State* L, std::uint64_t bits, bool is_unsigned);

@@ -1,5 +1,6 @@
 #include "ui/root/tools/lua_bindings.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,9 +30,14 @@ engine::Rect RectOf(const LuaTable& t) {
   return r;
 }
 
-// A texture handed to the script, which owns it from then on.
+// A texture handed to the script, which owns it from then on: with what its
+// pixels take, in memory and on the device (4 bytes a pixel there), for the
+// collector to weigh its small box by.
 lua::Owned<engine::Texture2D> ToScript(std::unique_ptr<engine::Texture2D> tex) {
-  return lua::Owned<engine::Texture2D>{tex.release()};
+  if (!tex) return {};
+  const std::size_t pixels = static_cast<std::size_t>(tex->width()) * static_cast<std::size_t>(tex->height());
+  const std::size_t channels = tex->format() == engine::TextureFormat::RGB24 ? 3 : 4;
+  return {tex.release(), pixels * (channels + 4)};
 }
 
 std::string PathOr(const std::optional<std::string>& p) { return p ? *p : std::string(); }
