@@ -52,6 +52,17 @@ class ListsOnClient : public ui_test::ClientFrame {
     return Run("probe = GameObject.Instantiate(ClientFramework.LuaHelper.GetResManager():LoadPrefabFromResource('UIPrefab/" +
                prefab + "'), GameObject.Find('UICanvas').transform)\nprobe.name = '" + name + "'\n" + then);
   }
+  // The login notice panel's variable-size list as the script's `list`,
+  // filled anew: lines `gap` apart, added by `adds` (a chunk that calls
+  // list:AddItem), and refreshed.
+  bool FillNoticeList(const std::string& gap, const std::string& adds) {
+    return Run(R"(
+      local panel = GameObject.Find("UI_ServerNotice2_Panel")
+      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
+      list.onInitializeItemLua = function(go, index) end
+      list.needMoveTop = false
+      list.spacing = Vector2.New(0, )" + gap + ")\n      list:ClearItems()\n" + adds + "\n      list:Refresh()\n");
+  }
   // The shipped list of 100 items as `probe` and its list `list`, its rests
   // counted in `stops`: its scroll view two frames on (null if it did not come).
   engine::ScrollRect* SpawnLongList() {
@@ -614,16 +625,8 @@ TEST_F(ListsOnClient, AVariableSizeWindowPastTheListsLimitShowsTheLimitsObjectsW
   for (const Row& r : rows) {
     SCOPED_TRACE(r.count);
     engine::LogCapture log;
-    ASSERT_TRUE(Run(R"(
-      local panel = GameObject.Find("UI_ServerNotice2_Panel")
-      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
-      list.onInitializeItemLua = function(go, index) end
-      list.needMoveTop = false
-      list.spacing = Vector2.New(0, 0)
-      list:ClearItems()
-      for i = 0, )" + std::to_string(r.count - 1) + R"( do list:AddItem(i, Vector2.New(400, 0.01)) end
-      list:Refresh()
-    )"));
+    ASSERT_TRUE(FillNoticeList(
+        "0", "for i = 0, " + std::to_string(r.count - 1) + " do list:AddItem(i, Vector2.New(400, 0.01)) end"));
     Step(2);
     int shown = 0;
     for (const ui::ListItemData& d : list->Items())
@@ -665,20 +668,12 @@ TEST_F(ListsOnClient, AVariableSizeLineOfABadSizeIsTakenAsNoneAndTheOthersKeepTh
   for (const Row& r : rows) {
     SCOPED_TRACE(r.height);
     engine::LogCapture log;
-    ASSERT_TRUE(Run(std::string(R"(
-      local panel = GameObject.Find("UI_ServerNotice2_Panel")
-      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
-      list.onInitializeItemLua = function(go, index) end
-      list.needMoveTop = false
-      list.spacing = Vector2.New(0, 8)
-      list:ClearItems()
+    ASSERT_TRUE(FillNoticeList("8", std::string(R"(
       for i = 0, 39 do
         local h = 30
         if i == 2 then h = )") + r.height + R"( end
         list:AddItem(i, Vector2.New(400, h))
-      end
-      list:Refresh()
-    )"));
+      end)"));
     Step(2);
     ASSERT_EQ(static_cast<int>(list->Items().size()), kLines);
     EXPECT_FLOAT_EQ(content->sizeDelta().y, (kLines - 1) * (kHeight + kSpacing) + kSpacing);
@@ -739,16 +734,7 @@ TEST_F(ListsOnClient, AVariableSizeListGivenAGapOfNoNumberLaysItsLinesAtTheirPla
   for (const Row& r : rows) {
     SCOPED_TRACE(r.gap);
     engine::LogCapture log;
-    ASSERT_TRUE(Run(std::string(R"(
-      local panel = GameObject.Find("UI_ServerNotice2_Panel")
-      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
-      list.onInitializeItemLua = function(go, index) end
-      list.needMoveTop = false
-      list.spacing = Vector2.New(0, )") + r.gap + R"()
-      list:ClearItems()
-      for i = 0, 39 do list:AddItem(i, Vector2.New(400, 30)) end
-      list:Refresh()
-    )"));
+    ASSERT_TRUE(FillNoticeList(r.gap, "for i = 0, 39 do list:AddItem(i, Vector2.New(400, 30)) end"));
     Step(2);
     ASSERT_EQ(static_cast<int>(list->Items().size()), kLines);
     EXPECT_FLOAT_EQ(content->sizeDelta().y, kLines * kHeight);
@@ -800,16 +786,7 @@ TEST_F(ListsOnClient, AVariableSizeListGivenANegativeGapShowsEveryLineInView) {
   for (const float gap : gaps) {
     SCOPED_TRACE(gap);
     engine::LogCapture log;
-    ASSERT_TRUE(Run(R"(
-      local panel = GameObject.Find("UI_ServerNotice2_Panel")
-      list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
-      list.onInitializeItemLua = function(go, index) end
-      list.needMoveTop = false
-      list.spacing = Vector2.New(0, )" + std::to_string(gap) + R"()
-      list:ClearItems()
-      for i = 0, 39 do list:AddItem(i, Vector2.New(400, 30)) end
-      list:Refresh()
-    )"));
+    ASSERT_TRUE(FillNoticeList(std::to_string(gap), "for i = 0, 39 do list:AddItem(i, Vector2.New(400, 30)) end"));
     Step(2);
     ASSERT_EQ(static_cast<int>(list->Items().size()), kLines);
     // Each line stands one step below the one before it, a step never less than none.
@@ -865,17 +842,9 @@ TEST_F(ListsOnClient, AVariableSizeListScrolledThroughALineTallerThanItsViewShow
   ASSERT_NE(list, nullptr);
   engine::RectTransform* content = list->ContentOf();
   ASSERT_NE(content, nullptr);
-  ASSERT_TRUE(Run(R"(
-    local panel = GameObject.Find("UI_ServerNotice2_Panel")
-    list = panel.transform:Find("BG0/Scroll_Content").gameObject:GetComponent("UIDiffSizeWarpContent")
-    list.onInitializeItemLua = function(go, index) end
-    list.needMoveTop = false
-    list.spacing = Vector2.New(0, 8)
-    list:ClearItems()
+  ASSERT_TRUE(FillNoticeList("8", R"(
     list:AddItem(0, Vector2.New(400, 600))
-    for i = 1, 39 do list:AddItem(i, Vector2.New(400, 30)) end
-    list:Refresh()
-  )"));
+    for i = 1, 39 do list:AddItem(i, Vector2.New(400, 30)) end)"));
   Step(2);
   auto place = [&](int p) { return p == 0 ? 0.0f : kTall + kSpacing + (p - 1) * (kHeight + kSpacing); };
   auto height = [&](int p) { return p == 0 ? kTall : kHeight; };
