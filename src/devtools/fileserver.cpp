@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/file_util.h"
+#include "devtools/bounded_http_server.h"
 #include "devtools/listen_socket.h"
 #include "engine/core/debug.h"
 #include "util/md5.h"
@@ -23,7 +24,9 @@ namespace devtools {
 namespace fs = std::filesystem;
 
 struct FileServer::Impl {
-  httplib::Server svr;
+  // Requests carry no body here; their line and headers have the usual
+  // 64 KiB.
+  BoundedHttpServer svr;
   std::thread thread;
   mutable std::mutex mu;
   std::condition_variable stopCv;

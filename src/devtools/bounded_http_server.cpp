@@ -1,0 +1,169 @@
+#include "devtools/bounded_http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <cerrno>
+#include <chrono>
+
+namespace devtools {
+
+namespace {
+
+bool WaitFor(int sock, short events, time_t sec, time_t usec) {
+  pollfd p{sock, events, 0};
+  const long long ms = static_cast<long long>(sec) * 1000 + usec / 1000;
+  for (;;) {
+    const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(ms, 1 << 30)));
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
+}
+
+void Address(int sock, bool local, std::string& ip, int& port) {
+  sockaddr_storage a{};
+  socklen_t len = sizeof a;
+  const int r = local ? ::getsockname(sock, reinterpret_cast<sockaddr*>(&a), &len)
+                      : ::getpeername(sock, reinterpret_cast<sockaddr*>(&a), &len);
+  if (r != 0) return;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (a.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    port = ntohs(v4.sin_port);
+  } else if (a.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    port = ntohs(v6.sin6_port);
+  }
+  ip = text;
+}
+
+// A connection's stream that hands the library at most the request's
+// budget: the head's until the library has read the headers, then the
+// body's. Reading past it fails, as a broken connection would.
+class BoundedStream final : public httplib::Stream {
+ public:
+  // With `ssl` the connection's bytes go through its TLS session.
+  BoundedStream(int sock, SSL* ssl, time_t readSec, time_t readUsec, time_t writeSec, time_t writeUsec)
+      : sock_(sock), ssl_(ssl), readSec_(readSec), readUsec_(readUsec), writeSec_(writeSec), writeUsec_(writeUsec) {}
+
+  void StartRequest(std::size_t headBytes) {
+    left_ = headBytes;
+    overrun_ = false;
+  }
+  void StartBody(std::size_t bodyBytes) { left_ = bodyBytes; }
+  bool overrun() const { return overrun_; }
+  bool Buffered() const { return off_ < size_ || (ssl_ && ::SSL_pending(ssl_) > 0); }
+
+  bool is_readable() const override { return Buffered() || WaitFor(sock_, POLLIN, readSec_, readUsec_); }
+  bool is_writable() const override { return WaitFor(sock_, POLLOUT, writeSec_, writeUsec_); }
+
+  ssize_t read(char* ptr, std::size_t size) override {
+    if (size == 0) return 0;
+    if (left_ == 0) {
+      overrun_ = true;
+      return -1;
+    }
+    size = std::min(size, left_);
+    if (off_ == size_) {
+      if (!is_readable()) return -1;
+      ssize_t n;
+      if (ssl_) {
+        n = ::SSL_read(ssl_, buf_, sizeof buf_);
+        if (n <= 0) return -1;
+      } else {
+        do n = ::recv(sock_, buf_, sizeof buf_, 0);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return n;
+      }
+      off_ = 0;
+      size_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(size, size_ - off_);
+    std::copy_n(buf_ + off_, n, ptr);
+    off_ += n;
+    left_ -= n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, std::size_t size) override {
+    if (!is_writable()) return -1;
+    if (ssl_) {
+      const int n = ::SSL_write(ssl_, ptr, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
+      return n > 0 ? n : -1;
+    }
+    ssize_t n;
+    do n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(sock_, false, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { Address(sock_, true, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  int sock_;
+  SSL* ssl_;
+  time_t readSec_, readUsec_, writeSec_, writeUsec_;
+  std::size_t left_ = 0;
+  bool overrun_ = false;
+  char buf_[4096];
+  std::size_t off_ = 0, size_ = 0;
+};
+
+// Serves a connection's requests as the library keeps a connection: up to
+// its count of requests, each next one awaited for the keep-alive time, all
+// ending with a stop; each request read within the limits.
+template <class Process>
+bool ServeConnection(BoundedStream& strm, const RequestLimits& limits, std::size_t keepAliveCount,
+                     time_t keepAliveSec, const std::atomic<socket_t>& listening, Process process) {
+  bool ret = false;
+  for (std::size_t count = keepAliveCount; count > 0 && listening != INVALID_SOCKET; --count) {
+    if (!strm.Buffered()) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(keepAliveSec);
+      bool readable = false;
+      while (listening != INVALID_SOCKET && !(readable = WaitFor(strm.socket(), POLLIN, 0, 10000)) &&
+             std::chrono::steady_clock::now() < end) {
+      }
+      if (!readable) break;
+    }
+    strm.StartRequest(limits.headBytes);
+    bool closed = false;
+    ret = process(count == 1, closed, [&strm, &limits](httplib::Request&) { strm.StartBody(limits.bodyBytes); });
+    if (!ret || closed || strm.overrun()) break;
+  }
+  return ret;
+}
+
+void CloseSocket(int sock) {
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+}
+
+}  // namespace
+
+BoundedHttpServer::BoundedHttpServer(RequestLimits limits) : limits_(limits) {
+  set_payload_max_length(limits_.bodyBytes);
+}
+
+bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
+  BoundedStream strm(sock, nullptr, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
+  const bool ret = ServeConnection(strm, limits_, keep_alive_max_count_, keep_alive_timeout_sec_, svr_sock_,
+                                   [&](bool last, bool& closed, const std::function<void(httplib::Request&)>& head) {
+                                     return process_request(strm, last, closed, head);
+                                   });
+  CloseSocket(sock);
+  return ret;
+}
+
+}  // namespace devtools

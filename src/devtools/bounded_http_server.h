@@ -1,0 +1,32 @@
+#pragma once
+// The development HTTP servers' cpp-httplib server with limits on what a
+// peer sends: each request's line and headers together, and its body, are
+// read within their bounds, and a peer that sends past one has its
+// connection ended (after the library's 400 or 413 where it gives one).
+// The library on its own keeps a request or header line until it ends, and
+// a chunked body whole, so a peer that never ended either took the server's
+// memory.
+#include <httplib.h>
+
+#include <cstddef>
+
+namespace devtools {
+
+struct RequestLimits {
+  // The request line and every header line with their line ends.
+  std::size_t headBytes = 64u << 10;
+  // The body as it comes (a chunked one with its chunk lines).
+  std::size_t bodyBytes = 64u << 10;
+};
+
+class BoundedHttpServer : public httplib::Server {
+ public:
+  explicit BoundedHttpServer(RequestLimits limits = {});
+
+ private:
+  bool process_and_close_socket(socket_t sock) override;
+
+  RequestLimits limits_;
+};
+
+}  // namespace devtools
