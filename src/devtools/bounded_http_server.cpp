@@ -166,4 +166,31 @@ bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
   return ret;
 }
 
+BoundedHttpsServer::BoundedHttpsServer(const char* certFile, const char* keyFile, RequestLimits limits)
+    : httplib::SSLServer(certFile, keyFile), limits_(limits) {
+  set_payload_max_length(limits_.bodyBytes);
+}
+
+bool BoundedHttpsServer::process_and_close_socket(socket_t sock) {
+  // The handshake and every read and write of the session within the
+  // server's read and write times.
+  timeval rt{read_timeout_sec_, static_cast<suseconds_t>(read_timeout_usec_)};
+  timeval wt{write_timeout_sec_, static_cast<suseconds_t>(write_timeout_usec_)};
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt);
+  ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &wt, sizeof wt);
+  bool ret = false;
+  SSL* ssl = ::SSL_new(ssl_context());
+  if (ssl && ::SSL_set_fd(ssl, sock) == 1 && ::SSL_accept(ssl) == 1) {
+    BoundedStream strm(sock, ssl, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
+    ret = ServeConnection(strm, limits_, keep_alive_max_count_, keep_alive_timeout_sec_, svr_sock_,
+                          [&](bool last, bool& closed, const std::function<void(httplib::Request&)>& head) {
+                            return process_request(strm, last, closed, head);
+                          });
+    ::SSL_shutdown(ssl);
+  }
+  if (ssl) ::SSL_free(ssl);
+  CloseSocket(sock);
+  return ret;
+}
+
 }  // namespace devtools

@@ -29,4 +29,18 @@ class BoundedHttpServer : public httplib::Server {
   RequestLimits limits_;
 };
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+// The same over TLS: the handshake, and each read and write of the
+// session, within the server's read and write times.
+class BoundedHttpsServer : public httplib::SSLServer {
+ public:
+  BoundedHttpsServer(const char* certFile, const char* keyFile, RequestLimits limits = {});
+
+ private:
+  bool process_and_close_socket(socket_t sock) override;
+
+  RequestLimits limits_;
+};
+#endif
+
 }  // namespace devtools

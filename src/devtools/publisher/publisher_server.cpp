@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "devtools/bounded_http_server.h"
 #include "devtools/listen_socket.h"
 #include "devtools/publisher/local_certificate.h"
 #include "devtools/publisher/request_freshness.h"
@@ -136,7 +137,7 @@ struct PublisherServer::Impl {
   };
 
   PublisherOptions options;
-  std::unique_ptr<httplib::SSLServer> server;
+  std::unique_ptr<BoundedHttpsServer> server;
   std::thread thread;
   int port = 0;
   std::string tempDir;
@@ -622,7 +623,7 @@ bool PublisherServer::Start(std::string* error) {
     if (!MakeLocalCertificate(cert, key)) return fail("cannot make a certificate");
   }
   m.certFile = cert;
-  m.server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+  m.server = std::make_unique<BoundedHttpsServer>(cert.c_str(), key.c_str());
   if (!m.server->is_valid()) return fail("cannot read the certificate " + cert + " or its key " + key);
   m.refuseHandshakes = m.options.refuseHandshakes;
   SSL_CTX_set_client_hello_cb(m.server->ssl_context(), &CheckHello, &m.refuseHandshakes);

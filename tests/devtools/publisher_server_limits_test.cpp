@@ -1,0 +1,113 @@
+// The development publisher server read over a real TLS connection by a peer
+// that never ends what it sends: a request line, a header line, header
+// lines, a body declared or chunked. The server keeps a bounded part of
+// each and ends the connection, and goes on serving the next peer.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "devtools/publisher/publisher_server.h"
+
+namespace {
+
+constexpr std::size_t kSendAtMost = 64u << 20;  // far past any limit of a request
+
+// A TLS connection to the server that trusts any certificate (the test
+// reads how the server reads, not who it is).
+class TlsPeer {
+ public:
+  explicit TlsPeer(int port) : ctx_(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free) {
+    sock_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+    // A server that neither reads nor closes fails the test in place of
+    // holding it.
+    timeval tv{20, 0};
+    ::setsockopt(sock_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    ::setsockopt(sock_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ssl_ = SSL_new(ctx_.get());
+    SSL_set_fd(ssl_, sock_);
+    ok_ = SSL_connect(ssl_) == 1;
+  }
+  ~TlsPeer() {
+    if (ssl_) SSL_free(ssl_);
+    if (sock_ >= 0) ::close(sock_);
+  }
+  TlsPeer(const TlsPeer&) = delete;
+  TlsPeer& operator=(const TlsPeer&) = delete;
+
+  bool ok() const { return ok_; }
+  bool Send(const std::string& bytes) {
+    return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+  }
+  std::string ReadAll() {
+    std::string out;
+    char buf[4096];
+    for (int n; (n = SSL_read(ssl_, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+
+ private:
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx_;
+  int sock_ = -1;
+  SSL* ssl_ = nullptr;
+  bool ok_ = false;
+};
+
+struct EndlessRequest {
+  const char* what;
+  std::string head;
+  std::string filler;
+};
+
+std::string Chunk() { return "10000\r\n" + std::string(0x10000, 'b') + "\r\n"; }
+
+TEST(PublisherServerLimits, AnEndlessPartOfARequestEndsTheConnectionAndTheServerServesOn) {
+  // A peer that writes into a connection the server has ended must not end
+  // the test's process.
+  ::signal(SIGPIPE, SIG_IGN);
+  devtools::PublisherOptions o;
+  o.appId = "test-app";
+  o.appKey = "test-signing-key";
+  devtools::PublisherServer server(o);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const std::string as(1 << 16, 'a');
+  const EndlessRequest cases[] = {
+      {"a request line", "GET /", as},
+      {"a header line", "GET /init HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ", as},
+      {"header lines", "GET /init HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X-Many: v\r\n"},
+      {"a declared body",
+       "POST /user/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1099511627776\r\n\r\n", as},
+      {"a chunked body",
+       "POST /user/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n", Chunk()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TlsPeer peer(server.port());
+    ASSERT_TRUE(peer.ok());
+    std::size_t sent = 0;
+    for (const std::string* part = &c.head; sent < kSendAtMost && peer.Send(*part); part = &c.filler)
+      sent += part->size();
+    EXPECT_LT(sent, kSendAtMost) << "the server read on without end";
+
+    TlsPeer next(server.port());
+    ASSERT_TRUE(next.ok());
+    ASSERT_TRUE(next.Send("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    const std::string reply = next.ReadAll();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 404", 0), 0u) << reply.substr(0, 80);
+  }
+}
+
+}  // namespace
