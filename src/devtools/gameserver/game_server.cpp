@@ -136,6 +136,10 @@ std::string GameServerOptions::DefaultTokenSecret() { return "zq-devtools-token-
 class GameServer::Impl {
  public:
   struct Session : std::enable_shared_from_this<Session> {
+    // The answers a connection keeps while its peer does not read them.
+    static constexpr std::size_t kMaxUnsentBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kMaxUnsentFrames = 65536;
+
     Session(Impl* s, tcp::socket sock, int n, Listener l, const GameServerOptions& o)
         : server(s), socket(std::move(sock)), number(n), listener(l), codec(o.zipEnabled) {
       codec.SetKey(o.sessionKey);
@@ -151,6 +155,7 @@ class GameServer::Impl {
     net::FrameCodec::Word current;
     std::vector<std::uint8_t> body;
     std::deque<std::vector<std::uint8_t>> writes;
+    std::size_t writesBytes = 0;  // of the frames in writes
     bool writing = false;
     std::vector<std::vector<std::uint8_t>> held;
     bool closeAfterWrites = false;
@@ -219,7 +224,17 @@ class GameServer::Impl {
         held.push_back(std::move(frame));
         return;
       }
+      writesBytes += frame.size();
       writes.push_back(std::move(frame));
+      // A peer that goes on sending requests and never reads the answers
+      // would have them kept here without end.
+      if (writesBytes > kMaxUnsentBytes || writes.size() > kMaxUnsentFrames) {
+        Debug::LogError("[GameServer] connection " + std::to_string(number) + ": " +
+                        std::to_string(writes.size()) + " answers (" + std::to_string(writesBytes) +
+                        " bytes) wait unread by the peer, more than a connection keeps; the connection is closed");
+        Close();
+        return;
+      }
       if (!writing) NextWrite();
     }
 
@@ -241,6 +256,7 @@ class GameServer::Impl {
         // really come apart.
         auto frame = std::move(writes.front());
         writes.pop_front();
+        writesBytes -= frame.size();
         std::size_t at = 0;
         int piece = 1;
         asio::error_code ec;
@@ -264,6 +280,7 @@ class GameServer::Impl {
           self->Close();
           return;
         }
+        self->writesBytes -= self->writes.front().size();
         self->writes.pop_front();
         self->NextWrite();
       });
