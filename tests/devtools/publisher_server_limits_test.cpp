@@ -110,4 +110,39 @@ TEST(PublisherServerLimits, AnEndlessPartOfARequestEndsTheConnectionAndTheServer
   }
 }
 
+// The server's log and its record of request lines keep the newest of what
+// came, within their limits, however many requests come.
+TEST(PublisherServerLimits, ItsLogAndItsRequestLinesKeepTheNewestWithinTheirLimits) {
+  devtools::PublisherOptions o;
+  o.appId = "test-app";
+  o.appKey = "test-signing-key";
+  devtools::PublisherServer server(o);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  constexpr int kRequests = 700;  // some 5 MiB of request lines
+  std::string last;
+  for (int i = 0; i < kRequests; ++i) {
+    last = "/nothing?n=" + std::to_string(i) + "&pad=" + std::string(7500, 'q');
+    TlsPeer peer(server.port());
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(peer.Send("GET " + last + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    const std::string reply = peer.ReadAll();
+    ASSERT_EQ(reply.rfind("HTTP/1.1 404", 0), 0u) << reply.substr(0, 80);
+  }
+  auto bytes = [](const std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    for (const auto& l : lines) n += l.size();
+    return n;
+  };
+  const auto lines = server.RequestLines();
+  const auto log = server.Log();
+  ASSERT_FALSE(lines.empty());
+  ASSERT_FALSE(log.empty());
+  EXPECT_LE(bytes(lines), std::size_t{2} << 20);
+  EXPECT_LE(bytes(log), std::size_t{2} << 20);
+  EXPECT_LT(lines.size(), static_cast<std::size_t>(kRequests));
+  EXPECT_EQ(lines.back(), "GET " + last);
+  EXPECT_EQ(log.back(), "GET " + last + " -> 404");
+}
+
 }  // namespace

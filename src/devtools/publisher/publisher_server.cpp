@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -110,6 +111,29 @@ bool ParseCount(const std::string& text, int& out) {
   return true;
 }
 
+// The newest lines of a record the server keeps, within a count and a size
+// (a request line may be some 8 KiB), so that a long run or a peer that
+// sends request after request does not grow it without end.
+class KeptLines {
+ public:
+  static constexpr std::size_t kMaxLines = 4096;
+  static constexpr std::size_t kMaxBytes = std::size_t{2} << 20;
+
+  void Add(std::string line) {
+    bytes_ += line.size();
+    lines_.push_back(std::move(line));
+    while (lines_.size() > 1 && (lines_.size() > kMaxLines || bytes_ > kMaxBytes)) {
+      bytes_ -= lines_.front().size();
+      lines_.pop_front();
+    }
+  }
+  std::vector<std::string> All() const { return {lines_.begin(), lines_.end()}; }
+
+ private:
+  std::deque<std::string> lines_;
+  std::size_t bytes_ = 0;
+};
+
 }  // namespace
 
 struct PublisherServer::Impl {
@@ -159,8 +183,8 @@ struct PublisherServer::Impl {
   std::map<std::string, std::string> icons;  // "/icons/<name>" -> PNG bytes
   RequestFreshness freshness{300, 4096};
   SignInAttempts attempts{5, 300, 4096};
-  std::vector<std::string> log;
-  std::vector<std::string> requestLines;
+  KeptLines log;
+  KeptLines requestLines;
   std::function<void(const std::string& path)> requestWatch;
   int nextAccountId = 1;
   int nextGuest = 1001;
@@ -169,7 +193,7 @@ struct PublisherServer::Impl {
   std::string Base() const { return "https://127.0.0.1:" + std::to_string(port); }
 
   void Line(const std::string& text) {
-    log.push_back(text);
+    log.Add(text);
     if (options.printLog) {
       std::printf("%s\n", text.c_str());
       std::fflush(stdout);
@@ -242,7 +266,7 @@ struct PublisherServer::Impl {
     }
     if (watch) watch(req.path);
     std::unique_lock lock(mu);
-    requestLines.push_back(req.method + " " + req.target);
+    requestLines.Add(req.method + " " + req.target);
     auto query = ParseQuery(queryText);
     auto body = ParseQuery(req.body);
     const auto taken = TakeRule(req.path);
@@ -662,7 +686,7 @@ bool PublisherServer::Start(std::string* error) {
   s.set_error_handler([&m](const httplib::Request& req, httplib::Response& res) {
     if (res.status != 404) return;
     std::lock_guard lock(m.mu);
-    m.requestLines.push_back(req.method + " " + req.target);
+    m.requestLines.Add(req.method + " " + req.target);
     m.Line(req.method + " " + req.target + " -> 404");
   });
   s.set_socket_options(&ReuseAddressOnly);
@@ -756,7 +780,7 @@ std::optional<std::string> PublisherServer::EmailOf(const std::string& name) con
 
 std::vector<std::string> PublisherServer::Log() const {
   std::lock_guard lock(impl_->mu);
-  return impl_->log;
+  return impl_->log.All();
 }
 
 void PublisherServer::SetRequestWatch(std::function<void(const std::string& path)> watch) {
@@ -766,7 +790,7 @@ void PublisherServer::SetRequestWatch(std::function<void(const std::string& path
 
 std::vector<std::string> PublisherServer::RequestLines() const {
   std::lock_guard lock(impl_->mu);
-  return impl_->requestLines;
+  return impl_->requestLines.All();
 }
 
 std::vector<PublisherServer::Order> PublisherServer::Orders() const {

@@ -126,8 +126,10 @@ class PublisherServer {
   // can be looked at from there.
   void SetRequestWatch(std::function<void(const std::string& path)> watch);
 
+  // The log's newest lines, and below the newest request lines (method,
+  // path and query as they arrived): each keeps its newest 4096 lines within
+  // 2 MiB.
   std::vector<std::string> Log() const;
-  // The request lines (method, path and query as they arrived).
   std::vector<std::string> RequestLines() const;
   std::vector<Order> Orders() const;
   // Each credited fulfilment report, once per order.
