@@ -162,7 +162,7 @@ void DollControl::LoadModelAsync(bool syncTransform, std::function<void()> then)
         if (DollControl* d = self.get()) {
           d->OnActorLoaded(loaded, syncTransform, then);
         } else if (auto* actor = dynamic_cast<ActorCtrlBase*>(loaded)) {
-          // The doll went without releasing (its component was disabled):
+          // The doll went without closing its load:
           // the model and its asset use go back.
           actor->Release();
           ResourceManager::ReleaseResource(name);
@@ -579,11 +579,10 @@ void DollControl::Update() {
   UpdateRenderTexture();
 }
 
-void DollControl::OnDestroy() {
-  if (enabled())
-    Release();
-  else if (m_Arrival)
-    CancelLoad();  // a model waiting for its frame goes back with its asset use
-}
+// Whatever the doll holds goes back with it, switched off or not: its model
+// (which stands under its pool's root, not under the doll, and would stay
+// shown), the model's asset use, a render-texture doll's camera and texture
+// (which would go on drawing for the run), and the word to whoever keeps it.
+void DollControl::OnDestroy() { Release(); }
 
 }  // namespace characters

@@ -169,6 +169,55 @@ TEST_F(DollControlTest, AModelThatArrivesForADollThatWentIsGivenBack) {
   EXPECT_TRUE(bears == nullptr || bears->GetActiveCount() == 0);
 }
 
+// A doll whose component a script switched off still goes with its screen:
+// the model, its asset use and a render-texture doll's camera and texture
+// come back, and whoever keeps the doll hears it went, at every opening.
+TEST_F(DollControlTest, ADisabledDollDestroyedWithItsScreenGivesBackWhatItHeld) {
+  struct Row {
+    const char* what;
+    DollTypeEnum type;
+    bool ui;
+    bool rtCamera;
+  };
+  const Row rows[] = {
+      {"scene doll", DollTypeEnum::Monster, false, false},
+      {"UI doll", DollTypeEnum::UIShow, true, false},
+      {"render-texture doll", DollTypeEnum::UIShowRt, true, true},
+  };
+  for (const Row& r : rows) {
+    for (int opening = 0; opening < 3; ++opening) {
+      SCOPED_TRACE(std::string(r.what) + ", opening " + std::to_string(opening));
+      loaded_ = 0;
+      GameObject* panel = GameObject::Create("Panel", true);
+      auto* image = GameObject::Create("ModelImage", true)->AddComponent<engine::RawImage>();
+      image->transform()->SetParent(panel->transform(), false);
+      DollControl* doll = DollControl::CreateDollAsync(
+          "Monster_Bear", 100, "Doll", panel->transform(), Vector3(0), Vector3(0), r.type, false, r.ui, false,
+          [this](DollControl*) { ++loaded_; }, r.rtCamera, 256, 128);
+      int released = 0;
+      doll->SetOnReleased([&released] { ++released; });
+      if (r.rtCamera) doll->SetImageRT(image, true);
+      ASSERT_TRUE(FramesUntil([&] { return loaded_ > 0; }));
+      ASSERT_NE(doll->ModelObj(), nullptr);
+      engine::Ref<GameObject> model(doll->ModelObj());
+      Frames(1);
+      if (r.rtCamera) {
+        ASSERT_NE(doll->RenderTexture(), nullptr);
+        EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 1u);
+      }
+      doll->SetEnabled(false);
+      engine::Object::Destroy(panel);
+      Frames(2);
+      EXPECT_EQ(released, 1);
+      EXPECT_EQ(Uses("Monster_Bear"), 0);
+      core::GameObjectPool* pool = Pools().GetPool("Monster_Bear");
+      EXPECT_TRUE(pool == nullptr || pool->GetActiveCount() == 0);
+      EXPECT_TRUE(!model || !model->activeInHierarchy());
+      EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 0u);
+    }
+  }
+}
+
 // A model whose pool is at hand is taken inside the loader's call but
 // handed over only in a later frame; until then the doll is loading, and
 // whatever ends the load gives that model and its asset use back.
