@@ -1,6 +1,7 @@
 #include "characters/shadow_projector.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -268,11 +269,17 @@ void ShadowProjector::LateUpdate() {
   if (!m_ShadowCamera || !m_ShadowCamera->gameObject()->activeInHierarchy() || m_shadowCasterList.empty()) return;
   if (m_TextureDirty) RebuildShadowTexture();
   // The box starts at the first caster still there: a destroyed first entry
-  // must not pull the origin into the view.
+  // must not pull the origin into the view. Only what the camera draws
+  // counts: a model given back to its pool (hidden, on its pool layer) or
+  // shown elsewhere since stays listed until the removal, but casts nothing
+  // and would stretch the view to where it now stands.
   engine::Bounds box;
   bool any = false;
+  const auto drawn = static_cast<std::uint32_t>(m_ShadowCamera->cullingMask);
   for (const auto& r : m_shadowCasterList) {
-    if (!r) continue;
+    if (!r || !r->isVisible()) continue;
+    const int layer = r->gameObject()->layer();
+    if (layer < 0 || layer > 31 || !((drawn >> layer) & 1u)) continue;
     if (!any) {
       box = r->bounds();
       any = true;

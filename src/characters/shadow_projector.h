@@ -5,7 +5,8 @@
 // object draws that layer with the replacement shader into a render texture,
 // and the projector throws the texture onto the ground on "ShadowReceive".
 // After every frame's updates the camera and the projector are fitted
-// around the casters' renderers.
+// around the casters' renderers that the camera draws (shown, on the
+// caster layer).
 #include <memory>
 #include <string>
 #include <utility>

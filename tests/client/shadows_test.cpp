@@ -255,6 +255,44 @@ TEST_F(ClientShadows, ACastersShadowReachesAsFarAsItsMeshIsTall) {
   }
 }
 
+// A model given back to its pool while the projector still lists it (the
+// adventure level's pet replaced by another, a town player gone) casts
+// nothing: the shadow camera is fitted again around the casters that are
+// still shown, not stretched to where the pooled model was left.
+TEST_F(ClientShadows, AModelGivenBackToItsPoolNoLongerStretchesTheShadowCamera) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  engine::GameObject* hero = ProjectedHero();
+  ASSERT_NE(hero, nullptr);
+  for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  characters::ShadowProjector* p = characters::ShadowProjector::GetInstance(false);
+  ASSERT_NE(p, nullptr);
+  const engine::Camera* cam = p->shadowCamera();
+  ASSERT_NE(cam, nullptr);
+  const engine::Vector3 heroAt = cam->transform()->position();
+  const float heroSize = cam->orthographicSize;
+
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"(
+    far = nil
+    DollControl.CreateDollAsync("Hero", 100, "FarDoll", nil, Vector3.New(-30, 0, -25), Vector3.New(0, 0, 0),
+      DollTypeEnum.Pet, false, false, false, function(d)
+        far = d
+        ShadowProjector.AddShadowCasterList(d.ModelObj, true, true)
+      end, false, 0, 0)
+  )", "test"));
+  for (int i = 0; i < 60 && s->GetGlobal("far").IsNil(); ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_FALSE(s->GetGlobal("far").IsNil());
+  for (int i = 0; i < 2; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  // Both cast: the camera takes in the far model too.
+  EXPECT_GT(cam->orthographicSize, heroSize * 2.0f);
+
+  ASSERT_TRUE(s->DoString("far:Release() far = nil", "test"));
+  for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_NEAR(cam->orthographicSize, heroSize, 1e-3f);
+  EXPECT_NEAR(glm::distance(cam->transform()->position(), heroAt), 0.0f, 1e-3f);
+  EXPECT_NEAR(p->projector()->orthographicSize, heroSize, 1e-3f);
+}
+
 // The shipped town and home each hold their "ShadowProjector" beside the
 // light it turns to: the scripts go to each scene through the scene flow and
 // make the own player there with its shadow on (the town's scripts then ask
