@@ -58,6 +58,46 @@ TEST_F(Spin, StandsStillWithTimeStoppedAndOverwritesOtherTurns) {
   EXPECT_NEAR(r->currentEuler().y, held + 100.0f * kFrame, 1e-3f);
 }
 
+// A spinning prop of a scene that stays open for hours keeps its speed: the
+// scene's template is played through long stretches (a frame of ten minutes
+// stands for the hours the scene stood open), then one second of frames at
+// 30 and at 60 frames a second turns it by a hundred degrees as it did at
+// the start, not by a rounded step or not at all.
+TEST_F(Spin, KeepsItsSpeedAfterHoursOpen) {
+  auto tpl = engine::Template::Parse(R"({"name": "Coin", "rotation": [15, 40, 0],
+      "components": [{"type": "Rotate"}]})");
+  ASSERT_TRUE(tpl);
+  struct Row {
+    float hours;
+    int fps;
+  };
+  const Row rows[] = {{0.0f, 60}, {1.0f, 60}, {12.0f, 60}, {30.0f, 60}, {100.0f, 60},
+                      {12.0f, 30}, {30.0f, 30}, {200.0f, 30}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.hours) + " h at " + std::to_string(r.fps) + " fps");
+    engine::GameObject* go = engine::Object::Instantiate(*tpl);
+    ASSERT_NE(go, nullptr);
+    ASSERT_NE(go->GetComponent<Rotate>(), nullptr);
+    Frames(1);
+    for (int stretch = 0; stretch < static_cast<int>(r.hours * 6.0f); ++stretch) engine::Engine::Get().Step(600.0f);
+    const float dt = 1.0f / static_cast<float>(r.fps);
+    float turned = 0.0f;
+    for (int i = 0; i < r.fps; ++i) {
+      const float before = Yaw(go->transform()->rotation());
+      engine::Engine::Get().Step(dt);
+      float step = Yaw(go->transform()->rotation()) - before;
+      while (step < -180.0f) step += 360.0f;
+      while (step > 180.0f) step -= 360.0f;
+      // Every frame turns by its own share, none by a rounded one.
+      EXPECT_NEAR(step, 100.0f * dt, 0.01f) << "frame " << i;
+      turned += step;
+    }
+    EXPECT_NEAR(turned, 100.0f, 0.1f);
+    EXPECT_NEAR(engine::ToEuler(go->transform()->rotation()).x, 15.0f, 1e-2f);
+    engine::Object::DestroyImmediate(go);
+  }
+}
+
 // A camera at z = -10 looking along +z; the model at the origin with its
 // collider on a direct child (the screen's centre), a grandchild collider to
 // the right, and a crate of its own further right.
