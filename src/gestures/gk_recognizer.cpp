@@ -118,6 +118,12 @@ bool GkAbstractGestureRecognizer::isInsideBoundary(const GkTouch& touch) const {
   return !boundaryFrame || boundaryFrame->contains(touch.position);
 }
 
+bool GkAbstractGestureRecognizer::followsAStartOfThisFrame() const {
+  for (const auto& t : trackedTouches)
+    if (t->phase == TouchPhase::Began) return true;
+  return false;
+}
+
 bool GkAbstractGestureRecognizer::isTracked(const GkTouch* touch) const {
   for (const auto& t : trackedTouches)
     if (t.get() == touch) return true;
@@ -172,10 +178,21 @@ void GkAbstractGestureRecognizer::processFrameTouches(GkTouchList& frame) {
           sentTouchesEnded_ = true;
         }
         break;
-      case TouchPhase::Began:
+      case TouchPhase::Began: {
         if (sentTouchesBegan_ || !isInsideBoundary(touch)) break;
+        // The UI flags are those of the gesture's own fingers: a finger that
+        // goes down without joining the gesture under way (a second finger
+        // beside a tap) leaves the flags its start found, or a tap begun on a
+        // button would be the scene's, and one on the scene the UI's.
+        const bool wasOnUI = isOnUI;
+        engine::Ref<engine::GameObject> wasOnUIObj = isOnUI_Obj;
         detectPointerOverUI(touch);
-        if (handleTouchesBegan(frame) && zIndex != 0) {
+        const bool accepted = handleTouchesBegan(frame);
+        if (!followsAStartOfThisFrame()) {
+          isOnUI = wasOnUI;
+          isOnUI_Obj = std::move(wasOnUIObj);
+        }
+        if (accepted && zIndex != 0) {
           // Consumed: the recognizers after this one never see these starts.
           int removed = 0;
           for (std::size_t j = frame.size(); j-- > 0;)
@@ -187,6 +204,7 @@ void GkAbstractGestureRecognizer::processFrameTouches(GkTouchList& frame) {
         }
         sentTouchesBegan_ = true;
         break;
+      }
     }
   }
   handlerTouches_.clear();

@@ -33,6 +33,8 @@ class GkAbstractGestureRecognizer : public core::IGestureRecognizer {
   // consume the touch starts it accepts.
   std::uint32_t zIndex = 0;
   // The last gesture start found its finger over a UI element, and which.
+  // Only a finger that joins the gesture sets them: one going down beside a
+  // gesture under way, which this recognizer does not follow, leaves them.
   bool isOnUI = false;
   engine::Ref<engine::GameObject> isOnUI_Obj;
   // Stationary touches go to the moved handler as well.
@@ -103,6 +105,8 @@ class GkAbstractGestureRecognizer : public core::IGestureRecognizer {
   friend class GestureKit;
   enum class Group { Moved, Ended };
   bool collectHandlerTouches(const GkTouchList& frameTouches, Group group);
+  // One of the tracked records is a touch that began in this frame.
+  bool followsAStartOfThisFrame() const;
   void detectPointerOverUI(const GkTouch& touch);
 
   GkGestureRecognizerState state_ = GkGestureRecognizerState::Possible;
