@@ -180,6 +180,14 @@ void GkAbstractGestureRecognizer::processFrameTouches(GkTouchList& frame) {
         break;
       case TouchPhase::Began: {
         if (sentTouchesBegan_ || !isInsideBoundary(touch)) break;
+        // A finger this recognizer follows that lifted in this frame ends its
+        // gesture first: a finger landing as another lifts (two fingers by
+        // turns) starts a gesture of its own instead of finding the
+        // recognizer still busy with the one that is over.
+        if (!sentTouchesEnded_ && collectHandlerTouches(frame, Group::Ended)) {
+          handleTouchesEnded(handlerTouches_);
+          sentTouchesEnded_ = true;
+        }
         // The UI flags are those of the gesture's own fingers: a finger that
         // goes down without joining the gesture under way (a second finger
         // beside a tap) leaves the flags its start found, or a tap begun on a

@@ -88,3 +88,22 @@ TEST_F(SceneTapsOnClient, ATapIsTheUisOnlyWhenItsOwnFingerBeganOnTheUi) {
 }
 
 }  // namespace
+
+// Two fingers tapping by turns, quickly: the second lands in the frame in
+// which the first lifts. Each finger's tap reaches the crate.
+TEST_F(SceneTapsOnClient, AFingerLandingAsAnotherLiftsTapsOfItsOwn) {
+  const Vector2 beside = kScene + Vector2(250.0f, 0.0f);
+  Finger(0, TouchPhase::Began, beside);
+  Finger(0, TouchPhase::Ended, beside);
+  Step(2);
+  ASSERT_EQ(Hits(), (std::vector<std::string>{"Crate"})) << "a tap beside the first place is on the scene";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Finger(0, TouchPhase::Began, kScene);
+    engine::Input::InjectTouch(0, TouchPhase::Ended, kScene);
+    Finger(1, TouchPhase::Began, beside);
+    Finger(1, TouchPhase::Ended, beside);
+    Step(2);
+    EXPECT_EQ(Hits(), (std::vector<std::string>{"Crate", "Crate"}));
+  }
+}
