@@ -55,11 +55,22 @@ bool GkPanRecognizer::handleTouchesBegan(GkTouchList& frame) {
   const int tracked = static_cast<int>(trackedTouches.size());
   const bool active = state() == State::Began || state() == State::RecognizedAndStillRecognizing;
   if (!(state() == State::Possible || (active && tracked < maximumNumberOfTouches))) return false;
+  bool joined = false;
   for (const auto& t : frame) {
     if (static_cast<int>(trackedTouches.size()) >= maximumNumberOfTouches) break;
     if (t->phase != engine::TouchPhase::Began || isTracked(t.get())) continue;
     trackedTouches.push_back(t);
-    startPoint_ = frame.front()->position;
+    joined = true;
+  }
+  // The start is where the first of the frame's records that the pan follows
+  // stands: a finger it does not follow (one that lifted as this one landed,
+  // or one that went down before the pan was listening) is not where it began.
+  if (joined) {
+    for (const auto& t : frame)
+      if (isTracked(t.get())) {
+        startPoint_ = t->position;
+        break;
+      }
   }
   const int now = static_cast<int>(trackedTouches.size());
   if (now >= minimumNumberOfTouches && now <= maximumNumberOfTouches) {
