@@ -509,6 +509,30 @@ TEST_F(GestureTest, APadClampsBeyondItsRectangleAndDesignUnitsScaleToTheScreen) 
   EXPECT_EQ(seen, engine::Vector2(99.0f));
 }
 
+// Two fingers by turns: the second lands in the frame in which the first
+// lifts. The first finger's pad gesture completes, and the second finger's
+// drag is a pad gesture of its own.
+TEST_F(GestureTest, APadFollowsAFingerLandingAsAnotherLifts) {
+  auto pad = Add<GkTouchPadRecognizer>(GkRect::Pixels(0, 0, 1920, 1080));
+  pad->gestureRecognizedEvent.Add(&log, [&](GkTouchPadRecognizer& r) {
+    log.push_back(Fmt("value %.2f, %.2f", r.value.x, r.value.y));
+  });
+  pad->gestureCompleteEvent.Add(&log, [&](GkTouchPadRecognizer&) { log.push_back("complete"); });
+  Down(0, 960, 540);
+  Step();
+  Move(0, 1440, 540);
+  Step();
+  Up(0, 1440, 540);
+  Down(1, 480, 540);
+  Step();
+  Move(1, 480, 270);
+  Step();
+  Up(1, 480, 270);
+  Step();
+  EXPECT_EQ(log, (Log{"value 0.00, 0.00", "value 0.50, 0.00", "complete", "value -0.50, 0.00",
+                      "value -0.50, -0.50", "complete"}));
+}
+
 TEST_F(GestureTest, AnyTouchEntersOnceAndExitsOnceForTwoFingers) {
   auto any = Add<GkAnyTouchRecognizer>(GkRect::Pixels(0, 0, 960, 1080));
   any->onEnteredEvent.Add(&log, [&](GkAnyTouchRecognizer& r) {
