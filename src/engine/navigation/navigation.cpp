@@ -866,7 +866,7 @@ void NavMeshAgent::Update() {
     return;
   }
   const float left = remainingDistance();
-  if (left < stoppingDistance || left <= 1e-3f) {
+  if (left < stoppingDistance || left <= kPathEndDistance) {
     velocity_ = Vector3(0.0f);
     speedNow_ = 0.0f;
     return;

@@ -154,6 +154,10 @@ class NavMeshAgent final : public Behaviour {
  public:
   NavMeshAgent() { corners_.reserve(NavMeshPath::kMaxCorners); }
 
+  // A walk with this much or less of its path left is at its end, whatever
+  // the stopping distance.
+  static constexpr float kPathEndDistance = 1e-3f;
+
   float speed = 3.5f;
   float acceleration = 8.0f;
   float angularSpeed = 120.0f;

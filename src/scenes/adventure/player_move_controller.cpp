@@ -418,7 +418,11 @@ void PlayerMoveController::Update() {
   const NavMeshAgent& a = *m_NavAgent;
   const float r = a.remainingDistance();
   const float s = a.stoppingDistance;
-  if (r < s) {
+  // Arrived below the stopping distance, or at the path's end: with a
+  // stopping distance of 0 or below (or no number) the agent walks onto the
+  // point itself, where nothing is left below it, and the walk would never
+  // end (the walk shown for good, the stick held off by the walk).
+  if (r < s || r <= NavMeshAgent::kPathEndDistance) {
     // A walking sound left playing is stopped like a walk. A walk that
     // ended while the doll had no model yet (ordered with the character's
     // creation) was never seen walking: it arrives now all the same, or

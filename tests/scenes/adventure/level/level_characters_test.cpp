@@ -190,6 +190,40 @@ TEST_F(LevelCharactersTest, AnAutoWalkToANearPointReportsAtOnceAndAStopHaltsAWal
   EXPECT_FALSE(own->IsAutoMoving());
 }
 
+// A stop distance of 0 (or below) sends the own player onto the point
+// itself: the walk still ends there, its callback hears it once, the walk is
+// shown ended and the stick steers again; the stick's release ends its walk.
+TEST_F(LevelCharactersTest, AnAutoWalkWithNoStopDistanceEndsOnItsPointAndFreesTheStick) {
+  for (const float stop : {0.0f, -1.0f}) {
+    SCOPED_TRACE("stop distance " + std::to_string(stop));
+    PlayerMoveController* own = Own();
+    level_->SetOwnPlayerCustomPosRot({-18, 0, 0}, engine::kIdentity, false);
+    Frames(2);
+    level_->SetOwePlayerStopDistance(stop);
+    ASSERT_FLOAT_EQ(own->StopDistance(), stop);
+    const Vector3 from = own->transform()->position();
+    const Vector3 to = from + Vector3(4.0f, 0, 0);
+    int calls = 0;
+    level_->LetOwnPlayerAutoGoTo(to, [&](PlayerMoveController*, const Vector3&, engine::GameObject*) { ++calls; });
+    Frames(2);
+    EXPECT_TRUE(own->IsAutoMoving());
+    ASSERT_TRUE(FramesUntil([&] { return calls > 0; }, 300)) << "the walk never ended";
+    const Vector3 at = own->transform()->position();
+    EXPECT_LT(std::hypot(at.x - to.x, at.z - to.z), 0.05f);
+    Frames(30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(own->IsAutoMoving());
+    EXPECT_FALSE(own->IsWalkingAniPlay());
+    ui::JoystickAxes::SetAxis("Horizontal", -1.0f);
+    Frames(10);
+    ui::JoystickAxes::Reset();
+    EXPECT_GT(glm::distance(own->transform()->position(), at), 0.5f) << "the stick did not steer";
+    Frames(5);
+    EXPECT_FALSE(own->IsWalkingAniPlay()) << "the stick's release left the walk shown";
+    EXPECT_FALSE(own->IsAutoMoving());
+  }
+}
+
 // A stick pushed to a corner walks no farther per frame than one pushed
 // straight: each axis alone reads up to 1, together they would read 1.41.
 TEST_F(LevelCharactersTest, DiagonalJoystickInputWalksNoFasterThanStraightInput) {
