@@ -224,6 +224,53 @@ TEST_F(LevelCharactersTest, AnAutoWalkWithNoStopDistanceEndsOnItsPointAndFreesTh
   }
 }
 
+// Frames of no time (a paused clock) in the middle of a walk and of a
+// steer: nothing moves, nothing ends, no number goes bad; the walk then ends
+// once and the stick goes on steering.
+TEST_F(LevelCharactersTest, FramesOfNoTimeHoldAWalkAndASteerWhereTheyAre) {
+  PlayerMoveController* own = Own();
+  level_->SetOwnPlayerCustomPosRot({-18, 0, 0}, engine::kIdentity, false);
+  Frames(2);
+  const Vector3 to = own->transform()->position() + Vector3(6.0f, 0, 0);
+  int calls = 0;
+  level_->LetOwnPlayerAutoGoTo(to, [&](PlayerMoveController*, const Vector3&, engine::GameObject*) { ++calls; });
+  Frames(10);
+  ASSERT_TRUE(own->IsAutoMoving());
+  const Vector3 mid = own->transform()->position();
+  const float left = own->remainingDistance();
+  Frames(10, 0.0f);
+  EXPECT_EQ(own->transform()->position(), mid);
+  EXPECT_FLOAT_EQ(own->remainingDistance(), left);
+  EXPECT_TRUE(engine::Finite(own->NavAgent()->velocity()));
+  EXPECT_EQ(calls, 0) << "a frame of no time ended the walk";
+  EXPECT_TRUE(own->IsAutoMoving());
+  EXPECT_TRUE(own->IsWalkingAniPlay());
+  ASSERT_TRUE(FramesUntil([&] { return calls > 0; }, 300));
+  Frames(10);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(own->IsAutoMoving());
+  // Steering, with the frame time and by the fixed step per frame.
+  for (const bool useTime : {true, false}) {
+    SCOPED_TRACE(useTime ? "frame time" : "step per frame");
+    own->SetPlayerMoveInfo(useTime, 0.018f);
+    ui::JoystickAxes::SetAxis("Horizontal", -1.0f);
+    Frames(3);
+    ASSERT_TRUE(own->IsJoyStickMoving());
+    const Vector3 before = own->transform()->position();
+    Frames(5, 0.0f);
+    ASSERT_TRUE(engine::Finite(own->transform()->position()));
+    if (useTime) {
+      EXPECT_EQ(own->transform()->position(), before);
+    }
+    EXPECT_TRUE(own->IsJoyStickMoving());
+    Frames(5);
+    EXPECT_GT(glm::distance(own->transform()->position(), before), 0.05f);
+    ui::JoystickAxes::Reset();
+    Frames(5);
+    EXPECT_FALSE(own->IsWalkingAniPlay());
+  }
+}
+
 // A stick pushed to a corner walks no farther per frame than one pushed
 // straight: each axis alone reads up to 1, together they would read 1.41.
 TEST_F(LevelCharactersTest, DiagonalJoystickInputWalksNoFasterThanStraightInput) {
