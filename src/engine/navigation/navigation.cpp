@@ -884,6 +884,10 @@ void NavMeshAgent::Update() {
     speedNow_ = std::min(target, speedNow_ + acceleration * dt);
   else
     speedNow_ = target;
+  // A speed or an acceleration below 0 (a script's) stands the agent still;
+  // a walking speed left below 0 would hold the walk as long again after
+  // the settings are good, or for good once it is endless.
+  if (!(speedNow_ > 0.0f)) speedNow_ = 0.0f;
   float step = std::min(speedNow_ * dt, left);
   Vector3 at = transform()->position();
   Vector3 heading(0.0f);

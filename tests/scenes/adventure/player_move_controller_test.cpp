@@ -4,6 +4,7 @@
 // across a long frame), the agent settings the frame keeps, overhead texts,
 // release, and the own character's trigger body meeting real trigger volumes.
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "audio/audio_manager.h"
@@ -312,6 +313,43 @@ TEST_F(PlayerMoveTest, AnotherAnimationDuringAWalkStartsTheWalkAgain) {
   Step();
   EXPECT_EQ(Count("start"), 2);
   EXPECT_TRUE(p->PlayerDoll()->ActorCtrl()->IsPlayingAnim(characters::AnimType::WALK));
+}
+
+// A speed or an acceleration below 0 from a script holds a walk where it
+// is; once the settings are good again the walk goes on at once, however
+// long the bad ones stood, and ends with one stop.
+TEST_F(PlayerMoveTest, AWalkHeldByANegativeSettingGoesOnAtOnceWhenItIsGoodAgain) {
+  struct Row {
+    const char* what;
+    float speed, acceleration;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Row rows[] = {
+      {"acceleration below 0", 3.5f, -8.0f},
+      {"speed below 0", -3.5f, 8.0f},
+      {"acceleration of minus infinity", 3.5f, -inf},
+  };
+  float x = -16.0f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    reports_.clear();
+    PlayerMoveController* p = Walker(r.what, Vector3(x, 0, -15), false);
+    Listen(p);
+    Step();
+    p->SetPlayerSpeed(r.speed, r.acceleration);
+    bool arrived = false;
+    ASSERT_TRUE(p->GotoTarget(Vector3(x, 0, 15), false, arrived));
+    Step(60);
+    const Vector3 held = p->transform()->position();
+    EXPECT_LT(glm::length(Flat(held - Vector3(x, 0, -15))), 0.01f);
+    p->SetPlayerSpeed(3.5f, 8.0f);
+    Step(15);
+    EXPECT_GT(glm::length(Flat(p->transform()->position() - held)), 0.5f) << "the walk did not go on";
+    ASSERT_TRUE(StepUntil([this] { return Count("stop") > 0; }));
+    EXPECT_EQ(Count("stop"), 1);
+    EXPECT_TRUE(engine::Finite(p->NavAgent()->velocity()));
+    x += 4.0f;
+  }
 }
 
 TEST_F(PlayerMoveTest, NameAndHeadWordBubblesAndTheHeadWordTimer) {
