@@ -859,12 +859,15 @@ void NavMeshAgent::CountChangedSettings() {
 void NavMeshAgent::Update() {
   CountChangedSettings();
   if (corners_.empty()) return;
-  const float dt = Time::deltaTime();
-  if (stopped_ || dt <= 0.0f) {
+  if (stopped_) {
     velocity_ = Vector3(0.0f);
     speedNow_ = 0.0f;
     return;
   }
+  // A frame of no time (a paused clock) changes nothing: the walk goes on
+  // at the speed it had, not from standing.
+  const float dt = Time::deltaTime();
+  if (!(dt > 0.0f)) return;
   const float left = remainingDistance();
   if (left < stoppingDistance || left <= kPathEndDistance) {
     velocity_ = Vector3(0.0f);

@@ -352,6 +352,31 @@ TEST_F(PlayerMoveTest, AWalkHeldByANegativeSettingGoesOnAtOnceWhenItIsGoodAgain)
   }
 }
 
+// A walk at full speed that meets frames of no time (a paused clock) goes on
+// at that speed after them: no time passed, so it did not slow, and it does
+// not start up from standing again.
+TEST_F(PlayerMoveTest, AWalkAtFullSpeedKeepsItAcrossFramesOfNoTime) {
+  float x = -16.0f;
+  for (const int still : {1, 5}) {
+    SCOPED_TRACE(std::to_string(still) + " frames of no time");
+    PlayerMoveController* p = Walker("p" + std::to_string(still), Vector3(x, 0, -15), false);
+    Step();
+    bool arrived = false;
+    ASSERT_TRUE(p->GotoTarget(Vector3(x, 0, 15), false, arrived));
+    Step(30);
+    Vector3 a = p->transform()->position();
+    Step();
+    const float full = glm::length(Flat(p->transform()->position() - a));
+    ASSERT_NEAR(full, p->MoveSpeed() * kFrame, 1e-3f) << "not at full speed yet";
+    for (int i = 0; i < still; ++i) engine::Engine::Get().Step(0.0f);
+    a = p->transform()->position();
+    Step();
+    EXPECT_NEAR(glm::length(Flat(p->transform()->position() - a)), full, 1e-3f) << "the walk started up again";
+    EXPECT_NEAR(glm::length(Flat(p->NavAgent()->velocity())), p->MoveSpeed(), 1e-3f);
+    x += 4.0f;
+  }
+}
+
 TEST_F(PlayerMoveTest, NameAndHeadWordBubblesAndTheHeadWordTimer) {
   PlayerMoveController* p = Walker("p1", Vector3(-8, 0, -8), true);
   p->PlayerDoll()->HPOffsetY = 180;
