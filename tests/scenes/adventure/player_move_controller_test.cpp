@@ -1,8 +1,9 @@
 // Walking a doll on a real navigation mesh: arrival within the stopping
 // distance with one StopMoveFunc, the reach test, snapping to the mesh,
 // joystick steps (also across a stay in the background), following (also
-// across a long frame), the agent settings the frame keeps, overhead texts,
-// release, and the own character's trigger body meeting real trigger volumes.
+// across a long frame), the agent settings the frame keeps, walks under
+// settings below 0 and across frames of no time, overhead texts, release,
+// and the own character's trigger body meeting real trigger volumes.
 #include <cstdint>
 #include <limits>
 #include <vector>

@@ -1,7 +1,8 @@
 // The level's own player and pet on the packed level: creation, placement
 // and re-creation, the own-player settings that arrive after the movement
-// controller's start, showing, walks (automatic and by joystick) and the
-// model loads' requests and use counts.
+// controller's start, showing, walks (automatic and by joystick, with no
+// stopping distance, across frames of no time) and the model loads' requests
+// and use counts.
 #include <algorithm>
 #include <cmath>
 #include <string>
