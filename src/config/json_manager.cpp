@@ -8,6 +8,7 @@
 
 #include <utf8.h>
 
+#include "config/json_reader.h"
 #include "engine/core/debug.h"
 
 namespace config {
@@ -75,7 +76,7 @@ std::optional<Value> ParseOne(std::string_view bytes) {
   }
   Value v;
   try {
-    v = Value::parse(text.begin(), text.end());
+    v = ParseValue(text);
   } catch (const nlohmann::json::parse_error&) {
     // The reader takes UTF-8 only. Bytes that are none (a file saved in a
     // legacy code page, a damaged byte) are read as a UTF-8 decoder reads
@@ -88,7 +89,7 @@ std::optional<Value> ParseOne(std::string_view bytes) {
     std::string decoded;
     decoded.reserve(text.size() + 16);
     utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(decoded));
-    v = Value::parse(decoded);
+    v = ParseValue(decoded);
   }
   if (v.is_null()) {
     engine::Debug::LogError(JsonManager::kNullResultMessage);

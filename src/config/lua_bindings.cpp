@@ -8,6 +8,7 @@
 
 #include "config/client_config.h"
 #include "config/debug_config.h"
+#include "config/json_reader.h"
 #include "config/language_service.h"
 #include "config/typed_prefs.h"
 #include "engine/core/debug.h"
@@ -112,6 +113,7 @@ Value FromTable(lua_State* L, int idx, int depth) {
     return arr;
   }
   Value obj = Value::object();
+  ObjectMembers members(obj);
   lua_pushnil(L);
   while (lua_next(L, idx) != 0) {
     std::string key;
@@ -125,7 +127,8 @@ Value FromTable(lua_State* L, int idx, int depth) {
       lua_pop(L, 1);
       continue;  // keys JSON cannot hold
     }
-    obj[key] = FromStack(L, -1, depth + 1);
+    Value member = FromStack(L, -1, depth + 1);
+    members.Member(std::move(key)) = std::move(member);
     lua_pop(L, 1);
   }
   return obj;

@@ -7,6 +7,7 @@
 #include "assets/download_manager.h"
 #include "assets/resource_manager.h"
 #include "config/client_config.h"
+#include "config/json_reader.h"
 #include "config/language_service.h"
 #include "config/utility_help.h"
 #include "config/value.h"
@@ -766,7 +767,7 @@ void LoginManager::CheckIsSupportThirdPay(const std::string& userId) {
 void LoginManager::OnThirdPayCheckFinished(const std::string& body) {
   int code = 0;
   try {
-    const config::Value answer = config::Value::parse(body);
+    const config::Value answer = config::ParseValue(body);
     if (!answer.is_object()) throw std::runtime_error("the answer is not a JSON object");
     const auto it = answer.find("code");
     if (it == answer.end()) throw std::runtime_error("the answer has no \"code\"");

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "config/json_reader.h"
 #include "config/typed_prefs.h"
 #include "config/value.h"
 #include "engine/core/debug.h"
@@ -74,7 +75,7 @@ void LoginRecordStore::Load() {
   if (!config::TypedPrefs::HasKey(kKey)) return;
   const std::string text = engine::PlayerPrefs::GetString(kKey);
   try {
-    const config::Value tree = config::Value::parse(text);
+    const config::Value tree = config::ParseValue(text);
     if (!tree.is_array()) throw std::runtime_error("the value is not an array");
     for (const auto& element : tree) {
       auto r = std::make_shared<Data>();

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/debug.h"
 
@@ -40,6 +42,83 @@ TEST(JsonManager, UntypedValuesKeepIntegersApartFromDoubles) {
   EXPECT_EQ((*obj)["big"].get<std::int64_t>(), -9007199254740993LL);
   // Member order is kept.
   EXPECT_EQ(obj->begin().key(), "i");
+}
+
+// What the reader keeps of an object: members in the order first written, a
+// name written again keeping its first place and taking its last value.
+TEST(JsonManager, ObjectsKeepFirstPlaceAndLastValueOfARepeatedName) {
+  struct Case {
+    std::string text;
+    std::string kept;  // compact form of what is read; empty for a format error
+  };
+  const std::string deepest = std::string(256, '[') + std::string(256, ']');
+  const std::string tooDeep = "{\"a\":" + std::string(256, '[') + std::string(256, ']') + "}";
+  const Case cases[] = {
+      {R"({"b":1,"a":2,"c":3})", R"({"b":1,"a":2,"c":3})"},
+      {R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+      {R"({"a":{"x":1},"b":0,"a":[1,2]})", R"({"a":[1,2],"b":0})"},
+      {R"({"a":[1,{"z":1,"y":2,"z":3}],"a":{"q":{"r":1,"r":2}}})", R"({"a":{"q":{"r":2}}})"},
+      {R"({"":1,"x":null,"":2})", R"({"":2,"x":null})"},
+      {R"({"\u0061":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+      {R"({"a\u0000b":1,"a":2,"a\u0000b":3})", R"({"a\u0000b":3,"a":2})"},
+      {R"([{"a":1},{"a":2,"a":3},{}])", R"([{"a":1},{"a":3},{}])"},
+      {R"({"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k12":12,)"
+       R"("k13":13,"k14":14,"k15":15,"k16":16,"k17":17,"k18":18,"k19":19,"k20":20,"k3":30,"k19":190,"k1":10})",
+       R"({"k1":10,"k2":2,"k3":30,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k12":12,)"
+       R"("k13":13,"k14":14,"k15":15,"k16":16,"k17":17,"k18":18,"k19":190,"k20":20})"},
+      {"{\"a\":\"x\xFFy\",\"b\":1,\"a\":\"\xFE\"}", "{\"a\":\"\xEF\xBF\xBD\",\"b\":1}"},
+      {deepest, deepest},
+      {tooDeep, ""},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    if (c.kept.empty()) {
+      EXPECT_THROW(JsonManager::Deserialize(c.text), ConfigError) << c.text.substr(0, 40);
+      continue;
+    }
+    EXPECT_EQ(JsonManager::Serialize(JsonManager::Deserialize(c.text)), c.kept) << c.text.substr(0, 40);
+    EXPECT_EQ(log.Count(LogType::Error), 0u) << c.text.substr(0, 40);
+  }
+}
+
+TEST(JsonManager, BrokenObjectsFailAsBefore) {
+  for (const char* text : {R"({"a":1,)", R"({"a" 1})", R"({"a":1}})", R"({"a":1} x)", R"({"a":1,"a":})",
+                           R"({"a":{"b":1,"b":2)", R"({1:2})", R"({"a":1,,"b":2})"}) {
+    LogCapture log;
+    EXPECT_THROW(JsonManager::Deserialize(text), nlohmann::json::parse_error) << text;
+    EXPECT_THROW(JsonManager::DeserializeObject(text), nlohmann::json::parse_error) << text;
+    EXPECT_TRUE(log.lines().empty()) << text;
+  }
+}
+
+// An object of 200,000 members, in no sorted order and with names written
+// again, reads as a smaller one does: first places, last values.
+TEST(JsonManager, AnObjectOfManyMembersReadsWhole) {
+  constexpr int kMembers = 200000;
+  std::vector<int> order(kMembers);
+  for (int i = 0; i < kMembers; ++i) order[i] = static_cast<int>((static_cast<long long>(i) * 7919) % kMembers);
+  std::string text = "{\"inner\":{";
+  for (int i = 0; i < kMembers; ++i) {
+    if (i) text += ',';
+    text += "\"k" + std::to_string(order[i]) + "\":" + std::to_string(i);
+  }
+  // Every 1000th name again, with its value turned negative.
+  for (int i = 0; i < kMembers; i += 1000) text += ",\"k" + std::to_string(order[i]) + "\":" + std::to_string(-i);
+  text += "},\"after\":[1]}";
+  const auto obj = JsonManager::DeserializeObject(text);
+  ASSERT_TRUE(obj);
+  ASSERT_EQ(obj->size(), 2u);
+  EXPECT_EQ(obj->begin().key(), "inner");
+  EXPECT_EQ((*obj)["after"], Value::array({1}));
+  const Value& inner = (*obj)["inner"];
+  ASSERT_TRUE(inner.is_object());
+  ASSERT_EQ(inner.size(), static_cast<std::size_t>(kMembers));
+  int i = 0;
+  for (auto it = inner.begin(); it != inner.end(); ++it, ++i) {
+    ASSERT_EQ(it.key(), "k" + std::to_string(order[i])) << i;
+    ASSERT_EQ(it.value().get<int>(), i % 1000 == 0 ? -i : i) << i;
+  }
+  EXPECT_EQ(inner.find("k" + std::to_string(order[123457]))->get<int>(), 123457);
 }
 
 std::string Utf16(const std::string& ascii, bool little) {

@@ -232,6 +232,30 @@ TEST_F(Bindings, TypedPrefsGiveBackEveryLevelTheyStore) {
 }
 
 
+// A script's dictionary of 200,000 entries is stored and read back whole, and
+// a name two keys share (the text '7' and the number 7) is stored once with
+// one of their values.
+TEST_F(Bindings, TypedPrefsStoreABigDictionaryWhole) {
+  Run("local t = {}; for i = 1, 200000 do t['k' .. i] = i end; t['7'] = 'text'; t[7] = 'number'; t[7.5] = 'half'; "
+      "TypedPrefs.Set('big', t)");
+  const nlohmann::json stored = nlohmann::json::parse(engine::PlayerPrefs::GetString("big"));
+  ASSERT_TRUE(stored.is_object());
+  EXPECT_EQ(stored.size(), 200002u);
+  Run("local t = TypedPrefs.Get('big'); local n, bad = 0, 0; "
+      "for k, v in pairs(t) do n = n + 1 end; "
+      "for i = 1, 200000 do if t['k' .. i] ~= i then bad = bad + 1 end end; "
+      "__r = n .. ' ' .. bad .. ' ' .. tostring(t['7.5']); __seven = t['7']");
+  EXPECT_EQ(state_.GetGlobal("__r").AsString(), "200002 0 half");
+  const std::string seven = Str("__seven");
+  EXPECT_TRUE(seven == "text" || seven == "number") << seven;
+  Run("TypedPrefs.Set('pair', {['7'] = 'text', [7] = 'number'})");
+  const Value pair = Value::parse(engine::PlayerPrefs::GetString("pair"));
+  ASSERT_TRUE(pair.is_object());
+  ASSERT_EQ(pair.size(), 1u);
+  EXPECT_TRUE(pair["7"] == "text" || pair["7"] == "number") << pair.dump();
+}
+
+
 TEST_F(Bindings, LanguageService) {
   engine::LogCapture log;
   EXPECT_EQ(Str("LanguageService.Instance:GetFromFile(TextType.HINT, 1)"), "A");
