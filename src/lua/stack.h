@@ -809,14 +809,18 @@ template <class... A>
     lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
     pushed = 1;
   }
+  // The function may let go of this reference while it runs (a holder's
+  // field it sets anew, the holder itself destroyed): after the call only
+  // locals are read, the reference's number among them.
+  const int fn_ref = ref_;
   const ScriptCall call;
   if (call.TooDeep()) [[unlikely]] PushNestedTooDeep(L);
-  else lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  else lua_rawgeti(L, LUA_REGISTRYINDEX, fn_ref);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
   if (const int status = lua_pcall(L, static_cast<int>(sizeof...(A)), LUA_MULTRET, pushed ? base + 1 : kHandlerSlot);
       status != 0) {
     detail::native_frames = frames;  // every C function the error left has ended
-    ReportFailure(L, base, status, ref_);
+    ReportFailure(L, base, status, fn_ref);
     out.reset();
     return out;
   }
@@ -849,14 +853,16 @@ InvokeResult<R> LuaFunction::Invoke(A&&... args) const {
     lua_rawgeti(L, LUA_REGISTRYINDEX, core->traceback_ref);
     pushed = 1;
   }
+  // As in Call: after the call only locals are read.
+  const int fn_ref = ref_;
   const ScriptCall call;
   if (call.TooDeep()) [[unlikely]] PushNestedTooDeep(L);
-  else lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  else lua_rawgeti(L, LUA_REGISTRYINDEX, fn_ref);
   (Convert<std::decay_t<A>>::Push(L, args), ...);
   if (const int status = lua_pcall(L, nargs, nres, pushed ? -(nargs + 2) : kHandlerSlot); status != 0) {
     detail::native_frames = frames;  // every C function the error left has ended
     // Error message on top of the pushed handler, if any.
-    ReportFailure(L, lua_gettop(L) - 1 - pushed, status, ref_);
+    ReportFailure(L, lua_gettop(L) - 1 - pushed, status, fn_ref);
     return InvokeResult<R>{};
   }
   if constexpr (std::is_void_v<R>) {

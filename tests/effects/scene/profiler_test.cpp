@@ -7,6 +7,7 @@
 #include <string>
 
 #include "effects/install.h"
+#include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/profiler.h"
 #include "engine/core/resets.h"
@@ -90,6 +91,38 @@ TEST_F(ProfilerTest, ScriptsReadAndWriteTheRefreshAction) {
   )", "clear"));
   EXPECT_TRUE(lua->GetGlobal("CLEARED").AsBool());
   EXPECT_FALSE(p->RefreshAction);
+  p->Step(0.05f);
+  EXPECT_EQ(lua->GetGlobal("CALLS").AsNumber(), 1.0);
+}
+
+// A refresh action that sets the next one and then runs the script stack
+// out: the line logged for it says so without naming the action it put in
+// its place, and the next refresh calls that one.
+TEST_F(ProfilerTest, ARefreshActionThatReplacesItselfAndRunsTheStackOutIsReportedAndReplaced) {
+  effects::InstallEffects();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  ZQProfiler* p = Make();
+  lua->SetGlobal("P", p);
+  ASSERT_TRUE(lua->DoString("local function deeper(n) return 1 + deeper(n + 1) end\n"
+                            "CALLS = 0\n"
+                            "P.RefreshAction = function()\n"
+                            "  P.RefreshAction = function() CALLS = CALLS + 1 end\n"
+                            "  deeper(1)\n"
+                            "end\n",
+                            "set"));
+  p->RefreshInterval = 0.0f;
+  {
+    engine::LogCapture log;
+    p->Step(0.05f);
+    ASSERT_EQ(log.Count(engine::LogType::Error), 1u);
+    const std::string line = log.lines()[0].text;
+    EXPECT_NE(line.find("stack overflow"), std::string::npos) << line;
+    EXPECT_EQ(line.find("[string \"set\"]:4"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lua->GetGlobal("CALLS").AsNumber(), 0.0);
+  EXPECT_EQ(lua_gettop(lua->L()), lua::kHandlerSlot);
   p->Step(0.05f);
   EXPECT_EQ(lua->GetGlobal("CALLS").AsNumber(), 1.0);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -193,6 +194,33 @@ TEST_F(CarouselTest, OverlappingTurnsNeverPutTwoPagesOnOneSlot) {
   std::set<std::pair<float, float>> slots;
   for (GameObject* p : pages) slots.insert({p->transform()->position().x, p->transform()->position().z});
   EXPECT_EQ(slots.size(), 5u);
+}
+
+// A centre callback that puts another in its place and then runs the
+// script stack out: the line logged for it says so without naming the
+// callback that took its place, which reports the turn's end.
+TEST_F(CarouselTest, ACentreCallbackThatReplacesItselfAndRunsTheStackOutIsNotNamedAfterItsSuccessor) {
+  ring->InitScroll(kNames, 0);
+  ASSERT_TRUE(Run("carousel = GameObject.Find('Carousel'):GetComponent('RingScrollView')\n"
+                  "local function deeper(n) return 1 + deeper(n + 1) end\n"
+                  "carousel.CenterFunc = function()\n"
+                  "  carousel.CenterFunc = function(go, finished, index)\n"
+                  "    CALLS[#CALLS + 1] = go.name .. ':' .. tostring(finished) .. ':' .. index\n"
+                  "  end\n"
+                  "  deeper(1)\n"
+                  "end"));
+  {
+    engine::LogCapture log;
+    ring->StartSliding(SlideType::Right);
+    ASSERT_EQ(log.Count(engine::LogType::Error), 1u);
+    const std::string line = log.lines()[0].text;
+    EXPECT_NE(line.find("stack overflow"), std::string::npos) << line;
+    EXPECT_EQ(line.find("[string \"test\"]:4"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lua_gettop(S().L()), lua::kHandlerSlot);
+  Frames(21);
+  EXPECT_FALSE(ring->isSliding());
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"P4:true:4"}));
 }
 
 TEST_F(CarouselTest, ATurnUnderWayAtDisableEndsAtOnce) {
