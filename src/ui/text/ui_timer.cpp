@@ -31,7 +31,10 @@ void UITimer::Update() {
     toldEndless_ = true;
     return;
   }
-  LeftTime -= engine::Time::deltaTime();
+  if (LeftTime != leftGiven_) left_ = LeftTime;
+  left_ -= engine::Time::deltaTime();
+  LeftTime = static_cast<float>(left_);
+  leftGiven_ = LeftTime;
   shown_ = Format(LeftTime);
   if (engine::Text* t = timeText_.get()) t->AssignText(shown_);
 }

@@ -28,6 +28,12 @@ class UITimer : public engine::Behaviour {
   engine::Ref<engine::Text> timeText_;
   bool isRunning_ = false;
   bool toldEndless_ = false;  // the error of a time of no end is logged once
+  // The count itself, finer than LeftTime: a float of hours holds steps of
+  // milliseconds only, so a frame's length taken off it would be rounded.
+  // LeftTime gets it at every frame; a LeftTime other than the one last
+  // given (set by a script or a caller) starts the count afresh.
+  double left_ = 0.0;
+  float leftGiven_ = -1.0f;
   std::string shown_;
 };
 

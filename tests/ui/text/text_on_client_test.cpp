@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -975,6 +976,46 @@ TEST_F(TextOnClient, ALabelCountdownOfNoEndLeavesItsTextAndSaysSo) {
   ASSERT_TRUE(Run("GameObject.Destroy(endless.gameObject) GameObject.Destroy(counting.gameObject)"));
   engine::Object::Destroy(fromTemplate);
   Step();
+}
+
+// A minutes-and-seconds label a script starts on a count of hours (an event
+// that ends in two days, a reward in ten hours) counts real seconds at any
+// frame rate: each frame takes its own length off, not one rounded to what a
+// count that large can hold. A time the script sets while it counts is taken
+// from there on.
+TEST_F(TextOnClient, ALabelCountdownOfHoursCountsRealSecondsAtAnyFrameRate) {
+  struct Row {
+    double hours;
+    int fps;
+  };
+  const Row rows[] = {{48, 30}, {48, 60}, {48, 90}, {48, 120}, {10, 60}, {10, 120}, {5, 60}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.hours) + " h at " + std::to_string(r.fps) + " fps");
+    const double start = r.hours * 3600.0;
+    ASSERT_TRUE(Run("local go = GameObject.New('Probe_LongTimer', 'RectTransform')\n"
+                    "go:AddComponent('Text').text = '--'\n"
+                    "longTimer = go:AddComponent('UITimer')\n"
+                    "longTimer.LeftTime = " + std::to_string(start) + "\n"
+                    "longTimer.AutoStart = true\n"));
+    // 20.5 seconds of frames.
+    const int frames = static_cast<int>(20.5 * r.fps);
+    Step(frames, 1.0f / static_cast<float>(r.fps));
+    ASSERT_TRUE(Run("longLeft = longTimer.LeftTime longText = longTimer.gameObject:GetComponent('Text').text"));
+    const double counted = frames / static_cast<double>(r.fps);
+    EXPECT_NEAR(Number("longLeft"), start - counted, 0.05);
+    const long whole = static_cast<long>(std::floor(start - counted));
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "%02ld : %02ld", whole / 60, whole % 60);
+    EXPECT_EQ(String("longText"), expected);
+    // Set again while it counts: the count goes on from the new time.
+    ASSERT_TRUE(Run("longTimer.LeftTime = 125.5"));
+    Step(r.fps, 1.0f / static_cast<float>(r.fps));
+    ASSERT_TRUE(Run("longLeft = longTimer.LeftTime longText = longTimer.gameObject:GetComponent('Text').text"));
+    EXPECT_NEAR(Number("longLeft"), 124.5, 0.05);
+    EXPECT_EQ(String("longText"), "02 : 04");
+    ASSERT_TRUE(Run("GameObject.Destroy(longTimer.gameObject) longTimer = nil"));
+    Step();
+  }
 }
 
 // A truncating text that a script (or its layout) gives a box of no height:
