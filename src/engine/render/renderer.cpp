@@ -371,7 +371,7 @@ void ParticleSystem::Burst(float from, float to) {
 ParticleSystem::Particle ParticleSystem::GetParticle(int i) const {
   if (i < 0 || static_cast<std::size_t>(i) >= count_ || births_.empty()) return {};
   const Live& p = births_[(head_ + static_cast<std::size_t>(i)) % births_.size()];
-  return {p.position, p.velocity, clock_ - p.born};
+  return {p.position, p.velocity, static_cast<float>(clock_ - p.born)};
 }
 
 Color ParticleSystem::ColorAt(float age) const {

@@ -332,13 +332,16 @@ class ParticleSystem : public Behaviour {
   bool emitting_ = false;
   float time_ = 0.0f;        // within the cycle
   float delayLeft_ = 0.0f;
-  float clock_ = 0.0f;       // the system's own time since it was made
+  // The system's own time since it was made, in double precision: a float
+  // of hours would round each step to its coarse steps (a frame at 120 a
+  // second counted near twice after a day and a half).
+  double clock_ = 0.0;
   float emitCarry_ = 0.0f;   // the fraction of a particle the emission owes
   // The live particles, oldest first, in a ring of maxParticles entries
   // (made at the first play, kept across plays): all share one lifetime, so
   // they die in the order they were born.
   struct Live {
-    float born = 0.0f;
+    double born = 0.0;  // on the system's clock
     Vector3 position{0.0f};
     Vector3 velocity{0.0f};
   };

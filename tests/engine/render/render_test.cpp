@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "engine/animation/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/debug.h"
@@ -248,6 +251,60 @@ TEST_F(RenderTest, ParticlesAreBornLiveTheirLifetimeAndDieInOrder) {
     ++i;
   }
   EXPECT_TRUE(ps->isStopped());
+}
+
+// A looping system of the defaults (as a scene's fountain has it: ten a
+// second, each living five seconds) left playing for hours, at the frame
+// rates phones run at: every frame ages its particles by the frame's own
+// length, so a particle lives its five seconds and the fountain keeps its
+// fifty, however long the scene has been open.
+TEST_F(RenderTest, ParticlesOfASystemPlayingForHoursLiveTheirLifetime) {
+  struct Row {
+    float hours;
+    int fps;
+  };
+  const Row rows[] = {{0.0f, 60}, {1.0f, 60}, {10.0f, 60}, {20.0f, 90},
+                      {30.0f, 120}, {40.0f, 120}, {47.0f, 60}, {47.0f, 30}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.hours) + " h at " + std::to_string(r.fps) + " fps");
+    engine::ResetWorld();
+    auto tpl = engine::Template::Parse(R"({"name": "Fountain", "components": [{"type": "ParticleSystem"}]})");
+    ASSERT_TRUE(tpl);
+    GameObject* go = engine::Object::Instantiate(*tpl);
+    ASSERT_NE(go, nullptr);
+    engine::ParticleSystem* ps = go->GetComponent<engine::ParticleSystem>();
+    ASSERT_NE(ps, nullptr);
+    // A spark of a system of its own that emits nothing by itself.
+    auto spark = engine::Template::Parse(R"({"name": "Spark", "components": [{"type": "ParticleSystem",
+        "emissionRate": 0, "startLifetime": 2}]})");
+    ASSERT_TRUE(spark);
+    engine::ParticleSystem* one = engine::Object::Instantiate(*spark)->GetComponent<engine::ParticleSystem>();
+    ASSERT_NE(one, nullptr);
+    Step(1.0f / 60.0f);
+    for (int stretch = 0; stretch < static_cast<int>(r.hours * 6.0f); ++stretch) Step(600.0f);
+    const float dt = 1.0f / static_cast<float>(r.fps);
+    for (int i = 0; i < 6 * r.fps; ++i) Step(dt);
+    for (int i = 0; i < r.fps; ++i) {
+      Step(dt);
+      EXPECT_NEAR(ps->particleCount(), 50, 1) << "frame " << i;
+      ASSERT_GT(ps->particleCount(), 0);
+      EXPECT_LT(ps->GetParticle(0).age, 5.0f);
+      EXPECT_GE(ps->GetParticle(0).age, 4.9f - dt - 1e-3f);  // one is born every tenth of a second
+    }
+    one->Emit(1);
+    ASSERT_EQ(one->particleCount(), 1);
+    const int frames = static_cast<int>(std::lround(2.0f / dt));
+    for (int i = 1; i < frames; ++i) {
+      const float before = one->GetParticle(0).age;
+      Step(dt);
+      ASSERT_EQ(one->particleCount(), 1) << "frame " << i;
+      EXPECT_NEAR(one->GetParticle(0).age - before, dt, 1e-4f) << "frame " << i;
+    }
+    // Gone within a frame of its lifetime.
+    Step(dt);
+    Step(dt);
+    EXPECT_EQ(one->particleCount(), 0) << "a spark outlived its lifetime";
+  }
 }
 
 TEST_F(RenderTest, EmitStopClearAndSpeedOfParticles) {
