@@ -199,13 +199,15 @@ class TrailRenderer : public Renderer {
  private:
   struct Point {
     Vector3 position;
-    float born;  // on the trail's own clock
+    double born;  // on the trail's own clock
   };
   // The live points are points_[head_..]: dropping the oldest moves the
   // head, and the room is kept for the points to come.
   std::vector<Point> points_;
   std::size_t head_ = 0;
-  float clock_ = 0.0f;
+  // Double precision: a float of hours would round each frame's step to
+  // its coarse steps, and the points would live too long or too short.
+  double clock_ = 0.0;
   detail::ListSlot liveSlot_;  // its place in the frame step's list of trails
 };
 

@@ -455,6 +455,39 @@ TEST_F(RenderTest, TrailsRecordTheirObjectsWayAndAgeOut) {
   EXPECT_EQ(xs(), (std::vector<float>{9}));
 }
 
+// A trail behind an object that has been in the scene for hours (a
+// weapon's swing, a pet's tail) keeps its length at the frame rates phones
+// run at: every frame ages its points by the frame's own length, so a point
+// lives the trail's time whatever the hour.
+TEST_F(RenderTest, ATrailShownForHoursKeepsItsLength) {
+  struct Row {
+    float hours;
+    int fps;
+  };
+  const Row rows[] = {{0.0f, 60}, {1.0f, 60}, {10.0f, 60}, {20.0f, 90}, {30.0f, 120}, {40.0f, 120}, {47.0f, 60}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.hours) + " h at " + std::to_string(r.fps) + " fps");
+    engine::ResetWorld();
+    GameObject* go = GameObject::Create("Blade");
+    auto* trail = go->AddComponent<engine::TrailRenderer>();
+    trail->time = 0.5f;
+    trail->minVertexDistance = 0.0f;
+    Step(1.0f / 60.0f);
+    for (int stretch = 0; stretch < static_cast<int>(r.hours * 6.0f); ++stretch) Step(600.0f);
+    // Six units a second along x, a point each frame.
+    const float dt = 1.0f / static_cast<float>(r.fps);
+    for (int i = 0; i < 2 * r.fps; ++i) {
+      go->transform()->SetPosition({6.0f * static_cast<float>(i) * dt, 0.0f, 0.0f});
+      Step(dt);
+      if (i < r.fps) continue;
+      // Points of the last half second: three units behind the blade.
+      EXPECT_NEAR(trail->positionCount(), r.fps / 2, 1) << "frame " << i;
+      const float tail = go->transform()->position().x - trail->GetPosition(0).x;
+      EXPECT_NEAR(tail, 3.0f, 6.0f * dt + 1e-3f) << "frame " << i;
+    }
+  }
+}
+
 TEST_F(RenderTest, TemplatesCarryTrailsParticleRenderersAndEvolutionMaterials) {
   engine::LogCapture log;
   auto tpl = engine::Template::Parse(R"({"name": "Fx", "components": [
