@@ -4,6 +4,8 @@
 // run in the order of their delays.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "client_test_support.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
@@ -51,6 +53,39 @@ TEST_F(DelayedCallbackValues, CallbacksALongFrameMakesDueTogetherRunInTheOrderOf
   ASSERT_TRUE(s->DoString("RAN_TEXT = table.concat(RAN, ',')", "hitch"));
   EXPECT_EQ(s->GetGlobal("RAN_TEXT").AsString(), "show,blink,hide,hide too")
       << "the tip is left hidden, as without the hitch; equal delays keep their order";
+}
+
+// A callback a script schedules hours ahead (a shop that reopens in ten
+// hours, an event's close in two days) runs when its delay has passed, at
+// the frame rates phones run at: the wait counts each frame's own length,
+// not one rounded to what a count of hours can hold.
+TEST_F(DelayedCallbackValues, ACallbackScheduledHoursAheadRunsOnTime) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  struct Row {
+    int hours;
+    int fps;
+  };
+  const Row rows[] = {{1, 60}, {10, 60}, {10, 120}, {20, 90}, {47, 30}, {47, 60}, {47, 120}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.hours) + " h at " + std::to_string(r.fps) + " fps");
+    // Twenty seconds past the whole hours; the hours pass in frames of ten
+    // minutes, the last twenty seconds at the frame rate.
+    const int delay = r.hours * 3600 + 20;
+    ASSERT_TRUE(s->DoString("LATE_RAN = false\n"
+                            "lateProbe = GameObject.New('Probe_Late')\n"
+                            "lateProbe:AddComponent('DelayTimeRemove'):SetDelayCallBack(" +
+                                std::to_string(delay) + ", function() LATE_RAN = true end)\n",
+                            "late"));
+    ASSERT_EQ(engine::Engine::Get().Run(r.hours * 6, 600.0f), 0);
+    const float dt = 1.0f / static_cast<float>(r.fps);
+    ASSERT_EQ(engine::Engine::Get().Run(20 * r.fps - 1, dt), 0);
+    EXPECT_FALSE(s->GetGlobal("LATE_RAN").AsBool()) << "ran before its time";
+    ASSERT_EQ(engine::Engine::Get().Run(3, dt), 0);
+    EXPECT_TRUE(s->GetGlobal("LATE_RAN").AsBool()) << "not run when its time came";
+    ASSERT_TRUE(s->DoString("GameObject.Destroy(lateProbe) lateProbe = nil", "late"));
+    ASSERT_EQ(engine::Engine::Get().Run(1, dt), 0);
+  }
 }
 
 }  // namespace

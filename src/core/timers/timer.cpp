@@ -12,8 +12,8 @@ void Timer::Restart(float triggerTime, float holdTime, float interval) {
   holdTime_ = holdTime;
   interval_ = interval;
   running_ = true;
-  elapsed_ = 0.0f;
-  holdElapsed_ = 0.0f;
+  elapsed_ = 0.0;
+  holdElapsed_ = 0.0;
   intervalElapsed_ = interval;
   inited_ = false;
   ended_ = false;
@@ -21,13 +21,13 @@ void Timer::Restart(float triggerTime, float holdTime, float interval) {
 }
 
 void Timer::ResetTriggerTime(float triggerTime) {
-  elapsed_ = 0.0f;
+  elapsed_ = 0.0;
   triggerTime_ = triggerTime;
 }
 
 void Timer::ResetHoldTime(float holdTime) {
   holdTime_ = holdTime;
-  holdElapsed_ = 0.0f;
+  holdElapsed_ = 0.0;
 }
 
 void Timer::Update(float frameTime) {
@@ -35,12 +35,12 @@ void Timer::Update(float frameTime) {
   // The trigger test looks at the time of the earlier updates only. Only a
   // time still to come waits: a trigger time that is no number (a script's
   // 0/0) is due at once, like a negative one.
-  if (!(static_cast<double>(elapsed_) + 0.00001 < static_cast<double>(triggerTime_))) {
+  if (!(elapsed_ + 0.00001 < static_cast<double>(triggerTime_))) {
     if (HasFiniteHold()) {
       if (holdElapsed_ + 0.0001f >= holdTime_) {
         running_ = false;
         // Interval steps that would fall after the end of the hold are dropped.
-        intervalElapsed_ -= holdElapsed_ - holdTime_;
+        intervalElapsed_ -= static_cast<float>(holdElapsed_ - holdTime_);
       }
       holdElapsed_ += frameTime;
     }
@@ -84,11 +84,11 @@ bool Timer::FirstStepDue() const {
   // A trigger time of 0 or less (or no number) is no wait: such a timer
   // steps at the first update after it was made, in its place in the list.
   return running_ && !inited_ && triggerTime_ > 0.0f &&
-         !(static_cast<double>(elapsed_) + 0.00001 < static_cast<double>(triggerTime_));
+         !(elapsed_ + 0.00001 < static_cast<double>(triggerTime_));
 }
 
 double Timer::TriggerDueIn() const {
-  return static_cast<double>(triggerTime_) - static_cast<double>(elapsed_);
+  return static_cast<double>(triggerTime_) - elapsed_;
 }
 
 void Timer::RaiseEndOnce() {

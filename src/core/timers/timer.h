@@ -80,8 +80,8 @@ class Timer {
   void ResetTriggerTime(float triggerTime);
   void ResetHoldTime(float holdTime);
   float GetTriggerTime() const { return triggerTime_; }
-  float GetTriggerReleaseTime() const { return triggerTime_ - elapsed_; }
-  float GetHoldReleaseTime() const { return holdTime_ - holdElapsed_; }
+  float GetTriggerReleaseTime() const { return static_cast<float>(triggerTime_ - elapsed_); }
+  float GetHoldReleaseTime() const { return static_cast<float>(holdTime_ - holdElapsed_); }
   // True when the hold time is finite (the timer ends by itself).
   bool HasFiniteHold() const { return holdTime_ + 0.0001f >= 0.0f; }
 
@@ -109,10 +109,13 @@ class Timer {
   double TriggerDueIn() const;
 
   bool running_ = true;
-  float elapsed_ = 0.0f;
+  // The time waited and held are counted in double precision: a float of
+  // hours would take each frame's length rounded to its coarse steps, and a
+  // wait of hours would end minutes early or late.
+  double elapsed_ = 0.0;
   float triggerTime_ = 0.0f;
   float holdTime_ = 0.0f;
-  float holdElapsed_ = 0.0f;
+  double holdElapsed_ = 0.0;
   float interval_ = -1.0f;
   float intervalElapsed_ = -1.0f;
   bool inited_ = false;
