@@ -4,6 +4,7 @@
 #include <atomic>
 #include <deque>
 #include <future>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -659,12 +660,7 @@ class GameServer::Impl {
         if (const int code = SwitchedCode(Packet::LISTROLE_REP)) {
           rep.set_errcode(static_cast<Packet::ListRoleRep::ErrorCode>(code));
         } else {
-          for (const auto& r : acc->roles) {
-            auto* e = rep.add_rolelist();
-            e->set_id(r.id);
-            e->set_nickname(r.nickname);
-            e->set_role(r.role);
-          }
+          FillRoleList(*acc, rep);
         }
         Reply(s, Packet::LISTROLE_REP, rep);
         break;
@@ -676,8 +672,17 @@ class GameServer::Impl {
         Packet::CreateRoleRep rep;
         if (const int code = SwitchedCode(Packet::CREATEROLE_REP)) {
           rep.set_errcode(static_cast<Packet::CreateRoleRep::ErrorCode>(code));
-        } else if (req.nickname().empty()) {
+        } else if (req.nickname().empty() || req.nickname().size() > kMaxNicknameBytes) {
+          // A request may inflate to megabytes; a name that long would be
+          // kept, and no role list holding it could be sent again.
           rep.set_errcode(Packet::CreateRoleRep::PARAM_ERROR);
+          if (!req.nickname().empty())
+            Note("role name of " + std::to_string(req.nickname().size()) + " bytes refused (at most " +
+                 std::to_string(kMaxNicknameBytes) + ")");
+        } else if (!ListFitsWith(*acc, req)) {
+          rep.set_errcode(Packet::CreateRoleRep::PARAM_ERROR);
+          Note("role refused: the account's " + std::to_string(acc->roles.size()) +
+               " roles fill the role list a frame can carry");
         } else {
           const Role& r = NewRole(*acc, req.nickname(), req.role(), static_cast<std::uint64_t>(now));
           rep.set_roleid(r.id);
@@ -774,6 +779,32 @@ class GameServer::Impl {
         Note("no answer for message id " + std::to_string(head._id));
         break;
     }
+  }
+
+  // The longest role name taken, in bytes.
+  static constexpr std::size_t kMaxNicknameBytes = 128;
+
+  static void FillRoleList(const Account& acc, Packet::ListRoleRep& rep) {
+    for (const auto& r : acc.roles) {
+      auto* e = rep.add_rolelist();
+      e->set_id(r.id);
+      e->set_nickname(r.nickname);
+      e->set_role(r.role);
+    }
+  }
+
+  // Whether the account's role list, with the role asked for, still goes in
+  // one frame uncompressed, with room for what compressing may add to a body
+  // that does not compress (and so however it compresses).
+  static bool ListFitsWith(const Account& acc, const Packet::CreateRoleReq& req) {
+    Packet::ListRoleRep rep;
+    FillRoleList(acc, rep);
+    auto* e = rep.add_rolelist();
+    e->set_id(std::numeric_limits<std::uint64_t>::max());
+    e->set_nickname(req.nickname());
+    e->set_role(req.role());
+    constexpr std::size_t kRoom = net::FrameCodec::PACKET_MASK - 1024;
+    return rep.ByteSizeLong() + net::PacketHead::Length <= kRoom;
   }
 
   // Role ids are unique over the server's run, so that a removed role's id
