@@ -48,7 +48,15 @@ void RoleController::CreateRole(const std::string& nickname, std::int32_t role) 
   Packet::CreateRoleReq req;
   req.set_nickname(nickname);
   req.set_role(role);
-  net::Net::Instance().Send(kCreateRoleReqId, req, true);
+  if (!net::Net::Instance().Send(kCreateRoleReqId, req, true)) {
+    // A name too long for any frame: the request never goes, so no answer
+    // would end its wait, and every later creation would wait behind it.
+    // The player hears what a refused name would have told them.
+    _createAsked = false;
+    ui::ShowHintBox(kNameRefusedHintId);
+    Debug::Log("创建角色失败，参数错误");
+    EndNetWait();
+  }
 }
 
 void RoleController::RemoveRole(std::uint64_t roleid) {

@@ -29,6 +29,8 @@ class RoleController : public core::GameModule {
   static constexpr std::uint16_t kEnterRoleReqId = 13;
   // The general failure text (HINT) of a role request that went wrong.
   static constexpr int kFailureHintId = 38;
+  // The text (HINT) of a role name that is refused.
+  static constexpr int kNameRefusedHintId = 42;
 
   static RoleController& Instance();
 
@@ -37,7 +39,9 @@ class RoleController : public core::GameModule {
   void ListRole();
   // Logs "创建角色{nickname}...", counts one network wait shown at once and
   // sends CreateRoleReq with the values unchanged. While an earlier creation
-  // is unanswered it only logs a warning.
+  // is unanswered it only logs a warning. A request that cannot be sent (a
+  // name too long for a frame) is refused at once, as the server refuses a
+  // bad name: the box of a refused name, the wait ended.
   void CreateRole(const std::string& nickname, std::int32_t role);
   // Logs "删除角色{roleid}..." and sends RemoveRoleReq; checks nothing.
   void RemoveRole(std::uint64_t roleid);

@@ -554,6 +554,27 @@ TEST_F(RoleReplies, ARoleCreatedTwiceBeforeTheFirstAnswerIsAskedForOnce) {
   EXPECT_EQ(Requests(), (Lines{"9 nickname: \"ef\" role: 2"}));
 }
 
+// A name too long for any frame (scripts hand on what the player typed or
+// pasted): the request cannot go, so no answer will come. The player is
+// told at once, the creation's wait ends, and the next creation is sent.
+TEST_F(RoleReplies, ARoleNameNoFrameCarriesEndsItsWaitAndTheNextCreationGoes) {
+  StartRow();
+  DoString(
+      "local t = {}\n"
+      "for i = 1, 100000 do t[i] = string.char(math.random(33, 126)) end\n"
+      "RoleController.Instance:CreateRole(table.concat(t), 1)\n");
+  EXPECT_EQ(Requests(), Lines{});
+  EXPECT_FALSE(login::RoleController::Instance().CreateAsked());
+  EXPECT_EQ(NetWaits(), 1);
+  EXPECT_EQ(test_support::BoxText(), Hint(42));
+  EXPECT_TRUE(log.Contains("创建角色失败，参数错误"));
+  test_support::PressOk();
+  EXPECT_EQ(test_support::BoxText(), "<no box>");
+  DoString("RoleController.Instance:CreateRole('cd', 1)");
+  EXPECT_EQ(Requests(), (Lines{"9 nickname: \"cd\" role: 1"}));
+  EXPECT_EQ(NetWaits(), 2);
+}
+
 // A second tap on a role's enter (the scripts enter the role of their choice
 // again) or a role list that came twice, before the server has answered the
 // entry: the role is asked for once, and the game is entered once. Once the
