@@ -218,4 +218,50 @@ TEST(GameServerLimits, AnAccountTakesRolesUntilItsListWouldNotFitAndItsListIsSti
   EXPECT_EQ(Create(*c, "again"), Packet::CreateRoleRep::SUCCESS);
 }
 
+// A login under a name its answer could not carry (the token holds the
+// name, and the answer names the account again) is refused, and no such
+// account is made.
+TEST(GameServerLimits, ALoginUnderANameItsAnswerCouldNotCarryIsRefusedAndMakesNoAccount) {
+  devtools::GameServerOptions o;
+  o.logPackets = false;
+  o.sessionKey = test_support::ShippedSessionKey();
+  devtools::GameServer server(o);
+  ASSERT_TRUE(server.Start());
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"40 KB that do not compress", Scrambled(40000, 7)},
+      {"a megabyte", std::string(std::size_t{1} << 20, 'b')},
+      {"300 bytes", Scrambled(300, 8)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test_support::WireClient c(server.loginPort());
+    ASSERT_TRUE(c.Connect());
+    Packet::LoginReq req;
+    req.set_account(k.name);
+    req.set_password("pw");
+    req.set_mode(Packet::LoginReq::MODE_LOGIN_REGISTER);
+    c.Send(Packet::LOGIN_REQ, req);
+    auto rep = c.Await<Packet::LoginRep>(Packet::LOGIN_REP);
+    ASSERT_TRUE(rep) << "the login was not answered";
+    EXPECT_EQ(rep->errcode(), Packet::LoginRep::PARAM_ERROR);
+    EXPECT_FALSE(rep->has_token());
+    EXPECT_FALSE(server.HasAccount(k.name));
+  }
+  // A name of a usual length still registers.
+  test_support::WireClient c(server.loginPort());
+  ASSERT_TRUE(c.Connect());
+  Packet::LoginReq req;
+  req.set_account(Scrambled(64, 9));
+  req.set_password("pw");
+  c.Send(Packet::LOGIN_REQ, req);
+  auto rep = c.Await<Packet::LoginRep>(Packet::LOGIN_REP);
+  ASSERT_TRUE(rep);
+  EXPECT_EQ(rep->errcode(), Packet::LoginRep::SUCCESS);
+  EXPECT_TRUE(server.HasAccount(req.account()));
+}
+
 }  // namespace

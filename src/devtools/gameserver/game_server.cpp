@@ -571,6 +571,13 @@ class GameServer::Impl {
     Account* acc = nullptr;
     if (req.account().empty()) {
       rep.set_errcode(Packet::LoginRep::PARAM_ERROR);
+    } else if (req.account().size() > kMaxAccountNameBytes) {
+      // The answer carries the name twice (in the token and as the user's
+      // name): past some length it no longer goes in a frame, and an account
+      // made under it could never be logged in to.
+      rep.set_errcode(Packet::LoginRep::PARAM_ERROR);
+      Note("account name of " + std::to_string(req.account().size()) + " bytes refused (at most " +
+           std::to_string(kMaxAccountNameBytes) + ")");
     } else if (code != 0) {
       rep.set_errcode(static_cast<Packet::LoginRep::ErrorCode>(code));
     } else if ((acc = FindAccount(req.account())) != nullptr) {
@@ -781,6 +788,8 @@ class GameServer::Impl {
     }
   }
 
+  // The longest account name a login takes, in bytes.
+  static constexpr std::size_t kMaxAccountNameBytes = 256;
   // The longest role name taken, in bytes.
   static constexpr std::size_t kMaxNicknameBytes = 128;
 
