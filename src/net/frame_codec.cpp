@@ -114,6 +114,23 @@ bool FrameCodec::Pack(std::span<const std::uint8_t> packet, std::vector<std::uin
   return true;
 }
 
+bool FrameCodec::Fits(std::span<const std::uint8_t> packet, std::string* error) {
+  std::size_t body = packet.size();
+  if (zip_enabled_ && packet.size() > PACKET_ZIP_MIN) {
+    std::vector<std::uint8_t> zipped;
+    if (!Compress(packet, zipped, 0)) {
+      if (error) *error = "compression failed";
+      return false;
+    }
+    body = zipped.size();
+  }
+  if (body <= PACKET_MASK) return true;
+  if (error)
+    *error = "packet of " + std::to_string(packet.size()) + " bytes travels as a body of " + std::to_string(body) +
+             " bytes, more than a frame can carry (65535)";
+  return false;
+}
+
 FrameCodec::Word FrameCodec::ReadWord(std::uint8_t word[4]) {
   if (crypt_) crypt_->Decrpty(std::span<std::uint8_t>(word, 4));
   const std::uint32_t w = static_cast<std::uint32_t>(word[0]) | (static_cast<std::uint32_t>(word[1]) << 8) |

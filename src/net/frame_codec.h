@@ -47,6 +47,9 @@ class FrameCodec {
   // (over 65,535 bytes as it would travel); nothing is enciphered then, so
   // the keystream stays in step.
   bool Pack(std::span<const std::uint8_t> packet, std::vector<std::uint8_t>& out, std::string* error);
+  // Whether Pack would frame the packet (it compresses as Pack does, and
+  // touches no keystream); error set when not.
+  bool Fits(std::span<const std::uint8_t> packet, std::string* error);
 
   struct Word {
     std::uint16_t length = 0;

@@ -68,6 +68,15 @@ bool Net::Send(std::uint16_t id, const google::protobuf::Message& message, bool 
         sendSeq_ = seqBefore;
         return false;
       }
+    } else if (tcpClient_) {
+      // Kept to go once the numbering is restored: one too large for a
+      // frame would be dropped then, with nobody told; it is refused now,
+      // as it would be if written at once.
+      packet->WriteTo(outbound_);
+      if (!tcpClient_->Fits(outbound_)) {
+        sendSeq_ = seqBefore;
+        return false;
+      }
     }
     unackedPackets_.push_back(std::move(packet));
   } else {

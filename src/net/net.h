@@ -52,7 +52,8 @@ class Net {
   // queued, nor given a sequence number (false); nor is one whose frame the
   // client refuses as too large (false). A reliable message sent
   // while the numbering waits to be restored (ResetSeqAndWaitRestore) is
-  // only kept: the resend after the re-verification writes it.
+  // only kept: the resend after the re-verification writes it (one too
+  // large for a frame is refused at once).
   bool Send(std::uint16_t id, const google::protobuf::Message& message, bool reliable);
   // Writes every queued packet again with fresh numbers, oldest first.
   // False, with nothing written and the numbers unchanged, when there is no

@@ -394,6 +394,14 @@ bool TcpClient::Send(std::span<const std::uint8_t> packet) {
   return true;
 }
 
+bool TcpClient::Fits(std::span<const std::uint8_t> packet) {
+  std::lock_guard<std::mutex> lock(send_mutex_);
+  std::string error;
+  if (send_codec_.Fits(packet, &error)) return true;
+  Debug::LogError("Packet not sent: " + error);
+  return false;
+}
+
 bool TcpClient::EnqueueInbound(std::vector<std::uint8_t>& packet, const std::shared_ptr<Link>& reader) {
   std::lock_guard<std::mutex> lock(queue_mutex_);
   queued_bytes_ += packet.size();

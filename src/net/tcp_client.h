@@ -69,6 +69,8 @@ class TcpClient {
   // a log line when it cannot be framed. A failed write closes the socket.
   // False only for a packet that cannot be framed (it never could be).
   bool Send(std::span<const std::uint8_t> packet);
+  // Whether Send could frame the packet, connected or not; logged when not.
+  bool Fits(std::span<const std::uint8_t> packet);
 
   // Oldest inbound packet, or none.
   std::optional<std::vector<std::uint8_t>> DequeuePacket();

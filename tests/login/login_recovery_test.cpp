@@ -16,6 +16,7 @@
 #include "login/process_auto_relogin_wait.h"
 #include "login/process_game_reverify.h"
 #include "login/process_game_verify.h"
+#include "login/role_controller.h"
 #include "login/process_login_verify.h"
 #include "login/screens/ui_login_panel_update.h"
 #include "login_fixture.h"
@@ -478,6 +479,38 @@ TEST_F(LoginFlow, ARequestMadeWhileTheReloginWaitsGoesOnceInItsPlace) {
   ASSERT_TRUE(Pump([&] { return n.UnackedCount() == 0; }));
   for (int i = 0; i < 5; ++i) Pump([] { return false; }, std::chrono::milliseconds(20));
   EXPECT_EQ(calls(again), (std::vector<std::string>{"x", "y"}));
+}
+
+// A role's creation asked for while the relogin waits for the server's
+// answer is kept to go after it; a name too long for any frame never goes.
+// Its wait ends and the player is told, as when it is asked for connected,
+// and the next creation goes.
+TEST_F(LoginFlow, ARoleNameNoFrameCarriesAskedForWhileTheReloginWaitsEndsItsWait) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功") && WaitCount() == 0; }));
+  ASSERT_TRUE(PumpLoginEnd());
+  net::Net& n = net::Net::Instance();
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  server.HoldReplies(true);
+  server.DropConnections();
+  ASSERT_TRUE(Pump([this] { return Got(Packet::TOKEN_LOGIN_REQ).size() == 2; }));
+  ASSERT_TRUE(lua->state()->DoString(
+      "local t = {}\n"
+      "for i = 1, 100000 do t[i] = string.char(math.random(33, 126)) end\n"
+      "RoleController.Instance:CreateRole(table.concat(t), 1)\n",
+      "flow_test"));
+  server.ReleaseHeld();
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+  ASSERT_TRUE(Pump([&] { return n.UnackedCount() == 0; }));
+  for (int i = 0; i < 5; ++i) Pump([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_TRUE(Got(Packet::CREATEROLE_REQ).empty());
+  EXPECT_FALSE(login::RoleController::Instance().CreateAsked());
+  EXPECT_EQ(WaitCount(), 0);
+  EXPECT_EQ(BoxText(), Hint(42));
+  EXPECT_TRUE(HasLine("创建角色失败，参数错误"));
+  ASSERT_TRUE(lua->state()->DoString("RoleController.Instance:CreateRole('hero', 1)", "flow_test"));
+  ASSERT_TRUE(Pump([this] { return Got(Packet::CREATEROLE_REQ).size() == 1; }));
 }
 
 // A login made again while a session runs arms one wait for a loss, not a

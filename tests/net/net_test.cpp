@@ -253,9 +253,11 @@ TEST_F(NetTest, RetransCmdWritesTheQueueAgainWithFreshNumbers) {
   EXPECT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{11, 12, 13}));
 }
 
-// A request kept while the numbering waited, too large for a frame: the
-// resend leaves it out, and the next request takes its number.
-TEST_F(NetTest, RetransCmdLeavesOutAKeptRequestTooLargeForAFrame) {
+// A request too large for a frame, made while the numbering waits: kept, it
+// would never go and its sender would never hear of it. It is refused at
+// once, as it is connected; the resend leaves nothing out, and the next
+// request takes its number.
+TEST_F(NetTest, ARequestTooLargeForAFrameMadeWhileTheNumberingWaitsIsRefusedAtOnce) {
   server.SetSilent(true);
   const std::string noise = Noise(70000, 88172645u);
   Packet::ScriptCallNtf huge;
@@ -263,7 +265,8 @@ TEST_F(NetTest, RetransCmdLeavesOutAKeptRequestTooLargeForAFrame) {
   Packet::EnterRoleReq req;
   req.set_roleid(4);
   session->ResetSeqAndWaitRestore();
-  EXPECT_TRUE(session->Send(Packet::SCRIPTCALL_NTF, huge, true));  // kept, not yet framed
+  EXPECT_FALSE(session->Send(Packet::SCRIPTCALL_NTF, huge, true));  // not kept
+  EXPECT_TRUE(session->UnackedSeqs().empty());
   EXPECT_TRUE(session->Send(13, req, true));
   ServerAcks(0);  // the server holds nothing of this session
   ASSERT_TRUE(session->RetransCmd());
