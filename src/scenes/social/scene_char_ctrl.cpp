@@ -12,12 +12,20 @@ SceneDollBase::DollControl* SceneCharCtrl::FindDoll(const std::string& name) con
 }
 
 ui::BubbleInfo* SceneCharCtrl::GetBubbleInfo(const std::string& name) {
-  if (auto it = m_BubbleDic.find(name); it != m_BubbleDic.end()) {
-    if (it->second) return it->second.get();
-    // Its component went with the doll's object: a fresh one is made below.
-    m_BubbleDic.erase(it);
-  }
   DollControl* doll = FindDoll(name);
+  if (auto it = m_BubbleDic.find(name); it != m_BubbleDic.end()) {
+    Bubble* kept = it->second.get();
+    if (kept && doll && kept->gameObject() == doll->gameObject()) return kept;
+    // Its component went with the doll's object, or it stands on a doll the
+    // character no longer has (let go of, going at the end of the frame,
+    // perhaps already made anew): what it would show is lost with that
+    // doll. It goes now; the character's doll, if any, gets a fresh one.
+    m_BubbleDic.erase(it);
+    if (kept) {
+      kept->Release3DUI(false);
+      engine::Object::Destroy(kept);
+    }
+  }
   if (!doll) return nullptr;
   Bubble* bubble = doll->gameObject()->AddComponent<Bubble>();
   bubble->UIOffset = BubbleUIOffset;

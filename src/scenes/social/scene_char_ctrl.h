@@ -29,7 +29,9 @@ class SceneCharCtrl : public SceneDollBase {
   // Nothing for a character without a doll.
   void ShowPlayerQuickChat(const std::string& name, const std::string& text, float duration);
   // The character's bubble, made on the doll's object when it has none;
-  // none for a character without a doll.
+  // none for a character without a doll. A kept bubble that stands on
+  // another object than the character's doll (a doll let go of, or one the
+  // character had before it was made anew) goes, and a fresh one is made.
   ui::BubbleInfo* GetBubbleInfo(const std::string& name);
   // Releases the bubble's UI at once and destroys the bubble component.
   void RemoveBubbleInfo(const std::string& name);

@@ -15,6 +15,7 @@
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 #include "scenes/social/isle_of_conquest_scene_control.h"
+#include "ui/interaction/bubble_info.h"
 #include "support/booted_client.h"
 
 namespace {
@@ -78,6 +79,54 @@ TEST_F(DemoIsland, TheScriptsCreateAndWalkTheirPlayerAndHearTapsAndDrags) {
   EXPECT_LT(isle->HeadLook()->m_CameraLookOffset.x, before.x);
   ASSERT_TRUE(Run("C.Lua_ClearGestureEventHandlers() C.Instance:Clear()"));
   EXPECT_TRUE(isle->DollDic().empty());
+}
+
+// The scripts let their players go (ReleaseAll) and make them anew in the
+// same call, as after a refresh from the server, then show a chat: the chat
+// stands over the player made anew, not over the doll that goes at the end
+// of the frame.
+TEST_F(DemoIsland, AChatAfterThePlayersAreMadeAnewInOneCallShowsOverTheNewPlayer) {
+  IsleOfConquestSceneControl* isle = IsleOfConquestSceneControl::Instance;
+  auto loaded = [isle] {
+    characters::DollControl* d = isle->FindDollByKey("7_doll");
+    return d && d->ModelObj();
+  };
+  ASSERT_TRUE(Run(R"(
+    C = IsleOfConquestSceneControl
+    C.Instance:CreatePlayer("7", "Hero", 1, nil)
+  )"));
+  ASSERT_TRUE(Frames(loaded));
+  ASSERT_TRUE(Run("C.Instance:ShowPlayerQuickChat('7', 'first', 0)"));
+  Frames([] { return false; }, 3);
+  engine::Ref<characters::DollControl> before(isle->FindDollByKey("7_doll"));
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(Run(R"(
+    C.Instance:ReleaseAll()
+    C.Instance:CreatePlayer("7", "Hero", 1, nil)
+    C.Instance:ShowPlayerQuickChat("7", "again", 0)
+    same = C.Instance:GetBubbleInfo("7") == C.Instance:GetBubbleInfo("7")
+  )"));
+  ASSERT_TRUE(Frames(loaded));
+  Frames([] { return false; }, 3);
+  EXPECT_FALSE(before) << "the doll let go of stays";
+  EXPECT_TRUE(Run("assert(same)"));
+  characters::DollControl* doll = isle->FindDollByKey("7_doll");
+  ASSERT_NE(doll, nullptr);
+  ui::BubbleInfo* bubble = doll->gameObject()->GetComponent<ui::BubbleInfo>();
+  ASSERT_NE(bubble, nullptr) << "the chat was shown on the doll that went";
+  EXPECT_EQ(bubble->title(), "again");
+  EXPECT_TRUE(engine::Ref<engine::GameObject>(bubble->uiObject())) << "the chat's bubble shows nothing";
+  ASSERT_TRUE(isle->BubbleDic().count("7"));
+  EXPECT_EQ(isle->BubbleDic().at("7").get(), bubble);
+  // A chat for a player let go of and not made anew shows nowhere.
+  ASSERT_TRUE(Run(R"(
+    C.Instance:ReleaseAll()
+    C.Instance:ShowPlayerQuickChat("7", "gone", 0)
+    gone = C.Instance:GetBubbleInfo("7")
+  )"));
+  EXPECT_TRUE(Run("assert(gone == nil)"));
+  Frames([] { return false; }, 3);
+  EXPECT_TRUE(isle->BubbleDic().empty() || !isle->BubbleDic().begin()->second);
 }
 
 }  // namespace
