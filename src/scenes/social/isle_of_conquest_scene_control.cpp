@@ -214,7 +214,10 @@ void IsleOfConquestSceneControl::PlayPlayerAnime(int id, AnimType anim, bool sto
 
 bool IsleOfConquestSceneControl::IsWalking(const std::string& id, const DollControl* doll) const {
   auto it = m_WalkRoutines.find(id);
-  return it != m_WalkRoutines.end() && it->second.routine.running() && FindDoll(id) == doll;
+  // The walk of a doll let go of lasts until it sees its doll go, a frame
+  // later: the doll made anew under the id in the meantime is not walking.
+  return it != m_WalkRoutines.end() && it->second.routine.running() && doll && FindDoll(id) == doll &&
+         it->second.doll.get() == doll;
 }
 
 void IsleOfConquestSceneControl::StopWalk(const std::string& id) {
@@ -233,6 +236,7 @@ void IsleOfConquestSceneControl::MovePlayer(const std::string& id, const std::ve
                                             std::function<void()> done) {
   StopWalk(id);
   auto walk = std::make_shared<Walk>();
+  const engine::Ref<DollControl> walker(FindDoll(id));
   const auto before = m_WalkRoutines.find(id);
   const std::shared_ptr<Walk> replaced = before == m_WalkRoutines.end() ? nullptr : before->second.walk;
   engine::RoutineHandle handle = StartRoutine(WalkPath(id, path, std::move(done), walk));
@@ -241,7 +245,7 @@ void IsleOfConquestSceneControl::MovePlayer(const std::string& id, const std::ve
   // there: that walk is in the table now and stays, to be replaced or
   // stopped like any later one.
   if (auto it = m_WalkRoutines.find(id); it != m_WalkRoutines.end() && it->second.walk != replaced) return;
-  m_WalkRoutines[id] = WalkEntry{handle, walk};
+  m_WalkRoutines[id] = WalkEntry{handle, walk, walker};
 }
 
 engine::Routine IsleOfConquestSceneControl::WalkPath(std::string id, std::vector<float> path,

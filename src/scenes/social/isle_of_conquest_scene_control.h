@@ -157,6 +157,8 @@ class IsleOfConquestSceneControl : public SceneCharCtrl {
   struct WalkEntry {
     engine::RoutineHandle routine;
     std::shared_ptr<Walk> walk;
+    // The doll the walk moves: a doll made anew under the id is not it.
+    engine::Ref<DollControl> doll;
   };
   std::map<std::string, WalkEntry> m_WalkRoutines;
   float m_SavedDistancePect = 0.0f;

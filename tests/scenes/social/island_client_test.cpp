@@ -129,4 +129,37 @@ TEST_F(DemoIsland, AChatAfterThePlayersAreMadeAnewInOneCallShowsOverTheNewPlayer
   EXPECT_TRUE(isle->BubbleDic().empty() || !isle->BubbleDic().begin()->second);
 }
 
+// A player let go of in the middle of its walk (ReleaseAll) and made anew at
+// once: the new player's model, come while the old walk had not yet seen its
+// doll go, stands still, not walking on the spot where no walk moves it.
+TEST_F(DemoIsland, APlayerMadeAnewWhileItsOldWalkWasUnderWayStandsStill) {
+  IsleOfConquestSceneControl* isle = IsleOfConquestSceneControl::Instance;
+  auto loaded = [isle] {
+    characters::DollControl* d = isle->FindDollByKey("5_doll");
+    return d && d->ModelObj();
+  };
+  ASSERT_TRUE(Run(R"(
+    C = IsleOfConquestSceneControl
+    C.Instance:CreatePlayer("5", "Hero", 1, nil)
+  )"));
+  ASSERT_TRUE(Frames(loaded));
+  ASSERT_TRUE(Run("C.Instance:MovePlayer('5', {0, 0, 40, 40, 0, 40}, nil)"));
+  Frames([] { return false; }, 3);
+  ASSERT_TRUE(isle->HasWalkEntry("5"));
+  engine::Ref<characters::DollControl> before(isle->FindDollByKey("5_doll"));
+  ASSERT_TRUE(Run(R"(
+    C.Instance:ReleaseAll()
+    C.Instance:CreatePlayer("5", "Hero", 1, nil)
+  )"));
+  ASSERT_TRUE(Frames(loaded));
+  Frames([] { return false; }, 30);
+  EXPECT_FALSE(before);
+  characters::DollControl* doll = isle->FindDollByKey("5_doll");
+  ASSERT_NE(doll, nullptr);
+  ASSERT_NE(doll->ActorCtrl(), nullptr);
+  EXPECT_FALSE(isle->HasWalkEntry("5"));
+  EXPECT_TRUE(doll->IsCustomCtrlModel) << "the new model follows its doll as a walker";
+  EXPECT_FALSE(doll->ActorCtrl()->IsPlayingAnim(characters::AnimType::WALK)) << "it walks on the spot";
+}
+
 }  // namespace
