@@ -1,5 +1,7 @@
 #include "scenes/social/ui_isle_ctrl.h"
 
+#include <algorithm>
+
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -40,6 +42,15 @@ engine::GameObject* UIIsleCtrl::GetPointer() {
 
 void UIIsleCtrl::ReleasePointer(engine::GameObject* pointer) {
   if (!_pointerPool || !pointer) return;
+  // Only a pointer this screen made goes back: anything else (a scene
+  // object, another screen's pointer) would be hidden, moved under the
+  // pointers and handed out as one.
+  const auto& made = _pointerPool->GetAllObjects();
+  if (std::none_of(made.begin(), made.end(), [pointer](const auto& p) { return p.get() == pointer; })) {
+    engine::Debug::LogError("UIIsleCtrl.ReleasePointer: " + pointer->name() + " is no pointer of " +
+                            gameObject()->name() + "; it is left as it is");
+    return;
+  }
   _pointerPool->UnSpawn(pointer);
 }
 

@@ -35,7 +35,8 @@ class UIIsleCtrl : public engine::Behaviour {
   // An active pointer from the pool (a new one when none is free); none
   // when no pointer can be made.
   engine::GameObject* GetPointer();
-  // Back to the pool, inactive, under the pointer parent.
+  // Back to the pool, inactive, under the pointer parent; an object that is
+  // no pointer of this screen is refused (logged) and left as it is.
   void ReleasePointer(engine::GameObject* pointer);
 
   core::GameObjectPool* PointerPool() const { return _pointerPool.get(); }

@@ -12,9 +12,12 @@
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
 #include "engine/objects/scene.h"
+#include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 #include "scenes/social/isle_of_conquest_scene_control.h"
+#include "scenes/social/ui_isle_ctrl.h"
+#include "ui/root/ui_manager.h"
 #include "ui/interaction/bubble_info.h"
 #include "support/booted_client.h"
 
@@ -160,6 +163,63 @@ TEST_F(DemoIsland, APlayerMadeAnewWhileItsOldWalkWasUnderWayStandsStill) {
   EXPECT_FALSE(isle->HasWalkEntry("5"));
   EXPECT_TRUE(doll->IsCustomCtrlModel) << "the new model follows its doll as a walker";
   EXPECT_FALSE(doll->ActorCtrl()->IsPlayingAnim(characters::AnimType::WALK)) << "it walks on the spot";
+}
+
+// The island screen's pointers, given back by the scripts: an object that is
+// no pointer of the screen (a scene object, another screen's pointer) is
+// refused, stays where it is and is never handed out as a pointer.
+TEST_F(DemoIsland, TheScreenTakesBackOnlyItsOwnPointers) {
+  auto screen = engine::Template::Parse(R"({"name": "UIIsle", "rect": true,
+    "components": [{"type": "UIIsleCtrl", "_pointerParent": "Pointers", "_pointerPrefab": "PointerTemplate"}],
+    "children": [{"name": "Pointers"},
+                 {"name": "PointerTemplate", "active": false, "children": [{"name": "Arrow"}]}]})",
+                                        "UIIsle");
+  ASSERT_TRUE(screen);
+  engine::Transform* gui = ui::UIManager::GUIRoot()->transform();
+  engine::GameObject* a = engine::Object::Instantiate(*screen, gui);
+  engine::GameObject* b = engine::Object::Instantiate(*screen, gui);
+  a->SetName("UIIsleA");
+  b->SetName("UIIsleB");
+  Frames([] { return false; }, 2);
+  engine::GameObject* flag = engine::GameObject::Find("Isle_Flag");
+  ASSERT_NE(flag, nullptr);
+  engine::Transform* flagParent = flag->transform()->parent();
+  engine::LogCapture log;
+  ASSERT_TRUE(Run(R"(
+    local A = GameObject.Find("UIIsleA"):GetComponent("UIIsleCtrl")
+    local B = GameObject.Find("UIIsleB"):GetComponent("UIIsleCtrl")
+    local flag = GameObject.Find("Isle_Flag")
+    otherPointer = B:GetPointer()
+    A:ReleasePointer(flag)
+    A:ReleasePointer(otherPointer)
+    handed = {}
+    for i = 1, 4 do handed[i] = A:GetPointer() end
+    flagHanded, otherHanded = false, false
+    for i = 1, 4 do
+      flagHanded = flagHanded or handed[i] == flag
+      otherHanded = otherHanded or handed[i] == otherPointer
+    end
+  )"));
+  EXPECT_FALSE(Lua()->GetGlobal("flagHanded").AsBool()) << "a scene object was handed out as a pointer";
+  EXPECT_FALSE(Lua()->GetGlobal("otherHanded").AsBool()) << "another screen's pointer was handed out";
+  EXPECT_TRUE(flag->activeSelf());
+  EXPECT_EQ(flag->transform()->parent(), flagParent);
+  ASSERT_TRUE(Run(R"(
+    otherShown = otherPointer.activeSelf
+    otherHome = otherPointer.transform.parent == GameObject.Find("UIIsleB").transform:Find("Pointers")
+  )"));
+  EXPECT_TRUE(Lua()->GetGlobal("otherShown").AsBool()) << "another screen's pointer went out of sight";
+  EXPECT_TRUE(Lua()->GetGlobal("otherHome").AsBool()) << "another screen's pointer moved to this screen";
+  bool refused = false;
+  for (const auto& l : log.lines()) refused = refused || l.text.find("is no pointer of") != std::string::npos;
+  EXPECT_TRUE(refused);
+  // Its own pointers go back and come out again.
+  ASSERT_TRUE(Run(R"(
+    local A = GameObject.Find("UIIsleA"):GetComponent("UIIsleCtrl")
+    A:ReleasePointer(handed[1])
+    again = A:GetPointer() == handed[1]
+  )"));
+  EXPECT_TRUE(Lua()->GetGlobal("again").AsBool());
 }
 
 }  // namespace
