@@ -12,6 +12,7 @@
 #include "core/facade.h"
 #include "core/names.h"
 #include "engine/animation/animation.h"
+#include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics.h"
@@ -83,6 +84,8 @@ void GameTownSceneControl::OnOwnPlayerEnterArea(engine::Collider* collider) {
   // is no area: it changes neither the camera nor any area effect.
   if (auto* cfg = go->GetComponent<HeadLookCameraConfigObj>()) {
     if (!IsAreaConfig(*cfg)) return;
+    // The own player made anew where the one before it stood stays in the area.
+    std::erase(m_LeftAreaConfigs, cfg->m_Config);
     if (std::find(m_AreaCameraConfigs.begin(), m_AreaCameraConfigs.end(), cfg->m_Config) ==
         m_AreaCameraConfigs.end())
       m_AreaCameraConfigs.push_back(cfg->m_Config);
@@ -92,6 +95,7 @@ void GameTownSceneControl::OnOwnPlayerEnterArea(engine::Collider* collider) {
   if (auto* fx = go->GetComponent<AreaEffectConfigObj>()) {
     for (const auto& entry : fx->m_Configs) {
       if (!entry) continue;
+      std::erase(m_LeftAreaEffects, entry);
       if (std::find(m_ActiveAreaEffects.begin(), m_ActiveAreaEffects.end(), entry) == m_ActiveAreaEffects.end())
         m_ActiveAreaEffects.push_back(entry);
       entry->HoldPendingTimer(SetDelayTimeCallback(entry->m_StartDelayTime, AreaEffectConfig::StartLater(entry)));
@@ -114,6 +118,36 @@ void GameTownSceneControl::OnOwnPlayerExitArea(engine::Collider* collider) {
       std::erase(m_ActiveAreaEffects, entry);
       entry->HoldPendingTimer(SetDelayTimeCallback(entry->m_StopDelayTime, AreaEffectConfig::StopLater(entry)));
     }
+  }
+}
+
+void GameTownSceneControl::OwnBodyGone() {
+  // A destroyed body gets no leave from the triggers: unless the next own
+  // body is found in them, its areas would keep the camera's view and their
+  // effects for good.
+  for (const auto& config : m_AreaCameraConfigs)
+    if (std::find(m_LeftAreaConfigs.begin(), m_LeftAreaConfigs.end(), config) == m_LeftAreaConfigs.end())
+      m_LeftAreaConfigs.push_back(config);
+  for (const auto& entry : m_ActiveAreaEffects)
+    if (std::find(m_LeftAreaEffects.begin(), m_LeftAreaEffects.end(), entry) == m_LeftAreaEffects.end())
+      m_LeftAreaEffects.push_back(entry);
+  if (!m_LeftAreaConfigs.empty() || !m_LeftAreaEffects.empty()) m_LeftAreasFrame = engine::Time::frameCount();
+}
+
+void GameTownSceneControl::LeaveMarkedAreas() {
+  // The triggers of the removal's frame may have run before it.
+  if (m_LeftAreasFrame < 0 || engine::Time::frameCount() <= m_LeftAreasFrame) return;
+  m_LeftAreasFrame = -1;
+  const std::vector<std::shared_ptr<HeadLookCameraConfig>> configs = std::move(m_LeftAreaConfigs);
+  const std::vector<std::shared_ptr<AreaEffectConfig>> effects = std::move(m_LeftAreaEffects);
+  m_LeftAreaConfigs.clear();
+  m_LeftAreaEffects.clear();
+  bool viewChanged = false;
+  for (const auto& config : configs) viewChanged = std::erase(m_AreaCameraConfigs, config) > 0 || viewChanged;
+  if (viewChanged) ApplyOwnCameraTarget();
+  for (const auto& entry : effects) {
+    if (!entry || std::erase(m_ActiveAreaEffects, entry) == 0) continue;
+    entry->HoldPendingTimer(SetDelayTimeCallback(entry->m_StopDelayTime, AreaEffectConfig::StopLater(entry)));
   }
 }
 

@@ -327,6 +327,9 @@ void GameTownSceneControl::RemoveOnePlayer(int playerId, bool removePet) {
   RemoveCharacter(m_PlayerDic, playerId, true);
   // No controller of a removed own player stays behind.
   if (own) m_OwnMoveCtrl.reset();
+  // Its body went (whether or not its controller was still there): the
+  // areas it stood in are left unless the next own body is found in them.
+  if (own || playerId == m_OwnPlayerId) OwnBodyGone();
   if (removePet) RemoveOnePet(playerId);
 }
 
@@ -343,6 +346,7 @@ void GameTownSceneControl::RemoveAllPlayer() {
   m_PlayerDic.clear();
   m_PetDic.clear();
   m_OwnMoveCtrl.reset();
+  OwnBodyGone();
 }
 
 void GameTownSceneControl::RemoveOneNpc(int npcId) {

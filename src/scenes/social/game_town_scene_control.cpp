@@ -85,6 +85,7 @@ void GameTownSceneControl::OnDisable() {
 
 void GameTownSceneControl::Update() {
   SceneDollBase::Update();
+  LeaveMarkedAreas();
   UpdateCameraAni();
   UpdateHomeDoor();
 }

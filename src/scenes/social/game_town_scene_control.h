@@ -299,6 +299,11 @@ class GameTownSceneControl : public SceneDollBase {
   // doll or controller is gone is logged as an error of `operation`.
   PlayerMoveController* WalkerOf(int playerId, const char* operation) const;
   void StopPlayerTimers(int playerId);
+  // The own player's body went: the areas it stood in are marked to be left.
+  void OwnBodyGone();
+  // After a trigger pass has seen the next own body: the marked areas it is
+  // not in are left, as the triggers report a leave.
+  void LeaveMarkedAreas();
   void StopNpcAniTimer(int npcId);
   void ReportModelLoaded(int id, LoadModelType type);
   // Whether the doll is still the one the scene holds under the doll name:
@@ -368,6 +373,12 @@ class GameTownSceneControl : public SceneDollBase {
 
   std::vector<std::shared_ptr<camera::HeadLookCameraConfig>> m_AreaCameraConfigs;
   std::vector<std::shared_ptr<AreaEffectConfig>> m_ActiveAreaEffects;
+  // The areas a removed own player stood in: its body went without the
+  // triggers reporting a leave. What the next own body is not found in by
+  // the trigger pass after the removal (frame m_LeftAreasFrame) is left then.
+  std::vector<std::shared_ptr<camera::HeadLookCameraConfig>> m_LeftAreaConfigs;
+  std::vector<std::shared_ptr<AreaEffectConfig>> m_LeftAreaEffects;
+  int m_LeftAreasFrame = -1;
   bool m_CameraAniStarted = false;
   bool m_CameraAniPlaying = false;
   std::function<void()> m_EnterTownCallback;

@@ -23,6 +23,10 @@
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture2d.h"
+#include "camera/head_look_camera.h"
+#include "camera/head_look_camera_config.h"
+#include "engine/physics/physics.h"
+#include "scenes/social/area_effect_config.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "scenes/social/game_town_shader_control.h"
 #include "scenes/adventure/player_move_controller.h"
@@ -416,3 +420,85 @@ TEST_F(DemoTownScene, ANamePlateMovesToTheHeadMarkOfTheModelThatReplacedItsModel
   Frames([] { return false; }, 3);
   EXPECT_LT(glm::distance(plate->uiObject()->transform()->position(), mark->position() + plate->UIOffset), 1e-4f);
 }
+
+namespace {
+// The own player stands in an area (a trigger with an area camera and an
+// area effect) when the scripts remove it and make it anew: made anew
+// elsewhere, it stands in no area, so the camera leaves the area's view and
+// the area's effect stops; made anew where it stood, it is still in the
+// area, its view and effect.
+TEST_F(DemoTownScene, AnOwnPlayerMadeAnewOutsideTheAreaItStoodInLeavesThatArea) {
+  struct Row {
+    const char* remake;  // the scripts' calls, with `far` a place far from the area
+    bool inArea;
+  };
+  const Row rows[] = {
+      {"town:RemoveOnePlayer(1, true) town:CreateOwnPlayer('Hero', 100, 1, 'Me', far, false, false, 180)", false},
+      {"town:RemoveAllPlayer() town:CreateOwnPlayer('Hero', 100, 1, 'Me', far, false, false, 180)", false},
+      {"town:CreateOwnPlayer('Hero', 100, 1, 'Me', far, false, false, 180)", false},
+      {"town:ReCreateOwnPlayer('Hero', 100, 1, 'Me', false, false, 180)", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.remake);
+    ASSERT_NO_FATAL_FAILURE(OwnPlayer());
+    ASSERT_TRUE(Run("_, far = town:GetSceneObjPos(27)"));
+    const engine::Vector3 at = town_->OwnPlayerObj()->transform()->position();
+    // The area around the own player, its effect turned on while "Start" is set.
+    engine::GameObject* zone = engine::GameObject::Create("Zone");
+    zone->transform()->SetPosition(at + engine::Vector3(0, 1, 0));
+    auto* box = zone->AddComponent<engine::BoxCollider>();
+    box->set_size({4, 4, 4});
+    box->set_isTrigger(true);
+    auto* cfg = zone->AddComponent<camera::HeadLookCameraConfigObj>();
+    cfg->m_Config->m_HeadLookCameraType = camera::HeadLookCameraType::Area;
+    cfg->m_Config->m_Level = 1;
+    auto* fx = engine::GameObject::Create("ZoneFx")->AddComponent<engine::Animator>();
+    fx->AddState("Default", 1.0f, true);
+    fx->defaultState = "Default";
+    auto entry = std::make_shared<scenes::AreaEffectConfig>();
+    entry->m_EffectAnimator = fx;
+    entry->m_StartDelayTime = 0.0f;
+    entry->m_StopDelayTime = 0.0f;
+    zone->AddComponent<scenes::AreaEffectConfigObj>()->m_Configs = {entry};
+    camera::HeadLookCamera* cam = town_->HeadLookCamera();
+    ASSERT_NE(cam, nullptr);
+    ASSERT_TRUE(Frames([&] { return town_->AreaCameraConfigs().size() == 1 && fx->GetBool("Start"); }, 120));
+    ASSERT_EQ(cam->TargetConfig().get(), cfg->m_Config.get());
+
+    ASSERT_TRUE(Run(row.remake));
+    // Made anew where it stood, the area's effect never stops on the way.
+    bool stopped = false;
+    auto watch = [&] {
+      stopped = stopped || !fx->GetBool("Start") || fx->GetBool("Stop");
+      return false;
+    };
+    ASSERT_TRUE(Frames([&] {
+      watch();
+      characters::DollControl* d = town_->OwnPlayerDC();
+      return d && d->ModelObj();
+    }));
+    Frames(watch, 30);
+    if (row.inArea) {
+      EXPECT_FALSE(stopped) << "the area's effect stopped while the own player stood in it";
+      EXPECT_EQ(town_->AreaCameraConfigs().size(), 1u);
+      EXPECT_EQ(cam->TargetConfig().get(), cfg->m_Config.get());
+      EXPECT_TRUE(fx->GetBool("Start"));
+    } else {
+      EXPECT_TRUE(town_->AreaCameraConfigs().empty()) << "it still stands in the area it left";
+      EXPECT_NE(cam->TargetConfig().get(), cfg->m_Config.get()) << "the camera keeps the view of an area no one stands in";
+      EXPECT_FALSE(fx->GetBool("Start")) << "the area's effect goes on with no one there";
+      EXPECT_EQ(town_->ActiveAreaEffectCount(), 0u);
+    }
+    EXPECT_EQ(cam->Target(), town_->OwnPlayerObj()->transform());
+    // The area goes away from the player (who leaves it) before it goes.
+    zone->transform()->SetPosition(at + engine::Vector3(300, 1, 300));
+    Frames([] { return false; }, 5);
+    ASSERT_TRUE(town_->AreaCameraConfigs().empty());
+    engine::Object::Destroy(zone);
+    engine::Object::Destroy(fx->gameObject());
+    ASSERT_TRUE(Run("town:RemoveAllPlayer()"));
+    Frames([] { return false; }, 5);
+  }
+}
+
+}  // namespace
