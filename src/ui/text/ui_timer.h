@@ -3,6 +3,7 @@
 // text on its object every counting frame (minutes keep growing past 59).
 // It counts only when AutoStart is set; the last frame shows "00 : 00",
 // never negative fields. A time of no end is not counted.
+#include <limits>
 #include <string>
 
 #include "engine/objects/component.h"
@@ -33,7 +34,7 @@ class UITimer : public engine::Behaviour {
   // LeftTime gets it at every frame; a LeftTime other than the one last
   // given (set by a script or a caller) starts the count afresh.
   double left_ = 0.0;
-  float leftGiven_ = -1.0f;
+  float leftGiven_ = std::numeric_limits<float>::quiet_NaN();  // none given yet
   std::string shown_;
 };
 
