@@ -28,14 +28,24 @@
 
 namespace {
 
+// The server as these tests run it: the shipped session key, no packet
+// record.
+class GameServerLimits : public ::testing::Test {
+ protected:
+  static devtools::GameServerOptions Options() {
+    devtools::GameServerOptions o;
+    o.logPackets = false;
+    o.sessionKey = test_support::ShippedSessionKey();
+    return o;
+  }
+  void SetUp() override { ASSERT_TRUE(server.Start()); }
+
+  devtools::GameServer server{Options()};
+};
+
 constexpr std::size_t kSendAtMost = 32u << 20;  // far past the answers any client leaves unread
 
-TEST(GameServerLimits, APeerThatNeverReadsItsAnswersIsCutOffAndTheServerServesOn) {
-  devtools::GameServerOptions o;
-  o.logPackets = false;
-  o.sessionKey = test_support::ShippedSessionKey();
-  devtools::GameServer server(o);
-  ASSERT_TRUE(server.Start());
+TEST_F(GameServerLimits, APeerThatNeverReadsItsAnswersIsCutOffAndTheServerServesOn) {
 
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
   // A small window, so that what the server sends waits on its side.
@@ -135,12 +145,7 @@ int Create(test_support::WireClient& c, const std::string& nickname) {
   return rep->errcode();
 }
 
-TEST(GameServerLimits, ARoleNameOrListPastWhatOneFrameCarriesIsRefusedAndTheRolesStayListed) {
-  devtools::GameServerOptions o;
-  o.logPackets = false;
-  o.sessionKey = test_support::ShippedSessionKey();
-  devtools::GameServer server(o);
-  ASSERT_TRUE(server.Start());
+TEST_F(GameServerLimits, ARoleNameOrListPastWhatOneFrameCarriesIsRefusedAndTheRolesStayListed) {
 
   struct Case {
     const char* what;
@@ -185,12 +190,7 @@ TEST(GameServerLimits, ARoleNameOrListPastWhatOneFrameCarriesIsRefusedAndTheRole
   }
 }
 
-TEST(GameServerLimits, AnAccountTakesRolesUntilItsListWouldNotFitAndItsListIsStillAnswered) {
-  devtools::GameServerOptions o;
-  o.logPackets = false;
-  o.sessionKey = test_support::ShippedSessionKey();
-  devtools::GameServer server(o);
-  ASSERT_TRUE(server.Start());
+TEST_F(GameServerLimits, AnAccountTakesRolesUntilItsListWouldNotFitAndItsListIsStillAnswered) {
   auto c = EnterGame(server, "many");
   ASSERT_TRUE(c);
   // Names of a sane length, each unlike the others.
@@ -221,12 +221,7 @@ TEST(GameServerLimits, AnAccountTakesRolesUntilItsListWouldNotFitAndItsListIsSti
 // A login under a name its answer could not carry (the token holds the
 // name, and the answer names the account again) is refused, and no such
 // account is made.
-TEST(GameServerLimits, ALoginUnderANameItsAnswerCouldNotCarryIsRefusedAndMakesNoAccount) {
-  devtools::GameServerOptions o;
-  o.logPackets = false;
-  o.sessionKey = test_support::ShippedSessionKey();
-  devtools::GameServer server(o);
-  ASSERT_TRUE(server.Start());
+TEST_F(GameServerLimits, ALoginUnderANameItsAnswerCouldNotCarryIsRefusedAndMakesNoAccount) {
   struct Case {
     const char* what;
     std::string name;
