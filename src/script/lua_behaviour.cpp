@@ -226,8 +226,13 @@ void LuaBehaviour::EndModuleNow() {
 }
 
 void LuaBehaviour::OnDestroy() {
-  if (!moduleEnded_) CallModule("OnDestroy", false);
-  moduleEnded_ = true;
+  // Marked before the call: the module may ask for its panel again from
+  // there, and the panel manager then ends this (closing) panel's module at
+  // once, which it must not hear a second time.
+  if (!moduleEnded_) {
+    moduleEnded_ = true;
+    CallModule("OnDestroy", false);
+  }
   ClearClick();
   AfterTrigger = nullptr;
   afterTriggerFn_.Release();

@@ -406,6 +406,14 @@ GameObject* PanelManager::InstantiatePanel(GameObject* prefab, const std::string
     EndClosingModules(objectName);
   }
   if (!Ref<GameObject>(prefab)) return nullptr;
+  // The ending modules ran script code, which may have opened a panel of
+  // this name (a panel asked for again from its OnDestroy): that one stands,
+  // and this arrival is a second request for an open panel.
+  if (const Entry* e = FindOpen(name); e && e->panel) {
+    engine::Debug::LogError(prefab->name() + " panel has existed that can NOT create again");
+    if (fromBundle) R().res().ReleaseResource(name);
+    return nullptr;
+  }
   GameObject* panel = engine::Object::Instantiate(prefab);
   if (!panel) return nullptr;
   // The copy of a template (kept inactive) stays inactive until it is

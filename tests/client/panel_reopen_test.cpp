@@ -13,6 +13,7 @@
 #include "engine/objects/transform.h"
 #include "engine/ui/ui.h"
 #include "lua/state.h"
+#include "script/lua_behaviour.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
 
@@ -71,6 +72,67 @@ TEST_F(PanelReopen, AHintClosedAndAskedForAgainInOneFrameKeepsShowingTheHintsTha
   ASSERT_TRUE(Run("UICtrlManager.ShowHint('third')"));
   EXPECT_TRUE(HintShows("third")) << "the hint that followed was not shown";
   EXPECT_FALSE(log.Contains(engine::LogType::Error, "panel has existed that can NOT create again"));
+}
+
+// The hint panel's module asks for its panel again from its own OnDestroy
+// (a panel that is to stay up), with the template at hand: whether the
+// closed panel ends with the frame, or a hint asked for in the same frame
+// has it end at once, it hears its OnDestroy once, one new panel comes in
+// its place, and once that one is closed the name opens again.
+TEST_F(PanelReopen, APanelAskedForAgainFromItsOwnOnDestroyComesOnceAndHearsItsEndOnce) {
+  struct Case {
+    const char* what;
+    const char* close;  // the chunk that closes the first panel
+  };
+  const Case cases[] = {
+      {"closed, its end at the end of the frame", "UI_Hint_Panel.OnOkClick(UI_Hint_Panel)"},
+      {"closed, and a hint asked for in the same frame",
+       "UI_Hint_Panel.OnOkClick(UI_Hint_Panel) UICtrlManager.ShowHint('second')"},
+  };
+  // The hint panels standing now, as the player sees them.
+  const auto standing = [] {
+    int n = 0;
+    for (auto* b : engine::GameObject::FindObjectsOfType<script::LuaBehaviour>())
+      n += b->gameObject()->name() == "UI_Hint_Panel" ? 1 : 0;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProcess();
+    Boot();
+    ASSERT_TRUE(Run("UICtrlManager.ShowHint('first')"));
+    ASSERT_TRUE(HintShows("first"));
+    Frames(5);
+    ASSERT_EQ(standing(), 1);
+    ASSERT_TRUE(Run("ENDS, CAME = 0, 0\n"
+                    "KEEP_UP = true\n"
+                    "local gone = UI_Hint_Panel.OnDestroy\n"
+                    "UI_Hint_Panel.OnDestroy = function()\n"
+                    "  ENDS = ENDS + 1\n"
+                    "  gone()\n"
+                    "  if KEEP_UP then\n"
+                    "    KEEP_UP = false\n"
+                    "    ClientFramework.PanelManager.CreatePanel('UI_Hint_Panel', function() CAME = CAME + 1 end, {})\n"
+                    "  end\n"
+                    "end"));
+    const std::size_t open = script::PanelManager::OpenCount();
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(c.close));
+    Frames(10);
+    EXPECT_EQ(Lua().GetGlobal("ENDS").AsNumber(), 1) << "the closed panel heard its end more than once";
+    EXPECT_EQ(standing(), 1);
+    EXPECT_EQ(Lua().GetGlobal("CAME").AsNumber(), 1);
+    EXPECT_EQ(script::PanelManager::OpenCount(), open) << "more panels are registered than before the close";
+    // Closed again (and not asked for), the name is free for the next hint.
+    ASSERT_TRUE(Run("UI_Hint_Panel.OnOkClick(UI_Hint_Panel)"));
+    Frames(5);
+    EXPECT_EQ(standing(), 0);
+    ASSERT_TRUE(Run("UICtrlManager.ShowHint('third')"));
+    EXPECT_TRUE(HintShows("third")) << "the hint that followed was not shown";
+    EXPECT_EQ(standing(), 1);
+    ASSERT_TRUE(Run("KNOWN = UI_Hint_Panel.gameObject ~= nil and not IsNull(UI_Hint_Panel.gameObject)"));
+    EXPECT_TRUE(Lua().GetGlobal("KNOWN").AsBool()) << "the module lost the panel it shows";
+  }
 }
 
 }  // namespace
