@@ -1,5 +1,7 @@
 #include "script/lua_behaviour.h"
 
+#include <algorithm>
+
 #include "core/facade.h"
 #include "engine/ui/ui.h"
 #include "script/long_press_event_trigger.h"
@@ -265,7 +267,33 @@ void LuaBehaviour::PlayClickSound(GameObject* go) {
 
 // ---- tables -----------------------------------------------------------------------
 
+void LuaBehaviour::NoteBound(GameObject* go) {
+  if (bound_.size() >= sweepAt_) {
+    DropGoneWidgets();
+    sweepAt_ = std::max<std::size_t>(64, bound_.size() * 2);
+  }
+  bound_.try_emplace(go->GetInstanceID(), go);
+}
+
+void LuaBehaviour::DropGoneWidgets() {
+  for (auto it = bound_.begin(); it != bound_.end();) {
+    if (it->second) {
+      ++it;
+      continue;
+    }
+    const Key key = it->first;
+    it = bound_.erase(it);
+    for (auto* table : {&longPressFuncs_, &upFuncs_, &downFuncs_, &valueChangeFuncs_}) ReleaseEntry(*table, key);
+    if (auto d = delayFuns_.find(key); d != delayFuns_.end()) {
+      DelayLuaFun* f = d->second;
+      delayFuns_.erase(d);
+      f->Release();
+    }
+  }
+}
+
 LuaBehaviour::ThrottleEntry LuaBehaviour::CreateDelayFun(GameObject* go, const Fn& fn, bool enableDelay) {
+  NoteBound(go);
   DelayLuaFun* f = DelayLuaFun::Get();
   f->Func = fn;
   f->EnableDelay = enableDelay;
@@ -279,6 +307,7 @@ LuaBehaviour::ThrottleEntry LuaBehaviour::CreateDelayFun(GameObject* go, const F
 
 LuaBehaviour::SharedFn LuaBehaviour::Store(std::unordered_map<Key, SharedFn>& table, GameObject* go, const Fn& fn) {
   if (!fn.IsAlive()) return nullptr;
+  NoteBound(go);
   const Key key = go->GetInstanceID();
   ReleaseEntry(table, key);
   auto shared = std::make_shared<lua::LuaFunction>(fn);
@@ -455,6 +484,7 @@ void LuaBehaviour::RemoveValueChange(GameObject* go) {
 }
 
 void LuaBehaviour::ClearClick() {
+  bound_.clear();
   for (auto& [key, f] : delayFuns_) f->Release();
   delayFuns_.clear();
   for (auto* table : {&longPressFuncs_, &upFuncs_, &downFuncs_, &valueChangeFuncs_}) {

@@ -112,11 +112,20 @@ class LuaBehaviour : public core::View, public engine::MessageReceiver {
   void BindLongForms(engine::GameObject* go, float delay, const float* interval, const Fn& onLong,
                      const Fn& onPress, const Fn* onDown, const Fn& onUp, const Table* table, bool pressDelay);
 
+  // Forgets what the bindings of widgets that are gone hold (a list's rows
+  // destroyed while the panel stays open). The sweep comes with a binding,
+  // once the widgets known have doubled in number since the last one.
+  void NoteBound(engine::GameObject* go);
+  void DropGoneWidgets();
+
   std::unordered_map<Key, DelayLuaFun*> delayFuns_;
   std::unordered_map<Key, SharedFn> longPressFuncs_;
   std::unordered_map<Key, SharedFn> upFuncs_;
   std::unordered_map<Key, SharedFn> downFuncs_;
   std::unordered_map<Key, SharedFn> valueChangeFuncs_;
+  // Every widget with an entry in the tables above (or had one).
+  std::unordered_map<Key, engine::Ref<engine::GameObject>> bound_;
+  std::size_t sweepAt_ = 64;
   Fn afterTriggerFn_;
   bool awoke_ = false;
   bool moduleEnded_ = false;
