@@ -277,6 +277,10 @@ int Util::GetEncryptKey() { return util::EncryptKeyConfig::Instance().GetKey(); 
 // ---- files -------------------------------------------------------------
 
 std::string Util::GetFileText(const std::string& path) {
+  // A folder opens as a stream here, which reads nothing and fails no test:
+  // it would come back as an empty text.
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw std::runtime_error("Could not read file \"" + path + "\": it is a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Could not find file \"" + path + "\"");
   std::stringstream ss;

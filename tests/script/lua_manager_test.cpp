@@ -270,6 +270,24 @@ TEST_F(ScriptFixture, ScriptErrorsInFileOperationsAreScriptErrors) {
   EXPECT_EQ(Num("V"), 1);
 }
 
+// A path that names a folder is no text file: GetFileText refuses it as a
+// script error naming the path, as it refuses a missing file, where the
+// script was handed an empty text as if it had read an empty file.
+TEST_F(ScriptFixture, GetFileTextOfAFolderIsAScriptErrorNotAnEmptyText) {
+  namespace fs = std::filesystem;
+  Start();
+  const fs::path dir = fs::temp_directory_path() / ("zq_file_text_folder_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sub");
+  for (const fs::path& folder : {dir, dir / "sub"}) {
+    engine::LogCapture log;
+    ASSERT_TRUE(Run("OK, ERR = pcall(ClientFramework.Util.GetFileText, '" + folder.string() + "')"));
+    EXPECT_FALSE(S().GetGlobal("OK").AsBool()) << folder << " read as the text \"" << Str("ERR") << "\"";
+    EXPECT_NE(Str("ERR").find(folder.string()), std::string::npos) << Str("ERR");
+  }
+  fs::remove_all(dir);
+}
+
 // A UTF-16 text file cut short or damaged (half of a character pair, an odd
 // last byte) is read as a UTF-16 reader reads it, each broken piece as
 // U+FFFD: the script gets the rest of the text, not an error for the whole.
