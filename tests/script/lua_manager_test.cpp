@@ -217,6 +217,60 @@ TEST_F(ScriptFixture, ScriptsReachTheManagerAndCloseSafely) {
   EXPECT_FALSE(manager_->state());
 }
 
+// The scripts' own Update may close or restart the state it runs in: the
+// rest of that frame still goes to the state (its routines resume after
+// Update), and the state is closed, or started anew, at the end of the frame.
+TEST_F(ScriptFixture, UpdateClosingOrRestartingItsOwnStateEndsItAtTheEndOfTheFrame) {
+  struct Case {
+    const char* call;
+    bool restarts;
+  };
+  const Case cases[] = {{"Close", false}, {"InitStart", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    TearDown();
+    SetUp();
+    files_["Main.lua"] = std::string(
+                             "function Main() Debug.Log('main ran') end\n"
+                             "function Update(dt, unscaled)\n"
+                             "  UPDATES = (UPDATES or 0) + 1\n"
+                             "  if ASK then\n"
+                             "    ASK = false\n"
+                             "    ClientFramework.LuaHelper.GetLuaManager():") +
+                         c.call +
+                         "()\n"
+                         "    Debug.Log('update went on')\n"
+                         "  end\n"
+                         "end";
+    Start();
+    engine::LogCapture log;
+    ASSERT_TRUE(Run("coroutine.start(function() coroutine.step() Debug.Log('routine resumed') end)"));
+    Step(0.016f);  // the routine now waits for the next frame
+    ASSERT_TRUE(Run("ASK = true; MARK = 'old state'"));
+    const lua::State* before = manager_->state();
+    ASSERT_NE(before, nullptr);
+    Step(0.016f);
+    EXPECT_TRUE(log.Contains("update went on"));
+    EXPECT_TRUE(log.Contains("routine resumed"));  // the same frame, after Update
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+    if (!c.restarts) {
+      EXPECT_EQ(manager_->state(), nullptr);
+      EXPECT_FALSE(manager_->startOk());
+      for (int i = 0; i < 3; ++i) Step(0.016f);
+      EXPECT_EQ(manager_->state(), nullptr);
+      continue;
+    }
+    ASSERT_NE(manager_->state(), nullptr);
+    EXPECT_TRUE(manager_->startOk());
+    EXPECT_TRUE(log.Contains("main ran"));
+    EXPECT_TRUE(S().GetGlobal("MARK").IsNil());  // a new state
+    EXPECT_TRUE(S().GetGlobal("UPDATES").IsNil());
+    Step(0.016f);
+    EXPECT_EQ(Num("UPDATES"), 1);  // the new state's own looper
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+  }
+}
+
 TEST_F(ScriptFixture, DoFileFromAScriptRunsTheFileOrRaisesForTheCaller) {
   files_["Lib/Good"] = "GOOD_RAN = (GOOD_RAN or 0) + 1";
   files_["Lib/Broken"] = "BROKEN_BEFORE = true\nerror('broken on purpose')";

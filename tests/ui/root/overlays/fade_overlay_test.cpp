@@ -202,6 +202,47 @@ TEST_F(FadeOverlayTest, CloseUIDuringAFadeDropsItsCallbacks) {
   EXPECT_EQ(Order(), "");
 }
 
+// A fade's own script function may end what runs the fade: the service and
+// its panel (the timers of the panel's view are dropped under the firing
+// one), or the script state itself. The fade's native callback still runs,
+// once, right after it, and the rest goes at the end of the frame.
+TEST_F(FadeOverlayTest, AFadesScriptFunctionMayCloseItsServiceOrItsStateAndTheCallbackStillRunsOnce) {
+  struct Case {
+    const char* script;  // run by the fade's script function
+    bool serviceCloses;
+  };
+  const Case cases[] = {
+      {"UI_FadeInOut_Manager.GetInst():CloseUI()", true},
+      {"ClientFramework.LuaHelper.GetLuaManager():Close()", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Run(std::string("ENDING = function() ") + c.script + "; ENDED = true end"));
+    auto& f = ReadyFade();
+    engine::Ref<GameObject> panel(f.view()->gameObject());
+    int natives = 0;
+    f.FadeIn(0.5f, Global("ENDING").AsFunction(), [&natives] { ++natives; });
+    Step(0.25f, 2);
+    EXPECT_EQ(natives, 0);
+    Step(0.25f);  // the fade's timer reaches its end
+    EXPECT_EQ(natives, 1);
+    EXPECT_EQ(UI_FadeInOut_Manager::IsExist(), !c.serviceCloses);
+    if (c.serviceCloses) {
+      EXPECT_TRUE(Global("ENDED").AsBool());
+      EXPECT_FALSE(panel);
+      EXPECT_FALSE(script::PanelManager::IsOpen("UI_FadeInOut_Panel"));
+    } else {
+      EXPECT_EQ(lua_->state(), nullptr);
+      EXPECT_TRUE(panel);
+    }
+    Step(0.25f, 6);
+    EXPECT_EQ(natives, 1);
+    EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+  }
+}
+
 // The game's reset clears every panel; a fade asked for afterwards of a
 // service that was not closed brings a new panel and runs its callbacks.
 TEST_F(FadeOverlayTest, AFadeAfterItsPanelWasClearedGetsANewPanelAndItsCallbacks) {
