@@ -258,6 +258,10 @@ KyrelCmtTimeLineCtrl* KyrelBattleEngine::PlayTimeLine(const std::string& name, e
   ctrl->SetReturnPool(name);
   ctrl->SetUsedPool(pm->GetPoolHandle(name));
   ctrl->SetReleaseFunc(TimelineReturn{ctrl});
+  // A completion function given to the instance after its last play ended
+  // (a play that ended within its first step, before its caller could give
+  // one) belongs to no play: this play's end must not call it.
+  ctrl->CompleteCallFunc = nullptr;
   ctrl->Initialize(owner, target, mode, hiddenStart, cameraMode);
   return ctrl;
 }

@@ -18,6 +18,7 @@ class TimelineScriptTest : public TimelineFixture {
   void SetUp() override {
     TimelineFixture::SetUp();
     templates_["Skill_Trace"] = TraceTimeline("Skill_Trace", 20, {{"A", 0.0f, 0.3f}});
+    templates_["Skill_Now"] = TraceTimeline("Skill_Now", 0, {});
     templates_["Fx_Hit"] = {{"name", "Fx_Hit"}, {"components", {{{"type", "ParticleSystem"}}}}};
     Boot();
     files_["Main.lua"] = "function Main() end\n";
@@ -70,6 +71,32 @@ TEST_F(TimelineScriptTest, ScriptPlaysATimelineAndHearsItsEnd) {
   EXPECT_EQ(Num("done"), 1);
   EXPECT_FALSE(Bool("tl:IsPlaying()"));
   EXPECT_EQ(Trace(), (std::vector<std::string>{"0 play A", "9 stop A"}));
+}
+
+// A timeline of no length ends within its play, before the script can give
+// it a completion function; the function it gives then belongs to no play,
+// and the next play taken from the pool (its own or another's) must not
+// end by calling it.
+TEST_F(TimelineScriptTest, AnEndFunctionGivenAfterTheEndIsNotCalledByTheNextPlay) {
+  ASSERT_TRUE(Run(R"(
+    calls = {}
+    function play(tag)
+      local tl = KyrelBattleEngine.PlayTimeLine("Skill_Now", GameObject.Find("Bear"), GameObject.Find("Wolf"),
+                                                PlayTimeLineMode.DEFAULT_MODE, false, CameraAnimMode.PLAY)
+      ended = not tl:IsPlaying()
+      tl.CompleteCallFunc = function() calls[#calls + 1] = tag end
+      return tl
+    end
+    first = play("first")
+  )"));
+  EXPECT_TRUE(Bool("ended"));
+  Frames(5);
+  ASSERT_TRUE(Run(R"(second = play("second"))"));
+  EXPECT_TRUE(Bool("second == first"));  // the same pooled instance
+  Frames(5);
+  ASSERT_TRUE(Run(R"(third = play("third"))"));
+  Frames(5);
+  EXPECT_EQ(Num("#calls"), 0) << Eval("tostring(calls[1])").AsString();
 }
 
 // A battle's turn flow waits on the end of the timeline it played: a
