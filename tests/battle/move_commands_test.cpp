@@ -163,6 +163,41 @@ TEST_F(MoveCommandsTest, OwnerGoesOutOnItsEasedLineAndBack) {
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
+// Actors are pooled: an owner that goes back to its pool mid-move (fallen)
+// and is handed out again to another slot is another actor. The move and
+// the return of the timeline it left neither carry that next use along
+// their line nor put it on their end points at their stops.
+TEST_F(MoveCommandsTest, AnOwnerGoneBackToItsPoolMidMoveIsNotMovedInItsNextUse) {
+  const Vector3 nextPlace{20.0f, 0.0f, -3.0f};
+  for (int gap : {2, 0}) {  // frames between the release and the next use
+    SCOPED_TRACE(gap);
+    Place();
+    KyrelCmtTimeLineCtrl* t = Play("Skill_Ease0");
+    auto* move = Command<KyrelCmtMove>(t, 0);
+    ASSERT_NE(move, nullptr);
+    RunTo(move, 0.3f);
+    bear_->Release();
+    Frames(gap);
+    KyrelActorCtrl* again = Actor("Monster_Bear", 3, 1, "Bear");
+    ASSERT_EQ(again, bear_) << "the pool hands the same object out again";
+    again->transform()->SetPositionAndRotation(nextPlace, engine::kIdentity);
+    Frames(6);
+    ExpectNear(Owner()->position(), nextPlace, "the move goes on with the actor's next use");
+    for (int i = 0; i < 200 && t->IsPlaying(); ++i) Frames(1);
+    EXPECT_FALSE(t->IsPlaying());
+    ExpectNear(Owner()->position(), nextPlace, "the stops put the actor's next use on their end points");
+  }
+  // The next use's own timeline moves it.
+  Place();
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Ease0");
+  auto* move = Command<KyrelCmtMove>(t, 0);
+  ASSERT_NE(move, nullptr);
+  RunTo(move, 0.5f);
+  ExpectNear(Owner()->position(), kBearAt + Vector3(0, 0, 3), "half way out");
+  for (int i = 0; i < 200 && t->IsPlaying(); ++i) Frames(1);
+  ExpectNear(Owner()->position(), kBearAt, "home again");
+}
+
 TEST_F(MoveCommandsTest, EndPointOfEachAnchor) {
   const Vector3 center = TargetFormation();
   struct Row {

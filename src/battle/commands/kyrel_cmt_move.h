@@ -41,7 +41,10 @@ class KyrelCmtOwnerMove : public KyrelCmtBase {
   engine::Vector3 GetPosAtTime(float t) const;
   // The transform of the controller's owner actor; throws when there is none.
   engine::Transform& OwnerTransform() const;
-  // Forgets the previous use: nothing is moved until Init has taken the end point.
+  // Forgets the previous use: nothing is moved until Init has taken the end
+  // point. It also listens for the owner's next release: an owner that goes
+  // back to its pool (fallen) is moved no more by this run, since the pool
+  // may hand its object out again as another actor.
   void Reset();
 
   engine::Vector3 StartPos{0.0f};
@@ -50,7 +53,10 @@ class KyrelCmtOwnerMove : public KyrelCmtBase {
   bool HasEndPos = false;
 
  private:
+  void OnOwnerReleased(const KyrelActorCtrl* actor);
+
   float elapsedTime_ = 0.0f;
+  bool ownerGone_ = false;
 };
 
 class KyrelCmtMove : public KyrelCmtOwnerMove {
