@@ -338,6 +338,42 @@ TEST_F(MoveCommandsTest, SpinGrowsItsSpeedAndTheStopRestoresTheFacing) {
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
+// An owner that goes back to its pool mid-spin or mid-turn (fallen) and is
+// handed out again is another actor: the spin and the turn neither turn its
+// next use nor give that use the old run's facing at their stops.
+TEST_F(MoveCommandsTest, AnOwnerGoneBackToItsPoolMidTurnIsNotTurnedInItsNextUse) {
+  for (const char* timeline : {"Skill_Spin", "Skill_Turn"}) {
+    for (int gap : {2, 0}) {  // frames between the release and the next use
+      SCOPED_TRACE(std::string(timeline) + " gap " + std::to_string(gap));
+      Place();
+      Owner()->SetEulerAngles({0, 30, 0});
+      KyrelCmtTimeLineCtrl* t = Play(timeline);
+      ASSERT_NE(t, nullptr);
+      Frames(18);
+      ASSERT_GT(std::fabs(AngleDiff(Yaw(Owner()), 30.0f)), 1.0f) << "turning before the release";
+      bear_->Release();
+      Frames(gap);
+      KyrelActorCtrl* again = Actor("Monster_Bear", 3, 1, "Bear");
+      ASSERT_EQ(again, bear_) << "the pool hands the same object out again";
+      again->transform()->SetPositionAndRotation({20.0f, 0.0f, -3.0f}, engine::kIdentity);
+      again->transform()->SetEulerAngles({0, 120, 0});
+      Frames(6);
+      EXPECT_NEAR(AngleDiff(Yaw(Owner()), 120.0f), 0.0f, 1e-3f) << "the next use turned";
+      for (int i = 0; i < 300 && t->IsPlaying(); ++i) Frames(1);
+      EXPECT_FALSE(t->IsPlaying());
+      EXPECT_NEAR(AngleDiff(Yaw(Owner()), 120.0f), 0.0f, 1e-3f) << "the stop gave the next use the old facing";
+    }
+  }
+  // The next use's own timeline turns it and gives its facing back.
+  Place();
+  Owner()->SetEulerAngles({0, 30, 0});
+  KyrelCmtTimeLineCtrl* t = Play("Skill_Spin");
+  Frames(18);
+  EXPECT_GT(std::fabs(AngleDiff(Yaw(Owner()), 30.0f)), 1.0f);
+  for (int i = 0; i < 300 && t->IsPlaying(); ++i) Frames(1);
+  EXPECT_NEAR(AngleDiff(Yaw(Owner()), 30.0f), 0.0f, 1e-3f);
+}
+
 // ---- the turn to the target ----------------------------------------------------
 
 TEST_F(MoveCommandsTest, TurnFacesTheTargetHoldsAndTurnsBack) {
