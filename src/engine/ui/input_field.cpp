@@ -42,8 +42,9 @@ bool IsWordSeparator(char16_t c) { return c == u' ' || c == u'.' || c == u','; }
 // ---- text and positions --------------------------------------------------------
 
 void InputField::Store(std::u16string t) {
-  if (limit_ > 0) t.resize(KeptUnderLimit(t, static_cast<std::size_t>(limit_)));
+  // One line loses its breaks before the limit counts: they take no room.
   if (lineType == LineType::SingleLine) std::erase(t, u'\n');
+  if (limit_ > 0) t.resize(KeptUnderLimit(t, static_cast<std::size_t>(limit_)));
   text16_ = std::move(t);
   text_ = ToUtf8(text16_);
   anchor_ = Clamp(anchor_);
@@ -53,8 +54,8 @@ void InputField::Store(std::u16string t) {
 void InputField::Set(std::string t, bool notify) {
   const std::u16string given = ToUtf16(t);
   std::u16string kept = given;
-  if (limit_ > 0) kept.resize(KeptUnderLimit(kept, static_cast<std::size_t>(limit_)));
   if (lineType == LineType::SingleLine) std::erase(kept, u'\n');
+  if (limit_ > 0) kept.resize(KeptUnderLimit(kept, static_cast<std::size_t>(limit_)));
   // A text kept whole keeps its bytes as given (a broken byte stays what it was).
   std::string bytes = kept == given ? std::move(t) : ToUtf8(kept);
   if (bytes == text_) return;

@@ -778,6 +778,37 @@ TEST_F(FieldOnClient, APasteIsOneEditCheckedCharacterByCharacter) {
   EXPECT_EQ(changes[0].size(), 200001u);
 }
 
+// A one-line field given a text with line breaks by a script takes the
+// breaks out and then cuts to its limit. It cut first: the breaks counted
+// against the limit, and characters that had room were lost.
+TEST_F(FieldOnClient, AOneLineFieldTakesTheBreaksOutOfAScriptsTextBeforeItsLimitCuts) {
+  const std::string grin = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  ASSERT_TRUE(Run("probeField = GameObject.Find('Probe_Field'):GetComponent('InputField')"));
+  struct Case {
+    int limit;
+    std::string text;  // as the script writes it, between quotes
+    std::string after;
+  } cases[] = {
+      {4, "ab\\ncdef", "abcd"},
+      {4, "\\n\\n\\nabcdef", "abcd"},
+      {4, "a\\nb\\nc\\nd", "abcd"},
+      {3, "ab\\n" + grin, "ab"},  // the pair has no room whole
+      {4, "ab\\n" + grin, "ab" + grin},
+      {0, "a\\nb", "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " within " + std::to_string(c.limit));
+    field->set_characterLimit(c.limit);
+    field->SetTextWithoutNotify("");
+    changes.clear();
+    ASSERT_TRUE(Run("probeField.text = '" + c.text + "'"));
+    EXPECT_EQ(field->text(), c.after);
+    EXPECT_EQ(changes, std::vector<std::string>{c.after});
+    Step();
+    EXPECT_EQ(shown->text(), c.after);
+  }
+}
+
 // Each key lays the whole text out again, so a long text typed into a field
 // made a cached layout of every length it passed through: 1,800 units typed
 // kept about 160 MB of layouts.
