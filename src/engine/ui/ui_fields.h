@@ -156,13 +156,14 @@ void SelectableFields(F& f, C& c) {
 template <class F, class C>
 void InputFieldFields(F& f, C& c) {
   SelectableFields(f, c);
-  // The limit first: the text is cut to it.
+  // The limit and the line type first: the text is cut to the one and, on
+  // one line, loses its breaks; a multi-line field keeps them.
   f("characterLimit", Prop(c, &InputField::characterLimit, &InputField::set_characterLimit));
-  f("text", Prop(c, &InputField::text, &InputField::SetTextWithoutNotify));
   f("contentType", c.contentType);
   f("lineType", c.lineType);
   f("readOnly", c.readOnly);
   f("inputType", c.inputType);
+  f("text", Prop(c, &InputField::text, &InputField::SetTextWithoutNotify));
   f("textComponent", RefPath(UiAccess::textComponent(c)));
   f("placeholder", RefPath(UiAccess::placeholder(c)));
 }

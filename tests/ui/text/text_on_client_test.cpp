@@ -809,6 +809,36 @@ TEST_F(FieldOnClient, AOneLineFieldTakesTheBreaksOutOfAScriptsTextBeforeItsLimit
   }
 }
 
+// A multi-line field a template gives a text with line breaks shows them:
+// the text was taken in while the field was still one-line, and lost its
+// breaks before the template's line type came.
+TEST_F(TextOnClient, AMultiLineFieldFromATemplateKeepsTheBreaksOfItsText) {
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_Notes", "rect": true, "sizeDelta": [400, 200],
+    "components": [{"type": "InputField", "textComponent": "Text", "lineType": 2, "characterLimit": 20,
+                    "text": "first\nsecond\nthird"}],
+    "children": [{"name": "Text", "rect": true, "sizeDelta": [400, 200],
+                  "components": [{"type": "Text", "fontSize": 20}]}]})");
+  ASSERT_TRUE(tpl.has_value());
+  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  go->SetName("Probe_Notes");
+  go->SetLayer(ui::UIManager::kUILayer);
+  Step();
+  auto* notes = go->GetComponent<engine::InputField>();
+  ASSERT_NE(notes, nullptr);
+  ASSERT_TRUE(notes->multiLine());
+  EXPECT_EQ(notes->text(), "first\nsecond\nthird");
+  // A copy of the loaded field keeps them too.
+  GameObject* copy = engine::Object::Instantiate(go, ui::UIManager::GUIRoot()->transform());
+  Step();
+  EXPECT_EQ(copy->GetComponent<engine::InputField>()->text(), "first\nsecond\nthird");
+  // One-line, the same text loses its breaks before the limit cuts it.
+  const auto one = engine::Template::Parse(R"({"name": "Probe_Line", "rect": true,
+    "components": [{"type": "InputField", "characterLimit": 11, "text": "first\nsecond\nthird"}]})");
+  ASSERT_TRUE(one.has_value());
+  GameObject* line = engine::Object::Instantiate(*one, ui::UIManager::GUIRoot()->transform());
+  EXPECT_EQ(line->GetComponent<engine::InputField>()->text(), "firstsecond");
+}
+
 // Each key lays the whole text out again, so a long text typed into a field
 // made a cached layout of every length it passed through: 1,800 units typed
 // kept about 160 MB of layouts.
