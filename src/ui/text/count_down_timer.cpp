@@ -144,6 +144,9 @@ void CountDownTimer::Update() {
                                  0.0f, 1.0f)
                     : 1.0f;
     ReportProgress(progress_);
+    // The report's script stopped the count (PauseTimer, SetTime): it is
+    // stopped without an end, as from anywhere else.
+    if (!running_) return;
   }
   if (nowSecond != shownSecond_) {
     shownSecond_ = nowSecond;

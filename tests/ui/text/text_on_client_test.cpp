@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -913,6 +914,34 @@ TEST_F(TextOnClient, ACountdownStartedAgainFromItsEndCallbackIsNotReportedComple
   EXPECT_TRUE(running == "0:01:00" || (passed >= 1 && running == "0:00:59"))
       << "the new count shows its time: " << running << " with " << passed << " s passed";
   ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
+}
+
+// A countdown its script stops from its own progress report (PauseTimer,
+// or SetTime) stays stopped, without its end: in the frame it ended, the
+// report that came first was followed by the end callbacks all the same.
+TEST_F(TextOnClient, ACountdownStoppedFromItsProgressReportDoesNotEnd) {
+  for (const char* stop : {"timer:PauseTimer()", "timer:SetTime(0)"}) {
+    SCOPED_TRACE(stop);
+    ASSERT_TRUE(Run(std::string(R"(
+      local go = GameObject.New("Probe_Stopped", "RectTransform")
+      go:AddComponent("Text")
+      timer = go:AddComponent("CountDownTimer")
+      reports, ends = 0, 0
+      timer.OnTimerProgressUpdated = function(p)
+        reports = reports + 1
+        )") + stop + R"(
+      end
+      timer.OnTimerFinished = function(arg) ends = ends + 1 end
+      timer:StartTimer(0, 1)
+    )"));
+    // More than the 100 ms between reports: the first frame reports.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Step(3);
+    EXPECT_EQ(Number("reports"), 1);
+    EXPECT_EQ(Number("ends"), 0);
+    ASSERT_TRUE(Run("GameObject.Destroy(timer.gameObject) timer = nil"));
+    Step();
+  }
 }
 
 // A countdown counts against the server clock: a time sync that moves that
