@@ -374,6 +374,14 @@ void AudioManager::OnRepeatTimer(PlayInstance& instance) {
   engine::AudioSource* s = instance.Source.get();
   if (!s || instance.playId != instance.timedPlayId || PlayIdOf(s) != instance.timedPlayId) return;
   const int count = instance.repeatsLeft;
+  // The pass is timed by the clip's length, but a source paused meanwhile
+  // (the battle's pause) or playing slower than its clip (a skill sound at
+  // the slow-motion pitch) still sounds it: the pass ends once the source
+  // has played it out, with the same pause after it.
+  if (count >= 1 && !s->loop && (s->isPlaying() || s->isPaused())) {
+    instance.Timer = timerMgr_.Wait(s->timeLeft() + 0.15f, [this, p = &instance] { OnRepeatTimer(*p); });
+    return;
+  }
   if (count == 1)
     Stop(s);
   else if (count >= 2)

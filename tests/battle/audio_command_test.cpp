@@ -174,6 +174,76 @@ TEST_F(AudioCommandTest, TheBattlePauseFreezesTheSoundOnceAndTheResumeLetsItGo) 
   EXPECT_GT(s->time(), at);
 }
 
+// The manager gives a one-shot back once it has sounded to its end, however
+// long the battle held it paused and whatever pitch it plays at.
+TEST_F(AudioCommandTest, AOneShotHeldPausedOrSlowedPastItsLengthPlaysToItsEndBeforeItsSourceGoesBack) {
+  struct Row {
+    const char* timeline;
+    float timeScale;  // at the start, taken as the pitch by Snd_Target
+    int pausedFrames;
+    int framesToEnd;  // of its sound from the start (or the resume)
+  };
+  // Snd_Once: 2 s, paused at frame 4 for 3 s; Snd_Target: 1 s at half pitch.
+  for (const Row& r : {Row{"Snd_Once", 1.0f, 180, 116}, Row{"Snd_Target", 0.5f, 0, 120}}) {
+    SCOPED_TRACE(r.timeline);
+    engine::Time::SetTimeScale(r.timeScale);
+    KyrelCmtTimeLineCtrl* t = Play(r.timeline);
+    engine::Time::SetTimeScale(1.0f);
+    KyrelCmtAudio* cmd = Sound(t);
+    engine::AudioSource* s = cmd->CurrentSource();
+    ASSERT_NE(s, nullptr);
+    const std::uint64_t id = am_->PlayIdOf(s);
+    ASSERT_NE(id, 0u);
+    if (r.pausedFrames > 0) {
+      Frames(4);
+      KyrelBattleEngine::Pause(true);
+      Frames(r.pausedFrames);
+      EXPECT_EQ(am_->PlayIdOf(s), id);
+      KyrelBattleEngine::Pause(false);
+    }
+    EXPECT_TRUE(s->isPlaying());
+    // A little before its end it still sounds, for its own play.
+    Frames(r.framesToEnd - 12);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_EQ(am_->PlayIdOf(s), id);
+    // Past its end and the 0.15 s after it, its source is back.
+    Frames(12 + 9 + 6);
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(am_->PlayIdOf(s), 0u);
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+  }
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+// A one-shot the battle holds paused when its timeline stops or is released
+// has nobody left to let it go on: it ends there and its source goes back.
+TEST_F(AudioCommandTest, AOneShotPausedWhenItsTimelineStopsOrGoesEndsAndGivesItsSourceBack) {
+  for (const bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released" : "stopped");
+    KyrelCmtTimeLineCtrl* t = Play("Snd_Once");
+    engine::AudioSource* s = Sound(t)->CurrentSource();
+    ASSERT_NE(s, nullptr);
+    const engine::Ref<engine::AudioSource> source(s);
+    Frames(4);
+    KyrelBattleEngine::Pause(true);
+    ASSERT_FALSE(s->isPlaying());
+    if (released) {
+      assets::ResourceManager::ReleaseResource("Snd_Once");
+      ASSERT_EQ(Pool("Snd_Once"), nullptr);
+    } else {
+      t->Stop(false);
+    }
+    Frames(240);
+    ASSERT_TRUE(source);
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(am_->PlayIdOf(s), 0u);
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+    KyrelBattleEngine::Pause(false);
+    Frames(2);
+    EXPECT_FALSE(s->isPlaying());
+  }
+}
+
 TEST_F(AudioCommandTest, AnImmediateStopCutsTheOneShotAndAPlainStopLetsItPlayOn) {
   struct Row {
     bool immediate;

@@ -47,7 +47,9 @@ void KyrelCmtAudio::Play() {
 
 void KyrelCmtAudio::Stop(bool immediate) {
   Playing = false;
-  if (engine::AudioSource* s = CurrentSource(); s && (IsLoop || immediate)) {
+  // A one-shot held by the battle's pause has nobody to let it go on once
+  // the command lets it go: it ends here, as a loop does.
+  if (engine::AudioSource* s = CurrentSource(); s && (IsLoop || immediate || Paused)) {
     if (CachedAudioManager)
       CachedAudioManager->Stop(s);
     else

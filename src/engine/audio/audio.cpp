@@ -223,6 +223,11 @@ float AudioSource::Length() const {
   return clip ? clip->length : 0.0f;
 }
 
+float AudioSource::timeLeft() const {
+  if (!playing_) return 0.0f;
+  return std::max(delay_, 0.0f) + std::max(Length() - time_, 0.0f) / VoicePitch();
+}
+
 void AudioSource::Play() {
   if (!isActiveAndEnabled()) return;
   playing_ = clip != nullptr;

@@ -65,6 +65,11 @@ class AudioSource : public Behaviour {
   // A one-shot sound overlapping whatever plays; counted while it lasts.
   void PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale = 1.0f);
   bool isPlaying() const { return playing_ && !paused_; }
+  // A play held where it stands by Pause, until UnPause.
+  bool isPaused() const { return playing_ && paused_; }
+  // How long the play still sounds, at its pitch, once it goes on (a delay
+  // still to run included); 0 when nothing plays.
+  float timeLeft() const;
   float time() const { return time_; }
   void set_time(float t);
   int oneShotsPlaying() const { return static_cast<int>(oneShots_.size()); }
