@@ -520,7 +520,11 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
       Stop(s);
       return;
     }
+    // The old music's release ends its fade, whose action is a script's: it
+    // may have stopped this play or cleared the manager, and then this
+    // music takes over nothing (its release gave back its bundle's hold).
     Stop(CurrentBgm());
+    if (ref.get() != s || PlayIdOf(s) != playId) return;
     currentBgm_ = ref;
     s->clip = std::move(clip);
     s->volume = 0.0f;

@@ -856,6 +856,59 @@ TEST_F(AudioManagerTest, AFadeCutShortByItsMusicsEndMayStopThatMusicFromItsActio
   }
 }
 
+// New music whose clip comes in while the old one fades ends that fade; the
+// fade's action, a script's, may clear the manager or stop the new music's
+// play, and the new music then takes over nothing.
+TEST_F(AudioManagerTest, AFadeCutShortByNewMusicArrivingMayClearTheManagerOrStopThatMusicFromItsAction) {
+  struct Case {
+    const char* name;
+    const char* action;  // of the old music's fade, cut short by the new clip
+  };
+  const Case cases[] = {
+      {"clears", "function() m:Clear(); m:Init(); DONE = (DONE or 0) + 1 end"},
+      {"stops the new play", "function() m:Stop(H); DONE = (DONE or 0) + 1 end"},
+  };
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  auto* abm = assets::AssetBundleModule::GetInst();
+  auto held = [abm](const char* bundle) {
+    auto it = abm->loadedBundles().find(bundle);
+    return it == abm->loadedBundles().end() ? 0 : it->second->rootRefCount();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::AudioSource* login = Music(6);
+    ASSERT_NE(login, nullptr);
+    // The town's music is asked for, and the login music fades out over
+    // its 0.5 s meanwhile: the town's clip comes in before the fade ends.
+    ASSERT_TRUE(lua->DoString(std::string("DONE = nil\n"
+                                          "m = ClientFramework.LuaHelper.GetAudioManager()\n"
+                                          "H = m:Play(SoundType.BGM, 7)\n"
+                                          "m:FadeBGMTo(0.0, false, ") +
+                                  c.action + ")\n",
+                              "switch"));
+    for (int i = 0; i < 20 && am_->CurrentBgm() == login && !lua->GetGlobal("DONE").AsNumber(); ++i) Frames(1, 0.02f);
+    EXPECT_EQ(lua->GetGlobal("DONE").AsNumber(), 1.0);
+    EXPECT_EQ(am_->CurrentBgm(), nullptr);
+    EXPECT_FALSE(login->isPlaying());
+    EXPECT_EQ(test_support::SourcesPlaying(host_, "bgm_town"), 0);
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+    EXPECT_EQ(held("bgm_login"), 0);
+    EXPECT_EQ(held("bgm_town"), 0);
+    Frames(20);
+    EXPECT_EQ(lua->GetGlobal("DONE").AsNumber(), 1.0);
+    EXPECT_EQ(am_->CurrentBgm(), nullptr);
+    // The manager serves the next music as before.
+    ASSERT_NE(Music(7), nullptr);
+    EXPECT_FLOAT_EQ(MusicVolume(), 0.5f);
+    am_->StopBGM();
+    Frames(2);
+  }
+}
+
 // A script's fade action may clear the manager; when the fade it ends is cut
 // short by an effect's ducking, the effect's play begun before is cleared
 // with the rest and sounds nothing, and ids play again after the next Init.
