@@ -21,16 +21,7 @@ engine::Transform& KyrelCmtOwnerMove::OwnerTransform() const { return OwnerTrans
 void KyrelCmtOwnerMove::Reset() {
   HasEndPos = false;
   elapsedTime_ = 0.0f;
-  ownerGone_ = false;
-  KyrelActorCtrl* owner = Owner();
-  if (!owner) return;
-  owner->AfterReleaseOnce(GetInstanceID(), [self = engine::Ref<KyrelCmtOwnerMove>(this), owner] {
-    if (KyrelCmtOwnerMove* m = self.get()) m->OnOwnerReleased(owner);
-  });
-}
-
-void KyrelCmtOwnerMove::OnOwnerReleased(const KyrelActorCtrl* actor) {
-  if (Owner() == actor) ownerGone_ = true;
+  WatchOwnerRelease();
 }
 
 engine::Vector3 KyrelCmtOwnerMove::GetPosAtTime(float t) const {
@@ -50,12 +41,12 @@ void KyrelCmtOwnerMove::Play() {
 
 void KyrelCmtOwnerMove::Stop(bool) {
   Playing = false;
-  if (!HasEndPos || ownerGone_) return;
+  if (!HasEndPos || OwnerReleased()) return;
   if (engine::Transform* owner = FindOwnerTransform(*this)) owner->SetPosition(EndPos);
 }
 
 void KyrelCmtOwnerMove::Update() {
-  if (!Playing || Paused || !HasEndPos || ownerGone_) return;
+  if (!Playing || Paused || !HasEndPos || OwnerReleased()) return;
   engine::Transform* owner = FindOwnerTransform(*this);
   if (!owner) return;
   // The place of the time before this frame: the first playing frame puts

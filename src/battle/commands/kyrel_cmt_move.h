@@ -53,10 +53,7 @@ class KyrelCmtOwnerMove : public KyrelCmtBase {
   bool HasEndPos = false;
 
  private:
-  void OnOwnerReleased(const KyrelActorCtrl* actor);
-
   float elapsedTime_ = 0.0f;
-  bool ownerGone_ = false;
 };
 
 class KyrelCmtMove : public KyrelCmtOwnerMove {

@@ -2,7 +2,6 @@
 
 #include "battle/commands/camera_phases.h"
 #include "battle/commands/command_actors.h"
-#include "battle/kyrel_actor_ctrl.h"
 #include "camera/camera_math.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
@@ -15,22 +14,9 @@ void KyrelCmtRotate::Init(KyrelCmtTimeLineCtrl* ctrl) {
   KyrelCmtBase::Init(ctrl);
   HasInitialRotation = false;
   elapsedTime_ = 0.0f;
-  ListenForOwnerRelease();
+  WatchOwnerRelease();
   InitialRotation = OwnerTransformOf(*this).rotation();
   HasInitialRotation = true;
-}
-
-void KyrelCmtRotate::ListenForOwnerRelease() {
-  ownerGone_ = false;
-  KyrelActorCtrl* owner = Owner();
-  if (!owner) return;
-  owner->AfterReleaseOnce(GetInstanceID(), [self = engine::Ref<KyrelCmtRotate>(this), owner] {
-    if (KyrelCmtRotate* c = self.get()) c->OnOwnerReleased(owner);
-  });
-}
-
-void KyrelCmtRotate::OnOwnerReleased(const KyrelActorCtrl* actor) {
-  if (Owner() == actor) ownerGone_ = true;
 }
 
 void KyrelCmtRotate::Play() {
@@ -42,12 +28,12 @@ void KyrelCmtRotate::Play() {
 
 void KyrelCmtRotate::Stop(bool) {
   Playing = false;
-  if (!HasInitialRotation || ownerGone_) return;
+  if (!HasInitialRotation || OwnerReleased()) return;
   if (engine::Transform* owner = FindOwnerTransform(*this)) owner->SetRotation(InitialRotation);
 }
 
 void KyrelCmtRotate::Update() {
-  if (!Playing || Paused || ownerGone_) return;
+  if (!Playing || Paused || OwnerReleased()) return;
   engine::Transform* owner = FindOwnerTransform(*this);
   if (!owner) return;
   const float dt = engine::Time::deltaTime();
@@ -62,26 +48,13 @@ void KyrelCmtTurnTo::Init(KyrelCmtTimeLineCtrl* ctrl) {
   KyrelCmtBase::Init(ctrl);
   HasInitialRotation = false;
   elapsedTime_ = 0.0f;
-  ListenForOwnerRelease();
-}
-
-void KyrelCmtTurnTo::ListenForOwnerRelease() {
-  ownerGone_ = false;
-  KyrelActorCtrl* owner = Owner();
-  if (!owner) return;
-  owner->AfterReleaseOnce(GetInstanceID(), [self = engine::Ref<KyrelCmtTurnTo>(this), owner] {
-    if (KyrelCmtTurnTo* c = self.get()) c->OnOwnerReleased(owner);
-  });
-}
-
-void KyrelCmtTurnTo::OnOwnerReleased(const KyrelActorCtrl* actor) {
-  if (Owner() == actor) ownerGone_ = true;
+  WatchOwnerRelease();
 }
 
 void KyrelCmtTurnTo::Play() {
   Playing = true;
   // Its owner gone back to its pool during this run: nothing to turn.
-  if (ownerGone_) return;
+  if (OwnerReleased()) return;
   // Played again by a looping timeline: the turn runs again from its start.
   elapsedTime_ = 0.0f;
   CalcTurnRotation();
@@ -115,12 +88,12 @@ void KyrelCmtTurnTo::Stop(bool) {
   Playing = false;
   if (!HasInitialRotation) return;
   HasInitialRotation = false;
-  if (ownerGone_) return;
+  if (OwnerReleased()) return;
   if (engine::Transform* owner = FindOwnerTransform(*this)) owner->SetRotation(InitialRotation);
 }
 
 void KyrelCmtTurnTo::Update() {
-  if (!Playing || Paused || !HasInitialRotation || ownerGone_) return;
+  if (!Playing || Paused || !HasInitialRotation || OwnerReleased()) return;
   ApplyTurnAtTime(elapsedTime_);
   elapsedTime_ += engine::Time::deltaTime();
 }

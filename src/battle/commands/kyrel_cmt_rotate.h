@@ -30,15 +30,9 @@ class KyrelCmtRotate : public KyrelCmtBase {
   float ElapsedTime() const { return elapsedTime_; }
 
  private:
-  // An owner that goes back to its pool (fallen) is turned no more by this
-  // run: the pool may hand its object out again as another actor.
-  void ListenForOwnerRelease();
-  void OnOwnerReleased(const KyrelActorCtrl* actor);
-
   engine::Quaternion InitialRotation{0.0f, 0.0f, 0.0f, 0.0f};
   bool HasInitialRotation = false;
   float elapsedTime_ = 0.0f;
-  bool ownerGone_ = false;
 };
 
 class KyrelCmtTurnTo : public KyrelCmtBase {
@@ -60,9 +54,6 @@ class KyrelCmtTurnTo : public KyrelCmtBase {
   // Takes the owner's rotation and the one that faces the target.
   void CalcTurnRotation();
   void ApplyTurnAtTime(float t);
-  // As the spin's: an owner gone back to its pool is turned no more.
-  void ListenForOwnerRelease();
-  void OnOwnerReleased(const KyrelActorCtrl* actor);
 
   engine::Quaternion TurnedRotation{0.0f, 0.0f, 0.0f, 0.0f};
   engine::Quaternion InitialRotation{0.0f, 0.0f, 0.0f, 0.0f};
@@ -70,7 +61,6 @@ class KyrelCmtTurnTo : public KyrelCmtBase {
   // the rotation back and by Init.
   bool HasInitialRotation = false;
   float elapsedTime_ = 0.0f;
-  bool ownerGone_ = false;
 };
 
 }  // namespace battle

@@ -15,6 +15,15 @@ namespace battle {
 
 KyrelCmtBase::KyrelCmtBase() = default;
 
+void KyrelCmtBase::WatchOwnerRelease() {
+  ownerReleased_ = false;
+  KyrelActorCtrl* owner = Owner();
+  if (!owner) return;
+  owner->AfterReleaseOnce(GetInstanceID(), [self = engine::Ref<KyrelCmtBase>(this), owner] {
+    if (KyrelCmtBase* c = self.get(); c && c->Owner() == owner) c->ownerReleased_ = true;
+  });
+}
+
 void KyrelCmtBase::Show(bool) {}
 std::string KyrelCmtBase::GetTemplateName() { return {}; }
 void KyrelCmtBase::PreloadSync() {}

@@ -76,6 +76,12 @@ class KyrelCmtBase : public engine::Behaviour {
   // so that the controller logs and skips the command.
   KyrelActorCtrl& Require(const engine::Ref<KyrelActorCtrl>& actor, const char* which) const;
 
+  // Listens for the owner's next release, after which OwnerReleased() holds
+  // for this run: an owner gone back to its pool (fallen) is left alone,
+  // since the pool may hand its object out again as another actor.
+  void WatchOwnerRelease();
+  bool OwnerReleased() const { return ownerReleased_; }
+
  private:
   // Speeds in force when PauseObject froze them, given back on resume.
   struct SavedSpeed {
@@ -84,6 +90,7 @@ class KyrelCmtBase : public engine::Behaviour {
     float speed = 1.0f;
   };
   std::vector<SavedSpeed> savedSpeeds_;
+  bool ownerReleased_ = false;
 };
 
 }  // namespace battle
