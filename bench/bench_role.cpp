@@ -56,9 +56,10 @@ class KeepList final : public net::ILoginLayer {
   void OnLogout(Packet::LogoutNtf::Reason) override {}
   void QueueToEnterGame(std::int32_t) override {}
   void ReadyToEnterGame() override {}
-  void OnCreateRoleResponse(std::uint64_t) override {}
+  bool OnCreateRoleAccepted(std::uint64_t) override { return true; }
   void OnRemoveRoleResponse(std::uint64_t) override {}
-  void OnEnterRoleResponse(bool) override {}
+  bool OnEnterRoleAccepted() override { return true; }
+  bool OnEnterRoleRefused() override { return true; }
   std::shared_ptr<Packet::ListRoleRep> kept;
 };
 

@@ -93,7 +93,6 @@ class Layer final : public net::ILoginLayer {
     roles.OnListRoleRefused();
     return true;
   }
-  void OnCreateRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnCreateRoleResponse(roleid); }
   bool OnCreateRoleAccepted(std::uint64_t roleid) override {
     RoleController& roles = RoleController::Instance();
     if (!ReplyAnswers(roles.CreateAsked(), "role creation")) return false;
@@ -107,7 +106,6 @@ class Layer final : public net::ILoginLayer {
     return true;
   }
   void OnRemoveRoleResponse(std::uint64_t roleid) override { RoleController::Instance().OnRemoveRoleResponse(roleid); }
-  void OnEnterRoleResponse(bool entered) override { RoleController::Instance().OnEnterRoleResponse(entered); }
   bool OnEnterRoleAccepted() override {
     RoleController& roles = RoleController::Instance();
     if (!ReplyAnswers(roles.EntryAsked(), "role entry")) return false;

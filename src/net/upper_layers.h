@@ -43,32 +43,17 @@ class ILoginLayer {
   // wait and shows nothing. Otherwise the handler ends the list's wait and
   // tells the player.
   virtual bool OnListRoleRefused() { return true; }
-  // A role was created; the role controller enters it.
-  virtual void OnCreateRoleResponse(std::uint64_t roleid) = 0;
-  // The server reports a role created. False: the report answers no
-  // request (none can have been asked for yet); the handler then drops it,
-  // telling no one. By default it is the creation's answer.
-  virtual bool OnCreateRoleAccepted(std::uint64_t roleid) {
-    OnCreateRoleResponse(roleid);
-    return true;
-  }
+  // The server reports a role created; the role controller enters it.
+  // False: the report answers no request (none can have been asked for
+  // yet); the handler then drops it, telling no one.
+  virtual bool OnCreateRoleAccepted(std::uint64_t roleid) = 0;
   // The role's creation was refused; false as for the list.
   virtual bool OnCreateRoleRefused() { return true; }
-  // The game server's answer to the role entry: on success the role asked
-  // for becomes the player's.
-  virtual void OnEnterRoleResponse(bool entered) = 0;
-  // The server let the role in; false as for the creation, and the entry
-  // goes no further. By default it is the entry's answer.
-  virtual bool OnEnterRoleAccepted() {
-    OnEnterRoleResponse(true);
-    return true;
-  }
-  // The role's entry was refused; false as for the list. By default the
-  // refusal is the entry's answer.
-  virtual bool OnEnterRoleRefused() {
-    OnEnterRoleResponse(false);
-    return true;
-  }
+  // The game server let the role in: the role asked for becomes the
+  // player's. False as for the creation, and the entry goes no further.
+  virtual bool OnEnterRoleAccepted() = 0;
+  // The role's entry was refused; false as for the list.
+  virtual bool OnEnterRoleRefused() = 0;
   // A role was removed from the account.
   virtual void OnRemoveRoleResponse(std::uint64_t roleid) = 0;
 };

@@ -46,7 +46,10 @@ class MiniFlow : public net::ILoginLayer, public net::IStateLayer, public net::I
       net_.Send(Packet::CREATEROLE_REQ, create, true);
     }
   }
-  void OnCreateRoleResponse(std::uint64_t id) override { Enter(id); }
+  bool OnCreateRoleAccepted(std::uint64_t id) override {
+    Enter(id);
+    return true;
+  }
   void SetPlayerBaseInfo(std::uint64_t id, std::uint32_t, const std::string& name, const std::string&) override {
     playerId = id;
     playerName = name;
@@ -58,7 +61,8 @@ class MiniFlow : public net::ILoginLayer, public net::IStateLayer, public net::I
   void AddLoginRecord(int) override {}
   void OnLogout(Packet::LogoutNtf::Reason) override {}
   void OnRemoveRoleResponse(std::uint64_t) override {}
-  void OnEnterRoleResponse(bool) override {}
+  bool OnEnterRoleAccepted() override { return true; }
+  bool OnEnterRoleRefused() override { return true; }
   void SetPlayerAccid(std::uint64_t) override {}
   void OnPlayerValuesSync(const Packet::PlayerValuesSync&) override {}
   void OnPlayerVarSync(std::uint64_t, std::int64_t) override {}

@@ -43,9 +43,19 @@ class Recorder : public net::ILoginLayer,
     roles = r;
     calls.push_back("roles " + std::to_string(r->rolelist_size()));
   }
-  void OnCreateRoleResponse(std::uint64_t id) override { calls.push_back("created " + std::to_string(id)); }
+  bool OnCreateRoleAccepted(std::uint64_t id) override {
+    calls.push_back("created " + std::to_string(id));
+    return true;
+  }
   void OnRemoveRoleResponse(std::uint64_t id) override { calls.push_back("removed " + std::to_string(id)); }
-  void OnEnterRoleResponse(bool entered) override { calls.push_back(entered ? "entered" : "not entered"); }
+  bool OnEnterRoleAccepted() override {
+    calls.push_back("entered");
+    return true;
+  }
+  bool OnEnterRoleRefused() override {
+    calls.push_back("not entered");
+    return true;
+  }
   void SetPlayerAccid(std::uint64_t a) override { calls.push_back("accid " + std::to_string(a)); }
   void SetPlayerBaseInfo(std::uint64_t id, std::uint32_t role, const std::string& n, const std::string& a) override {
     calls.push_back("player " + std::to_string(id) + " " + std::to_string(role) + " [" + n + "] [" + a + "]");
