@@ -172,6 +172,7 @@ void UIDiffSizeWarpContent::SetItems(ItemList items) {
     CheckSize(r);
   }
   *lstData = std::move(items);
+  ++itemsSet_;
   SizesChanged();
 }
 
@@ -280,6 +281,15 @@ void UIDiffSizeWarpContent::ReleaseShown() {
 }
 
 void UIDiffSizeWarpContent::UpdateItems() {
+  // A fill that set the records anew gave every object back and laid out
+  // nothing: the layout goes on over the records as they are now. A script
+  // that sets them from every fill is laid out no more often than the
+  // window holds objects.
+  for (std::int32_t again = 0; LayOutOnce() && again < kMaxWindowObjects; ++again) {
+  }
+}
+
+bool UIDiffSizeWarpContent::LayOutOnce() {
   const std::int32_t f = GetFirstIndex();
   const std::int32_t n = GetShowCount();
   const std::int32_t count = GetItemCount();
@@ -296,6 +306,7 @@ void UIDiffSizeWarpContent::UpdateItems() {
   const std::int32_t end = std::min(f + n + 1, count);
   const std::shared_ptr<ItemList> list = lstData;
   const std::uint64_t pass = ++layoutPass_;
+  const std::uint64_t set = itemsSet_;
   for (std::int32_t p = shownFirst_; p < std::min(shownEnd_, count); ++p)
     if (p < first || p >= end) ReleaseItem((*list)[static_cast<std::size_t>(p)]);
   shownFirst_ = first;
@@ -303,13 +314,17 @@ void UIDiffSizeWarpContent::UpdateItems() {
   // A fill that laid the list out again (it moved the list, added, set or
   // cleared records) has shown the window it left: this layout ends there,
   // or it would give objects to records outside that window, or of a list
-  // no longer shown, that no later layout gives back.
+  // no longer shown, that no later layout gives back. One that set the
+  // records anew took back the objects of this window: the window it would
+  // go on with is no longer tracked.
   for (std::int32_t p = first; p < end && static_cast<std::size_t>(p) < list->size(); ++p) {
     ShowItem(list, static_cast<std::size_t>(p));
-    if (layoutPass_ != pass || lstData != list) return;
+    if (layoutPass_ != pass || lstData != list) return false;
+    if (itemsSet_ != set) return true;
   }
   const std::int32_t d = std::max(GetItemCount() + 2 - GetViewCount(), 1);
   OnProgress(std::clamp(static_cast<float>(f + 1) / static_cast<float>(d), 0.0f, 1.0f));
+  return false;
 }
 
 void UIDiffSizeWarpContent::ShowItem(const std::shared_ptr<ItemList>& list, std::size_t position) {

@@ -151,6 +151,9 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   void Init();
   void SetItemList(std::shared_ptr<ItemList> list);
   void UpdateItems();
+  // One layout of the window; true when a fill set the records anew
+  // (SetItems) and no layout followed it: the window is to be laid out again.
+  bool LayOutOnce();
   void UpdateContentSize();
   void ShowItem(const std::shared_ptr<ItemList>& list, std::size_t position);
   void ReleaseItem(ListItemData& record);
@@ -202,6 +205,7 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   // The records [shownFirst_, shownEnd_) of lstData may hold objects.
   std::int32_t shownFirst_ = 0, shownEnd_ = 0;
   std::uint64_t layoutPass_ = 0;  // counts the layouts (a fill may run one of its own)
+  std::uint64_t itemsSet_ = 0;    // counts the record lists SetItems put in
   mutable std::vector<float> offsets_;
   mutable bool offsetsValid_ = false;
   // What the offsets were summed with: another gap or layout sums them anew.

@@ -551,11 +551,13 @@ TEST_F(ListsOnClient, AFillThatScrollsItsListLeavesOnlyTheNewWindowBound) {
 // The same for the variable-size list of the shipped notice panel: a fill
 // that moves the list (it adds a line and keeps the end of the list in
 // view) or clears it lays the list out from inside the layout that made the
-// fill. Afterwards only the records of the window the list stands at hold
-// objects, and the content shows no object besides them. The outer layout
-// went on over its own window and gave objects to records that no later
-// layout gave back: they stood in the list over the lines shown after the
-// move, or over the emptied list.
+// fill; one that sets the lines anew takes every object back and lays out
+// nothing. Afterwards only the records of the window the list stands at
+// hold objects, and the content shows no object besides them. The outer
+// layout went on over its own window and gave objects to records that no
+// later layout gave back: they stood in the list over the lines shown after
+// the move, or over the emptied list; over lines set anew it left the
+// filled line without an object and the lines after it untracked.
 TEST_F(ListsOnClient, AFillThatMovesOrClearsAVariableSizeListLeavesOnlyItsWindowShown) {
   struct Row {
     const char* what;
@@ -563,6 +565,7 @@ TEST_F(ListsOnClient, AFillThatMovesOrClearsAVariableSizeListLeavesOnlyItsWindow
   } rows[] = {
       {"a fill adds a line and moves to the end", "list.needMoveTop = true list:AddItem(120, Vector2.New(400, 30))"},
       {"a fill clears the list", "list:ClearItems()"},
+      {"a fill sets the lines anew", "list.lstData = list.lstData"},
   };
   GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
   ASSERT_NE(panel, nullptr);
