@@ -92,11 +92,13 @@ void UIGroupWarpContent::SetItemCounts(const std::vector<std::int32_t>& asked) {
   std::vector<std::int32_t> counts = asked;
   std::int64_t total = 0;
   std::int64_t kept = 0;
+  // The counts kept are those the groups hold: a count below 0 holds no
+  // items, and the lookups of a running number walk it as 0.
   for (std::int32_t& c : counts) {
     const std::int64_t n = std::max(c, 0);
     const std::int64_t room = kMaxItems - kept;
     total += n;
-    if (n > room) c = static_cast<std::int32_t>(room);
+    c = static_cast<std::int32_t>(std::min(n, room));
     kept += std::min(n, room);
   }
   if (total > kMaxItems)

@@ -128,6 +128,50 @@ TEST_F(GroupListOnClient, AFillThatSetsAGroupsOpenFlagLeavesNoRowInViewEmpty) {
   }
 }
 
+// A script's count below 0 (a group it has no entries for, counted as its
+// entries less one) holds no items: the fill of each item finds its group
+// and its place in it from the item's running number, the items after that
+// group included. The lookups walked the count as it was asked, so the
+// items after it were given the wrong places, and the last ones none.
+TEST_F(GroupListOnClient, AFillFindsEachItemsGroupAndPlaceAfterAGroupCountedBelowZero) {
+  struct Row {
+    const char* counts;
+    const char* open;      // the groups the script opens
+    const char* expected;  // "running number:group:place" of every item filled, in running order
+  } rows[] = {
+      {"{ 2, -1, 3 }", "list:ClickHeader(0) list:ClickHeader(2)", "0:0:0 1:0:1 2:2:0 3:2:1 4:2:2"},
+      {"{ -5, 2 }", "list:ClickHeader(1)", "0:1:0 1:1:1"},
+      {"{ 1, -2147483648, 1 }", "list:ClickHeader(0) list:ClickHeader(2)", "0:0:0 1:2:0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.counts);
+    ASSERT_TRUE(Run(std::string(R"(
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_GroupList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Groups"
+      list = probe:GetComponent("UIGroupWarpContent")
+      found = {}
+      list.onInitializeItemLua = function(go, name, index, open)
+        if name == "Item" then
+          found[index] = index .. ":" .. list:GetItemGroupId(index) .. ":" .. list:GetItemIndexInGroup(index)
+        end
+      end
+      list:Init()") + r.counts + ")\n      " + r.open));
+    Step(2);
+    ASSERT_TRUE(Run(R"(
+      local keys = {}
+      for k in pairs(found) do keys[#keys + 1] = k end
+      table.sort(keys)
+      local out = {}
+      for _, k in ipairs(keys) do out[#out + 1] = found[k] end
+      seen = table.concat(out, " ")
+    )"));
+    EXPECT_EQ(String("seen"), r.expected);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+    Step();
+  }
+}
+
 // A fill that scrolls its own list lays the rows out again from inside the
 // layout that made the fill. The objects of both layouts stay tracked: with
 // the groups closed again, no item stands in the list. The outer layout
