@@ -133,7 +133,10 @@ void PageScrollTool::FindTargetPage() {
   if (!bar) return;
   const float v = bar->value();
   for (std::size_t i = 0; i < pageRanges_.size(); ++i) {
-    if (pageRanges_[i].minValue < v && v <= pageRanges_[i].maxValue) {
+    // The first page's band holds the first page's own place, 0, as well:
+    // the bar stops there for a release past that end of the track.
+    const bool past = i == 0 ? pageRanges_[i].minValue <= v : pageRanges_[i].minValue < v;
+    if (past && v <= pageRanges_[i].maxValue) {
       targetPos_ = pagePositions_[i];
       return;
     }
@@ -163,6 +166,15 @@ void PageScrollTool::Update() {
   if (std::fabs(v - targetPos_) < 0.01f) {
     bar->set_value(targetPos_);
     isMoving_ = false;
+    // A glide that begins within reach of its page (a release on the page,
+    // or past the first page's end, where the bar stops on it) takes no
+    // step: its page becomes current all the same, and the markers say so.
+    for (std::size_t i = 0; i < pagePositions_.size(); ++i) {
+      if (pagePositions_[i] == targetPos_) {
+        if (static_cast<std::int32_t>(i) != currentPage_) ShowBottomItems(static_cast<std::int32_t>(i));
+        return;
+      }
+    }
     return;
   }
   bar->set_value(engine::SmoothDamp(v, targetPos_, smoothSpeed_, 0.1f, engine::Time::deltaTime()));

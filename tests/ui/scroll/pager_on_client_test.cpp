@@ -6,7 +6,8 @@
 // go in and rests there exactly, and the list under it tells its script
 // one rest: a drag into the middle band, a fling past the list's end, a
 // short drag from the top that stays in the top page's band, a drag whose
-// pager a script hides before the finger lifts and shows again. And a pager
+// pager a script hides before the finger lifts and shows again; a fling
+// past the first page's end from another page. And a pager
 // with page markers from a template, whose script builds the pages anew
 // from a marker's callback.
 #include <gtest/gtest.h>
@@ -86,6 +87,49 @@ TEST_F(PagerOnClient, EachReleaseRestsOnAPageAndTheListTellsOneRest) {
     ASSERT_TRUE(Run("page = pager.currentPage"));
     EXPECT_EQ(Number("page"), r.page);
     EXPECT_NEAR(rest.y, 490.0f * (1.0f - 0.5f * static_cast<float>(r.page)), 1e-3f);
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, pager = nil, nil"));
+    Step();
+  }
+}
+
+// A release past the end of the first page holds the bar at 0, the first
+// page's own place: the view rests on the first page whatever page it came
+// from. It glided back to the page it had rested on before the drag.
+TEST_F(PagerOnClient, AFlingPastTheFirstPagesEndRestsOnTheFirstPageFromAnyPage) {
+  struct Row {
+    const char* what;
+    float before;  // the drag that rests it on its page first (the finger's move up)
+    int from;      // that page
+  } rows[] = {
+      {"from the top page", 60.0f, 2},
+      {"from the middle page", 220.0f, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(R"(
+      require("probe_bindings")
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Pages"
+      probe:GetComponent("UIWarpContent"):Init(30)
+      pager = probe:AddComponent("PageScrollTool")
+      pager:InitPages(3)
+    )"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_Pages");
+    ASSERT_NE(go, nullptr);
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    engine::Scrollbar* bar = scroll->verticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    Drag(go, {0.0f, r.before});
+    Step(300);
+    ASSERT_EQ(bar->value(), 0.5f * static_cast<float>(r.from)) << "on the page it came from";
+    Drag(go, {0.0f, 700.0f});
+    Step(300);
+    EXPECT_EQ(bar->value(), 0.0f) << "on the first page exactly";
+    ASSERT_TRUE(Run("page = pager.currentPage"));
+    EXPECT_EQ(Number("page"), 0);
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, pager = nil, nil"));
     Step();
   }
