@@ -13,6 +13,7 @@
 #include "gestures/gk_pan_recognizer.h"
 #include "gestures/gk_tap_recognizer.h"
 #include "script/delay_lua_fun.h"
+#include "ui/lists/list_settings.h"
 
 namespace ui {
 
@@ -124,10 +125,16 @@ void RingScrollView::EndTurn() {
   ReportCenter(true);
 }
 
+float RingScrollView::PlayTime() {
+  return HeldListSetting(playTimeHeld_, playTime, kMostPlayTime, 0.3f, "RingScrollView", gameObject()->name(),
+                         "playTime");
+}
+
 void RingScrollView::Update() {
   if (!isSliding_) return;
   slideElapsed_ += engine::Time::unscaledDeltaTime();
-  if (slideElapsed_ > playTime) EndTurn();
+  // A length of no number would never be passed, and the turn never end.
+  if (slideElapsed_ > PlayTime()) EndTurn();
 }
 
 // ---- gestures ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/held_setting.h"
 #include "engine/objects/component.h"
 #include "lua/ref.h"
 #include "ui/scroll/scroll_view_item.h"
@@ -32,6 +33,10 @@ class RingScrollView : public engine::Behaviour {
   DraggerType dragType = DraggerType::Horizontal;
   float dragOffset = 3.0f;  // cm a touch travels before it is a pan
   float playTime = 0.3f;    // unscaled seconds after which a turn counts as ended
+  // The reach of playTime as a turn is timed with it: a length of no
+  // number, endless or past it is taken as 0.3 s, with one error line for
+  // each number.
+  static constexpr float kMostPlayTime = 1.0e6f;
   std::int32_t centerIndex = -1;
   lua::LuaFunction CenterFunc;  // (front page, finished, centerIndex)
   lua::LuaFunction ClickFunc;   // (front page)
@@ -73,6 +78,7 @@ class RingScrollView : public engine::Behaviour {
   void SetCollidersEnabled(bool enabled);
   void EndTurn();
   void ReportCenter(bool finished);
+  float PlayTime();
 
   std::vector<engine::Ref<ScrollViewItem>> scrollViewItems_;
   bool canSlide_ = false;
@@ -81,6 +87,7 @@ class RingScrollView : public engine::Behaviour {
   std::shared_ptr<gestures::GkTapRecognizer> tapRecognizer_;
   std::shared_ptr<gestures::GkPanRecognizer> panRecognizer_;
   bool isPanning_ = false;
+  engine::HeldSetting playTimeHeld_;
 };
 
 }  // namespace ui

@@ -3,13 +3,15 @@
 // camera) made and driven by a script through the binding, as the demo
 // makes it. A script that links the ring again while it turns, for another
 // page in front or on fewer pages, finds that page in front once the turn
-// is over, and every page on one of the ring's slots.
+// is over, and every page on one of the ring's slots. A turn's length of
+// no number or endless from a script ends after the carousel's own length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
@@ -123,6 +125,53 @@ TEST_F(CarouselOnClient, ATurnAskedFromTheTurnsOwnStartReportIsRefused) {
   EXPECT_EQ(String("front"), String("once")) << "the ring turned by one page";
   ASSERT_TRUE(Run("GameObject.Destroy(carousel) carousel, ring = nil, nil"));
   Step();
+  GameObject::Destroy(eye);
+  Step();
+}
+
+// A turn's length of no number or endless from a script: the turn ends
+// after the carousel's own 0.3 s, its end told once, with one error line
+// that names the setting, and the next turn turns as ever. No time passed
+// was ever longer than it, so the first turn never ended and every later
+// swipe was refused as one asked during a turn.
+TEST_F(CarouselOnClient, ATurnOfALengthOfNoNumberOrEndlessEndsAfterTheCarouselsOwnLength) {
+  struct Row {
+    const char* length;
+    const char* said;  // in the error line
+  } rows[] = {
+      {"0/0", "its playTime of nan, out of -1e+06 to 1e+06, is taken as 0.3"},
+      {"math.huge", "its playTime of inf, out of -1e+06 to 1e+06, is taken as 0.3"},
+      {"-math.huge", "its playTime of -inf, out of -1e+06 to 1e+06, is taken as 0.3"},
+  };
+  GameObject* eye = GameObject::Create("Main Camera");
+  eye->SetTag("MainCamera");
+  eye->AddComponent<engine::Camera>();
+  eye->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.length);
+    engine::LogCapture log;
+    ASSERT_TRUE(Run(std::string(R"(
+      carousel = GameObject.Instantiate(ClientFramework.LuaHelper.GetResManager():LoadPrefabFromResource('UIPrefab/UI_Carousel'))
+      carousel.name = 'Probe_Carousel'
+      ring = carousel:GetComponent('RingScrollView')
+      ends = 0
+      ring.CenterFunc = function(page, finished, index)
+        if finished then ends = ends + 1 end
+      end
+      ring:InitScroll({ 'Page0', 'Page1', 'Page2', 'Page3', 'Page4' }, 0)
+      ring.playTime = )") + r.length + R"(
+      ring:StartSliding(SlideType.Right)
+    )"));
+    Step(40);
+    EXPECT_EQ(Number("ends"), 1) << "the turn ended";
+    ASSERT_TRUE(Run("ring:StartSliding(SlideType.Right)"));
+    Step(40);
+    EXPECT_EQ(Number("ends"), 2) << "the next turn turned and ended";
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[RingScrollView] Probe_Carousel: ") + r.said));
+    ASSERT_TRUE(Run("GameObject.Destroy(carousel) carousel, ring = nil, nil"));
+    Step();
+  }
   GameObject::Destroy(eye);
   Step();
 }
