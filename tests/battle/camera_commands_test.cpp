@@ -1239,6 +1239,60 @@ TEST_F(ZoomShakeTest, TheShakeFollowsItsSineAndItsDyingAmplitude) {
   }
 }
 
+// A timeline's number past a float reads as an endless one: a shake of an
+// endless amplitude, frequency or growth has no offset to give (infinity
+// times the sine of 0, the sine of infinity). While it plays the camera
+// stands where it stands, its rig and its field of view each a number, and
+// once it ends nothing of it is left.
+TEST_F(ZoomShakeTest, AShakeOfAnEndlessAmplitudeFrequencyOrGrowthLeavesTheCameraWhereItStands) {
+  struct Row {
+    const char* what;
+    int type;
+    double amplitude, frequency, acceleration;
+  };
+  const Row rows[] = {
+      {"left and right, endless amplitude", 0, 1e39, 2.0, 0.0},
+      {"up and down, endless frequency", 1, 0.5, 1e39, 0.0},
+      {"up and down, endless growth", 1, 0.5, 2.0, 1e39},
+      {"zoom in and out, endless amplitude", 2, 1e39, 2.0, 0.0},
+      {"zoom in and out, endless frequency", 2, 0.1, 1e39, 0.0},
+      {"zoom in and out, endless growth", 2, 0.1, 2.0, 1e39},
+      {"zoom in and out, endless amplitude falling off endlessly", 2, 1e39, 2.0, -1e39},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    const std::string name = "Cam_EndlessShake" + std::to_string(n++);
+    templates_[name] = CommandTimeline(
+        name, 40,
+        {{"Shake", {{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", 1}, {"ShakeType", r.type},
+                    {"Amplitude", r.amplitude}, {"Frequency", r.frequency}, {"Acceleration", r.acceleration}}}});
+  }
+  BootZoom();
+  const Vector3 rigPos = rig_->transform()->position();
+  n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    KyrelCmtTimeLineCtrl* t = Play("Cam_EndlessShake" + std::to_string(n++));
+    ASSERT_NE(t, nullptr);
+    int frames = 0;
+    Trace(t, [&](float at) {
+      ++frames;
+      EXPECT_TRUE(std::isfinite(Module().FovOffset())) << "t=" << at;
+      EXPECT_TRUE(std::isfinite(cam_->fieldOfView)) << "t=" << at;
+      const Vector3 rig = rig_->transform()->position();
+      EXPECT_TRUE(std::isfinite(rig.x) && std::isfinite(rig.y) && std::isfinite(rig.z)) << "t=" << at;
+      EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f) << "t=" << at;
+      EXPECT_TRUE(Near(rig, rigPos, 1e-5f)) << "t=" << at;
+    });
+    EXPECT_GT(frames, 50);
+    Frames(1);
+    EXPECT_TRUE(Near(Module().ParentPosOffset(), Vector3(0.0f)));
+    EXPECT_FLOAT_EQ(Module().FovOffset(), 0.0f);
+    EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f);
+    EXPECT_TRUE(Near(rig_->transform()->position(), rigPos, 1e-5f));
+  }
+}
+
 TEST_F(ZoomShakeTest, StoppedMidwayOrDestroyedTheZoomAndTheShakesLeaveNothingBehind) {
   auto shake = [](int type) {
     return json{{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", 3}, {"ShakeType", type}, {"Amplitude", 0.3},

@@ -92,15 +92,24 @@ void CameraShakeTimer::OnUpdate(float stepTime) {
     if ((positive_ && amplitude_ <= 0.0f) || (!positive_ && amplitude_ >= 0.0f)) amplitude_ = 0.0f;
     shake = s * amplitude_;
   }
+  // An endless amplitude, frequency or growth (a timeline's number past a
+  // float) gives no offset at all (infinity times the sine of 0, the sine of
+  // infinity): the camera stays where it stands rather than going to no
+  // number for as long as the shake plays.
+  if (!std::isfinite(shake)) shake = 0.0f;
   shakeTime_ += stepTime;
   ICameraRig* rig = FindCameraRig();
   if (!rig) return;
   wrote_ = true;
   engine::Transform* cam = rig->CameraTransform();
   switch (shakeType_) {
-    case eShakeType::ZoomInAndOut:
-      rig->SetFovOffset(shake * rig->CameraFieldOfView());
+    case eShakeType::ZoomInAndOut: {
+      // So does an offset past a float (a huge shake times the view) or
+      // one measured on a camera whose view is no number.
+      const float offset = shake * rig->CameraFieldOfView();
+      rig->SetFovOffset(std::isfinite(offset) ? offset : 0.0f);
       break;
+    }
     case eShakeType::LeftAndRight:
       rig->SetParentPosOffset((cam ? cam->right() : engine::vec::right) * shake);
       break;
