@@ -98,6 +98,15 @@ class MoveCommandsTest : public TimelineFixture {
                                   {CmdOf("KyrelCmtTrack", 0.0f, 1.0f,
                                        {{"Mode", mode}, {"Template", "Fx_Arrow"}, {"SelfNode", 1}, {"TargetNode", 1},
                                         {"Acceleration", accel}, {"DelayReleaseTime", delay}})});
+    // Curves of no sound exponent: endless either way (a number past a
+    // float in the timeline), and one steep enough that the curve's early
+    // points are past a float.
+    for (const auto& [name, accel] : std::vector<std::pair<std::string, double>>{
+             {"Skill_FlyEndlessSlow", -1e39}, {"Skill_FlyEndlessFast", 1e39}, {"Skill_FlySteep", -60.0}})
+      templates_[name] = TimelineOf(name, 45,
+                                  {CmdOf("KyrelCmtTrack", 0.0f, 1.0f,
+                                       {{"Mode", 0}, {"Template", "Fx_Arrow"}, {"SelfNode", 1}, {"TargetNode", 1},
+                                        {"Acceleration", accel}})});
     Boot();
     Place();
   }
@@ -614,6 +623,38 @@ TEST_F(MoveCommandsTest, TrackFliesOrStretchesItsEffect) {
     // The stop hid it and gave it back to its pool at once.
     EXPECT_FALSE(fx->GetComponent<engine::MeshRenderer>()->enabled());
     EXPECT_FALSE(fx->activeSelf());
+    t->Stop();
+  }
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+// A track whose curve has no sound exponent (an endless one, or one so
+// steep that its points are past a float) gave steps of no number (the
+// endless less the endless): its effect stood at a place of no number for
+// the rest of its flight. It stays on its line from the owner to the
+// target, a place of numbers, at every step.
+TEST_F(MoveCommandsTest, ATrackOfAnEndlessOrTooSteepCurveKeepsItsEffectOnItsLine) {
+  for (const char* timeline : {"Skill_FlyEndlessSlow", "Skill_FlyEndlessFast", "Skill_FlySteep"}) {
+    SCOPED_TRACE(timeline);
+    KyrelCmtTimeLineCtrl* t = Play(timeline);
+    auto* track = Command<KyrelCmtTrack>(t, 0);
+    ASSERT_NE(track, nullptr);
+    engine::GameObject* fx = track->Effect();
+    ASSERT_NE(fx, nullptr);
+    int steps = 0;
+    for (int i = 0; i < 200 && track->IsPlaying(); ++i) {
+      Frames(1);
+      ++steps;
+      const Vector3 at = fx->transform()->position();
+      if (!(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))) {
+        ADD_FAILURE() << "the effect stands at no number from step " << steps;
+        break;
+      }
+      const float done = glm::length(at - kBearAt) / glm::length(kWolfAt - kBearAt);
+      EXPECT_LE(done, 1.0f + 1e-5f) << "step " << steps;
+      if (done > 1e-4f) ExpectNear(glm::normalize(at - kBearAt), glm::normalize(kWolfAt - kBearAt), "on its line", 1e-3f);
+    }
+    EXPECT_GT(steps, 50);
     t->Stop();
   }
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);

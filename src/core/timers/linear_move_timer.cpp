@@ -61,7 +61,12 @@ void LinearMoveTimer::OnUpdate(float dt) {
         const float r = (t - dt) / T;
         p = r > 0.0001f ? T * std::pow(r, acceleration_) : r;
       }
-      const float f = std::clamp((c - p) / (T - t + dt), 0.0f, 1.0f);
+      // A curve of no sound exponent (an endless one, or one so steep that
+      // its points are past a float) gives a step of no number, the endless
+      // less the endless: such a step moves nothing, as one that would go
+      // back does, rather than put the object at no place at all.
+      const float q = (c - p) / (T - t + dt);
+      const float f = q > 0.0f ? std::min(q, 1.0f) : 0.0f;
       const engine::Vector3 cur = m->position();
       m->SetPosition(cur + (targetPosition_ - cur) * f);
     }
