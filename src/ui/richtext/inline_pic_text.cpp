@@ -145,7 +145,7 @@ void InlinePicText::UpdateQuadImages() const {
     if (ParseSize(std::string(tag->size), size)) size = std::min(size, engine::TextLayout::kLargestPictureSize);
     else size = static_cast<float>(fontSize);
     if (engine::RectTransform* rt = img->rectTransform()) rt->SetSizeDelta({size, size});
-    img->SetEnabled(!state.none);
+    img->SetEnabled(state.shown());
   }
   if (!unknown.empty())
     engine::Debug::LogWarning("InlinePicText: " + gameObject()->name() + " names a picture no picture table has (\"" +
@@ -212,7 +212,7 @@ bool InlinePicText::RequestPicture(std::size_t slot, const std::string& name) co
         // A picture that did not load leaves nothing to draw.
         latest->none = !sprite;
         target->set_sprite(std::move(sprite));
-        if (latest->inUse) target->SetEnabled(!latest->none);
+        if (latest->inUse) target->SetEnabled(latest->shown());
       },
       true);
   return true;
@@ -244,7 +244,16 @@ void InlinePicText::OnPopulateMesh(engine::VertexHelper& vh) {
   for (std::size_t i = 0; i < m_QuadVertexIndices.size() && i < m_QuadImages.size(); ++i) {
     const int at = m_QuadVertexIndices[i];
     engine::Image* img = m_QuadImages[i].image.get();
-    if (!img || at >= count) continue;
+    if (!img) continue;
+    // A tag the mesh does not draw (its line cut off by the rect) shows no
+    // picture: kept, it would stand where its image stood last, or in the
+    // middle of the text, over the lines that are drawn.
+    PictureState& state = *m_QuadImages[i].state;
+    if (const bool cut = at >= count; cut != state.cut) {
+      state.cut = cut;
+      if (state.inUse) img->SetEnabled(state.shown());
+    }
+    if (at >= count) continue;
     engine::UIVertex first, across;
     vh.PopulateUIVertex(first, at - 3);   // the quad's upper left corner
     vh.PopulateUIVertex(across, at - 1);  // and its lower right

@@ -19,7 +19,9 @@
 // Image children are reused in order, disabled when not needed and never
 // destroyed. An image with no picture for its tag (a name no table has, on
 // an image that shows none yet, or a picture that did not load) is disabled
-// too: an image without a picture would draw a plain square.
+// too: an image without a picture would draw a plain square. So is the
+// image of a tag that the mesh does not draw (on a line the rect cuts off),
+// until a build draws it again.
 //
 // Main thread only.
 #include <cstdint>
@@ -135,6 +137,8 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
     std::uint64_t ticket = 0;
     bool inUse = false;
     bool none = false;  // no picture for the tag's name: nothing is drawn
+    bool cut = false;   // the tag stands on a line the rect cuts off, as last built
+    bool shown() const { return inUse && !none && !cut; }
   };
   // One image child and the picture it was last asked to show.
   struct QuadImage {

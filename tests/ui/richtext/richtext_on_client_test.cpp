@@ -4,7 +4,7 @@
 // UTF-8 and their links (an empty one at the start), the raycast blocker's
 // empty mesh and its hit, the picture text's link event and script function
 // on a tap, its pictures (none drawn for one the client lacks, none that
-// comes after its tag changed back), the one-by-one
+// comes after its tag changed back, none for a tag on a line cut off), the one-by-one
 // display (and items a script destroyed, never shown again) and the alpha
 // adapter as scripts set them up, and the pointer
 // trigger's event as scripts read and replace it.
@@ -490,6 +490,48 @@ TEST_F(RichTextOnClient, APictureThatComesAfterItsTagChangedBackIsNotShown) {
     engine::Object::Destroy(go);
     Step();
   }
+}
+
+// A picture text cuts off the lines its rect has no room for (a notice in a
+// box of its own), and a picture whose tag stood on a cut-off line was drawn
+// all the same: where its image last stood, or, never placed, in the middle
+// of the text, over the lines that are shown. A picture is shown while its
+// tag is drawn. Each row: the height of the text's rect, and whether the
+// line of the tag (the second) is drawn; the rows run in order, so the
+// picture is cut off after it was shown and shown again after that.
+TEST_F(RichTextOnClient, APictureWhoseTagIsCutOffIsNotShown) {
+  GameObject* go = UiObject("Probe_CutOff", {0, 0}, {400, 30});
+  auto* text = go->AddComponent<ui::InlinePicText>();
+  text->fontSize = 20;
+  ASSERT_EQ(text->verticalOverflow.value(), engine::VerticalWrapMode::Truncate);
+  ASSERT_TRUE(Run(R"(GameObject.Find("Probe_CutOff"):GetComponent("InlinePicText").text =
+                       "ab\ncd <quad name=Icon_Coin size=20 width=1 />")"));
+  const int tagUnit = 6;  // "ab\ncd " before the tag
+  const struct {
+    float height;
+    bool drawn;
+  } rows[] = {{30.0f, false}, {200.0f, true}, {30.0f, false}, {200.0f, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE("a rect " + std::to_string(r.height) + " high");
+    go->rectTransform()->SetSizeDelta({400.0f, r.height});
+    Step(10);
+    ASSERT_EQ(text->quadImages().size(), 1u);
+    engine::Image* img = text->quadImages()[0];
+    ASSERT_NE(img->sprite(), nullptr) << "the coin has come";
+    ASSERT_EQ(text->layout().visibleCharacterCount() > tagUnit, r.drawn) << "the tag's line is drawn or cut off";
+    EXPECT_EQ(img->isActiveAndEnabled(), r.drawn);
+    if (!r.drawn) continue;
+    // Shown again, it stands in the gap its tag leaves on the second line.
+    const engine::RectTransform* pic = img->rectTransform();
+    const Vector3 centre = go->transform()->InverseTransformPoint(pic->TransformPoint(Vector3(pic->rect().center(), 0.0f)));
+    const engine::TextLayout& l = text->layout();
+    const Vector3 upper = l.vertices()[static_cast<std::size_t>(4 * tagUnit)];
+    const Vector3 lower = l.vertices()[static_cast<std::size_t>(4 * tagUnit + 2)];
+    EXPECT_NEAR(centre.x, 0.5f * (upper.x + lower.x), 0.5f);
+    EXPECT_NEAR(centre.y, 0.5f * (upper.y + lower.y), 0.5f);
+  }
+  engine::Object::Destroy(go);
+  Step();
 }
 
 TEST_F(RichTextOnClient, AOneByOneDisplayMadeByAScriptShowsItsItems) {
