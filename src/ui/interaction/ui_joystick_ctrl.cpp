@@ -60,6 +60,9 @@ void UI_Joystick_Ctrl::Awake() {
 
 void UI_Joystick_Ctrl::OnEnable() {
   CreatePanRecognizer();
+  // The new recognizer's pans are new: the next drag takes its own finger.
+  dragFinger_ = -1;
+  fingerLost_ = false;
   // A drag that a disable cut off ends when its fingers that are still down
   // lift (the new recognizer never saw them begin, so no pan ends for them);
   // with its fingers lifted while disabled it waits for the next drag's end.
@@ -121,15 +124,39 @@ void UI_Joystick_Ctrl::MoveBg(const engine::Vector2& by) {
   if (engine::BoxCollider* box = m_BoxCollider.get()) box->set_center(box->center() + engine::Vector3(by, 0.0f));
 }
 
+const gestures::GkTouch* UI_Joystick_Ctrl::DragFinger(const gestures::GkPanRecognizer& r) {
+  if (dragFinger_ < 0)
+    for (const auto& t : r.trackedTouches)
+      if (t) {
+        dragFinger_ = t->fingerId;
+        break;
+      }
+  for (const auto& t : r.trackedTouches)
+    if (t && t->fingerId == dragFinger_) return t.get();
+  return nullptr;
+}
+
 void UI_Joystick_Ctrl::OnPanRecognized(gestures::GkPanRecognizer& r) {
   // The drag is this recognizer's now: the end of its pan ends it.
   dragRecognizer_ = m_PanRecognizer;
   cutFingers_ = 0;
+  // The drag's finger lifted before the others: the rest of this pan is
+  // theirs, and they steer nothing.
+  if (fingerLost_) return;
+  if (!m_IsTouching) ignoring_ = BeganOverOtherUI(r);
+  if (ignoring_) return;
+  // The drag follows its own finger, not the middle of every finger the
+  // pan takes: a second finger down elsewhere moves neither knob nor base.
+  const gestures::GkTouch* finger = DragFinger(r);
+  if (!finger) {
+    fingerLost_ = true;
+    if (m_IsTouching) EndDrag();
+    return;
+  }
+  const engine::Vector2 at = finger->position;
   if (!m_IsTouching) {
-    ignoring_ = BeganOverOtherUI(r);
-    if (ignoring_) return;
     engine::Vector2 d;
-    if (m_eMode != JoystickModeEnum::JME_Fix && BgLocal(r.touchLocation(), d)) {
+    if (m_eMode != JoystickModeEnum::JME_Fix && BgLocal(at, d)) {
       // The offset is in the background's own space; its parent moves it by
       // the same amount when the background is not scaled or turned.
       engine::Transform* bg = m_BgTrans.get();
@@ -142,11 +169,9 @@ void UI_Joystick_Ctrl::OnPanRecognized(gestures::GkPanRecognizer& r) {
     FadeImage(Image_Fg.get(this), kFadeStartAlpha, 1.0f, m_HideTime);
     FadeImage(Image_Point.get(this), kFadeStartAlpha, 1.0f, m_HideTime);
     m_IsTouching = true;
-  } else if (ignoring_) {
-    return;
   }
   // The knob follows the pan's own touch, not whatever pointer moved last.
-  UpdateKnob(r.touchLocation());
+  UpdateKnob(at);
 }
 
 void UI_Joystick_Ctrl::UpdateKnob(const engine::Vector2& screen) {
@@ -193,6 +218,8 @@ void UI_Joystick_Ctrl::ReportMove(const engine::Vector2& v, float r) {
 void UI_Joystick_Ctrl::OnPanComplete(gestures::GkPanRecognizer&) {
   if (m_IsTouching) EndDrag();
   ignoring_ = false;
+  dragFinger_ = -1;
+  fingerLost_ = false;
 }
 
 void UI_Joystick_Ctrl::EndDrag() {
@@ -219,7 +246,12 @@ void UI_Joystick_Ctrl::Update() {
   // cancelled touch) ends the drag here.
   if (!m_IsTouching) {
     cutFingers_ = 0;
-    if (ignoring_ && (!m_PanRecognizer || m_PanRecognizer->trackedTouches.empty())) ignoring_ = false;
+    if ((ignoring_ || fingerLost_ || dragFinger_ >= 0) &&
+        (!m_PanRecognizer || m_PanRecognizer->trackedTouches.empty())) {
+      ignoring_ = false;
+      dragFinger_ = -1;
+      fingerLost_ = false;
+    }
     return;
   }
   if (cutFingers_ != 0) {
@@ -233,8 +265,11 @@ void UI_Joystick_Ctrl::Update() {
   // disable cut off waits for the end of the next one.
   const std::shared_ptr<gestures::GkPanRecognizer> carrier = dragRecognizer_.lock();
   if (carrier && carrier == m_PanRecognizer &&
-      carrier->state() != gestures::GkGestureRecognizerState::RecognizedAndStillRecognizing)
+      carrier->state() != gestures::GkGestureRecognizerState::RecognizedAndStillRecognizing) {
     EndDrag();
+    dragFinger_ = -1;
+    fingerLost_ = false;
+  }
 }
 
 void UI_Joystick_Ctrl::FadeImage(engine::Image* image, float from, float to, float duration) {

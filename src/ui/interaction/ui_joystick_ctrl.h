@@ -9,7 +9,11 @@
 // stays, jumps under the finger when a drag starts, or also trails a finger
 // beyond the radius. When the drag ends, or the gesture kit abandons it,
 // the knob goes back, the direction and the axes go to zero (the power
-// keeps its last value) and the images fade out. Disabled during a drag,
+// keeps its last value) and the images fade out. A drag keeps to the finger
+// it began with (the first the pan took): a second finger down elsewhere
+// (the other thumb on a button) joins the pan but does not move the knob
+// or the background, and when the drag's own finger lifts first the drag
+// ends there; the finger left down steers nothing until its pan is over. Disabled during a drag,
 // it keeps the drag's state and zeroes only the axes; the drag ends when
 // its fingers lift after the joystick is enabled again, or, lifted while it
 // was disabled, with the end of the next drag. Main thread only.
@@ -29,6 +33,7 @@ class Image;
 
 namespace gestures {
 class GkPanRecognizer;
+class GkTouch;
 }
 
 namespace ui {
@@ -82,6 +87,9 @@ class UI_Joystick_Ctrl : public engine::Behaviour {
   static void FadeImage(engine::Image* image, float from, float to, float duration);
   // Whether the drag began over UI that is not the joystick's own.
   bool BeganOverOtherUI(const gestures::GkPanRecognizer& r) const;
+  // The touch of the drag's finger among the pan's (the first it tracks
+  // when the pan has none yet); null when that finger has lifted.
+  const gestures::GkTouch* DragFinger(const gestures::GkPanRecognizer& r);
   // The fingers down now, one bit per finger id below 32.
   static std::uint32_t HeldFingers();
 
@@ -92,6 +100,8 @@ class UI_Joystick_Ctrl : public engine::Behaviour {
   engine::Ref<engine::BoxCollider> m_BoxCollider;
   bool m_IsTouching = false;
   bool ignoring_ = false;  // the present drag began over other UI
+  int dragFinger_ = -1;    // the finger of the present pan's drag (-1: none yet)
+  bool fingerLost_ = false;  // that finger lifted while the pan goes on
   engine::Vector3 m_Direction{0.0f};
   float m_Power = 0.0f;
   std::shared_ptr<gestures::GkPanRecognizer> m_PanRecognizer;

@@ -12,7 +12,8 @@
 // two fingers towards two slots, a hand card hidden by the drop on its
 // slot, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
-// mid-drag, a script's drag object hidden mid-drag, the smooth sorted row on
+// mid-drag or steered while a second finger goes down and up, a script's
+// drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens and from a template of numbers
 // past reach, a dropdown refilled shorter than its choice, and the
 // bubbles' load callback as scripts read and write it.
@@ -866,6 +867,104 @@ TEST_F(WidgetsOnClient, AJoystickDisabledMidDragEndsTheDragWhenItsFingerLiftsAft
     ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick, stick = nil, nil"));
     ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
   }
+}
+
+// The shipped joystick panel steered by one finger while a second finger
+// goes down elsewhere on the screen (the other thumb on a skill button) and
+// lifts again: the pan takes both fingers and the knob went to the middle
+// of the two, so the other thumb's button turned the player's movement. The
+// stick keeps to the finger its drag began with; when that finger lifts
+// first, the drag ends there, and the finger left down steers nothing. Each
+// row: which finger lifts first.
+TEST_F(WidgetsOnClient, AJoystickKeepsToTheFingerItsDragBeganWith) {
+  // The booted client's demo presses its start button half a second in and
+  // then covers the screen for a while (the waiting overlay, a fade): the
+  // fingers go down once it is done.
+  Step(180);
+  ASSERT_TRUE(Run(R"(
+    joystick = nil
+    ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
+  )"));
+  ASSERT_TRUE(Frames([&] { return !Global("joystick").IsNil(); }));
+  auto* joy = GameObject::Find("UI_Joystick_Panel")->GetComponentInChildren<ui::UI_Joystick_Ctrl>();
+  ASSERT_NE(joy, nullptr);
+  GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
+  const Vector3 home = bg->transform()->localPosition();
+  for (const bool dragFingerFirst : {false, true}) {
+    SCOPED_TRACE(dragFingerFirst ? "the drag's finger lifts first" : "the second finger lifts first");
+    // Each row starts with the stick where the panel puts it (a drag trails it).
+    bg->transform()->SetLocalPosition(home);
+    const Vector2 at = ScreenOf(bg);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+    Step();
+    for (int i = 1; i <= 5; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
+      Step();
+    }
+    ASSERT_TRUE(joy->isTouching());
+    const auto steersRight = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_TRUE(joy->isTouching());
+      EXPECT_GT(ui::JoystickAxes::GetAxis("Horizontal"), 0.95f);
+      EXPECT_NEAR(ui::JoystickAxes::GetAxis("Vertical"), 0.0f, 0.05f);
+      EXPECT_NEAR(joy->Direction().x, 1.0f, 1e-3f);
+    };
+    steersRight("one finger");
+    // The other thumb, on the right of the screen, where no UI takes it
+    // (the client's overlays come and go there).
+    Vector2 other(-1.0f);
+    for (const Vector2 f : {Vector2(0.85f, 0.85f), Vector2(0.85f, 0.5f), Vector2(0.85f, 0.15f), Vector2(0.65f, 0.65f),
+                            Vector2(0.65f, 0.35f)}) {
+      const Vector2 p(f.x * static_cast<float>(engine::Screen::width()), f.y * static_cast<float>(engine::Screen::height()));
+      if (engine::Input::RaycastUI(p) == nullptr) {
+        other = p;
+        break;
+      }
+    }
+    ASSERT_GE(other.x, 0.0f) << "a place for the other thumb";
+    engine::Input::InjectTouch(1, engine::TouchPhase::Began, other);
+    Step(3);
+    steersRight("a second finger down");
+    engine::Input::InjectTouch(1, engine::TouchPhase::Moved, other - Vector2(30.0f, 0.0f));
+    Step(2);
+    steersRight("the second finger moved");
+    const Vector2 end = at + Vector2(200.0f, 0.0f);
+    if (!dragFingerFirst) {
+      engine::Input::InjectTouch(1, engine::TouchPhase::Ended, other - Vector2(30.0f, 0.0f));
+      Step(2);
+      steersRight("the second finger lifted");
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, end);
+      Step(2);
+    } else {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Ended, end);
+      Step(2);
+      EXPECT_FALSE(joy->isTouching()) << "the drag's finger is up";
+      engine::Input::InjectTouch(1, engine::TouchPhase::Moved, other - Vector2(60.0f, 0.0f));
+      Step(3);
+      EXPECT_FALSE(joy->isTouching()) << "the finger left down steers nothing";
+      EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f);
+      EXPECT_EQ(ui::JoystickAxes::GetAxis("Vertical"), 0.0f);
+      engine::Input::InjectTouch(1, engine::TouchPhase::Ended, other - Vector2(60.0f, 0.0f));
+      Step(2);
+    }
+    EXPECT_FALSE(joy->isTouching());
+    EXPECT_EQ(joy->Direction(), Vector3(0.0f));
+    EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f);
+    // The next drag, by the finger that was the second, steers as the first did.
+    engine::Input::InjectTouch(1, engine::TouchPhase::Began, at);
+    Step();
+    for (int i = 1; i <= 5; ++i) {
+      engine::Input::InjectTouch(1, engine::TouchPhase::Moved, at - Vector2(40.0f * static_cast<float>(i), 0.0f));
+      Step();
+    }
+    EXPECT_TRUE(joy->isTouching());
+    EXPECT_LT(ui::JoystickAxes::GetAxis("Horizontal"), -0.95f);
+    engine::Input::InjectTouch(1, engine::TouchPhase::Ended, at - Vector2(200.0f, 0.0f));
+    Step(2);
+    EXPECT_FALSE(joy->isTouching());
+  }
+  ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick = nil"));
+  ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
 }
 
 // The shipped joystick panel given a radius of no length by a script (0,
