@@ -17,9 +17,23 @@ void ClickHandCard::ShowHighlight(bool on) {
   if (engine::GameObject* h = highlight()) h->SetActive(on);
 }
 
+namespace {
+// Whether the hit is part of a hand card: the card itself, or a picture of
+// it without a click handler of its own.
+bool OfAHandCard(engine::GameObject* hit) {
+  engine::GameObject* handler = engine::ExecuteEvents::GetEventHandler<engine::IPointerClickHandler>(hit);
+  if (!handler) return false;
+  for (ClickHandCard* c : handler->GetComponents<ClickHandCard>())
+    if (c->isActiveAndEnabled()) return true;
+  return false;
+}
+}  // namespace
+
 // Only the nearest object behind the card takes the passed click: a click
 // is one press on one thing, and objects further back (a board under a
-// panel under the card) would otherwise all act on it.
+// panel under the card) would otherwise all act on it. The cards beneath
+// (a fanned hand) are passed over: the tap is on this card, not on the ones
+// it covers, and what lies under the hand takes it.
 engine::GameObject* ClickHandCard::NearestBehind(const engine::Vector2& screen) {
   EventPass::RaycastAll(screen, hits_);
   bool reached = false;
@@ -28,7 +42,7 @@ engine::GameObject* ClickHandCard::NearestBehind(const engine::Vector2& screen) 
       reached = true;
       continue;
     }
-    if (reached) return hit;
+    if (reached && !OfAHandCard(hit)) return hit;
   }
   return nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The click side of a hand card: a click on the card is passed on to the
 // nearest object behind it (its submit handlers, then its click handlers),
-// then the script's click callback runs with the card's two integers.
+// other hand cards beneath it passed over, then the script's click callback
+// runs with the card's two integers.
 // While the pointer is over the card its highlight shows. Presses and
 // releases stop at the card (its handlers do nothing), so the card's
 // parents do not take them. Main thread only.

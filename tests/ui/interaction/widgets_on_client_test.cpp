@@ -156,6 +156,59 @@ TEST_F(WidgetsOnClient, AHandCardOverAPassThroughHearsItsClickOnceAndTheButtonBe
   EXPECT_EQ(Number("clicks"), 2);
 }
 
+// A hand fans its cards out, each over the next, over a button: a tap on
+// the upper card where the lower one lies beneath it is a tap on the upper
+// card alone, and the button under the hand takes the click the card hands
+// on, as it does beside the lower card. The upper card handed its click to
+// the nearest hit behind it only: the lower card, which took it as its own
+// click (its script heard it, before the upper card's; one tap chose two
+// cards), or the lower card's picture, which has no handler, so the button
+// got nothing. A hand card hands a click on through the cards beneath it
+// (their pictures included) to what lies under them. Each row of a hand
+// with and without pictures on its lower card: where the tap goes, in the
+// upper card's own units, and the card the scripts hear.
+TEST_F(WidgetsOnClient, ATapOnAHandCardOverAnotherIsNoTapOnTheOneBeneath) {
+  for (const bool picture : {false, true}) {
+    SCOPED_TRACE(picture ? "the lower card shows a picture" : "the lower card is a plain image");
+    GameObject* button = UiObject("Probe_Button", {0, 0}, {400, 200});
+    button->AddComponent<engine::Image>();
+    GameObject* lower = UiObject("Probe_LowerCard", {-40, 0}, {120, 160});
+    lower->AddComponent<engine::Image>();
+    if (picture) UiObject("Probe_LowerPicture", {0, 0}, {120, 160}, lower)->AddComponent<engine::Image>();
+    GameObject* upper = UiObject("Probe_UpperCard", {40, 0}, {120, 160});
+    upper->AddComponent<engine::Image>();
+    ASSERT_TRUE(Run(R"(
+      clicks, heard = 0, ""
+      local t = GameObject.Find("Probe_Button"):AddComponent("PointerTrigger")
+      t.OnClick:AddListener(function() clicks = clicks + 1 end)
+      for _, name in ipairs({"Probe_LowerCard", "Probe_UpperCard"}) do
+        local card = GameObject.Find(name):AddComponent("ClickHandCard")
+        card.OnPointerClickFun = function(a, b) heard = heard .. name .. ";" end
+      end
+    )"));
+    const struct {
+      const char* where;
+      Vector2 at;
+      const char* heard;
+    } rows[] = {
+        {"on the upper card over the lower", {-30.0f, 0.0f}, "Probe_UpperCard;"},
+        {"on the upper card alone", {50.0f, 0.0f}, "Probe_UpperCard;"},
+        {"on the lower card alone", {-110.0f, 0.0f}, "Probe_LowerCard;"},
+    };
+    double expectedClicks = 0;
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.where);
+      ASSERT_TRUE(Run("heard = ''"));
+      Tap(ScreenOf(upper, r.at));
+      EXPECT_EQ(String("heard"), r.heard) << "one tap, one card";
+      EXPECT_EQ(Number("clicks"), ++expectedClicks) << "the button beneath the hand gets the click, once";
+    }
+    EXPECT_FALSE(ui::EventPass::IsPassedEvent);
+    for (GameObject* go : {upper, lower, button}) engine::Object::Destroy(go);
+    Step();
+  }
+}
+
 TEST_F(WidgetsOnClient, RaisingTheReplaceQueuesMaxCountShowsTheWaitingRequests) {
   UiObject("Probe_Queue", {0, 0}, {300, 300});
   UiObject("Probe_Item", {0, 0}, {20, 20});
