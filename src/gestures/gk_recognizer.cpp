@@ -229,15 +229,17 @@ void GkAbstractGestureRecognizer::detectPointerOverUI(const GkTouch& touch) {
   // The selected element wins; else the topmost UI element under the finger
   // unless its module is excluded.
   isOnUI_Obj = es->currentSelectedGameObject();
-  if (!isOnUI_Obj) {
-    engine::GameObject* top = engine::Input::RaycastUI(touch.position);
-    if (top) {
-      const engine::GameObject* module = ModuleOf(top);
-      const auto& ex = Excluded();
-      if (!module || std::find(ex.begin(), ex.end(), module->name()) == ex.end()) isOnUI_Obj = top;
-    }
-  }
+  if (!isOnUI_Obj) isOnUI_Obj = TopUIElementAt(touch.position);
   isOnUI = true;
+}
+
+engine::GameObject* GkAbstractGestureRecognizer::TopUIElementAt(const engine::Vector2& screen) {
+  engine::GameObject* top = engine::Input::RaycastUI(screen);
+  if (!top) return nullptr;
+  const engine::GameObject* module = ModuleOf(top);
+  const auto& ex = Excluded();
+  if (module && std::find(ex.begin(), ex.end(), module->name()) != ex.end()) return nullptr;
+  return top;
 }
 
 }  // namespace gestures

@@ -56,6 +56,10 @@ class GkAbstractGestureRecognizer : public core::IGestureRecognizer {
   // canvases) whose elements the UI test does not report in isOnUI_Obj.
   static void AddExcludeUIModuleList(const std::string& moduleName);
   static const std::vector<std::string>& excludedUIModules();
+  // The topmost UI element under a screen point, none where there is none
+  // or its raycaster's module is excluded: what a touch there is over when
+  // nothing is selected.
+  static engine::GameObject* TopUIElementAt(const engine::Vector2& screen);
 
   int CompareTo(const GkAbstractGestureRecognizer& other) const;
   // "[{0}] state: {1}, location: {2}, zIndex: {3}"

@@ -102,7 +102,10 @@ void UI_Joystick_Ctrl::RemovePanRecognizer() {
 
 bool UI_Joystick_Ctrl::BeganOverOtherUI(const gestures::GkPanRecognizer& r) const {
   if (!r.isOnUI) return false;
-  const engine::GameObject* over = r.isOnUI_Obj.get();
+  // What lies under the finger where the drag began, not the pan's UI
+  // object: that is the event system's selected object first, and a button
+  // tapped once stays selected, wherever the next drag begins.
+  const engine::GameObject* over = gestures::GkAbstractGestureRecognizer::TopUIElementAt(r.startPoint());
   return over && !over->transform()->IsChildOf(transform());
 }
 

@@ -12,7 +12,8 @@
 // two fingers towards two slots, a hand card hidden by the drop on its
 // slot, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
-// mid-drag or steered while a second finger goes down and up, a script's
+// mid-drag, steered while a second finger goes down and up or after a
+// button elsewhere was tapped, a script's
 // drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens and from a template of numbers
 // past reach, a dropdown refilled shorter than its choice, and the
@@ -1016,6 +1017,75 @@ TEST_F(WidgetsOnClient, AJoystickKeepsToTheFingerItsDragBeganWith) {
     Step(2);
     EXPECT_FALSE(joy->isTouching());
   }
+  ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick = nil"));
+  ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
+}
+
+// A button the player tapped stays the event system's selected object (a
+// press on nothing selectable keeps it), and the gesture layer names the
+// selected object as what any later touch over the UI is over. The joystick
+// took that for where its drag began: after one tap on a button elsewhere,
+// every drag that began on the stick's own images counted as begun over
+// other UI and steered nothing. It asks what lies under the finger where
+// the drag began. Each row: where the tapped button stays (shown or hidden).
+TEST_F(WidgetsOnClient, AJoystickSteersAfterAButtonElsewhereWasTapped) {
+  Step(180);
+  ASSERT_TRUE(Run(R"(
+    joystick = nil
+    ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
+  )"));
+  ASSERT_TRUE(Frames([&] { return !Global("joystick").IsNil(); }));
+  auto* joy = GameObject::Find("UI_Joystick_Panel")->GetComponentInChildren<ui::UI_Joystick_Ctrl>();
+  ASSERT_NE(joy, nullptr);
+  GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
+  const Vector3 home = bg->transform()->localPosition();
+  ASSERT_NE(engine::Input::RaycastUI(ScreenOf(bg)), nullptr) << "the stick's images take the finger";
+  for (const bool hideButton : {false, true}) {
+    SCOPED_TRACE(hideButton ? "the tapped button hidden" : "the tapped button shown");
+    bg->transform()->SetLocalPosition(home);
+    GameObject* button = UiObject("Probe_Button", {300, 150}, {120, 80});
+    button->AddComponent<engine::Image>();
+    button->AddComponent<engine::Button>();
+    Step();
+    const Vector2 onButton = ScreenOf(button);
+    ASSERT_EQ(engine::Input::RaycastUI(onButton), button);
+    Tap(onButton);
+    ASSERT_EQ(engine::EventSystem::current()->currentSelectedGameObject(), button);
+    if (hideButton) button->SetActive(false);
+    Step();
+    const Vector2 at = ScreenOf(bg);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
+    Step();
+    for (int i = 1; i <= 5; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
+      Step();
+    }
+    EXPECT_TRUE(joy->isTouching());
+    EXPECT_GT(ui::JoystickAxes::GetAxis("Horizontal"), 0.95f);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + Vector2(200.0f, 0.0f));
+    Step(2);
+    EXPECT_FALSE(joy->isTouching());
+    GameObject::Destroy(button);
+    Step();
+  }
+  // A drag that begins on another UI element still steers nothing.
+  bg->transform()->SetLocalPosition(home);
+  GameObject* cover = UiObject("Probe_Cover", {300, 150}, {200, 200});
+  cover->AddComponent<engine::Image>();
+  Step();
+  const Vector2 onCover = ScreenOf(cover);
+  ASSERT_EQ(engine::Input::RaycastUI(onCover), cover);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, onCover);
+  Step();
+  for (int i = 1; i <= 5; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, onCover + Vector2(10.0f * static_cast<float>(i), 0.0f));
+    Step();
+  }
+  EXPECT_FALSE(joy->isTouching());
+  EXPECT_EQ(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, onCover + Vector2(50.0f, 0.0f));
+  Step(2);
+  GameObject::Destroy(cover);
   ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick = nil"));
   ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
 }
