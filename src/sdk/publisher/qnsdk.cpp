@@ -321,10 +321,16 @@ std::string QNSDK::ReportUrl(const KeptStoreOrder& o) {
   const std::string text =
       "store|" + o.amount + "|" + o.currencyCode + "|" + o.storeProductId + "|Succeeded|" + o.keyDigest;
   const Md5Bytes digest = Md5HashAlgorithm().ComputeHash(text);
-  const char sep = o.notifyUrl.find('?') == std::string::npos ? '?' : '&';
-  return o.notifyUrl + sep + "orderkey=" + E(o.orderKey) + "&transactionid=" + E(o.storeProductId) +
+  // The fields go into the address's query, before any fragment: a
+  // fragment is never sent, and fields after it would reach the publisher
+  // as a report of nothing.
+  const std::size_t fragment = std::min(o.notifyUrl.find('#'), o.notifyUrl.size());
+  const std::string_view address(o.notifyUrl.data(), fragment);
+  const char sep = address.find('?') == std::string_view::npos ? '?' : '&';
+  return std::string(address) + sep + "orderkey=" + E(o.orderKey) + "&transactionid=" + E(o.storeProductId) +
          "&amount=" + E(o.amount) + "&description=" + E(o.description) + "&currencycode=" + E(o.currencyCode) +
-         "&count=" + count + "&status=Succeeded&version=v1&sign=" + byteToHexStr(digest);
+         "&count=" + count + "&status=Succeeded&version=v1&sign=" + byteToHexStr(digest) +
+         o.notifyUrl.substr(fragment);
 }
 
 engine::Routine QNSDK::StorePurchaseSendReport(KeptStoreOrder order, bool* landed) {

@@ -872,6 +872,38 @@ TEST(StorePurchase, AnOrderWhoseReportAddressIsNoAddressBuysNothing) {
   }
 }
 
+// The purchase report's query goes to the publisher with the notify address:
+// an address that ends in a fragment ("#...", which is never sent) or whose
+// fragment holds a "?" still gets the report's fields, so the order the
+// player paid for is credited once, and nothing is left kept.
+TEST(StorePurchase, AnOrderWhoseNotifyAddressEndsInAFragmentIsCreditedOnce) {
+  const char* fragments[] = {"#top", "#", "#a?b=c", "?#x"};
+  for (const char* fragment : fragments) {
+    SCOPED_TRACE(fragment);
+    PublisherWorld w;
+    w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+    w.StartSdk();
+    const auto opened = w.server().OpenStoreOrder("gem_60", 2);
+    w.server().SetAnswer("/store/page", 200,
+                         "<store><xmlResult>success</xmlResult><productId>gem_60</productId><orderKey>" +
+                             opened.order.key + "</orderKey><amount>" + opened.order.amount +
+                             "</amount><currencyCode>" + opened.order.currency + "</currencyCode><description>" +
+                             opened.order.description + "</description><notifyUrl>" + opened.notifyUrl + fragment +
+                             "</notifyUrl><returnUrl>" + opened.returnUrl + "</returnUrl><secretKey>" +
+                             opened.secretKey + "</secretKey></store>",
+                         1);
+    Buy("gem_60", "store.gem60", 2);
+    ASSERT_TRUE(UntilQuarters([&] { return ReportsSent(w) > 0; }));
+    UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); });
+    for (int i = 0; i < 20; ++i) PublisherWorld::Frame(0.25f);
+    ASSERT_EQ(w.server().Reports().size(), 1u);
+    EXPECT_EQ(w.server().Reports()[0].orderKey, opened.order.key);
+    EXPECT_EQ(w.server().Reports()[0].count, 2);
+    EXPECT_EQ(StateOf(w.server(), opened.order.key), "credited");
+    EXPECT_TRUE(Settled());
+  }
+}
+
 TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
   PublisherWorld w;
   w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
