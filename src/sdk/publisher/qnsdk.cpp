@@ -228,10 +228,14 @@ void QNSDK::ParseInitialize(const std::string& text) {
 
 std::string QNSDK::AppendCommand(const std::string& base, const StoreNavigationCommand& command,
                                  const PayMethodMode& mode) {
-  std::string url = base;
-  const std::size_t q = base.find('?');
+  // The command goes into the query, before any fragment of the address: a
+  // fragment never reaches the store, and a command after it would ask the
+  // store for a page of no account and no goods.
+  const std::size_t fragment = std::min(base.find('#'), base.size());
+  std::string url = base.substr(0, fragment);
+  const std::size_t q = url.find('?');
   if (q == std::string::npos) url += '?';
-  else if (base.size() - q >= 2) url += '&';
+  else if (url.size() - q >= 2) url += '&';
   const bool comment = command.Comment().has_value();
   if (comment) url += "comment=" + E(*command.Comment());
   if (command.CallbackId() && !command.CallbackId()->empty()) url += "&callback=" + E(*command.CallbackId()) + "&";
@@ -242,6 +246,7 @@ std::string QNSDK::AppendCommand(const std::string& base, const StoreNavigationC
          "&paymentcountry=" + E(mode.PaymentCountry);
   if (command.DigitalGoodsKey() && !command.DigitalGoodsKey()->empty() && command.DigitalGoodsCount() >= 1)
     url += "&goodskey=" + E(*command.DigitalGoodsKey()) + "&goodsnum=" + std::to_string(command.DigitalGoodsCount());
+  url.append(base, fragment, std::string::npos);
   if (url.size() >= kMaxAddress) throw std::invalid_argument("the store address is too long");
   if (!util::SplitUrl(url)) throw std::invalid_argument("the store address is not an absolute address");
   return url;

@@ -119,6 +119,12 @@ TEST(QNSDK, TheStoreAddressCarriesTheCommandAndThePayMethodEscaped) {
       // Every value is escaped, so a comment cannot add a parameter.
       {"https://s.test/p", "a b&c", {}, "g=1&goodsnum=99", 5,
        "https://s.test/p?comment=a%20b%26c&token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN&goodskey=g%3D1%26goodsnum%3D99&goodsnum=5"},
+      // The command goes into the query, before a fragment of the store's
+      // address (which is never sent to the store), a "?" in it included.
+      {"https://s.test/p#top", {}, {}, "g", 2, "https://s.test/p?token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN&goodskey=g&goodsnum=2#top"},
+      {"https://s.test/p?a=1#top", {}, {}, {}, 1, "https://s.test/p?a=1&token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN#top"},
+      {"https://s.test/p?#top", {}, {}, {}, 1, "https://s.test/p?token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN#top"},
+      {"https://s.test/p#a?b=1", "x", {}, {}, 1, "https://s.test/p?comment=x&token=T&Sign=TICKS&paymenttype=S&paymentcode=store&paymentcountry=CN#a?b=1"},
   };
   const std::regex ticks("Sign=[0-9]{18}");
   for (const auto& r : rows) {

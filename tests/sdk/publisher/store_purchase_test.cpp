@@ -904,6 +904,26 @@ TEST(StorePurchase, AnOrderWhoseNotifyAddressEndsInAFragmentIsCreditedOnce) {
   }
 }
 
+// The store address of the init reply may end in a fragment: the store page
+// is still asked with the token and the goods, and the purchase is bought
+// and credited once.
+TEST(StorePurchase, AStoreAddressThatEndsInAFragmentStillBuysAndIsCreditedOnce) {
+  PublisherWorld w;
+  w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+  w.StartSdk();
+  ASSERT_TRUE(sdk::QNSDK::Token.has_value());
+  sdk::QNSDK* sdkCore = sdk::QNSDK::Instance();
+  ASSERT_NE(sdkCore, nullptr);
+  sdkCore->ParseInitialize("<QNSDK><Payment Url=\"" + w.server().BaseUrl() + "/store/page#pay\"/><Token Id=\"" +
+                           *sdk::QNSDK::Token + "\"/></QNSDK>");
+  Buy("gem_60", "store.gem60", 2);
+  UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); });
+  ASSERT_EQ(w.server().Reports().size(), 1u);
+  EXPECT_EQ(w.server().Reports()[0].count, 2);
+  EXPECT_EQ(w.server().Reports()[0].goodsKey, "gem_60");
+  EXPECT_TRUE(Settled());
+}
+
 TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
   PublisherWorld w;
   w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
