@@ -57,7 +57,14 @@ void PurchaseControl::Start() {
 }
 
 void PurchaseControl::Update() {
-  if (engine::Text* t = guide1Price.get(this)) t->AssignText(notice.empty() ? priceText : priceText + "\n" + notice);
+  engine::Text* t = guide1Price.get(this);
+  if (!t) return;
+  if (notice.empty()) {
+    t->AssignText(priceText);
+    return;
+  }
+  shownPrice_.assign(priceText).append(1, '\n').append(notice);
+  t->AssignText(shownPrice_);
 }
 
 void PurchaseControl::Tell(const std::string& text) {

@@ -87,6 +87,9 @@ class PurchaseControl : public engine::Behaviour {
   bool lookupDone_ = false;
   bool ordered_ = false;  // one click, one store order; none once the player left
   bool storeOnly_ = false;  // an app store payment's screen, never shown
+  // The price line as shown, with the notice under it: composed in place
+  // each frame (no allocation once it has room).
+  std::string shownPrice_;
 };
 
 }  // namespace sdk
