@@ -32,7 +32,10 @@ PayChannel PayChannel::Parse(const std::string& reply) {
   c.goodsId = goods.attribute("Id").value();
   c.goodsKey = goods.attribute("Key").value();
   c.goodPrice = std::string(util::Trim(price.text().get()));
-  engine::Debug::Log("goodsId" + c.goodsId + "      goodsKey" + c.goodsKey + "   Price" + c.goodPrice);
+  // The store's texts go on their entry's one line (util::OneLineText): a
+  // line break in one would write a line that reads as another entry.
+  engine::Debug::Log("goodsId" + util::OneLineText(c.goodsId) + "      goodsKey" + util::OneLineText(c.goodsKey) +
+                     "   Price" + util::OneLineText(c.goodPrice));
   std::size_t offered = 0;
   for (const pugi::xml_node m : list.children()) {
     if (m.type() != pugi::node_element) continue;
@@ -48,7 +51,8 @@ PayChannel PayChannel::Parse(const std::string& reply) {
     c.Paymethods.push_back(std::move(p));
   }
   if (offered > kMaxPayMethods)
-    engine::Debug::LogError("[PayChannel] the goods-pay reply of " + c.goodsKey + " offers " + std::to_string(offered) +
+    engine::Debug::LogError("[PayChannel] the goods-pay reply of " + util::OneLineText(c.goodsKey) + " offers " +
+                            std::to_string(offered) +
                             " pay methods, more than " + std::to_string(kMaxPayMethods) + ": the first " +
                             std::to_string(kMaxPayMethods) + " are kept");
   engine::Debug::Log("paymethods.Count:" + std::to_string(c.Paymethods.size()));

@@ -18,6 +18,7 @@
 #include "sdk/store/pay_channel.h"
 #include "sdk/store/pay_panel_layout.h"
 #include "util/http.h"
+#include "util/strings.h"
 
 namespace sdk {
 
@@ -208,7 +209,7 @@ void PurchaseControl::PurchaseClick(const std::string& name) {
 }
 
 void PurchaseControl::QN_Purchase_Control(const PayMethodMode& method) {
-  engine::Debug::Log(method.Name.value_or(""));
+  engine::Debug::Log(util::OneLineText(method.Name.value_or("")));
   OpenStore(method, false);
 }
 

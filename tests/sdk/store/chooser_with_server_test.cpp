@@ -339,6 +339,48 @@ TEST(ChooserWithServer, AReplyOfThousandsOfPayMethodsGivesAtMostSixtyFourButtons
   }
 }
 
+// The goods-pay reply's texts (the goods' id, key and price, a method's
+// name) reach the log on lines of their own entries: a line break in one
+// writes no line that could pass for another entry of the log. The screen
+// shows the texts as they came.
+TEST(ChooserWithServer, ALookupReplysTextsWithLineBreaksStayOnTheirLogLines) {
+  PublisherWorld w;
+  std::vector<std::string> opened;
+  engine::Application::SetOpenURLHandler([&](const std::string& url) { opened.push_back(url); });
+  const std::string forged = "&#10;[Error:0][publisher]forged";
+  std::string list;
+  for (int i = 0; i < 65; ++i)
+    list += "<Method Name=\"m" + std::to_string(i) + forged +
+            "\" Icon=\"\" PaymentType=\"W\" PaymentCode=\"c\" PaymentCountry=\"CN\"/>";
+  w.server().SetAnswer("/store/getGoodsPay", 200,
+                       "<ROOT><Goods Id=\"1" + forged + "\" Key=\"gem_60" + forged + "\"><Price>6 CNY" + forged +
+                           "</Price></Goods><List>" + list + "</List><OtherPayment Id=\"\" Num=\"100\"/></ROOT>");
+  engine::LogCapture log;
+  ASSERT_NE(w.StartSdk(), nullptr);
+  QNSDKConector::Instance()->Payment("gem_60", "store.gem60", false, 1, std::string("probe"), std::string("cb-1"));
+  PurchaseControl* pc = Chooser();
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !Buttons(pc).empty() || !pc->notice.empty(); }));
+  ASSERT_EQ(Buttons(pc).size(), 64u);
+  EXPECT_EQ(Label(pc, "1"), "m1\n[Error:0][publisher]forged");
+  engine::GameObject* first = Button(pc, "0");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->GetComponent<engine::Button>(), nullptr);
+  first->GetComponent<engine::Button>()->Press();
+  PublisherWorld::Frame();
+  EXPECT_EQ(opened.size(), 1u);
+  std::size_t naming = 0;
+  for (const auto& line : log.lines()) {
+    if (line.text.find("forged") == std::string::npos) continue;
+    ++naming;
+    EXPECT_EQ(line.text.find_first_of("\r\n"), std::string::npos) << line.text;
+  }
+  // The goods' line, the too-many-methods line and the pressed method's line.
+  EXPECT_GE(naming, 3u);
+  EXPECT_TRUE(log.Contains("m0\\n[Error:0][publisher]forged"));
+  engine::Application::SetOpenURLHandler({});
+}
+
 TEST(ChooserWithServer, AFailedLookupTellsThePlayerAndKeepsTheChooser) {
   PublisherWorld w;
   ASSERT_NE(w.StartSdk(), nullptr);
