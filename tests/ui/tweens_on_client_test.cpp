@@ -217,6 +217,53 @@ TEST_F(TweensOnClient, ATweenBegunWhereTheScriptJustDestroyedOneRunsAndFinishes)
   EXPECT_EQ(tweens.size(), 1u);
 }
 
+// Two cards whose tweens hand over to each other from their finishes: the
+// first action of card A's finish plays card B's finished tween again, which
+// finishes at once, and B's finish plays A's again, which finishes inside it.
+// Each finish of A runs both its actions (the one inside B's too) and the
+// first goes on with its second action afterwards; an action of the inner
+// finish that replaces A's actions leaves the outer one its own list.
+TEST_F(TweensOnClient, AFinishReachedAgainThroughAnotherTweensFinishRunsEveryActionOfBoth) {
+  struct Row {
+    const char* name;
+    const char* second;  // A's second action
+  } rows[] = {
+      {"the actions kept", "function() SECOND = SECOND + 1 end"},
+      {"the inner finish replaces the actions",
+       "function() SECOND = SECOND + 1 if SECOND == 1 then "
+       "a:SetActionOnFinished(function() REPLACED = REPLACED + 1 end) end end"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    engine::GameObject* cardA = UiObject("Probe_HandOverA", {0, 0}, {100, 100});
+    engine::GameObject* cardB = UiObject("Probe_HandOverB", {0, 200}, {100, 100});
+    Lua()->SetGlobal("cardA", cardA);
+    Lua()->SetGlobal("cardB", cardB);
+    ASSERT_TRUE(Run("b = UiTweenPosition.Begin(cardB, Vector3.New(0, 200, 0), Vector3.New(-300, 200, 0), 0.2, 0)"));
+    Step(30);  // B is finished, at its end
+    ASSERT_TRUE(Run(std::string(R"lua(
+      FIRST, SECOND, B_DONE, REPLACED, AGAIN = 0, 0, 0, 0, false
+      a = UiTweenPosition.Begin(cardA, Vector3.New(0, 0, 0), Vector3.New(300, 0, 0), 0.2, 0)
+      a.onActionWhenFinished = { function() FIRST = FIRST + 1 b:PlayForward() end, )lua") +
+                    r.second + R"lua( }
+      b:SetOnFinished(function()
+        B_DONE = B_DONE + 1
+        if not AGAIN then AGAIN = true a:PlayForward() end
+      end)
+    )lua"));
+    Step(30);
+    EXPECT_EQ(Number("FIRST"), 2.0);
+    EXPECT_EQ(Number("SECOND"), 2.0);
+    EXPECT_EQ(Number("B_DONE"), 2.0);
+    EXPECT_EQ(Number("REPLACED"), 0.0) << "a replacing action runs from the next finish on";
+    EXPECT_FLOAT_EQ(cardA->rectTransform()->anchoredPosition().x, 300.0f);
+    EXPECT_FLOAT_EQ(cardB->rectTransform()->anchoredPosition().x, -300.0f);
+    engine::Object::Destroy(cardA);
+    engine::Object::Destroy(cardB);
+    Step();
+  }
+}
+
 }  // namespace
 
 // A script that begins a card's tween again and sets the same finish

@@ -143,11 +143,17 @@ void UiTweener::RemoveOnFinished(std::uintptr_t tag) {
 }
 
 void UiTweener::KeepFinishingList() {
-  if (finishing_ != &onActionWhenFinished) return;
-  // The storage moves with its actions, so the one that runs stays in place.
-  replacedWhileFinishing_ = std::move(onActionWhenFinished);
+  // The outermost finish walking the member list outlives the others that
+  // walk it, so the list moves there and all of them go on with it; the
+  // storage moves with its actions, so the one that runs stays in place.
+  Finishing* keeper = nullptr;
+  for (Finishing* f = finishing_; f; f = f->outer)
+    if (f->list == &onActionWhenFinished) keeper = f;
+  if (!keeper) return;
+  keeper->replaced = std::move(onActionWhenFinished);
   onActionWhenFinished.clear();
-  finishing_ = &replacedWhileFinishing_;
+  for (Finishing* f = finishing_; f; f = f->outer)
+    if (f->list == &onActionWhenFinished) f->list = &keeper->replaced;
 }
 
 void UiTweener::SetActionOnFinished(Action action) {
@@ -229,21 +235,23 @@ void UiTweener::Finish() {
     // The actions run from their own list, not a copy (a copy allocates for
     // each action that holds more than a pointer or two); a listener that
     // replaces the list moves it aside first (KeepFinishingList).
-    finishing_ = &onActionWhenFinished;
+    // A finish of this tween reached again from inside these actions walks
+    // its own list as its own finish and hands this one back its place.
+    Finishing frame{&onActionWhenFinished, {}, finishing_};
+    finishing_ = &frame;
     struct Done {
       UiTweener* t;
       engine::Ref<UiTweener>& self;
+      Finishing& frame;
       ~Done() {
-        if (!self) return;
-        t->finishing_ = nullptr;
-        t->replacedWhileFinishing_.clear();
+        if (self) t->finishing_ = frame.outer;
       }
-    } done{this, self};
+    } done{this, self, frame};
     // Actions added during the finish wait for the next one, as before.
-    const std::size_t count = finishing_->size();
-    for (std::size_t i = 0; i < count && i < finishing_->size(); ++i) {
+    const std::size_t count = frame.list->size();
+    for (std::size_t i = 0; i < count && i < frame.list->size(); ++i) {
       if (!self) return;
-      const Action& a = (*finishing_)[i];
+      const Action& a = (*frame.list)[i];
       if (!a) continue;
       try {
         a();

@@ -170,12 +170,19 @@ class UiTweener : public engine::Behaviour {
   void ArmEnd(float duration);
 
  private:
-  // The list a running finish walks: the member itself, or the list it had
-  // when a listener replaced it (moved here, so the finish goes on with it
-  // and no action is copied). Null outside a finish.
-  const std::vector<Action>* finishing_ = nullptr;
-  std::vector<Action> replacedWhileFinishing_;
-  // Called before the member list changes: a running finish keeps its list.
+  // A finish under way and the list it walks: the member itself, or the
+  // list it had when a listener replaced it (moved into the outermost finish
+  // that walked it, so that every finish walking it goes on with it and no
+  // action is copied). Finishes of one tween nest when a callback of its
+  // finish leads, through another tween's finish, to this one finishing
+  // again; each lives on the stack of its Finish.
+  struct Finishing {
+    const std::vector<Action>* list;
+    std::vector<Action> replaced;
+    Finishing* outer;
+  };
+  Finishing* finishing_ = nullptr;  // the innermost; null outside a finish
+  // Called before the member list changes: the finishes under way keep their list.
   void KeepFinishingList();
 
   void Finish();
