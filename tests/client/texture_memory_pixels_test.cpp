@@ -41,7 +41,12 @@ thread_local std::size_t t_largest = 0;
 
 }  // namespace
 
+// Every allocation made on this thread, for the tests that count a step's
+// (tween_updates_on_client_test.cpp).
+thread_local std::size_t t_allocationsMade = 0;
+
 void* TestAllocate(std::size_t n) {
+  ++t_allocationsMade;
   if (t_watching) t_largest = std::max(t_largest, n);
   return std::malloc(n ? n : 1);
 }

@@ -26,8 +26,13 @@ std::uint8_t UiTweener::SlotStepper() {
   return n;
 }
 
+const UiTweener::Action& UiTweener::NoAction() {
+  static const Action none;
+  return none;
+}
+
 void UiTweener::set_onUpdate(Action a) {
-  onUpdate_ = std::move(a);
+  onUpdate_ = a ? std::allocate_shared<Action>(engine::detail::ObjectAllocator<Action>{}, std::move(a)) : nullptr;
   state().hasOnUpdate = static_cast<bool>(onUpdate_);
 }
 
@@ -105,10 +110,10 @@ void UiTweener::SampleSlot(std::uint32_t slot, float factor, bool isFinished) {
 }
 
 void UiTweener::RunOnUpdate() {
-  if (onUpdate_ && IsAlive()) {
-    Action update = onUpdate_;  // the callback may replace itself
-    update();
-  }
+  if (!onUpdate_ || !IsAlive()) return;
+  // Held while it runs: the callback may replace itself.
+  const std::shared_ptr<Action> update = onUpdate_;
+  (*update)();
 }
 
 engine::ListenerId UiTweener::AddOnFinished(Action listener, std::uintptr_t tag) {

@@ -106,7 +106,7 @@ class UiTweener : public engine::Behaviour {
   float duration() const { return state().duration; }
   void set_duration(float d) { state().duration = d; }
   // After every sample.
-  const Action& onUpdate() const { return onUpdate_; }
+  const Action& onUpdate() const { return onUpdate_ ? *onUpdate_ : NoAction(); }
   void set_onUpdate(Action a);
 
   // Signed factor change per second (1 / duration, at most 1e30; 1000 for none).
@@ -201,7 +201,10 @@ class UiTweener : public engine::Behaviour {
   // Forgets the tags of listeners that onFinished no longer holds (a list
   // replaced, a listener taken off through the list itself).
   void DropStaleTags();
-  Action onUpdate_;
+  static const Action& NoAction();
+  // Shared, so that a sample holds the callback it runs (which may replace
+  // itself) without a copy: copying a script's function allocates.
+  std::shared_ptr<Action> onUpdate_;
   std::uint32_t slot_;
 };
 

@@ -1,0 +1,53 @@
+// A tween's update callback in the client's own frame: a card under the real
+// UI root, its tween begun and its onUpdate set through the script binding of
+// the booted client, stepped by the engine's frames. Once the frames are
+// warm, a frame of such a tween takes nothing from the heap for its
+// callback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "ui/client_frame.h"
+
+// Counted by the executable's allocation function (texture_memory_pixels_test.cpp).
+extern thread_local std::size_t t_allocationsMade;
+
+namespace {
+
+class TweenUpdatesOnClient : public ui_test::ClientFrame {
+ protected:
+  // What the fewest of four runs of 30 warm frames take from the heap on
+  // this thread (the client's own timers take some now and then).
+  static std::size_t WarmFrames() {
+    Step(120);
+    std::size_t fewest = static_cast<std::size_t>(-1);
+    for (int run = 0; run < 4; ++run) {
+      const std::size_t before = t_allocationsMade;
+      Step(30);
+      fewest = std::min(fewest, t_allocationsMade - before);
+    }
+    return fewest;
+  }
+};
+
+// The frames of a looping card whose tween has a script's update function
+// take from the heap what the same frames took before the function was set:
+// the callback, called once a frame, costs no allocation of its own.
+TEST_F(TweenUpdatesOnClient, AScriptsUpdateFunctionCostsAFrameNoAllocation) {
+  engine::GameObject* card = UiObject("Probe_UpdatedCard", {0, 0}, {100, 100});
+  Lua()->SetGlobal("card", card);
+  ASSERT_TRUE(Run(R"lua(
+    UPDATES = 0
+    t = UiTweenPosition.Begin(card, Vector3.New(0, 0, 0), Vector3.New(300, 0, 0), 0.5, 0)
+    t.style = UiTweener.Style.Loop
+  )lua"));
+  const std::size_t plain = WarmFrames();
+  ASSERT_TRUE(Run("t.onUpdate = function() UPDATES = UPDATES + 1 end"));
+  const std::size_t updated = WarmFrames();
+  EXPECT_EQ(updated, plain) << "allocations of 30 warm frames with the update function, against " << plain
+                            << " without";
+  EXPECT_EQ(Number("UPDATES"), 240.0) << "once a frame";
+}
+
+}  // namespace
