@@ -407,7 +407,7 @@ bool TcpClient::EnqueueInbound(std::vector<std::uint8_t>& packet, const std::sha
   queued_bytes_ += packet.size();
   recv_queue_.Push(std::move(packet));
   packet = recv_queue_.TakeRoom();
-  if (!reader || queued_bytes_ < max_queued_bytes_) return false;
+  if (!reader || HasRoomLocked()) return false;
   paused_reader_ = reader;
   return true;
 }
@@ -467,7 +467,7 @@ bool TcpClient::DequeuePacket(std::vector<std::uint8_t>& out) {
     if (recv_queue_.empty()) return false;
     recv_queue_.Pop(out);  // out's room goes to the reader's next packet
     queued_bytes_ -= out.size();
-    if (paused_reader_ && queued_bytes_ < max_queued_bytes_) resume = std::move(paused_reader_);
+    if (paused_reader_ && HasRoomLocked()) resume = std::move(paused_reader_);
   }
   ResumeReading(std::move(resume));
   return true;
@@ -493,7 +493,7 @@ void TcpClient::SetMaxQueuedBytes(std::size_t bytes) {
   {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     max_queued_bytes_ = bytes;
-    if (paused_reader_ && queued_bytes_ < max_queued_bytes_) resume = std::move(paused_reader_);
+    if (paused_reader_ && HasRoomLocked()) resume = std::move(paused_reader_);
   }
   ResumeReading(std::move(resume));
 }

@@ -44,6 +44,10 @@ class TcpClient {
   // has drained it below the bound. The queue may pass the bound by the one
   // packet that filled it.
   static constexpr std::size_t kDefaultMaxQueuedBytes = 32u << 20;
+  // Its bound in packets: frames of no body (or of a few bytes) cost the
+  // bytes' bound little or nothing, yet each holds a place of its own, so
+  // reading also stops once the queue holds this many.
+  static constexpr std::size_t kMaxQueuedPackets = 65536;
 
   TcpClient(std::string host, int port, bool zip_enabled);
   ~TcpClient();
@@ -113,6 +117,10 @@ class TcpClient {
   // The packet is moved in; it comes back empty, with a kept room when
   // there is one.
   bool EnqueueInbound(std::vector<std::uint8_t>& packet, const std::shared_ptr<Link>& reader);
+  // Whether the inbound queue is below both its bounds; under queue_mutex_.
+  bool HasRoomLocked() const {
+    return queued_bytes_ < max_queued_bytes_ && recv_queue_.size() < kMaxQueuedPackets;
+  }
   void ResumeReading(std::shared_ptr<Link> reader);
   // On the I/O thread: logs (rate-limited) and counts a frame that
   // did not decode.

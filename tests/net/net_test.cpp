@@ -415,6 +415,48 @@ TEST_F(NetTest, ABurstOfEmptyPacketsHoldsNoMessageBehindIt) {
   EXPECT_EQ(log.Count("[消息处理]10000 packet(s) shorter than the 6-byte packet head dropped"), 1);
 }
 
+// Frames of no body cost the inbound queue nothing in bytes, yet each takes
+// a place in it: while the game's frames stall (a scene loading), a server
+// sending them without end must still find the client reading no further
+// once its queue holds as many packets as it keeps, and nothing is lost.
+TEST_F(NetTest, AFloodOfEmptyFramesWhileTheFramesStallStopsReadingAtTheQueuesPlaces) {
+  constexpr std::size_t kEmpty = 3 * net::TcpClient::kMaxQueuedPackets;
+  // One write of kEmpty frame words of length 0, enciphered in stream order.
+  ASSERT_TRUE(server.PushFrame(0, std::vector<std::uint8_t>(4 * (kEmpty - 1), 0)));
+  ASSERT_TRUE(server.Push(201, Packet::ClientPing()));
+  net::TcpClient* client = session->tcpClient();
+  ASSERT_TRUE(PollUntil([&] { return client->ReadPaused() || client->QueuedPackets() > kEmpty; },
+                        std::chrono::seconds(10)));
+  EXPECT_TRUE(client->ReadPaused());
+  EXPECT_LE(client->QueuedPackets(), net::TcpClient::kMaxQueuedPackets);
+  EXPECT_TRUE(got[201].empty());
+
+  // The frames go on: each takes what had come, the reading resumes, and
+  // the message behind the flood arrives once, the connection still up.
+  int frames = 0;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        EXPECT_LE(client->QueuedPackets(), net::TcpClient::kMaxQueuedPackets);
+        session->Update();
+        ++frames;
+        return !got[201].empty();
+      },
+      std::chrono::seconds(20)));
+  EXPECT_GE(frames, 3);
+  EXPECT_EQ(got[201].size(), 1u);
+  EXPECT_TRUE(session->Connected());
+  EXPECT_FALSE(client->ReadPaused());
+  std::size_t dropped = 0;
+  for (const auto& line : log.Lines()) {
+    const std::string tail = " packet(s) shorter than the 6-byte packet head dropped";
+    const auto at = line.text.find(tail);
+    if (at == std::string::npos) continue;
+    const std::string head = "[消息处理]";
+    dropped += std::stoul(line.text.substr(head.size(), at - head.size()));
+  }
+  EXPECT_EQ(dropped, kEmpty);
+}
+
 // A server that sends faster than the handlers take its packets: each frame
 // still ends, and the loss of the connection is reported only once every
 // packet received before it has been handled.
