@@ -60,7 +60,16 @@ bool Net::Send(std::uint16_t id, const google::protobuf::Message& message, bool 
     // number from before the loss, which the server would take as its last
     // and the resend would then repeat. It waits for that resend, which
     // numbers it after what the server holds.
-    if (!waitRestoreSeq_ || useReverifyingSeq_) {
+    //
+    // Once restored, the packets kept from before the loss wait for the
+    // resend, which numbers them on from the server's count: a request
+    // written ahead of them would take the number the first of them is to
+    // get (and its acknowledgement would clear them unsent), and the resend
+    // would write it again after them. It waits for that resend too, in
+    // its place behind them, and takes its number there.
+    const bool held = (waitRestoreSeq_ || resendDue_) && !useReverifyingSeq_;
+    if (held && !waitRestoreSeq_) sendSeq_ = seqBefore;
+    if (!held) {
       packet->WriteTo(outbound_);
       // A packet too large for a frame never goes, here or in a resend: it
       // gives its number back and is not kept.
@@ -98,6 +107,7 @@ bool Net::SendBytes(std::span<const std::uint8_t> bytes) {
 
 bool Net::RetransCmd() {
   if (!tcpClient_ || !tcpClient_->Connected()) return false;
+  resendDue_ = false;
   for (auto it = unackedPackets_.begin(); it != unackedPackets_.end();) {
     PacketData& packet = **it;
     sendSeq_ = static_cast<std::uint16_t>(sendSeq_ + 1);
@@ -125,6 +135,7 @@ void Net::Close() {
     heartBeat_.reset();
   }
   unackedPackets_.clear();
+  resendDue_ = false;
   sendSeq_ = 0;
   recvSeq_ = 0;
   connected_ = false;
@@ -212,9 +223,11 @@ void Net::Update() {
 void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body, bool current) {
   // The counter is restored by the first packet of the new connection (the
   // answer to the re-verification), not by one the closed connection left.
+  bool restored = false;
   if (waitRestoreSeq_ && current) {
     sendSeq_ = head._ack;
     waitRestoreSeq_ = false;
+    restored = true;
   }
   recvSeq_ = head._seq;
   ++packetsReceived_;
@@ -234,6 +247,8 @@ void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
       unackedPackets_.pop_front();
     }
   }
+  // What the server lacks of the kept packets goes with the resend.
+  if (restored) resendDue_ = !unackedPackets_.empty();
   PacketHandlerFactory::Process(head._id, body);
 }
 
@@ -308,6 +323,7 @@ engine::Routine Net::Open(std::string host, int port) {
   // logout, made after the connection closed) belongs to no session: the
   // new one starts at the first number with nothing kept for resending.
   unackedPackets_.clear();
+  resendDue_ = false;
   sendSeq_ = 0;
   recvSeq_ = 0;
   tcpClient_ = std::make_shared<TcpClient>(host, port, config_.zipEnabled);

@@ -53,7 +53,9 @@ class Net {
   // client refuses as too large (false). A reliable message sent
   // while the numbering waits to be restored (ResetSeqAndWaitRestore) is
   // only kept: the resend after the re-verification writes it (one too
-  // large for a frame is refused at once).
+  // large for a frame is refused at once). So is one sent once the
+  // numbering is restored while packets from before the loss still wait
+  // for that resend: it goes behind them, numbered after them.
   bool Send(std::uint16_t id, const google::protobuf::Message& message, bool reliable);
   // Writes every queued packet again with fresh numbers, oldest first.
   // False, with nothing written and the numbers unchanged, when there is no
@@ -133,6 +135,9 @@ class Net {
   // their acknowledgements are older than what the server holds, so none of
   // them restores the send counter.
   std::size_t staleInbound_ = 0;
+  // The numbering was restored with packets kept from before the loss:
+  // they (and any reliable request made since) wait for RetransCmd.
+  bool resendDue_ = false;
 
   struct Subscriber {
     int token;

@@ -330,6 +330,63 @@ TEST_F(NetTest, ReliableRequestsSurviveAForcedDisconnectNoneLostOrDoubled) {
   EXPECT_EQ(disconnects, 1);
 }
 
+// A request made between the re-verification's answer and the resend (a
+// script's call in that frame) goes once, after the older ones the resend
+// writes, and takes none of their numbers.
+TEST_F(NetTest, ARequestMadeBetweenTheReverificationAndTheResendGoesOnceAfterTheOlderOnes) {
+  auto token = LoginAndEnter();
+  int disconnects = 0;
+  session->AddDisconnectHandler([&] { ++disconnects; });
+  server.HoldReplies(true);
+  server.DropAfterPackets(2);
+  Packet::CreateRoleReq create;
+  for (const char* name : {"a", "b"}) {
+    create.set_nickname(name);
+    session->Send(Packet::CREATEROLE_REQ, create, true);
+  }
+  ASSERT_TRUE(Pump([&] { return disconnects == 1; }));
+  create.set_nickname("c");
+  session->Send(Packet::CREATEROLE_REQ, create, true);
+  server.HoldReplies(false);
+
+  session->ResetSeqAndWaitRestore();
+  ASSERT_TRUE(nettest::RunRoutine(session->Connect()));
+  ASSERT_TRUE(session->Connected());
+  ASSERT_TRUE(server.WaitForAccepted(++opened));
+  Packet::TokenLoginReq verify;
+  *verify.mutable_token() = *token;
+  session->SetUseReverifyingSeq(true);
+  session->Send(Packet::TOKEN_LOGIN_REQ, verify, false);
+  session->SetUseReverifyingSeq(false);
+  const std::size_t replies = got[6].size();
+  ASSERT_TRUE(Pump([&] { return got[6].size() > replies; }));
+  ASSERT_EQ(session->UnackedCount(), 2u);  // b and c wait for the resend
+
+  create.set_nickname("d");  // made before the resend
+  EXPECT_TRUE(session->Send(Packet::CREATEROLE_REQ, create, true));
+  ASSERT_TRUE(session->RetransCmd());
+  ASSERT_TRUE(Pump([&] { return got[10].size() >= 3; }));
+  Packet::ListRoleReq list;
+  session->Send(Packet::LISTROLE_REQ, list, true);
+  ASSERT_TRUE(Pump([&] { return !got[8].empty(); }));
+  auto roles = net::PacketSerializer::Deserialize<Packet::ListRoleRep>(got[8].back());
+  ASSERT_TRUE(roles);
+  std::vector<std::string> names;
+  for (const auto& r : roles->rolelist()) names.push_back(r.nickname());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "d"}));
+  // Every request reached the server once, numbered one after the other.
+  std::vector<std::uint16_t> seqs;
+  for (const auto& r : server.ReceivedPackets()) {
+    EXPECT_FALSE(r.repeated) << "id " << r.id << " seq " << r.seq;
+    if (r.connection == opened && (r.id == Packet::CREATEROLE_REQ || r.id == Packet::LISTROLE_REQ))
+      seqs.push_back(r.seq);
+  }
+  ASSERT_EQ(seqs.size(), 4u);
+  for (std::size_t i = 1; i < seqs.size(); ++i) EXPECT_EQ(seqs[i], static_cast<std::uint16_t>(seqs[0] + i));
+  EXPECT_EQ(session->UnackedCount(), 0u);
+  EXPECT_EQ(disconnects, 1);
+}
+
 TEST_F(NetTest, ALostConnectionIsReportedOnceAndCloseReportsNothing) {
   int calls = 0;
   const int token = session->AddDisconnectHandler([&] { ++calls; });
