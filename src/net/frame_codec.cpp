@@ -58,17 +58,29 @@ bool FrameCodec::Decompress(std::span<const std::uint8_t> in, std::vector<std::u
       return false;
     }
   }
-  // The body does not say how large it inflates: start from what the buffer
-  // already holds (a reused buffer inflates in one pass), grow on shortage.
-  std::size_t cap = std::max<std::size_t>({out.capacity(), in.size() * 4, 1024});
+  // The body does not say how large it inflates: start from what the codec's
+  // buffer already holds (a reused buffer inflates in one pass), grow on
+  // shortage. The guess is not the packet's: the packet is copied out at its
+  // size, so a small one does not hold the guess's room for as long as it
+  // waits to be handled (a 200-byte packet held 1 KiB).
+  std::vector<std::uint8_t>& buf = inflated_;
+  std::size_t cap = std::max<std::size_t>({buf.capacity(), in.size() * 4, 1024});
   if (cap > kMaxInflatedSize) cap = kMaxInflatedSize;
+  // Past its kept room the buffer goes once used, so that one large body
+  // does not hold its room for the connection's life.
+  struct Trim {
+    std::vector<std::uint8_t>& b;
+    ~Trim() {
+      if (b.capacity() > kKeptInflateRoom) std::vector<std::uint8_t>().swap(b);
+    }
+  } trim{buf};
   for (;;) {
-    out.resize(cap);
+    buf.resize(cap);
     std::size_t produced = 0;
     const libdeflate_result rc =
-        libdeflate_zlib_decompress(inflater_, in.data(), in.size(), out.data(), out.size(), &produced);
+        libdeflate_zlib_decompress(inflater_, in.data(), in.size(), buf.data(), buf.size(), &produced);
     if (rc == LIBDEFLATE_SUCCESS) {
-      out.resize(produced);
+      out.assign(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(produced));
       return true;
     }
     if (rc == LIBDEFLATE_INSUFFICIENT_SPACE && cap < kMaxInflatedSize) {

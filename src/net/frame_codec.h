@@ -61,7 +61,8 @@ class FrameCodec {
   // Deciphers a received frame word in place and reads it.
   Word ReadWord(std::uint8_t word[4]);
   // Deciphers a received body in place and, when flagged, inflates it into
-  // out (else out takes the body). False, with error set, when a flagged
+  // out (else out takes the body). An inflated body takes out's room when
+  // it fits, else a room of just its size. False, with error set, when a flagged
   // body does not inflate or inflates past kMaxInflatedSize.
   bool Unpack(const Word& word, std::vector<std::uint8_t>& body, std::vector<std::uint8_t>& out,
               std::string* error);
@@ -85,6 +86,10 @@ class FrameCodec {
   bool deflate_ready_ = false;
   libdeflate_compressor* deflater_ = nullptr;
   libdeflate_decompressor* inflater_ = nullptr;
+  // Where bodies are inflated before they are copied out at their size;
+  // kept for the next body up to kKeptInflateRoom.
+  static constexpr std::size_t kKeptInflateRoom = std::size_t{256} << 10;
+  std::vector<std::uint8_t> inflated_;
 };
 
 }  // namespace net

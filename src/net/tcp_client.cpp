@@ -405,6 +405,7 @@ bool TcpClient::Fits(std::span<const std::uint8_t> packet) {
 bool TcpClient::EnqueueInbound(std::vector<std::uint8_t>& packet, const std::shared_ptr<Link>& reader) {
   std::lock_guard<std::mutex> lock(queue_mutex_);
   queued_bytes_ += packet.size();
+  queued_room_ += packet.capacity();
   recv_queue_.Push(std::move(packet));
   packet = recv_queue_.TakeRoom();
   if (!reader || HasRoomLocked()) return false;
@@ -441,6 +442,7 @@ void TcpClient::DropReceived() {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     recv_queue_.Clear();
     queued_bytes_ = 0;
+    queued_room_ = 0;
     resume = std::move(paused_reader_);
   }
   // A connection still open reads on: only what was queued goes.
@@ -467,6 +469,7 @@ bool TcpClient::DequeuePacket(std::vector<std::uint8_t>& out) {
     if (recv_queue_.empty()) return false;
     recv_queue_.Pop(out);  // out's room goes to the reader's next packet
     queued_bytes_ -= out.size();
+    queued_room_ -= out.capacity();
     if (paused_reader_ && HasRoomLocked()) resume = std::move(paused_reader_);
   }
   ResumeReading(std::move(resume));
@@ -481,6 +484,11 @@ std::size_t TcpClient::QueuedPackets() const {
 std::size_t TcpClient::QueuedBytes() const {
   std::lock_guard<std::mutex> lock(queue_mutex_);
   return queued_bytes_;
+}
+
+std::size_t TcpClient::QueuedRoom() const {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return queued_room_;
 }
 
 bool TcpClient::ReadPaused() const {

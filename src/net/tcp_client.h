@@ -82,6 +82,8 @@ class TcpClient {
   std::size_t QueuedPackets() const;
   // Bytes of the packets in the inbound queue.
   std::size_t QueuedBytes() const;
+  // Bytes their buffers hold (a packet may sit in a larger kept room).
+  std::size_t QueuedRoom() const;
   // True while reading is stopped because the inbound queue is full.
   bool ReadPaused() const;
   void SetMaxQueuedBytes(std::size_t bytes);
@@ -135,6 +137,7 @@ class TcpClient {
   mutable std::mutex queue_mutex_;
   BufferQueue recv_queue_;
   std::size_t queued_bytes_ = 0;
+  std::size_t queued_room_ = 0;
   std::size_t max_queued_bytes_ = kDefaultMaxQueuedBytes;
   std::shared_ptr<Link> paused_reader_;  // the connection whose reading waits for room
   std::atomic<std::uint64_t> undecodable_{0};

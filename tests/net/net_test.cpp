@@ -514,6 +514,25 @@ TEST_F(NetTest, AFloodOfEmptyFramesWhileTheFramesStallStopsReadingAtTheQueuesPla
   EXPECT_EQ(dropped, kEmpty);
 }
 
+// Packets that came compressed hold the room of what they inflated to, no
+// more: while the frames stall, the queue's bound in bytes is what the
+// received packets hold, however small each is.
+TEST_F(NetTest, CompressedPacketsQueuedWhileTheFramesStallHoldNoMoreThanTheirBytes) {
+  constexpr int kPackets = 4000;
+  std::vector<std::uint8_t> packet(net::PacketHead::Length + 200, 'x');  // compressed as it goes
+  net::PacketHead(201, 1, 0).WriteTo(packet.data());
+  for (int i = 0; i < kPackets; ++i) ASSERT_TRUE(server.PushPacket(packet));
+  net::TcpClient* client = session->tcpClient();
+  ASSERT_TRUE(PollUntil([&] { return client->QueuedPackets() == kPackets; }, std::chrono::seconds(10)));
+  EXPECT_EQ(client->QueuedBytes(), kPackets * packet.size());
+  // The rooms the queue keeps for reuse may be larger than what they carry:
+  // at most their budget over the bytes.
+  EXPECT_LE(client->QueuedRoom(), client->QueuedBytes() + (std::size_t{512} << 10));
+  session->Update();
+  EXPECT_EQ(got[201].size(), static_cast<std::size_t>(kPackets));
+  EXPECT_EQ(client->QueuedRoom(), 0u);
+}
+
 // A server that sends faster than the handlers take its packets: each frame
 // still ends, and the loss of the connection is reported only once every
 // packet received before it has been handled.
