@@ -183,6 +183,11 @@ void Net::Update() {
   if (tcpClient_) {
     bool failed = false;
     std::size_t shortPackets = 0;
+    // Packets of an id no handler serves: the first is told as the registry
+    // tells it, the rest of the frame's in one counted line, so that a flood
+    // of them does not write a log line each.
+    std::size_t unhandled = 0;
+    std::uint16_t lastUnhandled = 0;
     // The frame takes what had arrived when it began; what arrives while it
     // is handled waits for the next one, so a server sending faster than the
     // handlers take its packets cannot hold the frame for ever.
@@ -204,7 +209,10 @@ void Net::Update() {
         PacketHead head;
         head.ParseFromArray(inbound_);
         id = head._id;
-        HandlePacket(head, std::span<const std::uint8_t>(inbound_).subspan(PacketHead::Length), current);
+        if (!HandlePacket(head, std::span<const std::uint8_t>(inbound_).subspan(PacketHead::Length), current)) {
+          if (unhandled++ == 0) PacketHandlerFactory::LogUnhandled(id);
+          lastUnhandled = id;
+        }
       } catch (const std::exception& e) {
         // A failing handler: the packets behind it wait for the next frame.
         Debug::LogError("[消息处理]消息处理失败，消息ID = " + std::to_string(id) + "，长度 = " +
@@ -213,6 +221,9 @@ void Net::Update() {
         break;
       }
     }
+    if (unhandled > 1)
+      Debug::Log("[消息处理]" + std::to_string(unhandled - 1) +
+                 " more packet(s) without a handler dropped, the last of id " + std::to_string(lastUnhandled));
     if (shortPackets > 0)
       Debug::LogError("[消息处理]" + std::to_string(shortPackets) + " packet(s) shorter than the " +
                       std::to_string(PacketHead::Length) + "-byte packet head dropped");
@@ -220,7 +231,7 @@ void Net::Update() {
   }
 }
 
-void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body, bool current) {
+bool Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body, bool current) {
   // The counter is restored by the first packet of the new connection (the
   // answer to the re-verification), not by one the closed connection left.
   bool restored = false;
@@ -249,7 +260,7 @@ void Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
   }
   // What the server lacks of the kept packets goes with the resend.
   if (restored) resendDue_ = !unackedPackets_.empty();
-  PacketHandlerFactory::Process(head._id, body);
+  return PacketHandlerFactory::Dispatch(head._id, body);
 }
 
 void Net::CheckDisconnect() {

@@ -96,7 +96,9 @@ class Net {
   // (later ones wait for the next frame) and checks for a lost connection,
   // which is told once no packet received before it is left. A packet too
   // short for a head is dropped (one counted line per frame); a handler that
-  // fails ends the frame's drain.
+  // fails ends the frame's drain. Of the packets whose id no handler
+  // serves, the frame's first is logged as the registry does and the
+  // others are counted into one line.
   void Update();
 
   // Inspection (diagnostics and tests).
@@ -117,7 +119,8 @@ class Net {
   // False when the client refused the bytes as too large for a frame.
   bool SendBytes(std::span<const std::uint8_t> bytes);
   // current: the packet came on the connection made last (see staleInbound_).
-  void HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body, bool current);
+  // False when no handler serves the packet's id (nothing logged).
+  bool HandlePacket(const PacketHead& head, std::span<const std::uint8_t> body, bool current);
   void CheckDisconnect();
 
   NetConfig config_;

@@ -21,13 +21,19 @@ void PacketHandlerFactory::Register(PacketHandler* handler) {
 }
 
 void PacketHandlerFactory::Process(std::uint16_t id, std::span<const std::uint8_t> body) {
+  if (!Dispatch(id, body)) LogUnhandled(id);
+}
+
+bool PacketHandlerFactory::Dispatch(std::uint16_t id, std::span<const std::uint8_t> body) {
   auto& t = Table();
   auto it = t.find(id);
-  if (it == t.end()) {
-    engine::Debug::Log("[消息处理]消息未处理，消息ID = " + std::to_string(id));
-    return;
-  }
+  if (it == t.end()) return false;
   it->second->OnMessage(body);
+  return true;
+}
+
+void PacketHandlerFactory::LogUnhandled(std::uint16_t id) {
+  engine::Debug::Log("[消息处理]消息未处理，消息ID = " + std::to_string(id));
 }
 
 PacketHandler* PacketHandlerFactory::Find(std::uint16_t id) {

@@ -35,6 +35,11 @@ class PacketHandlerFactory {
   // Calls the handler of id once with the body, or logs the id as
   // unhandled. A handler's exception passes to the caller.
   static void Process(std::uint16_t id, std::span<const std::uint8_t> body);
+  // As Process, but quiet: false, with nothing logged, when no handler
+  // serves the id (the caller tells of it).
+  static bool Dispatch(std::uint16_t id, std::span<const std::uint8_t> body);
+  // The line that tells of a packet of an id no handler serves.
+  static void LogUnhandled(std::uint16_t id);
   static PacketHandler* Find(std::uint16_t id);
   static std::size_t Count();
   // Drops every handler (tests and a full client restart only).

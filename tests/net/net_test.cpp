@@ -533,6 +533,31 @@ TEST_F(NetTest, CompressedPacketsQueuedWhileTheFramesStallHoldNoMoreThanTheirByt
   EXPECT_EQ(client->QueuedRoom(), 0u);
 }
 
+// Packets of an id no handler serves are told one by one no more than once
+// a frame: a server flooding them (a newer server's message, or noise)
+// fills no log with a line each, while every one is still numbered and the
+// messages behind them are handled.
+TEST_F(NetTest, AFloodOfPacketsWithoutAHandlerIsToldInTwoLinesAFrame) {
+  constexpr int kUnknown = 1000;
+  for (int i = 0; i < kUnknown; ++i) ASSERT_TRUE(server.Push(777, Packet::ClientPing()));
+  ASSERT_TRUE(server.Push(201, Packet::ClientPing()));
+  ASSERT_TRUE(PollUntil([&] { return session->tcpClient()->QueuedPackets() == kUnknown + 1; }));
+  const std::uint64_t before = session->packetsReceived();
+  session->Update();
+  EXPECT_EQ(got[201].size(), 1u);
+  EXPECT_EQ(session->packetsReceived(), before + kUnknown + 1);
+  EXPECT_EQ(log.Count("[消息处理]消息未处理，消息ID = 777"), 1);
+  EXPECT_EQ(log.Count("[消息处理]999 more packet(s) without a handler dropped, the last of id 777"), 1);
+  EXPECT_EQ(log.Count("without a handler"), 1);
+
+  // The next frame's first one is told again.
+  ASSERT_TRUE(server.Push(777, Packet::ClientPing()));
+  ASSERT_TRUE(PollUntil([&] { return session->tcpClient()->QueuedPackets() == 1; }));
+  session->Update();
+  EXPECT_EQ(log.Count("[消息处理]消息未处理，消息ID = 777"), 2);
+  EXPECT_EQ(log.Count("without a handler"), 1);
+}
+
 // A server that sends faster than the handlers take its packets: each frame
 // still ends, and the loss of the connection is reported only once every
 // packet received before it has been handled.
