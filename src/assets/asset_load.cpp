@@ -73,6 +73,19 @@ AssetBundleLoadCallBack AssetBundleLoadRequest::OnFinish(std::shared_ptr<LoadedA
     // Assets are read out of the archive when first asked for (and kept by
     // the record), resident bundles' too: a bundle's load inflates nothing.
     record = std::make_shared<LoadedAB>(bundle, dependenciesBy, type);
+    // The record is the bundle asked for, whatever name its file gives
+    // itself: the module keeps it, releases it and lets go of its
+    // dependencies under the name it was asked by. Taken at its file's word,
+    // a file copied over the wrong name (or damaged) took the place of the
+    // bundle it named, loaded or not, and the bundle asked for was never
+    // found loaded. The platform manifest's cached copy names the manifest.
+    if (record->name != name) {
+      const std::string platform = AssetBundleModule::GetPlatformName();
+      if (!(name == platform + "New" && record->name == platform))
+        Debug::LogError("[AssetBundleLoad]the file of bundle " + name + " names the bundle " + record->name +
+                        "; it is kept as " + name);
+      record->name = name;
+    }
   } else {
     record.reset();
   }

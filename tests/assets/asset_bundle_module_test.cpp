@@ -907,3 +907,58 @@ TEST_F(AssetBundleModuleTest, ThePlatformFolderNameOfEachPlatform) {
   AssetBundleModule::SetSourceAssetBundleURL("http://h/res");
   EXPECT_EQ(AssetBundleModule::BaseDownloadingURL(), "http://h/res/WebGL/");
 }
+
+// A bundle file whose index names another bundle (a file copied over the
+// wrong name, or damaged): the bundle asked for is kept under its own name,
+// and the bundle the file names stays as it was, its record, its holds and
+// its assets.
+TEST_F(AssetBundleModuleTest, ABundleFileNamingAnotherBundleTakesNotThatBundlesPlace) {
+  Pack({{"shaders", {}, {{"Lit", "text"}}}, {"ui_a", {}, {{"ui_a", "template"}}}, {"ui_b", {"shaders"}, {}}});
+  {
+    assets::BundleWriter w("shaders");
+    w.AddAsset("ui_a", "template", "{\"name\":\"ui_a\"}");
+    ASSERT_TRUE(w.Write(dir_.str("data/Android/ui_a")));
+  }
+  auto& m = Init();
+  m.LoadBundleAsync("ui_b", kRootReference, LoadedABType::NONE, {});
+  Settle();
+  const std::shared_ptr<LoadedAB> shaders = Rec("shaders");
+  ASSERT_TRUE(shaders);
+  ASSERT_EQ(shaders->dependenciesBy(), std::vector<std::string>{"ui_b"});
+
+  // Asked for twice: one record, read from its file once.
+  std::vector<AssetPtr> got;
+  for (int i = 0; i < 2; ++i) {
+    m.LoadPrefabAsync("ui_a", [&](const AssetPtr& a) { got.push_back(a); }, "");
+    Settle();
+  }
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0] && got[1]);
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "[AssetBundleLoad]the file of bundle ui_a names the bundle shaders"));
+  const std::shared_ptr<LoadedAB> uiA = Rec("ui_a");
+  EXPECT_TRUE(uiA);
+  if (uiA) {
+    EXPECT_EQ(uiA->name, "ui_a");
+    EXPECT_EQ(uiA->rootRefCount(), 2);
+  }
+
+  // The bundle the file names is untouched.
+  EXPECT_EQ(Rec("shaders"), shaders);
+  EXPECT_EQ(shaders->dependenciesBy(), std::vector<std::string>{"ui_b"});
+  AssetPtr lit = m.LoadAssetBundleSync("shaders", "Lit", "");
+  ASSERT_TRUE(lit);
+  EXPECT_TRUE(lit->IsAlive());
+
+  // Giving ui_a back removes ui_a, not shaders.
+  bool gc = true;
+  TestScenes scenes(gc);
+  GetUpperLayers().scenes = &scenes;
+  m.ReleaseResource("ui_a", "");
+  m.ReleaseResource("ui_a", "");
+  EXPECT_FALSE(Rec("ui_a"));
+  EXPECT_EQ(Rec("shaders"), shaders);
+  EXPECT_TRUE(lit->IsAlive());
+  m.ReleaseResource("ui_b", "");
+  EXPECT_TRUE(m.loadedBundles().empty());
+}
