@@ -21,6 +21,7 @@
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
 #include "engine/core/kept_string.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
@@ -188,6 +189,18 @@ std::string NoResourceUpdateLayer::SaveManifestToCache(const std::string& bytes)
 }
 
 AssetBundleModule* AssetBundleModule::GetInst() { return Instance().get(); }
+
+AssetBundleModule::AssetBundleModule()
+    : hostWatch_(engine::Engine::Get().AddFrameHook(engine::FramePhase::BeforeUpdate,
+                                                    [this] { KeepHostWhileWorking(); })) {}
+
+AssetBundleModule::~AssetBundleModule() { engine::Engine::Get().RemoveFrameHook(hostWatch_); }
+
+void AssetBundleModule::KeepHostWhileWorking() {
+  // Made again only for work already under way: a new request makes it
+  // itself (KeepHost), and with nothing to step no object is needed.
+  if (IsLoadingAB() || !DownloadTasks.empty()) KeepHost();
+}
 
 void AssetBundleModule::Destroy() {
   if (Instance()) Instance()->AssetBundleModuleReset();

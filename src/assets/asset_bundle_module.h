@@ -189,8 +189,13 @@ class AssetBundleModule {
   // a few levels deep.
   static constexpr int kMaxDependencyDepth = 256;
 
+  ~AssetBundleModule();
+
  private:
-  AssetBundleModule() = default;
+  AssetBundleModule();
+  // Once a frame, before the objects' updates: work under way whose host
+  // object a script destroyed gets the object again, so that it ends.
+  void KeepHostWhileWorking();
   void OnManifestBundleLoaded(LoadedAB* ab);
   // Requests the bundle's dependencies and returns those requested, which its
   // load waits for. Empty names, and those that lead back to a bundle whose
@@ -242,6 +247,8 @@ class AssetBundleModule {
   // a reset ends them with the requests they made.
   std::vector<engine::RoutineHandle> preloadRequests_;
   engine::Routine RetryDownloadsUnasked();
+  // The engine's frame hook of KeepHostWhileWorking.
+  int hostWatch_ = 0;
 
   AssetBundleLoadRequest* FindRequest(const std::string& name);
   // RemapVariantName into `out`, whose room is reused.

@@ -962,3 +962,42 @@ TEST_F(AssetBundleModuleTest, ABundleFileNamingAnotherBundleTakesNotThatBundlesP
   m.ReleaseResource("ui_b", "");
   EXPECT_TRUE(m.loadedBundles().empty());
 }
+
+// A script that destroys the module's object while loads are under way
+// leaves none of them waiting: the object is made again in a later frame,
+// the loads end, their callbacks run and the load-finish listener with them.
+TEST_F(AssetBundleModuleTest, LoadsUnderWayWhenTheModulesObjectIsDestroyedStillEnd) {
+  Pack({{"a", {}, {{"a", "template"}}}, {"b", {}, {}}});
+  auto& m = Init();
+  auto step = [] { engine::Engine::Get().Step(0.02f); };
+  engine::GameObject* go = engine::GameObject::Find("AssetBundleModule");
+  ASSERT_NE(go, nullptr);
+
+  AssetPtr got;
+  LoadedAB* loaded = nullptr;
+  bool finished = false;
+  m.LoadPrefabAsync("a", [&](const AssetPtr& a) { got = a; }, "");
+  m.LoadBundleAsync("b", "", LoadedABType::UNLOAD_BY_DEPENDENCES,
+                    AssetBundleLoadCallBack([&](LoadedAB* ab) { loaded = ab; }));
+  ASSERT_TRUE(m.CheckAndListenLoadFinish([&] { finished = true; }));
+  engine::Object::Destroy(go);
+  step();  // the bundles come in, the template's read starts; the object goes at the frame's end
+  ASSERT_EQ(engine::GameObject::Find("AssetBundleModule"), nullptr);
+  EXPECT_NE(loaded, nullptr);
+  EXPECT_TRUE(m.IsLoadingAB());
+
+  for (int i = 0; i < 5 && !got; ++i) step();
+  EXPECT_TRUE(got);
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(m.IsLoadingAB());
+  engine::GameObject* again = engine::GameObject::Find("AssetBundleModule");
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->GetComponent<AssetBundleModuleHost>(), nullptr);
+
+  // With nothing under way, a destroyed object is not made again until the
+  // next load asks for it.
+  engine::Object::Destroy(again);
+  step();
+  step();
+  EXPECT_EQ(engine::GameObject::Find("AssetBundleModule"), nullptr);
+}
