@@ -46,6 +46,25 @@ using engine::Vector3;
 
 class WidgetsOnClient : public ui_test::ClientFrame {
  protected:
+  // The shipped joystick panel opened as the scripts open one (the script
+  // knows it as `joystick`), and its stick; null (and a failure) when it
+  // never came.
+  ui::UI_Joystick_Ctrl* OpenJoystick() {
+    if (!Run(R"(
+      joystick = nil
+      ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
+    )"))
+      return nullptr;
+    EXPECT_TRUE(Frames([&] { return !Global("joystick").IsNil(); }));
+    GameObject* panel = GameObject::Find("UI_Joystick_Panel");
+    EXPECT_NE(panel, nullptr);
+    return panel ? panel->GetComponentInChildren<ui::UI_Joystick_Ctrl>() : nullptr;
+  }
+  // Closes it as the scripts do and waits until it is gone.
+  void CloseJoystick() {
+    EXPECT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick, stick = nil, nil"));
+    EXPECT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
+  }
   // A card of 160 x 160 left of the centre with a drag object whose end
   // callback counts into the script's `ups`; the script knows it as `card`.
   // Null when the script failed.
@@ -871,12 +890,7 @@ TEST_F(WidgetsOnClient, AJoystickDisabledMidDragEndsTheDragWhenItsFingerLiftsAft
     };
     GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
     const Vector2 at = ScreenOf(bg);
-    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
-    Step();
-    for (int i = 1; i <= 5; ++i) {
-      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
-      Step();
-    }
+    Hold(at, Vector2(200.0f, 0.0f), 5);
     ASSERT_TRUE(touching());
     EXPECT_GT(ui::JoystickAxes::GetAxis("Horizontal"), 0.5f);
     const Vector3 direction = joy->Direction();
@@ -935,12 +949,7 @@ TEST_F(WidgetsOnClient, AJoystickKeepsToTheFingerItsDragBeganWith) {
   // then covers the screen for a while (the waiting overlay, a fade): the
   // fingers go down once it is done.
   Step(180);
-  ASSERT_TRUE(Run(R"(
-    joystick = nil
-    ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
-  )"));
-  ASSERT_TRUE(Frames([&] { return !Global("joystick").IsNil(); }));
-  auto* joy = GameObject::Find("UI_Joystick_Panel")->GetComponentInChildren<ui::UI_Joystick_Ctrl>();
+  ui::UI_Joystick_Ctrl* joy = OpenJoystick();
   ASSERT_NE(joy, nullptr);
   GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
   const Vector3 home = bg->transform()->localPosition();
@@ -949,12 +958,7 @@ TEST_F(WidgetsOnClient, AJoystickKeepsToTheFingerItsDragBeganWith) {
     // Each row starts with the stick where the panel puts it (a drag trails it).
     bg->transform()->SetLocalPosition(home);
     const Vector2 at = ScreenOf(bg);
-    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
-    Step();
-    for (int i = 1; i <= 5; ++i) {
-      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
-      Step();
-    }
+    Hold(at, Vector2(200.0f, 0.0f), 5);
     ASSERT_TRUE(joy->isTouching());
     const auto steersRight = [&](const char* when) {
       SCOPED_TRACE(when);
@@ -1017,8 +1021,7 @@ TEST_F(WidgetsOnClient, AJoystickKeepsToTheFingerItsDragBeganWith) {
     Step(2);
     EXPECT_FALSE(joy->isTouching());
   }
-  ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick = nil"));
-  ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
+  CloseJoystick();
 }
 
 // A button the player tapped stays the event system's selected object (a
@@ -1030,12 +1033,7 @@ TEST_F(WidgetsOnClient, AJoystickKeepsToTheFingerItsDragBeganWith) {
 // the drag began. Each row: where the tapped button stays (shown or hidden).
 TEST_F(WidgetsOnClient, AJoystickSteersAfterAButtonElsewhereWasTapped) {
   Step(180);
-  ASSERT_TRUE(Run(R"(
-    joystick = nil
-    ClientFramework.PanelManager.CreatePanel("UI_Joystick_Panel", function(_, go) joystick = go end, {})
-  )"));
-  ASSERT_TRUE(Frames([&] { return !Global("joystick").IsNil(); }));
-  auto* joy = GameObject::Find("UI_Joystick_Panel")->GetComponentInChildren<ui::UI_Joystick_Ctrl>();
+  ui::UI_Joystick_Ctrl* joy = OpenJoystick();
   ASSERT_NE(joy, nullptr);
   GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
   const Vector3 home = bg->transform()->localPosition();
@@ -1054,12 +1052,7 @@ TEST_F(WidgetsOnClient, AJoystickSteersAfterAButtonElsewhereWasTapped) {
     if (hideButton) button->SetActive(false);
     Step();
     const Vector2 at = ScreenOf(bg);
-    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
-    Step();
-    for (int i = 1; i <= 5; ++i) {
-      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
-      Step();
-    }
+    Hold(at, Vector2(200.0f, 0.0f), 5);
     EXPECT_TRUE(joy->isTouching());
     EXPECT_GT(ui::JoystickAxes::GetAxis("Horizontal"), 0.95f);
     engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + Vector2(200.0f, 0.0f));
@@ -1086,8 +1079,7 @@ TEST_F(WidgetsOnClient, AJoystickSteersAfterAButtonElsewhereWasTapped) {
   engine::Input::InjectTouch(0, engine::TouchPhase::Ended, onCover + Vector2(50.0f, 0.0f));
   Step(2);
   GameObject::Destroy(cover);
-  ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick = nil"));
-  ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
+  CloseJoystick();
 }
 
 // The shipped joystick panel given a radius of no length by a script (0,
@@ -1119,12 +1111,7 @@ TEST_F(WidgetsOnClient, AJoystickOfNoRadiusReportsAZeroOffsetAndAPowerOfZero) {
     GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
     GameObject* knob = joy->Image_Fg.get(joy)->gameObject();
     const Vector2 at = ScreenOf(bg);
-    engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
-    Step();
-    for (int i = 1; i <= 5; ++i) {
-      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, at + Vector2(40.0f * static_cast<float>(i), 0.0f));
-      Step();
-    }
+    Hold(at, Vector2(200.0f, 0.0f), 5);
     ASSERT_TRUE(Run("touching = stick.IsTouching power = stick.Power"));
     EXPECT_TRUE(Global("touching").AsBool());
     EXPECT_GT(Number("reports"), 0);
