@@ -365,7 +365,10 @@ std::int32_t UIWarpContent::Lines() const {
 }
 
 float UIWarpContent::LineOfItem(std::int32_t k) const {
-  return static_cast<float>(std::max(k - 1, 0) / std::max(maxPerLine, 1));
+  // Counted from 1: a number up to 1 (the least int too, which less one
+  // would wrap round to the greatest) is the first line.
+  const std::int32_t index = k > 1 ? k - 1 : 0;
+  return static_cast<float>(index / std::max(maxPerLine, 1));
 }
 
 bool UIWarpContent::CanAimAt(std::int32_t index) {

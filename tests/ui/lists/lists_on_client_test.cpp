@@ -548,6 +548,36 @@ TEST_F(ListsOnClient, AFillThatScrollsItsListLeavesOnlyTheNewWindowBound) {
   }
 }
 
+// A script's aim at an item number below the first (the least number a
+// script can give among them) aims at the list's first line, as any number
+// up to 1 does. The line was found from the number less one, which past the
+// least int wrapped round to the greatest: the list went to its end.
+TEST_F(ListsOnClient, AnAimAtTheLeastNumberGoesToTheFirstLine) {
+  ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List", R"(
+    list = probe:GetComponent("UIWarpContent")
+    list:Init(300)
+  )"));
+  Step(2);
+  GameObject* go = GameObject::Find("Probe_List");
+  ASSERT_NE(go, nullptr);
+  auto* list = go->GetComponent<ui::UIWarpContent>();
+  ASSERT_NE(list, nullptr);
+  for (const char* aim : {"AimAtFirstPos", "AimAtEndPos", "AimAtCenterPos"}) {
+    SCOPED_TRACE(aim);
+    for (const char* k : {"1", "0", "-2147483647", "-2147483648"}) {
+      SCOPED_TRACE(k);
+      ASSERT_TRUE(Run("list:AimAtFirstPos(200)"));
+      Step(2);
+      ASSERT_GT(list->GetFirstVisibleLine(), 10);
+      ASSERT_TRUE(Run(std::string("list:") + aim + "(" + k + ")"));
+      Step(2);
+      EXPECT_EQ(list->GetFirstVisibleLine(), 0);
+    }
+  }
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+  Step();
+}
+
 // The same for the variable-size list of the shipped notice panel: a fill
 // that moves the list (it adds a line and keeps the end of the list in
 // view) or clears it lays the list out from inside the layout that made the
