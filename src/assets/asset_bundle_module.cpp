@@ -777,13 +777,7 @@ AssetBundleLoadRequest* AssetBundleModule::FindRequest(const std::string& name) 
 void AssetBundleModule::RequestBundleLoad(const std::string& name, const std::string& holder, LoadedABType type,
                                           const AssetBundleLoadCallBack& cb) {
   if (AssetBundleLoadRequest* pending = FindRequest(name)) {
-    // The kind asked for goes to the record as it would for a loaded one: a
-    // picture's hold lasts until the scene changes, not for good.
-    pending->AddCallBack(AssetBundleLoadCallBack([holder, type, cb](LoadedAB* ab) {
-      if (ab && type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE) ab->Type = type;
-      if (ab) ab->AddDependenciesBy(holder);
-      if (cb) cb(ab);
-    }));
+    pending->AddRequester(holder, type, cb);
     return;
   }
   auto it = LoadedBundles.find(name);

@@ -68,6 +68,12 @@ void AssetBundleLoadRequest::AddCallBack(const AssetBundleLoadCallBack& cb) {
   callBack.Add(cb);
 }
 
+void AssetBundleLoadRequest::AddRequester(const std::string& holder, LoadedABType t,
+                                          const AssetBundleLoadCallBack& cb) {
+  requesters_.push_back({holder, t});
+  AddCallBack(cb);
+}
+
 AssetBundleLoadCallBack AssetBundleLoadRequest::OnFinish(std::shared_ptr<LoadedAB>& record) {
   if (bundle) {
     // Assets are read out of the archive when first asked for (and kept by
@@ -85,6 +91,12 @@ AssetBundleLoadCallBack AssetBundleLoadRequest::OnFinish(std::shared_ptr<LoadedA
         Debug::LogError("[AssetBundleLoad]the file of bundle " + name + " names the bundle " + record->name +
                         "; it is kept as " + name);
       record->name = name;
+    }
+    // The kind asked for goes to the record as it would for a loaded one: a
+    // picture's hold lasts until the scene changes, not for good.
+    for (const Requester& r : requesters_) {
+      if (r.type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE) record->Type = r.type;
+      record->AddDependenciesBy(r.holder);
     }
   } else {
     record.reset();

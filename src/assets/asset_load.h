@@ -50,8 +50,13 @@ class AssetBundleLoadRequest {
                          AssetBundleLoadCallBack cb, std::vector<std::string> dependencies);
   bool IsDone() const { return true; }
   void AddCallBack(const AssetBundleLoadCallBack& cb);
-  // Builds the record (nullptr when the bundle file could not be loaded) and
-  // returns the combined callback.
+  // A later requester of the bundle while it loads: its hold (and the kind it
+  // asks for) is the record's as the record is made, before any requester's
+  // callback runs, so that an earlier requester giving the bundle back from
+  // its own callback does not let it go under this one.
+  void AddRequester(const std::string& holder, LoadedABType type, const AssetBundleLoadCallBack& cb);
+  // Builds the record (nullptr when the bundle file could not be loaded),
+  // with the holds of every requester, and returns the combined callback.
   AssetBundleLoadCallBack OnFinish(std::shared_ptr<LoadedAB>& record);
   bool failed() const { return !bundle; }
   // Whether a script's call asked for the bundle: what its completion logs
@@ -67,6 +72,11 @@ class AssetBundleLoadRequest {
   AssetBundleLoadCallBack callBack;
   LoadedABType type;
   bool forScript_ = false;
+  struct Requester {
+    std::string holder;
+    LoadedABType type;
+  };
+  std::vector<Requester> requesters_;  // those after the first, in call order
 };
 
 // One HTTP download of a bundle file (or of the platform manifest bundle),

@@ -221,6 +221,43 @@ TEST_F(AssetBundleModuleTest, ARequestAfterItsBundleWentMidLoadGetsTheAssetOfThe
   EXPECT_EQ(Rec("tpl")->GetAsset("tpl"), second);
 }
 
+// Two requesters of one bundle whose load is under way in a collecting
+// scene load (a release lets the bundle go at once): the first requester's
+// callback gives its hold back. The second requester's hold is the
+// bundle's from the moment the load ends, so the bundle stays for it, and
+// its reads find what they ask for. The second hold was taken only when its
+// own callback ran: the first release let the bundle go under it, and the
+// second requester got a record unloaded and out of the table.
+TEST_F(AssetBundleModuleTest, ASecondRequesterOfALoadingBundleKeepsItWhenTheFirstGivesItBackOnArrival) {
+  Pack({{"a", {}, {{"a", "text"}}}});
+  bool gc = true;
+  TestScenes scenes(gc);
+  GetUpperLayers().scenes = &scenes;
+  auto& m = Init();
+  for (const char* first : {kRootReference, "h1"}) {
+    SCOPED_TRACE(first);
+    m.AssetBundleModuleReset();
+    bool secondFound = false;
+    std::string secondText;
+    m.LoadBundleAsync("a", first, LoadedABType::NONE, [&](LoadedAB* ab) {
+      ASSERT_NE(ab, nullptr);
+      m.ReleaseResource("a", first);
+    });
+    m.LoadBundleAsync("a", "h2", LoadedABType::NONE, [&](LoadedAB* ab) {
+      ASSERT_NE(ab, nullptr);
+      secondFound = Rec("a").get() == ab;
+      if (auto* t = dynamic_cast<engine::TextAsset*>(ab->GetAsset("a").get())) secondText = t->text();
+    });
+    Settle();
+    EXPECT_TRUE(secondFound) << "the bundle stays loaded for the second requester";
+    EXPECT_FALSE(secondText.empty()) << "its read finds the asset";
+    ASSERT_TRUE(Rec("a"));
+    EXPECT_EQ(Rec("a")->dependenciesBy(), std::vector<std::string>{"h2"});
+    m.ReleaseResource("a", "h2");
+    EXPECT_FALSE(Rec("a")) << "the last hold given back lets the bundle go";
+  }
+}
+
 TEST_F(AssetBundleModuleTest, DependencyCascadesDownTheTree) {
   // top -> mid -> leaf; other -> leaf
   Pack({{"leaf", {}, {{"l", "text"}}}, {"mid", {"leaf"}, {}}, {"top", {"mid"}, {{"t", "template"}}},
