@@ -9,11 +9,13 @@
 
 #include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
+#include "script/panel_manager.h"
 #include "support/message_box.h"
 #include "ui/client_frame.h"
 #include "ui/root/ui_manager.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "ui/root/messagebox/ui_messagebox_update.h"
+#include "ui/root/overlays/ui_waiting_panel_manager.h"
 
 namespace {
 
@@ -147,6 +149,66 @@ TEST_F(OverlaysOnClient, APressWhoseButtonLeftTheFingerIsNoClick) {
     Step();
     Tap(at);
     EXPECT_EQ(Number("clicks"), 1);
+  }
+}
+
+// The scripts switch the waiting overlay's forced silence on and off (the
+// special iOS mode, then the game) while no wait is open: the screen stays
+// free to touch. Switched off over an open wait, the overlay comes back in
+// that wait's look and holds the touches until the wait ends.
+TEST_F(OverlaysOnClient, ForcedSilenceSwitchedOffWithNoWaitOpenBlocksNoTouch) {
+  using ui::UI_Waiting_Panel_Manager;
+  ASSERT_TRUE(Frames(
+      [] { return UI_Waiting_Panel_Manager::Exists() && UI_Waiting_Panel_Manager::GetInstance().isReady(); }));
+  UI_Waiting_Panel_Manager& w = UI_Waiting_Panel_Manager::GetInstance();
+  // The demo's start screen goes, so that its button does not take the taps.
+  GameObject* demo = nullptr;
+  ASSERT_TRUE(Frames([&] { return (demo = GameObject::Find("UI_Demo_Panel")) != nullptr; }));
+  script::PanelManager::ClosePanelUI(demo);
+  Step();
+  GameObject* button = UiObject("Probe_Button", {0, 0}, {200, 200});
+  button->AddComponent<engine::Image>();
+  button->transform()->SetAsFirstSibling();  // under every panel, the overlay's among them
+  ASSERT_TRUE(Run(R"(
+    clicks = 0
+    GameObject.Find("Probe_Button"):AddComponent("PointerTrigger").OnClick:AddListener(function() clicks = clicks + 1 end)
+    OVERLAY = ClientFramework.LuaHelper.GetNetConnectingControl()
+  )"));
+  Step();
+  Tap(ScreenOf(button));
+  ASSERT_EQ(Number("clicks"), 1);
+
+  struct Case {
+    const char* name;
+    const char* between;  // run while the silence is on
+    bool blocked;         // the overlay holds the touches afterwards
+    bool text;            // ... showing the network text
+    const char* end;      // ends the wait
+  };
+  const Case cases[] = {
+      {"no wait open", "", false, false, ""},
+      {"a network wait open", "OVERLAY:ShowUI(FloatType.NETCONNECTING)", true, true,
+       "OVERLAY:HideUI(FloatType.NETCONNECTING)"},
+      {"a download's wait open", "OVERLAY:ShowUI(FloatType.NORMALWAITTING)", true, false,
+       "OVERLAY:HideUI(FloatType.NORMALWAITTING)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Run(std::string("clicks = 0 ClientFramework.LuaHelper.SetReconnectForceSilentModel(true) ") +
+                    c.between + " ClientFramework.LuaHelper.SetReconnectForceSilentModel(false)"));
+    Step(60);  // past the reveal's delay
+    Tap(ScreenOf(button));
+    EXPECT_EQ(Number("clicks"), c.blocked ? 0 : 1);
+    EXPECT_EQ(w.panel()->activeSelf(), c.blocked);
+    if (c.blocked) {
+      EXPECT_TRUE(w.imageBG()->activeSelf());
+      EXPECT_EQ(w.imageBG()->transform()->Find("Image/Text")->gameObject()->activeSelf(), c.text);
+    }
+    ASSERT_TRUE(Run(std::string("clicks = 0 ") + c.end));
+    Step();
+    Tap(ScreenOf(button));
+    EXPECT_EQ(Number("clicks"), 1);
+    EXPECT_FALSE(w.panel()->activeSelf());
   }
 }
 

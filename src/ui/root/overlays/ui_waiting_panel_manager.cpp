@@ -171,8 +171,15 @@ void UI_Waiting_Panel_Manager::SetSilentMode(bool on) {
 void UI_Waiting_Panel_Manager::SetForceSilentMode(bool on) {
   if (on == _isForceSilent) return;
   _isForceSilent = on;
-  if (on) HidePanel();
-  else StartDelayedShow(_defaultDelay, false);
+  if (on) {
+    HidePanel();
+    return;
+  }
+  // The overlay comes back for the waits still open, in their look. With
+  // none open nothing is owed a hide: an overlay brought up then would hold
+  // every touch of the screen for good.
+  if (_netWaitCount >= 1) StartDelayedShow(_defaultDelay, false);
+  else if (_normalWaitCount >= 1) StartDelayedShow(_defaultDelay, true);
 }
 
 void UI_Waiting_Panel_Manager::CheckAndHideFloatUI() {

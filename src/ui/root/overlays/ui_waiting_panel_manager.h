@@ -9,7 +9,8 @@
 // panel's FloatDelayCtrl, with the text for network waits and without it for
 // normal waits. The scripts hear "OnWaittingPanelVisible" (EventManager.
 // OnGlobalEvent) with true when a reveal completes and false at each hide.
-// Silent and force-silent modes count waits without revealing them.
+// Silent and force-silent modes count waits without revealing them; the
+// force-silent mode switched off reveals the waits still open, if any.
 //
 // The single instance (GetInstance) asks the panel manager for its panel from
 // the bundles; until the panel has arrived every show is dropped uncounted

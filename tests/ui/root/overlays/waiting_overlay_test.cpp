@@ -107,9 +107,13 @@ TEST_F(WaitingOverlayTest, CountsRevealsAndEvents) {
        Look::NormalLook, State::SHOW},
       {"force-silent on hides at once", "N+ w F1", 1, 0, "T,F", Look::Hidden, State::HIDE},
       {"force-silent: counted and blocking", "F1 N+ w", 1, 0, "F", Look::Blocking, State::HIDE},
-      {"force-silent off with nothing open still reveals the network look", "F1 F0 w", 0, 0, "F,T", Look::NetLook,
-       State::SHOW},
-      {"... and CheckAndHideFloatUI leaves it, both counts being 0", "F1 F0 w C", 0, 0, "F,T", Look::NetLook,
+      {"force-silent off with nothing open shows nothing", "F1 F0 w", 0, 0, "F", Look::Hidden, State::HIDE},
+      {"... and CheckAndHideFloatUI has nothing to hide", "F1 F0 w C", 0, 0, "F", Look::Hidden, State::HIDE},
+      {"force-silent off over a network wait reveals it", "F1 N+ w F0 w", 1, 0, "F,T", Look::NetLook, State::SHOW},
+      {"force-silent off: not before the delay", "F1 N+ w F0 h", 1, 0, "F", Look::Blocking, State::SHOW},
+      {"force-silent off over a normal wait reveals the normal look", "F1 n+ w F0 w", 0, 1, "F,T",
+       Look::NormalLook, State::SHOW},
+      {"force-silent off over both reveals the network look", "F1 n+ N+ w F0 w", 1, 1, "F,T", Look::NetLook,
        State::SHOW},
       {"setting a mode to its value does nothing", "S0 F0 N+ w S0 F0", 1, 0, "T", Look::NetLook, State::SHOW},
       {"force-silent twice raises one hide", "F1 F1", 0, 0, "F", Look::Hidden, State::HIDE},
@@ -415,8 +419,8 @@ TEST_F(WaitingOverlayTest, ScriptsReachTheServiceThroughItsBindingAndTheHelper) 
   EXPECT_EQ(Global("AFTER").AsNumber(), 2.0);
   EXPECT_FALSE(Global("OWN_READY").AsBool());
   // Force-silent on hid (F), the end of the network wait started the normal
-  // look, CheckAndHideFloatUI hid again (F); force-silent off started the
-  // network look, which the close ended: no reveal follows.
+  // look, CheckAndHideFloatUI hid again (F); force-silent off, with no wait
+  // left open, showed nothing: no reveal follows.
   Step(kFrame, 4);
   EXPECT_EQ(Events(), "F,F");
   ASSERT_TRUE(Run("KEPT = nil; collectgarbage(); collectgarbage()"));
