@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "core/services.h"
 #include "engine/objects/gameobject.h"
 #include "script/panel_manager.h"
 #include "support/message_box.h"
@@ -209,6 +210,47 @@ TEST_F(OverlaysOnClient, ForcedSilenceSwitchedOffWithNoWaitOpenBlocksNoTouch) {
     Tap(ScreenOf(button));
     EXPECT_EQ(Number("clicks"), 1);
     EXPECT_FALSE(w.panel()->activeSelf());
+  }
+}
+
+// The game's reset clears every panel, a message box's among them, without
+// a word to the boxes. A box gone so is no longer pending: the same message
+// asked for afterwards (the failure that repeats once the launcher is back)
+// shows and is answered; a box it was stacked over comes back after it.
+TEST_F(OverlaysOnClient, ABoxClearedWithThePanelsIsShownWhenAskedForAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // shown before the clear, the last on screen
+    std::vector<std::string> after;   // the boxes on screen after each OK
+  };
+  const Case cases[] = {
+      {"a lone box", {"Lost connection"}, {"<no box>"}},
+      {"a box over another", {"Retry the download?", "Lost connection"}, {"Retry the download?", "<no box>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    for (const std::string& text : c.before) ShowOk(text);
+    Step(2);
+    ASSERT_EQ(test_support::BoxText(), "Lost connection");
+    core::GetLayers().script->ClearPanels();  // what the reset does
+    Step();
+    ASSERT_EQ(test_support::BoxText(), "<no box>");
+
+    ShowOk("Lost connection");
+    Step(2);
+    EXPECT_EQ(test_support::BoxText(), "Lost connection");
+    std::vector<std::string> expected;
+    for (const std::string& next : c.after) {
+      if (test_support::BoxText() == "<no box>") break;
+      expected.push_back(test_support::BoxText() + ".ok");
+      Tap(OkOnScreen());
+      Step();
+      EXPECT_EQ(test_support::BoxText(), next);
+    }
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(ran.size(), c.after.size());
+    EXPECT_FALSE(UI_MessageBox_Manager::Exists());
   }
 }
 

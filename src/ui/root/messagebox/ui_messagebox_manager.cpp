@@ -68,6 +68,7 @@ bool UI_MessageBox_Manager::ShowBox(const std::string& title, const std::string&
                                     bool needStack, bool isTips) {
   auto holder = std::make_shared<BoxCallbacks>(std::move(okFunc), std::move(cancelFunc), std::move(closeFunc),
                                                std::move(bgFunc));
+  ForgetLostBox();
   if (needUnique && needStack) {
     const std::int32_t hash = ContentHash(content);
     if (std::find(UID_List.begin(), UID_List.end(), hash) != UID_List.end()) return false;
@@ -85,6 +86,7 @@ bool UI_MessageBox_Manager::ShowBox(const std::string& title, const std::string&
     if (needStack) m_InfoStack.push(m_CurInfo);
     shown->CloseUI();
     m_BoxView.reset();
+    m_BoxShown = false;
   }
 
   m_CurInfo = UI_MessageBox_Info(title, content, std::move(boundOk), std::move(boundCancel), std::move(boundClose),
@@ -131,6 +133,7 @@ void UI_MessageBox_Manager::OpenBoxPanel() {
 void UI_MessageBox_Manager::OnBoxPanelCreated(engine::GameObject* panel) {
   UI_MessageBox_Update* view = panel->GetComponent<UI_MessageBox_Update>();
   m_BoxView = engine::Ref<UI_MessageBox_Update>(view);
+  m_BoxShown = static_cast<bool>(m_BoxView);
   view->SetTitleText(m_CurInfo.TitleText);
   view->SetContentText(m_CurInfo.ContentText);
   view->m_OkFunc = m_CurInfo.OkFunc;
@@ -144,10 +147,22 @@ void UI_MessageBox_Manager::OnBoxPanelCreated(engine::GameObject* panel) {
 }
 
 void UI_MessageBox_Manager::CloseShownBox() {
+  ForgetLostBox();
   UI_MessageBox_Update* view = m_BoxView.get();
   if (!view) return;
   view->CloseUI();
   m_BoxView.reset();
+  m_BoxShown = false;
+  ReleaseContentKey();
+}
+
+void UI_MessageBox_Manager::ForgetLostBox() {
+  if (!m_BoxShown || m_BoxView) return;
+  m_BoxShown = false;
+  m_CurInfo.OkFunc = nullptr;
+  m_CurInfo.CancelFunc = nullptr;
+  m_CurInfo.CloseFunc = nullptr;
+  m_CurInfo.BGFunc = nullptr;
   ReleaseContentKey();
 }
 

@@ -132,6 +132,10 @@ class UI_MessageBox_Manager : public std::enable_shared_from_this<UI_MessageBox_
   void OpenBoxPanel();
   void OnBoxPanelCreated(engine::GameObject* panel);
   void CloseShownBox();
+  // The shown box's panel was destroyed without its closing (the game's
+  // reset clears every panel): the box counts as closed, its content no
+  // longer pending and its callbacks, which no button can run, let go.
+  void ForgetLostBox();
   // The current request's content key leaves the list (made with needUnique).
   void ReleaseContentKey();
 
@@ -140,6 +144,7 @@ class UI_MessageBox_Manager : public std::enable_shared_from_this<UI_MessageBox_
   static inline std::shared_ptr<UI_MessageBox_Manager> m_Instance;
 
   engine::Ref<UI_MessageBox_Update> m_BoxView;
+  bool m_BoxShown = false;  // m_BoxView was given a box that was not closed since
   std::vector<std::int32_t> UID_List;
   UI_MessageBox_Info m_CurInfo;
 };
