@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/debug.h"
 #include "engine/input/input.h"
 #include "core/services.h"
 #include "engine/objects/gameobject.h"
@@ -50,6 +51,37 @@ class OverlaysOnClient : public ui_test::ClientFrame {
     engine::Input::InjectTouch(0, TouchPhase::Ended, at);
     engine::Input::InjectTouch(1, TouchPhase::Ended, at);
     Step(2);
+  }
+
+  // A button under every panel, the waiting overlay's among them, once the
+  // overlay is ready and the demo's start screen (whose button would take
+  // the taps) is gone; its clicks count in the script global "clicks", and
+  // the script global OVERLAY holds the overlay as scripts get it. Null (and
+  // a failure) when the overlay never came or a tap misses the button.
+  GameObject* ProbeUnderTheOverlay() {
+    using ui::UI_Waiting_Panel_Manager;
+    const bool ready = Frames(
+        [] { return UI_Waiting_Panel_Manager::Exists() && UI_Waiting_Panel_Manager::GetInstance().isReady(); });
+    EXPECT_TRUE(ready) << "the waiting overlay never came";
+    GameObject* demo = nullptr;
+    const bool demoCame = Frames([&] { return (demo = GameObject::Find("UI_Demo_Panel")) != nullptr; });
+    EXPECT_TRUE(demoCame) << "the demo's start screen never came";
+    if (!ready || !demoCame) return nullptr;
+    script::PanelManager::ClosePanelUI(demo);
+    Step();
+    GameObject* button = UiObject("Probe_Button", {0, 0}, {200, 200});
+    button->AddComponent<engine::Image>();
+    button->transform()->SetAsFirstSibling();
+    if (!Run(R"(
+      clicks = 0
+      GameObject.Find("Probe_Button"):AddComponent("PointerTrigger").OnClick:AddListener(function() clicks = clicks + 1 end)
+      OVERLAY = ClientFramework.LuaHelper.GetNetConnectingControl()
+    )"))
+      return nullptr;
+    Step();
+    Tap(ScreenOf(button));
+    EXPECT_EQ(Number("clicks"), 1) << "a tap on the free screen misses the button";
+    return Number("clicks") == 1 ? button : nullptr;
   }
 
   std::vector<std::string> ran;
@@ -158,26 +190,9 @@ TEST_F(OverlaysOnClient, APressWhoseButtonLeftTheFingerIsNoClick) {
 // free to touch. Switched off over an open wait, the overlay comes back in
 // that wait's look and holds the touches until the wait ends.
 TEST_F(OverlaysOnClient, ForcedSilenceSwitchedOffWithNoWaitOpenBlocksNoTouch) {
-  using ui::UI_Waiting_Panel_Manager;
-  ASSERT_TRUE(Frames(
-      [] { return UI_Waiting_Panel_Manager::Exists() && UI_Waiting_Panel_Manager::GetInstance().isReady(); }));
-  UI_Waiting_Panel_Manager& w = UI_Waiting_Panel_Manager::GetInstance();
-  // The demo's start screen goes, so that its button does not take the taps.
-  GameObject* demo = nullptr;
-  ASSERT_TRUE(Frames([&] { return (demo = GameObject::Find("UI_Demo_Panel")) != nullptr; }));
-  script::PanelManager::ClosePanelUI(demo);
-  Step();
-  GameObject* button = UiObject("Probe_Button", {0, 0}, {200, 200});
-  button->AddComponent<engine::Image>();
-  button->transform()->SetAsFirstSibling();  // under every panel, the overlay's among them
-  ASSERT_TRUE(Run(R"(
-    clicks = 0
-    GameObject.Find("Probe_Button"):AddComponent("PointerTrigger").OnClick:AddListener(function() clicks = clicks + 1 end)
-    OVERLAY = ClientFramework.LuaHelper.GetNetConnectingControl()
-  )"));
-  Step();
-  Tap(ScreenOf(button));
-  ASSERT_EQ(Number("clicks"), 1);
+  GameObject* button = ProbeUnderTheOverlay();
+  ASSERT_NE(button, nullptr);
+  ui::UI_Waiting_Panel_Manager& w = ui::UI_Waiting_Panel_Manager::GetInstance();
 
   struct Case {
     const char* name;
@@ -251,6 +266,43 @@ TEST_F(OverlaysOnClient, ABoxClearedWithThePanelsIsShownWhenAskedForAgain) {
     EXPECT_EQ(ran, expected);
     EXPECT_EQ(ran.size(), c.after.size());
     EXPECT_FALSE(UI_MessageBox_Manager::Exists());
+  }
+}
+
+// A script asks the waiting overlay for a wait of no kind (a number that is
+// neither FloatType.NETCONNECTING nor NORMALWAITTING): no wait is counted
+// and none will end, so the overlay does not come up; an error line names
+// the number. The waits of both kinds show and end as ever afterwards.
+TEST_F(OverlaysOnClient, AWaitOfNoKindBlocksNoTouch) {
+  GameObject* button = ProbeUnderTheOverlay();
+  ASSERT_NE(button, nullptr);
+  ui::UI_Waiting_Panel_Manager& w = ui::UI_Waiting_Panel_Manager::GetInstance();
+  engine::LogCapture log;
+  const char* calls[] = {"OVERLAY:ShowUI(2)", "OVERLAY:ShowUI(-1, 0)", "OVERLAY:ShowUI(1e9, 0.5)"};
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    ASSERT_TRUE(Run(std::string("clicks = 0 ") + call));
+    Step(60);
+    Tap(ScreenOf(button));
+    EXPECT_EQ(Number("clicks"), 1);
+    EXPECT_FALSE(w.panel()->activeSelf());
+    EXPECT_EQ(w.netWaitCount(), 0);
+    EXPECT_EQ(w.normalWaitCount(), 0);
+  }
+  EXPECT_EQ(log.CountIf([](const engine::LogCapture::Line& l) {
+              return l.type == engine::LogType::Error && l.text.find("is no FloatType") != std::string::npos;
+            }),
+            3u);
+  for (const char* kind : {"NETCONNECTING", "NORMALWAITTING"}) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(Run(std::string("clicks = 0 OVERLAY:ShowUI(FloatType.") + kind + ")"));
+    Step(60);
+    Tap(ScreenOf(button));
+    EXPECT_EQ(Number("clicks"), 0);
+    ASSERT_TRUE(Run(std::string("OVERLAY:HideUI(FloatType.") + kind + ")"));
+    Step();
+    Tap(ScreenOf(button));
+    EXPECT_EQ(Number("clicks"), 1);
   }
 }
 

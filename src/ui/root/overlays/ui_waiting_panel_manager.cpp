@@ -1,5 +1,7 @@
 #include "ui/root/overlays/ui_waiting_panel_manager.h"
 
+#include <string>
+
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/objects/transform.h"
@@ -87,6 +89,13 @@ void UI_Waiting_Panel_Manager::ShowUI(FloatType type) {
 
 void UI_Waiting_Panel_Manager::ShowUI(FloatType type, float delaySeconds) {
   RequestLostPanel();
+  // A wait of no kind is never counted, so no hide ends it: the touch
+  // catcher it brought up would hold the screen for good.
+  if (type != FloatType::NETCONNECTING && type != FloatType::NORMALWAITTING) {
+    engine::Debug::LogError("UI_Waiting_Panel_Manager.ShowUI: " + std::to_string(static_cast<std::int32_t>(type)) +
+                            " is no FloatType (NETCONNECTING 0, NORMALWAITTING 1); no wait is shown");
+    return;
+  }
   if (!ShowImageBG()) return;
   ++_shows;
   switch (type) {

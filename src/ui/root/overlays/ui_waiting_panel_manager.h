@@ -52,7 +52,8 @@ class UI_Waiting_Panel_Manager : public detail::SharedService {
   // Opens one wait of the kind with the default delay; nothing before the
   // panel has arrived (also not while a destroyed panel's successor loads).
   void ShowUI(FloatType type);
-  // Opens and counts one wait and starts its delayed reveal unless silenced.
+  // Opens and counts one wait and starts its delayed reveal unless silenced;
+  // a type of no kind is an error line and nothing else.
   void ShowUI(FloatType type, float delaySeconds);
   // Ends one wait of the kind.
   void HideUI(FloatType type);

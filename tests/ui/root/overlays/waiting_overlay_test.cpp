@@ -43,8 +43,9 @@ class WaitingOverlayTest : public OverlayFixture {
 
   // Runs a list of operations: N+ / n+ show a network / normal wait (default
   // delay), N0 a network show with no delay, N- / n- hide one, X hides with a
-  // value that is no kind, S1 S0 silent on/off, F1 F0 force-silent on/off,
-  // C CheckAndHideFloatUI, w waits the default delay, h half of it, f one frame.
+  // value that is no kind, Y shows with one, S1 S0 silent on/off, F1 F0
+  // force-silent on/off, C CheckAndHideFloatUI, w waits the default delay, h
+  // half of it, f one frame.
   void Play(UI_Waiting_Panel_Manager& w, const std::string& ops) {
     std::istringstream in(ops);
     for (std::string op; in >> op;) {
@@ -54,6 +55,7 @@ class WaitingOverlayTest : public OverlayFixture {
       else if (op == "N-") w.HideUI(FloatType::NETCONNECTING);
       else if (op == "n-") w.HideUI(FloatType::NORMALWAITTING);
       else if (op == "X") w.HideUI(static_cast<FloatType>(7));
+      else if (op == "Y") w.ShowUI(static_cast<FloatType>(7));
       else if (op == "S1") w.SetSilentMode(true);
       else if (op == "S0") w.SetSilentMode(false);
       else if (op == "F1") w.SetForceSilentMode(true);
@@ -97,6 +99,8 @@ TEST_F(WaitingOverlayTest, CountsRevealsAndEvents) {
        State::SHOW},
       {"a normal hide too many with nothing open ends at 0", "n+ w n- n-", 0, 0, "T,F,F", Look::Hidden, State::HIDE},
       {"a hide of no kind changes nothing", "N+ w X", 1, 0, "T", Look::NetLook, State::SHOW},
+      {"a show of no kind shows nothing", "Y w", 0, 0, "", Look::Hidden, State::NONE},
+      {"... nor changes an open wait", "n+ w Y w", 0, 1, "T", Look::NormalLook, State::SHOW},
       {"silent: counted and blocking, never revealed", "S1 N+ w", 1, 0, "", Look::Blocking, State::NONE},
       {"silent off while a network wait is open reveals it", "S1 N+ w S0 w", 1, 0, "T", Look::NetLook, State::SHOW},
       {"silent off: not before the delay", "S1 N+ w S0 h", 1, 0, "", Look::Blocking, State::SHOW},
