@@ -113,9 +113,20 @@ void ResourceUpdateModule::SaveNetAssetBundleManifestToCache(std::string_view by
   // written does not stop an install that is current).
   const std::string current = DPath_Url_WithPlatformName() + "/" + ManifestFileName();
   if (std::optional<std::string> inPlace = assets::ReadFileBytes(current); inPlace && *inPlace == bytes) {
-    savedName = PlatformName();
-    NewManifestSaved = true;
-    return;
+    // A pending copy that an earlier update left (stopped before its end)
+    // is not this server's: the end of this update would put it in place
+    // over the server's own. It goes; one that cannot go is overwritten
+    // with the server's copy below, as for a changed manifest.
+    std::error_code ec;
+    if (const fs::path stale = DPath_Url_WithPlatformName() + "/" + ManifestFileName("New"); util::IsFile(stale))
+      fs::remove(stale, ec);
+    if (!ec) {
+      savedName = PlatformName();
+      NewManifestSaved = true;
+      return;
+    }
+    engine::Debug::LogWarning("[ResUpdate] cannot remove the pending manifest an earlier update left (" +
+                              ec.message() + "); the server's copy is written over it");
   }
   if (!SaveBytesToFile(ManifestFileName("New"), bytes)) return;  // logged by the writer
   savedName = PlatformName() + "New";

@@ -319,6 +319,54 @@ TEST_F(Manifests, TheServersManifestIsFetchedKeptPendingAndPromoted) {
   assets::BundleLoadManager::ResetHooks();
 }
 
+TEST_F(Manifests, APendingCopyLeftByAStoppedUpdateNeverTakesThePlaceOfTheServersCopy) {
+  // An update that was stopped (the app killed) before its end left the
+  // manifest it fetched pending; the next update finds the server's
+  // manifest in place already (the server went back to it), or a newer one.
+  struct Case {
+    const char* what;
+    char inPlace, stale, served;
+  };
+  const Case cases[] = {
+      {"the server's copy is in place", '1', '2', '1'},
+      {"the server has a third copy", '1', '2', '3'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+    fs::remove_all(tmp.path() / Local(""));
+    fs::create_directories(tmp.path() / Local(""));
+    Downloaded({{"ui", H(c.inPlace)}});
+    Downloaded({{"ui", H(c.stale)}}, "New");
+    const std::string bytes = ManifestBytes({{"ui", H(c.served)}}, tmp.str("server/assets/Windows/Windows"));
+    ASSERT_TRUE(ru->ParseFileTxt("Windows|" + std::to_string(bytes.size()) + "|" + util::Md5Hex(bytes) + "\n"));
+    ResourceUpdateModule::DataLoadMode = DataLoadModeEnum::SPathABMode;
+    ru->SetClientVersionType(ClientVersionNewType::ServerNew_DPath);
+    ResourceUpdateModule::InstallBundleSource();
+    ResourceUpdateModule::InstallResourceUpdateLayer();
+    assets::AssetBundleModule::SetSourceAssetBundleURL(server.BaseUrl() + "assets");
+    assets::AssetBundleModule::Initialize();
+    assets::AssetBundleModule& m = *assets::AssetBundleModule::GetInst();
+    for (int i = 0; i < 3000 && !m.AssetBundleManifestObject(); ++i) {
+      m.Update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(m.AssetBundleManifestObject(), nullptr);
+    EXPECT_EQ(m.AssetBundleManifestObject()->GetAssetBundleHash("ui"), H(c.served));
+
+    // The end of the update: the copy in place is the server's.
+    assets::ResourceUpdate().RefreshClientData();
+    EXPECT_EQ(util::Md5Hex(tmp.Read(Local("Windows"))), util::Md5Hex(bytes));
+    EXPECT_FALSE(Exists(Local("WindowsNew")));
+    ASSERT_TRUE(ru->LoadDPathABManifestFile());
+    EXPECT_EQ(ru->DPathABHashList.at("ui"), H(c.served));
+    assets::AssetBundleModule::Destroy();
+    assets::AssetBundleModule::ResetHooks();
+    assets::BundleLoadManager::ResetHooks();
+  }
+}
+
 TEST_F(Manifests, AServedManifestBundleWithoutItsManifestIsAFailedAttemptWithARetry) {
   ui::InstallMessageBoxes();  // the bundle system asks through the real boxes
   assets::BundleWriter w("Windows");
