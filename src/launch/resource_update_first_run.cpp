@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <system_error>
 
 #include "assets/asset_bundle_module.h"
@@ -165,6 +166,21 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
       fail("the archive list names \"" + name + "\", which would leave the package folder");
       co_return;
     }
+  // An archive named again is unpacked once, where it is first named: a
+  // second unpack would count its entries twice and, on Android, find its
+  // copy already removed.
+  {
+    std::set<std::string> seen;
+    std::vector<std::string> once;
+    for (std::string& name : names) {
+      if (seen.insert(name).second) {
+        once.push_back(std::move(name));
+      } else {
+        engine::Debug::LogWarning("[ResUpdate] the archive list names " + name + " more than once; it is unpacked once");
+      }
+    }
+    names = std::move(once);
+  }
   const bool android = IsAndroid();
   if (android) {
     SetUIText(Text(kFirstRunUnzipTextId), "", "");

@@ -348,6 +348,40 @@ TEST_F(FirstRun, OnAndroidTheArchivesAreCopiedOutUnpackedAndRemoved) {
   EXPECT_FALSE(ru->CheckIsFirstRun());
 }
 
+// An archive list that names one archive twice (a packaging slip): the
+// archive is unpacked once, the progress never passes the whole, and the
+// first run is recorded as done. On Android the copy of the archive goes
+// once it is unpacked, so a second unpack of it found it missing and the
+// first run failed at every start.
+TEST_F(FirstRun, AnArchiveListedTwiceIsUnpackedOnceAndTheRunIsRecorded) {
+  for (const engine::RuntimePlatform platform : {engine::RuntimePlatform::Android, engine::RuntimePlatform::WindowsPlayer}) {
+    SCOPED_TRACE(platform == engine::RuntimePlatform::Android ? "Android" : "desktop");
+    Fresh();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+    engine::Application::SetPlatform(platform);
+    fs::remove_all(tmp.path() / Local(""));
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 30; ++i) entries.push_back({"e" + std::to_string(i), "entry " + std::to_string(i)});
+    WriteZip(tmp.path() / Packaged("one.zip"), entries);
+    List("30\n1\none.zip\none.zip\n");
+    tmp.Write(Local("files.txt"), "listed|1|x\n");
+    std::vector<std::string> percents;
+    std::vector<float> bars;
+    ASSERT_TRUE(RunFirstRun(&percents, &bars));
+    EXPECT_FALSE(ru->UnZipFailed());
+    EXPECT_TRUE(ru->UnZipABFilesOk());
+    EXPECT_TRUE(Recorded());
+    EXPECT_FALSE(ru->CheckIsFirstRun());
+    EXPECT_EQ(ResourceUpdateModule::UnZippedEntryCount, 30);
+    for (const float bar : bars) EXPECT_LE(bar, 1.0f);
+    EXPECT_EQ(percents.back(), "66.67%");
+    for (const auto& [name, bytes] : entries) EXPECT_EQ(tmp.Read(Local(name)), bytes) << name;
+    EXPECT_FALSE(fs::exists(tmp.path() / Local("one.zip")));
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "one.zip"));
+    EXPECT_EQ(BoxText(), "<no box>");
+  }
+}
+
 TEST_F(FirstRun, ThePackingToolsArchiveFormUnpacksIntoTheWholePackage) {
   assets::UpdatePackOptions o;
   o.platform = "Windows";
