@@ -10,8 +10,10 @@
 #include <memory>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
 #include "assets/zip_helper.h"
 #include "config/string_const.h"
@@ -19,6 +21,7 @@
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "engine/resources/prefs.h"
 #include "launch/resource_update_module.h"
 #include "launch/ui_res_update_panel.h"
@@ -46,6 +49,36 @@ bool IsAndroid() { return engine::Application::platform() == engine::RuntimePlat
 std::string PackageFolder() {
   const std::string& platform = ResourceUpdateModule::PlatformName();
   return ResourceUpdateModule::SPath_Url() + (platform.empty() ? assets::AssetBundleModule::GetPlatformName() : platform);
+}
+
+enum class ArchiveCopy { Copied, Unreadable, Unwritable };
+
+// Copies an archive out of the package to `target` (empty: no place for it)
+// through a temporary file, a block at a time: an archive may be far larger
+// than the memory the app has. An empty or unreadable source is Unreadable.
+ArchiveCopy CopyArchiveOut(const std::string& source, const std::string& target, std::string& why) {
+  struct Close {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Close> in(std::fopen(source.c_str(), "rb"));
+  if (!in) return ArchiveCopy::Unreadable;
+  if (target.empty()) return ArchiveCopy::Unwritable;
+  util::AtomicFile out{fs::path(target)};
+  std::vector<char> buf(std::size_t{1} << 16);
+  std::uint64_t copied = 0;
+  bool written = true;
+  for (;;) {
+    const std::size_t n = std::fread(buf.data(), 1, buf.size(), in.get());
+    if (n > 0) {
+      written = out.Write(buf.data(), n);
+      if (!written) break;
+      copied += n;
+    }
+    if (n < buf.size()) break;
+  }
+  if (written && (std::ferror(in.get()) != 0 || copied == 0)) return ArchiveCopy::Unreadable;
+  if (out.Commit(why) != 0) return ArchiveCopy::Unwritable;
+  return ArchiveCopy::Copied;
 }
 
 }  // namespace
@@ -186,13 +219,16 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
     SetUIText(Text(kFirstRunUnzipTextId), "", "");
     // The copy phase: one archive out of the package per frame.
     for (const std::string& name : names) {
-      std::optional<std::string> bytes = assets::ReadFileBytes(P + "/" + name);
-      if (!bytes || bytes->empty()) {
+      // Saved as every file below the download folder is: its time is noted.
+      assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(name, engine::Time::realtimeSinceStartup());
+      std::string why;
+      const ArchiveCopy copied = CopyArchiveOut(P + "/" + name, SavePathOf(name), why);
+      if (copied == ArchiveCopy::Unreadable) {
         fail("the archive " + P + "/" + name + " cannot be read out of the package");
         co_return;
       }
-      if (!SaveBytesToFile(name, *bytes)) {
-        fail("the archive " + name + " cannot be copied into the download folder");
+      if (copied == ArchiveCopy::Unwritable) {
+        fail("the archive " + name + " cannot be copied into the download folder" + (why.empty() ? "" : ": " + why));
         co_return;
       }
       co_await engine::NextFrame{};

@@ -348,6 +348,57 @@ TEST_F(FirstRun, OnAndroidTheArchivesAreCopiedOutUnpackedAndRemoved) {
   EXPECT_FALSE(ru->CheckIsFirstRun());
 }
 
+// The process's mapped memory now, in bytes.
+std::uint64_t MappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// On Android each archive is copied out of the package before it is
+// unpacked. The copy streams: an archive larger than the memory left to the
+// app (here an address-space limit of a child process, far below the
+// archive's size) is copied and unpacked whole, never held in memory.
+TEST_F(FirstRun, OnAndroidAnArchiveIsCopiedOutWithoutHoldingItInMemory) {
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  constexpr std::size_t kEntryBytes = 64u << 20;
+  {
+    const std::string big = Random(kEntryBytes, 11);
+    fs::create_directories(tmp.path() / "packed/Windows");
+    int err = 0;
+    zip_t* za = zip_open(tmp.str(Packaged("big.zip")).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    zip_source_t* src = zip_source_buffer(za, big.data(), big.size(), 0);
+    ASSERT_NE(src, nullptr);
+    const zip_int64_t idx = zip_file_add(za, "big.bin", src, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(idx, 0);
+    ASSERT_EQ(zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+  }
+  List("1\n1\nbig.zip\n");
+  tmp.Write(Local("files.txt"), "listed|1|x\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlim_t room = static_cast<rlim_t>(MappedBytes() + (32u << 20));
+    const rlimit limit{room, room};
+    ::setrlimit(RLIMIT_AS, &limit);
+    if (!RunFirstRun()) ::_exit(3);
+    if (ru->UnZipFailed() || !ru->UnZipABFilesOk()) ::_exit(4);
+    if (fs::file_size(tmp.path() / Local("big.bin")) != kEntryBytes) ::_exit(5);
+    if (fs::exists(tmp.path() / Local("big.zip"))) ::_exit(6);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Unpacked whole: the entry is the archive's.
+  EXPECT_TRUE(tmp.Read(Local("big.bin")) == Random(kEntryBytes, 11));
+  EXPECT_EQ(tmp.Read(Local("files_verify.txt")), "listed|1|x\n");
+}
+
 // An archive list that names one archive twice (a packaging slip): the
 // archive is unpacked once, the progress never passes the whole, and the
 // first run is recorded as done. On Android the copy of the archive goes
