@@ -88,6 +88,8 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   tcp::resolver resolver;
   std::atomic<bool> connected{false};
   std::atomic<bool> closing{false};
+  // Taken for lost by Send: its write queue reached its bounds.
+  std::atomic<bool> lost{false};
   std::shared_ptr<ConnectHandle> handle;
 
   // Set once the owner's close has run on the I/O thread.
@@ -99,6 +101,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   // written, which Send takes back for the next frame. Under write_mutex.
   std::mutex write_mutex;
   BufferQueue writes;
+  std::size_t writesBytes = 0;  // of the frames in writes
   bool writing = false;
   // The frame on its way out and its bytes already on the wire; the I/O
   // thread's.
@@ -210,6 +213,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
         // Taken out of the list, so that Send may grow the list meanwhile;
         // the last frame's room is kept for Send.
         writes.Pop(inflight);
+        writesBytes -= inflight.size();
         sending = true;
         front_written = 0;
       }
@@ -230,6 +234,7 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
   void DropWrites() {
     std::lock_guard<std::mutex> lock(write_mutex);
     writes.Clear();
+    writesBytes = 0;
     inflight.clear();
     sending = false;
     front_written = 0;
@@ -238,7 +243,8 @@ struct TcpClient::Link : std::enable_shared_from_this<TcpClient::Link> {
 
   void WriteFailed(const asio::error_code& ec) {
     DropWrites();
-    if (closing.load()) return;
+    // A connection already lost has said why.
+    if (closing.load() || lost.load()) return;
     Debug::LogError("Send failed, closing the connection: " + ec.message());
     CloseSocket();
   }
@@ -378,13 +384,32 @@ bool TcpClient::Connect() {
 bool TcpClient::Send(std::span<const std::uint8_t> packet) {
   std::lock_guard<std::mutex> lock(send_mutex_);
   auto link = link_;
-  if (!link || !link->connected.load()) return true;  // no socket: dropped
+  if (!link || !link->connected.load() || link->lost.load()) return true;  // no socket: dropped
   std::string error;
   if (!send_codec_.Pack(packet, frame_, &error)) {
     Debug::LogError("Packet not sent: " + error);
     return false;
   }
   std::lock_guard<std::mutex> wl(link->write_mutex);
+  if (link->writesBytes + frame_.size() > kMaxQueuedWriteBytes || link->writes.size() >= kMaxQueuedWrites) {
+    // The server takes nothing of what is sent (it stopped reading, or the
+    // way to it is stuck) while the connection still stands: kept, the
+    // requests would grow without end. The connection is lost, as a dead
+    // peer's is; what waits goes with it, and this packet too. It is marked
+    // down on the I/O thread, once the packets it read are queued.
+    Debug::LogError("Send failed, closing the connection: " + std::to_string(link->writes.size()) + " frames (" +
+                    std::to_string(link->writesBytes) + " bytes) wait unwritten, the server reads none of them");
+    link->lost.store(true);
+    link->writes.Clear();
+    link->writesBytes = 0;
+    asio::post(link->io, [link] {
+      if (link->closing.load()) return;
+      link->DropWrites();
+      link->CloseSocket();
+    });
+    return true;
+  }
+  link->writesBytes += frame_.size();
   link->writes.Push(std::move(frame_));
   frame_ = link->writes.TakeRoom();
   if (!link->writing) {
@@ -392,6 +417,20 @@ bool TcpClient::Send(std::span<const std::uint8_t> packet) {
     link->PostStartWrite();
   }
   return true;
+}
+
+std::size_t TcpClient::QueuedWrites() const {
+  auto link = link_;
+  if (!link) return 0;
+  std::lock_guard<std::mutex> lock(link->write_mutex);
+  return link->writes.size();
+}
+
+std::size_t TcpClient::QueuedWriteBytes() const {
+  auto link = link_;
+  if (!link) return 0;
+  std::lock_guard<std::mutex> lock(link->write_mutex);
+  return link->writesBytes;
 }
 
 bool TcpClient::Fits(std::span<const std::uint8_t> packet) {

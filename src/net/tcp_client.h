@@ -48,6 +48,11 @@ class TcpClient {
   // bytes' bound little or nothing, yet each holds a place of its own, so
   // reading also stops once the queue holds this many.
   static constexpr std::size_t kMaxQueuedPackets = 65536;
+  // The bounds of the frames Send queues for a socket that takes none (a
+  // server that stopped reading): past either the connection is taken for
+  // lost, as a dead peer's is.
+  static constexpr std::size_t kMaxQueuedWriteBytes = 16u << 20;
+  static constexpr std::size_t kMaxQueuedWrites = 65536;
 
   TcpClient(std::string host, int port, bool zip_enabled);
   ~TcpClient();
@@ -70,11 +75,17 @@ class TcpClient {
   bool Connect();
 
   // Frames and writes one packet; dropped when not connected, refused with
-  // a log line when it cannot be framed. A failed write closes the socket.
+  // a log line when it cannot be framed. A failed write closes the socket,
+  // and so does a packet past the write queue's bounds (logged; it and the
+  // queued frames are dropped, and the connection reads as lost).
   // False only for a packet that cannot be framed (it never could be).
   bool Send(std::span<const std::uint8_t> packet);
   // Whether Send could frame the packet, connected or not; logged when not.
   bool Fits(std::span<const std::uint8_t> packet);
+  // Frames Send queued that wait for the socket (the one on its way out
+  // not counted), and their bytes.
+  std::size_t QueuedWrites() const;
+  std::size_t QueuedWriteBytes() const;
 
   // Oldest inbound packet, or none.
   std::optional<std::vector<std::uint8_t>> DequeuePacket();

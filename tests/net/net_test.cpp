@@ -2,6 +2,7 @@
 // acknowledgements, the resend queue, dispatch and the disconnect report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -597,6 +598,67 @@ TEST_F(NetTest, AServerSendingFasterThanTheHandlersTakeCannotHoldAFrame) {
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(leftAtReport, 0u);
   EXPECT_FALSE(session->tcpClient()->DequeuePacket().has_value());
+}
+
+// A server that stops reading while it goes on sending (so no heartbeat
+// would miss its answers) takes none of the client's requests: they pile up
+// in the connection's write queue only up to its bounds, in bytes for large
+// frames and in frames for small ones. Past them the connection is lost, as
+// a dead peer's is, and told once; nothing more is queued.
+TEST_F(NetTest, AServerThatStopsReadingCannotPileTheClientsRequestsUpWithoutBound) {
+  struct Case {
+    const char* name;
+    std::size_t body;  // bytes of noise in each request
+    int most;          // requests sent at most: far past the bound and the kernel's buffers
+  };
+  const Case cases[] = {
+      {"large frames", 60000, 1200},  // some 72 MB
+      {"small frames", 0, 2000000},   // some 24 MB in 12-byte frames
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int disconnects = 0;
+    const int token = session->AddDisconnectHandler([&] { ++disconnects; });
+    server.SetReading(false);
+    Packet::ScriptCallNtf call;
+    call.set_buff(Noise(c.body, 2463534242u));
+    net::TcpClient* client = session->tcpClient();
+    std::size_t mostBytes = 0, mostFrames = 0;
+    int sent = 0;
+    while (client->Connected() && sent < c.most) {
+      ASSERT_TRUE(session->Send(Packet::SCRIPTCALL_NTF, call, false));
+      ++sent;
+      mostBytes = std::max(mostBytes, client->QueuedWriteBytes());
+      mostFrames = std::max(mostFrames, client->QueuedWrites());
+      if (sent % 1000 == 0) {
+        ASSERT_TRUE(server.Push(1, Packet::ClientPing()));  // the server is alive
+        session->Update();
+      }
+    }
+    EXPECT_LE(mostBytes, net::TcpClient::kMaxQueuedWriteBytes);
+    EXPECT_LE(mostFrames, net::TcpClient::kMaxQueuedWrites);
+    EXPECT_TRUE(Pump([&] { return disconnects == 1; })) << sent << " sent, " << client->QueuedWrites()
+                                                         << " frames of " << client->QueuedWriteBytes()
+                                                         << " bytes queued";
+    EXPECT_FALSE(session->Connected());
+    EXPECT_FALSE(client->Connected());
+    EXPECT_EQ(client->QueuedWriteBytes(), 0u);
+    EXPECT_TRUE(log.Contains("wait unwritten")) << "no line tells why the connection went";
+    // Sent once lost, nothing is queued; the loss is not told twice.
+    session->Send(Packet::SCRIPTCALL_NTF, call, false);
+    EXPECT_EQ(client->QueuedWrites(), 0u);
+    session->Update();
+    EXPECT_EQ(disconnects, 1);
+    session->RemoveDisconnectHandler(token);
+
+    // The server reads again: the next connection carries requests.
+    server.SetReading(true);
+    log.Clear();
+    Open();
+    const std::size_t answers = got[1].size();
+    ASSERT_TRUE(session->Send(Packet::CLIENT_PING, Packet::ClientPing(), false));
+    EXPECT_TRUE(Pump([&] { return got[1].size() > answers; }));
+  }
 }
 
 TEST_F(NetTest, OpenTriesShuffledEntriesUntilOneConnects) {

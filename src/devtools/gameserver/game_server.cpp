@@ -161,6 +161,7 @@ class GameServer::Impl {
     std::vector<std::vector<std::uint8_t>> held;
     bool closeAfterWrites = false;
     bool readOne = false;  // a packet of the protocol has come on it
+    bool readStopped = false;  // reading waits for SetReading(true)
     // Numbering of a connection without an account (the login server part).
     std::uint16_t lastClientSeq = 0;
     std::uint16_t sendSeq = 0;
@@ -176,6 +177,10 @@ class GameServer::Impl {
     }
 
     void ReadWord() {
+      if (server->readsStopped_.load()) {
+        readStopped = true;
+        return;
+      }
       auto self = shared_from_this();
       asio::async_read(socket, asio::buffer(word, 4), [self](const asio::error_code& ec, std::size_t) {
         if (ec) {
@@ -857,6 +862,7 @@ class GameServer::Impl {
   std::atomic<bool> silent_{false};
   std::atomic<bool> hold_{false};
   std::atomic<bool> pieces_{false};
+  std::atomic<bool> readsStopped_{false};
   std::atomic<int> queueLength_{0};
   std::atomic<bool> holdQueue_{false};
   std::atomic<bool> answerPings_{true};
@@ -948,6 +954,18 @@ void GameServer::DropAtPackets(const std::vector<int>& counts) {
 void GameServer::SetSilent(bool silent) { impl_->silent_.store(silent); }
 void GameServer::HoldReplies(bool hold) { impl_->hold_.store(hold); }
 void GameServer::SetWriteInPieces(bool on) { impl_->pieces_.store(on); }
+void GameServer::SetReading(bool on) {
+  impl_->readsStopped_.store(!on);
+  if (!on) return;
+  impl_->OnThread([&] {
+    for (auto& s : impl_->sessions_) {
+      if (!s->open || !s->readStopped) continue;
+      s->readStopped = false;
+      s->ReadWord();
+    }
+    return true;
+  });
+}
 void GameServer::SetQueueLength(int places) { impl_->queueLength_.store(places); }
 void GameServer::HoldQueue(bool hold) { impl_->holdQueue_.store(hold); }
 void GameServer::SetAnswerPings(bool on) { impl_->answerPings_.store(on); }

@@ -148,6 +148,11 @@ class GameServer {
   void ReleaseHeld();
   // Writes each outgoing frame in pieces of 1, 2 and 3 bytes.
   void SetWriteInPieces(bool on);
+  // Off: no connection reads past the frame it is reading (a server that
+  // stopped reading its clients); what they send waits in the kernel, and
+  // their sends block once its buffers are full. The server still writes.
+  // On again: every connection reads on from where it stopped.
+  void SetReading(bool on);
   // Queue places a first token login waits through before the game-ready
   // notice: the login is answered with QueueInfoSync(places) and each
   // QueueInfoReq with one place less, GameReadyNtf once none is left.
