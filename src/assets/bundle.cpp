@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -369,7 +370,8 @@ struct Bundle::Impl {
 
   // Reads an entry up to its real end, in chunks: the size an entry declares
   // is only a hint, since a damaged or hostile archive can declare any size.
-  // No entry may grow past MaxEntrySize of the archive's size.
+  // No entry may grow past MaxEntrySize of the archive's size, nor past
+  // kMaxEntryBytes.
   std::optional<std::string> Read(const std::string& entry, std::string* why = nullptr) const {
     auto fail = [&](std::string text) -> std::optional<std::string> {
       if (why) *why = std::move(text);
@@ -380,7 +382,9 @@ struct Bundle::Impl {
     if (idx < 0) return fail("no such entry");
     zip_stat_t st;
     if (zip_stat_index(za, static_cast<zip_uint64_t>(idx), 0, &st) != 0) return fail("cannot stat entry");
-    const std::uint64_t limit = MaxEntrySize(static_cast<std::size_t>(archiveBytes));
+    // However large the archive, no asset is larger than kMaxEntryBytes: a
+    // bundle of a few megabytes could otherwise inflate to gigabytes.
+    const std::uint64_t limit = std::min(MaxEntrySize(static_cast<std::size_t>(archiveBytes)), kMaxEntryBytes);
     if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
       return fail("declared size " + std::to_string(st.size) + " exceeds the limit " + std::to_string(limit));
     // Nor may it declare more than its own packed bytes can give (stored as

@@ -105,6 +105,9 @@ class Bundle {
   // is missing, not a zip archive, or its index is broken.
   static std::unique_ptr<Bundle> LoadFromFile(const std::string& path);
   static std::unique_ptr<Bundle> LoadFromMemory(std::string bytes, const std::string& where = "memory");
+  // The most bytes one asset may take once read: an entry that declares
+  // more, or inflates past it, is refused before room is made for it.
+  static constexpr std::uint64_t kMaxEntryBytes = std::uint64_t{256} << 20;
 
   const std::string& name() const { return name_; }
   bool isStreamedSceneAssetBundle() const { return scene_; }

@@ -6,7 +6,9 @@
 #include <set>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -207,6 +209,74 @@ TEST(BundleTest, AnEntryDeclaringAHugeSizeIsRefusedBeforeAnyAllocation) {
   engine::LogCapture log2;
   EXPECT_FALSE(b->LoadAsset("a"));
   EXPECT_TRUE(log2.Contains(engine::LogType::Error, "damaged asset a in bundle b"));
+}
+
+namespace {
+
+// A libzip source of `size` zero bytes, made as they are read: an archive
+// holding a large entry is written without the entry in memory.
+zip_int64_t Zeros(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* left = static_cast<std::pair<zip_uint64_t, zip_uint64_t>*>(state);  // size, bytes still to give
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      left->second = left->first;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t n = std::min(len, left->second);
+      std::memset(data, 0, static_cast<std::size_t>(n));
+      left->second -= n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = left->first;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+// A bundle of a few hundred kilobytes whose text entry inflates past what any
+// asset holds (deflate packs zeros a thousand to one): the entry is refused
+// with an error naming it and the bound, before room is made for it, and the
+// rest of the bundle still reads.
+TEST(BundleTest, AnEntryInflatingPastTheBoundOfAnyAssetIsRefusedBeforeItsRoomIsMade) {
+  TempDir t;
+  const std::string index = R"({"name":"bomb","assets":[{"name":"big","kind":"text"},{"name":"ok","kind":"text"}]})";
+  std::pair<zip_uint64_t, zip_uint64_t> zeros{Bundle::kMaxEntryBytes + 1, 0};
+  {
+    int error = 0;
+    zip_t* za = zip_open(t.str("bomb").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_TRUE(za);
+    ASSERT_GE(zip_file_add(za, "index.json", zip_source_buffer(za, index.data(), index.size(), 0), 0), 0);
+    ASSERT_GE(zip_file_add(za, "big", zip_source_function(za, Zeros, &zeros), 0), 0);
+    ASSERT_GE(zip_file_add(za, "ok", zip_source_buffer(za, "fine", 4, 0), 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+  }
+  EXPECT_LT(t.Read("bomb").size(), Bundle::kMaxEntryBytes / 500);  // the archive is small
+  auto b = Bundle::LoadFromFile(t.str("bomb"));
+  ASSERT_TRUE(b);
+  engine::LogCapture log;
+  EXPECT_FALSE(b->LoadAsset("big"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "big in bundle bomb"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "exceeds the limit " + std::to_string(Bundle::kMaxEntryBytes)));
+  auto ok = std::dynamic_pointer_cast<engine::TextAsset>(b->LoadAsset("ok"));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->text(), "fine");
 }
 
 TEST(ManifestTest, DirectAndComputedDependenciesVariantsAndCycles) {
