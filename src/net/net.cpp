@@ -127,6 +127,7 @@ bool Net::RetransCmd() {
 }
 
 void Net::Close() {
+  ++connectEpoch_;  // a connect under way ends
   if (!tcpClient_) return;
   tcpClient_->Close();
   tcpClient_.reset();
@@ -143,6 +144,7 @@ void Net::Close() {
 }
 
 void Net::Disconnect() {
+  ++connectEpoch_;  // a connect under way ends, connecting nothing
   if (tcpClient_) tcpClient_->Close();
 }
 
@@ -320,11 +322,15 @@ engine::Routine Net::Connect() {
   }
   tcpClient_->SetKey(config_.sessionKey);
   const std::shared_ptr<TcpClient> client = tcpClient_;
-  TcpClientConnector connector(client);
+  // The attempts end once the session is closed or dropped, or connected
+  // by a newer connect, while they go on.
+  const std::uint64_t epoch = ++connectEpoch_;
+  lastConnect_ = epoch;
+  TcpClientConnector connector(client, [this, epoch] { return connectEpoch_ == epoch; });
   co_await connector.Connect();
   // A session closed (or opened anew) meanwhile is not the one connected
   // here: that connection goes with the connector.
-  if (tcpClient_ != client) co_return;
+  if (tcpClient_ != client || connectEpoch_ != epoch) co_return;
   connected_ = connector.Connected();
 }
 
@@ -358,6 +364,8 @@ engine::Routine Net::Open(std::vector<std::string>& list) {
     }
     co_await Open(host, port);
     if (connected_) co_return;
+    // Closed or dropped while it connected: the list is left with it.
+    if (connectEpoch_ != lastConnect_) co_return;
   }
 }
 

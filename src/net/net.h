@@ -133,6 +133,11 @@ class Net {
   std::uint64_t packetsReceived_ = 0;
   std::deque<std::shared_ptr<PacketData>> unackedPackets_;
   bool connected_ = false;
+  // Moved on by every Close, Disconnect and Connect: a connect under way
+  // whose count has moved on is no longer wanted (lastConnect_ is the
+  // newest connect's).
+  std::uint64_t connectEpoch_ = 0;
+  std::uint64_t lastConnect_ = 0;
   // Packets at the head of the client's inbound queue that came on a
   // connection closed by a connect over it: they are handled as any, but
   // their acknowledgements are older than what the server holds, so none of

@@ -8,7 +8,8 @@
 
 namespace net {
 
-TcpClientConnector::TcpClientConnector(std::shared_ptr<TcpClient> client) : tcpClient_(std::move(client)) {}
+TcpClientConnector::TcpClientConnector(std::shared_ptr<TcpClient> client, std::function<bool()> wanted)
+    : tcpClient_(std::move(client)), wanted_(std::move(wanted)) {}
 
 void TcpClientConnector::Schedule() {
   const int i = attempt_;
@@ -36,7 +37,14 @@ engine::Routine TcpClientConnector::Connect() {
   const engine::ServerWait wait;
   Schedule();
   for (;;) {
-    co_await engine::WaitUntil{[this] { return PacketLogClock::GetMonotonicTick() >= startTime_ + delay_; }};
+    co_await engine::WaitUntil{
+        [this] { return PacketLogClock::GetMonotonicTick() >= startTime_ + delay_ || !Wanted(); }};
+    // Left meanwhile: whoever left has closed the client (or connects it
+    // anew); no attempt goes over it from here.
+    if (!Wanted()) {
+      step_ = Step::Ended;
+      co_return;
+    }
     engine::Debug::Log("第" + std::to_string(attempt_) + "次尝试连接...");
     handle_ = tcpClient_->ConnectAsync();
     if (!handle_) {
@@ -47,9 +55,14 @@ engine::Routine TcpClientConnector::Connect() {
     startTime_ = PacketLogClock::GetMonotonicTick();
     step_ = Step::Connecting;
     co_await engine::WaitUntil{[this] {
-      return handle_->IsCompleted() || PacketLogClock::GetMonotonicTick() >= startTime_ + CONNECT_TIMEOUT;
+      return handle_->IsCompleted() || PacketLogClock::GetMonotonicTick() >= startTime_ + CONNECT_TIMEOUT ||
+             !Wanted();
     }};
     handle_.reset();
+    if (!Wanted()) {
+      step_ = Step::Ended;
+      co_return;
+    }
     if (tcpClient_->Connected()) {
       connected_ = true;
       step_ = Step::Ended;

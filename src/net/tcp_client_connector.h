@@ -4,6 +4,7 @@
 // once per frame by the engine; time is the monotonic millisecond tick.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/core/routine.h"
@@ -15,7 +16,10 @@ class TcpClientConnector {
  public:
   static constexpr std::uint64_t CONNECT_TIMEOUT = 2000;
 
-  explicit TcpClientConnector(std::shared_ptr<TcpClient> client);
+  // `wanted`, when given, tells whether the connection is still wanted: once
+  // it is not (its session closed or dropped meanwhile), the attempts end at
+  // the next frame, the client left as it is, none connected.
+  explicit TcpClientConnector(std::shared_ptr<TcpClient> client, std::function<bool()> wanted = {});
 
   // The attempts routine; the connector must outlive it.
   engine::Routine Connect();
@@ -29,8 +33,10 @@ class TcpClientConnector {
   void Schedule();
   // False when the attempts are used up (the routine ends).
   bool GiveUpOrRetry();
+  bool Wanted() const { return !wanted_ || wanted_(); }
 
   std::shared_ptr<TcpClient> tcpClient_;
+  std::function<bool()> wanted_;
   std::uint64_t startTime_ = 0;
   int attempt_ = 0;
   std::array<std::uint64_t, 5> retryDelays_{0, 1, 2, 4, 8};

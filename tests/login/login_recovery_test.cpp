@@ -1390,10 +1390,10 @@ TEST_F(LoginFlow, ASceneSwitchBegunOnTheWayBackToTheLauncherGoesWithTheScripts) 
 }
 
 // A session closed while its connection is being made (a script destroyed
-// the "Net" object) is not connected when the connection routine ends, also
-// when the attempt under way goes through afterwards: the login says the
-// connection failed rather than wait for an answer to a request that went
-// nowhere.
+// the "Net" object) is not connected when the connection routine ends, and
+// no attempt follows the close (one would reach the server that comes up
+// meanwhile): the login says the connection failed rather than wait for an
+// answer to a request that went nowhere.
 TEST_F(LoginFlow, ASessionClosedWhileItConnectsIsNotConnected) {
   int port = 0;
   {
@@ -1414,7 +1414,8 @@ TEST_F(LoginFlow, ASessionClosedWhileItConnectsIsNotConnected) {
   devtools::GameServer late(o);
   ASSERT_TRUE(late.Start());
   ASSERT_TRUE(Pump([this] { return HasLine("登录服务器连接成功") || HasLine("登录服务器连接失败"); }));
-  EXPECT_TRUE(HasLine("第2次尝试连接..."));
+  EXPECT_FALSE(HasLine("第2次尝试连接..."));
+  EXPECT_EQ(late.AcceptedConnections(), 0);
   EXPECT_EQ(net::Net::Instance().tcpClient(), nullptr);
   EXPECT_FALSE(net::Net::Instance().Connected());
   EXPECT_TRUE(HasLine("登录服务器连接失败"));

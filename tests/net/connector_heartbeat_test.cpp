@@ -131,6 +131,55 @@ TEST_F(ConnectorTest, AServerThatComesUpBeforeTheThirdAttemptIsReached) {
   EXPECT_EQ(Millis(log.TimesOf("次尝试连接...")), (std::vector<double>{0, 1000, 3000}));
 }
 
+// The session closed, or its connection dropped, while its connect is under
+// way ends the attempts there: none follows, and none opens a connection to
+// a server that comes up meanwhile.
+TEST_F(ConnectorTest, ASessionClosedOrDisconnectedWhileConnectingMakesNoMoreAttempts) {
+  const struct {
+    bool close;  // else disconnected
+    bool list;   // opened from a server list of two entries, else from one address
+  } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.close ? "closed" : "disconnected") + (c.list ? ", from a list" : ""));
+    test_support::RefusedPort dead;
+    const int port = dead.port();
+    ASSERT_NE(port, 0);
+    auto options = nettest::QuietServer();
+    options.port = port;
+    devtools::GameServer late(options);
+    net::Net session(test_support::ShippedNetConfig());
+    log.Clear();
+    engine::RoutineRunner runner("ConnectorTest");
+    std::vector<std::string> list(2, "127.0.0.1:" + std::to_string(port));
+    const engine::RoutineHandle routine =
+        runner.Start(c.list ? session.Open(list) : session.Open("127.0.0.1", port));
+    ASSERT_TRUE(routine.running());
+    ASSERT_EQ(log.Count("次尝试连接..."), 1);  // the first attempt is out
+    if (c.close)
+      session.Close();
+    else
+      session.Disconnect();
+    dead.Release();
+    ASSERT_TRUE(late.Start());
+    const double start = clock.Monotonic();
+    EXPECT_TRUE(PollUntil(
+        [&] {
+          engine::Engine::Get().Step(0.0f);
+          if (!routine.running()) return true;
+          clock.Advance(kFrame);
+          return clock.Monotonic() - start > 30.0;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_FALSE(routine.running());
+    EXPECT_LE(clock.Monotonic() - start, 2 * kFrame) << "the attempts went on after the session was left";
+    EXPECT_EQ(log.Count("次尝试连接..."), 1);
+    EXPECT_FALSE(session.Connected());
+    EXPECT_FALSE(session.tcpClient() && session.tcpClient()->Connected());
+    EXPECT_FALSE(late.WaitForAccepted(1, std::chrono::milliseconds(200)))
+        << late.AcceptedConnections() << " connection(s) opened after the session was left";
+  }
+}
+
 // --- heartbeat ------------------------------------------------------------
 
 class HeartBeatTest : public ::testing::Test {
