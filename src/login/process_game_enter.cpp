@@ -95,9 +95,13 @@ engine::Routine ProcessGameEnter::LoginQueueRoutine() {
 
 void ProcessGameEnter::SendQueueInfoReq() {
   net::Net& n = net::Net::Instance();
-  // With no client nothing is written; a kept copy would only pile up and be
-  // sent again after the next reconnection.
-  if (!n.tcpClient()) return;
+  // With no client, or with its connection down (a re-login under way, or
+  // its retry box standing), nothing is written: a kept copy every two
+  // seconds would only pile up for as long as the connection stays down and
+  // all go at once behind the next re-login's resend. A request made since
+  // the re-login connected is kept for that resend; once the connection is
+  // back the next frame asks again.
+  if (!n.tcpClient() || !n.Connected()) return;
   n.Send(kQueueInfoReqId, Packet::QueueInfoReq{}, true);
 }
 

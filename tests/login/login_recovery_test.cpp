@@ -387,6 +387,33 @@ TEST_F(LoginFlow, QueueRequestsWithoutAConnectionAreNotKept) {
   EXPECT_EQ(net::Net::Instance().UnackedCount(), kept);
 }
 
+// The connection goes while the player queues and does not come back (the
+// re-login ends at its retry box, which may stand for long): the queue's
+// requests of that time have nowhere to go. Kept, one every two seconds
+// would pile up for as long as the box stands and all go at once to the
+// server behind the next re-login's resend.
+TEST_F(LoginFlow, QueueRequestsWhileTheConnectionIsDownAreNotKept) {
+  server.SetQueueLength(2);
+  lm->Login();
+  ASSERT_TRUE(Pump([] { return RecordingQueueView::Find() != nullptr; }));
+  net::Net& n = net::Net::Instance();
+  server.Stop();
+  // The connects the re-login tries are refused, each after the session's pause.
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }, std::chrono::seconds(30)));
+  ASSERT_EQ(BoxText(), Hint(10));  // the re-login's retry box
+  ASSERT_NE(n.tcpClient(), nullptr);
+  ASSERT_FALSE(n.Connected());
+  ASSERT_NE(lm->gameEnter(), nullptr);
+  ASSERT_EQ(lm->gameEnter()->enterState(), login::ProcessGameEnter::GameEnterState::QUEUE);
+  const std::size_t kept = n.UnackedCount();
+  for (int i = 0; i < 30; ++i) {
+    tick += 2001;
+    Frame();
+  }
+  EXPECT_EQ(n.UnackedCount(), kept);
+  EXPECT_NE(RecordingQueueView::Find(), nullptr);  // the queue goes on behind the box
+}
+
 // The server drops the socket mid-game: the wait starts a re-verification on
 // the same client (token login, first-packet flag off, sequence 1), then the
 // packets the server had not acknowledged go again in their order, and the
