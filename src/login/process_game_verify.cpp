@@ -100,11 +100,15 @@ engine::Routine ProcessGameVerify::VerifyAddress(std::string host, int port) {
   subs.OnVerdict(manager, &LoginManager::GameVerifiedHandler, [this](bool ok) { verdict_.OnVerdict(ok); });
   Debug::Log("游戏服务器验证中...");
   if (manager) manager->GameVerifyReq(true);
+  // A wait that runs out ends the session it waited on: the player is told
+  // the connection failed, and an answer the game server sent after the limit
+  // must not go on into a login that has ended (a token taken, the zone
+  // recorded, the platform told, a game entry made behind the box).
   VerdictWait::Outcome outcome;
   co_await verdict_.Wait(VerifyTimeoutMs, {"游戏服务器验证成功", "游戏服务器验证失败",
                                           "游戏服务器验证超时", "游戏服务器验证断开",
                                           kLoginUnanswered, kLoginUnreadable},
-                         outcome);
+                         outcome, [&n] { n.Close(); });
   errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
   subs.Release();
 }

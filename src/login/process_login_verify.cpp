@@ -44,11 +44,15 @@ engine::Routine ProcessLoginVerify::LoginVerifyRoutine(std::shared_ptr<ProcessLo
   subs.OnVerdict(manager, &LoginManager::LoginVerifiedHandler, [this](bool ok) { verdict_.OnVerdict(ok); });
   Debug::Log("登录服务器验证中...");
   if (manager) manager->LoginVerifyReq();
+  // A wait that runs out ends the session it waited on: the player is told
+  // the connection failed, and an answer the login server sent after the limit
+  // must not go on into a login that has ended (a token taken, the zone
+  // recorded, the platform told, a game entry made behind the box).
   VerdictWait::Outcome outcome;
   co_await verdict_.Wait(VerifyTimeoutMs, {"登录服务器验证成功", "登录服务器验证失败",
                                           "登录服务器验证超时", "登录服务器验证断开",
                                           kLoginUnanswered, kLoginUnreadable},
-                         outcome);
+                         outcome, [&n] { n.Close(); });
   errorcode_ = VerdictWait::ErrorOf<ErrorCode>(outcome);
   subs.Release();
 }

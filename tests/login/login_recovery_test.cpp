@@ -76,6 +76,54 @@ TEST_F(LoginFlow, EachVerificationTimesOutJustPastItsLimitOnTheLoginClock) {
   ASSERT_TRUE(Pump([&] { return server.ReceivedCount() > logins; }));
 }
 
+// A verification that ran out is over: the player has the connection's box,
+// whose OK logs in anew. The server that answers after the limit answers
+// nothing: its late acceptance takes no token for the client (nor tells the
+// platform of a login), writes no record of the zone, and makes no game
+// entry; the connection that waited for it goes with the time-out.
+TEST_F(LoginFlow, AnAnswerAfterAVerificationRanOutIsNotTaken) {
+  struct Row {
+    const char* name;
+    bool loginServer;  // the login server stays silent, else the game server
+  };
+  for (const Row row : {Row{"login server", true}, Row{"game server", false}}) {
+    SCOPED_TRACE(row.name);
+    devtools::GameServer game(nettest::QuietServer());
+    ASSERT_TRUE(game.Start());
+    devtools::GameServer& silent = row.loginServer ? server : game;
+    silent.SetSilent(true);
+    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    log.Clear();
+    lm->Login();
+    ASSERT_TRUE(Pump([&] { return silent.ReceivedCount() >= 1; }));
+    tick += login::ProcessLoginVerify::VerifyTimeoutMs + 1;
+    ASSERT_TRUE(PumpLoginEnd());
+    ASSERT_TRUE(log.Contains(row.loginServer ? "登录服务器验证超时" : "游戏服务器验证超时"));
+    ASSERT_EQ(BoxText(), Hint(10));
+    const auto before = lm->token();
+    if (row.loginServer) {
+      Packet::LoginRep late;
+      late.set_errcode(Packet::LoginRep::SUCCESS);
+      late.mutable_token()->set_accid(4242);
+      silent.Push(Packet::LOGIN_REP, late);
+      EXPECT_FALSE(Pump([this] { return lm->token() != nullptr; }, std::chrono::milliseconds(500)));
+    } else {
+      silent.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{});
+      silent.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{});
+      EXPECT_FALSE(Pump([] { return login::LoginRecordStore::Get(kZone) != nullptr; },
+                        std::chrono::milliseconds(500)));
+      EXPECT_EQ(lm->gameEnter(), nullptr);
+      EXPECT_EQ(lm->token(), before);
+    }
+    EXPECT_FALSE(net::Net::Instance().Connected());
+    EXPECT_TRUE(silent.WaitForOpenConnections(0));
+    PressCancel();
+    silent.SetSilent(false);
+    game.Stop();
+    if (HasFailure()) return;
+  }
+}
+
 // A verification whose connection closes before any answer says just that;
 // only a reply in frames this client cannot read names the session key as
 // the likely cause. Each case for the login server and for the game server.
