@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <unordered_set>
 
 #include "assets/resource_manager.h"
 #include "config/language_service.h"
@@ -54,8 +55,20 @@ std::string Decimal(std::int32_t id) { return std::to_string(id); }
 bool UI_Login_Panel_Update::BuildServerList() {
   m_ServerList.clear();
   if (auto servers = launch::ServerListConfig::Instance().GetServerList()) {
-    for (const Server& s : *servers)
-      if (s.state != static_cast<std::int32_t>(State::HIDE)) m_ServerList.push_back(s);
+    // A server is its id: a list that names an id again (a second entry,
+    // maybe of another name) offers it once, as its first entry, which is
+    // the one a selection and a label find; shown again, it would stand
+    // twice in its page and in the my-servers view.
+    std::unordered_set<std::int32_t> ids;
+    for (const Server& s : *servers) {
+      if (s.state == static_cast<std::int32_t>(State::HIDE)) continue;
+      if (!ids.insert(s.id).second) {
+        engine::Debug::LogWarning("[Login] the server list names server " + std::to_string(s.id) +
+                                  " again; only its first entry is offered");
+        continue;
+      }
+      m_ServerList.push_back(s);
+    }
   }
   if (m_ServerOptionMax < 1) {
     engine::Debug::LogWarning("[Login] servers per page " + std::to_string(m_ServerOptionMax) + ", using 1");
@@ -232,18 +245,20 @@ void UI_Login_Panel_Update::CreateRoleServerItems() {
   engine::GameObject* grid = ObjectOf(Grid_RoleServerContainer, this);
   if (!prototype || !grid) return;
   for (const Server& s : m_ServerList) {
-    for (const LoginRecord& r : m_LoginRecords) {
-      if (r.zone != s.id) continue;
-      engine::GameObject* item = engine::Object::Instantiate(prototype, grid->transform());
-      item->SetName(Decimal(s.id));
-      item->transform()->SetLocalPosition(engine::Vector3(0.0f));
-      item->transform()->SetLocalScale(engine::Vector3(1.0f));
-      if (auto* label = static_cast<engine::Text*>(ChildComponent(item, "Text_ServerItemName", true)))
-        label->AssignText(ServerLabel(s.id, s.name.value_or(std::string())));
-      SetStateSprite(static_cast<engine::Image*>(ChildComponent(item, "Image_ServerItemState", false)),
-                     m_ServerStateSpriteBase + s.state);
-      BindServerItem(item);
-    }
+    // One item for a server played on, however many records name its zone
+    // (a stored list the client did not write may repeat one).
+    const bool played = std::any_of(m_LoginRecords.begin(), m_LoginRecords.end(),
+                                    [&s](const LoginRecord& r) { return r.zone == s.id; });
+    if (!played) continue;
+    engine::GameObject* item = engine::Object::Instantiate(prototype, grid->transform());
+    item->SetName(Decimal(s.id));
+    item->transform()->SetLocalPosition(engine::Vector3(0.0f));
+    item->transform()->SetLocalScale(engine::Vector3(1.0f));
+    if (auto* label = static_cast<engine::Text*>(ChildComponent(item, "Text_ServerItemName", true)))
+      label->AssignText(ServerLabel(s.id, s.name.value_or(std::string())));
+    SetStateSprite(static_cast<engine::Image*>(ChildComponent(item, "Image_ServerItemState", false)),
+                   m_ServerStateSpriteBase + s.state);
+    BindServerItem(item);
   }
 }
 

@@ -311,6 +311,49 @@ TEST_F(ServerList, TheLastServerAndTheLoginRecordsMakeTheMyServersView) {
   EXPECT_EQ(p->m_SelectServerId, 14);
 }
 
+// The same server twice, from records the client did not write (a zone
+// stored twice) or from a server list that names an id twice: the screen
+// still offers each server once, the first entry of its id, in the
+// my-servers view and on its page.
+TEST_F(ServerList, AServerNamedTwiceIsOfferedOnce) {
+  struct Row {
+    const char* name;
+    const char* records;
+    bool listedTwice;
+  };
+  const Row rows[] = {
+      {"a zone stored twice", R"([{"zone":5,"level":1},{"zone":18,"level":1},{"zone":5,"level":3}])", false},
+      {"an id listed twice", R"([{"zone":5,"level":1},{"zone":18,"level":1}])", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<ServerRow> servers = Servers(20);
+    if (row.listedTwice) servers.push_back({18, "S18 again", 3});
+    Settle(servers);
+    PlayerPrefs::SetInt("LastServer", 5);
+    PlayerPrefs::SetString(login::LoginRecordStore::kKey, row.records);
+    PlayerPrefs::Save();
+    ResetProcess();
+    UILoginServerOption::serverOptionId = 0;
+    UI_Login_Panel_Update* p = Open(servers);
+    ASSERT_NE(p, nullptr);
+    engine::Transform* mine = p->Grid_RoleServerContainer.get(p)->transform();
+    std::vector<std::string> shown;
+    for (int i = 0; i < mine->childCount(); ++i) shown.push_back(mine->GetChild(i)->name());
+    EXPECT_EQ(shown, (std::vector<std::string>{"5", "18"}));
+    ASSERT_EQ(mine->childCount(), 2);
+    EXPECT_EQ(ItemLabel(mine->GetChild(1)->gameObject()), "18区 S18");
+    // The page of server 18 holds it once.
+    engine::GameObject* page3 = Option(p, "3");
+    ASSERT_NE(page3, nullptr);
+    ASSERT_TRUE(Tap(page3));
+    EXPECT_EQ(ShownItems(p), Ids(17, 20));
+    EXPECT_EQ(p->m_ServerList.size(), 20u);
+    ResetProcess();
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(ServerList, NewServersAreRecommendedAndHiddenOnesNotOffered) {
   std::vector<ServerRow> rows = Servers(30, 3);
   rows[6].state = 1;   // 7 NEW
