@@ -151,6 +151,64 @@ local function report(co, err)
   local handler = origin_of[co]
   if handler then handler(msg) end
 end
+
+-- Finalizers of the scripts' own values. The collector runs a finalizer
+-- wherever it happens to be working: inside a compiled loop, inside a
+-- native call, or while native code pushes values with no script frame
+-- around it. An error the runtime passed on from there would break into
+-- whatever code was running (or end the process), so a proxy's __gc and a
+-- cdata's finalizer (ffi.gc, or its type's __gc) are called through a
+-- guard: the error is logged as the script's, with its traceback, and the
+-- collection goes on.
+local xpcall, rawset, raw_getmetatable = xpcall, rawset, debug.getmetatable
+local function finalizer_trace(err) return traceback(text_of(err), 2) end
+local function finalize(f, o)
+  local ok, msg = xpcall(function() f(o) end, finalizer_trace)
+  if ok then return end
+  if not pcall(script_log, msg) then pcall(own_log_error or print, msg) end
+end
+-- A proxy's metatable as scripts see it (getmetatable) is a view: what is
+-- written to it goes into the proxy's own metatable, save __gc, which is
+-- kept aside and called by the guard the own metatable holds for good.
+local raw_newproxy = newproxy
+newproxy = function(m)
+  if m ~= true then return raw_newproxy(m) end  -- none, or the metatable of another proxy
+  local p = raw_newproxy(true)
+  local own = raw_getmetatable(p)
+  local fields = {}
+  local view = setmetatable({}, {
+    __index = fields,
+    __newindex = function(_, k, v)
+      fields[k] = v
+      if k ~= "__gc" then rawset(own, k, v) end
+    end,
+  })
+  rawset(own, "__gc", function(o)
+    local f = fields.__gc
+    if f ~= nil then finalize(f, o) end
+  end)
+  rawset(own, "__metatable", view)
+  return p
+end
+local raw_ffi_gc = ffi.gc
+ffi.gc = function(cd, f)
+  if f ~= nil and type(f) ~= "cdata" then
+    local g = f
+    f = function(o) finalize(g, o) end
+  end
+  return raw_ffi_gc(cd, f)
+end
+-- A cdata type's own finalizer (its metatype's __gc) is read once, when
+-- the type is made: the guard takes its place there.
+local raw_metatype = ffi.metatype
+ffi.metatype = function(ct, mt)
+  if type(mt) == "table" then
+    local f = rawget(mt, "__gc")
+    if f ~= nil then rawset(mt, "__gc", function(o) finalize(f, o) end) end
+  end
+  return raw_metatype(ct, mt)
+end
+
 local function step(co, ...)
   local ok, err = resume(co, ...)
   if not ok then report(co, err) end
