@@ -382,6 +382,10 @@ void UI_SwitchScreen_Update::ReleaseUI() {
   s.timerMgr.Clear();
   s.running = 0;
   ReleaseRenderTexture();
+  // The end steps just dropped would have taken the rest of the cover down:
+  // left up, the door would stand over the screen for the host's life.
+  if (engine::GameObject* door = s.doorObj.get()) door->SetActive(false);
+  if (engine::Camera* show = s.showCamera.get()) show->SetEnabled(false);
 }
 
 namespace {

@@ -50,7 +50,8 @@ class UI_SwitchScreen_Update : public engine::Behaviour {
   static void SetPrefabName(const std::string& cutScreenName, const std::string& doorName);
   static const std::string& FirstPrefabName();
   static const std::string& SecondPrefabName();
-  // Releases the transition's objects, its pending steps and the capture.
+  // Releases the transition's objects, its pending steps and the capture;
+  // what a transition under way showed is hidden (the door, the show camera).
   static void ReleaseUI();
   // ReleaseUI, then gives back the templates and destroys the host at once
   // (the screen is uncovered; pending completions never run).

@@ -364,6 +364,49 @@ TEST_F(TransitionsOnClient, ATemplatesSkinnedMeshIsDrawnAndOneOfNoMeshIsAWarning
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 
+// A script's ReleaseUI in the middle of a switch (a level left on an error
+// path) drops the switch's pending steps and its cut-screen; what the switch
+// showed goes with them: the door is hidden and the show camera off, so the
+// view underneath shows again instead of the door over it for the rest of
+// the host's life.
+TEST_F(TransitionsOnClient, ReleaseUIMidSwitchUncoversTheScreen) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] {
+    return UI_SwitchScreen_Update::CutScreenObject() != nullptr && UI_SwitchScreen_Update::DoorObject() != nullptr;
+  }));
+  const engine::Color view(0.0f, 0.0f, 1.0f, 1.0f), paint(1.0f, 0.5f, 0.0f, 1.0f);
+  Backdrop(view);
+  // The door made visible: a painted quad that shows while the door does.
+  auto tpl = engine::Template::Parse(R"({"name": "DoorPatch", "layer": 5, "scale": [200, 200, 1],
+    "components": [{"type": "SkinnedMeshRenderer", "mesh": "Quad", "material": "DoorPatch", "shader": "Unlit/Texture"}]})");
+  ASSERT_TRUE(tpl);
+  engine::GameObject* patch = engine::Object::Instantiate(*tpl, UI_SwitchScreen_Update::DoorObject()->transform());
+  patch->GetComponent<engine::SkinnedMeshRenderer>()->material()->SetColor("_Color", paint);
+  Step(2);
+  ASSERT_TRUE(Run(R"(
+    DONE = 0
+    SW:ClearCamera()
+    SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+    SW:DoCaptureAndPlay(0.5, 0.3, true, function() DONE = DONE + 1 end)
+  )"));
+  Step(10);
+  ASSERT_TRUE(UI_SwitchScreen_Update::ShowCamera()->enabled());
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseUI()"));
+  for (const int frames : {1, 60, 120}) {
+    Step(frames);
+    const engine::PixelSurface& s = engine::RenderTargets::Screen();
+    const Color32 centre = s.GetPixel(s.width() / 2, s.height() / 2);
+    EXPECT_TRUE(Near(centre, Color32::FromColor(view), 2))
+        << frames << " frames after the release the centre is " << int{centre.r} << "," << int{centre.g} << ","
+        << int{centre.b};
+  }
+  EXPECT_FALSE(UI_SwitchScreen_Update::ShowCamera()->enabled());
+  EXPECT_FALSE(UI_SwitchScreen_Update::DoorObject()->activeSelf());
+  EXPECT_EQ(Number("DONE"), 0);  // its pending steps were dropped
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
 // A return to the launcher while the captured switch's templates still
 // load (the adventure mode asked for its switch in the frame the player left
 // the game) gives their loads up with the switch: the next session's switch
