@@ -296,6 +296,10 @@ void UI_SwitchScreen_Update::DoCaptureAndPlay(float delay, float holdTime, bool 
   engine::Camera* show = S().showCamera.get();
   engine::Camera* ui = UiRootAccess::Camera();
   if (ui && show->orthographicSize != ui->orthographicSize) show->orthographicSize = ui->orthographicSize;
+  // A ReleaseUI took the cut-screen and the black background; the host,
+  // holding its template, makes them again for the next switch it serves.
+  if (!S().cutScreenObj && S().cutScreenTemplate) CreateCutScreenObj();
+  if (!S().blackBG) S().blackBG = engine::Ref<engine::GameObject>(MakeBlackBG(gameObject()));
   if (engine::GameObject* cut = S().cutScreenObj.get()) cut->SetActive(false);
   ReleaseRenderTexture();
   if (engine::SkinnedMeshRenderer* r = m_CutScreenRenderer.get()) {

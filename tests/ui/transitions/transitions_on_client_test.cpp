@@ -407,6 +407,38 @@ TEST_F(TransitionsOnClient, ReleaseUIMidSwitchUncoversTheScreen) {
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 
+// After a ReleaseUI the host stays, holding its templates, and serves the
+// next switch (the next level of the session): that switch covers the
+// screen with its capture through its delay, clip and hold, as the first
+// switch of a host does, and uncovers it at its end.
+TEST_F(TransitionsOnClient, ASwitchAfterReleaseUICoversTheScreenUntilItsEnd) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseUI()"));
+  const engine::Color left(1.0f, 0.0f, 1.0f, 1.0f), entered(0.0f, 0.5f, 0.25f, 1.0f);
+  engine::Image* view = Backdrop(left);
+  Step(2);
+  ASSERT_TRUE(Run(R"(
+    DONE = 0
+    SW = UI_SwitchScreen_Update.Instance
+    SW:ClearCamera()
+    SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+    if Camera.main then SW:AddCamera(Camera.main) end
+    SW:DoCaptureAndPlay(0.5, 0.3, true, function() DONE = DONE + 1 end)
+  )"));
+  view->color = entered;
+  for (const int frames : {1, 45, 60}) {
+    Step(frames);
+    ASSERT_EQ(Number("DONE"), 0);
+    EXPECT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(left), "covered"), 0) << "at frame " << frames;
+  }
+  ASSERT_TRUE(Frames([this] { return Number("DONE") == 1; }, 30));
+  Step(1);
+  EXPECT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(entered), "uncovered"), 0);
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
 // A return to the launcher while the captured switch's templates still
 // load (the adventure mode asked for its switch in the frame the player left
 // the game) gives their loads up with the switch: the next session's switch
