@@ -45,7 +45,10 @@ void LuaPlayer::SetAutoGraph(std::string text) {
   if (player_) player_->AutoGraph = std::move(text);
 }
 void LuaPlayer::SetGuildId(std::uint64_t id) {
-  if (player_) player_->GuildId = id;
+  // A facade of no player has no guild to leave: the one guild record is
+  // the local player's, and its tables stay.
+  if (!player_) return;
+  player_->GuildId = id;
   if (id == 0 && guild_) guild_->Clear();
 }
 std::int64_t LuaPlayer::GetValue(std::uint32_t id) const { return player_ ? player_->GetValues().GetValue(id) : 0; }

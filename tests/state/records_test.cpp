@@ -187,6 +187,34 @@ TEST_F(Records, LeavingTheGuildEmptiesItsTablesAndKeepsItsBaseInfo) {
   EXPECT_EQ(Str("AFTER"), "0 0 Owls 8");
 }
 
+// A facade a script made around no record fronts no player: leaving the
+// guild through it leaves nothing, and the local player's guild keeps the
+// values and variables the server sent.
+TEST_F(Records, AFacadeOfNoPlayerLeavesNoGuild) {
+  StartScripts("");
+  Packet::GuildValuesSync values;
+  auto* v = values.add_values();
+  v->set_key(1);
+  v->set_value(5);
+  values.set_source(-1);
+  Deliver(106, values);
+  Packet::GuildVarsSync vars;
+  auto* w = vars.add_vars();
+  w->set_key(2);
+  w->set_value(6);
+  Deliver(107, vars);
+  ASSERT_TRUE(Run("local me = ClientFramework.LuaHelper.GetMe()\n"
+                  "me:SetGuildId(8)\n"
+                  "local made = LuaPlayer.New(nil)\n"
+                  "made:SetGuildId(0)\n"
+                  "MADE = tostring(made.GuildId) .. ' ' .. tostring(made:GetMyGuild())\n"
+                  "local g = me:GetMyGuild()\n"
+                  "KEPT = me.GuildId .. ' ' .. g:GetValue(1) .. ' ' .. g:GetVar(0, 2)"));
+  EXPECT_EQ(Str("MADE"), "0 nil");
+  EXPECT_EQ(Str("KEPT"), "8 5 6");
+  EXPECT_EQ(Guild::Self().GetValues().GetValue(1), 5);
+}
+
 // A new login (the login flow's call at each Login) leaves nothing of the
 // account before it: the player's and the guild's base information and all
 // four tables read as at creation, and nobody is notified.
