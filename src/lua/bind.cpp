@@ -589,6 +589,20 @@ std::shared_ptr<void> ShareObject(Box* b) {
   return b->owner;
 }
 
+bool PushHeldObject(lua_State* L, const void* key, void* p) {
+  if (!p) return false;
+  PushBoxes(L);
+  lua_pushlightuserdata(L, p);
+  lua_rawget(L, -2);
+  const Box* b = ToBox(L, -1);
+  if (b && b->alive() && b->ptr == p && b->cls->key == key && (b->deleter || b->owner)) {
+    lua_remove(L, -2);
+    return true;
+  }
+  lua_pop(L, 2);
+  return false;
+}
+
 void NoteNativeBytes(lua_State* L, std::size_t bytes) {
   constexpr std::size_t kLeast = 64 * 1024;
   if (bytes < kLeast) return;

@@ -531,6 +531,30 @@ void PushOwned(lua_State* L, T* p) {
   PushObject(L, KeyOf<T>(), nullptr, nullptr, p, LifetimeOf(p), [](void* q) { delete static_cast<T*>(q); });
 }
 
+// A record that native code holds only while it calls the script (one it
+// made up on its stack for the call): a script that keeps it must not reach
+// it after the call. Pushed, the script gets its own box of the record when
+// it owns the record already (one it made and handed in), else a copy of
+// the record that it owns, which reads as the record did when handed over
+// and lives as long as the script keeps it.
+template <class T>
+struct Lent {
+  T* ptr = nullptr;
+};
+template <class T>
+struct Convert<Lent<T>> {
+  static void Push(lua_State* L, Lent<T> r) {
+    if (!r.ptr) {
+      lua_pushnil(L);
+      return;
+    }
+    using U = std::remove_cv_t<T>;
+    U* p = const_cast<U*>(r.ptr);
+    if (PushHeldObject(L, KeyOf<U>(), p)) return;
+    PushOwned(L, new U(*p));
+  }
+};
+
 template <class T>
 T* ToObject(lua_State* L, int idx, bool* exact = nullptr) {
   Box* b = ToBox(L, idx);

@@ -232,6 +232,10 @@ void PushObject(lua_State* L, const void* key, const void* dyn_type, void* dyn_p
 // object then lives as long as the box or native code holds it). Null for
 // an object the script only borrows and for a value kept inside its box.
 std::shared_ptr<void> ShareObject(Box* b);
+// Pushes the box of p, of class key exactly, when the script owns or shares
+// p through it (it made the object, or was handed it to keep), and returns
+// true; pushes nothing and returns false otherwise.
+bool PushHeldObject(lua_State* L, const void* key, void* p);
 // Pushes a new box of class key with `size` bytes of storage inside it and
 // returns that storage, where the caller constructs the value before any
 // script runs (nil and nullptr when the class is not bound, with an error

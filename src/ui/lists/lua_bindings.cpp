@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "lua/bind.h"
 #include "lua/ref.h"
 #include "lua/function_fields.h"
@@ -38,7 +39,16 @@ auto SlotSet(Slot ReScrollRect::*m) {
     if constexpr (std::is_same_v<Slot, ScrollSlot<>>) {
       slot.AssignScript([held] { held->Invoke(); }, held);
     } else {
-      slot.AssignScript([held](engine::PointerEventData& e) { held->Invoke(&e); }, held);
+      // The input's record of a pointer lives on with the pointer and is
+      // handed on as it is; any other (the cancelled end that a view hidden
+      // or destroyed mid-drag makes up) is gone once the call returns, so
+      // the script gets one of its own that it may keep.
+      slot.AssignScript(
+          [held](engine::PointerEventData& e) {
+            if (engine::Input::GetPointerEventData(e.pointerId) == &e) held->Invoke(&e);
+            else held->Invoke(lua::Lent<engine::PointerEventData>{&e});
+          },
+          held);
     }
   };
 }

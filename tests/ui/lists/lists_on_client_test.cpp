@@ -493,6 +493,75 @@ TEST_F(ListsOnClient, AListsDragEndIsToldOnceWhereverTheDragEnds) {
   }
 }
 
+// A script that keeps the pointer event its scroll-view callback was handed
+// (in a global, for a later call) reads it, and writes it, frames later:
+// the event of a lift, and the made-up cancelled end of a drag whose list
+// was hidden or destroyed before the lift. Each reads where the drag last
+// was, and a field the script sets reads back as set.
+TEST_F(ListsOnClient, AnEventAScriptKeptFromItsScrollCallbackReadsWhereTheDragLastWas) {
+  struct Row {
+    const char* what;
+    const char* end;  // run mid-drag ("" for a lift)
+  } rows[] = {
+      {"lifted", ""},
+      {"hidden before the lift", "probe:SetActive(false)"},
+      {"destroyed before the lift", "GameObject.Destroy(probe)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List", R"(
+      kept = nil
+      probe:GetComponent("UIWarpContent"):Init(100)
+      probe:GetComponent("ReScrollRect").OnPointerUpWithParam = function(e) kept = e end
+    )"));
+    Step(2);
+    GameObject* go = GameObject::Find("Probe_List");
+    ASSERT_NE(go, nullptr);
+    const Vector2 at = ScreenOf(go);
+    const Vector2 by = ScreenOf(go, {0, 150}) - at;
+    Hold(at, by, 6);
+    if (*r.end) {
+      ASSERT_TRUE(Run(r.end));
+      Step();
+    }
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+    Step(5);
+    ASSERT_TRUE(Run(R"(
+      keptX, keptY = kept.position.x, kept.position.y
+      kept.position = Vector2.New(12, 34)
+      setX, setY = kept.position.x, kept.position.y
+    )"));
+    EXPECT_NEAR(Number("keptX"), (at + by).x, 1e-3);
+    EXPECT_NEAR(Number("keptY"), (at + by).y, 1e-3);
+    EXPECT_EQ(Number("setX"), 12.0);
+    EXPECT_EQ(Number("setY"), 34.0);
+    ASSERT_TRUE(Run("if not IsNull(probe) then GameObject.Destroy(probe) end probe, kept = nil, nil"));
+    Step();
+  }
+}
+
+// An event a script made and handed to the scroll view itself comes back to
+// its callback as the script's own object: the same value, with what the
+// script set on it, and what the callback sets reaches the script's event.
+TEST_F(ListsOnClient, AnEventAScriptHandsItsScrollViewComesBackToItsCallbackAsItsOwn) {
+  ASSERT_TRUE(SpawnProbe("UI_WarpList", "Probe_List", R"(
+    probe:GetComponent("UIWarpContent"):Init(100)
+    local scroll = probe:GetComponent("ReScrollRect")
+    scroll.OnExitWithParam = function(e) got = e gotX = e.position.x e.position = Vector2.New(5, 6) end
+    ev = PointerEventData.New()
+    ev.position = Vector2.New(3, 4)
+    scroll:OnPointerExit(ev)
+    same = rawequal(got, ev)
+    evX, evY = ev.position.x, ev.position.y
+  )"));
+  EXPECT_TRUE(Global("same").AsBool());
+  EXPECT_EQ(Number("gotX"), 3.0);
+  EXPECT_EQ(Number("evX"), 5.0);
+  EXPECT_EQ(Number("evY"), 6.0);
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, got, ev = nil, nil, nil"));
+  Step();
+}
+
 // A script's fill callback that scrolls its own list (it brings another
 // item into view while an item is being filled): the window pass that the
 // scroll starts binds the new window, and the pass the fill came from ends
