@@ -124,6 +124,63 @@ class NetTest : public ::testing::Test {
     return token;
   }
 
+  // Roles "a" and "b" asked for while the server holds its replies back and
+  // drops the connection at the second (which is lost), then "c" asked for
+  // while the connection is down (only kept); the replies flow again after.
+  // True once the loss was told to the disconnect handlers (`disconnects`).
+  bool CreateRolesAcrossALoss(const int& disconnects) {
+    server.HoldReplies(true);
+    server.DropAfterPackets(2);
+    Packet::CreateRoleReq create;
+    for (const char* name : {"a", "b"}) {
+      create.set_nickname(name);
+      session->Send(Packet::CREATEROLE_REQ, create, true);
+    }
+    const bool lost = Pump([&] { return disconnects == 1; });
+    EXPECT_TRUE(lost);
+    create.set_nickname("c");
+    session->Send(Packet::CREATEROLE_REQ, create, true);
+    server.HoldReplies(false);
+    return lost;
+  }
+  // The re-verification over the same client: the numbering waits to be
+  // restored, the connection is made again and the token verified; true once
+  // its answer is in.
+  bool Reverify(const Packet::Token& token) {
+    session->ResetSeqAndWaitRestore();
+    if (!nettest::RunRoutine(session->Connect()) || !session->Connected()) {
+      ADD_FAILURE() << "no connection again";
+      return false;
+    }
+    EXPECT_TRUE(server.WaitForAccepted(++opened));
+    Packet::TokenLoginReq verify;
+    *verify.mutable_token() = token;
+    session->SetUseReverifyingSeq(true);
+    session->Send(Packet::TOKEN_LOGIN_REQ, verify, false);
+    session->SetUseReverifyingSeq(false);
+    const std::size_t replies = got[6].size();
+    const bool answered = Pump([&] { return got[6].size() > replies; });
+    EXPECT_TRUE(answered);
+    return answered;
+  }
+  // The names of the account's roles, as the server lists them now.
+  std::vector<std::string> ListedRoleNames() {
+    const std::size_t before = got[8].size();
+    session->Send(Packet::LISTROLE_REQ, Packet::ListRoleReq{}, true);
+    std::vector<std::string> names;
+    if (!Pump([&] { return got[8].size() > before; })) {
+      ADD_FAILURE() << "no role list";
+      return names;
+    }
+    auto roles = net::PacketSerializer::Deserialize<Packet::ListRoleRep>(got[8].back());
+    if (!roles) {
+      ADD_FAILURE() << "an unreadable role list";
+      return names;
+    }
+    for (const auto& r : roles->rolelist()) names.push_back(r.nickname());
+    return names;
+  }
+
   engine::ManualClock clock;
   engine::ScopedClock scoped{clock};
   nettest::SafeLog log;
@@ -286,47 +343,20 @@ TEST_F(NetTest, ReliableRequestsSurviveAForcedDisconnectNoneLostOrDoubled) {
   session->AddDisconnectHandler([&] { ++disconnects; });
 
   // The server holds its replies back, so nothing is acknowledged, and it
-  // drops the connection when the second request arrives (that one is lost).
-  server.HoldReplies(true);
-  server.DropAfterPackets(2);
-  Packet::CreateRoleReq create;
-  for (const char* name : {"a", "b"}) {
-    create.set_nickname(name);
-    session->Send(Packet::CREATEROLE_REQ, create, true);
-  }
-  ASSERT_TRUE(Pump([&] { return disconnects == 1; }));
-  create.set_nickname("c");  // sent while down: only queued
-  session->Send(Packet::CREATEROLE_REQ, create, true);
+  // drops the connection when the second request arrives (that one is lost);
+  // the third is sent while down: only queued.
+  ASSERT_TRUE(CreateRolesAcrossALoss(disconnects));
   ASSERT_EQ(session->UnackedCount(), 3u);
   const std::uint16_t a_seq = session->UnackedSeqs()[0];
-  server.HoldReplies(false);
 
   // Re-verify over the same client, then resend what the server lacks.
-  session->ResetSeqAndWaitRestore();
-  auto reconnect = session->Connect();
-  ASSERT_TRUE(nettest::RunRoutine(std::move(reconnect)));
-  ASSERT_TRUE(session->Connected());
-  ASSERT_TRUE(server.WaitForAccepted(++opened));
-  Packet::TokenLoginReq verify;
-  *verify.mutable_token() = *token;
-  session->SetUseReverifyingSeq(true);
-  session->Send(Packet::TOKEN_LOGIN_REQ, verify, false);
-  session->SetUseReverifyingSeq(false);
-  const std::size_t replies = got[6].size();
-  ASSERT_TRUE(Pump([&] { return got[6].size() > replies; }));
+  ASSERT_TRUE(Reverify(*token));
   EXPECT_EQ(session->sendSeq(), a_seq);  // the server had a, not b
   EXPECT_EQ(session->UnackedCount(), 2u);
 
   session->RetransCmd();
   ASSERT_TRUE(Pump([&] { return got[10].size() >= 2; }));
-  Packet::ListRoleReq list;
-  session->Send(Packet::LISTROLE_REQ, list, true);
-  ASSERT_TRUE(Pump([&] { return !got[8].empty(); }));
-  auto roles = net::PacketSerializer::Deserialize<Packet::ListRoleRep>(got[8].back());
-  ASSERT_TRUE(roles);
-  std::vector<std::string> names;
-  for (const auto& r : roles->rolelist()) names.push_back(r.nickname());
-  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(ListedRoleNames(), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(session->UnackedCount(), 0u);  // every reply acknowledged them
   EXPECT_EQ(disconnects, 1);
 }
@@ -338,43 +368,16 @@ TEST_F(NetTest, ARequestMadeBetweenTheReverificationAndTheResendGoesOnceAfterThe
   auto token = LoginAndEnter();
   int disconnects = 0;
   session->AddDisconnectHandler([&] { ++disconnects; });
-  server.HoldReplies(true);
-  server.DropAfterPackets(2);
-  Packet::CreateRoleReq create;
-  for (const char* name : {"a", "b"}) {
-    create.set_nickname(name);
-    session->Send(Packet::CREATEROLE_REQ, create, true);
-  }
-  ASSERT_TRUE(Pump([&] { return disconnects == 1; }));
-  create.set_nickname("c");
-  session->Send(Packet::CREATEROLE_REQ, create, true);
-  server.HoldReplies(false);
-
-  session->ResetSeqAndWaitRestore();
-  ASSERT_TRUE(nettest::RunRoutine(session->Connect()));
-  ASSERT_TRUE(session->Connected());
-  ASSERT_TRUE(server.WaitForAccepted(++opened));
-  Packet::TokenLoginReq verify;
-  *verify.mutable_token() = *token;
-  session->SetUseReverifyingSeq(true);
-  session->Send(Packet::TOKEN_LOGIN_REQ, verify, false);
-  session->SetUseReverifyingSeq(false);
-  const std::size_t replies = got[6].size();
-  ASSERT_TRUE(Pump([&] { return got[6].size() > replies; }));
+  ASSERT_TRUE(CreateRolesAcrossALoss(disconnects));
+  ASSERT_TRUE(Reverify(*token));
   ASSERT_EQ(session->UnackedCount(), 2u);  // b and c wait for the resend
 
+  Packet::CreateRoleReq create;
   create.set_nickname("d");  // made before the resend
   EXPECT_TRUE(session->Send(Packet::CREATEROLE_REQ, create, true));
   ASSERT_TRUE(session->RetransCmd());
   ASSERT_TRUE(Pump([&] { return got[10].size() >= 3; }));
-  Packet::ListRoleReq list;
-  session->Send(Packet::LISTROLE_REQ, list, true);
-  ASSERT_TRUE(Pump([&] { return !got[8].empty(); }));
-  auto roles = net::PacketSerializer::Deserialize<Packet::ListRoleRep>(got[8].back());
-  ASSERT_TRUE(roles);
-  std::vector<std::string> names;
-  for (const auto& r : roles->rolelist()) names.push_back(r.nickname());
-  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(ListedRoleNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
   // Every request reached the server once, numbered one after the other.
   std::vector<std::uint16_t> seqs;
   for (const auto& r : server.ReceivedPackets()) {
