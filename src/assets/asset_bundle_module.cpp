@@ -783,8 +783,7 @@ void AssetBundleModule::RequestBundleLoad(const std::string& name, const std::st
   auto it = LoadedBundles.find(name);
   if (it != LoadedBundles.end()) {
     std::shared_ptr<LoadedAB> rec = it->second;
-    if (type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE) rec->Type = type;
-    rec->AddDependenciesBy(holder);
+    rec->AddRequesterHold(holder, type);
     if (cb) cb(rec.get());
     return;
   }

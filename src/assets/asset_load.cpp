@@ -92,12 +92,8 @@ AssetBundleLoadCallBack AssetBundleLoadRequest::OnFinish(std::shared_ptr<LoadedA
                         "; it is kept as " + name);
       record->name = name;
     }
-    // The kind asked for goes to the record as it would for a loaded one: a
-    // picture's hold lasts until the scene changes, not for good.
-    for (const Requester& r : requesters_) {
-      if (r.type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE) record->Type = r.type;
-      record->AddDependenciesBy(r.holder);
-    }
+    // The later requesters' holds, as they would be taken on a loaded one.
+    for (const Requester& r : requesters_) record->AddRequesterHold(r.holder, r.type);
   } else {
     record.reset();
   }

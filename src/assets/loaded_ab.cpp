@@ -81,6 +81,11 @@ void LoadedAB::AddDependenciesBy(const std::string& holder) {
     Debug::LogError("[AddDependenciesBy]_sDependenciesBy is empty:" + name);
 }
 
+void LoadedAB::AddRequesterHold(const std::string& holder, LoadedABType asked) {
+  if (asked == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE) Type = asked;
+  AddDependenciesBy(holder);
+}
+
 void LoadedAB::RemoveDependenciesBy(const std::string& holder) {
   if (Type == LoadedABType::RESIDENT) return;
   if (Type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE && holder == kRootReference) return;

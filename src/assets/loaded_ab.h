@@ -37,6 +37,9 @@ class LoadedAB : public std::enable_shared_from_this<LoadedAB> {
                                            std::string_view kind = {});
   void LoadAllAssets();
   void AddDependenciesBy(const std::string& holder);
+  // A requester's hold, with the kind it asked for: a picture's hold
+  // (RELEASE_ROOT_ON_CHANGE_SCENE) lasts until the scene changes, not for good.
+  void AddRequesterHold(const std::string& holder, LoadedABType asked);
   void RemoveDependenciesBy(const std::string& holder);
   bool IsNoDependenciesBy() const { return DependenciesBy.empty(); }
   void RemoveRootReference();

@@ -44,16 +44,6 @@ Hooks& H() {
 // reading the path there and reach the shorter one in front of it (a
 // "note.txt" for "note.txt\0.json"). Such a path names nothing.
 bool NamesNothing(const std::string& path) { return path.find('\0') != std::string::npos; }
-// The path as an error shows it: a NUL would end the message there.
-std::string Shown(const std::string& path) {
-  std::string out;
-  out.reserve(path.size());
-  for (char c : path) {
-    if (c == '\0') out += "\\0";
-    else out += c;
-  }
-  return out;
-}
 
 // Whole-text parse of a number (integer types or double) with an optional
 // leading '+'; the errors read as the scripts' conversions report them.
@@ -243,7 +233,8 @@ int Util::CheckRuntimeFile() {
 std::string Util::md5(std::string_view text) { return util::Md5Hex(text); }
 
 std::string Util::md5file(const std::string& path, std::int64_t* size) {
-  if (NamesNothing(path)) throw std::runtime_error("md5file() fail, error:Could not open file \"" + Shown(path) + "\"");
+  if (NamesNothing(path))
+    throw std::runtime_error("md5file() fail, error:Could not open file \"" + util::OneLineText(path) + "\"");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("md5file() fail, error:Could not open file \"" + path + "\"");
   std::error_code ec;
@@ -294,7 +285,7 @@ int Util::GetEncryptKey() { return util::EncryptKeyConfig::Instance().GetKey(); 
 // ---- files -------------------------------------------------------------
 
 std::string Util::GetFileText(const std::string& path) {
-  if (NamesNothing(path)) throw std::runtime_error("Could not find file \"" + Shown(path) + "\"");
+  if (NamesNothing(path)) throw std::runtime_error("Could not find file \"" + util::OneLineText(path) + "\"");
   // A folder opens as a stream here, which reads nothing and fails no test:
   // it would come back as an empty text.
   std::error_code ec;

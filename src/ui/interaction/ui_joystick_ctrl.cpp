@@ -61,8 +61,7 @@ void UI_Joystick_Ctrl::Awake() {
 void UI_Joystick_Ctrl::OnEnable() {
   CreatePanRecognizer();
   // The new recognizer's pans are new: the next drag takes its own finger.
-  dragFinger_ = -1;
-  fingerLost_ = false;
+  ForgetDragFinger();
   // A drag that a disable cut off ends when its fingers that are still down
   // lift (the new recognizer never saw them begin, so no pan ends for them);
   // with its fingers lifted while disabled it waits for the next drag's end.
@@ -125,6 +124,11 @@ void UI_Joystick_Ctrl::MoveBg(const engine::Vector2& by) {
   if (!bg) return;
   bg->SetLocalPosition(bg->localPosition() + engine::Vector3(by, 0.0f));
   if (engine::BoxCollider* box = m_BoxCollider.get()) box->set_center(box->center() + engine::Vector3(by, 0.0f));
+}
+
+void UI_Joystick_Ctrl::ForgetDragFinger() {
+  dragFinger_ = -1;
+  fingerLost_ = false;
 }
 
 const gestures::GkTouch* UI_Joystick_Ctrl::DragFinger(const gestures::GkPanRecognizer& r) {
@@ -221,8 +225,7 @@ void UI_Joystick_Ctrl::ReportMove(const engine::Vector2& v, float r) {
 void UI_Joystick_Ctrl::OnPanComplete(gestures::GkPanRecognizer&) {
   if (m_IsTouching) EndDrag();
   ignoring_ = false;
-  dragFinger_ = -1;
-  fingerLost_ = false;
+  ForgetDragFinger();
 }
 
 void UI_Joystick_Ctrl::EndDrag() {
@@ -252,8 +255,7 @@ void UI_Joystick_Ctrl::Update() {
     if ((ignoring_ || fingerLost_ || dragFinger_ >= 0) &&
         (!m_PanRecognizer || m_PanRecognizer->trackedTouches.empty())) {
       ignoring_ = false;
-      dragFinger_ = -1;
-      fingerLost_ = false;
+      ForgetDragFinger();
     }
     return;
   }
@@ -270,8 +272,7 @@ void UI_Joystick_Ctrl::Update() {
   if (carrier && carrier == m_PanRecognizer &&
       carrier->state() != gestures::GkGestureRecognizerState::RecognizedAndStillRecognizing) {
     EndDrag();
-    dragFinger_ = -1;
-    fingerLost_ = false;
+    ForgetDragFinger();
   }
 }
 

@@ -90,6 +90,8 @@ class UI_Joystick_Ctrl : public engine::Behaviour {
   // The touch of the drag's finger among the pan's (the first it tracks
   // when the pan has none yet); null when that finger has lifted.
   const gestures::GkTouch* DragFinger(const gestures::GkPanRecognizer& r);
+  // The next pan's drag takes its own finger again.
+  void ForgetDragFinger();
   // The fingers down now, one bit per finger id below 32.
   static std::uint32_t HeldFingers();
 
