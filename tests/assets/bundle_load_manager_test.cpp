@@ -69,14 +69,18 @@ class BundleLoadManagerTest : public ModuleFixture {
     GetUpperLayers().resourceUpdate = &update_;
   }
 
-  // Frames (waiting on the network with 1 ms naps; the fake clock moves 0.3 s
-  // per frame so that the accounting samples).
+  // Frames: the fake clock moves 0.3 s per frame so that the accounting
+  // samples, and each frame naps 10 ms on the network. The downloader takes
+  // ten seconds of that clock without a byte for a stall and asks again, so
+  // the clock may not run too far ahead of the real one: with 1 ms naps a
+  // file server slowed 40 ms by a loaded machine looked stalled, and its
+  // bundles were fetched twice.
   template <class F>
   bool Frames(F done, int max = 5000) {
     for (int i = 0; i < max && !done(); ++i) {
       StepAssetsFrame();
       clock_.Advance(0.3);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
   }
@@ -288,7 +292,6 @@ TEST_F(BundleLoadManagerTest, ResettingWhileTheDownloadsFillEverySlotEndsTheSequ
   ResetBundles();
   EXPECT_FALSE(BundleLoadManager::GetInst()->routineRunning());
   EXPECT_EQ(texts_.empty() ? std::string() : texts_.back(), "Connecting...|");
-
   EXPECT_EQ(StartOver(server), 1);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(update_.copies, 1);
