@@ -1261,9 +1261,13 @@ TEST_F(LoginFlow, EveryRefusalOfAReloginLeadsBackToTheLauncher) {
     ASSERT_TRUE(Pump([this] { return !lm->LoginRunning() && HasLine("列举角色成功"); }));
     const bool known = server.SetReplyErrorCode(Packet::TOKEN_LOGIN_REP, row.code);
     server.SetSilent(!known);
+    const int accepted = server.AcceptedConnections();
     server.DropConnections();
     ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
     if (!known) {
+      // The client logs its re-verification once its side of the connection
+      // is up; the reply goes out on the server's side, once accepted.
+      ASSERT_TRUE(server.WaitForAccepted(accepted + 1));
       // TokenLoginRep {errcode: 9}.
       ASSERT_TRUE(server.PushPacket({6, 0, 1, 0, 0, 0, 0x08, static_cast<std::uint8_t>(row.code)}));
     }
