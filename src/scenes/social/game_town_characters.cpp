@@ -132,6 +132,18 @@ void GameTownSceneControl::CreateOwnPlayer(const std::string& modelName, int mod
   doll->SetBornPos(position, 180.0f);
 
   PlayerMoveController* ctrl = TakeMoveCtrl(doll, false);
+  // The doll came back from the own player under another id (the scripts
+  // gave it a new one): that id names no one now, so what is still sent for
+  // it (a removal, a name, a walk) does not reach this player, and its
+  // destination report goes.
+  for (auto it = m_PlayerDic.begin(); it != m_PlayerDic.end();) {
+    if (it->first != playerId && it->second.get() == ctrl) {
+      StopPlayerTimers(it->first);
+      it = m_PlayerDic.erase(it);
+    } else {
+      ++it;
+    }
+  }
   m_OwnMoveCtrl = MoveRef(ctrl);
   ctrl->PlayerID = playerId;
   ctrl->SetIsOwePlayer(true);

@@ -502,3 +502,59 @@ TEST_F(DemoTownScene, AnOwnPlayerMadeAnewOutsideTheAreaItStoodInLeavesThatArea) 
 }
 
 }  // namespace
+
+namespace {
+// The scripts give the own player another id (ReCreateOwnPlayer with the
+// new id keeps its doll where it stands): later messages for the old id
+// are about no one in the town. They neither remove, name nor walk the own
+// player, and the old id reads as absent; the own player goes on under the
+// new id.
+TEST_F(DemoTownScene, MessagesForTheOldIdOfAnOwnPlayerGivenANewIdDoNotReachIt) {
+  struct Row {
+    const char* message;  // for the old id 1, with `far` a place away from the player
+    bool oldIdIsAPlayer;  // the message makes a player of its own under id 1
+  };
+  const Row rows[] = {
+      {"town:RemoveOnePlayer(1, true)", false},
+      {"town:CreateOtherPlayer('Hero', 100, 1, 'Other', far, false, false, 180)", true},
+      {"town:SetOnePlayerHeadWord(1, 'old', 30, false)", false},
+      {"town:ModifyPlayerNickName(1, 'Old')", false},
+      {"walked = town:OnePlayerGoto(1, far)", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    ASSERT_NO_FATAL_FAILURE(OwnPlayer());
+    ASSERT_TRUE(Run("town:ReCreateOwnPlayer('Hero', 100, 2, 'Me', false, false, 180)"));
+    Frames([] { return false; }, 3);
+    const engine::Ref<characters::DollControl> doll(town_->OwnPlayerDC());
+    ASSERT_TRUE(doll);
+    const engine::Ref<scenes::PlayerMoveController> own(town_->OwnMoveCtrl());
+    ASSERT_TRUE(own);
+    ASSERT_EQ(town_->FindPlayer(2), own.get());
+    const engine::Vector3 at = doll->transform()->position();
+
+    ASSERT_TRUE(Run("walked = false _, far = town:GetSceneObjPos(27) " + std::string(row.message)));
+    Frames([] { return false; }, 30);
+    EXPECT_TRUE(doll) << "the own player's doll went";
+    EXPECT_TRUE(own) << "the own player's controller went";
+    EXPECT_EQ(town_->OwnMoveCtrl(), own.get());
+    EXPECT_EQ(town_->FindPlayer(2), own.get());
+    if (row.oldIdIsAPlayer) {
+      ASSERT_NE(town_->FindPlayer(1), nullptr);
+      EXPECT_NE(town_->FindPlayer(1), own.get());
+    } else {
+      EXPECT_EQ(town_->FindPlayer(1), nullptr) << "the old id still names the own player";
+    }
+    if (own) {
+      EXPECT_EQ(own->BubbleHeadWord(), nullptr) << "the old id's head word stands over the own player";
+      ASSERT_NE(own->BubblePlayerName(), nullptr);
+      EXPECT_EQ(own->BubblePlayerName()->title(), "Me");
+    }
+    EXPECT_FALSE(Lua()->GetGlobal("walked").AsBool());
+    if (doll) EXPECT_LT(glm::distance(doll->transform()->position(), at), 1e-3f) << "the own player walked";
+    ASSERT_TRUE(Run("town:RemoveAllPlayer()"));
+    Frames([] { return false; }, 5);
+  }
+}
+
+}  // namespace
