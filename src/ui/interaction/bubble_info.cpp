@@ -100,16 +100,18 @@ void BubbleInfo::TryCreate3DUI() {
     }
     return;
   }
-  const std::string name = gameObject()->name() + NameSuffix(EBubbleType);
   auto it = S().templates.find(EBubbleType);
   if (it == S().templates.end()) {
     PreLoadPrefab();
     return;
   }
+  // Looked at every frame while the template loads or after it was given
+  // up on: the UI object's name is made only once there is a template.
   if (!it->second.Obj) return;  // loading, or given up
   const std::shared_ptr<engine::Asset> tpl = it->second.Obj;
   IsLoadOk = true;
-  Create3DUIByTemplate(*tpl, Info(EBubbleType) && Info(EBubbleType)->suffix[0] ? name : std::string());
+  const KindInfo* kind = Info(EBubbleType);
+  Create3DUIByTemplate(*tpl, kind && kind->suffix[0] ? gameObject()->name() + NameSuffix(EBubbleType) : std::string());
   RunUIObjLoadCompleteCallback();
 }
 

@@ -1,0 +1,118 @@
+// The demo's town frames, counted on the frame's own thread, on bundles
+// packed with the name plates' template damaged: the own player's name
+// plate never gets its UI, and once that is given up on, a town frame
+// allocates nothing, as with the plate standing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "assets/bundle_packer.h"
+#include "characters/doll_control.h"
+#include "engine/core/debug.h"
+#include "engine/objects/scene.h"
+#include "scenes/adventure/player_move_controller.h"
+#include "scenes/social/game_town_scene_control.h"
+#include "support/booted_client.h"
+#include "support/replaced_new.h"
+#include "support/temp_dir.h"
+#include "ui/interaction/bubble_info.h"
+
+// This executable's allocations are counted on the thread that asks for it.
+namespace {
+thread_local bool t_counting = false;
+thread_local std::uint64_t t_allocs = 0;
+}  // namespace
+
+void* TestAllocate(std::size_t n) {
+  if (t_counting) ++t_allocs;
+  return std::malloc(n ? n : 1);
+}
+
+namespace {
+
+using scenes::GameTownSceneControl;
+using test_support::BootedClient;
+
+class TownFrames : public BootedClient {
+ protected:
+  // The shipped data packed as the build packs it, but for the templates
+  // the test damages (none, or the name plates').
+  virtual bool DamagedPlates() const { return false; }
+  std::string BundleDir() const override {
+    if (!DamagedPlates()) return BootedClient::BundleDir();
+    static test_support::TempDir dir("zq_town_plates_");
+    static const std::string packed = [] {
+      assets::PackOptions o;
+      o.outDir = dir.str("packed");
+      o.scriptRoots = {test_support::kShippedData + "/lua"};
+      o.bundleRoots = {test_support::kShippedData + "/bundles", std::string(ZQ_BINARY_DIR) + "/demo_sounds"};
+      o.configRoots = {{test_support::kShippedData + "/config", ""}};
+      o.generatedAssets["ui_bubbleplayername_item"]["UI_BubblePlayerName_Item.prefab.json"] = "{\"name\": ";
+      const assets::PackResult r = assets::PackBundles(o);
+      EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+      return dir.str("packed");
+    }();
+    return packed;
+  }
+  void SetUp() override {
+    BootedClient::SetUp();
+    if (HasFatalFailure()) return;
+    DoString("require(\"Base/SceneFlow\") inTown = false SceneFlow.Goto(SceneFlow.TOWN, function() inTown = true end)");
+    ASSERT_TRUE(Frames([this] { return Lua()->GetGlobal("inTown").AsBool(); }, 1200));
+    ASSERT_EQ(engine::SceneManager::GetActiveScene().name(), "Scenes_Town");
+    town_ = GameTownSceneControl::GetInst();
+    ASSERT_NE(town_, nullptr);
+    ASSERT_TRUE(Lua()->DoString("town = GameTownSceneControl.GetInst() local _, born = town:GetSceneObjPos(1) "
+                                "town:CreateOwnPlayer('Hero', 100, 1, 'Me', born, false, false, 180)",
+                                "test"));
+    ASSERT_TRUE(Frames([this] {
+      characters::DollControl* d = town_->OwnPlayerDC();
+      return d && d->ModelObj();
+    }));
+  }
+  // The allocations that `frames` frames make on this thread.
+  static std::uint64_t AllocationsOfFrames(int frames) {
+    t_allocs = 0;
+    t_counting = true;
+    Frames([] { return false; }, frames);
+    t_counting = false;
+    return t_allocs;
+  }
+  GameTownSceneControl* town_ = nullptr;
+};
+
+class TownFramesWithoutPlates : public TownFrames {
+ protected:
+  bool DamagedPlates() const override { return true; }
+};
+
+// The own player stands in the town with its name plate: a frame of the
+// standing town allocates nothing.
+TEST_F(TownFrames, AStandingTownWithItsNamePlateAllocatesNothingAFrame) {
+  for (int i = 0; i < 120; ++i) Frames([] { return false; }, 1);
+  ui::BubbleInfo* plate = town_->OwnMoveCtrl()->BubblePlayerName();
+  ASSERT_NE(plate, nullptr);
+  ASSERT_NE(plate->uiObject(), nullptr);
+  EXPECT_EQ(AllocationsOfFrames(60), 0u);
+}
+
+// The name plates' template does not read: the plate is given up on with
+// an error, and the frames after that allocate nothing either. The plate
+// made up its object's name anew every frame while it looked for its
+// template.
+TEST_F(TownFramesWithoutPlates, APlateWhoseTemplateIsGivenUpOnAllocatesNothingAFrame) {
+  for (int i = 0; i < 120; ++i) Frames([] { return false; }, 1);
+  ui::BubbleInfo* plate = town_->OwnMoveCtrl()->BubblePlayerName();
+  ASSERT_NE(plate, nullptr);
+  EXPECT_EQ(plate->uiObject(), nullptr);
+  const ui::BubbleInfo::BubbleTemplateInfo* tpl = ui::BubbleInfo::TemplateOf(plate->EBubbleType);
+  ASSERT_NE(tpl, nullptr);
+  ASSERT_EQ(tpl->Obj, nullptr);
+  ASSERT_EQ(tpl->failures, ui::BubbleInfo::kTemplateRetries) << "the template is not given up on yet";
+  EXPECT_EQ(AllocationsOfFrames(60), 0u);
+  EXPECT_EQ(plate->uiObject(), nullptr);
+}
+
+}  // namespace
