@@ -224,6 +224,10 @@ void GameTownSceneControl::CreateOtherPlayer(const std::string& modelName, int m
   }
   ctrl->SetPlayerName(playerName, true, CheckCameraCanViewLength, CheckCameraCanViewBound);
   m_PlayerDic[playerId] = MoveRef(ctrl);
+  // A re-creation keeps the player's pet: it followed the body that went,
+  // and follows this one now, as another player's pet follows its owner.
+  if (PlayerMoveController* pet = Live(m_PetDic, playerId); pet && playerId != m_OwnPlayerId)
+    pet->SetPetTarget(ctrl->transform());
 }
 
 void GameTownSceneControl::CreatePet(const std::string& modelName, int modelScale, int ownerId,

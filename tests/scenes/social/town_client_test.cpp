@@ -558,3 +558,44 @@ TEST_F(DemoTownScene, MessagesForTheOldIdOfAnOwnPlayerGivenANewIdDoNotReachIt) {
 }
 
 }  // namespace
+
+namespace {
+// Another player made anew by the scripts keeping its pet (CreateOtherPlayer
+// again with isReCreate, as for a change of look): the pet follows the
+// player made anew as it followed the one before, and walks after it.
+TEST_F(DemoTownScene, APetKeptForAnOtherPlayerMadeAnewFollowsThatPlayer) {
+  ASSERT_TRUE(Run("town = GameTownSceneControl.GetInst() _, at = town:GetSceneObjPos(1) "
+                  "_, far = town:GetSceneObjPos(27) "
+                  "town:CreateOtherPlayer('Hero', 100, 12, 'P12', at, false, false, 180) "
+                  "town:CreatePet('Merchant', 100, 12, at, false)"));
+  ASSERT_TRUE(Frames([this] {
+    scenes::PlayerMoveController* pet = town_->FindPet(12);
+    return pet && pet->PlayerDoll() && pet->PlayerDoll()->ModelObj();
+  }));
+  const engine::Ref<scenes::PlayerMoveController> pet(town_->FindPet(12));
+  ASSERT_TRUE(Run("town:CreateOtherPlayer('Hero', 100, 12, 'P12', at, true, false, 180)"));
+  ASSERT_TRUE(Frames([this] {
+    scenes::PlayerMoveController* p = town_->FindPlayer(12);
+    return p && p->PlayerDoll() && p->PlayerDoll()->ModelObj();
+  }));
+  ASSERT_EQ(town_->FindPet(12), pet.get()) << "the re-creation kept the pet";
+  scenes::PlayerMoveController* owner = town_->FindPlayer(12);
+  EXPECT_EQ(pet->PetTarget(), owner->transform());
+  const engine::Vector3 start = pet->transform()->position();
+  engine::Vector3 dest;
+  ASSERT_TRUE(town_->GetSceneObjPos(27, dest));
+  ASSERT_GT(glm::distance(start, dest), town_->OffsetOfPetAndMaster + 6.0f) << "the walk is long enough to tell";
+  ASSERT_TRUE(Run("walked = town:OnePlayerGoto(12, far)"));
+  ASSERT_TRUE(Lua()->GetGlobal("walked").AsBool());
+  // The owner walks a good way; then the pet has the time to come after it.
+  const engine::Vector3 ownerStart = owner->transform()->position();
+  ASSERT_TRUE(Frames([&] { return glm::distance(owner->transform()->position(), ownerStart) > 12.0f; }, 1200))
+      << "the owner walked " << glm::distance(owner->transform()->position(), ownerStart);
+  Frames([] { return false; }, 240);
+  const float gap = glm::distance(pet->transform()->position(), owner->transform()->position());
+  EXPECT_LT(gap, town_->OffsetOfPetAndMaster + 1.0f)
+      << "the pet stands " << glm::distance(pet->transform()->position(), start) << " from where it stood, " << gap
+      << " from its owner";
+}
+
+}  // namespace
