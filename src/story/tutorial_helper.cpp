@@ -6,6 +6,7 @@
 
 #include "engine/core/kept_string.h"
 #include "engine/render/camera.h"
+#include "engine/ui/graphics.h"
 #include "engine/objects/gameobject.h"
 #include "engine/input/input.h"
 #include "engine/core/time.h"
@@ -182,7 +183,11 @@ void TutorialHelper::ReleaseFollow() {
 
 // ---- per frame ----
 
+void TutorialHelper::OnEnable() { SyncForwardSurface(); }
+
 void TutorialHelper::Update() {
+  // The forward target may have gone since the last frame.
+  SyncForwardSurface();
   if (m_following && m_highlightTarget) {
     PlaceHighlight(true);
     ArrowFollow(m_arrowSide);
@@ -216,6 +221,14 @@ void TutorialHelper::ForwardEvent(engine::GameObject* object) {
   forward->Target = engine::Ref<engine::GameObject>(object);
   forward->SuccessAction = ForwardSuccess{this};
   m_forwardedTo = engine::Ref<ui::EventForward>(forward);
+  SyncForwardSurface();
+}
+
+void TutorialHelper::SyncForwardSurface() {
+  ui::EventForward* forward = m_forward.get(this);
+  if (!forward) return;
+  if (engine::Graphic* surface = forward->GetComponent<engine::Graphic>())
+    surface->raycastTarget = static_cast<bool>(forward->Target);
 }
 
 TutorialHelper::~TutorialHelper() {

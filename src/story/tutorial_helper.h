@@ -74,6 +74,9 @@ class TutorialHelper final : public engine::Behaviour {
   // still running stops without reporting.
   void FindGameObject(std::string_view path, float delay, float timeout, bool skipActive);
   // Taps on the forwarder go to the object; the first one it handles reports.
+  // Without a (live) object to forward to, the forwarder's surface takes no
+  // taps: through the hole of a pass-through highlight they reach the
+  // control beneath.
   void ForwardEvent(engine::GameObject* object);
   // Calls the function once after that many seconds of game time.
   void Wait(float seconds, lua::LuaFunction function);
@@ -93,6 +96,7 @@ class TutorialHelper final : public engine::Behaviour {
   ElementSide ArrowSide() const { return m_arrowSide; }
   const std::string& FindPath() const { return m_findPath; }
 
+  void OnEnable() override;
   void Update() override;
   ~TutorialHelper() override;
 
@@ -113,6 +117,10 @@ class TutorialHelper final : public engine::Behaviour {
   void PlaceInSameRoot(engine::RectTransform& target, bool positionOnly);
   void PlaceThroughScreen(engine::RectTransform* target, bool positionOnly);
   void OnForwardSuccess();
+  // The forwarder's surface takes taps only while it has a target to hand
+  // them to; otherwise a tap that the mask lets through the hole goes on to
+  // what lies beneath.
+  void SyncForwardSurface();
   engine::Routine RefreshRoutine();
   // Looks for m_findPath (a new search stops this one before it changes it).
   engine::Routine FindRoutine(float delay, float timeout, bool skipActive);

@@ -220,6 +220,38 @@ TEST_F(TutorialOnTheClient, WithoutPassThroughTheMaskCatchesTheTap) {
   EXPECT_EQ(Eval("Tut.events").AsNumber(), 0);
 }
 
+// A target highlighted with pass-through and no forwarding: a tap in the
+// hole reaches the control beneath it, as the mask lets it through. The
+// overlay's invisible forwarding surface over the hole caught the tap and,
+// with nothing to hand it to, dropped it: the lit button could not be
+// pressed. Once a forward target is given, the surface takes the taps again
+// and hands them on (and reports the first).
+TEST_F(TutorialOnTheClient, WithPassThroughAndNoForwardingATapReachesTheControlBeneath) {
+  DoString(R"(
+    Tut.helper.FindAction = function(obj)
+      Tut.found = Tut.found + 1
+      Tut.target = obj
+      Tut.helper:SetTarget(obj.transform, true)
+    end
+    Tut.helper:FindGameObject('UI_Demo_Panel/Btn_Start', 0, 1, false))");
+  ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+  Idle(2);
+  EXPECT_NE(engine::Input::RaycastUI(ButtonCentre()), Part("Proxy")->gameObject());
+  int before = DemoClicks();
+  Tap(ButtonCentre());
+  EXPECT_EQ(DemoClicks(), before + 1) << "the tap through the hole reached the button";
+  EXPECT_EQ(Eval("Tut.events").AsNumber(), 0);
+  Tap({20, 20});
+  EXPECT_EQ(DemoClicks(), before + 1) << "the darkened rest still catches taps";
+
+  DoString("Tut.helper:ForwardEvent(Tut.target)");
+  EXPECT_EQ(engine::Input::RaycastUI(ButtonCentre()), Part("Proxy")->gameObject());
+  before = DemoClicks();
+  Tap(ButtonCentre());
+  EXPECT_EQ(DemoClicks(), before + 1);
+  EXPECT_EQ(Eval("Tut.events").AsNumber(), 1) << "the forwarded tap is reported";
+}
+
 TEST_F(TutorialOnTheClient, TheProxyAndArrowFollowTheMovingButtonAndTheSizeFollowsEverySecond) {
   DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
   ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
