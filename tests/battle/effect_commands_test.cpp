@@ -114,6 +114,18 @@ class EffectCommandsTest : public TimelineFixture {
     templates_["Skill_FollowTargetLong"] = TimelineOf(
         "Skill_FollowTargetLong", 90,
         {NodeFx({{"EffectNode", 1}, {"EffectTarget", 1}, {"IsFollow", true}, {"DelayReleaseTime", 2.0}}, 2.5f)});
+    // Fades a template may hold that no clock runs out: below 0, or past a float.
+    for (const auto& [fade, delay] : std::vector<std::pair<std::string, double>>{{"Negative", -1.0}, {"Endless", 1e39}}) {
+      templates_["Skill_FadeNode" + fade] =
+          TimelineOf("Skill_FadeNode" + fade, 30, {NodeFx({{"EffectNode", 1}, {"DelayReleaseTime", delay}})});
+      templates_["Skill_FadePos" + fade] = TimelineOf(
+          "Skill_FadePos" + fade, 30,
+          {CmdOf("KyrelCmtEffectOnPos", 0.0f, 0.5f, {{"Template", "Fx_Hit"}, {"PosType", 6}, {"DelayReleaseTime", delay}})});
+      templates_["Skill_FadeTrack" + fade] = TimelineOf(
+          "Skill_FadeTrack" + fade, 30,
+          {CmdOf("KyrelCmtTrack", 0.0f, 0.5f,
+                 {{"Template", "Fx_Arrow"}, {"SelfNode", 1}, {"TargetNode", 1}, {"DelayReleaseTime", delay}})});
+    }
     for (int type : {0, 1, 2, 3, 4, 5, 6, 9})
       templates_["Skill_Pos" + std::to_string(type)] =
           TimelineOf("Skill_Pos" + std::to_string(type), 30,
@@ -557,6 +569,34 @@ TEST_F(EffectCommandsTest, StopWithoutAnInstanceGivesNothingBack) {
   EXPECT_TRUE(other->gameObject()->activeSelf());
   EXPECT_FALSE(log_.Contains(engine::LogType::Error, "Object has UnSpawn!"));
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+TEST_F(EffectCommandsTest, AFadeThatNoClockRunsOutGivesTheEffectBackAtTheStop) {
+  // A skill played again and again: each play's effect goes back to its
+  // pool at the command's stop, as with no fade, and the pool stays at one.
+  for (const char* kind : {"Node", "Pos", "Track"}) {
+    for (const char* fade : {"Negative", "Endless"}) {
+      const std::string name = std::string("Skill_Fade") + kind + fade;
+      SCOPED_TRACE(name);
+      const bool track = std::string(kind) == "Track";
+      const core::GameObjectPool* pool = nullptr;
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        KyrelCmtTimeLineCtrl* t = Play(name);
+        ASSERT_NE(t, nullptr);
+        GameObject* fx = track ? Command<KyrelCmtTrack>(t, 0)->Effect() : Instance(t);
+        ASSERT_NE(fx, nullptr);
+        pool = track ? Pools().GetPool("Fx_Arrow" + std::to_string(t->TimeLines[0]->GetInstanceID()))
+                     : Command<battle::KyrelCmtEffectBase>(t, 0)->Pool();
+        Frames(32);  // past the end frame (15)
+        EXPECT_FALSE(t->TimeLines[0]->IsPlaying());
+        EXPECT_FALSE(fx->activeSelf());
+        Frames(60);
+        EXPECT_FALSE(t->IsPlaying());
+      }
+      ExpectAllBack(pool);
+    }
+  }
 }
 
 // ---- evolution --------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "battle/commands/command_effect_pool.h"
 
+#include <cmath>
+
 #include "assets/resource_manager.h"
 #include "battle/timeline/kyrel_cmt_base.h"
 #include "core/pools/pool_module.h"
@@ -39,6 +41,13 @@ void CommandEffectPool::Clear(KyrelCmtBase& cmd) {
   if (heldBundle_.empty()) return;
   if (core::IAssetLayer* assets = core::GetLayers().assets) assets->ReleaseBundle(heldBundle_, holder_);
   heldBundle_.clear();
+}
+
+void ReleaseAfterFade(core::PoolCtrl& fx, float seconds) {
+  if (std::isfinite(seconds) && seconds > 0.0f)
+    fx.Release(seconds);
+  else
+    fx.Release();
 }
 
 }  // namespace battle

@@ -9,6 +9,7 @@
 
 namespace core {
 class GameObjectPool;
+class PoolCtrl;
 }
 
 namespace battle {
@@ -31,5 +32,13 @@ class CommandEffectPool {
   std::string holder_;
   std::string heldBundle_;
 };
+
+// Gives a command's effect back to its pool once its fade of `seconds` has
+// passed. A fade no clock runs out (below 0, infinite, or no number: the
+// pooled object counts a delay down only while it is above 0, and an
+// endless one never ends) gives it back at once, as a fade of 0 does: kept,
+// the effect would stand out of its pool for good, and every play of the
+// skill would take another one.
+void ReleaseAfterFade(core::PoolCtrl& fx, float seconds);
 
 }  // namespace battle

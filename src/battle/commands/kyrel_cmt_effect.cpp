@@ -62,7 +62,7 @@ void KyrelCmtEffectBase::StopAndRelease(bool immediate, float delay, bool reacti
   if (immediate)
     fx->Release();
   else
-    fx->Release(delay);
+    ReleaseAfterFade(*fx, delay);
 }
 
 // ---- on a node --------------------------------------------------------------

@@ -92,7 +92,7 @@ void KyrelCmtTrack::Stop(bool immediate) {
     if (immediate)
       fx->Release();
     else
-      fx->Release(DelayReleaseTime);
+      ReleaseAfterFade(*fx, DelayReleaseTime);
   }
   EffectObject.reset();
 }
