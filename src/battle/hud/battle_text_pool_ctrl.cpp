@@ -1,6 +1,7 @@
 #include "battle/hud/battle_text_pool_ctrl.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/objects/component_registry.h"
@@ -38,8 +39,9 @@ ui::UIImageText* BattleTextPoolCtrl::ImgText() {
 
 void BattleTextPoolCtrl::StartRelease() {
   // The base counts down a positive delay only: a negative one would keep
-  // the text shown and out of its pool for good.
-  Release(DelayReleaseTime > 0.0f ? DelayReleaseTime : 0.0f);
+  // the text shown and out of its pool for good, and so would an endless
+  // one (a template's number past a float), which never runs out.
+  Release(DelayReleaseTime > 0.0f && std::isfinite(DelayReleaseTime) ? DelayReleaseTime : 0.0f);
 }
 
 void BattleTextPoolCtrl::Release() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <glm/geometric.hpp>
 
 #include "battle/kyrel_battle_engine.h"
@@ -184,6 +185,23 @@ TEST_F(TextsTest, ANegativeDisplayTimeReleasesAtOnce) {
   EXPECT_EQ(texts_->PoolOf(K::kRecover)->GetActiveCount(), 0);
   EXPECT_EQ(texts_->PoolOf(K::kRecover)->GetAvailableCount(), 1);
   EXPECT_EQ(texts_->PoolOf(K::kCritical)->GetActiveCount(), 0);
+  EXPECT_FALSE(log_.Contains(engine::LogType::Error, ""));
+}
+
+TEST_F(TextsTest, AnEndlessDisplayTimeReleasesAtOnce) {
+  // A template's display time past a float (1e39) reads as endless: no
+  // clock runs it out, and every number shown would take another instance.
+  texts_->m_kTextRecover->GetComponent<BattleTextPoolCtrl>()->DelayReleaseTime =
+      std::numeric_limits<float>::infinity();
+  texts_->SetPoolItemData();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    texts_->DisplayTextRecover(10, anchorA_);
+    EXPECT_EQ(texts_->PoolOf(K::kRecover)->GetActiveCount(), 0);
+    Frames(2);
+  }
+  EXPECT_EQ(texts_->PoolOf(K::kRecover)->GetAllCount(), 1);
+  EXPECT_EQ(texts_->PoolOf(K::kRecover)->GetAvailableCount(), 1);
   EXPECT_FALSE(log_.Contains(engine::LogType::Error, ""));
 }
 
