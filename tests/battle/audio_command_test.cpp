@@ -50,6 +50,7 @@ class AudioCommandTest : public TimelineFixture {
     templates_["Snd_Voice"] = SoundTimeline("Snd_Voice", 10, {{"Voice", 6}, {"RandomVoice", 7}});
     templates_["Snd_Silent"] = SoundTimeline("Snd_Silent", 10, {});
     templates_["Snd_Music"] = SoundTimeline("Snd_Music", 30, {{"Audio", nullptr}}, {{"CtrlBgmVolume", true}});
+    templates_["Snd_MusicLong"] = SoundTimeline("Snd_MusicLong", 90, {{"Audio", nullptr}}, {{"CtrlBgmVolume", true}});
     // Voices: Skill3 looped at the target; Skill1 or Skill3 at random;
     // Skill4, which no model has.
     templates_["Snd_Skill3"] = SoundTimeline(
@@ -510,6 +511,33 @@ TEST_F(TimelineMusicTest, TheMusicComesBackWhenTheTimelineIsDestroyedOrStartedAg
   Pools().Clear(true);
   Frames(30);
   EXPECT_NEAR(Music(), 0.8f, 1e-5f);
+}
+
+TEST_F(TimelineMusicTest, TwoTimelinesThatControlTheMusicKeepItDownUntilTheLastOfThemEnds) {
+  // Two skills at once: the music stays down until the last of them ends,
+  // however the first ends (it runs out, it is stopped, it is destroyed).
+  for (const char* how : {"runs out", "stopped", "destroyed"}) {
+    SCOPED_TRACE(how);
+    const std::string end = how;
+    KyrelCmtTimeLineCtrl* longer = Play("Snd_MusicLong");
+    ASSERT_NE(longer, nullptr);
+    Frames(10);
+    KyrelCmtTimeLineCtrl* shorter = Play("Snd_Music");
+    ASSERT_NE(shorter, nullptr);
+    Frames(30);
+    ASSERT_NEAR(Music(), 0.4f, 1e-5f);
+    if (end == "stopped") shorter->Stop();
+    if (end == "destroyed") Pools().Clear(true, "Snd_Music");
+    for (int i = 0; i < 200 && end == "runs out" && shorter->IsPlaying(); ++i) Frames(1);
+    ASSERT_TRUE(longer->IsPlaying());
+    Frames(30);
+    EXPECT_NEAR(Music(), 0.4f, 1e-5f) << "the music came back while a timeline that lowers it plays";
+    EXPECT_FALSE(am_->IsFadingBGM());
+    for (int i = 0; i < 400 && longer->IsPlaying(); ++i) Frames(1);
+    EXPECT_FALSE(longer->IsPlaying());
+    Frames(30);
+    EXPECT_NEAR(Music(), 0.8f, 1e-5f);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <vector>
 
 #include "battle/kyrel_battle_engine.h"
 #include "battle/upper_layers.h"
@@ -10,6 +12,7 @@
 #include "core/game_manager.h"
 #include "engine/objects/component_registry.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/math/math.h"
 #include "engine/math/random.h"
@@ -18,6 +21,21 @@
 namespace battle {
 
 namespace {
+
+// The timelines whose runs hold the music down now (CtrlBgmVolume). Two
+// skills may play at once: the music comes back when the last of them lets
+// go, not when the first ends while another still plays.
+std::vector<engine::Ref<KyrelCmtTimeLineCtrl>>& BgmHolders() {
+  static std::vector<engine::Ref<KyrelCmtTimeLineCtrl>> holders = [] {
+    std::vector<engine::Ref<KyrelCmtTimeLineCtrl>> h;
+    h.reserve(8);
+    return h;
+  }();
+  return holders;
+}
+
+[[maybe_unused]] const engine::ResetRegistration kBgmReset{"battle::KyrelCmtTimeLineCtrl", engine::reset_rank::kWorld,
+                                                           [] { BgmHolders().clear(); }};
 
 const char* OpName(int op) {
   static const char* const kNames[] = {"Init", "Play", "Stop", "Stop", "Show", "Show", "OnPause", "OnPause",
@@ -228,6 +246,9 @@ void KyrelCmtTimeLineCtrl::Initialize(engine::GameObject* owner, engine::GameObj
     if (IAudioLayer* audio = GetUpperLayers().audio) {
       audio->FadeBGMTo(0.5f, true);
       bgmLowered_ = true;
+      std::vector<engine::Ref<KyrelCmtTimeLineCtrl>>& holders = BgmHolders();
+      if (std::none_of(holders.begin(), holders.end(), [this](const auto& h) { return h.raw() == this; }))
+        holders.emplace_back(this);
     }
 }
 
@@ -298,6 +319,13 @@ void KyrelCmtTimeLineCtrl::Stop(bool immediate) {
 
 void KyrelCmtTimeLineCtrl::RestoreBgm() {
   bgmLowered_ = false;
+  // Holders gone without letting go (destroyed, or put back in their pool
+  // while they played) hold it no more.
+  std::vector<engine::Ref<KyrelCmtTimeLineCtrl>>& holders = BgmHolders();
+  std::erase_if(holders, [this](const engine::Ref<KyrelCmtTimeLineCtrl>& h) {
+    return h.raw() == this || !h || !h->IsPlaying() || !h->gameObject()->activeInHierarchy();
+  });
+  if (!holders.empty()) return;
   if (IAudioLayer* audio = GetUpperLayers().audio) audio->FadeBGMTo(1.0f, true);
 }
 

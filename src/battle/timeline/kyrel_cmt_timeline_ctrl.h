@@ -4,8 +4,9 @@
 // (one step per tick of the core's timeline module), stops the commands
 // whose end frame has come and plays those whose span holds the frame,
 // loops a section while allowed, follows the battle's pause, ends early on
-// the battle's stop, lowers the background music while it plays when asked,
-// and at its end returns its object to its pool and calls back.
+// the battle's stop, lowers the background music while it plays when asked
+// (it comes back when the last timeline that lowered it ends), and at its
+// end returns its object to its pool and calls back.
 //
 // A command that throws is logged (the controller's name, the message and
 // where it happened) and skipped; the rest of the step goes on, so a broken
@@ -118,7 +119,8 @@ class KyrelCmtTimeLineCtrl : public core::PoolCtrl {
   void LogFailure(const KyrelCmtBase& cmd, Op op, const char* where, const char* message) const;
   void OnBattlePause(bool pause);
   void Unsubscribe();
-  // Fades the music this run lowered back to its level.
+  // Lets go of the music this run lowered; the last timeline holding it
+  // down fades it back to its level.
   void RestoreBgm();
   core::TimelineModule* Module() const;
 
