@@ -526,6 +526,8 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
     Stop(CurrentBgm());
     if (ref.get() != s || PlayIdOf(s) != playId) return;
     currentBgm_ = ref;
+    // New music stands at its full level once it has risen.
+    bgmFadeFactor_ = 1.0f;
     s->clip = std::move(clip);
     s->volume = 0.0f;
     PlayRepeated(s, waiting->Clip->PlayTimes);
@@ -567,6 +569,7 @@ void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> ac
   if (bgmRiseTween_) static_cast<VolumeTween&>(*bgmRiseTween_).Kill();
   bgmRiseTween_.reset();
   const float target = instance->Clip->Volume * factor * bgmVolume_;
+  bgmFadeFactor_ = factor;
   if (duration <= 0.0f) {
     source->volume = target;
     if (cut) cut();
@@ -574,7 +577,6 @@ void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> ac
     return;
   }
   bgmFadeAction_ = std::move(action);
-  bgmFadeFactor_ = factor;
   auto fade = core::MakeTimer<VolumeTween>(source, instance->playId, *this, target, duration, [this] {
     bgmFadeTween_.reset();
     std::function<void()> done = std::move(bgmFadeAction_);
@@ -605,7 +607,11 @@ void AudioManager::SetBgmVolume(float volume) {
   engine::AudioSource* s = CurrentBgm();
   if (!s) return;
   const float unit = InstanceOf(s)->Clip->Volume;
-  s->volume = unit * volume;
+  const bool fading = (bgmFadeTween_ && !bgmFadeTween_->IsFinish()) || (bgmRiseTween_ && !bgmRiseTween_->IsFinish());
+  // Music that stands lowered (ducked under an effect, held down by the
+  // battle) stays so, at the level the new volume gives it: set to the
+  // volume alone it would sound out at full until the lowering ended.
+  s->volume = unit * volume * (fading ? 1.0f : bgmFadeFactor_);
   // A fade or the rise under way goes on from there to the level the new
   // volume gives its end: one begun before a mute would bring the music back.
   if (bgmFadeTween_) static_cast<VolumeTween&>(*bgmFadeTween_).Retarget(unit * bgmFadeFactor_ * volume);

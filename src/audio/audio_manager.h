@@ -185,7 +185,7 @@ class AudioManager : public core::Manager {
   bool initialized_ = false;
   std::shared_ptr<core::Timer> bgmFadeTween_;
   std::function<void()> bgmFadeAction_;
-  float bgmFadeFactor_ = 1.0f;  // of the running fade's end
+  float bgmFadeFactor_ = 1.0f;  // of the last fade's end: where the music stands once it is done
   std::shared_ptr<core::Timer> bgmRiseTween_;
   core::TimerMgr::TimerPtr duckRestoreTimer_;
   float bgmVolume_ = 0.0f;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -1142,6 +1143,68 @@ TEST_F(AudioManagerTest, AMusicVolumeSetWhileTheMusicRisesOrFadesHoldsOnceTheFad
     EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
     Frames(3);
     EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+    am_->StopBGM();
+    Frames(2);
+  }
+  device.SetCapture(false);
+}
+
+// The player's music setting changed while the music stands lowered (ducked
+// under an effect, or held at half by the battle's timeline): the music stays
+// lowered, at the level the new setting gives it, and comes back to that
+// setting's full level when the lowering ends. The mixed signal agrees.
+TEST_F(AudioManagerTest, AMusicVolumeSetWhileTheMusicStandsLoweredKeepsItLowered) {
+  struct Case {
+    const char* name;
+    int music;                     // 6: unit 0.8 with fade times; 7: unit 0.5, none
+    std::function<void()> lower;   // leaves the music standing lowered
+    std::function<void()> raise;   // ends the lowering
+    const char* set;               // the script's call
+    float lowered;                 // the music's level after the call
+    float back;                    // and once the lowering has ended
+  };
+  const Case cases[] = {
+      {"ducked under an effect", 6, [&] { am_->Play(SoundType::SE, 202); Frames(8); }, [&] { Frames(30); },
+       "m:SetBgmVolume(0.5)", 0.8f * 0.3f * 0.5f, 0.8f * 0.5f},
+      {"muted and set again while ducked", 6, [&] { am_->Play(SoundType::SE, 202); Frames(8); },
+       [&] { Frames(30); }, "m:SetBgmVolume(0) m:SetBgmVolume(1)", 0.8f * 0.3f, 0.8f},
+      {"held at half by the timeline", 6, [&] { am_->FadeBGMTo(0.5f, true); Frames(12); },
+       [&] { am_->FadeBGMTo(1.0f, true); Frames(12); }, "m:SetBgmVolume(0.5)", 0.8f * 0.5f * 0.5f, 0.8f * 0.5f},
+      {"held at half at once (no fade times)", 7, [&] { am_->FadeBGMTo(0.5f, true); },
+       [&] { am_->FadeBGMTo(1.0f, true); }, "m:SetBgmVolume(0.5)", 0.5f * 0.5f * 0.5f, 0.5f * 0.5f},
+  };
+  audio::InstallAudioBindings();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  Ready();
+  engine::AudioDevice& device = engine::AudioDevice::Get();
+  device.SetCapture(true);
+  // Over three frames, once the mix has caught up with a change of the frame before.
+  const auto level = [&] {
+    Frames(1);
+    device.ClearCaptured();
+    Frames(3);
+    return Rms(device.captured(), 0, device.captured().size() / 2);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(lua->DoString("m = ClientFramework.LuaHelper.GetAudioManager()\nm:SetBgmVolume(1)", "volume"));
+    ASSERT_NE(Music(c.music), nullptr);
+    const float unit = MusicVolume();
+    const double full = level();
+    ASSERT_GT(full, 0.05);
+    c.lower();
+    ASSERT_FALSE(am_->IsFadingBGM());
+    ASSERT_LT(MusicVolume(), unit);
+    ASSERT_TRUE(lua->DoString(c.set, "set"));
+    EXPECT_FLOAT_EQ(MusicVolume(), c.lowered);
+    EXPECT_NEAR(level() / full, c.lowered / unit, 0.02);
+    EXPECT_FLOAT_EQ(MusicVolume(), c.lowered);
+    c.raise();
+    EXPECT_FALSE(am_->IsFadingBGM());
+    EXPECT_FLOAT_EQ(MusicVolume(), c.back);
+    EXPECT_NEAR(level() / full, c.back / unit, 0.02);
     am_->StopBGM();
     Frames(2);
   }
