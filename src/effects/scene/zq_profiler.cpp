@@ -8,8 +8,10 @@
 namespace effects {
 
 namespace {
-constexpr float kMegabyte = 1048576.0f;
-float Megabytes(std::int64_t bytes) { return static_cast<float>(static_cast<std::uint32_t>(bytes)) / kMegabyte; }
+constexpr double kMegabyte = 1048576.0;
+// The whole count: a heap past 4 GB read as 32 bits would show what is left
+// over 4 GB alone.
+float Megabytes(std::int64_t bytes) { return static_cast<float>(static_cast<double>(bytes) / kMegabyte); }
 }  // namespace
 
 float ZQProfiler::TotalUsedMemory() { return Megabytes(engine::Profiler::GetTotalAllocatedMemoryLong()); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -147,6 +148,39 @@ TEST_F(ProfilerTest, AnIntervalOfNoNumberLeavesNoTraceOnceSetRight) {
   for (int i = 0; i < 128; ++i) engine::Engine::Get().Step(1.0f / 64.0f);
   EXPECT_EQ(calls, 2);
   EXPECT_FLOAT_EQ(p->FPS(), 64.0f);
+}
+
+// The memory figures as a script reads them, for heaps past 4 GB (a device
+// with much memory): each is its whole size in megabytes.
+TEST_F(ProfilerTest, ScriptsReadMemoryFiguresPastFourGigabytesWhole) {
+  struct Row {
+    const char* figure;          // the script's name for it
+    std::int64_t used, reserved; // the native heap's bytes
+    std::int64_t managedUsed, managedSize;
+    double megabytes;            // what the script reads
+  };
+  constexpr std::int64_t kMb = 1048576;
+  const Row rows[] = {
+      {"TotalUsedMemory", 5 * 1024 * kMb, 6 * 1024 * kMb, 0, 0, 5 * 1024.0},
+      {"TotalAllocMemory", 5 * 1024 * kMb, 6 * 1024 * kMb, 0, 0, 6 * 1024.0},
+      {"TotalUsedMemory", 4 * 1024 * kMb, 4 * 1024 * kMb, 0, 0, 4 * 1024.0},
+      {"TotalAllocMemory", 3 * kMb, 4 * 1024 * kMb + kMb / 2, 0, 0, 4 * 1024.0 + 0.5},
+      {"ManagedUsedMemory", 0, 0, 4 * 1024 * kMb + 7 * kMb, 9 * 1024 * kMb, 4 * 1024.0 + 7},
+      {"ManagedAllocMemory", 0, 0, 4 * 1024 * kMb + 7 * kMb, 9 * 1024 * kMb, 9 * 1024.0},
+  };
+  effects::InstallEffects();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.figure);
+    engine::Profiler::SetNativeHeapSource([r] { return engine::Profiler::Heap{r.used, r.reserved}; });
+    engine::Profiler::SetManagedHeapSource([r] { return engine::Profiler::Heap{r.managedUsed, r.managedSize}; });
+    ASSERT_TRUE(lua->DoString(std::string("FIGURE = ZQProfiler.") + r.figure, "read"));
+    EXPECT_DOUBLE_EQ(lua->GetGlobal("FIGURE").AsNumber(), r.megabytes);
+  }
+  engine::Profiler::SetNativeHeapSource(nullptr);
+  engine::Profiler::SetManagedHeapSource(nullptr);
 }
 
 }  // namespace
