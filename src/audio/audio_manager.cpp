@@ -528,6 +528,7 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
     currentBgm_ = ref;
     // New music stands at its full level once it has risen.
     bgmFadeFactor_ = 1.0f;
+    bgmHeldFactor_ = 1.0f;
     s->clip = std::move(clip);
     s->volume = 0.0f;
     PlayRepeated(s, waiting->Clip->PlayTimes);
@@ -553,6 +554,12 @@ std::function<void()> AudioManager::CutFade() {
 }
 
 void AudioManager::FadeBGMTo(float factor, bool fadeIn, std::function<void()> action) {
+  // The level a ducking gives the music back to.
+  bgmHeldFactor_ = factor;
+  FadeTo(factor, fadeIn, std::move(action));
+}
+
+void AudioManager::FadeTo(float factor, bool fadeIn, std::function<void()> action) {
   engine::AudioSource* source = CurrentBgm();
   PlayInstance* instance = source ? InstanceOf(source) : nullptr;
   auto row = instance ? audioConfigs_.find(instance->Id) : audioConfigs_.end();
@@ -593,13 +600,15 @@ void AudioManager::DuckBgm(const VolumeCtrl* volumeCtrl) {
   // A copy: the fade may run a script's action that clears the table it is in.
   const VolumeCtrl ctrl = *volumeCtrl;
   if (duckRestoreTimer_) duckRestoreTimer_->Stop();
-  FadeBGMTo(ctrl.VolumeRate, false);
+  // Music held lower than the ducking's level (a battle's timeline, a
+  // script's fade) stays there: a ducking never lifts it.
+  FadeTo(std::min(ctrl.VolumeRate, bgmHeldFactor_), false, nullptr);
   duckRestoreTimer_ = timerMgr_.Wait(ctrl.CtrlTime, [this] { OnDuckEnd(); });
 }
 
 void AudioManager::OnDuckEnd() {
   duckRestoreTimer_.reset();
-  FadeBGMTo(1.0f, true);
+  FadeTo(bgmHeldFactor_, true, nullptr);
 }
 
 void AudioManager::SetBgmVolume(float volume) {

@@ -103,7 +103,9 @@ class AudioManager : public core::Manager {
   // its row's fade-in time (fadeIn) or fade-out time, at once when that is
   // not positive (a music volume set meanwhile moves the end with it). A fade that this cuts short stops where it stands and
   // runs its action then. The action runs when the fade ends, or at once
-  // when no configured music plays.
+  // when no configured music plays. The factor is where the music stands
+  // until the next fade: a ducking lowers it no further up than that and
+  // gives it back to that level.
   void FadeBGMTo(float factor, bool fadeIn, std::function<void()> action = nullptr);
   void SetBgmVolume(float volume);
   void SetSEVolume(float volume);
@@ -160,6 +162,8 @@ class AudioManager : public core::Manager {
   void SwitchBgm(PlayInstance& instance);
   // Stops every music play still loading but the one kept.
   void DropLoadingMusic(const PlayInstance& keep);
+  // FadeBGMTo without taking the level as the one a ducking gives back.
+  void FadeTo(float factor, bool fadeIn, std::function<void()> action);
   void DuckBgm(const VolumeCtrl* volumeCtrl);
   void OnDuckEnd();
   // Ends the running fade where it stands and hands back its action.
@@ -186,6 +190,9 @@ class AudioManager : public core::Manager {
   std::shared_ptr<core::Timer> bgmFadeTween_;
   std::function<void()> bgmFadeAction_;
   float bgmFadeFactor_ = 1.0f;  // of the last fade's end: where the music stands once it is done
+  // The level the callers' fades asked for last: a ducking lowers the music
+  // no higher than it and gives the music back to it.
+  float bgmHeldFactor_ = 1.0f;
   std::shared_ptr<core::Timer> bgmRiseTween_;
   core::TimerMgr::TimerPtr duckRestoreTimer_;
   float bgmVolume_ = 0.0f;

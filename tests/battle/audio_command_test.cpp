@@ -51,6 +51,7 @@ class AudioCommandTest : public TimelineFixture {
     templates_["Snd_Silent"] = SoundTimeline("Snd_Silent", 10, {});
     templates_["Snd_Music"] = SoundTimeline("Snd_Music", 30, {{"Audio", nullptr}}, {{"CtrlBgmVolume", true}});
     templates_["Snd_MusicLong"] = SoundTimeline("Snd_MusicLong", 90, {{"Audio", nullptr}}, {{"CtrlBgmVolume", true}});
+    templates_["Snd_MusicLonger"] = SoundTimeline("Snd_MusicLonger", 300, {{"Audio", nullptr}}, {{"CtrlBgmVolume", true}});
     // Voices: Skill3 looped at the target; Skill1 or Skill3 at random;
     // Skill4, which no model has.
     templates_["Snd_Skill3"] = SoundTimeline(
@@ -535,6 +536,54 @@ TEST_F(TimelineMusicTest, TwoTimelinesThatControlTheMusicKeepItDownUntilTheLastO
     EXPECT_FALSE(am_->IsFadingBGM());
     for (int i = 0; i < 400 && longer->IsPlaying(); ++i) Frames(1);
     EXPECT_FALSE(longer->IsPlaying());
+    Frames(30);
+    EXPECT_NEAR(Music(), 0.8f, 1e-5f);
+  }
+}
+
+// A voice that ducks the music while the music is held lower (at half by a
+// timeline that controls it, silent by a script): the ducking never lifts
+// the music above that level, and at its end the music goes back to it,
+// not to its full level; the hold's own end brings the music back.
+TEST_F(TimelineMusicTest, AVoiceDuckingTheMusicHeldLowerGivesItBackToThatLevel) {
+  struct Case {
+    const char* name;
+    bool timeline;   // else a script fades the music to silence
+    float held;      // the music's level while held
+    float ducked;    // while the voice ducks it
+  };
+  const Case cases[] = {
+      {"held at half by a timeline", true, 0.4f, 0.24f},
+      {"held silent by a script", false, 0.0f, 0.0f},
+  };
+  auto* holder = bear_->GetComponent<audio::AudioCtrl>();
+  ASSERT_NE(holder, nullptr);
+  const audio::VolumeCtrl duck{0.3f, 0.5f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyrelCmtTimeLineCtrl* t = nullptr;
+    if (c.timeline) {
+      t = Play("Snd_MusicLonger");
+      ASSERT_NE(t, nullptr);
+    } else {
+      am_->FadeBGMTo(0.0f, true);
+    }
+    Frames(30);  // 0.5 s: held
+    ASSERT_NEAR(Music(), c.held, 1e-5f);
+    ASSERT_NE(audio::BattleLayer().PlayVoice(holder, audio::VoiceType::Skill3, bear_->transform()->position(), false, &duck,
+                                             false),
+              nullptr);
+    Frames(24);  // 0.4 s: ducked (over the 0.2 s fade-out)
+    EXPECT_NEAR(Music(), c.ducked, 1e-5f);
+    Frames(60);  // the ducking ended 0.5 s after the voice began, and the music came back over 0.4 s
+    EXPECT_FALSE(am_->IsFadingBGM());
+    EXPECT_NEAR(Music(), c.held, 1e-5f);
+    if (c.timeline) {
+      ASSERT_TRUE(t->IsPlaying());
+      t->Stop();
+    } else {
+      am_->FadeBGMTo(1.0f, true);
+    }
     Frames(30);
     EXPECT_NEAR(Music(), 0.8f, 1e-5f);
   }
