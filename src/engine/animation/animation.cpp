@@ -61,6 +61,15 @@ void PutKey(std::vector<Key>& keys, float time, const V& value) {
   }
 }
 
+// An out-and-back time past two passes (of `pass` seconds) either way,
+// brought back within them by whole passes. It never comes back to 0, which
+// reads as a clip at its very start.
+float WithinTwoPasses(float t, float pass) {
+  if (t >= 2.0f * pass) return pass + std::fmod(t - pass, pass);
+  if (t <= -2.0f * pass) return -pass - std::fmod(-t - pass, pass);
+  return t;
+}
+
 }  // namespace
 
 Vector3 TransformCurve::PositionAt(float time) const {
@@ -306,9 +315,15 @@ void Animation::AdvanceState(AnimationState& s, float dt) {
     return;
   }
   if (mode == WrapMode::PingPong) {
-    // The time keeps growing; the sampled place bounces. Walk leg by leg
-    // (out on even legs, back on odd ones) so that each pass over an event,
-    // either way, fires it once; the event at 0 fires once per bounce.
+    // The time grows past the clip; the sampled place bounces. Walk leg by
+    // leg (out on even legs, back on odd ones) so that each pass over an
+    // event, either way, fires it once; the event at 0 fires once per bounce.
+    // Past its second out-and-back pass the time is taken back by whole
+    // passes (which keeps the place and the way it goes): grown without end,
+    // a float counts it in ever coarser steps, and after hours of play the
+    // clip would lurch and then stand still.
+    if (!std::isfinite(t)) t = 0.0f;
+    t = WithinTwoPasses(t, 2.0f * len);
     for (int legs = 0; left > 0.0f && self && s.enabled && legs < 32; ++legs) {
       float k = std::floor(t / len);
       float room = forward ? (k + 1.0f) * len - t : t - k * len;
@@ -325,7 +340,7 @@ void Animation::AdvanceState(AnimationState& s, float dt) {
       t = to;
       left -= move;
     }
-    if (self) s.time = t;
+    if (self) s.time = WithinTwoPasses(t, 2.0f * len);
     return;
   }
   const float to = std::clamp(t + step, 0.0f, len);

@@ -557,4 +557,52 @@ TEST_F(AnimationTest, CurvesComeFromDataAndGoBack) {
   EXPECT_NEAR(go->transform()->localPosition().z, 0.5f, 1e-5f);
 }
 
+// A clip that goes out and back on a model left on screen for hours keeps
+// its pace: the template's clip (one second out along x, then back) is run
+// through long stretches of whole out-and-back passes, then half a second of
+// frames at 60 and at 120 frames a second moves the model out by half a
+// unit, frame by frame, as it did at the start.
+TEST_F(AnimationTest, AnOutAndBackClipKeepsItsPaceAfterHoursOnScreen) {
+  auto tpl = engine::Template::Parse(R"({"name": "Buoy", "components": [{"type": "Animation", "clip": "Bob",
+      "clips": [{"name": "Bob", "length": 1, "wrapMode": 4, "curves": [{"position": [
+          {"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [1, 0, 0]}]}]}]}]})");
+  ASSERT_TRUE(tpl);
+  struct Row {
+    float hours;
+    int fps;
+  };
+  const Row rows[] = {{0.0f, 60}, {6.0f, 60}, {30.0f, 60}, {80.0f, 60}, {160.0f, 60}, {0.0f, 120}, {40.0f, 120}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.hours) + " h at " + std::to_string(r.fps) + " fps");
+    engine::ResetWorld();
+    GameObject* go = engine::Object::Instantiate(*tpl);
+    ASSERT_NE(go, nullptr);
+    Animation* a = go->GetComponent<Animation>();
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->IsPlaying("Bob"));
+    // Each stretch is four whole passes out and back: the clip ends each one
+    // where it began.
+    const int stretches = static_cast<int>(r.hours * 3600.0f / 8.0f);
+    for (int i = 0; i < stretches; ++i) Step(8.0f);
+    ASSERT_TRUE(a->IsPlaying("Bob"));
+    const float dt = 1.0f / static_cast<float>(r.fps);
+    for (int i = 1; i <= r.fps / 2; ++i) {
+      Step(dt);
+      EXPECT_NEAR(go->transform()->localPosition().x, static_cast<float>(i) * dt, 1e-3f) << "frame " << i;
+    }
+    // The way back comes down by the same steps.
+    for (int i = 1; i <= r.fps; ++i) Step(dt);
+    EXPECT_NEAR(go->transform()->localPosition().x, 0.5f, 1e-3f);
+  }
+  // A time put far past the clip (a whole number of passes: every float that
+  // large is an even count of seconds) plays on from there.
+  GameObject* go = engine::Object::Instantiate(*tpl);
+  Animation* a = go->GetComponent<Animation>();
+  a->GetState("Bob")->time = 1e30f;
+  Step(0.25f);
+  EXPECT_NEAR(go->transform()->localPosition().x, 0.25f, 1e-4f);
+  Step(0.25f);
+  EXPECT_NEAR(go->transform()->localPosition().x, 0.5f, 1e-4f);
+}
+
 }  // namespace
