@@ -353,8 +353,10 @@ void AnimationCtrl::Sample(engine::GameObject* target, AnimType type, float time
     Debug::LogError("[AnimationCtrl.Sample]no this anim:" + names.front());
     return;
   }
-  // A clip of length 0 has one frame: it is posed at 0 and never loops.
-  st->clip->SampleAnimation(target, Reduce(time, st->length()));
+  // A clip of length 0 has one frame: it is posed at 0 and never loops. The
+  // reduced time is posed as it is: wrapped again by the clip's own mode, a
+  // whole number of lengths (the clip's end) would pose its first frame.
+  st->clip->Pose(target, Reduce(time, st->length()));
 }
 
 bool AnimationCtrl::IsPlaying() const {

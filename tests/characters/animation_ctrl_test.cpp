@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "engine/objects/transform.h"
 #include "model_fixture.h"
 
 using characters::AnimType;
@@ -279,6 +280,39 @@ TEST_F(AnimationCtrlTest, CallAnimWithTimeStartsAtAFractionOfTheClip) {
   EXPECT_FALSE(log_.Contains("[CallAnimWithTime]error:"));
   EXPECT_TRUE(c.IsPlayingAnim(AnimType::SKILL1));
   EXPECT_TRUE(c.IsPlaying());
+}
+
+// Posing a model from a clip at a time past its length reduces the time by
+// whole lengths and poses that frame; a whole number of lengths poses the
+// clip's last frame (the fallen body at the end of the death), not its first.
+// The death clip lowers the body from 1 to 0 over its 2 s, whatever wrap mode
+// the model's data gives it.
+TEST_F(AnimationCtrlTest, SamplingAtWholeLengthsPosesTheClipsLastFrame) {
+  struct Row {
+    float time;
+    float bodyY;
+  };
+  const Row rows[] = {{0.0f, 1.0f}, {0.5f, 0.75f}, {2.0f, 0.0f}, {2.5f, 0.75f},
+                      {4.0f, 0.0f}, {5.5f, 0.25f}, {6.0f, 0.0f}, {20.0f, 0.0f}};
+  for (int wrap : {0, 1, 2, 4, 8}) {
+    nlohmann::json model = characters_test::ModelJson("Bear", {{"Ani_Bear_Idle_01", 1.0f}});
+    model["components"][0]["clips"].push_back(nlohmann::json::parse(R"({"name": "Ani_Bear_Death_01", "length": 2,
+        "curves": [{"path": "Body", "position": [{"time": 0, "value": [0, 1, 0]}, {"time": 2, "value": [0, 0, 0]}]}]})"));
+    model["components"][0]["clips"][1]["wrapMode"] = wrap;
+    auto tpl = engine::Template::Parse(model.dump());
+    ASSERT_TRUE(tpl);
+    engine::GameObject* go = engine::Object::Instantiate(*tpl);
+    auto* actor = go->AddComponent<battle::KyrelActorCtrl>();
+    const engine::Transform* body = go->transform()->Find("Body");
+    ASSERT_NE(body, nullptr);
+    for (const Row& r : rows) {
+      actor->Sample(AnimType::DIE, r.time);
+      EXPECT_NEAR(body->localPosition().y, r.bodyY, 1e-4f) << "wrap " << wrap << " at " << r.time;
+    }
+    EXPECT_FALSE(log_.Contains("[AnimationCtrl.Sample]"));
+    EXPECT_FALSE(go->GetComponent<engine::Animation>()->isPlaying());
+    engine::Object::DestroyImmediate(go);
+  }
 }
 
 }  // namespace
