@@ -544,7 +544,9 @@ void Animator::Play(std::string_view state, int, float normalizedTime) {
   auto it = states_.find(state);
   state_.length = it == states_.end() ? 0.0f : it->second.length;
   state_.loop = it != states_.end() && it->second.loop;
-  state_.normalizedTime = normalizedTime < 0.0f ? 0.0f : normalizedTime;
+  // A start of no number is the start: kept, the time would stay no number
+  // and pass every exit time in the next frame.
+  state_.normalizedTime = normalizedTime >= 0.0f ? normalizedTime : 0.0f;
   state_.speed = speed;
 }
 
@@ -559,9 +561,12 @@ void Animator::Advance(float dt, float unscaledDt) {
     CrossFade(t.to, t.duration);
     break;
   }
-  if (step > 0.0f) fadeLeft_ = std::max(0.0f, fadeLeft_ - step * speed);
+  // A speed of no number holds the state and its cross-fade where they are,
+  // as a speed of 0 does.
+  const bool moves = step > 0.0f && !std::isnan(speed);
+  if (moves) fadeLeft_ = std::max(0.0f, fadeLeft_ - step * speed);
   // A state of length 0 (or an unknown one) has no time to advance.
-  if (state_.name.empty() || !(state_.length > 0.0f) || step <= 0.0f) return;
+  if (state_.name.empty() || !(state_.length > 0.0f) || !moves) return;
   state_.speed = speed;
   // The normalised time keeps growing past 1 (its whole part counts loops).
   state_.normalizedTime += step * speed / state_.length;

@@ -605,4 +605,53 @@ TEST_F(AnimationTest, AnOutAndBackClipKeepsItsPaceAfterHoursOnScreen) {
   EXPECT_NEAR(go->transform()->localPosition().x, 0.5f, 1e-4f);
 }
 
+// A script that gives an animator a speed of no number for a frame (a
+// duration over a length of 0, say), or plays a state from a start of no
+// number, holds the state where it stands, as a speed of 0 would: the door's
+// opening goes on from there afterwards and moves to its resting state only
+// once it has run its whole length, not in the very next frame.
+TEST_F(AnimationTest, AnAnimatorGivenNoNumberHoldsItsStateAndGoesOn) {
+  auto tpl = engine::Template::Parse(R"({"name": "HomeDoor", "components": [
+      {"type": "Animator", "defaultState": "Open",
+       "states": [{"name": "Open", "length": 1.0}, {"name": "Opened", "length": 1.0, "loop": true}],
+       "transitions": [{"from": "Open", "to": "Opened", "exitTime": 1.0, "duration": 0.2}]}]})");
+  ASSERT_TRUE(tpl);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Row {
+    const char* what;
+    int framesBefore;  // frames at speed 1 before the slip
+    float heldAt;      // the normalised time through the slip's frame
+  };
+  const Row rows[] = {{"speed", 3, 0.3f}, {"speed", 0, 0.0f}, {"start", 0, 0.0f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.what) + " after " + std::to_string(r.framesBefore) + " frames");
+    engine::ResetWorld();
+    auto* an = engine::Object::Instantiate(*tpl)->GetComponent<Animator>();
+    ASSERT_TRUE(an);
+    for (int i = 0; i < r.framesBefore; ++i) Step();
+    if (std::string(r.what) == "speed") {
+      an->speed = nan;
+      Step();
+      an->speed = 1.0f;
+    } else {
+      an->Play("Open", 0, nan);
+    }
+    EXPECT_TRUE(an->GetCurrentAnimatorStateInfo().IsName("Open")) << an->currentStateName();
+    EXPECT_NEAR(an->GetCurrentAnimatorStateInfo().normalizedTime, r.heldAt, 1e-4f);
+    // The rest of the opening, a frame at a time; then the resting state.
+    const int left = static_cast<int>(std::lround((1.0f - r.heldAt) / kFrame));
+    for (int i = 1; i <= left; ++i) {
+      Step();
+      EXPECT_TRUE(an->GetCurrentAnimatorStateInfo().IsName("Open")) << "frame " << i << ": " << an->currentStateName();
+      EXPECT_NEAR(an->GetCurrentAnimatorStateInfo().normalizedTime, r.heldAt + static_cast<float>(i) * kFrame, 1e-4f);
+    }
+    Step();
+    EXPECT_TRUE(an->GetCurrentAnimatorStateInfo().IsName("Opened")) << an->currentStateName();
+    EXPECT_TRUE(an->IsInTransition());
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_FALSE(an->IsInTransition());
+    EXPECT_NEAR(an->GetCurrentAnimatorStateInfo().normalizedTime, 0.4f, 1e-4f);
+  }
+}
+
 }  // namespace
