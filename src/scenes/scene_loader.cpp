@@ -1,6 +1,7 @@
 #include "scenes/scene_loader.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "assets/asset_bundle_module.h"
 #include "core/app_const.h"
@@ -120,8 +121,12 @@ engine::Routine SceneLoader::Load(std::shared_ptr<SceneLoader> self) {
 
   self->loadOperation_ = SceneManager::LoadSceneAsync(name, engine::LoadSceneMode::Additive);
   if (!self->loadOperation_) {
-    // Nothing provides the scene (its bundle failed or holds another): no wait.
+    // Nothing provides the scene (its bundle failed or holds another): no
+    // wait. A bundle that came all the same is given back at once: no scene
+    // of it stands, and every later try would take one more hold on it.
     engine::Debug::LogError("[SceneLoad] scene " + name + " cannot be loaded: neither built in nor in a loaded bundle");
+    if (core::AppConst::SceneBundleMode && std::exchange(self->bundleLoaded_, false))
+      if (assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst()) bundles->ReleaseResource(name, "");
     co_return;
   }
   co_await engine::NextFrame{};

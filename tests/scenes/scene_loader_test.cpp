@@ -280,6 +280,37 @@ TEST_F(SceneLoaderTest, ALoadEndedBeforeItsBundleCameLeavesNoHoldOnIt) {
   }
 }
 
+// A scene whose bundle comes but does not give it (the scripts name it in
+// another case than the scene its bundle holds): each switch to it fails,
+// and none leaves a hold on that bundle behind, so the bundle goes with the
+// failed load; the scene the bundle does hold then loads and unloads with
+// one hold, as if the failures had never been.
+TEST_F(SceneLoaderTest, ASceneItsBundleDoesNotGiveLeavesNoHoldOnThatBundle) {
+  Declare(6, {"scenes_a"});
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    ASSERT_TRUE(Goto(6, "wrong"));
+    ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+    EXPECT_NE(Trace().find("wrong.failed"), std::string::npos);
+    EXPECT_FALSE(Core().Loader("scenes_a")->IsLoaded());
+    EXPECT_FALSE(Core().Loader("scenes_a")->BundleLoaded());
+    EXPECT_EQ(BundleHolds("scenes_a"), 0);
+    EXPECT_EQ(assets::AssetBundleModule::GetInst()->loadedBundles().count("scenes_a"), 0u) << "the bundle stays loaded";
+  }
+  log_.Clear();
+  ASSERT_TRUE(Run("S.ClearScene(6)"));
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+  Declare(1, {"Scenes_A"});
+  ASSERT_TRUE(Goto(1, "right"));
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }));
+  EXPECT_EQ(Core().CurrentSceneId, 1);
+  EXPECT_EQ(BundleHolds("scenes_a"), 1);
+  ASSERT_TRUE(Run("S.ClearScene(1)"));
+  EXPECT_EQ(BundleHolds("scenes_a"), 0);
+  EXPECT_EQ(assets::AssetBundleModule::GetInst()->loadedBundles().count("scenes_a"), 0u);
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
 TEST_F(SceneLoaderTest, TheGroupLoadLoadsTheMissingMembersOneAfterAnother) {
   auto a = Make("Scenes_A"), b = Make("Scenes_B"), c = Make("Scenes_C");
   RunToEnd(a->LoadScene());
