@@ -2,6 +2,7 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
+#include "engine/core/time.h"
 #include "engine/objects/scene.h"
 #include "scenes/scene_waits.h"
 #include "script/panel_manager.h"
@@ -63,15 +64,22 @@ struct OverlayWatch {
   bool Closed() const { return !life->alive || service->retired(); }
 };
 
+// The overlay fades on game time; a switch's fade lasts its duration on
+// the player's clock, so the overlay is given that length in game time: a
+// game paused (time scale 0) or slowed would otherwise hold the switch
+// behind a fade that never moves until the wait limit, and then a black
+// screen for as long again. A paused game gets a cut.
+float InGameTime(float seconds) { return seconds * engine::Time::timeScale(); }
+
 // Fades the overlay one way and waits until it calls back, it is closed
 // (by a later fade, say: that counts as called back), or the limit passes.
 engine::Routine FadeAndWait(UI_FadeInOut_Manager& fade, bool in, float duration) {
   const OverlayWatch watch(fade);
   auto done = std::make_shared<bool>(false);
   if (in)
-    fade.FadeIn(duration, {}, [done] { *done = true; });
+    fade.FadeIn(InGameTime(duration), {}, [done] { *done = true; });
   else
-    fade.FadeOut(duration, {}, [done] { *done = true; });
+    fade.FadeOut(InGameTime(duration), {}, [done] { *done = true; });
   const Deadline due = Deadline::FromNow();
   auto over = [&] { return *done || watch.Closed() || due.Passed(); };
   co_await engine::WaitUntil{over};

@@ -145,6 +145,45 @@ TEST_F(SceneSwitchTest, ALoadedTargetWithTheTransitionKeptFadesAndTheSwitchEndsD
   EXPECT_TRUE(ErrorFree());
 }
 
+// The fade of a switch lasts its duration on the player's clock, whatever
+// the game's time scale: a switch asked for while the game is paused (a
+// menu over a battle) or slowed does not stand still behind its fade until
+// the wait limit, nor behind a black screen after it, and one asked for in
+// a sped-up game still fades.
+TEST_F(SceneSwitchTest, AFadeLastsItsDurationWhateverTheTimeScale) {
+  struct Case {
+    float timeScale;
+    int minFrames, maxFrames;  // frames of 0.1 s until the switch is over
+  } cases[] = {{1.0f, 5, 10}, {0.0f, 0, 10}, {0.1f, 5, 10}, {4.0f, 5, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("time scale " + std::to_string(c.timeScale));
+    TearDown();
+    SetUp();
+    Declare(1, {"Scenes_B"});
+    Declare(2, {"Scenes_C"});
+    GotoAndSettle(1, "b");
+    GotoAndSettle(2, "c");
+    Trace();
+    S::SetNeedLoading(true, true);
+    S::SetFadeDuration(0.5f);
+    engine::Time::SetTimeScale(c.timeScale);
+    ASSERT_TRUE(Goto(1, "fade"));
+    int frames = 0;
+    while (!Idle() && frames < 100) {
+      Step();
+      ++frames;
+    }
+    EXPECT_GE(frames, c.minFrames);
+    EXPECT_LE(frames, c.maxFrames);
+    EXPECT_EQ(Trace(), "fade.loaded BL-|fade.finished B--");
+    EXPECT_EQ(ActiveScene(), "Scenes_B");
+    // The fade-out takes the screen back as soon.
+    EXPECT_TRUE(StepUntil([] { return !UI_FadeInOut_Manager::IsExist(); }, c.maxFrames + 2));
+    EXPECT_TRUE(ErrorFree());
+    engine::Time::SetTimeScale(1.0f);
+  }
+}
+
 TEST_F(SceneSwitchTest, TheCheckLoadingFunctionHoldsTheSwitchAndWeighsItsWaitIntoTheProgress) {
   Declare(1, {"Scenes_B"});
   Declare(2, {"Scenes_C"});
