@@ -37,14 +37,25 @@ std::u16string Utf16Of(char32_t c) {
 
 bool IsWordSeparator(char16_t c) { return c == u' ' || c == u'.' || c == u','; }
 
+// Whether the layout starts a new line after c: line feed, carriage
+// return, vertical tab, form feed, next line, line and paragraph separator.
+// A one-line field holds none of them.
+bool BreaksLine(char32_t c) {
+  return c == '\n' || c == '\r' || c == 0x0b || c == 0x0c || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
 }  // namespace
 
 // ---- text and positions --------------------------------------------------------
 
-void InputField::Store(std::u16string t) {
+void InputField::Fit(std::u16string& t) const {
   // One line loses its breaks before the limit counts: they take no room.
-  if (lineType == LineType::SingleLine) std::erase(t, u'\n');
+  if (lineType == LineType::SingleLine) std::erase_if(t, [](char16_t c) { return BreaksLine(c); });
   if (limit_ > 0) t.resize(KeptUnderLimit(t, static_cast<std::size_t>(limit_)));
+}
+
+void InputField::Store(std::u16string t) {
+  Fit(t);
   text16_ = std::move(t);
   text_ = ToUtf8(text16_);
   anchor_ = Clamp(anchor_);
@@ -54,8 +65,7 @@ void InputField::Store(std::u16string t) {
 void InputField::Set(std::string t, bool notify) {
   const std::u16string given = ToUtf16(t);
   std::u16string kept = given;
-  if (lineType == LineType::SingleLine) std::erase(kept, u'\n');
-  if (limit_ > 0) kept.resize(KeptUnderLimit(kept, static_cast<std::size_t>(limit_)));
+  Fit(kept);
   // A text kept whole keeps its bytes as given (a broken byte stays what it was).
   std::string bytes = kept == given ? std::move(t) : ToUtf8(kept);
   if (bytes == text_) return;
@@ -183,7 +193,7 @@ void InputField::Append(std::string_view s) {
     }
     const std::size_t at = i;
     i += n - 1;
-    if (lineType == LineType::SingleLine && (c == '\n' || c == '\r')) continue;
+    if (lineType == LineType::SingleLine && BreaksLine(c)) continue;
     const bool in = !added.empty();
     if (!Validates(c, lo + static_cast<int>(added.size()), in ? minus : minusWith, in ? point : pointWith)) continue;
     if (limit_ > 0 && kept + static_cast<int>(added.size() + n) > limit_) {
@@ -224,7 +234,7 @@ bool InputField::AcceptsCharacter(char32_t c) const {
 
 void InputField::TypeCharacter(char32_t c) {
   if (!multiLine()) {
-    if (c == '\t' || c == '\n' || c == '\r') return;
+    if (c == '\t' || BreaksLine(c)) return;
     if (c == 3) c = '\n';
   } else if (c == '\r' || c == 3) {
     c = '\n';

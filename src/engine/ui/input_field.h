@@ -147,6 +147,9 @@ class InputField : public Selectable, public IPointerClickHandler {
  private:
   friend struct UiAccess;
   void Set(std::string t, bool notify);
+  // What the field keeps of a text: one line keeps no line break, then the
+  // limit cuts.
+  void Fit(std::u16string& t) const;
   // Replaces the text by a UTF-16 one (within the limit), keeping the caret clamped.
   void Store(std::u16string t);
   // Into [0, length], and out of a surrogate pair to its start: a position

@@ -810,6 +810,49 @@ TEST_F(FieldOnClient, AOneLineFieldTakesTheBreaksOutOfAScriptsTextBeforeItsLimit
   }
 }
 
+// A one-line field shows one line whatever break a text brings: a script's
+// text, a paste or typing on the device keyboard. A carriage return (alone
+// or before a line feed) and the other characters that break a line (the
+// line and paragraph separators, the next-line, vertical tab and form feed
+// controls) stayed in the text, counted against the limit, and the field
+// showed a second line.
+TEST_F(FieldOnClient, AOneLineFieldShowsOneLineWhateverBreakItsTextBrings) {
+  ASSERT_TRUE(Run("probeField = GameObject.Find('Probe_Field'):GetComponent('InputField')"));
+  const std::string breaks[] = {"\r", "\r\n", "\n\r", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85", "\x0B", "\x0C"};
+  enum class Way { Script, Paste, Typed };
+  for (const Way way : {Way::Script, Way::Paste, Way::Typed}) {
+    for (const std::string& br : breaks) {
+      std::string seen;
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      for (const unsigned char ch : br) seen += std::string("\\x") + kHex[ch >> 4] + kHex[ch & 15];
+      SCOPED_TRACE(seen + " by way " + std::to_string(static_cast<int>(way)));
+      field->set_characterLimit(4);
+      const std::string text = "ab" + br + "cdef";
+      if (way == Way::Script) {
+        field->SetTextWithoutNotify("");
+        changes.clear();
+        std::string lua;  // the bytes as a script's string escapes them
+        for (const unsigned char ch : text) lua += "\\" + std::to_string(ch);
+        ASSERT_TRUE(Run("probeField.text = '" + lua + "'"));
+      } else {
+        Edit("", 0);
+        ASSERT_TRUE(field->isFocused());
+        if (way == Way::Paste) {
+          engine::GUIUtility::set_systemCopyBuffer(text);
+          Key(KeyCode::V, engine::kModControl);
+        } else {
+          engine::Input::InjectText(text);
+        }
+      }
+      Step();
+      EXPECT_EQ(field->text(), "abcd");
+      EXPECT_EQ(changes, std::vector<std::string>{"abcd"});
+      EXPECT_EQ(shown->text(), "abcd");
+      EXPECT_EQ(shown->layout().lineCount(), 1);
+    }
+  }
+}
+
 // A multi-line field a template gives a text with line breaks shows them:
 // the text was taken in while the field was still one-line, and lost its
 // breaks before the template's line type came.
