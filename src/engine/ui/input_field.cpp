@@ -150,7 +150,9 @@ bool InputField::Validates(char32_t c, int at, bool hasMinus, bool hasPoint) con
 }
 
 void InputField::Append(char32_t c) {
-  if (readOnly) return;
+  // A line break has no place in one line: the text would lose it again
+  // and the caret would stand one place on all the same.
+  if (readOnly || (lineType == LineType::SingleLine && BreaksLine(c))) return;
   const int lo = std::min(anchor_, focus_), hi = std::max(anchor_, focus_);
   if (!Validates(c, lo, text16_.find(u'-') != std::u16string::npos, text16_.find(u'.') != std::u16string::npos))
     return;
@@ -234,8 +236,9 @@ bool InputField::AcceptsCharacter(char32_t c) const {
 
 void InputField::TypeCharacter(char32_t c) {
   if (!multiLine()) {
-    if (c == '\t' || BreaksLine(c)) return;
-    if (c == 3) c = '\n';
+    // The end-of-text character would be a line feed, which one line has
+    // no room for: nothing is typed.
+    if (c == '\t' || c == 3 || BreaksLine(c)) return;
   } else if (c == '\r' || c == 3) {
     c = '\n';
   }

@@ -853,6 +853,28 @@ TEST_F(FieldOnClient, AOneLineFieldShowsOneLineWhateverBreakItsTextBrings) {
   }
 }
 
+// The end-of-text character a key brings (as the keypad's Enter does on
+// some keyboards) is a line feed, and a one-line field has no room for one:
+// nothing is typed. The caret moved one place right past a character the
+// player never typed over, and the field reported an edit.
+TEST_F(FieldOnClient, AnEndOfTextKeyInAOneLineFieldTypesNothing) {
+  Edit("abcd", 2);
+  ASSERT_TRUE(field->isFocused());
+  engine::Input::InjectKeyEvent(KeyCode::None, engine::kModNone, U'\x03');
+  Step();
+  EXPECT_EQ(field->text(), "abcd");
+  EXPECT_EQ(field->caretPosition(), 2);
+  EXPECT_TRUE(changes.empty());
+  EXPECT_TRUE(field->isFocused());
+  // A multi-line field with new lines takes it as a line feed.
+  field->lineType = engine::InputField::LineType::MultiLineNewline;
+  engine::Input::InjectKeyEvent(KeyCode::None, engine::kModNone, U'\x03');
+  Step();
+  EXPECT_EQ(field->text(), "ab\ncd");
+  EXPECT_EQ(field->caretPosition(), 3);
+  EXPECT_EQ(changes, std::vector<std::string>{"ab\ncd"});
+}
+
 // A multi-line field a template gives a text with line breaks shows them:
 // the text was taken in while the field was still one-line, and lost its
 // breaks before the template's line type came.
