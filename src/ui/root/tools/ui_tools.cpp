@@ -262,10 +262,13 @@ void UITools::SetButtonGray(engine::GameObject* go, bool gray) {
   engine::Button* button = go->GetComponent<engine::Button>();
   if (!image || !button) return;
   UIButtonHelper* helper = go->GetComponent<UIButtonHelper>();
-  if (!helper) {
-    helper = go->AddComponent<UIButtonHelper>();
-    auto current = image->sprite();
-    auto disabled = button->spriteState().disabledSprite;
+  if (!helper) helper = go->AddComponent<UIButtonHelper>();
+  // Until a call finds both sprites the pair is open: each call reads the
+  // button again (its disabled sprite may still be loading), and while one
+  // is missing the picture stays as it is rather than going blank.
+  if (!helper->normal || !helper->gray) {
+    auto current = helper->normal ? helper->normal : image->sprite();
+    auto disabled = helper->gray ? helper->gray : button->spriteState().disabledSprite;
     if (!current) {
       engine::Debug::LogError("Please Set Source Image for " + go->name());
       return;

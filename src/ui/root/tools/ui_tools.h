@@ -107,7 +107,8 @@ class UITools : public engine::Behaviour {
   static void SetButtonSpriteState(engine::GameObject* go, int type, int id, int state);
   // Shows the button's grey or normal sprite; the first successful call
   // fixes the pair (the image's sprite and the disabled sprite) on a
-  // UIButtonHelper that stays on the object.
+  // UIButtonHelper that stays on the object. While a sprite of the pair is
+  // missing the call reports it and the picture stays as it is.
   static void SetButtonGray(engine::GameObject* go, bool gray);
   // Grey: the shared material "Material/DefaultGray", loaded from the
   // built-in resources on first use (true when applied). Not grey: back to

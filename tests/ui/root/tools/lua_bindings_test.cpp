@@ -111,6 +111,34 @@ TEST_F(ScriptTools, ButtonsGreyLooksAndLookups) {
   EXPECT_EQ(Str("UITools.GetObjByFindChild(nil, 'Btn')"), "nil");  // inactive now: not found scene-wide
 }
 
+// A script that greys a button in the same breath as it asks for the
+// button's disabled sprite: the first grey comes before the load and finds
+// no disabled sprite. The button keeps its picture meanwhile, and once the
+// sprite is there the button greys and comes back as any other.
+TEST_F(ScriptTools, AButtonGreyedBeforeItsDisabledSpriteLoadsKeepsItsPictureAndGreysOnceItHasOne) {
+  auto* btn = engine::GameObject::Create("Btn", true);
+  auto* img = btn->AddComponent<engine::Image>();
+  img->set_sprite(std::make_shared<engine::Sprite>("up"));
+  auto* button = btn->AddComponent<engine::Button>();
+  button->transition = engine::Selectable::Transition::SpriteSwap;
+  lua_.SetGlobal("b", btn);
+  Run("UITools.SetButtonSpriteState(b, 1, 11, 2)");
+  Run("UITools.SetButtonGray(b, true)");
+  EXPECT_TRUE(log_.Contains(engine::LogType::Error, "Please Set Disabled Sprite for Btn"));
+  EXPECT_EQ(SpriteOf(img), "up");
+  Settle();
+  ASSERT_TRUE(button->spriteState().disabledSprite);
+  struct Step {
+    bool gray;
+    const char* shows;
+  };
+  const Step steps[] = {{false, "up"}, {true, "icon_b"}, {false, "up"}, {true, "icon_b"}};
+  for (const Step& st : steps) {
+    Run(std::string("UITools.SetButtonGray(b, ") + (st.gray ? "true" : "false") + ")");
+    EXPECT_EQ(SpriteOf(img), st.shows) << (st.gray ? "grey" : "normal");
+  }
+}
+
 TEST_F(ScriptTools, FlagsEventsAndHidingTheUi) {
   auto* cam = engine::GameObject::Create("UICamera")->AddComponent<engine::Camera>();
   auto* events = engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();

@@ -330,9 +330,37 @@ TEST_F(GreyLooks, AMissingSpriteOnTheFirstCallIsReportedAndLeavesAnEmptyHelper) 
     auto* helper = b->GetComponent<ui::UIButtonHelper>();
     ASSERT_TRUE(helper);
     EXPECT_FALSE(helper->normal || helper->gray);
-    UITools::SetButtonGray(b->gameObject(), false);  // the empty pair from now on
-    EXPECT_FALSE(img->sprite());
+    // The pair is still open: the next call reads the button again, finds
+    // the same sprite missing and leaves the picture as it is.
+    log_.Clear();
+    UITools::SetButtonGray(b->gameObject(), false);
+    EXPECT_TRUE(log_.Contains(engine::LogType::Error, c.message)) << c.message;
+    EXPECT_EQ(SpriteOf(img), c.source ? "src" : "");
+    EXPECT_FALSE(helper->normal || helper->gray);
   }
+}
+
+// A helper that comes with one sprite of its pair is completed from the
+// image or the button; what it came with is kept.
+TEST_F(GreyLooks, AHelperWithHalfAPairIsCompletedFromTheButton) {
+  struct Case {
+    bool normal, gray;
+    const char* grey;
+    const char* back;
+  };
+  const Case cases[] = {{true, false, "off", "kept_normal"}, {false, true, "kept_grey", "src"}};
+  for (const auto& c : cases) {
+    engine::Button* b = NewButton(std::make_shared<engine::Sprite>("src"), std::make_shared<engine::Sprite>("off"));
+    engine::Image* img = b->GetComponent<engine::Image>();
+    auto* helper = b->gameObject()->AddComponent<ui::UIButtonHelper>();
+    if (c.normal) helper->normal = std::make_shared<engine::Sprite>("kept_normal");
+    if (c.gray) helper->gray = std::make_shared<engine::Sprite>("kept_grey");
+    UITools::SetButtonGray(b->gameObject(), true);
+    EXPECT_EQ(SpriteOf(img), c.grey);
+    UITools::SetButtonGray(b->gameObject(), false);
+    EXPECT_EQ(SpriteOf(img), c.back);
+  }
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
 TEST_F(GreyLooks, ATemplatesHelperIsUsedAsItIs) {
