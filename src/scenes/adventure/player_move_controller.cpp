@@ -326,9 +326,18 @@ bool PlayerMoveController::UpdateJoyStickMove() {
     static const std::string kModule = "EventManager", kFunction = "OnGlobalEvent";
     script::Util::CallMethod(kModule, kFunction, kBeginArgs);
   }
-  const float scale = m_bMoveIsUseTimeDelta ? engine::Time::foregroundScaledDeltaTime() : m_fMoveDisPerFrame;
-  SetTargetDirection(input * m_fMoveSpeed * scale);
+  SetTargetDirection(input * StepLength());
   return true;
+}
+
+float PlayerMoveController::StepLength() const {
+  const float scale = m_bMoveIsUseTimeDelta ? engine::Time::foregroundScaledDeltaTime() : m_fMoveDisPerFrame;
+  // A speed or a step of the wrong sign (a script's slip) would carry the
+  // character backwards: against the stick, or a companion away from its
+  // owner for good. It stands until the setting is good again, as a walk
+  // on the mesh does.
+  if (!(m_fMoveSpeed >= 0.0f) || !(scale >= 0.0f)) return 0.0f;
+  return m_fMoveSpeed * scale;
 }
 
 void PlayerMoveController::EndJoyStickMove() {
@@ -361,8 +370,7 @@ void PlayerMoveController::Follow(NavMeshAgent& agent, bool& endFrame) {
     const Vector3 d = t - DollPosition();
     const float gap = glm::length(d);
     if (gap > agent.stoppingDistance) {
-      const float scale = m_bMoveIsUseTimeDelta ? engine::Time::foregroundScaledDeltaTime() : m_fMoveDisPerFrame;
-      float step = m_fMoveSpeed * scale;
+      float step = StepLength();
       // A step that would pass the followed node (a long frame's, a load's
       // hitch) ends where the companion keeps its distance instead of
       // beyond its owner, from where it would have to walk all the way back.

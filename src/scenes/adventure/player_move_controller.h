@@ -192,6 +192,10 @@ class PlayerMoveController : public engine::Behaviour {
   void OnMoveSoundEnded(const battle::KyrelCmtTimeLineCtrl* timeline);
   void StopMoveSound(bool immediate);
   void Follow(engine::NavMeshAgent& agent, bool& endFrame);
+  // How far this frame's step carries the character: the speed times the
+  // frame's time or the fixed step per frame; 0 when either is below 0 or
+  // no number.
+  float StepLength() const;
   void Relocate(engine::NavMeshAgent& agent, const engine::Vector3& near);
   engine::Vector3 DollPosition() const;
   void CallMove(const MoveFunc& fn);

@@ -241,6 +241,65 @@ TEST_F(PlayerMoveTest, ACompanionSteppingAfterItsOwnerStopsAtItsDistanceAfterALo
   EXPECT_NEAR(glm::length(Flat(pet->transform()->position() - owner->transform()->position())), 1.5f, 0.3f);
 }
 
+// A step below 0 (a script's speed or step per frame of the wrong sign)
+// moves no one backwards: the companion stands rather than running from its
+// owner for good, the own character does not walk against its stick, and
+// both walk on at once when the setting is good again.
+TEST_F(PlayerMoveTest, AStepBelowZeroHoldsTheCompanionAndTheStickWhereTheyStand) {
+  struct Row {
+    const char* what;
+    float speed;
+    bool useTime;
+    float perFrame;
+  };
+  const Row rows[] = {
+      {"speed below 0, frame time", -5.0f, true, 0.0f},
+      {"speed below 0, step per frame", -5.0f, false, 0.018f},
+      {"step per frame below 0", 5.0f, false, -0.018f},
+  };
+  float x = -16.0f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PlayerMoveController* owner = Walker(std::string("o ") + r.what, Vector3(x, 0, -8), true);
+    PlayerMoveController* pet = Walker(std::string("c ") + r.what, Vector3(x, 0, -4), false);
+    pet->SetPlayerSpeed(r.speed, 10.0f);
+    pet->SetStopDistance(1.5f);
+    pet->SetPlayerMoveInfo(r.useTime, r.perFrame);
+    pet->SetIsJoyStickMode(true);
+    pet->SetIsOwePet(true);
+    pet->SetPetTarget(owner->transform());
+    owner->SetPetMoveCtrl(pet);
+    Step();
+    const float gap = glm::length(Flat(pet->transform()->position() - owner->transform()->position()));
+    ASSERT_GT(gap, 3.0f);
+    Step(30);
+    EXPECT_LE(glm::length(Flat(pet->transform()->position() - owner->transform()->position())), gap + 1e-3f)
+        << "the companion ran from its owner";
+    pet->SetPlayerSpeed(5.0f, 10.0f);
+    pet->SetPlayerMoveInfo(true, 0.0f);
+    Step(30);
+    EXPECT_NEAR(glm::length(Flat(pet->transform()->position() - owner->transform()->position())), 1.5f, 0.3f)
+        << "the companion did not follow again";
+
+    owner->SetPlayerSpeed(r.speed, 8.0f);
+    owner->SetPlayerMoveInfo(r.useTime, r.perFrame);
+    owner->SetIsJoyStickMode(true);
+    const Vector3 from = owner->transform()->position();
+    ui::JoystickAxes::SetAxis("Horizontal", 0.0f);
+    ui::JoystickAxes::SetAxis("Vertical", 1.0f);
+    Step(10);
+    EXPECT_LT(glm::length(Flat(owner->transform()->position() - from)), 1e-3f)
+        << "the stick walked its character backwards";
+    owner->SetPlayerSpeed(3.5f, 8.0f);
+    owner->SetPlayerMoveInfo(true, 0.0f);
+    Step(10);
+    EXPECT_GT(owner->transform()->position().z, from.z + 0.5f) << "the stick did not steer again";
+    ui::JoystickAxes::Reset();
+    Step(2);
+    x += 4.0f;
+  }
+}
+
 TEST_F(PlayerMoveTest, SettingsWhileTheAgentIsInactiveAndTheFrameThatHandsThemOn) {
   PlayerMoveController* p = Walker("p1", Vector3(-8, 0, -8), false);
   p->NavAgent()->SetEnabled(false);
