@@ -1,5 +1,6 @@
 #include "scenes/adventure/player_move_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -369,12 +370,16 @@ void PlayerMoveController::Follow(NavMeshAgent& agent, bool& endFrame) {
   if (m_bIsJoyStickMode) {
     const Vector3 d = t - DollPosition();
     const float gap = glm::length(d);
-    if (gap > agent.stoppingDistance) {
+    // A distance below 0 is none: kept as it is, it would carry every last
+    // step past the owner to the far side, and the companion would step
+    // past it and back for as long as it follows.
+    const float keep = std::max(agent.stoppingDistance, 0.0f);
+    if (gap > keep) {
       float step = StepLength();
       // A step that would pass the followed node (a long frame's, a load's
       // hitch) ends where the companion keeps its distance instead of
       // beyond its owner, from where it would have to walk all the way back.
-      if (step > gap) step = gap - agent.stoppingDistance;
+      if (step > gap) step = gap - keep;
       SetTargetDirection(d / gap * step);
       agent.set_isStopped(true);
       StartWalkAni();

@@ -300,6 +300,32 @@ TEST_F(PlayerMoveTest, AStepBelowZeroHoldsTheCompanionAndTheStickWhereTheyStand)
   }
 }
 
+// A companion stepping after its owner with a distance to keep of 0 or
+// below comes to stand on its owner and stays there, rather than stepping
+// past it and back frame after frame.
+TEST_F(PlayerMoveTest, ACompanionWithNoDistanceToKeepComesToStandAtItsOwner) {
+  float x = -12.0f;
+  for (const float keep : {0.0f, -1.0f}) {
+    SCOPED_TRACE("distance " + std::to_string(keep));
+    PlayerMoveController* owner = Walker("o" + std::to_string(keep), Vector3(x, 0, -8), true);
+    PlayerMoveController* pet = Walker("c" + std::to_string(keep), Vector3(x, 0, -4), false);
+    pet->SetPlayerSpeed(5.0f, 10.0f);
+    pet->SetStopDistance(keep);
+    pet->SetPlayerMoveInfo(true, 0.0f);
+    pet->SetIsJoyStickMode(true);
+    pet->SetIsOwePet(true);
+    pet->SetPetTarget(owner->transform());
+    owner->SetPetMoveCtrl(pet);
+    Step(60);
+    const Vector3 at = pet->transform()->position();
+    EXPECT_LT(glm::length(Flat(at - owner->transform()->position())), 0.05f) << "it did not reach its owner";
+    Step(30);
+    EXPECT_LT(glm::length(Flat(pet->transform()->position() - at)), 0.01f) << "it swings about its owner";
+    EXPECT_FALSE(pet->IsWalkingAniPlay()) << "it is shown walking where it stands";
+    x += 8.0f;
+  }
+}
+
 TEST_F(PlayerMoveTest, SettingsWhileTheAgentIsInactiveAndTheFrameThatHandsThemOn) {
   PlayerMoveController* p = Walker("p1", Vector3(-8, 0, -8), false);
   p->NavAgent()->SetEnabled(false);
