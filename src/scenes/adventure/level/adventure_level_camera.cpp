@@ -131,6 +131,13 @@ void AdventureLevelCtrl::ResetCameraPos(const Vector3& focus) {
     engine::Debug::LogError("ResetCameraPos: a focus of no number is no place; the camera stays");
     return;
   }
+  // So would an offset of no number (or one past any float) that a script
+  // wrote into m_CameraPosOffset: the camera would stand where it was with
+  // its follow stopped for good.
+  if (!engine::Finite(focus - m_CameraPosOffset)) {
+    engine::Debug::LogError("ResetCameraPos: the camera offset leads to no place; the camera stays");
+    return;
+  }
   m_CameraOriginPos = focus - m_CameraPosOffset;
   SetCameraPos(m_CameraOriginPos);
   SetCameraRot(m_CameraRot);

@@ -2,6 +2,7 @@
 // sideways follow with the limit objects) and its touches (taps cast into
 // the level, the click throttle, the touch pad's drag), on the packed level
 // with injected touches; and the screen-switch hooks.
+#include <cmath>
 #include <string>
 
 #include "camera/camera_module.h"
@@ -255,6 +256,48 @@ TEST_F(LevelCameraTest, AResetToAFocusOfNoNumberLeavesTheCameraAndTheFollowAsThe
     level_->SetOwnPlayerCustomPosRot({10, 1, 3}, engine::kIdentity, true);
     Frames(1);
     EXPECT_TRUE(Near(camera_->transform()->position(), {12, 6.1f, -17.88f}, 0.01f));
+  }
+}
+
+// A camera offset of no number that a script wrote into the level leads
+// to no place: a reset then leaves the camera where it stood, turned as it
+// was, with the follow going on, in either camera mode.
+TEST_F(LevelCameraTest, AResetWithAnOffsetOfNoNumberLeavesTheCameraAndTheFollowAsTheyWere) {
+  level_->InitLevel();
+  ASSERT_NE(Module(), nullptr);
+  PlayerMoveController* own = Own();
+  ASSERT_NE(own, nullptr);
+  Scripts();
+  ASSERT_TRUE(Run(R"(L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl"))"));
+  struct Row {
+    const char* sub;
+    const char* field;
+    const char* value;
+  };
+  const Row rows[] = {{"false", "m_CameraPosOffset", "0 / 0, 0, 0"},
+                      {"true", "m_CameraPosOffset", "0, 1 / 0, 0"},
+                      {"false", "m_CameraPosOffset", "1, 4, -1 / 0"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.sub) + ": " + r.field + " " + r.value);
+    level_->SetOwnPlayerCustomPosRot({0, 0, 0}, engine::kIdentity, true);
+    ASSERT_TRUE(Run(std::string("L:SetUseSubCamera(") + r.sub + ") L:ResetCameraPos(Vector3.New(0, 0, 0))"));
+    ASSERT_TRUE(Near(camera_->transform()->position(), {2, 5.1f, -17.88f}));
+    const engine::Quaternion turned = camera_->transform()->rotation();
+    ASSERT_TRUE(Run(std::string("saved = L.") + r.field + " L." + r.field + " = Vector3.New(" + r.value + ")"));
+    {
+      engine::LogCapture log;
+      ASSERT_TRUE(Run("L:ResetCameraPos(Vector3.New(3, 0, 0))"));
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, "ResetCameraPos"));
+    }
+    EXPECT_TRUE(Near(camera_->transform()->position(), {2, 5.1f, -17.88f}));
+    EXPECT_TRUE(engine::Finite(Module()->Pos()));
+    EXPECT_TRUE(Near(level_->m_CameraOriginPos, {2, 5.1f, -17.88f}));
+    EXPECT_GT(std::abs(glm::dot(camera_->transform()->rotation(), turned)), 0.9999f) << "the camera lost its turn";
+    EXPECT_GT(std::abs(glm::dot(Module()->Rot(), turned)), 0.9999f) << "the camera module lost its turn";
+    level_->SetOwnPlayerCustomPosRot({10, 1, 3}, engine::kIdentity, true);
+    Frames(1);
+    EXPECT_TRUE(Near(camera_->transform()->position(), {12, 6.1f, -17.88f}, 0.01f)) << "the follow stopped";
+    ASSERT_TRUE(Run(std::string("L.") + r.field + " = saved"));
   }
 }
 
