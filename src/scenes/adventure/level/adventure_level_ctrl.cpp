@@ -2,6 +2,7 @@
 // its delayed script calls, the range reports and the own player and pet.
 #include "scenes/adventure/level/adventure_level_ctrl.h"
 
+#include <cmath>
 #include <string>
 
 #include "camera/sub_camera.h"
@@ -129,6 +130,17 @@ DollControl* AdventureLevelCtrl::DollOf(PlayerMoveController* ctrl) {
 ActorCtrlBase* AdventureLevelCtrl::ActorOf(PlayerMoveController* ctrl) {
   DollControl* doll = DollOf(ctrl);
   return doll ? engine::Ref<ActorCtrlBase>(doll->ActorCtrl()).get() : nullptr;
+}
+
+bool AdventureLevelCtrl::IsPose(const Vector3& pos, const engine::Quaternion& rot, const char* operation) {
+  // A character put where no number is would be drawn nowhere, off its
+  // mesh for good, and the camera's follow of it would stand; a turn of no
+  // number, or of no length (which has no direction), would turn it into
+  // no number as well.
+  const float len2 = glm::dot(rot, rot);
+  if (engine::Finite(pos) && std::isfinite(len2) && len2 > 0.0f) return true;
+  util::DebugLog::LogErrorFormat("{0}: a place or a turn of no number; the character stays", {operation});
+  return false;
 }
 
 PlayerMoveController* AdventureLevelCtrl::TakeMoveCtrl(DollControl* doll) {
@@ -289,7 +301,8 @@ void AdventureLevelCtrl::SetOwnPlayerShowState(bool show, bool player, bool pet)
 
 void AdventureLevelCtrl::SetOwnPlayerCustomPosRot(const Vector3& pos, const engine::Quaternion& rot,
                                                   bool keepAgentOff) {
-  if (DollControl* doll = DollOf(m_OwnPlayerMoveCtrl.get())) doll->SetPosRot(pos, rot, keepAgentOff);
+  DollControl* doll = DollOf(m_OwnPlayerMoveCtrl.get());
+  if (doll && IsPose(pos, rot, "SetOwnPlayerCustomPosRot")) doll->SetPosRot(pos, rot, keepAgentOff);
 }
 
 void AdventureLevelCtrl::LetOwnPlayerAutoGoTo(const Vector3& target, MoveFunc arrived) {

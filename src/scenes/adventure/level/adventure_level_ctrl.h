@@ -218,6 +218,10 @@ class AdventureLevelCtrl : public SceneDollBase {
  private:
   void ResolveSceneRefs();
   static characters::DollControl* DollOf(PlayerMoveController* ctrl);
+  // Whether a script's place and turn for a character are a place and a
+  // turn (numbers throughout, the turn of some length); an error line
+  // names the operation otherwise.
+  static bool IsPose(const engine::Vector3& pos, const engine::Quaternion& rot, const char* operation);
   static characters::ActorCtrlBase* ActorOf(PlayerMoveController* ctrl);
   PlayerMoveController* TakeMoveCtrl(characters::DollControl* doll);
   void OnOwnPlayerModelLoaded(characters::DollControl* doll, bool castShadow);

@@ -220,7 +220,7 @@ ActorCtrlBase* AdventureLevelCtrl::GetNodeActorCtrl(std::int32_t id) const { ret
 void AdventureLevelCtrl::SetNodeModelCustomPosRot(std::int32_t id, const Vector3& pos, const engine::Quaternion& rot,
                                                   bool keepAgentOff) {
   DollControl* doll = DollOf(NodeMoveCtrl(id));
-  if (doll && doll->ModelObj()) doll->SetPosRot(pos, rot, keepAgentOff);
+  if (doll && doll->ModelObj() && IsPose(pos, rot, "SetNodeModelCustomPosRot")) doll->SetPosRot(pos, rot, keepAgentOff);
 }
 
 bool AdventureLevelCtrl::RandomPoint(const Vector3& center, float range, Vector3& point) const {

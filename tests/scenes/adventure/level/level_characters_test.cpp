@@ -272,6 +272,46 @@ TEST_F(LevelCharactersTest, FramesOfNoTimeHoldAWalkAndASteerWhereTheyAre) {
   }
 }
 
+// A place or a turn of no number that a script hands the own player is no
+// place: the player stays where it stood, turned as it was, and walks on;
+// put at no number it would be drawn nowhere, its stick dead and the
+// camera's follow stopped for good.
+TEST_F(LevelCharactersTest, APlaceOrTurnOfNoNumberLeavesTheOwnPlayerWhereItStood) {
+  PlayerMoveController* own = Own();
+  level_->InitLevel();
+  level_->ResetCameraPos(At("AdventureLevel/Anchors/Born"));
+  Scripts();
+  ASSERT_TRUE(Run(R"(L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl"))"));
+  struct Row {
+    const char* pos;
+    const char* rot;
+    const char* keepOff;
+  };
+  const Row rows[] = {{"0 / 0, 0, 0", "0, 0, 0, 1", "false"}, {"-18, 1 / 0, 0", "0, 0, 0, 1", "true"},
+                      {"-18, 0, 0", "0 / 0, 0, 0, 1", "false"}, {"-18, 0, 0", "0, 0, 0, 0", "true"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.pos) + " / " + r.rot + " / " + r.keepOff);
+    level_->SetOwnPlayerCustomPosRot({-16, 0, 0}, engine::kIdentity, false);
+    Frames(2);
+    const Vector3 stood = own->transform()->position();
+    const engine::Quaternion turned = own->transform()->rotation();
+    ASSERT_TRUE(Run(std::string("L:SetOwnPlayerCustomPosRot(Vector3.New(") + r.pos + "), Quaternion.New(" + r.rot +
+                    "), " + r.keepOff + ")"));
+    Frames(2);
+    EXPECT_TRUE(Near(own->transform()->position(), stood)) << "the player left its place";
+    EXPECT_TRUE(engine::Finite(level_->PlayerModelObj->transform()->position()));
+    const engine::Quaternion q = own->transform()->rotation();
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+    EXPECT_GT(std::abs(glm::dot(q, turned)), 0.9999f) << "the player lost its turn";
+    EXPECT_TRUE(engine::Finite(camera_->transform()->position()));
+    ui::JoystickAxes::SetAxis("Horizontal", 1.0f);
+    Frames(10);
+    ui::JoystickAxes::Reset();
+    EXPECT_GT(glm::distance(own->transform()->position(), stood), 0.5f) << "the stick did not steer";
+    Frames(2);
+  }
+}
+
 // A stick pushed to a corner walks no farther per frame than one pushed
 // straight: each axis alone reads up to 1, together they would read 1.41.
 TEST_F(LevelCharactersTest, DiagonalJoystickInputWalksNoFasterThanStraightInput) {

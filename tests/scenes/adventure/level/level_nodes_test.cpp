@@ -1,6 +1,7 @@
 // The level's event nodes on the packed level: loading at anchors, the
 // stop behaviours, monsters walking up to the player, death, removal,
 // showing, random points and walks, facing; scripts receive the reports.
+#include <cmath>
 #include <string>
 
 #include "characters/actor_ctrl_base.h"
@@ -47,6 +48,31 @@ TEST_F(LevelNodesTest, ANodeStandsAtItsAnchorScaledAndReportsItsModel) {
   EXPECT_NE(level_->GetNodeActorCtrl(5), nullptr);
   EXPECT_EQ(level_->GetNodeObj(6), nullptr);
   EXPECT_EQ(level_->GetNodeModelObj(6), nullptr);
+}
+
+// A place or a turn of no number that a script hands a node is no place:
+// the node stays where it stood, turned as it was, and can still be sent.
+TEST_F(LevelNodesTest, APlaceOrTurnOfNoNumberLeavesTheNodeWhereItStood) {
+  Load(5, "Npc_1");
+  ASSERT_TRUE(FramesUntil([&] { return level_->GetNodeModelObj(5) != nullptr; }, 60));
+  Scripts();
+  ASSERT_TRUE(Run(R"(L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl"))"));
+  engine::GameObject* obj = level_->GetNodeObj(5);
+  const Vector3 stood = obj->transform()->position();
+  const engine::Quaternion turned = obj->transform()->rotation();
+  for (const char* args : {"Vector3.New(0 / 0, 0, 0), Quaternion.New(0, 0, 0, 1), false",
+                           "Vector3.New(1, 0, 0), Quaternion.New(0, 0, 0, 0), false",
+                           "Vector3.New(1, -1 / 0, 0), Quaternion.New(0, 0, 0, 1), true"}) {
+    SCOPED_TRACE(args);
+    ASSERT_TRUE(Run(std::string("L:SetNodeModelCustomPosRot(5, ") + args + ")"));
+    Frames(2);
+    EXPECT_TRUE(Near(obj->transform()->position(), stood)) << "the node left its place";
+    EXPECT_GT(std::abs(glm::dot(obj->transform()->rotation(), turned)), 0.9999f) << "the node lost its turn";
+    EXPECT_TRUE(engine::Finite(level_->GetNodeModelObj(5)->transform()->position()));
+  }
+  PlayerMoveController* ctrl = level_->NodeMoveCtrl(5);
+  bool arrived = false;
+  EXPECT_TRUE(ctrl->GotoTarget(stood + Vector3(0, 0, -3), false, arrived)) << "the node cannot be sent";
 }
 
 TEST_F(LevelNodesTest, LoadingAnIdAgainReplacesItsNodeAndDeathFreesTheIdAtOnce) {
