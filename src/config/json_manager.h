@@ -62,11 +62,16 @@ class JsonManager {
 
   static constexpr const char* kNullResultMessage = "Json.Deserialize出错，得到null，请检查配置格式！！";
 
-  // Compact JSON text (no blanks, members in the value's order).
-  static std::string Serialize(const Value& value) { return value.dump(); }
+  // Compact JSON text (no blanks, members in the value's order). A text
+  // that is no UTF-8 (a name cut by bytes inside a character, a legacy code
+  // page) is written with each stray byte as U+FFFD, as a read takes it,
+  // rather than costing the whole value.
+  static std::string Serialize(const Value& value) {
+    return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+  }
   template <class T>
   static std::string Serialize(const T& value) {
-    return Value(value).dump();
+    return Serialize(Value(value));
   }
 
   // The untyped read of a text or of bytes (a UTF-8, UTF-16 or UTF-32

@@ -186,6 +186,35 @@ TEST_F(Bindings, AKeyThatIsNoTextCostsNoOtherPreferenceItsSave) {
   EXPECT_EQ(Str("TypedPrefs.HasKey('bad\\255key')"), "false");
 }
 
+// A text that is no UTF-8 (a name cut by bytes in the middle of a
+// character, a name in a legacy code page) is stored with its other fields,
+// each stray byte read back as U+FFFD, as a stored file with such bytes is
+// read; before, the whole value was refused and the key kept its old value.
+TEST_F(Bindings, TypedPrefsStoreAValueWhoseTextIsNoUtf8) {
+  struct Case {
+    const char* name;      // the script expression of the stored name
+    const char* readBack;  // the name Get gives back, as UTF-8 bytes
+  };
+  const Case cases[] = {
+      {"string.sub('\\229\\144\\141\\229\\173\\151', 1, 4)", "\xE5\x90\x8D\xEF\xBF\xBD"},  // 名 and a cut 字
+      // 你好 in a legacy code page: C4 | E3 BA | C3, each a broken sequence of its own
+      {"'\\196\\227\\186\\195'", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"'ok\\255'", "ok\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    Run("TypedPrefs.Set('LoginRecord', {{zone = 1, name = 'old'}})");
+    Run(std::string("__ok, __err = pcall(TypedPrefs.Set, 'LoginRecord', {{zone = 3, level = 10, name = ") + c.name +
+        "}})");
+    EXPECT_EQ(Str("__ok"), "true") << c.name << ": " << Str("__err");
+    EXPECT_EQ(Str("TypedPrefs.Get('LoginRecord')[1].zone"), "3") << c.name;
+    EXPECT_EQ(Str("TypedPrefs.Get('LoginRecord')[1].level"), "10") << c.name;
+    EXPECT_EQ(Str("TypedPrefs.Get('LoginRecord')[1].name"), c.readBack) << c.name;
+  }
+  // A valid text is stored as it is.
+  Run("TypedPrefs.Set('name', '\\229\\144\\141')");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("name"), "\"\xE5\x90\x8D\"");
+}
+
 // Numbers past 2^53 reach scripts as boxed 64-bit integers (a saved tick
 // among them); they are stored exactly, not as null.
 TEST_F(Bindings, TypedPrefsKeepBoxedIntegersExactly) {
