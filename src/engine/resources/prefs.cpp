@@ -21,6 +21,7 @@
 
 #include <utf8.h>
 
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/resources/durable_writer.h"
@@ -40,6 +41,10 @@ constexpr int kFormat = 1;
 // Numbers beyond the range of a double that one file may hold and still be
 // read entry by entry (each costs a reading of the whole text).
 constexpr int kMostStandIns = 64;
+// After a write the disk refused, how long the end-of-frame save waits
+// before it tries again: a full disk is not asked 60 times a second, and the
+// whole file's text is not made anew every frame.
+constexpr double kRetryAfterSeconds = 2.0;
 
 struct State {
   std::mutex mu;
@@ -47,6 +52,7 @@ struct State {
   std::filesystem::path file;
   bool dirty = false;       // changed since the content last handed to the writer
   bool save_failed = false;  // to log a failing disk once, not every frame
+  double last_hand_over = 0.0;  // monotonic seconds of the last content handed to the writer
   std::uint64_t binding = 0;  // grows with each Open and Close: a late write's outcome is of an old binding
 };
 
@@ -350,6 +356,7 @@ void SaveLocked(State& s) {
     return;
   }
   s.dirty = false;
+  s.last_hand_over = Clock::Get().Monotonic();
   // The frame hands over the text; the writer's thread writes it and says
   // how it went. The values in memory are what reads see meanwhile.
   const std::uint64_t binding = s.binding;
@@ -366,7 +373,7 @@ void SaveLocked(State& s) {
           st.save_failed = false;
           return;
         }
-        // Dirty again so that the next frame tries again; the log says it once.
+        // Dirty again so that a later save tries again; the log says it once.
         if (!st.save_failed) Debug::LogError("PlayerPrefs: saving failed, " + why);
         st.save_failed = true;
         st.dirty = true;
@@ -425,7 +432,12 @@ bool PlayerPrefs::IsDirty() {
   return s.dirty;
 }
 
-void PlayerPrefs::SaveIfDirty() { Save(); }
+void PlayerPrefs::SaveIfDirty() {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (s.save_failed && Clock::Get().Monotonic() - s.last_hand_over < kRetryAfterSeconds) return;
+  SaveLocked(s);
+}
 
 bool PlayerPrefs::Open(const std::filesystem::path& file) {
   EnsureAutosaveHook();

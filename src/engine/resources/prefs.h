@@ -25,11 +25,12 @@ class PlayerPrefs {
   static void DeleteAll();
   // Hands the file's new content to the writer when anything changed since
   // the last hand-over. A write that fails is logged once and makes the
-  // preferences dirty again, so the next frame tries again.
+  // preferences dirty again, so a later save tries again.
   static void Save();
   // True when a change has not been handed to the writer yet.
   static bool IsDirty();
-  // The end-of-frame autosave: same as Save (writes only when dirty).
+  // The end-of-frame autosave: Save, except that after a write that failed
+  // it waits a couple of seconds before it tries again.
   static void SaveIfDirty();
 
   // Binds the preferences to a file (loading what it holds) and returns

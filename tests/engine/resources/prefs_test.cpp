@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "engine/core/application.h"
+#include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/resources/durable_writer.h"
@@ -403,6 +404,52 @@ TEST_F(PrefsTest, FailingSaveKeepsChangesPendingAndLogsOnce) {
   EXPECT_EQ(cap.Count(engine::LogType::Error), 1u);
   EXPECT_TRUE(cap.Contains(engine::LogType::Error, "PlayerPrefs: saving failed, cannot create "));
   EXPECT_TRUE(PlayerPrefs::IsDirty());
+}
+
+// A disk that refuses the file (full, or its folder blocked) is tried again
+// a while later, not at the end of every frame: the frames between make no
+// new text of the whole file and no write. Once the disk takes it, the
+// changes land, those made meanwhile too.
+TEST_F(PrefsTest, AFailingDiskIsTriedAgainAWhileLaterNotEveryFrame) {
+  engine::ManualClock clock(100.0);
+  engine::ScopedClock scoped(clock);
+  const fs::path blocked = dir_ / "blocked";
+  WriteFile(blocked, "x");  // a file where the folder should be
+  const fs::path file = blocked / "prefs.json";
+  ASSERT_TRUE(PlayerPrefs::Open(file));
+  auto frame = [] {
+    engine::Engine::Get().Step(0.016f);
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  };
+  PlayerPrefs::SetInt("LastServer", 3);
+  const auto before = engine::DurableWriter::Get().WritesMade();
+  frame();
+  EXPECT_EQ(engine::DurableWriter::Get().WritesMade(), before + 1);  // the first save, failed
+  EXPECT_TRUE(PlayerPrefs::IsDirty());
+  for (int i = 0; i < 120; ++i) {
+    if (i == 60) PlayerPrefs::SetInt("Volume", 7);
+    frame();
+    clock.Advance(0.001);
+  }
+  EXPECT_EQ(engine::DurableWriter::Get().WritesMade(), before + 1);
+  EXPECT_TRUE(PlayerPrefs::IsDirty());
+  EXPECT_EQ(PlayerPrefs::GetInt("Volume"), 7);
+
+  // The disk takes the file again: the next try, a while later, lands all.
+  fs::remove(blocked);
+  clock.Advance(10.0);
+  frame();
+  EXPECT_EQ(engine::DurableWriter::Get().WritesMade(), before + 2);
+  EXPECT_FALSE(PlayerPrefs::IsDirty());
+  const std::string text = ReadFile(file);
+  EXPECT_NE(text.find("LastServer"), std::string::npos);
+  EXPECT_NE(text.find("Volume"), std::string::npos);
+  // Saved: the next change goes at the end of its own frame, as ever.
+  PlayerPrefs::SetInt("Volume", 8);
+  frame();
+  EXPECT_EQ(engine::DurableWriter::Get().WritesMade(), before + 3);
+  EXPECT_FALSE(PlayerPrefs::IsDirty());
+  engine::Engine::Reset();
 }
 
 TEST_F(PrefsTest, ChangesReachTheFileAtTheEndOfTheFrame) {
