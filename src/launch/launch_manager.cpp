@@ -101,8 +101,16 @@ void LaunchManager::SetPatchUrl(const std::string& groupName) {
   if (!patch.empty()) {
     ru->SetUrl(patch);
   } else {
-    ru->SetUrl(config::Client::FileServerUrl() + groupName + "/" + AssetsFolderName);
+    // The group's assets on the mirror the launch files came from: a text
+    // that lists mirrors is no address itself.
+    ru->SetUrl(FileServerInUse() + groupName + "/" + AssetsFolderName);
   }
+}
+
+std::string LaunchManager::FileServerInUse() const {
+  if (downloader_ && !downloader_->urlQueue().empty()) return downloader_->urlQueue().front();
+  const std::string& text = config::Client::FileServerUrl();
+  return text.substr(0, text.find(';'));
 }
 
 bool LaunchManager::CheckCloseServerNotice() {

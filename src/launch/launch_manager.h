@@ -153,6 +153,10 @@ class LaunchManager {
   // on: none when the notice names its own, else the built-in OK text, so
   // that its window does not hide that button.
   static std::string WaitedNoticeCaption(NoticeInfoType type);
+  // The file server mirror that served this run's launch files (the head of
+  // the downloader's queue); before any Connect run, the first piece of
+  // Client.FileServerUrl. Never the whole text when it lists mirrors.
+  std::string FileServerInUse() const;
   // The first URL of the located group's channel Client.ChannelToLocateGroup, or "".
   std::string ForceUpdateUrl() const;
   void ShowNoGroupBox() const;

@@ -3,6 +3,7 @@
 // close-server notice and its marker, the forced-update notice.
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/resources/prefs.h"
 #include "launch_fixture.h"
@@ -144,6 +145,27 @@ TEST_F(Download, ThePatchAddressIsTheServerListsElseTheGroupsAssetsFolder) {
     std::string expected = c.expected;
     if (expected.rfind("<file server>", 0) == 0) expected = server.BaseUrl() + expected.substr(13);
     EXPECT_EQ(ru->GetUrl(), expected) << c.patchJson;
+  }
+}
+
+TEST_F(Download, AMirrorListsPatchAddressIsTheMirrorThatServedTheLaunchFiles) {
+  // The file server text may list mirrors; the patch files come from the
+  // one that answered, never from the whole text.
+  struct Case {
+    std::string text;  // "<s>" stands for the live server, "<dead>" for an address nobody answers at
+  } cases[] = {{"<dead>;<s>"}, {"<s>;<dead>"}, {"<s>;<dead>;"}};
+  for (const Case& c : cases) {
+    Fresh();
+    Serve(LaunchFiles{});
+    std::string text = c.text;
+    for (auto [from, to] : {std::pair<std::string, std::string>{"<s>", server.BaseUrl()},
+                            std::pair<std::string, std::string>{"<dead>", "http://127.0.0.1:1/"}})
+      if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+    SetClient(text, "2.0.0");
+    ASSERT_TRUE(Connect()) << c.text;
+    assets::ResourceManager::GetInst()->SetResourceLoadOk(true);
+    ASSERT_TRUE(RunToEnd(LaunchManager::Instance().Download(), 30)) << c.text;
+    EXPECT_EQ(ru->GetUrl(), server.BaseUrl() + "g1/assets") << c.text;
   }
 }
 
