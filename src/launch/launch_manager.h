@@ -105,10 +105,12 @@ class LaunchManager {
   // HEAD of Client.CheckOnlineUrl: 404 offline (2), 200 online (1), another
   // answer online; a transport failure is tried again, three in a row mean
   // offline. Sets Client.OnlineState, then calls back. An address without
-  // "http" is logged and neither sets nor calls anything.
+  // "http" is logged and neither sets nor calls anything. A file server text
+  // that lists mirrors is asked mirror by mirror, the next after a failure.
   engine::Routine CheckAppState(WebRespFinish onFinish);
-  // HEAD of FileServerUrl + <group name> + "/switch/" + switchName: true only
-  // for a 200 answer. No located group: "Current group is invalid", false.
+  // HEAD of FileServerUrl + <group name> + "/switch/" + switchName (per
+  // mirror, as above): true only for a 200 answer. No located group:
+  // "Current group is invalid", false.
   engine::Routine CheckFunctionState(std::string switchName, WebRespFinishWithParam onFinish);
 
   // ---- what the steps leave (inspection) ----

@@ -3,11 +3,14 @@
 // server asked for with HEAD requests.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/client_config.h"
+#include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "launch/head_request.h"
 #include "launch/launch_manager.h"
+#include "util/strings.h"
 
 namespace launch {
 
@@ -15,6 +18,31 @@ namespace {
 
 // Only web addresses are asked for.
 bool IsWebUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+// The file server's mirrors a check asks, the next one after each failed
+// transfer: the pieces of the file server text between ";" (empty ones left
+// out), or the text itself. Read anew for every request.
+std::vector<std::string> CheckMirrors() {
+  const std::string& text = config::Client::FileServerUrl();
+  std::vector<std::string> mirrors;
+  if (text.find(';') != std::string::npos)
+    for (std::string& piece : util::Split(text, ';'))
+      if (!piece.empty()) mirrors.push_back(std::move(piece));
+  if (mirrors.empty()) mirrors.push_back(text);
+  return mirrors;
+}
+
+std::string MirrorFor(int attempt) {
+  const std::vector<std::string> mirrors = CheckMirrors();
+  return mirrors[static_cast<std::size_t>(attempt) % mirrors.size()];
+}
+
+// Client.CheckOnlineUrl on one mirror.
+std::string OnlineUrl(int attempt) { return MirrorFor(attempt) + "packages/" + engine::Application::identifier(); }
+
+std::string SwitchUrl(int attempt, const std::string& groupName, const std::string& switchName) {
+  return MirrorFor(attempt) + groupName + "/switch/" + switchName;
+}
 
 // Sends one HEAD request and waits, checking once per frame, until it has an answer.
 engine::Routine Head(std::string url, std::shared_ptr<HeadResult>* out) {
@@ -30,7 +58,7 @@ engine::Routine LaunchManager::CheckAppState(WebRespFinish onFinish) {
   int attempts = 0;
   int result = 1;
   for (;;) {
-    const std::string url = config::Client::CheckOnlineUrl();
+    const std::string url = OnlineUrl(attempts);
     if (!IsWebUrl(url)) {
       engine::Debug::LogError("[CheckAppState Error:url is invalid ]" + url);
       co_return;
@@ -65,19 +93,23 @@ engine::Routine LaunchManager::CheckFunctionState(std::string switchName, WebRes
   if (!valid) engine::Debug::LogError("Current group is invalid");
   // A located group's address is logged even when its missing name makes the
   // check answer false without asking.
+  const std::string groupName = group ? group->name.value_or(std::string()) : std::string();
   std::string url;
-  if (group) {
-    url = config::Client::FileServerUrl() + group->name.value_or(std::string()) + "/switch/" + switchName;
+  // Logged for each address asked; logged only: the request goes out, and an
+  // address of another scheme fails as a transport error.
+  auto announce = [&url](std::string next) {
+    if (next == url) return;
+    url = std::move(next);
     engine::Debug::Log("[CheckFunctionState requseturl:]" + url);
-    // Logged only: the request goes out, and an address of another scheme
-    // fails as a transport error.
     if (!IsWebUrl(url)) engine::Debug::LogError("[CheckFunctionState Error:url is invalid ]" + url);
-  }
+  };
+  if (group) announce(SwitchUrl(0, groupName, switchName));
   if (!valid) {
     if (onFinish) onFinish(false);
     co_return;
   }
   for (int attempts = 0;;) {
+    announce(SwitchUrl(attempts, groupName, switchName));
     std::shared_ptr<HeadResult> r;
     engine::Routine request = Head(url, &r);
     co_await request;

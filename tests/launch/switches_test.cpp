@@ -3,6 +3,7 @@
 // "<group name>/switch/", asked with HEAD requests; and the game manager's
 // script checks that reach them through InstallLauncher.
 #include <cstdio>
+#include <utility>
 
 #include "core/game_manager.h"
 #include "core/services.h"
@@ -162,6 +163,44 @@ TEST_F(Switches, AFeatureAddressOfAnotherSchemeIsAskedAndFails) {
   EXPECT_EQ(RunFunctionCheck("pay"), false);
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "[CheckFunctionState Error:url is invalid ]ftp://127.0.0.1/grp1/switch/pay"));
   EXPECT_EQ(Requests("[CheckFunctionState responseCode:]"), 3);
+}
+
+TEST_F(Switches, AMirrorListIsAskedMirrorByMirror) {
+  // The file server text may list mirrors: each request asks one of them,
+  // the next after a failed transfer, never the whole text.
+  struct Case {
+    std::string text;  // "<s>" the live server, "<dead>" an address nobody answers at
+    bool appFile;      // the application's file is on the live server
+    int onlineState;
+    int appRequests;
+    int featureRequests;
+  } cases[] = {
+      {"<dead>;<s>", true, 1, 2, 2},
+      {"<s>;<dead>", true, 1, 1, 1},
+      {"<s>;<dead>", false, 2, 1, 1},
+      {";<dead>;;<s>;", true, 1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    Serve(LaunchFiles{});
+    std::string text = c.text;
+    for (auto [from, to] : {std::pair<std::string, std::string>{"<s>", server.BaseUrl()},
+                            std::pair<std::string, std::string>{"<dead>", "http://127.0.0.1:1/"}})
+      if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+    ASSERT_TRUE(Connect()) << c.text;
+    SetClient(text, "1.5.0");
+    tmp.Write("server/grp1/switch/pay", "");
+    if (c.appFile) tmp.Write("server/packages/com.zq.test", "");
+    config::Client::OnlineState = 0;
+    EXPECT_EQ(RunAppCheck(), 1) << c.text;
+    EXPECT_EQ(config::Client::OnlineState, c.onlineState) << c.text;
+    EXPECT_EQ(Requests("[CheckAppState responseCode:]"), c.appRequests) << c.text;
+    const auto asked = server.RequestCount("grp1/switch/pay");  // the server counts over the whole table
+    EXPECT_EQ(RunFunctionCheck("pay"), true) << c.text;
+    EXPECT_EQ(Requests("[CheckFunctionState responseCode:]"), c.featureRequests) << c.text;
+    EXPECT_EQ(server.RequestCount("grp1/switch/pay"), asked + 1) << c.text;
+    std::remove(tmp.str("server/packages/com.zq.test").c_str());
+  }
 }
 
 TEST_F(Switches, TheGameManagersScriptChecksRunTheLaunchersOnce) {
