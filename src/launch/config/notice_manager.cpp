@@ -5,11 +5,13 @@
 #include <memory>
 #include <system_error>
 
+#include "config/date_time.h"
 #include "config/json_manager.h"
 #include "config/string_const.h"
 #include "config/typed_prefs.h"
 #include "config/value.h"
 #include "engine/core/debug.h"
+#include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
 #include "script/panel_manager.h"
 #include "script/util.h"
@@ -67,6 +69,20 @@ bool IsComparableVersion(const std::string& version) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+// Whether a once-a-day notice has had its showing today. The day mark is
+// this client's own record of the last showing: a mark it cannot read, or
+// one of a day after today (written while the device's clock ran ahead),
+// names no showing of a day that has come, and holds nothing back; kept, it
+// would hold every once-a-day notice back for good, since only a showing
+// writes it again.
+bool ShownToday(const std::string& key) {
+  if (!engine::PlayerPrefs::HasKey(key)) return false;
+  const auto ticks = config::TryParseInt64(engine::PlayerPrefs::GetString(key));
+  if (!ticks || *ticks < 0 || *ticks > config::DateTime::kMaxTicks) return false;
+  if (config::DateTime::FromTicks(*ticks).Date().ticks > config::DateTime::Now().Date().ticks) return false;
+  return !config::TypedPrefs::ChecIsNewDayByKey(key);
 }
 
 void LogTypeError(const char* format, NoticeInfoType type) {
@@ -236,7 +252,7 @@ bool NoticeManager::ShowNotice(NoticeInfoType type, NoticeClick onClick, const s
       }
     }
     if (!forceShow) {
-      if ((seen || version.empty()) && !config::TypedPrefs::ChecIsNewDayByKey(m_DailyTickKey)) return true;
+      if ((seen || version.empty()) && ShownToday(m_DailyTickKey)) return true;
       config::TypedPrefs::SaveNowTickByKey(m_DailyTickKey);
     }
   }

@@ -55,7 +55,8 @@ class NoticeManager {
   // once-a-day test. Errors (no entry, a version or pattern that cannot be
   // used) are logged; nothing escapes. False after such an error: nothing
   // is shown and onClick never runs (true too when the once-a-day rule
-  // passes the notice over).
+  // passes the notice over). A day mark that cannot be read, or one of a
+  // day after today, counts as no showing today.
   bool ShowNoticeUI(NoticeInfoType type, NoticeClick onClick, const std::string& btnText, const std::string& url,
                     bool forceShow);
   // Shows the texts in the held panel, or in the built-in one.

@@ -206,6 +206,49 @@ TEST_F(NoticeManagerTest, OneDayMarkServesEveryKind) {
   EXPECT_TRUE(StepUntil([] { return Panel() != nullptr; })) << "00:01 the next day";
 }
 
+TEST_F(NoticeManagerTest, ADayMarkThatNamesNoPastDayDoesNotHoldTheNoticeBackForGood) {
+  // The mark is this client's own record of the day it last showed a notice:
+  // one from a clock that ran ahead, or one it cannot read, names no day that
+  // has passed, and a once-a-day notice shows (and marks today) again.
+  constexpr std::int64_t kDay = 24 * kHour;
+  struct Case {
+    const char* name;
+    std::int64_t markAt;  // the wall time the mark was written at, or 0 for `markText`
+    const char* markText;
+    bool shown;
+  } cases[] = {
+      {"clock a year ahead", kNewYear + 365 * kDay, nullptr, true},
+      {"clock a day ahead", kNewYear + kDay + 9 * kHour, nullptr, true},
+      {"later the same day (clock set back an hour)", kNewYear + 10 * kHour, nullptr, false},
+      {"earlier the same day", kNewYear + 8 * kHour, nullptr, false},
+      {"yesterday", kNewYear - 2 * kHour, nullptr, true},
+      {"no number", 0, "yesterday", true},
+      {"negative", 0, "-5", true},
+      {"past the calendar", 0, "9223372036854775807", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseAll();
+    if (c.markText) {
+      engine::PlayerPrefs::SetString(NoticeManager::kDailyTickKey, c.markText);
+    } else {
+      At(c.markAt);
+      config::TypedPrefs::SaveNowTickByKey(NoticeManager::kDailyTickKey);
+    }
+    At(kNewYear + 9 * kHour);
+    ASSERT_TRUE(LoadNotices("[" + Entry(3, "\"onceoneday\":1") + "]"));
+    M().ShowNoticeUI(Type::LoginNotice, nullptr, "", "", false);
+    EXPECT_EQ(StepUntil([] { return Panel() != nullptr; }, c.shown ? 30 : 5), c.shown);
+    if (!c.shown) continue;
+    // Shown and marked today: once a day again from here.
+    CloseAll();
+    At(kNewYear + 11 * kHour);
+    M().ShowNoticeUI(Type::LoginNotice, nullptr, "", "", false);
+    Step(5);
+    EXPECT_EQ(Panel(), nullptr) << "shown once today";
+  }
+}
+
 TEST_F(NoticeManagerTest, VersionsAreSavedAsACompactListAndSurviveARestart) {
   ASSERT_TRUE(LoadNotices("[" + Entry(1, R"("onceoneday":1,"noticeversion":"1.0.9")") + "]"));
   M().ShowNoticeUI(Type::CloseServerNotice, nullptr, "", "", false);
