@@ -131,33 +131,39 @@ engine::Routine LaunchManager::DownloadClientVersion(std::string groupName, bool
 
 engine::Routine LaunchManager::ShowForceUpdate(std::string updateUrl) {
   if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->ChangeUIState(UIResUpdateStateEnum::ForceUpdate);
-  if (NoticeManager::Instance().CheckNoticeExist(NoticeInfoType::ForceUpdateNotice)) {
-    if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->PausePlayLoadingImage();
-    NoticeClick onConfirm = [updateUrl](engine::GameObject*) {
-      if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->StartPlayLoadingImage(false);
-      if (updateUrl.empty()) return;
-      if (IsOpenableUrl(updateUrl)) {
-        engine::Application::OpenURL(updateUrl);
-      } else {
-        engine::Debug::LogError("[LaunchManager] refused to open the update address " + updateUrl);
-      }
-    };
-    // Shown even when its once-a-day mark says it was seen today: the client
-    // stays here, and the notice's button is the player's way on.
-    if (!NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::ForceUpdateNotice, onConfirm,
-                                                WaitedNoticeCaption(NoticeInfoType::ForceUpdateNotice), updateUrl,
-                                                true)) {
-      // The server's notice cannot be put (a broken message, a field of the
-      // wrong kind; logged): the player is told in the built-in words of a
-      // forced update, and the OK opens the update address all the same.
-      ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
-          "", BuiltInForceUpdateText(),
-          [onConfirm] {
-            ui::UI_MessageBox_Manager::GetInst()->CloseUI();
-            onConfirm(nullptr);
-          },
-          "", "", true, true, true);
+  // The client stays here for good: the player is always told, and the OK
+  // (of the notice or of the built-in box) is the way to the update address.
+  if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->PausePlayLoadingImage();
+  NoticeClick onConfirm = [updateUrl](engine::GameObject*) {
+    if (ResourceUpdateModule* ru = ResourceUpdateModule::GetInst()) ru->StartPlayLoadingImage(false);
+    if (updateUrl.empty()) return;
+    if (IsOpenableUrl(updateUrl)) {
+      engine::Application::OpenURL(updateUrl);
+    } else {
+      engine::Debug::LogError("[LaunchManager] refused to open the update address " + updateUrl);
     }
+  };
+  bool shown = false;
+  if (NoticeManager::Instance().CheckNoticeExist(NoticeInfoType::ForceUpdateNotice)) {
+    // Shown even when its once-a-day mark says it was seen today.
+    // False when the server's notice cannot be put (a broken message, a
+    // field of the wrong kind; logged).
+    shown = NoticeManager::Instance().ShowNoticeUI(NoticeInfoType::ForceUpdateNotice, onConfirm,
+                                                   WaitedNoticeCaption(NoticeInfoType::ForceUpdateNotice), updateUrl,
+                                                   true);
+  } else {
+    engine::Debug::LogWarning("[LaunchManager] the notices hold no forced-update notice to show; the forced update "
+                              "is told in the built-in words");
+  }
+  if (!shown) {
+    // The built-in words of a forced update; the OK opens the update address all the same.
+    ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
+        "", BuiltInForceUpdateText(),
+        [onConfirm] {
+          ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+          onConfirm(nullptr);
+        },
+        "", "", true, true, true);
   }
   co_await engine::WaitUntil{&ResourcesLoaded};
   co_await engine::NextFrame{};

@@ -320,11 +320,39 @@ TEST_F(Download, AForcedUpdateNoticeThatCannotBeShownIsToldInTheBuiltInWords) {
   }
 }
 
-TEST_F(Download, AForcedUpdateWithoutItsNoticeShowsNothingAndWaits) {
+// A forced update whose notice file holds no forced-update notice (or one
+// not to be shown) stood on the update screen with nothing on it for good:
+// the player was never told to update. It is told in the built-in words of
+// a forced update, and the OK opens the channel's update address.
+TEST_F(Download, AForcedUpdateWithoutItsNoticeIsToldInTheBuiltInWordsAndWaits) {
+  const char* notices[] = {
+      "[]",
+      R"([{"type":4,"show":0,"messagebox":1,"stringconst":1,"content":"Please install the new client."}])",
+  };
+  for (const char* notice : notices) {
+    SCOPED_TRACE(notice);
+    Fresh();
+    LaunchFiles f;
+    f.notice = notice;
+    engine::RoutineHandle h = Gate("0.9.9", "1.0.0", "2.0.0", f);
+    EXPECT_TRUE(h.running());
+    EXPECT_EQ(ru->UIState(), UIResUpdateStateEnum::ForceUpdate);
+    EXPECT_EQ(BoxText(),
+              "The current version is out of date, please update the newest version.\n"
+              "Current client version [0.9.9],server version [1.0.0-2.0.0]");
+    EXPECT_TRUE(ru->IsLoadingImagePaused());
+    PressOk();
+    EXPECT_FALSE(ru->IsLoadingImagePaused());
+    EXPECT_EQ(engine::Application::lastOpenedURL(), "https://store.example/zq");
+    EXPECT_EQ(BoxText(), "<no box>");
+    Frames(5);
+    EXPECT_TRUE(h.running()) << "the client stays on the update screen";
+  }
+}
+
+TEST_F(Download, AForcedUpdateEndsOnceResourcesAreLoaded) {
   engine::RoutineHandle h = Gate("0.9.9", "1.0.0", "2.0.0");
   EXPECT_TRUE(h.running());
-  EXPECT_EQ(BoxText(), "<no box>");
-  EXPECT_FALSE(ru->IsLoadingImagePaused());
   // Resources loaded earlier in the process let it end, one frame after it sees them.
   ru->StartCheckABFile();
   Frame();
