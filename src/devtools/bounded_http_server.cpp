@@ -56,15 +56,28 @@ class BoundedStream final : public httplib::Stream {
   BoundedStream(int sock, SSL* ssl, time_t readSec, time_t readUsec, time_t writeSec, time_t writeUsec)
       : sock_(sock), ssl_(ssl), readSec_(readSec), readUsec_(readUsec), writeSec_(writeSec), writeUsec_(writeUsec) {}
 
-  void StartRequest(std::size_t headBytes) {
+  void StartRequest(std::size_t headBytes, std::chrono::milliseconds headTime) {
     left_ = headBytes;
     overrun_ = false;
+    due_ = std::chrono::steady_clock::now() + headTime;
   }
-  void StartBody(std::size_t bodyBytes) { left_ = bodyBytes; }
+  void StartBody(std::size_t bodyBytes, std::chrono::milliseconds bodyTime) {
+    left_ = bodyBytes;
+    due_ = std::chrono::steady_clock::now() + bodyTime;
+  }
   bool overrun() const { return overrun_; }
   bool Buffered() const { return off_ < size_ || (ssl_ && ::SSL_pending(ssl_) > 0); }
 
-  bool is_readable() const override { return Buffered() || WaitFor(sock_, POLLIN, readSec_, readUsec_); }
+  // Waits for bytes within the read time and what is left of the part's
+  // time.
+  bool is_readable() const override {
+    if (Buffered()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const long long readUs = static_cast<long long>(readSec_) * 1000000 + readUsec_;
+    const long long us = std::min<long long>(readUs, left.count());
+    return WaitFor(sock_, POLLIN, static_cast<time_t>(us / 1000000), static_cast<time_t>(us % 1000000));
+  }
   bool is_writable() const override { return WaitFor(sock_, POLLOUT, writeSec_, writeUsec_); }
 
   ssize_t read(char* ptr, std::size_t size) override {
@@ -75,7 +88,11 @@ class BoundedStream final : public httplib::Stream {
     }
     size = std::min(size, left_);
     if (off_ == size_) {
-      if (!is_readable()) return -1;
+      if (!is_readable()) {
+        // Past the part's time the connection ends, as past its bytes.
+        if (std::chrono::steady_clock::now() >= due_) overrun_ = true;
+        return -1;
+      }
       ssize_t n;
       if (ssl_) {
         n = ::SSL_read(ssl_, buf_, sizeof buf_);
@@ -117,6 +134,7 @@ class BoundedStream final : public httplib::Stream {
   time_t readSec_, readUsec_, writeSec_, writeUsec_;
   std::size_t left_ = 0;
   bool overrun_ = false;
+  std::chrono::steady_clock::time_point due_{};
   char buf_[4096];
   std::size_t off_ = 0, size_ = 0;
 };
@@ -137,9 +155,10 @@ bool ServeConnection(BoundedStream& strm, const RequestLimits& limits, std::size
       }
       if (!readable) break;
     }
-    strm.StartRequest(limits.headBytes);
+    strm.StartRequest(limits.headBytes, limits.headTime);
     bool closed = false;
-    ret = process(count == 1, closed, [&strm, &limits](httplib::Request&) { strm.StartBody(limits.bodyBytes); });
+    ret = process(count == 1, closed,
+                  [&strm, &limits](httplib::Request&) { strm.StartBody(limits.bodyBytes, limits.bodyTime); });
     if (!ret || closed || strm.overrun()) break;
   }
   return ret;

@@ -5,9 +5,13 @@
 // connection ended (after the library's 400 or 413 where it gives one).
 // The library on its own keeps a request or header line until it ends, and
 // a chunked body whole, so a peer that never ended either took the server's
-// memory.
+// memory. Each is also read within its time, all of it: the read time holds
+// only between two bytes, so a peer sending a byte now and then held one of
+// the server's few workers for as long as it liked, and a handful of such
+// peers held them all.
 #include <httplib.h>
 
+#include <chrono>
 #include <cstddef>
 
 namespace devtools {
@@ -17,6 +21,10 @@ struct RequestLimits {
   std::size_t headBytes = 64u << 10;
   // The body as it comes (a chunked one with its chunk lines).
   std::size_t bodyBytes = 64u << 10;
+  // The whole head, from the request's first awaited byte.
+  std::chrono::milliseconds headTime{5000};
+  // The whole body, from the end of the head.
+  std::chrono::milliseconds bodyTime{5000};
 };
 
 class BoundedHttpServer : public httplib::Server {

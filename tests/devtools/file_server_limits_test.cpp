@@ -9,9 +9,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "devtools/fileserver.h"
 #include "support/temp_dir.h"
@@ -147,6 +154,71 @@ TEST(FileServerLimits, RequestsWithinTheLimitsAreServed) {
   ::close(k);
   EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply.substr(0, 80);
   EXPECT_NE(reply.find("\r\n\r\nlong"), std::string::npos);
+}
+
+// A peer that sends its request a byte at a time, each byte well within the
+// read time, never finishing it.
+struct TricklingRequest {
+  const char* what;
+  std::string head;
+};
+
+// Peers trickling their requests, more of them than the server has workers,
+// hold none of those workers for good: a peer that comes after them is
+// answered, and each trickling connection is ended while it still trickles.
+TEST(FileServerLimits, PeersTricklingTheirRequestsHoldNoWorkerForGood) {
+  test_support::TempDir dir;
+  dir.Write("a.txt", "hello");
+  devtools::FileServer server(dir.path());
+  const int port = server.Start();
+  ASSERT_GT(port, 0);
+  const TricklingRequest cases[] = {
+      {"a trickling head", "GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "},
+      {"a trickling body", "POST /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 60000\r\n\r\n"},
+  };
+  // Twice the workers, so that the later peer comes after a full set of
+  // them whatever order the connections are taken in.
+  const std::size_t peers = 2 * static_cast<std::size_t>(CPPHTTPLIB_THREAD_POOL_COUNT);
+  // Longer than the later peer waits for its answer.
+  constexpr auto kTrickleFor = std::chrono::seconds(30);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> socks;
+    for (std::size_t i = 0; i < peers; ++i) {
+      const int s = Connect(port);
+      ASSERT_GE(s, 0);
+      ASSERT_EQ(::send(s, c.head.data(), c.head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.head.size()));
+      socks.push_back(s);
+    }
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> ended{0};
+    std::thread trickle([&] {
+      std::vector<bool> open(socks.size(), true);
+      const auto until = std::chrono::steady_clock::now() + kTrickleFor;
+      while (!done && std::chrono::steady_clock::now() < until && ended < socks.size()) {
+        for (std::size_t i = 0; i < socks.size(); ++i) {
+          if (!open[i]) continue;
+          char b = 'x';
+          // An answer or an end from the server ends the peer's part.
+          const ssize_t got = ::recv(socks[i], &b, 1, MSG_DONTWAIT);
+          const bool serverSpoke = got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+          if (serverSpoke || ::send(socks[i], "x", 1, MSG_NOSIGNAL) != 1) {
+            open[i] = false;
+            ++ended;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string reply = Get(port, "a.txt");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << "the later peer had: " << reply.substr(0, 80);
+    EXPECT_NE(reply.find("\r\n\r\nhello"), std::string::npos);
+    trickle.join();
+    EXPECT_EQ(ended.load(), peers) << "connections still held after " << kTrickleFor.count() << " s";
+    done = true;
+    for (int s : socks) ::close(s);
+  }
 }
 
 }  // namespace
