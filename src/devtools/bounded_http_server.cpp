@@ -1,6 +1,7 @@
 #include "devtools/bounded_http_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -164,6 +165,38 @@ bool ServeConnection(BoundedStream& strm, const RequestLimits& limits, std::size
   return ret;
 }
 
+// The server's side of the handshake, all of it within `time` and each wait
+// for the peer within the read or write time: the socket's own times hold
+// only between two bytes, and a peer sending its hello a byte now and then
+// held the worker for as long as it liked.
+bool Handshake(SSL* ssl, int sock, std::chrono::milliseconds time, const timeval& readTime,
+               const timeval& writeTime) {
+  const auto due = std::chrono::steady_clock::now() + time;
+  const int flags = ::fcntl(sock, F_GETFL, 0);
+  if (flags < 0 || ::fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  bool done = false;
+  for (;;) {
+    const int r = ::SSL_accept(ssl);
+    if (r == 1) {
+      done = true;
+      break;
+    }
+    const int e = ::SSL_get_error(ssl, r);
+    if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) break;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const timeval& t = e == SSL_ERROR_WANT_READ ? readTime : writeTime;
+    const long long us =
+        std::min<long long>(static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec, left.count());
+    if (!WaitFor(sock, e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, static_cast<time_t>(us / 1000000),
+                 static_cast<time_t>(us % 1000000)))
+      break;
+  }
+  // The session's reads and writes block again, within the socket's times.
+  if (::fcntl(sock, F_SETFL, flags) != 0) return false;
+  return done;
+}
+
 void CloseSocket(int sock) {
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
@@ -199,7 +232,7 @@ bool BoundedHttpsServer::process_and_close_socket(socket_t sock) {
   ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &wt, sizeof wt);
   bool ret = false;
   SSL* ssl = ::SSL_new(ssl_context());
-  if (ssl && ::SSL_set_fd(ssl, sock) == 1 && ::SSL_accept(ssl) == 1) {
+  if (ssl && ::SSL_set_fd(ssl, sock) == 1 && Handshake(ssl, sock, limits_.handshakeTime, rt, wt)) {
     BoundedStream strm(sock, ssl, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
     ret = ServeConnection(strm, limits_, keep_alive_max_count_, keep_alive_timeout_sec_, svr_sock_,
                           [&](bool last, bool& closed, const std::function<void(httplib::Request&)>& head) {

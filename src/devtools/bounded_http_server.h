@@ -25,6 +25,8 @@ struct RequestLimits {
   std::chrono::milliseconds headTime{5000};
   // The whole body, from the end of the head.
   std::chrono::milliseconds bodyTime{5000};
+  // Over TLS, the whole handshake, from the connection's start.
+  std::chrono::milliseconds handshakeTime{5000};
 };
 
 class BoundedHttpServer : public httplib::Server {
@@ -38,8 +40,8 @@ class BoundedHttpServer : public httplib::Server {
 };
 
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
-// The same over TLS: the handshake, and each read and write of the
-// session, within the server's read and write times.
+// The same over TLS: the handshake within its time, all of it, and each
+// read and write of the session within the server's read and write times.
 class BoundedHttpsServer : public httplib::SSLServer {
  public:
   BoundedHttpsServer(const char* certFile, const char* keyFile, RequestLimits limits = {});

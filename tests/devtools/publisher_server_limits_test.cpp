@@ -10,9 +10,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <httplib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "devtools/publisher/publisher_server.h"
 
@@ -143,6 +150,82 @@ TEST(PublisherServerLimits, ItsLogAndItsRequestLinesKeepTheNewestWithinTheirLimi
   EXPECT_LT(lines.size(), static_cast<std::size_t>(kRequests));
   EXPECT_EQ(lines.back(), "GET " + last);
   EXPECT_EQ(log.back(), "GET " + last + " -> 404");
+}
+
+// A peer that sends the start of its connection a byte at a time, each byte
+// well within the read time, never finishing it.
+struct TricklingStart {
+  const char* what;
+  std::string bytes;
+};
+
+// Peers trickling their TLS handshake, more of them than the server has
+// workers, hold none of those workers for good: a peer that comes after them
+// is answered, and each trickling connection is ended while it still
+// trickles.
+TEST(PublisherServerLimits, PeersTricklingTheirHandshakeHoldNoWorkerForGood) {
+  ::signal(SIGPIPE, SIG_IGN);
+  devtools::PublisherOptions o;
+  o.appId = "test-app";
+  o.appKey = "test-signing-key";
+  devtools::PublisherServer server(o);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const TricklingStart cases[] = {
+      // A handshake record's header that declares 512 bytes to come.
+      {"a trickling hello", std::string("\x16\x03\x01\x02\x00", 5)},
+  };
+  // Twice the workers, so that the later peer comes after a full set of
+  // them whatever order the connections are taken in.
+  const std::size_t peers = 2 * static_cast<std::size_t>(CPPHTTPLIB_THREAD_POOL_COUNT);
+  // Longer than the later peer waits for its answer.
+  constexpr auto kTrickleFor = std::chrono::seconds(30);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> socks;
+    for (std::size_t i = 0; i < peers; ++i) {
+      const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(::send(s, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+      socks.push_back(s);
+    }
+    std::atomic<std::size_t> ended{0};
+    std::thread trickle([&] {
+      std::vector<bool> open(socks.size(), true);
+      const auto until = std::chrono::steady_clock::now() + kTrickleFor;
+      while (std::chrono::steady_clock::now() < until && ended < socks.size()) {
+        for (std::size_t i = 0; i < socks.size(); ++i) {
+          if (!open[i]) continue;
+          char b = 0;
+          // An answer or an end from the server ends the peer's part.
+          const ssize_t got = ::recv(socks[i], &b, 1, MSG_DONTWAIT);
+          const bool serverSpoke = got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+          if (serverSpoke || ::send(socks[i], "\x01", 1, MSG_NOSIGNAL) != 1) {
+            open[i] = false;
+            ++ended;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+      TlsPeer next(server.port());
+      EXPECT_TRUE(next.ok()) << "the later peer's handshake was not taken";
+      if (next.ok()) {
+        ASSERT_TRUE(next.Send("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+        const std::string reply = next.ReadAll();
+        EXPECT_EQ(reply.rfind("HTTP/1.1 404", 0), 0u) << "the later peer had: " << reply.substr(0, 80);
+      }
+    }
+    trickle.join();
+    EXPECT_EQ(ended.load(), peers) << "connections still held after " << kTrickleFor.count() << " s";
+    for (int s : socks) ::close(s);
+  }
 }
 
 }  // namespace
