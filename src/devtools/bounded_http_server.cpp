@@ -71,8 +71,8 @@ class BoundedStream final : public httplib::Stream {
 
   // Waits for bytes within the read time and what is left of the part's
   // time.
-  bool is_readable() const override {
-    if (Buffered()) return true;
+  bool is_readable() const override { return Buffered() || WaitInPart(); }
+  bool WaitInPart() const {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due_ - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     const long long readUs = static_cast<long long>(readSec_) * 1000000 + readUsec_;
@@ -96,8 +96,15 @@ class BoundedStream final : public httplib::Stream {
       }
       ssize_t n;
       if (ssl_) {
-        n = ::SSL_read(ssl_, buf_, sizeof buf_);
-        if (n <= 0) return -1;
+        // The socket does not block: a record comes whole within the
+        // part's time, however its bytes trickle in.
+        while ((n = ::SSL_read(ssl_, buf_, sizeof buf_)) <= 0) {
+          const int e = ::SSL_get_error(ssl_, static_cast<int>(n));
+          if (e == SSL_ERROR_WANT_READ && WaitInPart()) continue;
+          if (e == SSL_ERROR_WANT_WRITE && WaitFor(sock_, POLLOUT, writeSec_, writeUsec_)) continue;
+          if (std::chrono::steady_clock::now() >= due_) overrun_ = true;
+          return -1;
+        }
       } else {
         do n = ::recv(sock_, buf_, sizeof buf_, 0);
         while (n < 0 && errno == EINTR);
@@ -116,8 +123,17 @@ class BoundedStream final : public httplib::Stream {
   ssize_t write(const char* ptr, std::size_t size) override {
     if (!is_writable()) return -1;
     if (ssl_) {
-      const int n = ::SSL_write(ssl_, ptr, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
-      return n > 0 ? n : -1;
+      // Each wait within the write time (or the read time, for what the
+      // session must read first); a retry hands the same bytes again.
+      const int len = static_cast<int>(std::min<std::size_t>(size, 1 << 30));
+      int n;
+      while ((n = ::SSL_write(ssl_, ptr, len)) <= 0) {
+        const int e = ::SSL_get_error(ssl_, n);
+        if (e == SSL_ERROR_WANT_WRITE && WaitFor(sock_, POLLOUT, writeSec_, writeUsec_)) continue;
+        if (e == SSL_ERROR_WANT_READ && WaitFor(sock_, POLLIN, readSec_, readUsec_)) continue;
+        return -1;
+      }
+      return n;
     }
     ssize_t n;
     do n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
@@ -168,19 +184,13 @@ bool ServeConnection(BoundedStream& strm, const RequestLimits& limits, std::size
 // The server's side of the handshake, all of it within `time` and each wait
 // for the peer within the read or write time: the socket's own times hold
 // only between two bytes, and a peer sending its hello a byte now and then
-// held the worker for as long as it liked.
+// held the worker for as long as it liked. The socket does not block.
 bool Handshake(SSL* ssl, int sock, std::chrono::milliseconds time, const timeval& readTime,
                const timeval& writeTime) {
   const auto due = std::chrono::steady_clock::now() + time;
-  const int flags = ::fcntl(sock, F_GETFL, 0);
-  if (flags < 0 || ::fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0) return false;
-  bool done = false;
   for (;;) {
     const int r = ::SSL_accept(ssl);
-    if (r == 1) {
-      done = true;
-      break;
-    }
+    if (r == 1) return true;
     const int e = ::SSL_get_error(ssl, r);
     if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) break;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - std::chrono::steady_clock::now());
@@ -192,9 +202,7 @@ bool Handshake(SSL* ssl, int sock, std::chrono::milliseconds time, const timeval
                  static_cast<time_t>(us % 1000000)))
       break;
   }
-  // The session's reads and writes block again, within the socket's times.
-  if (::fcntl(sock, F_SETFL, flags) != 0) return false;
-  return done;
+  return false;
 }
 
 void CloseSocket(int sock) {
@@ -224,20 +232,25 @@ BoundedHttpsServer::BoundedHttpsServer(const char* certFile, const char* keyFile
 }
 
 bool BoundedHttpsServer::process_and_close_socket(socket_t sock) {
-  // The handshake and every read and write of the session within the
-  // server's read and write times.
+  // The handshake within its time and every wait of the session within the
+  // server's read and write times: the session's calls never block, and
+  // wait for the socket themselves. The closing alert is sent blocking,
+  // within the socket's own times.
   timeval rt{read_timeout_sec_, static_cast<suseconds_t>(read_timeout_usec_)};
   timeval wt{write_timeout_sec_, static_cast<suseconds_t>(write_timeout_usec_)};
   ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &rt, sizeof rt);
   ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &wt, sizeof wt);
   bool ret = false;
-  SSL* ssl = ::SSL_new(ssl_context());
+  const int flags = ::fcntl(sock, F_GETFL, 0);
+  const bool nonBlocking = flags >= 0 && ::fcntl(sock, F_SETFL, flags | O_NONBLOCK) == 0;
+  SSL* ssl = nonBlocking ? ::SSL_new(ssl_context()) : nullptr;
   if (ssl && ::SSL_set_fd(ssl, sock) == 1 && Handshake(ssl, sock, limits_.handshakeTime, rt, wt)) {
     BoundedStream strm(sock, ssl, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_);
     ret = ServeConnection(strm, limits_, keep_alive_max_count_, keep_alive_timeout_sec_, svr_sock_,
                           [&](bool last, bool& closed, const std::function<void(httplib::Request&)>& head) {
                             return process_request(strm, last, closed, head);
                           });
+    ::fcntl(sock, F_SETFL, flags);
     ::SSL_shutdown(ssl);
   }
   if (ssl) ::SSL_free(ssl);

@@ -152,18 +152,50 @@ TEST(PublisherServerLimits, ItsLogAndItsRequestLinesKeepTheNewestWithinTheirLimi
   EXPECT_EQ(log.back(), "GET " + last + " -> 404");
 }
 
-// A peer that sends the start of its connection a byte at a time, each byte
-// well within the read time, never finishing it.
-struct TricklingStart {
+// A peer that sends its bytes a byte at a time, each byte well within the
+// read time, never finishing them: the start of its handshake, or after a
+// whole handshake one sealed record of a request.
+struct TricklingPeer {
   const char* what;
+  bool handshakeFirst;
   std::string bytes;
 };
 
-// Peers trickling their TLS handshake, more of them than the server has
-// workers, hold none of those workers for good: a peer that comes after them
-// is answered, and each trickling connection is ended while it still
-// trickles.
-TEST(PublisherServerLimits, PeersTricklingTheirHandshakeHoldNoWorkerForGood) {
+// The connection's first bytes, as the peer trickles them: `bytes` as they
+// are, or after a handshake on the socket the record that seals them.
+bool StartTrickling(int port, const TricklingPeer& c, int& sock, std::string& toSend) {
+  sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+  if (!c.handshakeFirst) {
+    toSend = c.bytes;
+    return true;
+  }
+  timeval tv{20, 0};
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), &SSL_free);
+  SSL_set_fd(ssl.get(), sock);
+  if (SSL_connect(ssl.get()) != 1) return false;
+  // The record goes into memory, for the peer to send as it likes.
+  BIO* sealed = BIO_new(BIO_s_mem());
+  SSL_set0_wbio(ssl.get(), sealed);
+  if (SSL_write(ssl.get(), c.bytes.data(), static_cast<int>(c.bytes.size())) != static_cast<int>(c.bytes.size()))
+    return false;
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(sealed, &data);
+  toSend.assign(data, static_cast<std::size_t>(n));
+  return !toSend.empty();
+}
+
+// Peers trickling their TLS handshake or a request, as many as the server
+// has workers or more, hold none of those workers for good: a peer that
+// comes after them is answered, and each trickling connection is ended
+// while it still trickles.
+TEST(PublisherServerLimits, PeersTricklingTheirHandshakeOrRequestHoldNoWorkerForGood) {
   ::signal(SIGPIPE, SIG_IGN);
   devtools::PublisherOptions o;
   o.appId = "test-app";
@@ -171,43 +203,54 @@ TEST(PublisherServerLimits, PeersTricklingTheirHandshakeHoldNoWorkerForGood) {
   devtools::PublisherServer server(o);
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;
-  const TricklingStart cases[] = {
+  const TricklingPeer cases[] = {
       // A handshake record's header that declares 512 bytes to come.
-      {"a trickling hello", std::string("\x16\x03\x01\x02\x00", 5)},
+      {"a trickling hello", false, std::string("\x16\x03\x01\x02\x00", 5)},
+      // A whole request in one record: the server has none of it until the
+      // record's last byte.
+      {"a request trickling within one record", true,
+       "GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: " + std::string(1000, 'p') +
+           "\r\nConnection: close\r\n\r\n"},
   };
-  // Twice the workers, so that the later peer comes after a full set of
-  // them whatever order the connections are taken in.
-  const std::size_t peers = 2 * static_cast<std::size_t>(CPPHTTPLIB_THREAD_POOL_COUNT);
+  const std::size_t workers = static_cast<std::size_t>(CPPHTTPLIB_THREAD_POOL_COUNT);
   // Longer than the later peer waits for its answer.
   constexpr auto kTrickleFor = std::chrono::seconds(30);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // Without a handshake, twice the workers, so that the later peer comes
+    // after a full set of them whatever order the connections are taken
+    // in; after one, each peer holds its worker before the next comes.
+    const std::size_t peers = c.handshakeFirst ? workers : 2 * workers;
     std::vector<int> socks;
+    std::vector<std::string> toSend(peers);
     for (std::size_t i = 0; i < peers; ++i) {
-      const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-      ASSERT_EQ(::send(s, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+      int s = -1;
+      const bool started = StartTrickling(server.port(), c, s, toSend[i]);
       socks.push_back(s);
+      ASSERT_TRUE(started) << "peer " << i;
     }
     std::atomic<std::size_t> ended{0};
     std::thread trickle([&] {
+      std::vector<std::size_t> at(socks.size(), 0);
       std::vector<bool> open(socks.size(), true);
       const auto until = std::chrono::steady_clock::now() + kTrickleFor;
       while (std::chrono::steady_clock::now() < until && ended < socks.size()) {
         for (std::size_t i = 0; i < socks.size(); ++i) {
           if (!open[i]) continue;
-          char b = 0;
-          // An answer or an end from the server ends the peer's part.
-          const ssize_t got = ::recv(socks[i], &b, 1, MSG_DONTWAIT);
-          const bool serverSpoke = got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-          if (serverSpoke || ::send(socks[i], "\x01", 1, MSG_NOSIGNAL) != 1) {
+          // The server's end (what it sends before, a ticket or an alert,
+          // is read past) ends the peer's part.
+          char b[4096];
+          ssize_t got;
+          while ((got = ::recv(socks[i], b, sizeof b, MSG_DONTWAIT)) > 0) {
+          }
+          const bool serverEnded = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+          const char next = at[i] < toSend[i].size() ? toSend[i][at[i]] : '\x01';
+          if (serverEnded || ::send(socks[i], &next, 1, MSG_NOSIGNAL) != 1) {
             open[i] = false;
             ++ended;
+            continue;
           }
+          ++at[i];
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
       }
