@@ -61,10 +61,14 @@ class BoundedStream final : public httplib::Stream {
     left_ = headBytes;
     overrun_ = false;
     due_ = std::chrono::steady_clock::now() + headTime;
+    bodyDue_ = false;
   }
+  // The body's time runs from its first read: the server may take its
+  // time over the head (an answer held back) before it reads on.
   void StartBody(std::size_t bodyBytes, std::chrono::milliseconds bodyTime) {
     left_ = bodyBytes;
-    due_ = std::chrono::steady_clock::now() + bodyTime;
+    bodyTime_ = bodyTime;
+    bodyDue_ = true;
   }
   bool overrun() const { return overrun_; }
   bool Buffered() const { return off_ < size_ || (ssl_ && ::SSL_pending(ssl_) > 0); }
@@ -73,6 +77,10 @@ class BoundedStream final : public httplib::Stream {
   // time.
   bool is_readable() const override { return Buffered() || WaitInPart(); }
   bool WaitInPart() const {
+    if (bodyDue_) {
+      due_ = std::chrono::steady_clock::now() + bodyTime_;
+      bodyDue_ = false;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due_ - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     const long long readUs = static_cast<long long>(readSec_) * 1000000 + readUsec_;
@@ -151,7 +159,10 @@ class BoundedStream final : public httplib::Stream {
   time_t readSec_, readUsec_, writeSec_, writeUsec_;
   std::size_t left_ = 0;
   bool overrun_ = false;
-  std::chrono::steady_clock::time_point due_{};
+  mutable std::chrono::steady_clock::time_point due_{};
+  // The body's time, set going by the body's first wait.
+  std::chrono::milliseconds bodyTime_{0};
+  mutable bool bodyDue_ = false;
   char buf_[4096];
   std::size_t off_ = 0, size_ = 0;
 };

@@ -23,7 +23,7 @@ struct RequestLimits {
   std::size_t bodyBytes = 64u << 10;
   // The whole head, from the request's first awaited byte.
   std::chrono::milliseconds headTime{5000};
-  // The whole body, from the end of the head.
+  // The whole body, from when the server first waits for it.
   std::chrono::milliseconds bodyTime{5000};
   // Over TLS, the whole handshake, from the connection's start.
   std::chrono::milliseconds handshakeTime{5000};

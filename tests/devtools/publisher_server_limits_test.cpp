@@ -271,4 +271,28 @@ TEST(PublisherServerLimits, PeersTricklingTheirHandshakeOrRequestHoldNoWorkerFor
   }
 }
 
+// A server that answers late (one that waits before each answer longer
+// than a body has to come in) still reads the body its peer sent at once
+// with the head: the body's time runs from when the server reads it.
+TEST(PublisherServerLimits, ABodySentWithItsHeadIsReadAfterTheServersWait) {
+  devtools::PublisherOptions o;
+  o.appId = "test-app";
+  o.appKey = "test-signing-key";
+  o.answerDelaySeconds = 6;
+  devtools::PublisherServer server(o);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  TlsPeer peer(server.port());
+  ASSERT_TRUE(peer.ok());
+  // Past what the server takes in one read, and in records of its own.
+  const std::string form = "account=player&password=pw&token=no-such-token&pad=" + std::string(6000, 'p');
+  ASSERT_TRUE(peer.Send("POST /user/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                        std::to_string(form.size()) + "\r\n\r\n"));
+  ASSERT_TRUE(peer.Send(form));
+  const std::string reply = peer.ReadAll();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply.substr(0, 80);
+  EXPECT_NE(reply.find("unknown token"), std::string::npos) << reply.substr(0, 400);
+}
+
 }  // namespace
