@@ -112,6 +112,55 @@ TEST_F(Records, GuildBaseInfoCopiesFiveFieldsAndNeverTheFlag) {
   EXPECT_EQ(Str("ClientFramework.LuaHelper.GetMyGuild().GetDeclaration"), "sing");
 }
 
+// A nickname or a guild name is the server's text of any length: the record
+// keeps it whole, while its log line shows its first 256 bytes (cut at the
+// start of a character, "..." after a cut one), so that a name of megabytes
+// (four times that once its control bytes are escaped) writes no record that
+// takes the run's log file to its bound and drops every later one.
+TEST_F(Records, ALongNameIsKeptWholeAndLoggedByItsFirst256Bytes) {
+  StartScripts("");
+  struct Row {
+    const char* what;
+    std::string name;
+    std::string shown;  // in the log line
+  };
+  const std::string a256(256, 'a');
+  const std::vector<Row> rows = {
+      {"256 bytes: whole", a256, a256},
+      {"257 bytes: cut", a256 + "b", a256 + "..."},
+      {"a character across the cut goes whole", std::string(255, 'a') + "名" + std::string(100, 'b'),
+       std::string(255, 'a') + "..."},
+      {"200 KiB of control bytes", std::string(200 << 10, '\x01'), [] {
+         std::string s;
+         for (int i = 0; i < 256; ++i) s += "\\x01";
+         return s + "...";
+       }()},
+      {"a line break at the start", "\n" + std::string(300, 'c'), "\\n" + std::string(255, 'c') + "..."},
+  };
+  const auto lineOf = [](const nettest::SafeLog& log, const std::string& tag) {
+    for (const auto& l : log.Lines())
+      if (l.text.starts_with(tag)) return l.text;
+    return std::string();
+  };
+  for (const Row& r : rows) {
+    Packet::PlayerBaseInfoSync base;
+    base.set_id(7);
+    base.set_nickname(r.name);
+    Packet::GuildBaseInfoSync guild;
+    guild.set_id(8);
+    guild.set_name(r.name);
+    nettest::SafeLog log;
+    Deliver(102, base);
+    Deliver(105, guild);
+    EXPECT_EQ(Player::Self().NickName, r.name) << r.what;
+    EXPECT_EQ(Guild::Self().name, r.name) << r.what;
+    EXPECT_EQ(lineOf(log, "【玩家】"), "【玩家】基础信息同步，角色ID = 7，职业 = 0, 昵称 = " + r.shown + "，创建时间 = 0")
+        << r.what;
+    EXPECT_EQ(lineOf(log, "【公会】"), "【公会】基础信息同步，公会ID = 8，等级 = 0, 昵称 = " + r.shown) << r.what;
+  }
+  EXPECT_EQ(Str("#ClientFramework.LuaHelper.GetMe().NickName"), "301");
+}
+
 TEST_F(Records, VariableSyncsMergeInListOrder) {
   StartScripts("");
   auto vars = [](std::vector<std::pair<std::optional<std::uint64_t>, std::optional<std::int64_t>>> entries) {
