@@ -101,4 +101,11 @@ std::string OneLineText(std::string_view text) {
   return out;
 }
 
+std::string OneLineText(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return OneLineText(text);
+  std::size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return OneLineText(text.substr(0, n)) + "...";
+}
+
 }  // namespace util

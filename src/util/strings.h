@@ -3,6 +3,7 @@
 // UTF-8 / UTF-16 conversions of the texts that count 16-bit characters.
 // Trimming returns a view into the text it was given, so that text must
 // outlive the result.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ std::string FloatText(float v);
 // break in a text from outside would otherwise write a line that reads as
 // another entry of the log.
 std::string OneLineText(std::string_view text);
+// The same, of the text's first maxBytes bytes at most, cut at the start of
+// a character, "..." after a cut one: a log line of a text from outside that
+// may be megabytes long.
+std::string OneLineText(std::string_view text, std::size_t maxBytes);
 
 // UTF-8 to UTF-16 and back. Broken UTF-8 is read with U+FFFD in place of
 // each bad sequence, and a lone surrogate is written as U+FFFD, never thrown on.

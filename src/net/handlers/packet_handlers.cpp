@@ -24,14 +24,8 @@ constexpr int kRoleFailureHint = 38;
 constexpr std::size_t kLoggedNameMaxBytes = 256;
 
 // The name on the entry's one line (a line break in it would write a line
-// that reads as another entry), cut first to kLoggedNameMaxBytes at the
-// start of a character, "..." after a cut one.
-std::string LoggedName(std::string_view name) {
-  if (name.size() <= kLoggedNameMaxBytes) return util::OneLineText(name);
-  std::size_t n = kLoggedNameMaxBytes;
-  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-  return util::OneLineText(name.substr(0, n)) + "...";
-}
+// that reads as another entry), at most kLoggedNameMaxBytes of it.
+std::string LoggedName(std::string_view name) { return util::OneLineText(name, kLoggedNameMaxBytes); }
 }  // namespace
 
 void PacketHandlerLoginRep::OnMessage(std::span<const std::uint8_t> body) {

@@ -126,11 +126,7 @@ namespace {
 // start of a character, "..." after a cut one; the notification itself
 // keeps the text.
 std::string OneLine(const std::string& whole) {
-  std::string_view text(whole);
-  if (text.size() <= SDKPushService::kPushLogTextMaxBytes) return util::OneLineText(text);
-  std::size_t n = SDKPushService::kPushLogTextMaxBytes;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return util::OneLineText(text.substr(0, n)) + "...";
+  return util::OneLineText(whole, SDKPushService::kPushLogTextMaxBytes);
 }
 
 }  // namespace
