@@ -153,8 +153,15 @@ void BlurShotManager::FitShotToScreen(engine::GameObject* copy) {
   }
 }
 
+// The shot goes with the copy it was last mounted in; a copy mounted earlier
+// under another panel that still shows it keeps its picture, whose memory
+// then goes with that copy.
 void BlurShotManager::Remove(bool /*flag*/) {
-  ReleaseShotTexture();
+  engine::GameObject* copy = mountedShot_.get();
+  auto* image = copy ? copy->GetComponent<engine::RawImage>() : nullptr;
+  const long shownByCopy = image && shotTexture_ && image->texture == shotTexture_ ? 1 : 0;
+  if (shotTexture_.use_count() <= 1 + shownByCopy) ReleaseShotTexture();
+  else shotTexture_.reset();
   DestroyMountedShot();
 }
 

@@ -6,8 +6,8 @@
 // shader's passes (RapidBlur) on temporaries from the engine's pool; Mount
 // puts a copy of "UIPrefab/UI_BlurBackgroundShot" showing the texture behind
 // a panel's other children, widened past a 2:1 frame; Remove releases the
-// texture and destroys the copy. A shot that replaces an earlier one releases
-// it, unless a mounted copy still shows it: that copy keeps its picture,
+// texture and destroys the copy. A shot that replaces an earlier one, or a
+// Remove, releases it unless another mounted copy still shows it: that copy keeps its picture,
 // whose memory goes with the copy. One shared instance (Instance); scripts reach it as "BlurShotManager"
 // (Lua_Snapshot, Lua_Mount, Lua_Remove). Main thread only.
 #include <memory>

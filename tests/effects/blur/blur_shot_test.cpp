@@ -265,6 +265,59 @@ TEST_F(BlurShotTest, AStackedPanelsShotLeavesTheBackdropBelowItsPicture) {
   EXPECT_GE(c.b, 253);
 }
 
+// One still mounted behind two panels (a popup over a panel shows the
+// same backdrop): when the popup goes with its Remove, the panel below keeps
+// showing the still, and its pixels go once no copy shows them.
+TEST_F(BlurShotTest, ARemoveLeavesTheStillOnAPanelThatStillShowsIt) {
+  ZQ_REQUIRE_GPU();
+  engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
+  ASSERT_TRUE(ui::UIManager::GetInst());
+  engine::GameObject* gui = ui::UIManager::GUIRoot();
+  ASSERT_TRUE(gui);
+  auto full = [&](const char* name) {
+    engine::GameObject* go = engine::GameObject::Create(name, true);
+    go->SetLayer(ui::UIManager::kUILayer);
+    go->transform()->SetParent(gui->transform(), false);
+    engine::RectTransform* rt = go->rectTransform();
+    rt->SetAnchorMin({0.0f, 0.0f});
+    rt->SetAnchorMax({1.0f, 1.0f});
+    rt->SetSizeDelta({0.0f, 0.0f});
+    return go;
+  };
+  engine::Image* ground = full("Ground")->AddComponent<engine::Image>();
+  ground->color = engine::Color(0.0f, 0.0f, 1.0f, 1.0f);
+  engine::GameObject* panel = full("Panel");
+  engine::GameObject* popup = full("Popup");
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  lua->SetGlobal("Panel", panel);
+  lua->SetGlobal("Popup", popup);
+  ASSERT_TRUE(lua->DoString("BlurShotManager.Lua_Snapshot() BlurShotManager.Lua_Mount(Panel, 0)", "panel"));
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_TRUE(lua->DoString("BlurShotManager.Lua_Mount(Popup, 0)", "popup"));
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  std::weak_ptr<engine::RenderTexture> still = BlurShotManager::Instance().ShotTexture();
+  ASSERT_TRUE(lua->DoString("BlurShotManager.Lua_Remove()", "popup goes"));
+  popup->SetActive(false);
+  EXPECT_FALSE(BlurShotManager::Instance().ShotTexture());
+  ground->color = engine::Color(0.0f, 1.0f, 0.0f, 1.0f);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_FALSE(still.expired());
+  EXPECT_TRUE(still.lock()->IsCreated());
+  const engine::Color32 c =
+      engine::RenderTargets::Screen().GetPixel(engine::Screen::width() / 2, engine::Screen::height() / 2);
+  EXPECT_LE(c.r, 2);
+  EXPECT_LE(c.g, 2);
+  EXPECT_GE(c.b, 253);
+  // The panel goes: the still goes with its last copy.
+  engine::Object::Destroy(panel);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  EXPECT_TRUE(still.expired());
+}
+
 // A backdrop taken at each render size a player picks (the resolution scale
 // of the settings screen): the blur's temporaries of a size no longer drawn
 // from go once they have lain unused a few frames, the latest size's with
