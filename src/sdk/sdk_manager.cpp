@@ -185,13 +185,22 @@ void SDKManager::Login(std::function<void()> onSuccess, engine::Object* owner) {
   hasReceiveRelogin = false;
   isShouldRelogin = false;
   if (onSuccess) onSuccess_ = Keep(std::move(onSuccess), owner);
-  if (isInitSucc) {
+  // The native side may not be reachable (its activity not up yet) or may
+  // refuse the call: no answer will come, so the sign-in is over, failed,
+  // and the caller (a screen that hid its sign-in button) hears it now.
+  try {
+    if (isInitSucc) {
+      isInitRetry = false;
+      VaskSDKMgr::Inst().Login();
+      return;
+    }
+    isInitRetry = true;
+    InitSDK();
+  } catch (const std::exception& e) {
     isInitRetry = false;
-    VaskSDKMgr::Inst().Login();
-    return;
+    Debug::LogError(std::string("[SDK] the sign-in could not be asked for: ") + e.what());
+    InvokeLoginFailCallback();
   }
-  isInitRetry = true;
-  InitSDK();
 }
 
 void SDKManager::SetLoginFailedListener(std::function<void()> onFailed, engine::Object* owner) {

@@ -896,6 +896,32 @@ TEST_F(LoginScreen, ASignInAnswerThatDoesNotReadIsAFailedSignIn) {
   }
 }
 
+// The game's activity is not up yet when the screen opens and asks for its
+// sign-in (a phone slow to start it), or the platform's sign-in call fails:
+// that sign-in is over, failed, with a line that says why, and the screen
+// shows its sign-in button again. Once the activity is up, a tap on the
+// button initialises the platform and signs in.
+TEST_F(LoginScreen, ASignInThePlatformCannotBeAskedForIsAFailedSignIn) {
+  sdk::NativeSdkStandIn::ActivityReady = false;
+  engine::LogCapture log;
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m_LoginState, State::SDKLOGIN);
+  EXPECT_TRUE(UI_Login_Panel_Update::s_SDKLoginFailed);
+  EXPECT_EQ(SeenNow(), (Seen{false, false, false, true, true, false, false}));
+  EXPECT_FALSE(sdk::SDKManager::isInitRetry) << "a later initialisation would sign in unasked";
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[SDK] the sign-in could not be asked for"));
+  EXPECT_EQ(sdk::NativeSdkStandIn::CallCount("InitSDK"), 0u);
+  sdk::NativeSdkStandIn::ActivityReady = true;
+  ASSERT_TRUE(Tap(p->Button_Sdk_Login.get(p)->gameObject()));
+  Step();
+  EXPECT_EQ(sdk::NativeSdkStandIn::CallCount("InitSDK"), 1u);
+  EXPECT_EQ(LoginCalls(), 1);
+  EXPECT_EQ(SeenNow(), (Seen{false, false, false, true, false, false, false}));
+  SdkSignsIn("sdk-ticket-late");
+  EXPECT_EQ(p->m_LoginState, State::INITIAL);
+}
+
 // While the screen waits for its sign-in, the platform signs the account
 // it had out (the player switches the account in the platform's own view)
 // and signs the next one in some frames later: the game loop follows the
