@@ -12,17 +12,7 @@
 #include <vector>
 
 #include "battle_scene_fixture.h"
-#include "support/replaced_new.h"
-
-namespace {
-thread_local bool t_counting = false;
-thread_local std::uint64_t t_allocs = 0;
-}  // namespace
-
-void* TestAllocate(std::size_t n) {
-  if (t_counting) ++t_allocs;
-  return std::malloc(n ? n : 1);
-}
+#include "support/counted_new.h"
 
 namespace battle_test {
 namespace {
@@ -45,11 +35,8 @@ TEST_F(BattleFramesTest, ASkillPlayedAgainAllocatesNothingAFrame) {
     ASSERT_NE(t, nullptr);
     std::vector<std::pair<int, std::uint64_t>> allocating;
     for (int i = 0; i < 400 && t->IsPlaying(); ++i) {
-      t_allocs = 0;
-      t_counting = true;
-      Frames(1);
-      t_counting = false;
-      if (t_allocs && round == 2) allocating.emplace_back(i, t_allocs);
+      const std::uint64_t n = test_support::AllocationsOf([this] { Frames(1); });
+      if (n && round == 2) allocating.emplace_back(i, n);
     }
     ASSERT_FALSE(t->IsPlaying());
     Frames(120);
@@ -87,11 +74,8 @@ TEST_F(BattleFramesTest, CommandsSteeringTheCameraAndTheActorsAllocateNothingAFr
     ASSERT_NE(t, nullptr);
     std::vector<std::pair<int, std::uint64_t>> allocating;
     for (int i = 0; i < 800 && t->IsPlaying(); ++i) {
-      t_allocs = 0;
-      t_counting = true;
-      Frames(1);
-      t_counting = false;
-      if (t_allocs && round == 2) allocating.emplace_back(i, t_allocs);
+      const std::uint64_t n = test_support::AllocationsOf([this] { Frames(1); });
+      if (n && round == 2) allocating.emplace_back(i, n);
     }
     ASSERT_FALSE(t->IsPlaying());
     Frames(120);

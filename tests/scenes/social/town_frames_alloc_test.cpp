@@ -15,20 +15,9 @@
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "support/booted_client.h"
-#include "support/replaced_new.h"
+#include "support/counted_new.h"
 #include "support/temp_dir.h"
 #include "ui/interaction/bubble_info.h"
-
-// This executable's allocations are counted on the thread that asks for it.
-namespace {
-thread_local bool t_counting = false;
-thread_local std::uint64_t t_allocs = 0;
-}  // namespace
-
-void* TestAllocate(std::size_t n) {
-  if (t_counting) ++t_allocs;
-  return std::malloc(n ? n : 1);
-}
 
 namespace {
 
@@ -74,11 +63,7 @@ class TownFrames : public BootedClient {
   }
   // The allocations that `frames` frames make on this thread.
   static std::uint64_t AllocationsOfFrames(int frames) {
-    t_allocs = 0;
-    t_counting = true;
-    Frames([] { return false; }, frames);
-    t_counting = false;
-    return t_allocs;
+    return test_support::AllocationsOf([frames] { Frames([] { return false; }, frames); });
   }
   GameTownSceneControl* town_ = nullptr;
 };

@@ -14,18 +14,7 @@
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/store/purchase_control.h"
 #include "support/publisher_world.h"
-#include "support/replaced_new.h"
-
-// This executable's allocations are counted on the thread that asks for it.
-namespace {
-thread_local bool t_counting = false;
-thread_local std::uint64_t t_allocs = 0;
-}  // namespace
-
-void* TestAllocate(std::size_t n) {
-  if (t_counting) ++t_allocs;
-  return std::malloc(n ? n : 1);
-}
+#include "support/counted_new.h"
 
 namespace {
 
@@ -41,11 +30,9 @@ PurchaseControl* Chooser() {
 
 // The allocations that `frames` frames make on this thread.
 std::uint64_t AllocationsOfFrames(int frames) {
-  t_allocs = 0;
-  t_counting = true;
-  for (int i = 0; i < frames; ++i) PublisherWorld::Frame();
-  t_counting = false;
-  return t_allocs;
+  return test_support::AllocationsOf([frames] {
+    for (int i = 0; i < frames; ++i) PublisherWorld::Frame();
+  });
 }
 
 // A lookup the server cannot answer leaves the chooser up with its notice
