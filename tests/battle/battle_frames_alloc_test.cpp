@@ -17,33 +17,41 @@
 namespace battle_test {
 namespace {
 
-class BattleFramesTest : public BattleSceneTimelineFixture {};
+class BattleFramesTest : public BattleSceneTimelineFixture {
+ protected:
+  // Boots the battle and plays the skill three times from the bear's place,
+  // each to its end (within `frames` frames): no frame of the third play
+  // allocates on this thread (those that do are named by index and count).
+  void PlayThriceAndCount(const std::string& skill, int frames) {
+    BootBattle([](nlohmann::json& tree) { AddBlackPlane(tree); });
+    Module().CreateBlackCamera();
+    engine::GameObject::Create("Arena");
+    const engine::Vector3 home = bear_->transform()->position();
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      bear_->transform()->SetPosition(home);
+      KyrelCmtTimeLineCtrl* t = Play(skill);
+      ASSERT_NE(t, nullptr);
+      std::vector<std::pair<int, std::uint64_t>> allocating;
+      for (int i = 0; i < frames && t->IsPlaying(); ++i) {
+        const std::uint64_t n = test_support::AllocationsOf([this] { Frames(1); });
+        if (n && round == 2) allocating.emplace_back(i, n);
+      }
+      ASSERT_FALSE(t->IsPlaying());
+      Frames(120);
+      std::string list;
+      for (const auto& [frame, n] : allocating) list += " " + std::to_string(frame) + ":" + std::to_string(n);
+      EXPECT_TRUE(allocating.empty()) << "frames (index:allocations)" << list;
+    }
+  }
+};
 
 TEST_F(BattleFramesTest, ASkillPlayedAgainAllocatesNothingAFrame) {
   templates_["Skill_Demo_Battle"] = Shipped("skill_demo_battle/Skill_Demo_Battle.prefab.json");
   templates_["Effect_Demo_Bolt"] = Shipped("effect_demo_bolt/Effect_Demo_Bolt.prefab.json");
   templates_["Effect_Demo_Cast"] = Shipped("effect_demo_cast/Effect_Demo_Cast.prefab.json");
   templates_["Effect_Demo_Hit"] = Shipped("effect_demo_hit/Effect_Demo_Hit.prefab.json");
-  BootBattle([](nlohmann::json& tree) { AddBlackPlane(tree); });
-  Module().CreateBlackCamera();
-  engine::GameObject::Create("Arena");
-  const engine::Vector3 home = bear_->transform()->position();
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    bear_->transform()->SetPosition(home);
-    KyrelCmtTimeLineCtrl* t = Play("Skill_Demo_Battle");
-    ASSERT_NE(t, nullptr);
-    std::vector<std::pair<int, std::uint64_t>> allocating;
-    for (int i = 0; i < 400 && t->IsPlaying(); ++i) {
-      const std::uint64_t n = test_support::AllocationsOf([this] { Frames(1); });
-      if (n && round == 2) allocating.emplace_back(i, n);
-    }
-    ASSERT_FALSE(t->IsPlaying());
-    Frames(120);
-    std::string frames;
-    for (const auto& [frame, n] : allocating) frames += " " + std::to_string(frame) + ":" + std::to_string(n);
-    EXPECT_TRUE(allocating.empty()) << "frames (index:allocations)" << frames;
-  }
+  PlayThriceAndCount("Skill_Demo_Battle", 400);
 }
 
 TEST_F(BattleFramesTest, CommandsSteeringTheCameraAndTheActorsAllocateNothingAFrame) {
@@ -63,26 +71,7 @@ TEST_F(BattleFramesTest, CommandsSteeringTheCameraAndTheActorsAllocateNothingAFr
        CmdOf("KyrelCmtHideScene", 0.0f, 3.0f, {{"FadeTime", 0.5}}),
        CmdOf("KyrelCmtHideZorviks", 0.0f, 3.0f, {{"HideType", 4}}),
        CmdOf("KyrelCmtCameraFollow", 0.0f, 3.0f)});
-  BootBattle([](nlohmann::json& tree) { AddBlackPlane(tree); });
-  Module().CreateBlackCamera();
-  engine::GameObject::Create("Arena");
-  const engine::Vector3 home = bear_->transform()->position();
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    bear_->transform()->SetPosition(home);
-    KyrelCmtTimeLineCtrl* t = Play("Skill_Steady");
-    ASSERT_NE(t, nullptr);
-    std::vector<std::pair<int, std::uint64_t>> allocating;
-    for (int i = 0; i < 800 && t->IsPlaying(); ++i) {
-      const std::uint64_t n = test_support::AllocationsOf([this] { Frames(1); });
-      if (n && round == 2) allocating.emplace_back(i, n);
-    }
-    ASSERT_FALSE(t->IsPlaying());
-    Frames(120);
-    std::string frames;
-    for (const auto& [frame, n] : allocating) frames += " " + std::to_string(frame) + ":" + std::to_string(n);
-    EXPECT_TRUE(allocating.empty()) << "frames (index:allocations)" << frames;
-  }
+  PlayThriceAndCount("Skill_Steady", 800);
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 

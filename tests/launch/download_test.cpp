@@ -36,6 +36,21 @@ class Download : public LaunchTest {
     Frames(2);
     return h;
   }
+  // The built-in forced-update box stands for the client's version against
+  // the window 1.0.0-2.0.0, the loading pictures paused; its OK opens the
+  // channel's update address, and the client stays on the update screen.
+  void ExpectBuiltInForceUpdateBox(const engine::RoutineHandle& h, const std::string& client) {
+    EXPECT_EQ(BoxText(),
+              "The current version is out of date, please update the newest version.\n"
+              "Current client version [" + client + "],server version [1.0.0-2.0.0]");
+    EXPECT_TRUE(ru->IsLoadingImagePaused());
+    PressOk();
+    EXPECT_FALSE(ru->IsLoadingImagePaused());
+    EXPECT_EQ(engine::Application::lastOpenedURL(), "https://store.example/zq");
+    EXPECT_EQ(BoxText(), "<no box>");
+    Frames(5);
+    EXPECT_TRUE(h.running()) << "the client stays on the update screen";
+  }
   Outcome Seen(const engine::RoutineHandle& h) const {
     if (h.running()) return Outcome::ForceUpdate;
     if (LaunchManager::Instance().IsVersionCheckRefused()) return Outcome::Refused;
@@ -307,16 +322,7 @@ TEST_F(Download, AForcedUpdateNoticeThatCannotBeShownIsToldInTheBuiltInWords) {
     EXPECT_TRUE(h.running());
     EXPECT_EQ(ru->UIState(), UIResUpdateStateEnum::ForceUpdate);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "[Notice] the ForceUpdateNotice notice cannot be shown"));
-    EXPECT_EQ(BoxText(),
-              "The current version is out of date, please update the newest version.\n"
-              "Current client version [2.0.1],server version [1.0.0-2.0.0]");
-    EXPECT_TRUE(ru->IsLoadingImagePaused());
-    PressOk();
-    EXPECT_FALSE(ru->IsLoadingImagePaused());
-    EXPECT_EQ(engine::Application::lastOpenedURL(), "https://store.example/zq");
-    EXPECT_EQ(BoxText(), "<no box>");
-    Frames(5);
-    EXPECT_TRUE(h.running()) << "the client stays on the update screen";
+    ExpectBuiltInForceUpdateBox(h, "2.0.1");
   }
 }
 
@@ -337,16 +343,7 @@ TEST_F(Download, AForcedUpdateWithoutItsNoticeIsToldInTheBuiltInWordsAndWaits) {
     engine::RoutineHandle h = Gate("0.9.9", "1.0.0", "2.0.0", f);
     EXPECT_TRUE(h.running());
     EXPECT_EQ(ru->UIState(), UIResUpdateStateEnum::ForceUpdate);
-    EXPECT_EQ(BoxText(),
-              "The current version is out of date, please update the newest version.\n"
-              "Current client version [0.9.9],server version [1.0.0-2.0.0]");
-    EXPECT_TRUE(ru->IsLoadingImagePaused());
-    PressOk();
-    EXPECT_FALSE(ru->IsLoadingImagePaused());
-    EXPECT_EQ(engine::Application::lastOpenedURL(), "https://store.example/zq");
-    EXPECT_EQ(BoxText(), "<no box>");
-    Frames(5);
-    EXPECT_TRUE(h.running()) << "the client stays on the update screen";
+    ExpectBuiltInForceUpdateBox(h, "0.9.9");
   }
 }
 

@@ -215,6 +215,24 @@ TEST_F(BlurShotTest, MountFitAndRemove) {
   EXPECT_FLOAT_EQ(m.MountedShot()->rectTransform()->offsetMin().x, 0.0f);
 }
 
+// A child of the GUI root that fills the screen on the UI layer, as a
+// panel's root does.
+engine::GameObject* FullScreenPanel(const char* name) {
+  engine::GameObject* go = engine::GameObject::Create(name, true);
+  go->SetLayer(ui::UIManager::kUILayer);
+  go->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
+  engine::RectTransform* rt = go->rectTransform();
+  rt->SetAnchorMin({0.0f, 0.0f});
+  rt->SetAnchorMax({1.0f, 1.0f});
+  rt->SetSizeDelta({0.0f, 0.0f});
+  return go;
+}
+
+// The screen's pixel at its centre, as last drawn.
+engine::Color32 CentrePixel() {
+  return engine::RenderTargets::Screen().GetPixel(engine::Screen::width() / 2, engine::Screen::height() / 2);
+}
+
 }  // namespace
 
 // Two panels stacked, each with its backdrop, as scripts show them: the
@@ -224,22 +242,11 @@ TEST_F(BlurShotTest, AStackedPanelsShotLeavesTheBackdropBelowItsPicture) {
   ZQ_REQUIRE_GPU();
   engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
   ASSERT_TRUE(ui::UIManager::GetInst());
-  engine::GameObject* gui = ui::UIManager::GUIRoot();
-  ASSERT_TRUE(gui);
-  auto full = [&](const char* name) {
-    engine::GameObject* go = engine::GameObject::Create(name, true);
-    go->SetLayer(ui::UIManager::kUILayer);
-    go->transform()->SetParent(gui->transform(), false);
-    engine::RectTransform* rt = go->rectTransform();
-    rt->SetAnchorMin({0.0f, 0.0f});
-    rt->SetAnchorMax({1.0f, 1.0f});
-    rt->SetSizeDelta({0.0f, 0.0f});
-    return go;
-  };
-  engine::Image* ground = full("Ground")->AddComponent<engine::Image>();
+  ASSERT_TRUE(ui::UIManager::GUIRoot());
+  engine::Image* ground = FullScreenPanel("Ground")->AddComponent<engine::Image>();
   ground->color = engine::Color(0.0f, 0.0f, 1.0f, 1.0f);
-  engine::GameObject* first = full("FirstPanel");
-  engine::GameObject* second = full("SecondPanel");
+  engine::GameObject* first = FullScreenPanel("FirstPanel");
+  engine::GameObject* second = FullScreenPanel("SecondPanel");
   second->SetActive(false);
   engine::Engine::Get().Step(1.0f / 60.0f);
   std::map<std::string, std::string> files;
@@ -258,8 +265,7 @@ TEST_F(BlurShotTest, AStackedPanelsShotLeavesTheBackdropBelowItsPicture) {
   ground->color = engine::Color(0.0f, 1.0f, 0.0f, 1.0f);
   engine::Engine::Get().Step(1.0f / 60.0f);
   engine::Engine::Get().Step(1.0f / 60.0f);
-  const engine::Color32 c =
-      engine::RenderTargets::Screen().GetPixel(engine::Screen::width() / 2, engine::Screen::height() / 2);
+  const engine::Color32 c = CentrePixel();
   EXPECT_LE(c.r, 2);
   EXPECT_LE(c.g, 2);
   EXPECT_GE(c.b, 253);
@@ -272,22 +278,11 @@ TEST_F(BlurShotTest, ARemoveLeavesTheStillOnAPanelThatStillShowsIt) {
   ZQ_REQUIRE_GPU();
   engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
   ASSERT_TRUE(ui::UIManager::GetInst());
-  engine::GameObject* gui = ui::UIManager::GUIRoot();
-  ASSERT_TRUE(gui);
-  auto full = [&](const char* name) {
-    engine::GameObject* go = engine::GameObject::Create(name, true);
-    go->SetLayer(ui::UIManager::kUILayer);
-    go->transform()->SetParent(gui->transform(), false);
-    engine::RectTransform* rt = go->rectTransform();
-    rt->SetAnchorMin({0.0f, 0.0f});
-    rt->SetAnchorMax({1.0f, 1.0f});
-    rt->SetSizeDelta({0.0f, 0.0f});
-    return go;
-  };
-  engine::Image* ground = full("Ground")->AddComponent<engine::Image>();
+  ASSERT_TRUE(ui::UIManager::GUIRoot());
+  engine::Image* ground = FullScreenPanel("Ground")->AddComponent<engine::Image>();
   ground->color = engine::Color(0.0f, 0.0f, 1.0f, 1.0f);
-  engine::GameObject* panel = full("Panel");
-  engine::GameObject* popup = full("Popup");
+  engine::GameObject* panel = FullScreenPanel("Panel");
+  engine::GameObject* popup = FullScreenPanel("Popup");
   engine::Engine::Get().Step(1.0f / 60.0f);
   std::map<std::string, std::string> files;
   lua::State* lua = test_support::StartScripts(files);
@@ -307,8 +302,7 @@ TEST_F(BlurShotTest, ARemoveLeavesTheStillOnAPanelThatStillShowsIt) {
   engine::Engine::Get().Step(1.0f / 60.0f);
   ASSERT_FALSE(still.expired());
   EXPECT_TRUE(still.lock()->IsCreated());
-  const engine::Color32 c =
-      engine::RenderTargets::Screen().GetPixel(engine::Screen::width() / 2, engine::Screen::height() / 2);
+  const engine::Color32 c = CentrePixel();
   EXPECT_LE(c.r, 2);
   EXPECT_LE(c.g, 2);
   EXPECT_GE(c.b, 253);
