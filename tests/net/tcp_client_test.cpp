@@ -337,10 +337,17 @@ int LoopbackListener(int backlog, int& port) {
 // A server on 127.0.0.1 that floods the first client it accepts with
 // `count` compressed frames as fast as the socket takes them: packet i has
 // seq i and a 60,000-byte body (a few hundred bytes on the wire) naming i.
+// The frames are packed before the server listens, so that the flood runs at
+// the socket's pace and not at the pace of deflate on a loaded machine.
 class FloodServer {
  public:
   static constexpr std::size_t kBody = 60000;
   explicit FloodServer(int count) : count_(count) {
+    net::FrameCodec codec(true);
+    codec.SetKey(test_support::ShippedSessionKey());
+    frames_.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+      if (!codec.Pack(PacketOf(i), frames_[static_cast<std::size_t>(i)], nullptr)) frames_.resize(i);
     listener_ = LoopbackListener(1, port_);
     thread_ = std::thread([this] { Run(); });
   }
@@ -366,11 +373,9 @@ class FloodServer {
   void Run() {
     conn_.store(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
     if (conn_.load() < 0) return;
-    net::FrameCodec codec(true);
-    codec.SetKey(test_support::ShippedSessionKey());
-    Bytes frame;
     for (int i = 0; i < count_; ++i) {
-      if (!codec.Pack(PacketOf(i), frame, nullptr)) return;
+      if (static_cast<std::size_t>(i) >= frames_.size()) return;
+      const Bytes& frame = frames_[static_cast<std::size_t>(i)];
       for (std::size_t off = 0; off < frame.size();) {
         const ssize_t n = ::send(conn_.load(), frame.data() + off, frame.size() - off, MSG_NOSIGNAL);
         if (n <= 0) return;
@@ -380,6 +385,7 @@ class FloodServer {
     }
   }
   int count_;
+  std::vector<Bytes> frames_;
   int listener_ = -1;
   std::atomic<int> conn_{-1};
   int port_ = 0;
