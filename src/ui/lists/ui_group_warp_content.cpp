@@ -174,12 +174,15 @@ void UIGroupWarpContent::RebuildRows() {
 void UIGroupWarpContent::UpdateContentSize() {
   engine::RectTransform* ct = content.get(this);
   if (!ct) return;
+  // As tall as the rows laid out: each row with the height it was made
+  // with, so that rows made before a script changed the heights keep theirs
+  // here too, and the last row ends where the content does.
   const auto groups = static_cast<float>(groups_.size());
-  float h = groups * HeaderHeight() + heightSpace * (groups - 1.0f);
+  float h = heightSpace * (groups - 1.0f);
   for (const GroupNode& g : groups_) {
+    h += g.Height;
     if (!g.IsOpen) continue;
-    const auto n = static_cast<float>(g.ChildItemList.size());
-    h += CellHeight() * n + heightSpace * n;
+    for (const GroupNode& item : g.ChildItemList) h += item.Height + heightSpace;
   }
   ct->SetSizeDelta(Vector2(ct->sizeDelta().x, std::max(h, 0.0f)));
 }

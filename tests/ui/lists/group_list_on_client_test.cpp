@@ -343,3 +343,58 @@ TEST_F(GroupListOnClient, AWindowPastTheListsLimitShowsTheLimitsObjectsWithAnErr
 }
 
 }  // namespace
+
+// The row heights a script gives the list after it is built hold for the
+// rows made from then on, and the rows made before keep theirs: the content
+// is as tall as the rows it lays out, whatever heights they were made with.
+// Scrolled to its end, the list shows its last item with that item's row
+// ending at the bottom of the view. The content was measured as if every
+// row had the newest heights: with the new rows smaller the list took its
+// rows to fit its view and never scrolled to its last item, with them
+// taller it scrolled past its rows into an empty view.
+TEST_F(GroupListOnClient, ScrolledToItsEndTheListShowsItsLastItemAfterItsRowHeightsChange) {
+  struct Row {
+    const char* what;
+    const char* change;  // run on the built list of one open group of ten items
+    int last;            // the last item's running number
+    float lastHeight;    // its row's height
+  } rows[] = {
+      {"smaller items added", "list.cellHeight = 30 list:AddItem(0, 1)", 10, 30.0f},
+      {"taller items added", "list.cellHeight = 200 list:AddItem(0, 1)", 10, 200.0f},
+      {"a group with a taller header added", "list.headerHeight = 300 list:AddHeader(2)", 11, 60.0f},
+      {"a group with a smaller header added", "list.headerHeight = 10 list:AddHeader(2)", 11, 60.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run("LAST = " + std::to_string(r.last) + R"(
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_GroupList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Groups"
+      list = probe:GetComponent("UIGroupWarpContent")
+      scroll = probe:GetComponent("ReScrollRect")
+      list.onInitializeItemLua = function(go, name, index, open)
+        if name == "Item" then go.name = index == LAST and "Item_Last" or "Item" end
+      end
+      list:Init({ 10 })
+      list:ClickHeader(0)
+    )"));
+    Step(2);
+    GameObject* probe = GameObject::Find("Probe_Groups");
+    ASSERT_NE(probe, nullptr);
+    ASSERT_TRUE(Run(r.change));
+    Step(2);
+    ASSERT_TRUE(Run("scroll.verticalNormalizedPosition = 0"));
+    Step(60);
+    engine::Transform* view = probe->transform()->Find("Viewport");
+    ASSERT_NE(view, nullptr);
+    engine::Transform* last = probe->transform()->Find("Viewport/Content/Item_Last");
+    ASSERT_NE(last, nullptr) << "the last item has an object";
+    EXPECT_TRUE(last->gameObject()->activeSelf());
+    // Its row's top and bottom in the view's own units.
+    const float top = view->InverseTransformPoint(last->TransformPoint(engine::Vector3(0.0f))).y;
+    const float bottom = top - r.lastHeight;
+    EXPECT_NEAR(bottom, view->gameObject()->rectTransform()->rect().y, 0.5f) << "its row ends at the bottom of the view";
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list, scroll = nil, nil, nil"));
+    Step();
+  }
+}
