@@ -375,6 +375,7 @@ bool UIWarpContent::CanAimAt(std::int32_t index) {
   if (itemCount_ < index) return false;
   if (Lines() >= visibleCount) return true;
   if (engine::ScrollRect* sr = Scroll()) {
+    sr->StopMovement();
     if (arrangement == Arrangement::Vertical) sr->set_verticalNormalizedPosition(0.0f);
     else if (arrangement == Arrangement::Horizontal) sr->set_horizontalNormalizedPosition(0.0f);
   }
@@ -383,6 +384,10 @@ bool UIWarpContent::CanAimAt(std::int32_t index) {
 
 void UIWarpContent::ScrollToOffset(float v) {
   engine::ScrollRect* sr = Scroll();
+  // The list stands where it is aimed: a glide the finger left (or the
+  // spring back from past an end) ends here, or it would carry the list on
+  // from there.
+  if (sr && arrangement != Arrangement::Ignore) sr->StopMovement();
   switch (arrangement) {
     case Arrangement::Vertical: {
       const float range = offsetForVisible + static_cast<float>(Lines() - visibleCount) * PitchY();

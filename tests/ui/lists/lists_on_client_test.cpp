@@ -1511,4 +1511,44 @@ TEST_F(ListsOnClient, AScriptsRowsKeepTheOrderItGaveThemAndKnowTheirPlaces) {
   Step();
 }
 
+
+// A script that aims its list at an item while the list still glides from
+// a flick (or springs back from a pull past its top) puts the item where it
+// asked, and the list stays there: the glide the finger left ends with the
+// aim, and the list tells its rest there once. The glide went on from the
+// place aimed at and carried the list hundreds of units past it.
+TEST_F(ListsOnClient, AnAimWhileTheListGlidesStaysWhereItAimed) {
+  struct Row {
+    const char* what;
+    float flick;  // the finger's move up, in the list's units, over three frames
+  } rows[] = {
+      {"a flick down the list", 300.0f},
+      {"a pull past the list's top", -200.0f},
+  };
+  for (const Row& r : rows) {
+    for (const char* aim : {"AimAtFirstPos", "AimAtEndPos", "AimAtCenterPos"}) {
+      SCOPED_TRACE(std::string(r.what) + ", " + aim);
+      engine::ScrollRect* scroll = SpawnLongList();
+      ASSERT_NE(scroll, nullptr);
+      GameObject* go = GameObject::Find("Probe_List");
+      ASSERT_NE(go, nullptr);
+      auto* list = go->GetComponent<ui::UIWarpContent>();
+      ASSERT_NE(list, nullptr);
+      Drag(go, {0.0f, r.flick}, 3);
+      Step(3);
+      ASSERT_NE(scroll->velocity(), Vector2(0.0f)) << "still gliding";
+      ASSERT_TRUE(Run(std::string("stops = 0 list:") + aim + "(70)"));
+      const Vector2 aimed = scroll->content()->anchoredPosition();
+      const int line = list->GetFirstVisibleLine();
+      EXPECT_GT(line, 10) << "item 70 (line 23 of 34) is near the view";
+      Step(180);
+      EXPECT_NEAR(scroll->content()->anchoredPosition().y, aimed.y, 1e-3f) << "carried off by the glide";
+      EXPECT_EQ(list->GetFirstVisibleLine(), line);
+      EXPECT_EQ(Number("stops"), 1) << "its rest is told once";
+      ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, list = nil, nil"));
+      Step();
+    }
+  }
+}
+
 }  // namespace
