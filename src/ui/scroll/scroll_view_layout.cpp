@@ -64,6 +64,10 @@ void ScrollViewLayout::LerpToIndex(std::int32_t index) {
   else if (lerpType == LerpType::Vertical) d.x = 0.0f;
   Vector3 p = ct->position() + d;
   p.z = 0.0f;
+  // The item stays on the mark: a glide the finger left ends here, or it
+  // would carry the content on from the item and the pull would bring
+  // whatever item it came to onto the mark.
+  if (engine::ScrollRect* sr = scroll.get(this)) sr->StopMovement();
   ct->SetPosition(p);
 }
 

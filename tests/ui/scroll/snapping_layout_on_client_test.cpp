@@ -173,4 +173,42 @@ TEST_F(SnappingLayoutOnClient, AFlickGlidesOnThroughFramesOfNoTime) {
   }
 }
 
+// A script that jumps the layout to an item (LerpToIndex) while a flick
+// still glides, or while the pull onto the mark is under way, leaves that
+// item on the mark: the glide ends with the jump, and the script is told of
+// the pull's end once. The glide went on from the item jumped to, and the
+// pull brought whatever item it came to onto the mark.
+TEST_F(SnappingLayoutOnClient, AJumpToAnItemWhileTheFlickGlidesLeavesThatItemOnTheMark) {
+  struct Row {
+    const char* what;
+    float flick;  // the finger's move, in the view's units, over three frames
+    int after;    // frames after the lift before the jump
+  } rows[] = {
+      {"a jump while a flick glides", -600.0f, 4},
+      {"a jump while a slow drag's pull is under way", -60.0f, 6},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const Probe p = MakeProbe(30, -3000.0f, true);
+    ASSERT_NE(p.layout, nullptr);
+    ASSERT_NE(p.mark, nullptr);
+    ui::ScrollViewLayout* layout = p.layout;
+    ASSERT_EQ(layout->getClosestIndex(), 15);
+    const Vector2 at = ScreenOf(p.view);
+    const Vector2 by = ScreenOf(p.view, {r.flick, 0.0f}) - at;
+    Hold(at, by, r.flick < -100.0f ? 3 : 30);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+    Step(r.after);
+    ASSERT_TRUE(Run("snap:LerpToIndex(5)"));
+    EXPECT_LT(OffTheMark(p, 5), 5.0f) << "on the mark at once";
+    Step(300);
+    EXPECT_FALSE(layout->isSettling()) << "the pull has settled";
+    EXPECT_EQ(layout->getClosestIndex(), 5);
+    EXPECT_LT(OffTheMark(p, 5), 5.0f) << "the item jumped to stays on the mark";
+    EXPECT_EQ(Number("refreshed"), 1) << "the script is told once";
+    ASSERT_TRUE(Run("GameObject.Destroy(snapView) snap, snapView = nil, nil"));
+    Step();
+  }
+}
+
 }  // namespace
