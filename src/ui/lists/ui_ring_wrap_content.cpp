@@ -237,16 +237,23 @@ bool UIRingWrapContent::Project(const engine::PointerEventData& e, Vector2& loca
   return engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, e.position, nullptr, local);
 }
 
+bool UIRingWrapContent::IsDragPointer(const engine::PointerEventData& e) const {
+  return m_IsDragging && e.pointerId == m_DragPointer;
+}
+
 void UIRingWrapContent::OnBeginDrag(engine::PointerEventData& e) {
   if (e.button != engine::InputButton::Left || !IsActive()) return;
+  // A second finger's drag leaves the first one's turn alone.
+  if (m_IsDragging) return;
   m_DragStartCursor = Vector2(0.0f);
   Project(e, m_DragStartCursor);
   m_IsDragging = true;
+  m_DragPointer = e.pointerId;
   m_DragStartAngle = m_CurrentAngle;
 }
 
 void UIRingWrapContent::OnDrag(engine::PointerEventData& e) {
-  if (e.button != engine::InputButton::Left || !IsActive()) return;
+  if (e.button != engine::InputButton::Left || !IsActive() || !IsDragPointer(e)) return;
   Vector2 p;
   if (!Project(e, p)) return;
   const float turned = engine::DeltaAngle(GetPointerAngle(m_DragStartCursor) * kRadToDeg, GetPointerAngle(p) * kRadToDeg);
@@ -256,7 +263,7 @@ void UIRingWrapContent::OnDrag(engine::PointerEventData& e) {
 }
 
 void UIRingWrapContent::OnEndDrag(engine::PointerEventData& e) {
-  if (e.button != engine::InputButton::Left) return;
+  if (e.button != engine::InputButton::Left || !IsDragPointer(e)) return;
   m_IsDragging = false;
 }
 

@@ -151,6 +151,8 @@ class UIRingWrapContent : public engine::Behaviour,
   void UpdateAngleBounds();
   void ReIndexItems();
   bool Project(const engine::PointerEventData& e, engine::Vector2& local);
+  // The event is of the pointer whose drag turns the ring.
+  bool IsDragPointer(const engine::PointerEventData& e) const;
   void Bind(engine::GameObject* go, std::int32_t index);
 
   engine::Ref<engine::RectTransform> m_DragRect;
@@ -161,6 +163,9 @@ class UIRingWrapContent : public engine::Behaviour,
   std::uint64_t itemsEpoch_ = 0;
   engine::Vector2 m_DragStartCursor{0.0f};
   bool m_IsDragging = false;
+  // The pointer whose drag turns the ring: another finger's drag meanwhile
+  // neither turns it nor ends its drag.
+  int m_DragPointer = 0;
   float m_CurrentAngle = 0.0f;
   float m_LastAppliedAngle = 0.0f;
   float m_TargetAngle = 0.0f;

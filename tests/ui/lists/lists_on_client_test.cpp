@@ -1551,4 +1551,60 @@ TEST_F(ListsOnClient, AnAimWhileTheListGlidesStaysWhereItAimed) {
   }
 }
 
+// The shipped ring list turned by one finger while a second finger comes
+// down on it, moves and lifts: the ring goes on following the first finger
+// alone, as though the second were not there, and its drag ends when the
+// first finger lifts. The second finger's drag took the first one's over:
+// the ring jumped to the angle between the second finger's press and the
+// first finger, and the second finger's lift ended the drag under the first.
+TEST_F(ListsOnClient, ARingTurnedByOneFingerIgnoresASecondFinger) {
+  ASSERT_TRUE(SpawnProbe("UI_RingList", "Probe_Ring", R"(
+    ring = probe:GetComponent("UIRingWrapContent")
+    ring:InitItem(30)
+  )"));
+  Step(2);
+  GameObject* go = GameObject::Find("Probe_Ring");
+  ASSERT_NE(go, nullptr);
+  auto* ring = go->GetComponent<ui::UIRingWrapContent>();
+  ASSERT_NE(ring, nullptr);
+  // The first finger above the pivot on the right, moving down: a clockwise turn.
+  auto first = [&](int i) {
+    return ScreenOf(go, {150.0f + 12.0f * static_cast<float>(i), 150.0f - 22.0f * static_cast<float>(i)});
+  };
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, first(0));
+  Step();
+  for (int i = 1; i <= 6; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, first(i));
+    Step();
+  }
+  ASSERT_TRUE(ring->isDragging());
+  const float turned = ring->targetAngle();
+  ASSERT_LT(turned, -5.0f) << "turned clockwise";
+  // The second finger below the pivot on the left, moving up, while the first rests.
+  for (int i = 0; i <= 6; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Stationary, first(6));
+    engine::Input::InjectTouch(1, i == 0 ? engine::TouchPhase::Began : engine::TouchPhase::Moved,
+                               ScreenOf(go, {-150.0f + 5.0f * static_cast<float>(i), -150.0f + 25.0f * static_cast<float>(i)}));
+    Step();
+  }
+  EXPECT_NEAR(ring->targetAngle(), turned, 1e-3f) << "the first finger has not moved";
+  engine::Input::InjectTouch(0, engine::TouchPhase::Stationary, first(6));
+  engine::Input::InjectTouch(1, engine::TouchPhase::Ended, ScreenOf(go, {-120, 0}));
+  Step();
+  EXPECT_TRUE(ring->isDragging()) << "the first finger still holds the ring";
+  EXPECT_NEAR(ring->targetAngle(), turned, 1e-3f);
+  // The first finger turns on from where it was.
+  for (int i = 7; i <= 9; ++i) {
+    engine::Input::InjectTouch(0, engine::TouchPhase::Moved, first(i));
+    Step();
+  }
+  EXPECT_LT(ring->targetAngle(), turned) << "turned on, clockwise";
+  EXPECT_GT(ring->targetAngle(), turned - 45.0f) << "by the first finger's move alone";
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, first(9));
+  Step(2);
+  EXPECT_FALSE(ring->isDragging());
+  ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, ring = nil, nil"));
+  Step();
+}
+
 }  // namespace
