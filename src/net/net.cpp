@@ -108,6 +108,10 @@ bool Net::SendBytes(std::span<const std::uint8_t> bytes) {
 bool Net::RetransCmd() {
   if (!tcpClient_ || !tcpClient_->Connected()) return false;
   resendDue_ = false;
+  if (resendNone_) {
+    resendNone_ = false;
+    return true;
+  }
   for (auto it = unackedPackets_.begin(); it != unackedPackets_.end();) {
     PacketData& packet = **it;
     sendSeq_ = static_cast<std::uint16_t>(sendSeq_ + 1);
@@ -137,6 +141,7 @@ void Net::Close() {
   }
   unackedPackets_.clear();
   resendDue_ = false;
+  resendNone_ = false;
   sendSeq_ = 0;
   recvSeq_ = 0;
   connected_ = false;
@@ -261,7 +266,10 @@ bool Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
     }
   }
   // What the server lacks of the kept packets goes with the resend.
-  if (restored) resendDue_ = !unackedPackets_.empty();
+  if (restored) {
+    resendDue_ = !unackedPackets_.empty();
+    resendNone_ = unackedPackets_.empty();
+  }
   return PacketHandlerFactory::Dispatch(head._id, body);
 }
 
@@ -316,6 +324,8 @@ engine::Routine Net::Connect() {
   // What that connection delivered and is not handled yet stays to be
   // handled; once closed it adds nothing, so this counts all of it.
   staleInbound_ = tcpClient_->QueuedPackets();
+  // What a restore on the closed connection found is not this one's.
+  resendNone_ = false;
   if (connected_) {
     connected_ = false;
     CloseHeartBeat();
@@ -341,6 +351,7 @@ engine::Routine Net::Open(std::string host, int port) {
   // new one starts at the first number with nothing kept for resending.
   unackedPackets_.clear();
   resendDue_ = false;
+  resendNone_ = false;
   sendSeq_ = 0;
   recvSeq_ = 0;
   tcpClient_ = std::make_shared<TcpClient>(host, port, config_.zipEnabled);

@@ -59,7 +59,9 @@ class Net {
   bool Send(std::uint16_t id, const google::protobuf::Message& message, bool reliable);
   // Writes every queued packet again with fresh numbers, oldest first.
   // False, with nothing written and the numbers unchanged, when there is no
-  // connected client to write on.
+  // connected client to write on. After a re-verification that found
+  // nothing kept from before the loss it writes nothing: what is queued was
+  // written on this connection since, and would reach the server twice.
   bool RetransCmd();
   // Ends the session and forgets it (no disconnect report).
   void Close();
@@ -146,6 +148,11 @@ class Net {
   // The numbering was restored with packets kept from before the loss:
   // they (and any reliable request made since) wait for RetransCmd.
   bool resendDue_ = false;
+  // The numbering was restored with nothing kept from before the loss: the
+  // resend that follows has nothing the server lacks to write. What is kept
+  // by then was written on this connection after the restore, numbered from
+  // the server's count, and waits only for its acknowledgement.
+  bool resendNone_ = false;
 
   struct Subscriber {
     int token;

@@ -760,6 +760,52 @@ TEST_F(LoginFlow, AReloginOverWaitingPacketsNumbersFromTheServersAnswer) {
   EXPECT_FALSE(next.repeated);
 }
 
+// A re-login after which the server lacks nothing: the server's script call
+// that comes behind the re-verification's answer, in the same frame, is
+// answered by the scripts before the resend runs. The answer reaches the
+// server once, however the resend falls.
+TEST_F(LoginFlow, AnAnswerMadeBeforeAResendOfNothingReachesTheServerOnce) {
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  ASSERT_TRUE(PumpLoginEnd());
+  net::Net& n = net::Net::Instance();
+  ASSERT_TRUE(Pump([&] { return n.UnackedCount() == 0; }));
+  auto* lua = script::LuaManager::Find();
+  ASSERT_NE(lua, nullptr);
+  ASSERT_TRUE(lua->state()->DoString(
+      "function Rpc.OnCallScript(b) if b == 'ping' then ClientFramework.LuaHelper.GetMe():CallServerScript('pong') "
+      "end end",
+      "flow_test"));
+  // The answers the server got, on any connection.
+  const auto pongs = [this] {
+    int count = 0;
+    for (const auto& r : Got(Packet::SCRIPTCALL_NTF)) {
+      Packet::ScriptCallNtf got;
+      if (got.ParseFromArray(r.body.data(), static_cast<int>(r.body.size())) && got.buff() == "pong") ++count;
+    }
+    return count;
+  };
+  const std::size_t tokens = Got(Packet::TOKEN_LOGIN_REQ).size();
+  server.HoldReplies(true);
+  server.DropConnections();
+  ASSERT_TRUE(Pump([&] { return Got(Packet::TOKEN_LOGIN_REQ).size() == tokens + 1; }));
+  ASSERT_EQ(n.UnackedCount(), 0u);
+  // The call goes out behind the held answer; both wait in the client for
+  // the same frame.
+  Packet::ScriptCallNtf ping;
+  ping.set_buff("ping");
+  ASSERT_TRUE(server.Push(Packet::SCRIPTCALL_NTF, ping));
+  server.ReleaseHeld();
+  ASSERT_TRUE(nettest::PollUntil([&] { return n.tcpClient() && n.tcpClient()->QueuedPackets() >= 2; }));
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+  ASSERT_TRUE(HasLine("游戏服务器重新验证成功"));
+  ASSERT_TRUE(Pump([&] { return pongs() >= 1 && n.UnackedCount() == 0; }));
+  for (int i = 0; i < 5; ++i) Pump([] { return false; }, std::chrono::milliseconds(20));
+  EXPECT_EQ(pongs(), 1);
+  for (const auto& r : Got(Packet::SCRIPTCALL_NTF)) EXPECT_FALSE(r.repeated) << "seq " << r.seq;
+  EXPECT_EQ(n.UnackedCount(), 0u);
+}
+
 // The server drops the connection on a packet after the login and again on
 // the resend after the reconnection's token login: the second loss costs
 // one more attempt and makes the next connection, and the session goes on

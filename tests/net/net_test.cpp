@@ -289,7 +289,38 @@ TEST_F(NetTest, AcknowledgementsClearAQueueLongerThanHalfTheNumbers) {
   EXPECT_EQ(server.ReceivedPackets().back().seq, kKept + 1);
 }
 
+// The server's count after the loss is 10: it lacks the three requests
+// numbered 11 to 13, which the resend writes again behind new heads.
 TEST_F(NetTest, RetransCmdWritesTheQueueAgainWithFreshNumbers) {
+  server.SetSilent(true);
+  Packet::ListRoleReq list;
+  for (int i = 0; i < 10; ++i) session->Send(7, list, false);
+  Packet::EnterRoleReq req;
+  for (std::uint64_t role = 1; role <= 3; ++role) {
+    req.set_roleid(role);
+    session->Send(13, req, true);
+  }
+  ASSERT_TRUE(server.WaitForReceived(13));
+  session->ResetSeqAndWaitRestore();
+  ServerAcks(10);
+  ASSERT_EQ(session->sendSeq(), 10);
+  ASSERT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{11, 12, 13}));
+  session->RetransCmd();
+  ASSERT_TRUE(server.WaitForReceived(16));
+  const auto all = server.ReceivedPackets();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(all[13 + i].seq, 11 + i);
+    EXPECT_EQ(all[13 + i].ack, session->recvSeq());
+    EXPECT_EQ(all[13 + i].body, all[10 + i].body);  // the stored body, not re-encoded
+  }
+  EXPECT_EQ(session->sendSeq(), 13);
+  EXPECT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{11, 12, 13}));
+}
+
+// The server's count after the loss is 7 and nothing is kept: the requests
+// made after that are written on the new connection numbered 8 to 10, and
+// the resend that follows writes none of them a second time.
+TEST_F(NetTest, RequestsWrittenAfterARestoreThatFoundNothingKeptAreNotResent) {
   server.SetSilent(true);
   session->ResetSeqAndWaitRestore();
   ServerAcks(7);
@@ -299,16 +330,19 @@ TEST_F(NetTest, RetransCmdWritesTheQueueAgainWithFreshNumbers) {
     session->Send(13, req, true);
   }
   ASSERT_TRUE(server.WaitForReceived(3));
-  session->RetransCmd();
-  ASSERT_TRUE(server.WaitForReceived(6));
+  EXPECT_TRUE(session->RetransCmd());
+  session->Send(7, Packet::ListRoleReq{}, false);
+  ASSERT_TRUE(server.WaitForReceived(4));
   const auto all = server.ReceivedPackets();
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(all[3 + i].seq, 11 + i);
-    EXPECT_EQ(all[3 + i].ack, session->recvSeq());
-    EXPECT_EQ(all[3 + i].body, all[i].body);  // the stored body, not re-encoded
-  }
-  EXPECT_EQ(session->sendSeq(), 13);
-  EXPECT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{11, 12, 13}));
+  ASSERT_EQ(all.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(all[i].seq, 8 + i);
+  EXPECT_EQ(all[3].id, 7);
+  EXPECT_EQ(all[3].seq, 11);
+  EXPECT_EQ(session->sendSeq(), 11);
+  // They wait for their acknowledgement as any request does.
+  EXPECT_EQ(session->UnackedSeqs(), (std::vector<std::uint16_t>{8, 9, 10}));
+  ServerAcks(10);
+  EXPECT_EQ(session->UnackedCount(), 0u);
 }
 
 // A request too large for a frame, made while the numbering waits: kept, it
