@@ -24,6 +24,11 @@ float SmoothTranslateSortObj::Usable(float asked, float fallback, const char* wh
   });
 }
 
+void SmoothTranslateSortObj::StopSlideOf(engine::RectTransform& card, const engine::Vector3& slot) {
+  for (const engine::Ref<UiTweenLocalPosition>& t : slides_)
+    if (t && t->enabled() && t->gameObject() == card.gameObject() && t->to() != slot) t->SetEnabled(false);
+}
+
 void SmoothTranslateSortObj::SmoothTranslateSort(bool immediate) {
   // Before the first frame the container is the widget's own rect all the same.
   if (!m_container) m_container = engine::Ref<engine::RectTransform>(gameObject()->rectTransform());
@@ -44,7 +49,13 @@ void SmoothTranslateSortObj::SmoothTranslateSort(bool immediate) {
     const engine::Vector3 now = child->localPosition();
     ++k;
     const engine::Vector3 d = now - slot;
-    if (glm::dot(d, d) < 9.99999944e-11f) continue;
+    if (glm::dot(d, d) < 9.99999944e-11f) {
+      // Back in its slot before the slide an earlier call began for it
+      // moved it (hidden and shown again in one frame): that slide would
+      // take it to a slot that is another card's now.
+      StopSlideOf(*child, slot);
+      continue;
+    }
     if (immediate) {
       child->SetLocalPosition(slot);
       continue;

@@ -5,7 +5,8 @@
 // there in 0.1 s with its local-position tween (the tween family's, whose
 // ease and time base it keeps). An immediate layout stops the slides that
 // an earlier call started, so no old slide drags a card away from its new
-// slot. A width or first slot of no number, or past kMostUnits either way
+// slot; so does any call for a card it finds in its slot (hidden and shown
+// again in one frame) whose slide heads elsewhere. A width or first slot of no number, or past kMostUnits either way
 // (a template's 1e39 reads as an infinity; 3e38 takes the third slot past a
 // float's range), would send the cards where no number is: the row is laid
 // out with the default instead, with an error line naming the row once for
@@ -41,6 +42,9 @@ class SmoothTranslateSortObj : public engine::Behaviour {
   // of reach (said once for each value refused).
   float Usable(float asked, float fallback, const char* what, const char* before, const char* after,
                engine::HeldSetting& held) const;
+  // Stops a slide this row began for the card towards another place than
+  // its slot.
+  void StopSlideOf(engine::RectTransform& card, const engine::Vector3& slot);
   engine::HeldSetting offsetHeld_;
   engine::HeldSetting widthHeld_;
 };

@@ -15,8 +15,8 @@
 // mid-drag, steered while a second finger goes down and up or after a
 // button elsewhere was tapped, a script's
 // drag object hidden mid-drag, the smooth sorted row on
-// the tween family's local-position tweens and from a template of numbers
-// past reach, a dropdown refilled shorter than its choice, and the
+// the tween family's local-position tweens, with a card hidden and shown
+// again in one frame, and from a template of numbers past reach, a dropdown refilled shorter than its choice, and the
 // bubbles' load callback as scripts read and write it.
 #include <gtest/gtest.h>
 
@@ -1317,6 +1317,36 @@ TEST_F(WidgetsOnClient, TheSortedRowSlidesOnTheTweenFamilysLocalPositionTweens) 
   Step(12);
   EXPECT_EQ(b->transform()->localPosition(), Vector3(-640, 0, 0));
   EXPECT_EQ(a->transform()->localPosition(), Vector3(-492, 0, 0));
+}
+
+// A card hidden and shown again in one frame, the row sorted after each (a
+// script that swaps a card out and back in one handler): the card after it
+// began a slide to the hidden card's slot, and the second sort found it in
+// its own slot again. Its slide went on and put it over the card shown again.
+// A card found in its slot stops the slide this row began for it, as a card
+// moved elsewhere has its slide turned there.
+TEST_F(WidgetsOnClient, ASortedRowsCardBackInItsSlotBeforeItsSlideMovedStaysThere) {
+  GameObject* row = UiObject("Probe_Row", {0, 0}, {800, 200});
+  GameObject* cards[3] = {UiObject("A", {0, 0}, {10, 10}, row), UiObject("B", {0, 0}, {10, 10}, row),
+                          UiObject("C", {0, 0}, {10, 10}, row)};
+  Step();
+  ASSERT_TRUE(Run(R"(
+    sorter = GameObject.Find("Probe_Row"):AddComponent("SmoothTranslateSortObj")
+    sorter:SmoothTranslateSort(true)
+  )"));
+  Step();
+  const float slots[3] = {-640, -492, -344};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(cards[i]->transform()->localPosition(), Vector3(slots[i], 0, 0)) << i;
+  ASSERT_TRUE(Run(R"(
+    local b = GameObject.Find("Probe_Row").transform:Find("B").gameObject
+    b:SetActive(false)
+    sorter:SmoothTranslateSort(false)
+    b:SetActive(true)
+    sorter:SmoothTranslateSort(false)
+  )"));
+  Step(12);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(cards[i]->transform()->localPosition(), Vector3(slots[i], 0, 0)) << cards[i]->name();
 }
 
 // A row as a template stores it, with a card width or a first slot past a
