@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
@@ -161,17 +162,17 @@ void UI_Joystick_Ctrl::OnPanRecognized(gestures::GkPanRecognizer& r) {
     return;
   }
   const engine::Vector2 at = finger->position;
+  // A screen that changed its size under a held drag has laid the canvas
+  // out anew: the background, placed under the finger in its parent's
+  // units, stands elsewhere on the screen now, and the still finger would
+  // read as a push away from it. The finger where it is starts the drag
+  // again (the images stay as they are).
+  const bool resized = m_IsTouching && (engine::Screen::width() != dragScreenWidth_ ||
+                                        engine::Screen::height() != dragScreenHeight_);
+  dragScreenWidth_ = engine::Screen::width();
+  dragScreenHeight_ = engine::Screen::height();
+  if ((!m_IsTouching || resized) && m_eMode != JoystickModeEnum::JME_Fix) PlaceBgUnder(at);
   if (!m_IsTouching) {
-    engine::Vector2 d;
-    if (m_eMode != JoystickModeEnum::JME_Fix && BgLocal(at, d)) {
-      // The offset is in the background's own space; its parent moves it by
-      // the same amount when the background is not scaled or turned.
-      engine::Transform* bg = m_BgTrans.get();
-      const engine::Vector3 world = bg->TransformPoint(engine::Vector3(d, 0.0f));
-      const engine::Transform* parent = bg->parent();
-      const engine::Vector3 inParent = parent ? parent->InverseTransformPoint(world) : world;
-      MoveBg(engine::Vector2(inParent - bg->localPosition()));
-    }
     FadeImage(Image_Bg.get(this), kFadeStartAlpha, 1.0f, m_HideTime);
     FadeImage(Image_Fg.get(this), kFadeStartAlpha, 1.0f, m_HideTime);
     FadeImage(Image_Point.get(this), kFadeStartAlpha, 1.0f, m_HideTime);
@@ -179,6 +180,18 @@ void UI_Joystick_Ctrl::OnPanRecognized(gestures::GkPanRecognizer& r) {
   }
   // The knob follows the pan's own touch, not whatever pointer moved last.
   UpdateKnob(at);
+}
+
+void UI_Joystick_Ctrl::PlaceBgUnder(const engine::Vector2& screen) {
+  engine::Vector2 d;
+  if (!BgLocal(screen, d)) return;
+  // The offset is in the background's own space; its parent moves it by
+  // the same amount when the background is not scaled or turned.
+  engine::Transform* bg = m_BgTrans.get();
+  const engine::Vector3 world = bg->TransformPoint(engine::Vector3(d, 0.0f));
+  const engine::Transform* parent = bg->parent();
+  const engine::Vector3 inParent = parent ? parent->InverseTransformPoint(world) : world;
+  MoveBg(engine::Vector2(inParent - bg->localPosition()));
 }
 
 void UI_Joystick_Ctrl::UpdateKnob(const engine::Vector2& screen) {

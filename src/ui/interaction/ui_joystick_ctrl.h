@@ -13,7 +13,9 @@
 // it began with (the first the pan took): a second finger down elsewhere
 // (the other thumb on a button) joins the pan but does not move the knob
 // or the background, and when the drag's own finger lifts first the drag
-// ends there; the finger left down steers nothing until its pan is over. Disabled during a drag,
+// ends there; the finger left down steers nothing until its pan is over. A
+// screen that changes its size under a held drag starts it again where the
+// finger is (a base that follows the finger goes under it). Disabled during a drag,
 // it keeps the drag's state and zeroes only the axes; the drag ends when
 // its fingers lift after the joystick is enabled again, or, lifted while it
 // was disabled, with the end of the next drag. Main thread only.
@@ -84,6 +86,8 @@ class UI_Joystick_Ctrl : public engine::Behaviour {
   // The background-local point under a screen point.
   bool BgLocal(const engine::Vector2& screen, engine::Vector2& local) const;
   void MoveBg(const engine::Vector2& by);
+  // Moves the background so that its centre lies under a screen point.
+  void PlaceBgUnder(const engine::Vector2& screen);
   static void FadeImage(engine::Image* image, float from, float to, float duration);
   // Whether the drag began over UI that is not the joystick's own.
   bool BeganOverOtherUI(const gestures::GkPanRecognizer& r) const;
@@ -104,6 +108,9 @@ class UI_Joystick_Ctrl : public engine::Behaviour {
   bool ignoring_ = false;  // the present drag began over other UI
   int dragFinger_ = -1;    // the finger of the present pan's drag (-1: none yet)
   bool fingerLost_ = false;  // that finger lifted while the pan goes on
+  // The screen's size at the drag's last pan frame.
+  int dragScreenWidth_ = 0;
+  int dragScreenHeight_ = 0;
   engine::Vector3 m_Direction{0.0f};
   float m_Power = 0.0f;
   std::shared_ptr<gestures::GkPanRecognizer> m_PanRecognizer;

@@ -13,7 +13,8 @@
 // slot, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, steered while a second finger goes down and up or after a
-// button elsewhere was tapped, a script's
+// button elsewhere was tapped, held still while the screen changes its
+// size, a script's
 // drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens, with a card hidden and shown
 // again in one frame, and from a template of numbers past reach, a dropdown refilled shorter than its choice, and the
@@ -21,11 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
 
 #include "engine/core/debug.h"
+#include "engine/core/time.h"
 #include "engine/objects/object.h"
 #include "engine/objects/template.h"
 #include "engine/ui/graphics.h"
@@ -1124,6 +1127,57 @@ TEST_F(WidgetsOnClient, AJoystickOfNoRadiusReportsAZeroOffsetAndAPowerOfZero) {
     Step(2);
     ASSERT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick, stick = nil, nil"));
     ASSERT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
+  }
+}
+
+// The screen changes its size while a thumb holds the stick still (a window
+// resized, a phone's screen split): the canvas lays itself out anew and the
+// stick's base, placed under the thumb in its parent's units, now stands
+// elsewhere on the screen. The stick read the still thumb as a full push
+// away from the base, and the player ran off. A stick whose base follows
+// the thumb takes the thumb where it is as the drag's new start: the base
+// goes under it again and the thumb steers from there.
+TEST_F(WidgetsOnClient, AJoystickHeldStillThroughAScreenResizeDoesNotRunOff) {
+  const int w = engine::Screen::width(), h = engine::Screen::height();
+  // The screen's own size again however the case ends.
+  struct Restore {
+    int w, h;
+    ~Restore() { engine::Screen::SetResolution(w, h); }
+  } restore{w, h};
+  for (const char* mode : {"1", "2"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    ui::UI_Joystick_Ctrl* joy = OpenJoystick();
+    ASSERT_NE(joy, nullptr);
+    ASSERT_TRUE(Run(std::string("joystick:GetComponent('UI_Joystick_Ctrl').m_eMode = ") + mode));
+    GameObject* bg = joy->Image_Bg.get(joy)->gameObject();
+    const Vector2 at = ScreenOf(bg);
+    const Vector2 thumb = at + Vector2(30.0f, 0.0f);
+    Hold(at, thumb - at, 5);
+    ASSERT_TRUE(joy->isTouching());
+    ASSERT_GT(joy->Direction().x, 0.99f);
+    engine::Screen::SetResolution(w * 2, h);
+    for (int i = 0; i < 3; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Stationary, thumb);
+      Step();
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(joy->isTouching());
+      EXPECT_LT(joy->Power(), 1.0f);
+      EXPECT_LT(std::abs(ui::JoystickAxes::GetAxis("Horizontal")), 0.01f);
+      EXPECT_LT(std::abs(ui::JoystickAxes::GetAxis("Vertical")), 0.01f);
+    }
+    // The thumb steers from where it held.
+    for (int i = 1; i <= 4; ++i) {
+      engine::Input::InjectTouch(0, engine::TouchPhase::Moved, thumb + Vector2(10.0f * static_cast<float>(i), 0.0f));
+      Step();
+    }
+    EXPECT_GT(joy->Direction().x, 0.99f);
+    EXPECT_GT(ui::JoystickAxes::GetAxis("Horizontal"), 0.0f);
+    engine::Input::InjectTouch(0, engine::TouchPhase::Ended, thumb + Vector2(40.0f, 0.0f));
+    Step(2);
+    EXPECT_FALSE(joy->isTouching());
+    engine::Screen::SetResolution(w, h);
+    Step(2);
+    CloseJoystick();
   }
 }
 
