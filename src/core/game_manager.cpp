@@ -304,12 +304,19 @@ void GameManager::StartScripts() {
 void GameManager::OnApplicationPause(bool paused) {
   engine::Debug::Log(std::string("==========> OnApplicationPause ") + (paused ? "True" : "False"));
   isPaused = paused;
+  // The time away runs from the pause that began it to the resume that ends
+  // it. A device may repeat either notification: a second pause does not
+  // move the start, and a resume that ends no pause (a second one, or one a
+  // platform view sends as it closes) counts no time away, or ten minutes of
+  // play since the last trip would send the player to the update check.
+  const bool wasAway = away_;
+  away_ = paused;
   if (paused) {
-    pauseTime_ = NowSeconds();
+    if (!wasAway) pauseTime_ = NowSeconds();
     return;
   }
   if (IEffectsLayer* effects = GetLayers().effects) effects->KeepResolution();
-  const double delta = NowSeconds() - pauseTime_;
+  const double delta = wasAway ? NowSeconds() - pauseTime_ : 0.0;
   const std::string scene = engine::SceneManager::GetActiveScene().name();
   if (scene != "Scenes_Launcher" && delta >= 600.0) {
     if (ILoginLayer* login = GetLayers().login) login->JumpToCheckUpdate();

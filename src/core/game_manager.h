@@ -97,7 +97,8 @@ class GameManager : public Manager {
   // The step of one frame with chosen durations (the engine's Update passes
   // the frame's unscaled duration and time scale).
   void Tick(float unscaledDt, float engineTimeScale);
-  // Monotonic clock reading (s) of the last pause, or of construction.
+  // Monotonic clock reading (s) of the pause that began the last time away,
+  // or of construction.
   double pauseTime() const { return pauseTime_; }
 
   // Restores the class-wide values (tests).
@@ -112,6 +113,8 @@ class GameManager : public Manager {
 
   std::vector<std::pair<std::string, std::shared_ptr<GameModule>>> modules_;
   double pauseTime_ = 0.0;
+  // A pause has begun and no resume has ended it yet.
+  bool away_ = false;
   std::uint64_t unscaledLogicFrame_ = 0;
   float unscaledTimeAcc_ = 0.0f;
   std::uint64_t scaledLogicFrame_ = 0;

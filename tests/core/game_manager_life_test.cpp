@@ -296,7 +296,8 @@ TEST_F(Life, TheTimeAwayIsWhatPassedWhateverTheDeviceClockDid) {
   }
 }
 
-TEST_F(Life, AResumeWithoutPauseMeasuresFromConstruction) {
+// A resume that ends no pause counts no time away: the app never left.
+TEST_F(Life, AResumeWithoutPauseCountsNoTimeAway) {
   engine::ManualClock clock;
   engine::ScopedClock scoped(clock);
   int& jumps = layers.jumps;
@@ -304,8 +305,8 @@ TEST_F(Life, AResumeWithoutPauseMeasuresFromConstruction) {
   clock.Advance(700.5);
   engine::LogCapture log;
   gm->OnApplicationPause(false);
-  EXPECT_EQ(jumps, 1);
-  EXPECT_TRUE(log.Contains("==========> delta 700.5, scene.name "));
+  EXPECT_EQ(jumps, 0);
+  EXPECT_TRUE(log.Contains("==========> delta 0, scene.name "));
 }
 
 // Runs a routine on a behaviour of its own, as the login flow does.
