@@ -306,10 +306,15 @@ std::string AssetBundleModule::GetPlatformName() {
 }
 
 std::string AssetBundleModule::GetABFileName(const std::string&, const std::string& name, const std::string&) {
+  std::string out;
+  BundleFileNameInto(name, out);
+  return out;
+}
+void AssetBundleModule::BundleFileNameInto(std::string_view name, std::string& out) {
   // Bundle files are stored flat under their bare bundle name: the name in
   // the manifest is the file's name in the platform folder, its key in the
   // file lists and its path below the download address.
-  return name;
+  out.assign(name);
 }
 std::string AssetBundleModule::BundleFileName(const std::string& name) {
   return GetABFileName("", name, std::string(kBundleExtension));
@@ -605,11 +610,14 @@ void AssetBundleModule::UpdateDownloads() {
     }
     return;
   }
+  // Only the downloads that have ended are taken out of the table, so that a
+  // frame whose downloads are all under way takes nothing from the heap.
+  std::vector<std::pair<std::string, std::shared_ptr<BundleDownloadTask>>> snap;
+  for (const auto& [name, task] : DownloadTasks)
+    if (task->IsDone()) snap.emplace_back(name, task);
   std::vector<std::string> done;
-  std::vector<std::pair<std::string, std::shared_ptr<BundleDownloadTask>>> snap(DownloadTasks.begin(),
-                                                                               DownloadTasks.end());
   for (auto& [name, task] : snap) {
-    if (!task->IsDone()) continue;
+    if (!task->IsDone()) continue;  // started again by a callback before it
     bool ok = false;
     try {
       ok = task->OnFinish();

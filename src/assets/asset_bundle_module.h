@@ -77,6 +77,9 @@ class AssetBundleModule {
   // paths all name a bundle the same way.
   static std::string GetABFileName(const std::string& folder, const std::string& name, const std::string& ext);
   static std::string BundleFileName(const std::string& name);
+  // The same name written into `out`, whose room is kept: a lookup made
+  // every frame takes nothing from the heap once `out` has held the name.
+  static void BundleFileNameInto(std::string_view name, std::string& out);
   std::string GetSavedLanguageName();
 
   // Variants.

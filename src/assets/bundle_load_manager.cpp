@@ -251,9 +251,12 @@ void BundleLoadManager::UpdateDownLoadProcess() {
     }
     AssetBundleModule* m = AssetBundleModule::GetInst();
     for (std::size_t i = 0; i < s_DownLoadABList.size();) {
-      const DownLoadABInfo info = s_DownLoadABList[i];
-      std::int32_t size = RU().ABFileSize(info.ABName);
-      if (CheckNeedDownLoadPatchAB(info.ABName)) {
+      // Read in place while the bundle is under way, as it is at every frame;
+      // the record of a finished one is copied, for it leaves the list.
+      const DownLoadABInfo& underWay = s_DownLoadABList[i];
+      std::int32_t size = RU().ABFileSize(underWay.ABName);
+      if (CheckNeedDownLoadPatchAB(underWay.ABName)) {
+        const DownLoadABInfo info = underWay;
         RU().AddToFileTxtVerify(info.ABName);
         m_LoadedBytes += size;
         m_LoadedSize = AddBounded(m_LoadedSize, size);
@@ -273,13 +276,13 @@ void BundleLoadManager::UpdateDownLoadProcess() {
         s_DownLoadABList.erase(s_DownLoadABList.begin() + static_cast<std::ptrdiff_t>(i));
         continue;
       }
-      float progress = m ? m->GetDownLoadFileInfo(info.ABName) : 0.0f;
+      float progress = m ? m->GetDownLoadFileInfo(underWay.ABName) : 0.0f;
       // A size near INT32_MAX rounds up as a float, past what an int32 holds.
       const float part = static_cast<float>(size) * progress;
       const std::int32_t partial = !(part > 0.0f) ? 0
                                    : part >= static_cast<float>(INT32_MAX) ? INT32_MAX
                                                                            : static_cast<std::int32_t>(part);
-      m_DownloadingSizeDic[info.ABName] = partial;
+      m_DownloadingSizeDic[underWay.ABName] = partial;
       partialSum += partial;
       ++i;
     }

@@ -112,7 +112,10 @@ class ResourceUpdate final : public assets::IResourceUpdateLayer {
   std::int32_t ABFileSize(const std::string& name) override {
     ResourceUpdateModule* m = Live();
     if (!m) return 0;
-    auto it = m->ABNameAndFileSizeList().find(FileNameOf(name));
+    // Asked for every bundle under way at every frame of a download: the
+    // file name goes into a string of this layer's own.
+    assets::AssetBundleModule::BundleFileNameInto(name, sizeKey_);
+    auto it = m->ABNameAndFileSizeList().find(sizeKey_);
     return it == m->ABNameAndFileSizeList().end() ? 0 : it->second;
   }
   std::int32_t NeedDownLoadAllSize() override {
@@ -151,6 +154,9 @@ class ResourceUpdate final : public assets::IResourceUpdateLayer {
   }
   void RefreshClientData() override { ResourceUpdateModule::RefreshClientData(); }
   engine::Routine PromoteDownloadedFiles() override { return ResourceUpdateModule::PromoteDownloadedFilesOffFrame(); }
+
+ private:
+  std::string sizeKey_;  // ABFileSize's file name
 };
 
 // The update screen's loading pictures, through the module (nothing while it

@@ -44,6 +44,9 @@
 #include "util/debug_log.h"
 #include "update_fixture.h"
 
+// Counted by the executable's allocation function (texture_memory_pixels_test.cpp).
+extern thread_local std::size_t t_allocationsMade;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -264,6 +267,31 @@ TEST_F(UpdateProgress, TheSystemLogReadsTheSpeedTheWindowsFinishedBytesAndTheByt
   const std::vector<std::string> later = SysLogLines("allSpeed:");
   ASSERT_EQ(later.size(), 2u);
   EXPECT_EQ(later[1], "allSpeed:0,downloaded_size:0,downloading_size:" + std::to_string(underway));
+}
+
+// The frames of a download under way, between two samples, take nothing from
+// the heap: the accounting looks at each bundle under way every frame, and
+// the patch may take minutes.
+TEST_F(UpdateProgress, TheFramesOfADownloadUnderWayAllocateNothing) {
+  HalfWay w;
+  StartHalfWay(w);
+  if (HasFatalFailure()) return;
+  auto* loads = assets::BundleLoadManager::GetInst();
+  ASSERT_FALSE(loads->DownLoadABList().empty());
+  // Frames of next to no time: no second passes, so no sample is taken.
+  auto frames = [] {
+    for (int i = 0; i < 30; ++i) engine::Engine::Get().Step(1e-6f);
+  };
+  frames();
+  std::size_t fewest = static_cast<std::size_t>(-1);
+  for (int run = 0; run < 4; ++run) {
+    const std::size_t before = t_allocationsMade;
+    frames();
+    fewest = std::min(fewest, t_allocationsMade - before);
+  }
+  EXPECT_FALSE(loads->DownLoadABList().empty());
+  EXPECT_EQ(fewest, 0u) << "allocations of 30 frames with " << loads->DownLoadABList().size()
+                        << " bundles under way";
 }
 
 }  // namespace
