@@ -166,7 +166,8 @@ void BundleDownloadTask::Start() {
       if (ToLower(want->md5) != md5) return "md5 mismatch";
       return {};
     };
-  routine = downloader->DownloadToFile(file, maxBytes, path_, std::move(verdict));
+  // The file list's size measures the progress of a body sent without a length.
+  routine = downloader->DownloadToFile(file, maxBytes, path_, std::move(verdict), want ? want->size : 0);
 }
 
 void BundleDownloadTask::Step(int ioWaitMs) {

@@ -272,20 +272,22 @@ HttpDownloader::HttpDownloader(std::vector<std::string> baseUrls) {
 HttpDownloader::~HttpDownloader() = default;
 
 std::unique_ptr<DownloadRoutine> HttpDownloader::Download(std::string subPath, std::uint64_t maxBytes) {
-  return std::unique_ptr<DownloadRoutine>(new DownloadRoutine(*this, std::move(subPath), maxBytes, {}, {}));
+  return std::unique_ptr<DownloadRoutine>(new DownloadRoutine(*this, std::move(subPath), maxBytes, {}, {}, 0));
 }
 
 std::unique_ptr<DownloadRoutine> HttpDownloader::DownloadToFile(std::string subPath, std::uint64_t maxBytes,
-                                                                std::string path, Verdict verdict) {
-  return std::unique_ptr<DownloadRoutine>(
-      new DownloadRoutine(*this, std::move(subPath), maxBytes, std::move(path), std::move(verdict)));
+                                                                std::string path, Verdict verdict,
+                                                                std::uint64_t expectedBytes) {
+  return std::unique_ptr<DownloadRoutine>(new DownloadRoutine(*this, std::move(subPath), maxBytes, std::move(path),
+                                                              std::move(verdict), expectedBytes));
 }
 
 DownloadRoutine::DownloadRoutine(HttpDownloader& owner, std::string subPath, std::uint64_t maxBytes,
-                                 std::string path, HttpDownloader::Verdict verdict)
+                                 std::string path, HttpDownloader::Verdict verdict, std::uint64_t expectedBytes)
     : owner_(owner),
       subPath_(std::move(subPath)),
       maxBytes_(maxBytes),
+      expectedBytes_(expectedBytes),
       path_(std::move(path)),
       verdict_(std::move(verdict)) {}
 
@@ -426,6 +428,7 @@ bool DownloadRoutine::PollTransfer(int ioWaitMs) {
   float r = 0;
   if (total > 0) r = static_cast<float>(static_cast<double>(received) / static_cast<double>(total));
   else if (done && t.result == CURLE_OK) r = 1;
+  else if (expectedBytes_ > 0) r = static_cast<float>(static_cast<double>(received) / static_cast<double>(expectedBytes_));
   if (r > 1) r = 1;
   if (r > owner_.progress_) owner_.progress_ = r;
   if (done) return true;

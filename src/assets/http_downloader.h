@@ -65,8 +65,11 @@ class HttpDownloader {
   // The same download streamed to `path` (folders made as needed). On
   // success the file is in place and durable, fileSize() and fileMd5()
   // describe it; a refused body leaves `rejected()` set and nothing on disk.
+  // `expectedBytes` (0: not known) is the size the caller expects the body
+  // to have: the progress of a body whose length the server does not
+  // declare (sent in chunks) is measured against it.
   std::unique_ptr<DownloadRoutine> DownloadToFile(std::string subPath, std::uint64_t maxBytes, std::string path,
-                                                  Verdict verdict = {});
+                                                  Verdict verdict = {}, std::uint64_t expectedBytes = 0);
 
   // The body of the most recent successful download into memory (kept
   // across failures).
@@ -86,7 +89,9 @@ class HttpDownloader {
   // since none would find room; nothing is logged, the caller says it once.
   bool noSpace() const { return noSpace_; }
   bool isDone() const { return isDone_; }
-  // Highest fraction of the body received in the current attempt (0..1).
+  // Highest fraction of the body received in the current attempt (0..1):
+  // of its declared length, else of the size the caller expects; 0 until the
+  // body is whole when neither is known.
   float progress() const { return progress_; }
   // The mirror queue; its head is the mirror in use.
   const std::deque<std::string>& urlQueue() const { return urlQueue_; }
@@ -131,7 +136,7 @@ class DownloadRoutine {
   friend class HttpDownloader;
   enum class Step { Begin, TakeMirror, Wait, Transfer, End };
   DownloadRoutine(HttpDownloader& owner, std::string subPath, std::uint64_t maxBytes, std::string path,
-                  HttpDownloader::Verdict verdict);
+                  HttpDownloader::Verdict verdict, std::uint64_t expectedBytes);
   void StartAttempt();
   void EndAttempt();
   bool PollTransfer(int ioWaitMs);  // true when the attempt has ended
@@ -145,6 +150,7 @@ class DownloadRoutine {
   std::string fullUrl_;
   double waitSeconds_ = 0;
   std::uint64_t maxBytes_;
+  std::uint64_t expectedBytes_;  // 0: not known
   std::string path_;  // empty: into memory
   HttpDownloader::Verdict verdict_;
   struct Transfer;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -37,6 +38,7 @@ struct FileServer::Impl {
   };
   std::map<std::string, Fail> fails;
   std::map<std::string, std::size_t> stalls, truncs;
+  std::set<std::string> chunked;
   std::map<std::string, std::string> overrides;
   std::map<std::string, std::size_t> counts;
   double delaySeconds = 0;
@@ -64,6 +66,7 @@ int FileServer::Start(const std::string& host, int port) {
       return;
     }
     std::size_t stallAt = std::string::npos, truncAt = std::string::npos;
+    bool inChunks = false;
     {
       std::lock_guard<std::mutex> lk(m.mu);
       ++m.counts[rel];
@@ -81,6 +84,7 @@ int FileServer::Start(const std::string& host, int port) {
       }
       if (auto s = m.stalls.find(rel); s != m.stalls.end()) stallAt = s->second;
       if (auto t = m.truncs.find(rel); t != m.truncs.end()) truncAt = t->second;
+      inChunks = m.chunked.count(rel) > 0;
     }
     fs::path file = root_ / rel;
     std::error_code ec;
@@ -90,7 +94,7 @@ int FileServer::Start(const std::string& host, int port) {
       return;
     }
     std::size_t size = static_cast<std::size_t>(fs::file_size(file, ec));
-    if (stallAt == std::string::npos && truncAt == std::string::npos && size <= (16u << 20)) {
+    if (stallAt == std::string::npos && truncAt == std::string::npos && !inChunks && size <= (16u << 20)) {
       // Small enough to answer in one piece.
       auto bytes = assets::ReadFileBytes(file);
       if (!bytes) {
@@ -107,24 +111,36 @@ int FileServer::Start(const std::string& host, int port) {
       res.status = 500;
       return;
     }
-    res.set_content_provider(
-        size, "application/octet-stream",
-        [this, fp, stallAt, truncAt](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          std::size_t limit = std::min(stallAt, truncAt);
-          if (offset >= limit) {
-            if (truncAt != std::string::npos) return false;  // close early
-            std::unique_lock<std::mutex> lk(impl_->mu);
-            impl_->stopCv.wait(lk, [this] { return impl_->stopping; });
-            return false;
-          }
-          std::size_t n = std::min<std::size_t>({length, 1 << 20, limit - offset});
-          std::vector<char> buf(n);
-          std::fseek(fp.get(), static_cast<long>(offset), SEEK_SET);
-          std::size_t got = std::fread(buf.data(), 1, n, fp.get());
-          if (got == 0) return false;
-          sink.write(buf.data(), got);
-          return true;
-        });
+    // Sends from `offset` up to a stall or a cut; false ends the answer.
+    auto send = [this, fp, stallAt, truncAt, size, inChunks](std::size_t offset, std::size_t length,
+                                                            httplib::DataSink& sink) {
+      std::size_t limit = std::min(stallAt, truncAt);
+      if (offset >= limit) {
+        if (truncAt != std::string::npos) return false;  // close early
+        std::unique_lock<std::mutex> lk(impl_->mu);
+        impl_->stopCv.wait(lk, [this] { return impl_->stopping; });
+        return false;
+      }
+      if (inChunks && offset >= size) {
+        sink.done();
+        return true;
+      }
+      std::size_t n = std::min<std::size_t>({length, 1 << 20, limit - offset, size - offset});
+      std::vector<char> buf(n);
+      std::fseek(fp.get(), static_cast<long>(offset), SEEK_SET);
+      std::size_t got = std::fread(buf.data(), 1, n, fp.get());
+      if (got == 0) return false;
+      sink.write(buf.data(), got);
+      return true;
+    };
+    if (inChunks) {
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [send](std::size_t offset, httplib::DataSink& sink) {
+                                         return send(offset, std::size_t{1} << 20, sink);
+                                       });
+    } else {
+      res.set_content_provider(size, "application/octet-stream", send);
+    }
   });
   if (requestLog_) {
     im.svr.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
@@ -180,6 +196,10 @@ void FileServer::Truncate(const std::string& path, std::size_t bytes) {
   std::lock_guard<std::mutex> lk(impl_->mu);
   impl_->truncs[path] = bytes;
 }
+void FileServer::Chunked(const std::string& path) {
+  std::lock_guard<std::mutex> lk(impl_->mu);
+  impl_->chunked.insert(path);
+}
 void FileServer::Override(const std::string& path, std::string body) {
   std::lock_guard<std::mutex> lk(impl_->mu);
   impl_->overrides[path] = std::move(body);
@@ -194,6 +214,7 @@ void FileServer::ClearMisbehaviour() {
   impl_->fails.clear();
   impl_->stalls.clear();
   impl_->truncs.clear();
+  impl_->chunked.clear();
   impl_->overrides.clear();
 }
 std::size_t FileServer::RequestCount(const std::string& path) const {

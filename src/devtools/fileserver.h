@@ -38,6 +38,9 @@ class FileServer {
   void StallAfter(const std::string& path, std::size_t bytes);
   // Requests of the path declare the full length but send only `bytes`.
   void Truncate(const std::string& path, std::size_t bytes);
+  // Requests of the path are answered in chunks, with no declared length
+  // (as a server that compresses or streams on the fly answers).
+  void Chunked(const std::string& path);
   // Requests of the path are answered with these bytes instead of the file.
   void Override(const std::string& path, std::string body);
   void ClearMisbehaviour();

@@ -102,9 +102,10 @@ class UpdateProgress : public client_test::UpdateFixture {
   static float Bar() { return Screen()->Slider_ProcessBar->value(); }
 
   // Packs and serves the patch with every bundle but the client version
-  // bundle stalled half way, boots (keeping a copy of what goes to the system
-  // log file in `sysLog`), and runs until the halves have arrived.
-  void StartHalfWay(HalfWay& w) {
+  // bundle stalled half way (`chunked`: served in chunks, with no declared
+  // length), boots (keeping a copy of what goes to the system log file in
+  // `sysLog`), and runs until the halves have arrived.
+  void StartHalfWay(HalfWay& w, bool chunked = false) {
     Prepare();
     if (HasFatalFailure()) return;
     w.sizes = ReadSizes(tmp.path() / "demo" / "server" / kAssets / "files.txt");
@@ -116,7 +117,10 @@ class UpdateProgress : public client_test::UpdateFixture {
     // The client version bundle is fetched whole first, as the version file,
     // and is the patch's copy of it; the other bundles stop half way.
     for (const std::string& b : kChanged)
-      if (b != kWhole) server->StallAfter(kAssets + b, static_cast<std::size_t>(half[b]));
+      if (b != kWhole) {
+        server->StallAfter(kAssets + b, static_cast<std::size_t>(half[b]));
+        if (chunked) server->Chunked(kAssets + b);
+      }
     Boot();
     assets::BundleLoadManager::SetSysLog([this](const std::string& line, const char* source) {
       sysLog.push_back(line);
@@ -164,6 +168,8 @@ class UpdateProgress : public client_test::UpdateFixture {
     return out;
   }
 
+  void ExpectTheLinesFollowTheBytes(const HalfWay& w);
+
   engine::ManualClock clock;
   std::vector<std::string> sysLog;
 };
@@ -179,6 +185,22 @@ TEST_F(UpdateProgress, TheBarAndTheSizeAndSpeedLinesFollowTheBytesThatArrived) {
   HalfWay w;
   StartHalfWay(w);
   if (HasFatalFailure()) return;
+  ExpectTheLinesFollowTheBytes(w);
+}
+
+// A server that sends the bundles in chunks declares no length: the bar and
+// the lines follow the bytes that arrived all the same, measured against the
+// sizes the file list gives.
+TEST_F(UpdateProgress, TheBarAndTheLinesFollowTheBytesOfBundlesServedWithoutALength) {
+  HalfWay w;
+  StartHalfWay(w, true);
+  if (HasFatalFailure()) return;
+  ExpectTheLinesFollowTheBytes(w);
+}
+
+// The bar, the size line and the speed line a second after the download
+// began, and a second later with nothing more arrived.
+void UpdateProgress::ExpectTheLinesFollowTheBytes(const HalfWay& w) {
   const std::int32_t total = w.total, arrived = w.arrived;
   auto* m = launch::ResourceUpdateModule::GetInst();
   ASSERT_NE(m, nullptr);
