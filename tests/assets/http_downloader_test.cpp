@@ -52,6 +52,10 @@ class TestServer {
       res.status = 500;
       res.set_content("error page", "text/html");
     });
+    // A file of no bytes at all.
+    svr_.Get("/empty.bin", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(), "application/octet-stream");
+    });
     // 100000 bytes without a declared length.
     svr_.Get("/chunked.bin", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
@@ -443,6 +447,36 @@ TEST_F(HttpDownloaderTest, ABodyTheVerdictRefusesLeavesNothingOnDisk) {
   EXPECT_EQ(d.rejected(), "size 5000");
   EXPECT_FALSE(std::filesystem::exists(dir + "/ok.bin"));
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+// A file of no bytes, expected so by its caller (a limit of 0 bytes), is a
+// whole body: kept under its name, empty, with the MD5 of nothing, and the
+// download at its end.
+TEST_F(HttpDownloaderTest, AnEmptyFileIsKeptWithTheDigestOfNothing) {
+  const std::string dir = ::testing::TempDir() + "zq_http_empty_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  const std::string nothing = util::Md5Hex(std::string());
+  HttpDownloader d({server_.base()});
+  std::uint64_t judged = 1;
+  std::string judgedMd5;
+  auto r = d.DownloadToFile("empty.bin", 0, dir + "/empty.bin", [&](std::uint64_t size, const std::string& md5) {
+    judged = size;
+    judgedMd5 = md5;
+    return std::string();
+  });
+  Drive(*r, clock_);
+  EXPECT_EQ(d.error(), "");
+  EXPECT_EQ(d.rejected(), "");
+  EXPECT_TRUE(d.isDone());
+  EXPECT_EQ(d.progress(), 1.0f);
+  EXPECT_EQ(judged, 0u);
+  EXPECT_EQ(judgedMd5, nothing);
+  EXPECT_EQ(d.fileSize(), 0u);
+  EXPECT_EQ(d.fileMd5(), nothing);
+  ASSERT_TRUE(std::filesystem::is_regular_file(dir + "/empty.bin"));
+  EXPECT_EQ(std::filesystem::file_size(dir + "/empty.bin"), 0u);
+  EXPECT_EQ(util::Md5OfFile(dir + "/empty.bin").value_or(""), nothing);
   std::filesystem::remove_all(dir);
 }
 
