@@ -152,7 +152,7 @@ void UI_Login_Panel_Update::SelectDefaultServer() {
   if (engine::Text* t = Text_SelectServerName.get(this)) t->AssignText(label);
   if (engine::GameObject* fix = ObjectOf(Button_FixServerItem, this)) fix->SetName(Decimal(server->id));
   if (engine::GameObject* hl = ObjectOf(Image_ServerItemHighlight, this)) hl->SetActive(false);
-  ShowMark(Image_FixServerItemState.get(this), m_ServerStateSpriteBase + server->state);
+  ShowStateMark(Image_FixServerItemState.get(this), server->state);
 }
 
 void UI_Login_Panel_Update::CreateServerOptions() {
@@ -256,8 +256,7 @@ void UI_Login_Panel_Update::CreateRoleServerItems() {
     item->transform()->SetLocalScale(engine::Vector3(1.0f));
     if (auto* label = static_cast<engine::Text*>(ChildComponent(item, "Text_ServerItemName", true)))
       label->AssignText(ServerLabel(s.id, s.name.value_or(std::string())));
-    SetStateSprite(static_cast<engine::Image*>(ChildComponent(item, "Image_ServerItemState", false)),
-                   m_ServerStateSpriteBase + s.state);
+    ShowStateMark(static_cast<engine::Image*>(ChildComponent(item, "Image_ServerItemState", false)), s.state);
     BindServerItem(item);
   }
 }
@@ -288,7 +287,7 @@ void UI_Login_Panel_Update::ShowServerOptionPage() {
     if (s.id != m_RecommendServerId) continue;
     if (engine::Text* t = Text_FixServerItemName.get(this))
       t->AssignText(ServerLabel(s.id, s.name.value_or(std::string())));
-    ShowMark(Image_FixServerItemState.get(this), m_ServerStateSpriteBase + s.state);
+    ShowStateMark(Image_FixServerItemState.get(this), s.state);
     if (engine::GameObject* hl = ObjectOf(Image_ServerItemHighlight, this)) hl->SetActive(true);
     if (engine::GameObject* fix = ObjectOf(Button_FixServerItem, this)) fix->SetName(Decimal(s.id));
     break;
@@ -316,8 +315,8 @@ void UI_Login_Panel_Update::FillServerItem(const ServerListEntry& entry, std::si
   engine::GameObject* item = m_ServerItems[index].get();
   if (auto* label = static_cast<engine::Text*>(ChildComponent(item, "Text_ServerItemName", true)))
     label->AssignText(ServerLabel(entry.serverId(), entry.serverName()));
-  ShowMark(static_cast<engine::Image*>(ChildComponent(item, "Image_ServerItemState", false)),
-           m_ServerStateSpriteBase + entry.serverState());
+  ShowStateMark(static_cast<engine::Image*>(ChildComponent(item, "Image_ServerItemState", false)),
+                entry.serverState());
 }
 
 void UI_Login_Panel_Update::OnServerItemButtonClick() {
@@ -329,8 +328,26 @@ void UI_Login_Panel_Update::OnServerItemButtonClick() {
     t->AssignText(label);
     t->gameObject()->SetName(Decimal(server->id));
   }
-  ShowMark(Image_FixServerItemState.get(this), m_ServerStateSpriteBase + server->state);
+  ShowStateMark(Image_FixServerItemState.get(this), server->state);
   m_SelectServerId = server->id;
+}
+
+void UI_Login_Panel_Update::ShowStateMark(engine::Image* image, std::int32_t state) {
+  if (!image) return;
+  if (state >= static_cast<std::int32_t>(State::NEW) && state <= static_cast<std::int32_t>(State::HIDE)) {
+    image->SetEnabled(true);
+    ShowMark(image, m_ServerStateSpriteBase + state);
+    return;
+  }
+  // A state the client has no mark for (a list newer than the client, or a
+  // damaged one): no sprite would load, and the image would go on showing
+  // the mark of the server it showed before (a pooled item of another page,
+  // the fixed item's earlier choice). It shows no mark, and the next known
+  // state asks for its sprite again.
+  image->SetEnabled(false);
+  const std::int64_t key = image->GetInstanceID();
+  m_PendingSprites.erase(key);
+  std::erase_if(m_Marks, [key](const auto& m) { return m.first == key; });
 }
 
 void UI_Login_Panel_Update::ShowMark(engine::Image* image, std::int32_t spriteId) {

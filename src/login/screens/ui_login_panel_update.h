@@ -201,6 +201,8 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   void SetRoleServerListActive(bool active);
   // A state mark on a list image, asked for only when it changes.
   void ShowMark(engine::Image* image, std::int32_t spriteId);
+  // The mark of a server's state on a list image; none for a state without one.
+  void ShowStateMark(engine::Image* image, std::int32_t state);
   void ResizeOptionScrollView(std::size_t count);
   void BindServerItem(engine::GameObject* item);
   // The label of a server ("{0} {1}" of text 1003), cached per id.

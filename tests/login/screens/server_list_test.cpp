@@ -366,6 +366,55 @@ TEST_F(ServerList, NewServersAreRecommendedAndHiddenOnesNotOffered) {
   EXPECT_EQ(p->GetServerById(3), nullptr);
 }
 
+// A server list may carry a state this client has no mark for (a state
+// added since, a damaged list): such a server shows no state mark, not the
+// mark that the pooled item (or the fixed item) showed for another server
+// before, and a known state shows its own mark again afterwards.
+TEST_F(ServerList, AServerOfAnUnknownStateShowsNoOtherServersMark) {
+  std::vector<ServerRow> rows = Servers(16);  // all HOT
+  const int unknown[] = {0, 6, -1, std::numeric_limits<std::int32_t>::max(),
+                         std::numeric_limits<std::int32_t>::min()};
+  for (int i = 0; i < 5; ++i) rows[8 + i].state = unknown[i];  // servers 9-13
+  UI_Login_Panel_Update* p = Open(rows);
+  ASSERT_NE(p, nullptr);
+  const auto markOf = [](engine::GameObject* item) {
+    return item->transform()->Find("Image_ServerItemState")->gameObject()->GetComponent<engine::Image>();
+  };
+  // Shown: the image draws, with the sprite of that name.
+  const auto shows = [](engine::Image* mark, const char* sprite) {
+    return mark->enabled() && mark->sprite() && mark->sprite()->name() == sprite;
+  };
+  const auto showsAMark = [](engine::Image* mark) { return mark->enabled() && mark->sprite() != nullptr; };
+
+  ASSERT_TRUE(Tap(Option(p, "1")));
+  Step();
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_TRUE(shows(markOf(p->m_ServerItems[i].get()), "ServerState_Hot")) << i;
+  ASSERT_TRUE(Tap(Option(p, "2")));
+  Step();
+  EXPECT_EQ(ShownItems(p), Ids(9, 16));
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_FALSE(showsAMark(markOf(p->m_ServerItems[i].get()))) << "server " << 9 + i << " of state " << unknown[i];
+  for (std::size_t i = 5; i < 8; ++i) EXPECT_TRUE(shows(markOf(p->m_ServerItems[i].get()), "ServerState_Hot")) << i;
+
+  // Chosen, a server of an unknown state leaves the fixed item without a mark.
+  engine::Image* fixed = p->Image_FixServerItemState.get(p);
+  ASSERT_TRUE(Tap(p->m_ServerItems[7].get()));  // 16, HOT
+  Step();
+  EXPECT_TRUE(shows(fixed, "ServerState_Hot"));
+  ASSERT_TRUE(Tap(p->m_ServerItems[0].get()));  // 9, state 0
+  Step();
+  EXPECT_EQ(p->m_SelectServerId, 9);
+  EXPECT_FALSE(showsAMark(fixed));
+  ASSERT_TRUE(Tap(p->m_ServerItems[6].get()));  // 15, HOT again
+  Step();
+  EXPECT_TRUE(shows(fixed, "ServerState_Hot"));
+
+  // Back on page 1, every item shows its HOT mark again.
+  ASSERT_TRUE(Tap(Option(p, "1")));
+  Step();
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_TRUE(shows(markOf(p->m_ServerItems[i].get()), "ServerState_Hot")) << i;
+}
+
 TEST_F(ServerList, AStaleOptionOrServerIdSelectsNothing) {
   UI_Login_Panel_Update* p = Open(Servers(20));
   ASSERT_NE(p, nullptr);
