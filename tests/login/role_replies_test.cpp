@@ -575,6 +575,57 @@ TEST_F(RoleReplies, ARoleNameNoFrameCarriesEndsItsWaitAndTheNextCreationGoes) {
   EXPECT_EQ(NetWaits(), 2);
 }
 
+// A role's name is what the player typed or pasted, handed on by the
+// scripts: its request carries it whole, while the creation's log lines show
+// it on their one line (a line break or a control byte escaped) and by its
+// first 256 bytes (cut at the start of a character, "..." after a cut one),
+// so that a name of megabytes writes no record that takes the run's log file
+// to its bound and drops every later one.
+TEST_F(RoleReplies, ARoleNameIsLoggedOnOneLineByItsFirst256Bytes) {
+  struct NameRow {
+    const char* what;
+    const char* script;  // the name, as a script makes it
+    std::string name;
+    std::string shown;  // in the log lines
+  };
+  const std::string a256(256, 'a');
+  const NameRow rows[] = {
+      {"a short name: whole", "'ab'", "ab", "ab"},
+      {"a line break", "'ab\\ncd'", "ab\ncd", "ab\\ncd"},
+      {"control bytes", "'\\1x\\r'", "\1x\r", "\\x01x\\r"},
+      {"257 bytes: cut", "string.rep('a', 256) .. 'b'", a256 + "b", a256 + "..."},
+      {"a character across the cut goes whole", "string.rep('a', 255) .. '名' .. string.rep('b', 10)",
+       std::string(255, 'a') + "名" + std::string(10, 'b'), std::string(255, 'a') + "..."},
+      {"4 MiB of line breaks", "string.rep('\\n', 4 * 1024 * 1024)", std::string(4u << 20, '\n'), [] {
+         std::string s;
+         for (int i = 0; i < 256; ++i) s += "\\n";
+         return s + "...";
+       }()},
+  };
+  const auto linesOf = [this](const std::string& prefix) {
+    Lines out;
+    for (const auto& l : log.Lines())
+      if (l.text.rfind(prefix, 0) == 0) out.push_back(l.text);
+    return out;
+  };
+  for (const NameRow& r : rows) {
+    SCOPED_TRACE(r.what);
+    StartRow();
+    // Created twice before the answer (a double tap): the second is the warning's.
+    DoString(std::string("local name = ") + r.script +
+             "\nRoleController.Instance:CreateRole(name, 1)\nRoleController.Instance:CreateRole(name, 1)\n");
+    Packet::CreateRoleReq sent;
+    sent.set_nickname(r.name);
+    sent.set_role(1);
+    EXPECT_EQ(Requests(), (Lines{"9 " + sent.ShortDebugString()}));
+    EXPECT_EQ(linesOf("创建角色"), (Lines{"创建角色" + r.shown + "...",
+                                          "创建角色" + r.shown + "：上一个创建请求尚未回复，忽略"}));
+    Receive(10, Code(1));
+    test_support::PressOk();
+    if (HasFatalFailure()) return;
+  }
+}
+
 // A second tap on a role's enter (the scripts enter the role of their choice
 // again) or a role list that came twice, before the server has answered the
 // entry: the role is asked for once, and the game is entered once. Once the
