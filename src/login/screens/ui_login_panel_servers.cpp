@@ -261,8 +261,22 @@ void UI_Login_Panel_Update::CreateRoleServerItems() {
   }
 }
 
+bool UI_Login_Panel_Update::PageZeroChosen() const {
+  // Ids up to 0 fall on page 0, whose option bears the my-servers option's
+  // number: which of the two is chosen is told by its toggle.
+  const engine::Toggle* mine = Toggle_MyServerOption.get(this);
+  const engine::GameObject* mineObject = mine ? mine->gameObject() : nullptr;
+  for (const auto& option : m_ServerOptions) {
+    engine::GameObject* o = option.get();
+    if (!o || o == mineObject || o->name() != "0") continue;
+    const auto* toggle = o->GetComponent<engine::Toggle>();
+    return toggle && toggle->isOn();
+  }
+  return false;
+}
+
 void UI_Login_Panel_Update::DisplayServerList() {
-  if (UILoginServerOption::serverOptionId != 0) {
+  if (UILoginServerOption::serverOptionId != 0 || PageZeroChosen()) {
     ShowServerOptionPage();
     return;
   }

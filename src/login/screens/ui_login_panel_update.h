@@ -197,6 +197,8 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   void CreateRoleServerItems();
   void ShowMyServerTitles();
   void ShowServerOptionPage();
+  // The option of page 0 (ids up to 0) is the one turned on.
+  bool PageZeroChosen() const;
   void FillServerItem(const ServerListEntry& entry, std::size_t index);
   void SetRoleServerListActive(bool active);
   // A state mark on a list image, asked for only when it changes.

@@ -456,6 +456,61 @@ TEST_F(ServerList, APageAtAnEndOfTheIdRangeIsLabelledWithItsOwnIds) {
   }
 }
 
+// Ids up to 0 (the downloaded list takes any) fall on page 0, whose option
+// carries the same number as the my-servers option: chosen, the page shows
+// its servers, not the my-servers view, and stays shown when the list is
+// opened again.
+TEST_F(ServerList, ThePageOfIdsUpToZeroShowsItsServers) {
+  std::vector<ServerRow> rows = Servers(8);
+  rows.push_back({0, "Zero", 3});
+  rows.push_back({-3, "Minus", 3});
+  UI_Login_Panel_Update* p = Open(rows);
+  ASSERT_NE(p, nullptr);
+  engine::GameObject* mine = p->Toggle_MyServerOption.get(p)->gameObject();
+  engine::GameObject* zero = nullptr;
+  for (const auto& o : p->m_ServerOptions)
+    if (o && o.get() != mine && o->name() == "0") zero = o.get();
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(OptionLabel(zero), "-7-0区");
+  ASSERT_TRUE(Tap(Option(p, "1")));
+  EXPECT_EQ(ShownItems(p), Ids(1, 8));
+  ASSERT_TRUE(Tap(zero));
+  EXPECT_TRUE(zero->GetComponent<engine::Toggle>()->isOn());
+  EXPECT_EQ(ShownItems(p), (std::vector<std::string>{"0", "-3"}));
+  EXPECT_FALSE(p->Grid_RoleServerContainer.get(p)->gameObject()->activeSelf());
+  EXPECT_EQ(p->Text_TitleRoleServerName.get(p)->text(), "服务器列表");
+  ASSERT_TRUE(Tap(p->m_ServerItems[1].get()));
+  EXPECT_EQ(p->m_SelectServerId, -3);
+  // Back and in again: the chosen page is shown.
+  ASSERT_TRUE(TapPath("Node_SelectServer/Button_Back"));
+  EXPECT_EQ(p->Text_SelectServerName.get(p)->text(), "-3区 Minus");
+  ASSERT_TRUE(Tap(p->Button_SelectServer, p));
+  EXPECT_EQ(ShownItems(p), (std::vector<std::string>{"0", "-3"}));
+  EXPECT_FALSE(p->Grid_RoleServerContainer.get(p)->gameObject()->activeSelf());
+
+  // With a last server the my-servers option shows beside page 0, and each
+  // shows its own view.
+  PlayerPrefs::SetInt("LastServer", 5);
+  PlayerPrefs::Save();
+  ResetProcess();
+  UILoginServerOption::serverOptionId = 0;
+  p = Open(rows);
+  ASSERT_NE(p, nullptr);
+  mine = p->Toggle_MyServerOption.get(p)->gameObject();
+  zero = nullptr;
+  for (const auto& o : p->m_ServerOptions)
+    if (o && o.get() != mine && o->name() == "0") zero = o.get();
+  ASSERT_NE(zero, nullptr);
+  EXPECT_TRUE(p->Grid_RoleServerContainer.get(p)->gameObject()->activeSelf());
+  ASSERT_TRUE(Tap(zero));
+  EXPECT_EQ(ShownItems(p), (std::vector<std::string>{"0", "-3"}));
+  EXPECT_FALSE(p->Grid_RoleServerContainer.get(p)->gameObject()->activeSelf());
+  ASSERT_TRUE(Tap(mine));
+  EXPECT_EQ(ShownItems(p), std::vector<std::string>{});
+  EXPECT_TRUE(p->Grid_RoleServerContainer.get(p)->gameObject()->activeSelf());
+  EXPECT_EQ(p->Text_TitleRoleServerName.get(p)->text(), "登录过的服务器");
+}
+
 TEST_F(ServerList, AnEmptyListShowsNoViewAndPlaysNoMusic) {
   engine::LogCapture log;
   UI_Login_Panel_Update* p = Boot({{1, "Hidden", 5}});
