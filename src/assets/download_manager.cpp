@@ -117,10 +117,29 @@ int DownloadManager::HttpDownload(const std::string& baseUrl, const std::string&
 engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::string path, int id, int hintTextId) {
   auto& h = hooks();
   if (IUiLayer* ui = UiLayer()) ui->ShowWaiting();
+  // A request whose callback was closed (its panel went) is waited on by
+  // no one: it ends where that is seen, its wait on the overlay with it,
+  // and asks nobody to retry it.
+  auto closed = [this, id] { return m_kCallBackDict.count(id) == 0; };
+  auto endClosed = [] {
+    if (IUiLayer* ui = UiLayer()) ui->HideWaiting();
+  };
   for (;;) {
+    if (closed()) {
+      endClosed();
+      co_return;
+    }
     HttpDownloader downloader({baseUrl});
     auto run = downloader.Download(path);
-    while (run->MoveNext()) co_await engine::NextFrame{};
+    bool gone = false;
+    while (run->MoveNext()) {
+      co_await engine::NextFrame{};
+      if ((gone = closed())) break;
+    }
+    if (gone || closed()) {
+      endClosed();
+      co_return;
+    }
     if (downloader.error().empty()) {
       OnLoadFinish(id, downloader.bytes());
       if (IUiLayer* ui = UiLayer()) ui->HideWaiting();

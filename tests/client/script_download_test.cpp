@@ -159,4 +159,77 @@ INSTANTIATE_TEST_SUITE_P(Runs, ScriptDownloadLeft,
                          ::testing::Values(LeftRequest{"FileComesIn", true}, LeftRequest{"RunFails", false}),
                          [](const ::testing::TestParamInfo<LeftRequest>& i) { return std::string(i.param.name); });
 
+// A script that closes its request (its panel went) no longer waits on it:
+// the request ends there, its wait on the overlay with it, and a run that
+// fails afterwards asks nobody to retry it. Before, the closed request kept
+// the overlay's touch catcher over the screen through its back-off waits,
+// and its failure put a retry box up for a download no one would get.
+struct ClosedRequest {
+  const char* name;
+  bool closeAfterAFailedAttempt;  // else closed at once, as it is asked for
+  bool fileComesIn;               // the server has the file once it is closed
+};
+
+class ScriptDownloadClosed : public client_test::BootedClient,
+                             public ::testing::WithParamInterface<ClosedRequest> {};
+
+TEST_P(ScriptDownloadClosed, AClosedRequestEndsItsWaitAndAsksNothing) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  client_test::TempDir srv;  // the file is not there yet: a 404
+  devtools::FileServer server(srv.path());
+  ASSERT_GT(server.Start(), 0);
+  engine::ManualClock clock(engine::Clock::Get().Monotonic());
+  engine::ScopedClock scoped(clock);
+  auto waits = [] { return ui::UI_Waiting_Panel_Manager::GetInstance().normalWaitCount(); };
+  auto boxShown = [] { return test_support::BoxText() != "<no box>"; };
+  auto pending = [] {
+    auto* dm = core::AppFacade::Instance().GetManager<assets::DownloadManager>("DownloadManager");
+    return dm ? dm->pending() : std::size_t{99};
+  };
+  lua::State& L = *script::LuaManager::Find()->state();
+  // The boot's own waits (its panel's fades) end first.
+  for (int i = 0; i < 600 && waits() != 0; ++i) {
+    engine::Engine::Get().Step(1.0f / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(waits(), 0);
+
+  {
+    engine::LogCapture log;
+    ASSERT_TRUE(L.DoString("local dm = ClientFramework.LuaHelper.GetDownloadManager()\n"
+                           "GOT = nil\n"
+                           "REQUEST = dm:HttpDownload('" + server.BaseUrl() + "', 'notice.txt', "
+                           "function(t) GOT = t end, 1)\n",
+                           "the panel's download"));
+    EXPECT_EQ(waits(), 1);
+    if (GetParam().closeAfterAFailedAttempt) {
+      for (int i = 0; i < 3000 && !log.Contains(engine::LogType::Warning, "[HttpDownloader]"); ++i) {
+        engine::Engine::Get().Step(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_TRUE(log.Contains(engine::LogType::Warning, "[HttpDownloader]"));
+    }
+  }
+  ASSERT_TRUE(L.DoString("ClientFramework.LuaHelper.GetDownloadManager():CloseCallBack(REQUEST)", "the panel goes"));
+  if (GetParam().fileComesIn) srv.Write("notice.txt", "news");
+  // Past every back-off wait of a run (1 + 2 + 4 + 8 s).
+  for (int i = 0; i < 400 && !boxShown(); ++i) {
+    clock.Advance(0.1);
+    engine::Engine::Get().Step(1.0f / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(boxShown()) << test_support::BoxText();
+  EXPECT_EQ(waits(), 0);
+  EXPECT_EQ(pending(), 0u);
+  EXPECT_TRUE(L.DoString("assert(GOT == nil, 'the closed request was delivered')", "nothing delivered"));
+  server.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ScriptDownloadClosed,
+    ::testing::Values(ClosedRequest{"AtOnceRunFails", false, false}, ClosedRequest{"AtOnceFileComesIn", false, true},
+                      ClosedRequest{"AfterAFailedAttemptRunFails", true, false},
+                      ClosedRequest{"AfterAFailedAttemptFileComesIn", true, true}),
+    [](const ::testing::TestParamInfo<ClosedRequest>& i) { return std::string(i.param.name); });
+
 }  // namespace
