@@ -866,8 +866,12 @@ void AssetBundleModule::LoadBundleAssetAsync(const std::string& bundle, const st
                       cb(nullptr);
                       return;
                     }
-                    engine::KeptString key(engine::KeptString::RoomFor{name->size() + 1 + asset->size()});
+                    // Loads of one asset for different kinds read different
+                    // entries (a panel and its picture under one bare name).
+                    engine::KeptString key(
+                        engine::KeptString::RoomFor{name->size() + 1 + asset->size() + 1 + kind->size()});
                     key->append(name.str()).append(".").append(asset.str());
+                    if (!kind->empty()) key->append("\n").append(kind.str());
                     auto it = AssetLoads.find(key.str());
                     // A load of the key that reads another bundle read this
                     // one's before it went (unloaded while the read waited):

@@ -522,21 +522,10 @@ std::vector<std::string> Bundle::GetAllAssetNames() const {
 
 std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std::string_view kind) const {
   if (unloaded_) return nullptr;
-  const std::string lower = ToLower(assetName);
-  auto found = byLowerName_.find(lower);
-  if (found == byLowerName_.end()) {
-    // Assets packed from folders keep their file names ("UI_Login_Panel.
-    // prefab.json"); panels, sprites and clips are asked for by the bare
-    // name, as the built-in resources are.
-    for (const char* suffix : kBareSuffixes) {
-      found = byLowerName_.find(lower + suffix);
-      if (found != byLowerName_.end()) break;
-    }
-    if (found == byLowerName_.end()) return nullptr;
-  }
+  const std::string* key = EntryKey(ToLower(assetName), kind);
+  if (!key) return nullptr;
   {
-    const Entry& e = entries_[found->second];
-    if (!kind.empty() && e.kind != kind) return nullptr;
+    const Entry& e = entries_[byLowerName_.find(*key)->second];
     std::string why;
     auto bytes = impl_->Read(e.name, &why);
     if (!bytes) {
@@ -580,6 +569,22 @@ std::shared_ptr<engine::Asset> Bundle::LoadAsset(std::string_view assetName, std
     }
     if (obj) impl_->handedOut.push_back(obj);
     return obj;
+  }
+  return nullptr;
+}
+
+const std::string* Bundle::EntryKey(std::string_view lowerName, std::string_view kind) const {
+  auto fits = [&](auto it) { return it != byLowerName_.end() && (kind.empty() || entries_[it->second].kind == kind); };
+  if (auto it = byLowerName_.find(lowerName); fits(it)) return &it->first;
+  // Assets packed from folders keep their file names ("UI_Login_Panel.
+  // prefab.json"); panels, sprites and clips are asked for by the bare
+  // name, as the built-in resources are. One bare name may stand for files
+  // of several kinds (a panel and its picture): a request of a kind reads
+  // the file of that kind.
+  thread_local std::string probe;
+  for (const char* suffix : kBareSuffixes) {
+    probe.assign(lowerName).append(suffix);
+    if (auto it = byLowerName_.find(std::string_view(probe)); fits(it)) return &it->first;
   }
   return nullptr;
 }

@@ -117,6 +117,11 @@ class Bundle {
   // The asset of that name (any case), or nullptr when absent or damaged.
   // `kind` filters by the index kind when not empty.
   std::shared_ptr<engine::Asset> LoadAsset(std::string_view assetName, std::string_view kind = {}) const;
+  // The lower-cased name of the entry a request of the lower-cased name and
+  // kind reads (the name itself, else the bare name with a packed file's
+  // suffix, the first that fits the kind when one is given), or nullptr.
+  // Allocates nothing once warm.
+  const std::string* EntryKey(std::string_view lowerName, std::string_view kind = {}) const;
   std::vector<std::shared_ptr<engine::Asset>> LoadAllAssets() const;
   // Drops the archive; with unloadAllObjects every object read from it is
   // destroyed as well (handles to them read absent).
@@ -143,7 +148,7 @@ class Bundle {
     std::string kind;
   };
   std::vector<Entry> entries_;
-  std::map<std::string, std::size_t> byLowerName_;  // lower-cased asset name -> entry
+  std::map<std::string, std::size_t, std::less<>> byLowerName_;  // lower-cased asset name -> entry
 };
 
 // Writes bundle files.

@@ -27,27 +27,39 @@ void LoadedAB::CacheAsset(const std::string& key, const AssetPtr& obj) {
   if (!AssetCache.count(key)) AssetCache.emplace(key, obj);
 }
 
+// Assets are kept under the lower-cased name of the entry they were read
+// from, so that a request of one kind never gets an asset of another kind
+// that shares its bare name.
 AssetPtr LoadedAB::GetAsset(const std::string& assetName, const std::string& kind) {
-  std::string key = ToLower(assetName);
+  const std::string* entry = Bundle_ ? Bundle_->EntryKey(ToLower(assetName), kind) : nullptr;
+  if (!entry) return nullptr;
+  const std::string key = *entry;
   auto it = AssetCache.find(key);
   if (it != AssetCache.end()) return it->second;
-  AssetPtr obj = Bundle_ ? Bundle_->LoadAsset(key, kind) : nullptr;
+  AssetPtr obj = Bundle_->LoadAsset(key, kind);
   if (obj && obj->IsAlive()) CacheAsset(key, obj);
   return obj;
+}
+
+bool LoadedAB::hasCached(const std::string& lowerName) const {
+  const std::string* entry = Bundle_ ? Bundle_->EntryKey(lowerName) : nullptr;
+  return AssetCache.count(entry ? *entry : lowerName) != 0;
 }
 
 std::shared_ptr<AssetLoad> LoadedAB::GetAssetAsync(std::string_view assetName, const AssetLoadCallBack& cb,
                                                    std::string_view kind) {
   engine::KeptString lower;
   ToLowerInto(assetName, lower.str());
-  auto it = AssetCache.find(lower.str());
+  // No entry of the name and kind: the load finds none, in its turn.
+  const std::string* entry = Bundle_ ? Bundle_->EntryKey(lower.str(), kind) : nullptr;
+  auto it = entry ? AssetCache.find(*entry) : AssetCache.end();
   if (it != AssetCache.end()) {
     // Held: a target may unload this record, and its cache with it.
     const AssetPtr cached = it->second;
     cb(cached);
     return nullptr;
   }
-  std::string key = lower.str();
+  std::string key = entry ? *entry : lower.str();
   // The relay caches the asset in this record (if it still exists) and then
   // calls the caller back.
   std::weak_ptr<LoadedAB> owner = weak_from_this();
@@ -61,7 +73,7 @@ std::shared_ptr<AssetLoad> LoadedAB::GetAssetAsync(std::string_view assetName, c
 
 void LoadedAB::LoadAllAssets() {
   if (!Bundle_) return;
-  for (auto& a : Bundle_->LoadAllAssets()) CacheAsset(ToLower(a->name()), a);
+  for (const std::string& n : Bundle_->GetAllAssetNames()) GetAsset(n);
 }
 
 void LoadedAB::AddDependenciesBy(const std::string& holder) {

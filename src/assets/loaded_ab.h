@@ -28,8 +28,8 @@ class LoadedAB : public std::enable_shared_from_this<LoadedAB> {
   bool UnloadMode = true;
 
   // Cached asset, else a synchronous read that is cached when it succeeds.
-  // `kind` filters by bundle index kind when not empty (not consulted for a
-  // cached asset).
+  // `kind` filters by bundle index kind when not empty, for a cached asset
+  // too: each asset is kept under the entry it was read from.
   AssetPtr GetAsset(const std::string& assetName, const std::string& kind = {});
   // Calls back at once with a cached asset and returns null; else returns a
   // request that has not been started.
@@ -49,7 +49,8 @@ class LoadedAB : public std::enable_shared_from_this<LoadedAB> {
   const std::vector<std::string>& dependenciesBy() const { return DependenciesBy; }
   int rootRefCount() const { return RootRefCount; }
   std::size_t cachedCount() const { return AssetCache.size(); }
-  bool hasCached(const std::string& lowerName) const { return AssetCache.count(lowerName) != 0; }
+  // Whether the asset a request of the name (of any kind) reads is kept.
+  bool hasCached(const std::string& lowerName) const;
   const std::shared_ptr<Bundle>& bundle() const { return Bundle_; }
 
   void CacheAsset(const std::string& key, const AssetPtr& obj);

@@ -1038,3 +1038,41 @@ TEST_F(AssetBundleModuleTest, LoadsUnderWayWhenTheModulesObjectIsDestroyedStillE
   step();
   EXPECT_EQ(engine::GameObject::Find("AssetBundleModule"), nullptr);
 }
+
+// A bundle may hold assets of different kinds under one bare name (a panel
+// "Frame" and its picture "Frame", a sound holder and its sound): each
+// request gets the asset of the kind it asks for, whichever of them was read
+// first and whether or not their loads overlap. Before, the picture was
+// never found behind the panel's file, and whichever was read first was
+// handed to the other kind's requests too (a panel that would not open once
+// its picture was shown).
+TEST_F(AssetBundleModuleTest, AssetsOfTwoKindsUnderOneBareNameEachGoToTheirOwnKindsRequests) {
+  Pack({{"frame", {}, {{"Frame.prefab.json", "template"}, {"Frame.sprite.json", "sprite"}}}});
+  auto& m = Init();
+  struct Order {
+    const char* name;
+    bool spriteFirst;
+    bool overlap;  // the second is asked for while the first still loads
+  };
+  for (const Order o : {Order{"template, then sprite", false, false}, Order{"sprite, then template", true, false},
+                        Order{"template and sprite together", false, true},
+                        Order{"sprite and template together", true, true}}) {
+    m.AssetBundleModuleReset();
+    AssetPtr tpl, sprite;
+    auto askTemplate = [&] { m.LoadPrefabAsync("Frame", [&](const AssetPtr& a) { tpl = a; }, ""); };
+    auto askSprite = [&] { m.LoadSprite("frame", "Frame", [&](const AssetPtr& a) { sprite = a; }, true); };
+    if (o.spriteFirst) askSprite(); else askTemplate();
+    if (!o.overlap) Settle();
+    if (o.spriteFirst) askTemplate(); else askSprite();
+    Settle();
+    EXPECT_TRUE(dynamic_cast<engine::TemplateAsset*>(tpl.get())) << o.name;
+    EXPECT_TRUE(dynamic_cast<engine::Sprite*>(sprite.get())) << o.name;
+    // A template's image finds the picture among the loaded bundles.
+    EXPECT_TRUE(dynamic_cast<engine::Sprite*>(m.FindLoadedAsset("Frame", "sprite").get())) << o.name;
+    // The same asset again for each kind: the kept one, not a new read.
+    auto rec = Rec("frame");
+    ASSERT_TRUE(rec) << o.name;
+    EXPECT_EQ(rec->GetAsset("Frame", "sprite"), sprite) << o.name;
+    EXPECT_EQ(rec->GetAsset("Frame"), tpl) << o.name;
+  }
+}
