@@ -300,7 +300,15 @@ void UI_SwitchScreen_Update::DoCaptureAndPlay(float delay, float holdTime, bool 
   // holding its template, makes them again for the next switch it serves.
   if (!S().cutScreenObj && S().cutScreenTemplate) CreateCutScreenObj();
   if (!S().blackBG) S().blackBG = engine::Ref<engine::GameObject>(MakeBlackBG(gameObject()));
+  // The capture is of the view: a transition still under way stands over
+  // it with its black background and door as well (the listed UI camera
+  // sees their layer), so they are hidden with the cut-screen; the
+  // transition shows them again at once. A black background that a script
+  // keeps shown with no transition under way is in the view and stays.
   if (engine::GameObject* cut = S().cutScreenObj.get()) cut->SetActive(false);
+  if (engine::GameObject* door = S().doorObj.get()) door->SetActive(false);
+  if (S().running > 0)
+    if (engine::GameObject* bg = S().blackBG.get()) bg->SetActive(false);
   ReleaseRenderTexture();
   if (engine::SkinnedMeshRenderer* r = m_CutScreenRenderer.get()) {
     S().rt = CaptureToRenderTexture();

@@ -318,6 +318,59 @@ TEST_F(TransitionsOnClient, ASwitchStartedFromTheLastOnesEndCoversTheScreenUntil
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 
+// A switch started while another still covers the screen pictures the view
+// underneath, as the first did: the cover that stands (the black
+// background behind the cut-screen, the door) is none of the view. Its
+// capture shows all over the screen from the next frame on. A black
+// background that a script keeps shown with no switch under way is on the
+// screen, and the next switch pictures it with the view.
+TEST_F(TransitionsOnClient, ASwitchStartedWhileAnotherCoversTheScreenPicturesTheViewUnderneath) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  const engine::Color left(1.0f, 0.0f, 1.0f, 1.0f), between(0.0f, 0.5f, 0.25f, 1.0f);
+  engine::Image* view = Backdrop(left);
+  Step(2);
+  ASSERT_TRUE(Run(R"(
+    DONE = 0
+    SW:ClearCamera()
+    SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+    if Camera.main then SW:AddCamera(Camera.main) end
+    SW:DoCaptureAndPlay(0.5, 0.3, true, function() DONE = DONE + 1 end)
+  )"));
+  view->color = between;
+  Step(30);
+  ASSERT_EQ(Number("DONE"), 0);
+  ASSERT_TRUE(Run("SW:DoCaptureAndPlay(0.5, 0.3, true, function() DONE = DONE + 1 end)"));
+  Step(1);
+  EXPECT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(between), "the next switch's cover"), 0);
+  EXPECT_TRUE(UI_SwitchScreen_Update::BlackBG() && UI_SwitchScreen_Update::BlackBG()->activeSelf())
+      << "the black background stands behind the cut-screen again";
+  EXPECT_TRUE(UI_SwitchScreen_Update::DoorObject() && UI_SwitchScreen_Update::DoorObject()->activeSelf());
+  ASSERT_TRUE(Frames([this] { return Number("DONE") == 2; }, 300));
+  ASSERT_TRUE(Run("SW:SetBlackBGShow(true)"));
+  Step(2);
+  Color32 centre, corner;
+  {
+    const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+    ASSERT_TRUE(Flat(screen, screen.width() / 2, screen.height() / 2, 4, centre));
+    ASSERT_TRUE(Flat(screen, 8, 8, 4, corner));
+    ASSERT_TRUE(Near(centre, Color32{0, 0, 0, 255}, 2)) << "the black background stands in the middle";
+    ASSERT_TRUE(Near(corner, Color32::FromColor(between), 2));
+  }
+  ASSERT_TRUE(Run("SW:DoCaptureAndPlay(0.5, 0.3, true, function() DONE = DONE + 1 end)"));
+  view->color = left;
+  Step(1);
+  const engine::PixelSurface& screen = engine::RenderTargets::Screen();
+  Color32 at;
+  EXPECT_TRUE(Flat(screen, screen.width() / 2, screen.height() / 2, 4, at) && Near(at, centre, 2))
+      << "the black background is in the picture";
+  EXPECT_TRUE(Flat(screen, 8, 8, 4, at) && Near(at, corner, 2)) << "the view is in the picture";
+  ASSERT_TRUE(Frames([this] { return Number("DONE") == 3; }, 300));
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
 // A skinned mesh renderer of a template, under the switch's host and seen by
 // its show camera: a built-in mesh it names is drawn in its material's
 // colour; a mesh name that is nowhere is one warning when the template is
