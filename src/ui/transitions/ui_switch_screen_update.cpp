@@ -352,17 +352,23 @@ void UI_SwitchScreen_Update::PlaySwitch(float delay, float holdTime, bool hideBl
   Wait((d + length) + holdTime, [ctx] {
     ClassState& st = S();
     --st.running;
-    if (engine::GameObject* cut = st.cutScreenObj.get()) cut->SetActive(false);
-    if (ctx->hideBlackBG)
-      if (engine::GameObject* bg = st.blackBG.get()) bg->SetActive(false);
-    if (engine::GameObject* door = st.doorObj.get()) door->SetActive(false);
+    // The cover is the transitions' together: one still under way (started
+    // beside this one) keeps it up until its own end, the view under it
+    // still being rebuilt; only the last end takes it down.
+    const bool last = st.running <= 0;
+    if (last) {
+      if (engine::GameObject* cut = st.cutScreenObj.get()) cut->SetActive(false);
+      if (ctx->hideBlackBG)
+        if (engine::GameObject* bg = st.blackBG.get()) bg->SetActive(false);
+      if (engine::GameObject* door = st.doorObj.get()) door->SetActive(false);
+    }
     Callback done = std::move(ctx->onFinished);
     ctx->onFinished = nullptr;
     const std::uint64_t started = st.started;
     if (done) done();
     // A switch that the callback started draws through the show camera
-    // until its own end (one started before this end still loses it here).
-    if (S().started != started) return;
+    // until its own end.
+    if (!last || S().started != started) return;
     if (engine::Camera* show = S().showCamera.get()) show->SetEnabled(false);
   });
   engine::Ref<UI_SwitchScreen_Update> self(this);

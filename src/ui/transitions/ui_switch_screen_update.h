@@ -11,7 +11,8 @@
 // One host object "UI_SwitchScreen_Update" under the UI camera's parent
 // serves the client; the templates ("Cut_Screen", "Door_201"), their clones,
 // the show camera, the capture and the timers are class-wide. Transitions
-// started while one runs run beside it, each with its own completion.
+// started while one runs run beside it, each with its own completion; the
+// cover stays up until the last of them ends.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -211,11 +211,15 @@ TEST_F(SwitchScreenTest, TwoTransitionsRunBesideEachOtherEachCompletingOnce) {
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
   EXPECT_TRUE(sw->Playing());
-  EXPECT_FALSE(UI_SwitchScreen_Update::ShowCamera()->enabled());  // the first end switched it off
+  // The second, still under way, keeps the cover up past the first end.
+  EXPECT_TRUE(UI_SwitchScreen_Update::ShowCamera()->enabled());
+  EXPECT_TRUE(UI_SwitchScreen_Update::CutScreenObject()->activeSelf());
   Frames(120);
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
   EXPECT_FALSE(sw->Playing());
+  EXPECT_FALSE(UI_SwitchScreen_Update::ShowCamera()->enabled());  // the last end took it down
+  EXPECT_FALSE(UI_SwitchScreen_Update::CutScreenObject()->activeSelf());
 }
 
 TEST_F(SwitchScreenTest, WithoutACutScreenObjectATransitionStillEndsAndCallsBack) {

@@ -318,6 +318,60 @@ TEST_F(TransitionsOnClient, ASwitchStartedFromTheLastOnesEndCoversTheScreenUntil
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 
+// Two switches under way side by side (a script's second DoCaptureAndPlay
+// before the first's end): the screen stays covered until the later of the
+// two ends, whichever was started first, with the picture the second took;
+// each caller is called back at its own end, and after the later one the
+// view entered shows.
+TEST_F(TransitionsOnClient, TwoSwitchesUnderWayCoverTheScreenUntilTheLaterEnds) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  ASSERT_TRUE(Run(R"(
+    SW:ClearCamera()
+    SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+    if Camera.main then SW:AddCamera(Camera.main) end
+  )"));
+  const engine::Color left(1.0f, 0.0f, 1.0f, 1.0f), between(0.0f, 0.5f, 0.25f, 1.0f), entered(1.0f, 0.5f, 0.0f, 1.0f);
+  engine::Image* view = Backdrop(left);
+  struct Case {
+    const char* first;   // delay and hold of the first switch
+    const char* second;  // of the second, started half a second later
+    const char* ends;    // which ends first
+  };
+  for (const Case& c : {Case{"0.5, 0.3", "0.5, 0.3", "the first"}, Case{"0.5, 1.3", "0.2, 0.1", "the second"}}) {
+    view->color = left;
+    Step(2);
+    ASSERT_TRUE(Run(std::string("FIRST, SECOND = 0, 0 SW:DoCaptureAndPlay(") + c.first +
+                    ", true, function() FIRST = FIRST + 1 end)"));
+    view->color = between;
+    Step(30);
+    ASSERT_TRUE(Run(std::string("SW:DoCaptureAndPlay(") + c.second + ", true, function() SECOND = SECOND + 1 end)"));
+    view->color = entered;
+    ASSERT_TRUE(Frames([this] { return Number("FIRST") + Number("SECOND") == 1; }, 300)) << c.ends;
+    int checked = 0;
+    while (Number("FIRST") + Number("SECOND") == 1) {
+      Step(1);
+      if (Number("FIRST") + Number("SECOND") != 1) break;
+      ASSERT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(between), "covered"), 0)
+          << "after " << c.ends << " ended, the other under way";
+      ASSERT_TRUE(UI_SwitchScreen_Update::ShowCamera()->enabled());
+      ++checked;
+      Step(9);
+    }
+    EXPECT_GT(checked, 2) << c.ends;
+    ASSERT_TRUE(Frames([this] { return Number("FIRST") + Number("SECOND") == 2; }, 300)) << c.ends;
+    EXPECT_EQ(Number("FIRST"), 1);
+    EXPECT_EQ(Number("SECOND"), 1);
+    Step(1);
+    EXPECT_EQ(Off(engine::RenderTargets::Screen(), Color32::FromColor(entered), "uncovered"), 0) << c.ends;
+    EXPECT_FALSE(UI_SwitchScreen_Update::ShowCamera()->enabled());
+    EXPECT_FALSE(UI_SwitchScreen_Update::BlackBG()->activeSelf());
+  }
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
 // A switch started while another still covers the screen pictures the view
 // underneath, as the first did: the cover that stands (the black
 // background behind the cut-screen, the door) is none of the view. Its
