@@ -46,10 +46,11 @@ void BindEmail::Start() {
 }
 
 void BindEmail::Update() {
-  if (replyText_ == kBound && replyKind_ == Kind::Bind) {
+  if (bound_) {
     SignInControl* signIn = SignInControl::Instance();
     // The game is entered once the sign-in screen has its answer.
     if (signIn && signIn->AnswerAwaited()) return;
+    bound_ = false;
     replyText_.clear();
     if (signIn) signIn->EnterGame();
     return;
@@ -93,7 +94,10 @@ engine::Routine BindEmail::SendBindRequest(std::string url, Kind kind) {
   // reply text and logs its error.
   if (!reply.ok) engine::Debug::LogWarning("[BindEmail] " + reply.error);
   replyText_ = reply.ok ? reply.body : std::string();
-  replyKind_ = kind;
+  // The address is bound once the server says so: a reply that comes
+  // after the confirmation (a second press finding the code used up, a
+  // code request) while it waits for the sign-in's answer does not undo it.
+  if (kind == Kind::Bind && replyText_ == kBound) bound_ = true;
 }
 
 void BindEmail::OpenClause() {

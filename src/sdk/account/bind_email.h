@@ -4,8 +4,10 @@
 // Both requests carry the SDK's init signature and token; their replies are
 // the short status texts {"stu":1} (bound), {"stu":3} (refused) and others.
 // Only the binding request's {"stu":1} enters the game (through the sign-in
-// screen); {"stu":3} shows the error notice, with what the refusal means in
-// the screens' language, until another reply replaces it. A reply that did
+// screen), also when other replies come after it before the game is
+// entered; until then no later refusal is shown. {"stu":3} shows the error
+// notice, with what the refusal means in the screens' language, until
+// another reply replaces it. A reply that did
 // not arrive as one (an error status, a failed transfer) leaves no reply
 // text. The screen stores nothing. Main thread.
 #include <string>
@@ -57,7 +59,8 @@ class BindEmail : public engine::Behaviour {
   std::string RequestUrl(const std::string& middle) const;
 
   std::string replyText_;
-  Kind replyKind_ = Kind::None;
+  // A binding request was confirmed: the game is to be entered.
+  bool bound_ = false;
   static inline engine::Ref<BindEmail> instance_;
 };
 

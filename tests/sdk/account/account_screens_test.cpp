@@ -801,6 +801,47 @@ TEST(AccountScreens, ABindingConfirmedWhileASignInIsOutEntersOnceItIsAnswered) {
   EXPECT_EQ(entered, 1);
 }
 
+// Bind pressed twice while the confirmation of the first waits for the
+// sign-in's answer: the second press finds the code used up and is refused,
+// but the address is bound. The player is not told it could not be bound,
+// and the game is entered once the answer is in.
+TEST(AccountScreens, ARefusalAfterTheConfirmationOfTheBindingDoesNotUndoIt) {
+  PublisherWorld w;
+  engine::GameObject* bind = OpenBindEmail(w);
+  ASSERT_NE(bind, nullptr);
+  auto* control = bind->GetComponent<sdk::BindEmail>();
+  ASSERT_NE(control, nullptr);
+  int entered = 0;
+  QNSDKConector::enterGameEvent.AddListener([&] { ++entered; });
+  const std::string email = "a@mail.test";
+  PublisherWorld::Type(bind, "Panel/UserEmail", email);
+  PublisherWorld::Press(bind, "Panel/GetCodeBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return w.server().MailedCode(email).has_value(); }));
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !control->ReplyText().empty(); }));
+  const auto signIns = [&w] {
+    const auto lines = w.server().RequestLines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.find("/user/signin") != std::string::npos; });
+  };
+  const auto before = signIns();
+  w.server().SetRule("/user/signin", Misbehaviour::Stall, 1);
+  SignInControl::Instance()->SignInAsync("alice", "pw1");
+  ASSERT_TRUE(SignInControl::Instance()->AnswerAwaited());
+  PublisherWorld::Type(bind, "Panel/CodeInput", *w.server().MailedCode(email));
+  PublisherWorld::Press(bind, "Panel/BindEmailBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kBound; }));
+  PublisherWorld::Press(bind, "Panel/BindEmailBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return control->ReplyText() == sdk::BindEmail::kRefused; }));
+  for (int i = 0; i < 5; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(w.server().EmailOf("alice"), std::optional<std::string>(email));
+  EXPECT_FALSE(PublisherWorld::At(bind, "Panel/TextError")->activeSelf());
+  EXPECT_EQ(entered, 0);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return signIns() > before; }));
+  w.server().ReleaseStalls();
+  ASSERT_TRUE(PublisherWorld::Until([] { return SignInScreen() == nullptr; }));
+  EXPECT_EQ(entered, 1);
+}
+
 // Only the binding request's confirmation enters the game: the same reply
 // coming back for the code request is no entry.
 TEST(AccountScreens, AConfirmationAnsweringTheCodeRequestDoesNotEnterTheGame) {
