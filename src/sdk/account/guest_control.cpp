@@ -12,6 +12,7 @@
 #include "sdk/publisher/page_request.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
+#include "util/strings.h"
 
 namespace sdk {
 
@@ -70,7 +71,8 @@ engine::Routine GuestControl::GetNewAccount() {
     accountPassword_ = root.child("Password").text().get();
     if (engine::InputField* f = UserInput.get(this)) f->set_text(kAccountPrefix + accountName_);
     if (engine::InputField* f = PasswordInput.get(this)) f->set_text(std::string(kPasswordPrefix) + SignInControl::kMask);
-    engine::Debug::Log(accountName_);
+    // The server's texts stay on their entries' lines.
+    engine::Debug::Log(util::OneLineText(accountName_));
     SignUpAsync(accountName_, accountPassword_);
   } else if (std::string_view(root.name()) == "Error") {
     ShowWarning(AccountApi::RefusalText(root));
@@ -82,7 +84,7 @@ engine::Routine GuestControl::GetNewAccount() {
 }
 
 void GuestControl::SignUpAsync(const std::string& account, const std::string& password) {
-  engine::Debug::Log(account);
+  engine::Debug::Log(util::OneLineText(account));
   std::string why;
   auto request = AccountApi::SignedAccountRequest("/user/normalsignup", account, password, &why);
   if (!request) {
@@ -134,7 +136,7 @@ engine::Routine GuestControl::RequestRoutine(Kind kind, AccountRequest request) 
   if (!IsUserWithIdAndToken(root) || !root.attribute("Account")) co_return;
   replyUserId_ = root.child("Id").text().get();
   replyToken_ = root.child("Token").text().get();
-  engine::Debug::Log("Id:" + replyUserId_);
+  engine::Debug::Log("Id:" + util::OneLineText(replyUserId_));
   if (kind == Kind::SignUp) {
     guestReady_ = 1;
     co_return;

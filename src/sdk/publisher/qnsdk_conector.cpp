@@ -13,6 +13,7 @@
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
 #include "sdk/store/purchase_control.h"
+#include "util/strings.h"
 
 namespace sdk {
 
@@ -32,7 +33,8 @@ void OnLoginResult(const std::string& userId, const std::string& token) {
   QNSDKConector::UserId = userId;
   QNSDKConector::Token = token;
   engine::Debug::Log("LoginResultSuccess");
-  engine::Debug::Log("userID=" + userId);
+  // The id comes from the account server: it stays on its entry's line.
+  engine::Debug::Log("userID=" + util::OneLineText(userId));
   if (QNSDK* sdk = QNSDKConector::qnsdk()) sdk->OnAccountSignedIn();
 }
 
@@ -153,7 +155,7 @@ void QNSDKConector::OnSecondLogin() {
   if (AccountPrefs::IsSignInSuccess() != 0) return;
   secondLoginEvent.RemoveAllListeners();
   secondListener_ = 0;
-  engine::Debug::Log(std::string(kTag) + "signing in again as " + QNSDK::_user.value_or(""));
+  engine::Debug::Log(std::string(kTag) + "signing in again as " + util::OneLineText(QNSDK::_user.value_or("")));
   // The sign-in screen stores the account and the flag once the server
   // accepts the sign-in; a refusal leaves the stored account as it was.
   if (SignInControl* panel = signInPanel()) panel->SignInAsync(QNSDK::_user.value_or(""), QNSDK::_password.value_or(""));

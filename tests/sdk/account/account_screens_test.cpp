@@ -801,6 +801,53 @@ TEST(AccountScreens, ABindingConfirmedWhileASignInIsOutEntersOnceItIsAnswered) {
   EXPECT_EQ(entered, 1);
 }
 
+// The account server's texts (an account's id, a guest account's name)
+// reach the log on the lines of their own entries: a line break in one
+// writes no line that could pass for another entry. The login result and
+// the stored account keep the texts as they came, and so does the log line
+// of the stored account signed in again.
+TEST(AccountScreens, AnAccountReplysTextsWithLineBreaksStayOnTheirLogLines) {
+  PublisherWorld w;
+  engine::GameObject* screen = OpenSignIn(w);
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::string> results;
+  RecordLoginResults(results);
+  const std::string forged = "&#10;[Error:0][publisher]forged";
+  const std::string shown = "\n[Error:0][publisher]forged";
+  engine::LogCapture log;
+  w.server().SetAnswer("/user/getNewAccount", 200,
+                       "<User><Account>guest" + forged + "</Account><Password>gpw</Password></User>", 1);
+  w.server().SetAnswer("/user/normalsignup", 200,
+                       "<User Account=\"g\"><Id>8" + forged + "</Id><Token>t8</Token></User>", 1);
+  w.server().SetAnswer("/user/signin", 200, "<User Account=\"g\"><Id>8" + forged + "</Id><Token>t8</Token></User>",
+                       1);
+  sdk::GuestControl* guest = ReadyGuest(screen);
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->accountName(), "guest" + shown);
+  PublisherWorld::Press(guest->gameObject(), "Panel/GuestContinueBtn");
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !results.empty(); }));
+  EXPECT_EQ(results, std::vector<std::string>{"8" + shown + "|t8"});
+  EXPECT_EQ(AccountPrefs::User(), "guest" + shown);
+  // Entered, and asked to sign in again: the stored account is signed out
+  // and in again under its name.
+  PublisherWorld::Frame();
+  PublisherWorld::Press(screen, "Panel/EnterBtn");
+  ASSERT_TRUE(PublisherWorld::Until([] { return SignInScreen() == nullptr; }));
+  QNSDKConector::Instance()->QNLogin();
+  ASSERT_TRUE(PublisherWorld::Until([&] { return log.Contains("signing in again as "); }));
+  std::size_t naming = 0;
+  for (const auto& line : log.lines()) {
+    if (line.text.find("forged") == std::string::npos) continue;
+    ++naming;
+    EXPECT_EQ(line.text.find_first_of("\r\n"), std::string::npos) << line.text;
+  }
+  // The guest's name (offered, signed up, signed in again), its id (signed
+  // up, signed in) and the login result's id.
+  EXPECT_GE(naming, 6u);
+  EXPECT_TRUE(log.Contains("userID=8\\n[Error:0][publisher]forged"));
+  EXPECT_TRUE(log.Contains("signing in again as guest\\n[Error:0][publisher]forged"));
+}
+
 // Bind pressed twice while the confirmation of the first waits for the
 // sign-in's answer: the second press finds the code used up and is refused,
 // but the address is bound. The player is not told it could not be bound,
