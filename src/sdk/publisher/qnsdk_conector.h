@@ -129,6 +129,8 @@ class QNSDKConector : public engine::Behaviour {
   void ResumeKeptFulfilment();
   engine::Routine ReportRoutine();
   float NextWait(float& wait) const;
+  // The first retry wait when timeCold is no wait: the shipped interval.
+  static constexpr float kRetryFirstWait = 3;
   // The order's fulfilment tracking id, made (and set) on first use.
   static StoreGuid TrackingIdOf(KeptStoreOrder& kept);
 

@@ -6,6 +6,7 @@
 #include "sdk/publisher/qnsdk_conector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -110,7 +111,14 @@ void QNSDKConector::ResumeKeptFulfilment() {
 }
 
 float QNSDKConector::NextWait(float& wait) const {
-  wait = wait <= 0 ? timeCold : std::min(wait * 2, maxRetryWait);
+  // The waits start at the poll's interval and double up to maxRetryWait.
+  // An interval of no wait (zero, below zero, no number) would retry back to
+  // back as fast as the publisher answers, or, not a number, never again:
+  // the waits then start at the shipped interval. A longest wait of none
+  // (or no number) holds them at the first.
+  const float first = std::isfinite(timeCold) && timeCold > 0 ? timeCold : kRetryFirstWait;
+  const float most = std::isfinite(maxRetryWait) && maxRetryWait > 0 ? maxRetryWait : first;
+  wait = !(wait > 0) || !std::isfinite(wait) ? first : std::min(wait * 2, most);
   return wait;
 }
 

@@ -455,6 +455,47 @@ TEST(StorePurchase, AReportThePublisherRefusesHoldsBackNoLaterOrdersReport) {
   EXPECT_EQ(w.server().Reports().size(), 1u);
 }
 
+// A script that sets the poll's interval to no wait (or below zero, or to
+// no number) leaves the retries of a report the publisher refuses their
+// growing waits: the report is neither sent back to back as fast as the
+// publisher answers nor left unsent for good.
+TEST(StorePurchase, APollIntervalOfNoWaitLeavesTheReportRetriesTheirWaits) {
+  for (const char* interval : {"0", "-5", "0/0"}) {
+    SCOPED_TRACE(interval);
+    PublisherWorld w;
+    const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
+    const std::string base = w.server().BaseUrl();
+    const nlohmann::json gone = {{"orderKey", "GONE-1"},
+                                 {"goodsKey", "gem_60"},
+                                 {"storeProductId", "store.gem60"},
+                                 {"count", 1},
+                                 {"amount", "6"},
+                                 {"currencyCode", "CNY"},
+                                 {"description", "Goods gem_60 x1"},
+                                 {"notifyUrl", base + "/store/notify"},
+                                 {"returnUrl", base + "/store/return?orderkey=GONE-1"},
+                                 {"keyDigest", std::string(32, '0')},
+                                 {"trackingId", ""},
+                                 {"state", "fulfilled"}};
+    w.tmp().Write(file, nlohmann::json({{"format", 1}, {"orders", {gone}}}).dump());
+    sdk::StoreOrderJournal::ResetDefaultForTests();
+    ASSERT_NE(w.StartSdk(false), nullptr);
+    lua::State s;
+    sdk::BindPublisherSdk(s);
+    ASSERT_TRUE(s.DoString(std::string("QNSDKConector._instance.timeCold = ") + interval));
+    const auto sent = [&] {
+      std::size_t n = 0;
+      for (const auto& line : w.server().RequestLines()) n += line.find("/store/notify") != std::string::npos;
+      return n;
+    };
+    // Eight seconds: the first send, and one more after the first wait.
+    for (int i = 0; i < 8 * 60; ++i) PublisherWorld::Frame();
+    EXPECT_GE(sent(), 2u);
+    EXPECT_LE(sent(), 3u);
+    EXPECT_EQ(QNSDKConector::PendingOrders(), 1u);
+  }
+}
+
 TEST(StorePurchase, AFulfilmentUnconfirmedAtARestartIsReportedAgainUnderItsTrackingId) {
   PublisherWorld w;
   w.StoreScript(R"({"report":["NetworkError"],"log":")" + w.tmp().str("store.log") + R"("})");
