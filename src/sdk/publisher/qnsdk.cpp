@@ -294,7 +294,8 @@ void QNSDK::OnOrderReply(const std::string& text, std::int32_t count) {
   const pugi::xml_node result = store.child("xmlResult");
   if (!result) throw std::runtime_error("the order reply has no xmlResult");
   const std::string outcome = TrimmedText(result);
-  engine::Debug::Log(outcome);
+  // The store's text stays on its entry's line.
+  engine::Debug::Log(util::OneLineText(outcome));
   if (outcome != "success") {
     engine::Debug::LogError("创建订单失败.Error::" + util::OneLineText(store.child("xmlErrorMsg").text().get()));
     return;
@@ -460,7 +461,8 @@ void QNSDK::ShowRatingReview() {
 engine::Routine QNSDK::RequestRating(std::string url) {
   PageReply reply;
   co_await FetchPage(url, reply);
-  engine::Debug::Log("RequestRating!!!" + (reply.ok ? reply.body : reply.error));
+  // The reply stays on its entry's line.
+  engine::Debug::Log("RequestRating!!!" + util::OneLineText(reply.ok ? reply.body : reply.error));
 }
 
 void QNSDK::GetPage(const std::string& url, std::function<void(const PageReply&)> done) {

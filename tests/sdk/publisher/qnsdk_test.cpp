@@ -184,6 +184,9 @@ TEST(QNSDK, AnOrderReplyStartsAPurchaseOnlyWhenItIsCompleteWithASecret) {
       {"<store><xmlResult>Success</xmlResult><xmlErrorMsg>no</xmlErrorMsg></store>", "创建订单失败.Error::no", false},
       {"<store><xmlResult>success</xmlResult>" + full + "</store>", "Fail:can't get orderInfo!!", false},
       {"<store><xmlResult>success</xmlResult>" + full + "<secretKey></secretKey></store>", nullptr, false},
+      // The outcome's text stays on its entry's line.
+      {"<store><xmlResult>fail&#10;[Error:0][publisher]forged</xmlResult><xmlErrorMsg>no</xmlErrorMsg></store>",
+       "fail\\n[Error:0][publisher]forged", false},
   };
   QNSDK sdkValues;
   for (const auto& r : rows) {
@@ -195,6 +198,7 @@ TEST(QNSDK, AnOrderReplyStartsAPurchaseOnlyWhenItIsCompleteWithASecret) {
     // Without a registered product id the purchase stops at the goods key.
     EXPECT_EQ(log.Contains("QNGoodsKey was not found!!"), r.purchase) << r.reply;
     EXPECT_FALSE(log.Contains(">>>>>>StorePayBegin"));
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find_first_of("\r\n"), std::string::npos) << l.text;
   }
   EXPECT_THROW(sdkValues.OnOrderReply("<html/>", 1), std::runtime_error);
   EXPECT_THROW(sdkValues.OnOrderReply("<store/>", 1), std::runtime_error);
@@ -301,7 +305,10 @@ TEST(QNSDK, TheRatingRequestLogsItsReplyOrWhyItFailed) {
   };
   for (const Row& r : {Row{200, "<Rating Due=\"1\"/>", "RequestRating!!!<Rating Due=\"1\"/>"},
                        Row{500, "busy", "RequestRating!!!the server answered with status 500"},
-                       Row{503, "", "RequestRating!!!the server answered with status 503"}}) {
+                       Row{503, "", "RequestRating!!!the server answered with status 503"},
+                       // The reply stays on its entry's line.
+                       Row{200, "<Rating Due=\"1\"/>\n[Error:0][publisher]forged",
+                           "RequestRating!!!<Rating Due=\"1\"/>\\n[Error:0][publisher]forged"}}) {
     PublisherWorld w;
     w.StartSdk();
     sdk::QNSDKConector::UserId = "42";
