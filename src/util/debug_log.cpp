@@ -458,6 +458,11 @@ std::string DebugLog::OutStr() {
   return St().outStr;
 }
 
+void DebugLog::OutStrInto(std::string& out) {
+  Lock lock(St().mu);
+  out.assign(St().outStr);
+}
+
 int DebugLog::MaxLineCount() {
   Lock lock(St().mu);
   return St().maxLineCount;

@@ -96,6 +96,9 @@ class DebugLog {
   // The on-screen buffer: the latest entries, each under a marker with its
   // number; it starts afresh when it holds MaxLineCount entries.
   static std::string OutStr();
+  // The same into the caller's text, whose room is reused: the overlay reads
+  // the buffer in every GUI pass.
+  static void OutStrInto(std::string& out);
   static int MaxLineCount();
   static void SetMaxLineCount(int count);
 

@@ -21,7 +21,9 @@ void DebugLogView::Start() { DebugLog::Init(); }
 void DebugLogView::OnGUI() {
   if (!DebugLog::IsEnable() || !isShowMessageOnScreen) return;
   static const engine::GUIStyle green = Green();
-  text_ = DebugLog::OutStr();
+  // Into the kept text: a copy of the buffer each pass would cost the frame
+  // an allocation.
+  DebugLog::OutStrInto(text_);
   engine::GUI::Label(kRect, text_, green);
 }
 

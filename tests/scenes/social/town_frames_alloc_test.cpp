@@ -11,6 +11,8 @@
 #include "assets/bundle_packer.h"
 #include "characters/doll_control.h"
 #include "engine/core/debug.h"
+#include "engine/objects/template.h"
+#include "engine/render/gui.h"
 #include "engine/objects/scene.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/game_town_scene_control.h"
@@ -18,6 +20,7 @@
 #include "support/counted_new.h"
 #include "support/temp_dir.h"
 #include "ui/interaction/bubble_info.h"
+#include "util/debug_log.h"
 
 namespace {
 
@@ -98,6 +101,23 @@ TEST_F(TownFramesWithoutPlates, APlateWhoseTemplateIsGivenUpOnAllocatesNothingAF
   ASSERT_EQ(tpl->failures, ui::BubbleInfo::kTemplateRetries) << "the template is not given up on yet";
   EXPECT_EQ(AllocationsOfFrames(60), 0u);
   EXPECT_EQ(plate->uiObject(), nullptr);
+}
+
+// The debug log's overlay over the town, its buffer full of lines: a frame
+// that draws the buffer allocates nothing, as the town's frames do without
+// it. The overlay took a copy of the whole buffer in every GUI pass.
+TEST_F(TownFrames, TheDebugLogsOverlayAllocatesNothingAFrame) {
+  auto tpl = engine::Template::Parse(
+      R"({"name": "Log", "components": [{"type": "DebugLog", "isShowMessageOnScreen": true}]})");
+  ASSERT_TRUE(tpl);
+  ASSERT_NE(engine::Object::Instantiate(*tpl), nullptr);
+  util::DebugLog::SetEnableState(true, false);
+  for (int i = 0; i < util::DebugLog::MaxLineCount(); ++i)
+    util::DebugLog::Log("a line of the overlay long enough to need its own storage {0}", {std::to_string(i)});
+  for (int i = 0; i < 120; ++i) Frames([] { return false; }, 1);
+  ASSERT_EQ(engine::GUI::labels().size(), 1u);
+  EXPECT_EQ(engine::GUI::labels()[0].text, util::DebugLog::OutStr());
+  EXPECT_EQ(AllocationsOfFrames(60), 0u);
 }
 
 }  // namespace
