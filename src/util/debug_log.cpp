@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -301,7 +302,11 @@ void InitLocked() {
 }
 
 // The core of every level: switches, buffer, console, then the SysLog record.
-void LogOut(DebugLog::LogType type, const std::string& text, const char* source) {
+// A coloured message names its colour here: the level's colour is never
+// swapped for it, which another thread's message would see (and whose
+// restoring would keep).
+void LogOut(DebugLog::LogType type, const std::string& text, const char* source,
+            std::optional<ColorEnum> colour = std::nullopt) {
   const std::size_t level = static_cast<std::size_t>(type);
   std::string console;
   {
@@ -316,7 +321,7 @@ void LogOut(DebugLog::LogType type, const std::string& text, const char* source)
     }
     St().outStr += "<=========" + std::to_string(St().lineCount) + "=========>\n" + text + "\n";
     ++St().lineCount;
-    console = St().color ? AddColorRichTextClass::AddColorRichText(text, St().colors[level]) : text;
+    console = St().color ? AddColorRichTextClass::AddColorRichText(text, colour.value_or(St().colors[level])) : text;
   }
   const std::string_view layer = engine::Debug::LayerOf(source);
   engine::Debug::WriteFrom(EngineType(type), console, layer);
@@ -331,11 +336,7 @@ void LogOut(DebugLog::LogType type, const std::string& text, const char* source)
 
 void LogColored(DebugLog::LogType type, ColorEnum color, std::string_view format, DebugLog::Args args,
                 const char* source) {
-  if (!St().enable) return;
-  const ColorEnum before = DebugLog::LogTypeColor(type);
-  DebugLog::SetLogTypeColor(type, color);
-  LogOut(type, DebugLog::Format(format, args), source);
-  DebugLog::SetLogTypeColor(type, before);
+  if (St().enable) LogOut(type, DebugLog::Format(format, args), source, color);
 }
 
 std::string Dump(const std::vector<std::uint8_t>& bytes, const char* start, const char* item, const char* lineEnd) {

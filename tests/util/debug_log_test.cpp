@@ -4,9 +4,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -402,6 +404,39 @@ TEST_F(DebugLogLib, FourThreadsAtOnceWriteWholeLines) {
   for (std::size_t i = 1; i < net.size(); ++i) ASSERT_TRUE(std::regex_match(net[i], netRecord)) << net[i];
   const std::string buffer = util::DebugLog::OutStr();
   EXPECT_EQ(std::count(buffer.begin(), buffer.end(), '\n'), 2 * ((kThreads * kLines - 1) % 10 + 1));
+}
+
+// Coloured messages from several threads at once: each message carries its
+// own colour, a plain one the level's, and the level's colour is afterwards
+// what it was before.
+TEST_F(DebugLogLib, ColouredMessagesFromSeveralThreadsKeepTheirColours) {
+  using util::ColorEnum;
+  using LT = util::DebugLog::LogType;
+  engine::LogCapture log;
+  util::DebugLog::SetEnableState(true, true);
+  util::DebugLog::SetLogTypeColor(LT::Normal, ColorEnum::blue);
+  constexpr int kLines = 2000;
+  const std::array<std::optional<ColorEnum>, 3> colours = {ColorEnum::green, ColorEnum::purple, std::nullopt};
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < colours.size(); ++t)
+    threads.emplace_back([t, colour = colours[t]] {
+      for (int i = 0; i < kLines; ++i) {
+        const std::string id = std::to_string(t) + "-" + std::to_string(i);
+        if (colour) util::DebugLog::LogFormat(*colour, "line {0}", {id});
+        else util::DebugLog::LogFormat("line {0}", {id});
+      }
+    });
+  for (auto& th : threads) th.join();
+  ASSERT_EQ(log.lines().size(), colours.size() * kLines);
+  std::array<int, 3> wrong{};
+  for (const auto& l : log.lines()) {
+    const std::size_t t = static_cast<std::size_t>(l.text[l.text.find("line ") + 5] - '0');
+    ASSERT_LT(t, colours.size()) << l.text;
+    const std::string_view name = util::ColorName(colours[t].value_or(ColorEnum::blue));
+    if (l.text.rfind("<color=" + std::string(name) + ">", 0) != 0) ++wrong[t];
+  }
+  EXPECT_EQ(wrong, (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(util::DebugLog::LogTypeColor(LT::Normal), ColorEnum::blue);
 }
 
 // A file that cannot be written any more (here: past the process's file
