@@ -214,6 +214,14 @@ struct UnpackState {
   std::uint64_t written = 0;
   std::vector<char> buf = std::vector<char>(64 * 1024);
   std::unique_ptr<OpenEntry> entry;
+  // Entries of the archive left out because something below the target
+  // stands in their way (a link or a file where a folder goes, a folder
+  // where a file goes), and the name of the first.
+  std::size_t unplaced = 0;
+  std::string firstUnplaced;
+  void Unplaced(std::string name) {
+    if (unplaced++ == 0) firstUnplaced = std::move(name);
+  }
 };
 
 UnpackState BeginUnpack(const std::string& targetFolder, bool overwrite, std::uint64_t archiveBytes) {
@@ -254,6 +262,7 @@ void BeginEntry(zip_t* za, zip_int64_t i, UnpackState& st) {
   if (dir.fd < 0) {
     engine::Debug::LogError("[UnZip]skip entry whose folder is a link or cannot be made:" + std::string(raw) +
                             " (" + std::strerror(errno) + ")");
+    st.Unplaced(raw);
     return;
   }
   if (isFolder) return;
@@ -263,6 +272,7 @@ void BeginEntry(zip_t* za, zip_int64_t i, UnpackState& st) {
   if (exists && !st.overwrite) return;
   if (exists && S_ISDIR(fst.st_mode)) {
     engine::Debug::LogError("[UnZip]skip entry where a folder stands:" + std::string(raw));
+    st.Unplaced(raw);
     return;
   }
   auto e = std::make_unique<OpenEntry>();
@@ -581,6 +591,9 @@ bool ZipUnpacker::Next() {
   }
   return true;
 }
+
+std::size_t ZipUnpacker::UnplacedCount() const { return impl_->state.unplaced; }
+const std::string& ZipUnpacker::FirstUnplaced() const { return impl_->state.firstUnplaced; }
 
 bool ZipUnpacker::AtEnd() const { return !impl_->state.entry && impl_->next >= impl_->count; }
 

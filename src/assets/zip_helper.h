@@ -101,6 +101,13 @@ class ZipUnpacker {
   bool Advance(std::uint64_t& budget);
   // No entry left, none under way.
   bool AtEnd() const;
+  // The entries left out so far because something already in the target
+  // stands in their way (a link or a file where a folder of theirs goes, a
+  // folder where a file goes), and the first of them as the archive names
+  // it (empty while there is none). Names that would leave the folder are
+  // refused, not counted here.
+  std::size_t UnplacedCount() const;
+  const std::string& FirstUnplaced() const;
   // Makes every file and folder the unpack wrote durable (one flush of the
   // target's file system); ZipError on failure.
   void Flush();

@@ -278,6 +278,13 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
           fail(std::string("the archive ") + archive + " cannot be unpacked: " + e.what());
           co_return;
         }
+        // A file of the package left out would leave the run complete
+        // in name only: it stops here, not recorded.
+        if (reader->UnplacedCount() > 0) {
+          fail("the archive " + archive + " holds " + reader->FirstUnplaced() +
+               ", which cannot be put in place: something in the download folder stands in its way");
+          co_return;
+        }
         budget -= sliceBytes - slice;
         if (engine::Clock::Get().Monotonic() - sliceStart >= kUnZipSecondsPerFrame) break;
       }

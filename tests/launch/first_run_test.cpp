@@ -233,6 +233,51 @@ TEST_F(FirstRun, EntriesThatWouldLeaveTheFolderAreSkippedAndLogged) {
   EXPECT_EQ(ResourceUpdateModule::UnZippedEntryCount, 4);
 }
 
+// A file of the package that cannot be put in place, because something of
+// the download folder stands in its way (a file or a link where its folder
+// goes, a folder where it goes), is not unpacked: the first run stops with
+// its box, naming the entry, and is not recorded as done, for the run would
+// otherwise be taken as complete with that file missing. Nothing is written
+// through the link.
+TEST_F(FirstRun, AnEntryThatCannotBePutInPlaceFailsTheRunNotRecordedAsDone) {
+  struct Case {
+    const char* what;
+    const char* entry;
+    std::function<void()> obstruct;
+  } cases[] = {
+      {"a file where its folder goes", "blk/a.bin", [this] { tmp.Write(Local("blk"), "a leftover file"); }},
+      {"a link where its folder goes", "lnk\\a.bin",
+       [this] {
+         fs::create_directories(tmp.path() / "elsewhere");
+         fs::create_directories(tmp.path() / Local(""));
+         fs::create_directory_symlink(tmp.path() / "elsewhere", tmp.path() / Local("lnk"));
+       }},
+      {"a folder where it goes", "dir.bin", [this] { tmp.Write(Local("dir.bin/inside"), "kept"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+    fs::remove_all(tmp.path() / "persist");
+    fs::remove_all(tmp.path() / "elsewhere");
+    WriteZip(tmp.path() / Packaged("all.zip"), {{"first.txt", "1"}, {c.entry, "the packaged file"}, {"after.txt", "a"}});
+    WriteZip(tmp.path() / Packaged("later.zip"), {{"later.txt", "l"}});
+    List("4\n2\nall.zip\nlater.zip\n");
+    tmp.Write(Local("files.txt"), "listed|1|x\n");
+    c.obstruct();
+    ASSERT_TRUE(RunFirstRun());
+    EXPECT_TRUE(ru->UnZipFailed());
+    EXPECT_FALSE(ru->UnZipABFilesOk());
+    EXPECT_FALSE(Recorded());
+    EXPECT_TRUE(ru->CheckIsFirstRun());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.entry));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "is not recorded as done"));
+    EXPECT_EQ(BoxText(), Text(ResourceUpdateModule::kLoadFileFailedTextId));
+    EXPECT_FALSE(fs::exists(tmp.path() / Local("later.txt")));
+    EXPECT_FALSE(fs::exists(tmp.path() / "elsewhere/a.bin"));
+  }
+}
+
 TEST_F(FirstRun, AMissingOrEmptyListOrArchiveIsAnErrorNotRecordedAsDone) {
   struct Case {
     const char* what;
