@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -79,6 +81,70 @@ ArchiveCopy CopyArchiveOut(const std::string& source, const std::string& target,
   if (written && (std::ferror(in.get()) != 0 || copied == 0)) return ArchiveCopy::Unreadable;
   if (out.Commit(why) != 0) return ArchiveCopy::Unwritable;
   return ArchiveCopy::Copied;
+}
+
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
+// Reads up to `n` bytes; false on a read error.
+bool ReadBlock(std::FILE* f, char* into, std::size_t n, std::size_t& got) {
+  got = std::fread(into, 1, n, f);
+  return std::ferror(f) == 0;
+}
+
+void Transform(char* bytes, std::size_t n, std::uint8_t key) {
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(static_cast<std::uint8_t>(bytes[i]) ^ key);
+}
+
+enum class PackagedCopy { Copied, Same, Unreadable, Unwritable };
+
+// Brings one packaged file through the byte transform to `present` (the
+// file of its name in the download folder), a block at a time: a packaged
+// file may be far larger than the memory the app has. A file there that
+// already holds the copy is left as it is. `target` is where the copy is
+// written (empty: it may not be), asked for only when the copy is written.
+PackagedCopy CopyPackagedFile(const std::string& source, const std::string& present, std::uint8_t key,
+                              const std::function<std::string()>& target, std::string& why) {
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  std::vector<char> a(kBlock), b(kBlock);
+  File in(std::fopen(source.c_str(), "rb"));
+  if (!in) return PackagedCopy::Unreadable;
+  std::error_code ec;
+  const std::uintmax_t sourceSize = fs::file_size(source, ec);
+  if (!ec && fs::is_regular_file(present, ec) && fs::file_size(present, ec) == sourceSize && !ec) {
+    if (File old{std::fopen(present.c_str(), "rb")}) {
+      bool same = true;
+      for (;;) {
+        std::size_t n = 0, m = 0;
+        if (!ReadBlock(in.get(), a.data(), kBlock, n)) return PackagedCopy::Unreadable;
+        Transform(a.data(), n, key);
+        if (!ReadBlock(old.get(), b.data(), kBlock, m) || m != n || std::memcmp(a.data(), b.data(), n) != 0) {
+          same = false;
+          break;
+        }
+        if (n < kBlock) break;
+      }
+      // The old file has no more than the source had.
+      if (same && std::fgetc(old.get()) == EOF && std::fgetc(in.get()) == EOF && std::ferror(in.get()) == 0)
+        return PackagedCopy::Same;
+      if (std::ferror(in.get()) != 0) return PackagedCopy::Unreadable;
+      std::rewind(in.get());
+    }
+  }
+  const std::string path = target();
+  if (path.empty()) return PackagedCopy::Unwritable;
+  util::AtomicFile out{fs::path(path)};
+  for (;;) {
+    std::size_t n = 0;
+    if (!ReadBlock(in.get(), a.data(), kBlock, n)) return PackagedCopy::Unreadable;
+    Transform(a.data(), n, key);
+    if (n > 0 && !out.Write(a.data(), n)) break;
+    if (n < kBlock) break;
+  }
+  if (out.Commit(why) != 0) return PackagedCopy::Unwritable;
+  return PackagedCopy::Copied;
 }
 
 }  // namespace
@@ -331,7 +397,7 @@ engine::Routine ResourceUpdateModule::DecryptAllFilesToDPath() {
   if (names.empty()) co_return;
   SetUIText(Text(kFirstRunUnzipTextId), "", "");
   SetProcessBarShow(true, false);
-  const int key = script::Util::GetEncryptKey();
+  const auto key = static_cast<std::uint8_t>(script::Util::GetEncryptKey() & 0xff);
   bool complete = true;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
@@ -341,27 +407,30 @@ engine::Routine ResourceUpdateModule::DecryptAllFilesToDPath() {
       continue;
     }
     const std::string source = P + name;
-    std::optional<std::string> bytes;
+    const std::string present = DPath_Url_WithPlatformName() + "/" + name;
+    // Saved as SaveBytesToFile saves: its time noted, its place checked.
+    auto target = [&name] {
+      assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(name, engine::Time::realtimeSinceStartup());
+      return SavePathOf(name);
+    };
+    PackagedCopy copied = PackagedCopy::Unreadable;
+    std::string why;
     for (int attempt = 0; attempt < kPackagedCopyTries; ++attempt) {
-      bytes = assets::ReadFileBytes(source);
-      if (bytes) break;
+      copied = CopyPackagedFile(source, present, key, target, why);
+      if (copied != PackagedCopy::Unreadable) break;
       co_await engine::NextFrame{};
       if (!self) co_return;
     }
-    if (!bytes) {
+    if (copied == PackagedCopy::Unreadable) {
       util::DebugLog::LogErrorFormat("LoadAbFromPath Error: can't load [{0}] form www; given up after {1} tries",
                                      {source, std::to_string(kPackagedCopyTries)});
       complete = false;
       continue;
     }
-    std::vector<std::uint8_t> raw(bytes->begin(), bytes->end());
-    const std::vector<std::uint8_t> out = script::Util::EncryptBuff(raw, key);
-    const std::string_view outView(reinterpret_cast<const char*>(out.data()), out.size());
     // A file of the same name is kept only when it holds what the copy would write.
-    if (std::optional<std::string> present = assets::ReadFileBytes(DPath_Url_WithPlatformName() + "/" + name);
-        present && *present == outView)
-      continue;
-    if (!SaveBytesToFile(name, outView)) {
+    if (copied == PackagedCopy::Same) continue;
+    if (copied == PackagedCopy::Unwritable) {
+      if (!why.empty()) engine::Debug::LogError("[SaveBytesToFile] " + why);
       complete = false;
       continue;
     }

@@ -596,6 +596,45 @@ TEST_F(PackagedCopy, ASameNamedFileIsKeptOnlyWhenItsContentIsTheCopys) {
   EXPECT_EQ(Finished(), 1);
 }
 
+// The copy streams: a packaged file far larger than the memory left to the
+// app (here an address-space limit of a child process) is copied whole,
+// whether a file of its size stands in the download folder to be compared
+// (one that differs only at its last byte is replaced) or none does, and a
+// same-sized file that already holds the copy is kept as it is.
+TEST_F(PackagedCopy, AFileLargerThanTheMemoryLeftIsCopiedWithoutHoldingIt) {
+  constexpr std::size_t kBytes = 48u << 20;
+  {
+    const std::string big = Random(kBytes, 21);
+    tmp.Write(Packaged("big"), big);
+    tmp.Write(Packaged("other"), big);
+    tmp.Write(Packaged("same"), big.substr(0, 1u << 20));
+    std::string stale = Transformed(big);
+    stale.back() = static_cast<char>(stale.back() ^ 0x01);
+    tmp.Write(Local("big"), stale);
+    tmp.Write(Local("same"), Transformed(big.substr(0, 1u << 20)));
+  }
+  const auto before = fs::last_write_time(tmp.path() / Local("same"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlim_t room = static_cast<rlim_t>(MappedBytes() + (32u << 20));
+    const rlimit limit{room, room};
+    ::setrlimit(RLIMIT_AS, &limit);
+    if (!RunToEnd(ru->DecryptAllFilesToDPath())) ::_exit(3);
+    if (Finished() != 1) ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string expected = Transformed(Random(kBytes, 21));
+  EXPECT_TRUE(tmp.Read(Local("big")) == expected);
+  EXPECT_TRUE(tmp.Read(Local("other")) == expected);
+  EXPECT_TRUE(tmp.Read(Local("same")) == expected.substr(0, 1u << 20));
+  EXPECT_EQ(fs::last_write_time(tmp.path() / Local("same")), before);
+}
+
 TEST_F(PackagedCopy, AnUnreadableFileIsGivenUpAfterAFewTriesWithOneLogLine) {
   engine::Application::SetPlatform(engine::RuntimePlatform::Android);
   tmp.Write(Packaged("a"), "aaa");
