@@ -234,10 +234,19 @@ engine::Routine ResourceUpdateModule::UnZipAllFilesToDPath() {
 
 engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
   engine::Ref<ResourceUpdateModule> self(this);
+  // The archives copied into the download folder (Android), each as large
+  // as its archive: a failed run takes them away, for they hold room the
+  // device may have failed for want of, and the next start copies them again.
+  std::vector<std::string> copies;
   // Every failure stops the unpack with the box of text 208 and one log line.
-  auto fail = [this](const std::string& why) {
+  auto fail = [this, &copies](const std::string& why) {
     unZipFailed_ = true;
     engine::Debug::LogError("[ResUpdate] first-run unpack: " + why);
+    for (const std::string& copy : copies) {
+      std::error_code ec;
+      fs::remove(copy, ec);
+      if (ec) engine::Debug::LogError("[ResUpdate] cannot delete the archive copy " + copy + ": " + ec.message());
+    }
     SetUIText("", "", "");
     PausePlayLoadingImage();
     ui::UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(
@@ -288,7 +297,9 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
       // Saved as every file below the download folder is: its time is noted.
       assets::BundleLoadManager::GetInst()->SetABNameAndDownLoadTime(name, engine::Time::realtimeSinceStartup());
       std::string why;
-      const ArchiveCopy copied = CopyArchiveOut(P + "/" + name, SavePathOf(name), why);
+      const std::string copy = SavePathOf(name);
+      const ArchiveCopy copied = CopyArchiveOut(P + "/" + name, copy, why);
+      if (copied == ArchiveCopy::Copied) copies.push_back(copy);
       if (copied == ArchiveCopy::Unreadable) {
         fail("the archive " + P + "/" + name + " cannot be read out of the package");
         co_return;

@@ -316,6 +316,43 @@ TEST_F(FirstRun, AMissingOrEmptyListOrArchiveIsAnErrorNotRecordedAsDone) {
   }
 }
 
+// On Android a failed first run takes away the copies of the archives it
+// made in the download folder (each as large as its archive): left there,
+// they held the room of the package on a device that may have failed for
+// want of it, and the next start copies them all again anyway.
+TEST_F(FirstRun, OnAndroidAFailedRunLeavesNoArchiveCopyBehind) {
+  struct Case {
+    const char* what;
+    std::string list;
+    const char* logged;
+  } cases[] = {
+      {"an archive that does not open", "3\n3\nfirst.zip\nbroken.zip\nthird.zip\n", "does not open"},
+      {"an archive missing from the package", "3\n3\nfirst.zip\nthird.zip\nmissing.zip\n", "cannot be read out of the package"},
+      {"an entry that cannot be put in place", "3\n3\nfirst.zip\nblocked.zip\nthird.zip\n", "cannot be put in place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    ResourceUpdateModule::SetPackagedFolder(tmp.str("packed"));
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    fs::remove_all(tmp.path() / "persist");
+    WriteZip(tmp.path() / Packaged("first.zip"), {{"first.txt", "1"}});
+    WriteZip(tmp.path() / Packaged("third.zip"), {{"third.txt", "3"}});
+    WriteZip(tmp.path() / Packaged("blocked.zip"), {{"blk/a.bin", "b"}});
+    tmp.Write(Packaged("broken.zip"), "not a zip at all");
+    List(c.list);
+    tmp.Write(Local("files.txt"), "listed|1|x\n");
+    tmp.Write(Local("blk"), "a leftover file");
+    ASSERT_TRUE(RunFirstRun());
+    EXPECT_TRUE(ru->UnZipFailed());
+    EXPECT_FALSE(Recorded());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.logged));
+    for (const auto& e : fs::recursive_directory_iterator(tmp.path() / Local("")))
+      EXPECT_NE(e.path().extension(), ".zip") << "left behind: " << e.path();
+    EXPECT_TRUE(ru->CheckIsFirstRun());
+  }
+}
+
 // The files this process holds open below a folder, as /proc names them
 // (an unlinked one ends in " (deleted)").
 std::vector<std::string> OpenFilesBelow(const fs::path& folder) {
