@@ -330,11 +330,13 @@ void GameManager::OnDestroy() {
   engine::Debug::Log("~GameManager was destroyed");
 }
 
-engine::Routine GameManager::Reset() {
+engine::Routine GameManager::Reset(std::function<bool()> stopWaiting) {
   engine::Ref<GameManager> self(this);
   // Read again at every use: a layer may be registered while the routine waits.
   const Layers& l = GetLayers();
-  auto loading = [&l] { return l.assets && l.assets->IsLoadingBundle(); };
+  auto loading = [&l, &stopWaiting] {
+    return l.assets && l.assets->IsLoadingBundle() && !(stopWaiting && stopWaiting());
+  };
   // Phase 1: scene-level presentation and the scripts' own state.
   if (auto* rig = dynamic_cast<ICameraRig*>(FindGameModule("CameraModule"))) rig->ResetModule();
   if (l.ui) l.ui->ReleaseScreenSwitches();

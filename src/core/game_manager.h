@@ -77,8 +77,11 @@ class GameManager : public Manager {
 
   // Prepares the process for the game (called on every arrival at the login scene).
   void Init();
-  // The reset routine: four frame-separated phases; run it to its end.
-  engine::Routine Reset();
+  // The reset routine: four frame-separated phases; run it to its end. Its
+  // first phase waits for the bundle loads under way to end; once
+  // `stopWaiting` (when given) answers true, it waits for them no longer and
+  // goes on through its phases (the bundle module's reset drops them).
+  engine::Routine Reset(std::function<bool()> stopWaiting = {});
   // Remote checks for the scripts: an empty callback (a missing or released
   // script function) does nothing.
   void CheckIAPConn(std::function<void()> onDone);

@@ -707,17 +707,25 @@ void LoginManager::ReturnToLauncher() {
 
 engine::Routine LoginManager::ResetToLauncherRoutine() {
   if (core::GameManager* gm = FindGameManager()) {
-    engine::RoutineHandle reset = StartRoutine(gm->Reset());
+    // A bundle load that never ends (a script that asks again, every frame,
+    // for what fails to load) would hold the reset in its wait for the
+    // loads. Past the limit the reset waits for them no longer but still
+    // runs to its end: stopped there, it would leave the session's scripts
+    // running and their state open into the next session, which would then
+    // never start its own.
     const std::uint64_t start = LoginTick();
-    while (reset.running()) {
-      if (TickPassed(LoginTick(), start, kResetLimitMs)) {
+    auto overdue = [start, told = false]() mutable {
+      if (!TickPassed(LoginTick(), start, kResetLimitMs)) return false;
+      if (!told) {
+        told = true;
         Debug::LogError("[Login] the game manager's reset did not end within " + std::to_string(kResetLimitMs) +
-                        " ms; the launcher is loaded all the same");
-        StopRoutine(reset);
-        break;
+                        " ms: a bundle load is still under way; the reset goes on without waiting for it, then "
+                        "the launcher is loaded");
       }
-      co_await engine::NextFrame{};
-    }
+      return true;
+    };
+    engine::RoutineHandle reset = StartRoutine(gm->Reset(overdue));
+    while (reset.running()) co_await engine::NextFrame{};
   } else {
     Debug::LogWarning("[Login] no game manager to reset on the way to the launcher");
   }

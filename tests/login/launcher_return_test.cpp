@@ -1,0 +1,72 @@
+// The return to the launcher on the booted client: the game manager's reset
+// tears the session down, the launcher scene loads, and the next session
+// starts its scripts in a state of its own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "assets/asset_bundle_module.h"
+#include "core/game_manager.h"
+#include "engine/core/debug.h"
+#include "engine/objects/scene.h"
+#include "login/login_clock.h"
+#include "login/login_manager.h"
+#include "lua/state.h"
+#include "support/booted_client.h"
+
+namespace {
+
+class LauncherReturn : public test_support::BootedClient {
+ protected:
+  void TearDown() override {
+    login::SetLoginClock(nullptr);
+    BootedClient::TearDown();
+  }
+  static bool Loading() { return assets::AssetBundleModule::GetInst()->IsLoadingAB(); }
+  static bool AtLogin() {
+    return core::GameManager::initialize && engine::SceneManager::GetActiveScene().name() == "Scenes_Login";
+  }
+};
+
+// A script that asks again for a template each time its load fails keeps a
+// bundle load under way in every frame: the reset's wait for the loads runs
+// out, and the reset still goes on to its end. The session's scripts are
+// cleared and closed, their loads dropped, and the next session starts a
+// script state of its own.
+TEST_F(LauncherReturn, ALoadThatNeverEndsStillLetsTheResetCloseTheScriptsAndTheNextSessionStartAfresh) {
+  DoString(R"(OLD_SESSION = true
+    ASKED = 0
+    local rm = ClientFramework.LuaHelper.GetResManager()
+    function AskAgain()
+      ASKED = ASKED + 1
+      rm:LoadPrefabAsync("NoSuchTemplateAnywhere", function(p) if not p then AskAgain() end end)
+    end
+    AskAgain())");
+  Frames([] { return false; }, 3);
+  ASSERT_TRUE(Loading()) << "the script's load is not under way";
+  ASSERT_GT(Lua()->GetGlobal("ASKED").AsNumber(), 1.0) << "the script does not ask again";
+
+  std::uint64_t tick = 1000000;
+  login::SetLoginClock([&tick] { return tick; });
+  engine::LogCapture log;
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  Frames([] { return false; }, 20);
+  ASSERT_NE(engine::SceneManager::GetActiveScene().name(), "Scenes_Launcher") << "the reset did not wait";
+  tick += login::LoginManager::kResetLimitMs + 1;
+  ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the game manager's reset did not end within 30000 ms"));
+  // The reset went on past its wait: the scripts were told to clear, and
+  // the session's script state was closed before the launcher came.
+  EXPECT_TRUE(log.Contains("[Game] Clear"));
+  EXPECT_FALSE(core::GameManager::initialize);
+  EXPECT_FALSE(Loading()) << "the ended session's loads are still under way";
+
+  ASSERT_TRUE(Frames(AtLogin, 1200)) << "the next session's scripts never started";
+  ASSERT_NE(Lua(), nullptr);
+  EXPECT_TRUE(Lua()->GetGlobal("OLD_SESSION").IsNil()) << "the next session runs in the ended session's state";
+  EXPECT_TRUE(Lua()->GetGlobal("ASKED").IsNil());
+  EXPECT_TRUE(Frames([] { return !Loading(); }, 60)) << "a load of the ended session still goes on";
+}
+
+}  // namespace
