@@ -3,17 +3,23 @@
 // starts its scripts in a state of its own.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "assets/asset_bundle_module.h"
 #include "core/game_manager.h"
 #include "engine/core/debug.h"
+#include "engine/core/engine.h"
+#include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
+#include "engine/objects/transform.h"
 #include "login/login_clock.h"
 #include "login/login_manager.h"
 #include "lua/state.h"
 #include "support/booted_client.h"
+#include "ui/root/ui_manager.h"
 
 namespace {
 
@@ -67,6 +73,59 @@ TEST_F(LauncherReturn, ALoadThatNeverEndsStillLetsTheResetCloseTheScriptsAndTheN
   EXPECT_TRUE(Lua()->GetGlobal("OLD_SESSION").IsNil()) << "the next session runs in the ended session's state";
   EXPECT_TRUE(Lua()->GetGlobal("ASKED").IsNil());
   EXPECT_TRUE(Frames([] { return !Loading(); }, 60)) << "a load of the ended session still goes on";
+}
+
+// What the client holds once a session stands at the login screen.
+struct Held {
+  std::size_t objects = 0;
+  std::size_t routines = 0;
+  std::size_t bundles = 0;
+  std::size_t uiChildren = 0;
+  bool operator==(const Held&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Held& h) {
+  return os << "{objects " << h.objects << ", routines " << h.routines << ", bundles " << h.bundles
+            << ", ui children " << h.uiChildren << "}";
+}
+
+class LauncherReturns : public LauncherReturn {
+ protected:
+  static Held Now() {
+    Held h;
+    h.objects = engine::Engine::Get().liveObjectCount();
+    h.routines = engine::Engine::Get().runningRoutineCount();
+    h.bundles = assets::AssetBundleModule::GetInst()->loadedBundles().size();
+    if (engine::GameObject* root = ui::UIManager::GUIRoot()) h.uiChildren = root->transform()->childCount();
+    return h;
+  }
+  // Back to the launcher and on to the next session's login screen, settled.
+  void Return() {
+    login::LoginManager::Instance()->JumpToCheckUpdate();
+    ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+    ASSERT_TRUE(Frames(AtLogin, 1200));
+    ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
+    Frames([] { return false; }, 60);
+  }
+};
+
+// Session after session, the return to the launcher from the town leaves
+// nothing behind: what the client holds at the next login screen is the
+// same after each (the first visit to the town makes what the town keeps
+// for the run, the audio pool's sources among them).
+TEST_F(LauncherReturns, NothingGrowsFromOneSessionToTheNext) {
+  auto round = [this] {
+    ASSERT_TRUE(GoTo("TOWN", "Scenes_Town"));
+    Frames([] { return false; }, 60);
+    Return();
+  };
+  round();
+  if (HasFatalFailure()) return;
+  const Held first = Now();
+  for (int i = 2; i <= 4; ++i) {
+    round();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Now(), first) << "after return " << i;
+  }
 }
 
 }  // namespace
