@@ -461,6 +461,15 @@ void AudioManager::ReleaseAt(std::size_t at) {
 
 void AudioManager::StopBGM() { Stop(currentBgm_.get()); }
 
+void AudioManager::StopMusic() {
+  // A list of its own: the release of the current music runs its fade's
+  // action, a script's, which may ask for music.
+  std::vector<engine::AudioSource*> music;
+  for (const auto& instance : playingInstances_)
+    if (instance->Type == SoundType::BGM && instance->Source) music.push_back(instance->Source.get());
+  for (engine::AudioSource* s : music) Stop(s);
+}
+
 engine::AudioSource* AudioManager::CurrentBgm() const {
   engine::AudioSource* s = currentBgm_.get();
   return s && InstanceOf(s) ? s : nullptr;

@@ -89,6 +89,8 @@ class AudioManager : public core::Manager {
   // Stops the handle's play if it still holds its source.
   void Stop(const PlayHandle& play);
   void StopBGM();
+  // Stops the music that plays and every music still loading.
+  void StopMusic();
   // The number of the play that holds the source now, 0 when it is free.
   std::uint64_t PlayIdOf(const engine::AudioSource* source) const;
   // The source with the play that holds it now.

@@ -88,10 +88,16 @@ void BindAudio(lua::State& s) {
 
 void InstallAudioBindings() {
   // The cached effect clips go with the resource tables at a return to the
-  // launcher: a patch's sounds play in the next session.
+  // launcher: a patch's sounds play in the next session. So does the music:
+  // its bundle, which it holds while it plays, has just been unloaded with
+  // every other; played on, the next session's same music would be taken
+  // for it and never read from the bundle then in use, and its release
+  // would give back a hold of that bundle that it does not have.
   assets::ResourceManager::hooks().resetTables["audio::AudioManager"] = [] {
-    if (auto* audio = core::AppFacade::Instance().FindManager<AudioManager>(core::ManagerName::AudioMgr))
+    if (auto* audio = core::AppFacade::Instance().FindManager<AudioManager>(core::ManagerName::AudioMgr)) {
+      audio->StopMusic();
       audio->ReleaseClipCache();
+    }
   };
   // Once per world: a second binder would give every member a duplicate overload.
   static engine::OncePerWorld bound;

@@ -9,7 +9,11 @@
 #include <string>
 
 #include "assets/asset_bundle_module.h"
+#include "audio/audio_manager.h"
+#include "core/facade.h"
 #include "core/game_manager.h"
+#include "core/names.h"
+#include "engine/audio/audio.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
@@ -125,6 +129,34 @@ TEST_F(LauncherReturns, NothingGrowsFromOneSessionToTheNext) {
     round();
     if (HasFatalFailure()) return;
     EXPECT_EQ(Now(), first) << "after return " << i;
+  }
+}
+
+// The town's music is read from its bundle, which the playing music holds.
+// The return to the launcher unloads every bundle: the music goes with it,
+// and the next session's town plays its music from the bundle loaded anew
+// (a patch's music is heard), held while it plays.
+TEST_F(LauncherReturns, TheTownsMusicEndsWithTheSessionAndTheNextOnePlaysItFromItsBundle) {
+  auto* audio = core::AppFacade::Instance().FindManager<audio::AudioManager>(core::ManagerName::AudioMgr);
+  ASSERT_NE(audio, nullptr);
+  auto heldBy = [](const char* bundle) {
+    const auto& loaded = assets::AssetBundleModule::GetInst()->loadedBundles();
+    const auto it = loaded.find(bundle);
+    return it == loaded.end() ? -1 : it->second->rootRefCount();
+  };
+  for (int session = 1; session <= 3; ++session) {
+    SCOPED_TRACE("session " + std::to_string(session));
+    ASSERT_TRUE(GoTo("TOWN", "Scenes_Town"));
+    ASSERT_TRUE(Frames([audio] { return audio->CurrentBgm() && audio->CurrentBgm()->isPlaying(); }))
+        << "the town's music never played";
+    EXPECT_EQ(heldBy("bgm_town"), 1) << "the music plays with its bundle not held once";
+    login::LoginManager::Instance()->JumpToCheckUpdate();
+    ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Launcher"; }));
+    EXPECT_EQ(audio->CurrentBgm(), nullptr) << "the ended session's music plays over the launcher";
+    EXPECT_EQ(audio->InstancesInUse(), 0u);
+    EXPECT_EQ(heldBy("bgm_town"), -1);
+    ASSERT_TRUE(Frames(AtLogin, 1200));
+    ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
   }
 }
 
