@@ -159,8 +159,13 @@ engine::Vector3 BezierCurve::GetPointAt(float t, engine::Vector3& direction) {
     c += d;
   }
   if (close_) {
+    // The way back ends on the first point: t at or past 1 (or of no
+    // number) stays there, as a curved way back (whose forms hold their
+    // parameter) does, and a straight one is not carried on along its line
+    // off the curve.
     const float d = ApproximateLength(last, first, resolution) / total;
-    if (d > 0.0f) return GetPoint(last, first, (t - c) / d, direction);
+    const float u = (t - c) / d;
+    if (d > 0.0f) return GetPoint(last, first, u < 1.0f ? u : 1.0f, direction);
   }
   // Past every share by rounding: the end of the curve.
   if (!last) return engine::vec::zero;

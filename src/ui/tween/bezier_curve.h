@@ -78,7 +78,8 @@ class BezierCurve : public engine::Behaviour {
 
   // The world position at parameter t; direction gets the interpolated
   // orientation. Ends for t outside 0..1 (the first point for t at or below
-  // 0, the last for t at or above 1 on an open curve); no point gives zero.
+  // 0, the last for t at or above 1 on an open curve, the first again on a
+  // closed one, where its way back ends); no point gives zero.
   engine::Vector3 GetPointAt(float t, engine::Vector3& direction);
 
   void AddPoint(BezierPoint* p);

@@ -5,6 +5,7 @@
 // and the challenge's focus, back, reset, presentation and layer-17 taps,
 // from native code and from scripts.
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <string>
 #include <vector>
@@ -88,6 +89,38 @@ TEST_F(AdventureMapTest, ThePoseIsTheCurvesPointAndDirectionAtTheFraction) {
     Quaternion rot = engine::kIdentity;
     map->GetCurrentCamPosAndRot(pos, rot);
     EXPECT_TRUE(SameRot(rot, engine::Euler(r.angles)));
+  }
+}
+
+// On a closed track the straight way back from the last point to the first
+// ends on the first point: a fraction at or past the track's end holds the
+// camera there, as a curved way back does, and never carries it on along
+// the way back's line off the track.
+TEST_F(AdventureMapTest, PastTheEndOfAClosedTrackTheCameraHoldsOnItsFirstPoint) {
+  curve_->set_close(true);
+  AdventureMapCtrl* map = Map();
+  map->IsCanMoveCamera = true;
+  // 20 + 20 + the way back's 28.28: the way back holds t from 40 / 68.28 on.
+  const float back = 40.0f / (40.0f + std::sqrt(800.0f));
+  struct Row {
+    float pect;
+    Vector3 pos, angles;
+  };
+  const Row rows[] = {
+      {0.5f * (back + 1.0f), {10, 10, -10}, {30, 90, 0}},  // half way back
+      {1.0f, {0, 10, -20}, {30, 0, 0}},
+      {1.5f, {0, 10, -20}, {30, 0, 0}},
+      {7.0f, {0, 10, -20}, {30, 0, 0}},
+      {1e30f, {0, 10, -20}, {30, 0, 0}},
+  };
+  for (const Row& r : rows) {
+    map->SetCurvePect(r.pect);
+    Settle();
+    Vector3 pos(0), angles(0);
+    map->GetCurrentCamPosAndRot(pos, angles);
+    EXPECT_TRUE(SamePose(pos, r.pos, 1e-2f)) << r.pect << ": " << pos.x << ", " << pos.y << ", " << pos.z;
+    EXPECT_TRUE(SamePose(angles, r.angles, 1e-2f)) << r.pect << ": " << angles.x << ", " << angles.y;
+    EXPECT_TRUE(SamePose(camera_->transform()->position(), r.pos, 1e-2f)) << r.pect << ": the camera is placed";
   }
 }
 
