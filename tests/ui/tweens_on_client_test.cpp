@@ -297,3 +297,62 @@ TEST_F(TweensOnClient, AFinishFunctionSetAgainOnABegunAgainTweenAndTakenOffIsNot
     EXPECT_FLOAT_EQ(card->rectTransform()->anchoredPosition().x, 300.0f);
   }
 }
+
+namespace {
+
+// A game paused for two seconds early on: its clock runs that far behind
+// the real one from then on.
+class TweensAfterAPause : public TweensOnClient {
+ protected:
+  void SetUp() override {
+    TweensOnClient::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Run("Time.timeScale = 0"));
+    Step(120);
+    ASSERT_TRUE(Run("Time.timeScale = 1"));
+    Step();
+  }
+};
+
+}  // namespace
+
+// A script that moves a running tween from the real clock to the game's
+// (or back) keeps the run going on the clock it now follows: a card begun
+// on real time and put on game time a frame later, after the game was
+// paused earlier on, goes on to its end in its half second (its delay, if
+// still under way, kept) instead of standing still until the game's clock
+// has caught up with the real one.
+TEST_F(TweensAfterAPause, ATweenPutOnTheOtherClockMidRunGoesOnToItsEnd) {
+  struct Row {
+    const char* delay;
+    const char* first, *then;  // the clock the run begins on, the one it is put on
+    int framesBefore;          // frames before the switch
+  };
+  const Row rows[] = {
+      {"0", "true", "false", 1},     {"0", "true", "false", 10},  {"0.25", "true", "false", 5},
+      {"0", "false", "true", 10},    {"0.25", "false", "true", 5},
+  };
+  int i = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "row " << i++ << ": delay " << r.delay << ", real time " << r.first);
+    engine::GameObject* card = UiObject("Probe_ClockCard", {0, 0}, {100, 100});
+    Lua()->SetGlobal("card", card);
+    ASSERT_TRUE(Run(std::string(R"lua(
+      DONE = 0
+      t = UiTweenPosition.Begin(card, Vector3.New(0, 0, 0), Vector3.New(300, 0, 0), 0.5, )lua") +
+                    r.delay + ")\n t.ignoreTimeScale = " + r.first +
+                    "\n t:SetOnFinished(function() DONE = DONE + 1 end)"));
+    Step(r.framesBefore);
+    EXPECT_EQ(Number("DONE"), 0.0);
+    const float before = card->rectTransform()->anchoredPosition().x;
+    ASSERT_TRUE(Run(std::string("t.ignoreTimeScale = ") + r.then));
+    Step(3);
+    if (std::string(r.delay) == "0")
+      EXPECT_GT(card->rectTransform()->anchoredPosition().x, before) << "the card goes on at once";
+    Step(45);
+    EXPECT_EQ(Number("DONE"), 1.0);
+    EXPECT_FLOAT_EQ(card->rectTransform()->anchoredPosition().x, 300.0f);
+    engine::Object::Destroy(card);
+    Step();
+  }
+}

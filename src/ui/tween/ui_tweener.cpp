@@ -54,6 +54,19 @@ float AmountPerDelta(TweenState& s) {
 
 float UiTweener::amountPerDelta() { return AmountPerDelta(state()); }
 
+void UiTweener::set_ignoreTimeScale(bool on) {
+  TweenState& s = state();
+  // The game's clock runs behind the real one by every pause and slow
+  // frame (and ahead of it when sped up): a start fixed on one clock and
+  // read on the other would hold the run until the clocks met.
+  if (s.started && on != s.ignoreTimeScale) {
+    const float was = s.ignoreTimeScale ? engine::Time::unscaledTime() : engine::Time::time();
+    const float now = on ? engine::Time::unscaledTime() : engine::Time::time();
+    s.startTime += now - was;
+  }
+  s.ignoreTimeScale = on;
+}
+
 void UiTweener::set_tweenFactor(float f) { state().factor = std::clamp(f, 0.0f, 1.0f); }
 
 void UiTweener::Play(bool forward) {

@@ -100,7 +100,9 @@ class UiTweener : public engine::Behaviour {
   Style style() const { return static_cast<Style>(state().style); }
   void set_style(Style s) { state().style = static_cast<std::uint8_t>(s); }
   bool ignoreTimeScale() const { return state().ignoreTimeScale; }  // advance on unscaled time
-  void set_ignoreTimeScale(bool on) { state().ignoreTimeScale = on; }
+  // A run under way moves its start onto the clock it follows from now on,
+  // as far from now as it was on the other one.
+  void set_ignoreTimeScale(bool on);
   float delay() const { return state().delay; }
   void set_delay(float d) { state().delay = d; }
   float duration() const { return state().duration; }
