@@ -42,7 +42,10 @@ void MyDragObject::OnDrag(engine::PointerEventData& e) {
   if (DistanceFunc.IsAlive()) currPos = t->localPosition();
 }
 
-void MyDragObject::OnPointerUp(engine::PointerEventData&) {
+void MyDragObject::OnPointerUp(engine::PointerEventData& e) {
+  // A second finger lifted from the card while one drags it drops nothing:
+  // the drop belongs to the finger the drag began with.
+  if (OtherFinger(e)) return;
   if (MouseUpFunc.IsAlive() && !isTrigger) {
     MouseUpFunc.Invoke<void>(MouseUpParam);
     isTrigger = true;

@@ -1345,6 +1345,52 @@ TEST_F(WidgetsOnClient, ADragObjectKeepsToTheFingerItsDragBeganWith) {
   EXPECT_EQ(Number("ups"), 2);
 }
 
+// A second finger that taps a dragged card (a card with a button, which
+// takes the fingers' presses), the first still dragging it, drops nothing:
+// the card's release and end-of-drag callbacks (one of the two, as the latch
+// allows) belong to the lift of the finger its drag began with, and a tap on
+// the card with no drag under way still calls its release.
+TEST_F(WidgetsOnClient, ASecondFingersTapOnADraggedCardDropsNothingUntilTheFirstLifts) {
+  GameObject* card = DragCard("Probe_TappedDragCard");
+  ASSERT_NE(card, nullptr);
+  card->AddComponent<engine::Button>();
+  ASSERT_TRUE(Run(R"(
+    mups, dests = 0, 0
+    local d = card:GetComponent("MyDragObject")
+    d.MouseUpFunc = function() mups = mups + 1 end
+    d.DestroyFunc = function() dests = dests + 1 end
+  )"));
+  Step();
+  const Vector3 home = card->transform()->localPosition();
+  const Vector2 at = ScreenOf(card);
+  const Vector2 by = ScreenOf(card, {150, 40}) - at;
+  Hold(at, by, 6);
+  const Vector3 held = card->transform()->localPosition();
+  ASSERT_GT(held.x, home.x + 100.0f) << "the card follows the first finger";
+  const Vector2 second = ScreenOf(card);
+  engine::Input::InjectTouch(1, engine::TouchPhase::Began, second);
+  Step();
+  engine::Input::InjectTouch(1, engine::TouchPhase::Ended, second);
+  Step(2);
+  EXPECT_EQ(Number("mups"), 0) << "the second finger's lift is no drop";
+  EXPECT_EQ(Number("dests"), 0);
+  EXPECT_EQ(card->transform()->localPosition(), held);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, at + by);
+  Step(2);
+  EXPECT_EQ(Number("mups") + Number("dests"), 1) << "the first finger's lift drops the card once";
+  EXPECT_EQ(Number("ups"), 1);
+  EXPECT_EQ(card->transform()->localPosition(), home);
+  // A tap with no drag under way, the latch cleared, calls the release.
+  ASSERT_TRUE(Run("mups, dests = 0, 0 card:GetComponent('MyDragObject').isTrigger = false"));
+  const Vector2 tap = ScreenOf(card);
+  engine::Input::InjectTouch(1, engine::TouchPhase::Began, tap);
+  Step();
+  engine::Input::InjectTouch(1, engine::TouchPhase::Ended, tap);
+  Step(2);
+  EXPECT_EQ(Number("mups"), 1);
+  EXPECT_EQ(Number("dests"), 0);
+}
+
 TEST_F(WidgetsOnClient, TheSortedRowSlidesOnTheTweenFamilysLocalPositionTweens) {
   GameObject* row = UiObject("Probe_Row", {0, 0}, {800, 200});
   GameObject* a = UiObject("A", {0, 0}, {10, 10}, row);
