@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <string>
 
+#include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "ui/tween/ui_tween_float.h"
 #include "ui/tween/ui_tween_position.h"
@@ -355,4 +357,64 @@ TEST_F(TweensAfterAPause, ATweenPutOnTheOtherClockMidRunGoesOnToItsEnd) {
     engine::Object::Destroy(card);
     Step();
   }
+}
+
+// A flight's target object destroyed mid-flight (the slot it flies to gone
+// with its panel): the flying card goes on to where its target last stood
+// and lands there when the run tells its finish, for each object-to-object
+// tween a script begins; a flight whose target stays lands on it as before.
+TEST_F(TweensOnClient, AFlightWhoseTargetIsDestroyedMidFlightLandsWhereTheTargetLastStood) {
+  engine::GameObject* madeCamera = nullptr;
+  if (!engine::Camera::main()) {
+    madeCamera = engine::GameObject::Create("Main Camera", true);
+    madeCamera->SetTag("MainCamera");
+    madeCamera->AddComponent<engine::Camera>();
+  }
+  ASSERT_NE(engine::Camera::main(), nullptr);
+  const engine::Vector3 eye = engine::Camera::main()->transform()->position();
+  struct Row {
+    const char* kind;
+    bool destroyed;
+  };
+  const Row rows[] = {
+      {"UiTweenGameObjectTranslate", false},           {"UiTweenGameObjectTranslate", true},
+      {"UiTweenGameObjectTranslatePosToScreen", false}, {"UiTweenGameObjectTranslatePosToScreen", true},
+  };
+  engine::Vector3 landed[4];
+  int i = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.kind << (r.destroyed ? ", target destroyed" : ""));
+    engine::GameObject* card = UiObject("Probe_FlyingCard", {0, 0}, {50, 50});
+    engine::GameObject* slot = UiObject("Probe_FromSlot", {-200, -100}, {50, 50});
+    engine::GameObject* to = engine::GameObject::Create("Probe_ToSlot", true);
+    to->transform()->SetPosition(eye + engine::Vector3(2.0f, -1.0f, 10.0f));
+    const engine::Vector3 target = to->transform()->position();
+    Lua()->SetGlobal("card", card);
+    Lua()->SetGlobal("slot", slot);
+    Lua()->SetGlobal("to", to);
+    ASSERT_TRUE(Run(std::string("DONE = 0 t = ") + r.kind +
+                    ".Begin(card, slot, to, 0.5, 0) t:SetOnFinished(function() DONE = DONE + 1 end)"));
+    Step(8);
+    const engine::Vector3 mid = card->transform()->position();
+    if (r.destroyed) engine::Object::Destroy(to);
+    Step(40);
+    EXPECT_EQ(Number("DONE"), 1.0);
+    landed[i] = card->transform()->position();
+    EXPECT_GT(glm::distance(landed[i], mid), 1e-3f) << "stranded where the target went";
+    if (i % 2 == 0) {
+      if (std::string(r.kind) == "UiTweenGameObjectTranslate")
+        EXPECT_LT(glm::distance(landed[i], target), 1e-3f) << "on the target";
+    } else {
+      EXPECT_LT(glm::distance(landed[i], landed[i - 1]), 1e-3f)
+          << "landed at " << landed[i].x << ", " << landed[i].y << ", " << landed[i].z << " against "
+          << landed[i - 1].x << ", " << landed[i - 1].y << ", " << landed[i - 1].z;
+    }
+    engine::Object::Destroy(card);
+    engine::Object::Destroy(slot);
+    if (!r.destroyed) engine::Object::Destroy(to);
+    Step();
+    ++i;
+  }
+  if (madeCamera) engine::Object::Destroy(madeCamera);
+  Step();
 }

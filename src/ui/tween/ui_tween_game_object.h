@@ -18,9 +18,13 @@ namespace ui {
 // itself without a UI camera). Without the start object (none, or destroyed
 // mid-flight) the start is `here`, where the moved object stands, so that
 // the flight goes on and lands on the aim at f = 1. The object stays where
-// it is when the `to` object or the main camera is missing.
+// it is when the `to` object or the main camera is missing; the tweens fly
+// on to their last aim when the `to` object goes mid-flight.
 bool ScreenAimedPosition(const engine::GameObject* from, const engine::GameObject* to, float f,
                          const engine::Vector3& here, engine::Vector3& out);
+// The aim alone: the point above `to` carried into the UI camera's space;
+// false without the `to` object or the main camera.
+bool ScreenAimOf(const engine::GameObject* to, engine::Vector3& target);
 
 // The start and the sample of the screen-aimed tweens.
 class UiTweenScreenAimed : public UiTween<engine::Ref<engine::GameObject>> {
@@ -42,6 +46,9 @@ class UiTweenScreenAimed : public UiTween<engine::Ref<engine::GameObject>> {
 
  private:
   void Aim(engine::GameObject* from, engine::GameObject* to, float duration, float delay);
+  // Where the run last aimed (kept for a target object destroyed mid-flight).
+  engine::Vector3 lastAim_{0.0f};
+  bool hasAim_ = false;
 };
 
 class UiTweenGameObject : public UiTweenScreenAimed {

@@ -18,6 +18,7 @@ UiTweenGameObjectTranslate* UiTweenGameObjectTranslate::Begin(engine::GameObject
     // first sample, whether the component is new or kept from a run before.
     t->hasStart_ = false;
   }
+  t->hasTarget_ = false;
   t->set_from(engine::Ref<engine::GameObject>(from));
   t->set_to(engine::Ref<engine::GameObject>(to));
   t->set_duration(duration);
@@ -31,9 +32,14 @@ void UiTweenGameObjectTranslate::ApplyFactor(float f, bool) {
     startPosition_ = position();
     hasStart_ = true;
   }
-  if (!to()) return;
-  const engine::Vector3 target = to()->transform()->position();
-  set_position(startPosition_ + (target - startPosition_) * f);
+  // A target object gone mid-flight (its slot closed with its panel) is
+  // flown on to where it last stood, not left half way.
+  if (engine::GameObject* to = this->to().get()) {
+    lastTarget_ = to->transform()->position();
+    hasTarget_ = true;
+  }
+  if (!hasTarget_) return;
+  set_position(startPosition_ + (lastTarget_ - startPosition_) * f);
 }
 
 }  // namespace ui

@@ -1,7 +1,8 @@
 #pragma once
 // Moves its object in world space from where the start object stood when
 // the tween was begun to where the target object is now (read again at every
-// sample, so a moving target is followed). Played without a Begin, or
+// sample, so a moving target is followed; one destroyed mid-flight is flown
+// on to where it last stood). Played without a Begin, or
 // begun without a start object, it starts where the object itself stands.
 #include "engine/math/math.h"
 #include "engine/objects/gameobject.h"
@@ -25,6 +26,9 @@ class UiTweenGameObjectTranslate : public UiTween<engine::Ref<engine::GameObject
  private:
   engine::Vector3 startPosition_{0.0f};
   bool hasStart_ = false;
+  // Where the target object stood at the last sample that saw it.
+  engine::Vector3 lastTarget_{0.0f};
+  bool hasTarget_ = false;
 };
 
 // The same tween as UiTweenGameObject (ui_tween_game_object.h), reached by
