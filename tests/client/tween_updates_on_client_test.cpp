@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "ui/client_frame.h"
 
@@ -48,6 +49,47 @@ TEST_F(TweenUpdatesOnClient, AScriptsUpdateFunctionCostsAFrameNoAllocation) {
   EXPECT_EQ(updated, plain) << "allocations of 30 warm frames with the update function, against " << plain
                             << " without";
   EXPECT_EQ(Number("UPDATES"), 240.0) << "once a frame";
+}
+
+}  // namespace
+
+namespace {
+
+// The frames of a looping card of each kind of tween a script begins take
+// from the heap what the same frames took with that tween stopped: a
+// running tween, once warm, costs its frames no allocation.
+TEST_F(TweenUpdatesOnClient, ARunningTweenOfEachKindCostsAFrameNoAllocation) {
+  struct Row {
+    const char* kind;
+    const char* begin;  // makes `t` on `card`
+  };
+  const Row rows[] = {
+      {"position", "t = UiTweenPosition.Begin(card, Vector3.New(0, 0, 0), Vector3.New(300, 0, 0), 0.5, 0)"},
+      {"local position", "t = UiTweenLocalPosition.Begin(card, Vector3.New(0, 0, 0), Vector3.New(300, 0, 0), 0.5, 0)"},
+      {"world position", "t = UiTweenWorldPosition.Begin(card, Vector3.New(0, 0, 0), Vector3.New(3, 0, 0), 0.5, 0)"},
+      {"scale", "t = UiTweenScale.Begin(card, Vector3.New(1, 1, 1), Vector3.New(2, 2, 1), 0.5, 0)"},
+      {"size", "t = UiTweenRect.Begin(card.transform, Vector2.New(100, 100), Vector2.New(200, 50), 0.5, 0)"},
+      {"alpha", "card:AddComponent('Image') t = UiTweenAlpha.Begin(card, 0, 1, 0.5, 0)"},
+      {"fill", "local i = card:AddComponent('Image') t = UiTweenImage.Begin(i, 0, 1, 0.5, 0)"},
+      {"float", "t = UiTweenFloat.Begin(card, 0, 10, 0.5, 0)"},
+      {"shake", "t = UiTweenShake.Begin(card, Vector3.New(20, 20, 0), 0.5, 0)"},
+      {"bezier", "t = UiTweenBezier.Begin(card, true, 0.5, 0) "
+                 "t:SetPath(Vector3.New(0, 0, 0), Vector3.New(100, 200, 0), Vector3.New(200, 0, 0))"},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    engine::GameObject* card = UiObject("Probe_KindCard" + std::to_string(n++), {0, 0}, {100, 100});
+    Lua()->SetGlobal("card", card);
+    ASSERT_TRUE(Run(std::string(r.begin) + "\n t.style = UiTweener.Style.PingPong"));
+    const std::size_t running = WarmFrames();
+    ASSERT_TRUE(Run("t.enabled = false"));
+    const std::size_t stopped = WarmFrames();
+    EXPECT_EQ(running, stopped) << "allocations of 30 warm frames with the tween running, against " << stopped
+                                << " with it stopped";
+    engine::Object::Destroy(card);
+    Step();
+  }
 }
 
 }  // namespace
