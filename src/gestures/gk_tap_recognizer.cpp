@@ -57,7 +57,14 @@ void GkTapRecognizer::handleTouchesMoved(GkTouchList& touches) {
   }
 }
 
-void GkTapRecognizer::handleTouchesEnded(GkTouchList&) {
+void GkTapRecognizer::handleTouchesEnded(GkTouchList& touches) {
+  // A tracked finger the system took away was never lifted: no tap, as a
+  // button under it gets no click.
+  for (const auto& t : touches)
+    if (t->phase == engine::TouchPhase::Ended && t->cancelled) {
+      set_state(State::FailedOrEnded);
+      return;
+    }
   if (state() == State::Began && engine::Time::time() <= tapStartTime + maxTapDuration) {
     if (++tapsDone == numberOfTapsRequired) set_state(State::Recognized);
     return;

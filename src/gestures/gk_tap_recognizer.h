@@ -2,7 +2,8 @@
 // A tap: the required fingers go down and come up again within
 // maxTapDuration seconds of game time, none moving more than
 // maxTapMovementCm from where it went down (on each axis), as many times as
-// numberOfTapsRequired asks. Only the end of a tracked finger counts.
+// numberOfTapsRequired asks. Only the end of a tracked finger counts, and a
+// tracked finger the system cancels fails the tap.
 #include "gestures/gk_recognizer.h"
 
 namespace gestures {

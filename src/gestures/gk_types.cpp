@@ -41,7 +41,8 @@ void GkTouch::populateWithTouch(const engine::Touch& t) {
   deltaTime = t.deltaTime;
   tapCount = t.tapCount;
   if (t.phase == engine::TouchPhase::Began) startPosition = position;
-  phase = t.phase == engine::TouchPhase::Canceled ? engine::TouchPhase::Ended : t.phase;
+  cancelled = t.phase == engine::TouchPhase::Canceled;
+  phase = cancelled ? engine::TouchPhase::Ended : t.phase;
 }
 
 std::string GkTouch::ToString() const {

@@ -43,9 +43,13 @@ class GkTouch {
   float deltaTime = 0.0f;
   int tapCount = 0;
   engine::TouchPhase phase = engine::TouchPhase::Ended;
+  // The platform cancelled this touch (the system took the finger): its
+  // phase reads Ended like any end, but the finger was never lifted.
+  bool cancelled = false;
 
   engine::Vector2 previousPosition() const { return position - deltaPosition; }
-  // Copies the platform's touch (startPosition on Began; Canceled kept as Ended).
+  // Copies the platform's touch (startPosition on Began; Canceled kept as
+  // Ended, with cancelled set).
   void populateWithTouch(const engine::Touch& touch);
   // "[GkTouch] fingerId: {0}, phase: {1}, position: {2}"
   std::string ToString() const;

@@ -146,6 +146,33 @@ TEST_F(TapBridge, KeysAndFailedTaps) {
   EXPECT_EQ(Hits(), (Log{"a:Crate", "new:Crate"}));
 }
 
+// A touch the system takes away (a call coming in, an edge gesture, the app
+// sent to the background) is no tap: the finger was never lifted, and the
+// script hears nothing of the object under it, as a button under it gets no
+// click. The next real tap is heard as ever.
+TEST_F(TapBridge, ATouchTheSystemCancelsCallsNothing) {
+  BuildFixtureScene();
+  ASSERT_TRUE(Run("GestureKitForLua.SetMainCamera(GameObject.Find('SceneCamera')) "
+                  "GestureKitForLua.AddClick('a', Hit('a'))"));
+  engine::Input::InjectPointerDown(0, {960, 540});
+  Frame();
+  engine::Input::InjectPointerCancel(0);
+  Frame();
+  Frame();
+  EXPECT_TRUE(Hits().empty());
+  // A cancel through the touch feed, after a small move, is the same.
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, {960, 540});
+  Frame();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Moved, {965, 540});
+  Frame();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Canceled, {965, 540});
+  Frame();
+  Frame();
+  EXPECT_TRUE(Hits().empty());
+  TapAt(960, 540);
+  EXPECT_EQ(Hits(), (Log{"a:Crate"}));
+}
+
 // Without a camera a tap casts nothing (a warning says why); a function may
 // remove its own click while it is called.
 TEST_F(TapBridge, NoCameraCastsNothingAndAFunctionMayRemoveItsClick) {

@@ -36,6 +36,7 @@ struct Act {
 Act D(int id, float x, float y) { return {'D', id, x, y}; }
 Act M(int id, float x, float y) { return {'M', id, x, y}; }
 Act U(int id, float x, float y) { return {'U', id, x, y}; }
+Act C(int id) { return {'C', id}; }
 const Act F{'F'};
 
 struct GestureCase {
@@ -100,6 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"Tap",
                     {D(0, 960, 540), F, U(0, 960, 540), F},
                     {"pad (0.00, 0.00)", "tap (960.0, 540.0)", "pad end"}},
+        // A touch the system cancels is no tap: the pad ends as at an up.
+        GestureCase{"CancelledTap",
+                    {D(0, 960, 540), F, C(0), F, F},
+                    {"pad (0.00, 0.00)", "pad end"}},
+        // A cancelled first tap starts no double tap: the next tap is a first.
+        GestureCase{"CancelledThenTap",
+                    {D(0, 960, 540), F, C(0), F, D(0, 960, 540), F, U(0, 960, 540), F},
+                    {"pad (0.00, 0.00)", "pad end", "pad (0.00, 0.00)", "tap (960.0, 540.0)", "pad end"}},
         // Two taps of one finger within 0.5 s of the first down.
         GestureCase{"DoubleTap",
                     {D(0, 960, 540), F, U(0, 960, 540), F, D(0, 960, 540), F, U(0, 960, 540), F},
