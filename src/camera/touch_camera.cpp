@@ -80,22 +80,28 @@ void TouchCamera::HandleTouches() {
     return;
   }
   if (n == 1) {
-    const engine::Vector2 p = engine::Input::GetTouch(0).position;
-    if (slot[0] && !slot[1]) {
+    const engine::Touch& t = engine::Input::touches().front();
+    const engine::Vector2 p = t.position;
+    if (slot[0] && !slot[1] && SameTouch(t, 0)) {
       if (m_State == TouchState::Rotate)
         RotateBy(engine::Vector3(Travel(p.x, slot[0]->x), Travel(p.y, slot[0]->y), 0.0f));
       slot[0] = p;
     } else {
       slot[0] = p;
+      m_LastTouchId[0] = t.fingerId;
       m_State = TouchState::Rotate;
       slot[1].reset();
     }
     return;
   }
-  const engine::Vector2 p0 = engine::Input::GetTouch(0).position;
-  const engine::Vector2 p1 = engine::Input::GetTouch(1).position;
+  const engine::Touch& t0 = engine::Input::touches()[0];
+  const engine::Touch& t1 = engine::Input::touches()[1];
+  const engine::Vector2 p0 = t0.position;
+  const engine::Vector2 p1 = t1.position;
   const double s = Separation(p0, p1);
-  if (slot[1]) {
+  const bool samePair = SameTouch(t0, 0) && SameTouch(t1, 1);
+  m_LastTouchId = {t0.fingerId, t1.fingerId};
+  if (slot[1] && samePair) {
     ZoomBy(engine::SaturatedFloat((s - m_LastPinchDistance) * MobileZoomSeepd));
     slot[0] = p0;
     slot[1] = p1;
@@ -107,6 +113,12 @@ void TouchCamera::HandleTouches() {
     m_PinchVector = p0 - p1;
     m_LastPinchDistance = s;
   }
+}
+
+// The touch in slot i of the last frame: the same finger, not a new touch of
+// it (a finger lifted and put down elsewhere is a new start).
+bool TouchCamera::SameTouch(const engine::Touch& t, std::size_t i) const {
+  return m_LastTouchId[i] == t.fingerId && t.phase != engine::TouchPhase::Began;
 }
 
 void TouchCamera::RotateBy(const engine::Vector3& delta) {

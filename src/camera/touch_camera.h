@@ -15,6 +15,10 @@
 #include "engine/math/math.h"
 #include "engine/objects/object.h"
 
+namespace engine {
+struct Touch;
+}
+
 namespace camera {
 
 class CameraModule;
@@ -53,11 +57,15 @@ class TouchCamera : public engine::Behaviour {
 
  private:
   void HandleTouches();
+  bool SameTouch(const engine::Touch& touch, std::size_t slot) const;
   void PlaceCamera();
   void ResyncDistance(const engine::Vector3& pivot);
   CameraModule* Module() const { return m_CamModule.lock().get(); }
 
   std::array<std::optional<engine::Vector2>, 2> m_LastTouchPos;
+  // The fingers whose positions the slots hold: a step follows only the
+  // same touches (a finger that lands in place of another starts afresh).
+  std::array<int, 2> m_LastTouchId{-1, -1};
   engine::Vector2 m_PinchVector{0.0f};
   double m_LastPinchDistance = 0.0;  // fingers far apart are farther than a float holds
   std::weak_ptr<CameraModule> m_CamModule;

@@ -331,6 +331,54 @@ TEST_F(TouchCameraTest, SwitchingOffHoldsTheCameraAndSwitchingOnDropsTheOldTouch
   EXPECT_NEAR(touch_->Yaw(), yaw, 1e-4f);
 }
 
+// A finger that lands the frame after the last one lifted is a touch of its
+// own: its first frame only records where it is, as any first touch does,
+// and the orbit does not jump across the screen to it. The same holds when
+// one of two pinching fingers lifts while a third stays down: the pinch goes
+// on between the two left from where they stand, with no zoom by the
+// separation they happen to have.
+TEST_F(TouchCameraTest, ANewFingerInPlaceOfAnotherStartsAfreshWithoutAJump) {
+  struct Case {
+    const char* name;
+    int second;  // the finger that lands after the first lifts
+  };
+  for (const Case& c : {Case{"another finger", 1}, Case{"the same finger elsewhere", 0}}) {
+    SCOPED_TRACE(c.name);
+    touch_->Active(true);
+    const float yaw = touch_->Yaw(), pitch = touch_->Pitch();
+    Touch(0, TouchPhase::Began, {500, 300});
+    Frames(1);
+    Touch(0, TouchPhase::Moved, {510, 300});
+    Frames(1);
+    Touch(0, TouchPhase::Ended, {510, 300});
+    Frames(1);
+    EXPECT_NEAR(touch_->Yaw(), yaw + 1.0f, 1e-4f);
+    Touch(c.second, TouchPhase::Began, {1300, 100});
+    Frames(1);
+    EXPECT_NEAR(touch_->Yaw(), yaw + 1.0f, 1e-4f);
+    EXPECT_NEAR(touch_->Pitch(), pitch, 1e-4f);
+    Touch(c.second, TouchPhase::Moved, {1310, 100});
+    Frames(1);
+    EXPECT_NEAR(touch_->Yaw(), yaw + 2.0f, 1e-4f);
+    EXPECT_NEAR(touch_->Pitch(), pitch, 1e-4f);
+    Touch(c.second, TouchPhase::Ended, {1310, 100});
+    Frames(2);
+  }
+
+  touch_->Active(true);
+  const float distance = touch_->Distance();
+  Touch(0, TouchPhase::Began, {500, 300});
+  Touch(1, TouchPhase::Began, {600, 300});
+  Touch(2, TouchPhase::Began, {1500, 300});
+  Frames(2);
+  Touch(0, TouchPhase::Ended, {500, 300});
+  Frames(2);
+  EXPECT_NEAR(touch_->Distance(), distance, 1e-4f);
+  Touch(2, TouchPhase::Moved, {1497, 300});  // together by 3: farther by 3
+  Frames(1);
+  EXPECT_NEAR(touch_->Distance(), distance + 3.0f, 1e-4f);
+}
+
 TEST_F(TouchCameraTest, AMissingPivotIsReportedAtEverySwitchUntilItIsThere) {
   engine::Object::DestroyImmediate(engine::GameObject::Find("BattleCamera/Node5_BattleTactics"));
   engine::LogCapture log;
