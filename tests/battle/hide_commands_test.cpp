@@ -448,6 +448,60 @@ TEST_F(HideCreaturesTest, ATimelineReleasedWhileItHidesASideShowsItAgain) {
   EXPECT_FALSE(Down(wolf_));
 }
 
+// Two skills whose timelines overlap may each hide the target: the first to
+// end (run out or released with its pool) leaves hidden what the other still
+// hides, and the last to end brings it all back.
+TEST_F(HideCreaturesTest, OfTwoOverlappingHidesTheTargetComesBackOnlyWhenTheLastEnds) {
+  struct Row {
+    int longType, shortType;
+    bool released;  // the short one's pool goes mid-span
+  };
+  const std::vector<Row> rows = {
+      {1, 1, false},  // both hide the target's side
+      {1, 5, false},  // the side, then the target alone
+      {1, 2, false},  // the side, then both sides
+      {5, 1, false},  // the target alone, then its side
+      {1, 1, true},
+      {5, 2, true},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const std::string n = std::to_string(i);
+    templates_["Hide_Long" + n] = CommandTimeline(
+        "Hide_Long" + n, 60,
+        {{"Hide", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 1.5}, {"HideType", r.longType}}}});
+    templates_["Hide_Short" + n] = CommandTimeline(
+        "Hide_Short" + n, 20,
+        {{"Hide", {{"type", "KyrelCmtHideZorviks"}, {"Start", 0}, {"End", 0.5}, {"HideType", r.shortType}}}});
+  }
+  Boot2();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE("row " + n);
+    KyrelCmtTimeLineCtrl* l = Play("Hide_Long" + n);
+    ASSERT_NE(l, nullptr);
+    Frames(4);
+    KyrelCmtTimeLineCtrl* s = Play("Hide_Short" + n);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(Down(wolf_));
+    if (r.released) {
+      assets::ResourceManager::ReleaseResource("Hide_Short" + n);
+      ASSERT_EQ(Pool("Hide_Short" + n), nullptr);
+      Frames(2);
+    } else {
+      RunOut(s);
+    }
+    ASSERT_TRUE(l->IsPlaying());
+    EXPECT_TRUE(Down(wolf_));
+    EXPECT_FALSE(Down(bear_));
+    RunOut(l);
+    EXPECT_FALSE(Down(wolf_));
+    EXPECT_FALSE(Down(bear_));
+    Calls();
+  }
+}
+
 // The battle script may end the battle from inside the call that hides a
 // side (every timeline stopped there): the commands after it in the list
 // that would have started in the same frame start no more, as the timeline

@@ -31,7 +31,48 @@ void ShowSlots(int force, bool show, const std::vector<int>& ids) {
   script::LuaManager::CallModule("Battle", "ShowZorvik", force, show, ids);
 }
 
+// The hide-creatures commands hiding now (playing, not paused), in the order
+// they began. Showing again is computed afresh and brings back whole sides,
+// so when one of them ends, the others still hiding hide again what they
+// name: the creatures come back only when the last that hid them lets go.
+std::vector<engine::Ref<KyrelCmtHideZorviks>>& Hiders() {
+  static std::vector<engine::Ref<KyrelCmtHideZorviks>> h;
+  return h;
+}
+
+[[maybe_unused]] const engine::ResetRegistration kHidersReset{"battle::KyrelCmtHideZorviks", engine::reset_rank::kWorld,
+                                                              [] { Hiders().clear(); }};
+
 }  // namespace
+
+bool KyrelCmtHideZorviks::HasActors() const {
+  using T = HideZorvikType;
+  const bool ownerOnly = HideType == T::SELF_OTHER || HideType == T::SELF;
+  const bool needsOwner = ownerOnly || HideType == T::BOTH;
+  return !((needsOwner && !OwnerCtrl) || (!ownerOnly && !TargetCtrl));
+}
+
+void KyrelCmtHideZorviks::BeginHiding() {
+  auto& hiders = Hiders();
+  std::erase_if(hiders, [this](const engine::Ref<KyrelCmtHideZorviks>& h) { return !h || h.get() == this; });
+  hiders.emplace_back(this);
+  ApplyHide(true);
+}
+
+void KyrelCmtHideZorviks::EndHiding(bool show) {
+  auto& hiders = Hiders();
+  std::erase_if(hiders, [this](const engine::Ref<KyrelCmtHideZorviks>& h) { return !h || h.get() == this; });
+  if (!show) return;
+  ApplyHide(false);
+  // The show may have brought back what others still hide. The scripts'
+  // calls may end some of them on the way; each still listed then is asked
+  // once, in the order they began.
+  for (std::size_t i = 0; i < hiders.size(); ++i) {
+    KyrelCmtHideZorviks* h = hiders[i].get();
+    if (!h || h == this || !h->Playing || h->Paused || !h->HasActors()) continue;
+    h->ApplyHide(true);
+  }
+}
 
 bool KyrelCmtHideZorviks::Gated() const {
   const KyrelCmtTimeLineCtrl* t = Ctrl();
@@ -81,19 +122,23 @@ void KyrelCmtHideZorviks::ApplyHide(bool hide) {
 void KyrelCmtHideZorviks::Play() {
   if (Gated()) return;
   Playing = true;
-  ApplyHide(true);
+  BeginHiding();
 }
 
 void KyrelCmtHideZorviks::Stop(bool) {
   if (Gated()) return;
   Playing = false;
-  ApplyHide(false);
+  EndHiding(true);
 }
 
 void KyrelCmtHideZorviks::OnPause(bool pause) {
   if (Gated() || pause == Paused) return;
   Paused = pause;
-  ApplyHide(!pause);
+  if (pause) {
+    EndHiding(true);
+  } else {
+    BeginHiding();
+  }
 }
 
 void KyrelCmtHideZorviks::OnDestroy() {
@@ -102,14 +147,9 @@ void KyrelCmtHideZorviks::OnDestroy() {
   // shown it all again already.
   if (!Playing) return;
   Playing = false;
-  if (Paused) return;
   // Actors that went with the battle (its scene unloaded in one pass) have
   // nothing left to show.
-  using T = HideZorvikType;
-  const bool ownerOnly = HideType == T::SELF_OTHER || HideType == T::SELF;
-  const bool needsOwner = ownerOnly || HideType == T::BOTH;
-  if ((needsOwner && !OwnerCtrl) || (!ownerOnly && !TargetCtrl)) return;
-  ApplyHide(false);
+  EndHiding(!Paused && HasActors());
 }
 
 // ---- hide scene --------------------------------------------------------------------

@@ -10,6 +10,10 @@
 //    objects are switched off; the stop (or a battle pause) undoes all
 //    three.
 //
+// Hide-creatures commands that overlap (in one timeline or in two) leave
+// hidden at one's stop what the others still playing hide: those hide it
+// again right after the show.
+//
 // Hide-scene commands share one hold of the scene: while several overlap
 // (in one timeline or in two), the scene comes back only when the last of
 // them lets go, and the roots switched off by any of them are switched on
@@ -56,7 +60,14 @@ class KyrelCmtHideZorviks : public KyrelCmtBase {
  private:
   // A skipped camera animation leaves the owner's side on stage.
   bool Gated() const;
+  // Whether the actors its type names are still there.
+  bool HasActors() const;
   void ApplyHide(bool hide);
+  // Hides what it names, listed among the commands hiding now.
+  void BeginHiding();
+  // Leaves the list; with show, shows what it names again and has the
+  // others still hiding hide theirs again.
+  void EndHiding(bool show);
 };
 
 class KyrelCmtHideScene : public KyrelCmtBase {
