@@ -408,6 +408,63 @@ TEST_F(CameraCommandsTest, AFollowWhoseTimelineGoesMidSpanLetsTheOwnerGo) {
   }
 }
 
+// Two skills whose timelines overlap may each follow their owner: the one to
+// end first (run out or gone with its timeline) leaves the camera on the
+// owner of the other still following, and only the last to end turns it to
+// the self side's ranged view.
+TEST_F(CameraCommandsTest, OfTwoOverlappingFollowsTheCameraKeepsFollowingUntilTheLastEnds) {
+  struct Row {
+    float bearEnd, wolfEnd;  // the follows' ends; the bear's begins first
+    bool destroyFirst;       // the first to end goes with its timeline
+  };
+  const std::vector<Row> rows = {
+      {2.0f, 0.5f, false},  // the later follow ends first
+      {0.5f, 2.0f, false},  // the earlier follow ends first
+      {2.0f, 0.5f, true},
+      {0.5f, 2.0f, true},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string n = std::to_string(i);
+    // Each timeline lasts a little past its follow's end.
+    const auto add = [&](const std::string& name, float end) {
+      templates_[name] = CommandTimeline(name, static_cast<int>(end * 30.0f) + 5,
+                                         {{"Follow", {{"type", "KyrelCmtCameraFollow"}, {"Start", 0}, {"End", end}}}});
+    };
+    add("Cam_FollowBear" + n, rows[i].bearEnd);
+    add("Cam_FollowWolf" + n, rows[i].wolfEnd);
+  }
+  BootBattle();
+  const engine::Transform* ranged = GameObject::Find("BattleCamera/Node3_SelfRangeAttack")->transform();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE("row " + n);
+    KyrelCmtTimeLineCtrl* b = Play("Cam_FollowBear" + n);
+    ASSERT_NE(b, nullptr);
+    Frames(4);
+    KyrelCmtTimeLineCtrl* w = KyrelBattleEngine::PlayTimeLine("Cam_FollowWolf" + n, wolf_->gameObject(),
+                                                              bear_->gameObject(), battle::PlayTimeLineMode::DEFAULT_MODE,
+                                                              false, battle::CameraAnimMode::PLAY);
+    ASSERT_NE(w, nullptr);
+    Frames(4);
+    ASSERT_EQ(battleCam_->Target(), wolf_->transform());
+    const bool wolfFirst = r.wolfEnd < r.bearEnd;
+    KyrelCmtTimeLineCtrl* first = wolfFirst ? w : b;
+    KyrelCmtTimeLineCtrl* last = wolfFirst ? b : w;
+    const engine::Transform* stays = wolfFirst ? bear_->transform() : wolf_->transform();
+    if (r.destroyFirst) {
+      engine::Object::Destroy(first->gameObject());
+      Frames(2);
+    } else {
+      RunOut(first);
+    }
+    ASSERT_TRUE(last->IsPlaying());
+    EXPECT_EQ(battleCam_->Target(), stays) << "the camera left a follow still playing";
+    RunOut(last);
+    EXPECT_EQ(battleCam_->Target(), ranged);
+  }
+}
+
 // The battle's turn flow plays the next actor's skill when a timeline ends:
 // one that goes mid-follow calls back with its follow let go already, so
 // that the next skill's follow keeps the camera on its own actor.

@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "battle/actors/kyrel_battle_formation.h"
 #include "battle/commands/camera_phases.h"
@@ -15,6 +16,7 @@
 #include "engine/animation/animation.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
@@ -148,22 +150,63 @@ void KyrelCmtCameraFollow::Init(KyrelCmtTimeLineCtrl* ctrl) {
   });
 }
 
+namespace {
+
+// The follows playing now, in the order they began. The camera follows the
+// owner of the last of them; when one ends, the camera goes back to the
+// owner of the latest still following, and only the last to end turns it to
+// the self side's ranged view.
+std::vector<engine::Ref<KyrelCmtCameraFollow>>& Followers() {
+  static std::vector<engine::Ref<KyrelCmtCameraFollow>> f;
+  return f;
+}
+
+[[maybe_unused]] const engine::ResetRegistration kFollowersReset{"battle::KyrelCmtCameraFollow",
+                                                                 engine::reset_rank::kWorld,
+                                                                 [] { Followers().clear(); }};
+
+}  // namespace
+
+void KyrelCmtCameraFollow::Unlist() {
+  std::erase_if(Followers(), [this](const engine::Ref<KyrelCmtCameraFollow>& h) { return !h || h.get() == this; });
+}
+
+void KyrelCmtCameraFollow::LetGo(const KyrelActorCtrl* gone) {
+  Unlist();
+  const auto& followers = Followers();
+  for (auto it = followers.rbegin(); it != followers.rend(); ++it) {
+    const KyrelCmtCameraFollow* f = it->get();
+    KyrelActorCtrl* owner = f ? f->OwnerCtrl.get() : nullptr;
+    if (!owner || owner == gone || !f->Playing || f->Paused || f->m_bOwnerGone) continue;
+    KyrelBattleEngine::CameraLookAtActor(owner, false);
+    return;
+  }
+  KyrelBattleEngine::CameraLookAtPos(3, false);
+}
+
 void KyrelCmtCameraFollow::OnOwnerReleased(const KyrelActorCtrl* actor) {
   if (OwnerCtrl.get() != actor) return;
   m_bOwnerGone = true;
-  if (Playing) KyrelBattleEngine::CameraLookAtPos(3, false);
+  if (Playing) {
+    LetGo(actor);
+  } else {
+    Unlist();
+  }
 }
 
 void KyrelCmtCameraFollow::Play() {
   KyrelActorCtrl& owner = Require(OwnerCtrl, "owner");
   Playing = true;
-  if (!m_bOwnerGone) KyrelBattleEngine::CameraLookAtActor(&owner, false);
+  Unlist();
+  if (m_bOwnerGone) return;
+  Followers().emplace_back(this);
+  KyrelBattleEngine::CameraLookAtActor(&owner, false);
 }
 
 void KyrelCmtCameraFollow::Stop(bool) {
   if (!Playing) return;
   Playing = false;
-  KyrelBattleEngine::CameraLookAtPos(3, false);
+  LetGo(nullptr);
 }
 
 void KyrelCmtCameraFollow::OnPause(bool pause) {
@@ -178,6 +221,7 @@ void KyrelCmtCameraFollow::OnDestroy() {
   // the battle. A battle gone with its scene has no view to turn to.
   if (!Playing) return;
   if (engine::GameObject::Find("BattleCamera/Node3_SelfRangeAttack")) Stop(true);
+  Unlist();
   Playing = false;
 }
 

@@ -128,6 +128,11 @@ class KyrelCmtCameraFollow : public KyrelCmtBase {
   // its pool and on to its next use. Each actor bound tells this command
   // of its next release once.
   void OnOwnerReleased(const KyrelActorCtrl* actor);
+  // Leaves the follows playing now.
+  void Unlist();
+  // Leaves them and hands the camera to the latest still following (none
+  // following `gone`), or to the self side's ranged view.
+  void LetGo(const KyrelActorCtrl* gone);
   bool m_bOwnerGone = false;
 };
 
