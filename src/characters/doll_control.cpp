@@ -195,8 +195,12 @@ void DollControl::OnActorLoaded(core::PoolCtrl* loaded, bool syncTransform, cons
     return;
   }
   m_LoadRequestID = 0;
+  const std::string name = std::move(m_LoadingModel);
   m_LoadingModel.clear();
   m_ActorCtrl = engine::Ref<ActorCtrlBase>(dynamic_cast<ActorCtrlBase*>(loaded));
+  // None came (no bundle, no pool, no clone): no model will give the load's
+  // use of the asset back, so it goes now.
+  if (!loaded) ResourceManager::ReleaseResource(name);
   TakeModel();
   if (syncTransform) SyncModelTransform();
   if (then) then();

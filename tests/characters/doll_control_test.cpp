@@ -159,6 +159,37 @@ TEST_F(DollControlTest, ARecreationWhileLoadingReplacesThePendingLoad) {
   EXPECT_EQ(Uses("Monster_Wolf"), 1);
 }
 
+// A model the bundles do not have comes as none: the doll's callback still
+// runs, and the load's use of the asset goes with the doll, however often a
+// screen asks for it again (one still held would keep the asset's count
+// above what the later, real users of the asset give back).
+TEST_F(DollControlTest, AModelThatNeverComesLeavesNoUseOfItsAssetBehind) {
+  for (int opening = 0; opening < 3; ++opening) {
+    const int before = loaded_;
+    DollControl* doll = Async("Monster_Ghost");
+    engine::Ref<DollControl> ref(doll);
+    ASSERT_TRUE(FramesUntil([&] { return loaded_ > before; })) << opening;
+    EXPECT_EQ(doll->ModelObj(), nullptr);
+    EXPECT_FALSE(doll->IsLoadingModel());
+    doll->Release();
+    Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(Uses("Monster_Ghost"), 0) << opening;
+  }
+  // A re-creation into a model that never comes drops its use too.
+  DollControl* doll = Async("Monster_Bear");
+  ASSERT_TRUE(FramesUntil([&] { return doll->ModelObj() != nullptr; }));
+  int reloaded = 0;
+  doll->TryReCreateDoll("Monster_Ghost", 100, [&](DollControl*) { ++reloaded; });
+  ASSERT_TRUE(FramesUntil([&] { return reloaded > 0; }));
+  EXPECT_EQ(doll->ModelObj(), nullptr);
+  EXPECT_EQ(Uses("Monster_Bear"), 0);
+  EXPECT_EQ(Uses("Monster_Ghost"), 0);
+  doll->Release();
+  Frames(1);
+  EXPECT_EQ(Uses("Monster_Ghost"), 0);
+}
+
 TEST_F(DollControlTest, AModelThatArrivesForADollThatWentIsGivenBack) {
   DollControl* doll = Async("Monster_Bear");
   doll->SetEnabled(false);  // its destruction hook will not release it
