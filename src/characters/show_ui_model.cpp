@@ -226,6 +226,7 @@ void ShowUIModel::ForgetWhenReleased(DollControl* doll, int id) {
 }
 
 void ShowUIModel::ForgetDoll(int id) {
+  lastPlay_.erase(id);
   // Removal through this class takes the doll out first: then it is not found.
   bool found = false;
   if (auto it = FindId(dolls_, id); it != dolls_.end()) {
@@ -240,6 +241,7 @@ void ShowUIModel::ForgetDoll(int id) {
 }
 
 void ShowUIModel::RemoveModelDoll(int id) {
+  lastPlay_.erase(id);
   if (auto it = FindId(dolls_, id); it != dolls_.end()) {
     UnregisterLight(id);
     engine::Ref<DollControl> doll = it->second;
@@ -265,6 +267,7 @@ void ShowUIModel::ClearAllModeDoll() {
   auto loading = std::move(loading_);
   dolls_.clear();
   loading_.clear();
+  lastPlay_.clear();
   for (auto& [id, doll] : dolls)
     if (doll) doll->Release();
   for (auto& [id, doll] : loading) {
@@ -319,13 +322,22 @@ void ShowUIModel::ModelPlayAnimation(int id, AnimType type) {
   ActorCtrlBase* actor = d ? d->ActorCtrl() : nullptr;
   if (!actor) return;
   actor->PlayAnim(type, kFadeTime);
+  // The clip played now is the doll's: the return to idle of one played
+  // before it (which would cut this one short) is void.
+  const std::uint64_t play = ++playCount_;
+  lastPlay_[id] = play;
   const float t = GetModelAnimationLength(id, type);
   // A model without animation control has no length to wait for.
   if (type == AnimType::SPE_IDLE || t < 0.0f) return;
   std::weak_ptr<ShowUIModel*> self = self_;
-  DelayCall(t, [self, id] {
+  DelayCall(t, [self, id, play] {
     auto owner = self.lock();
-    DollControl* doll = owner && *owner ? (*owner)->Doll(id) : nullptr;
+    ShowUIModel* show = owner ? *owner : nullptr;
+    if (!show) return;
+    auto latest = show->lastPlay_.find(id);
+    if (latest == show->lastPlay_.end() || latest->second != play) return;
+    show->lastPlay_.erase(latest);
+    DollControl* doll = show->Doll(id);
     if (ActorCtrlBase* a = doll ? doll->ActorCtrl() : nullptr) a->PlayAnim(AnimType::IDLE, kFadeTime);
   });
 }

@@ -112,6 +112,10 @@ class ShowUIModel {
   std::vector<std::pair<int, engine::Ref<DollControl>>> dolls_;
   std::vector<std::pair<int, engine::Ref<DollControl>>> loading_;
   std::map<int, ModelLightInfo> lights_;
+  // Per doll id, the number of its latest ModelPlayAnimation: a return to
+  // idle scheduled by an earlier play finds a later number and does nothing.
+  std::map<int, std::uint64_t> lastPlay_;
+  std::uint64_t playCount_ = 0;
   // Delayed actions hold this only weakly: an instance the scripts made may
   // be gone when one fires.
   std::shared_ptr<ShowUIModel*> self_;

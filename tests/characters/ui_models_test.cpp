@@ -318,4 +318,34 @@ TEST_F(UIModels, AnAnimationReturnsToIdleAfterItsLength) {
   EXPECT_TRUE(FramesUntil([&] { return ui::Tweens::ActiveCount() == before; }));
 }
 
+// A clip played while an earlier one still runs is not cut by the earlier
+// one's return to idle: the model goes back to idle after the clip it plays.
+TEST_F(UIModels, ALaterAnimationIsNotCutByTheReturnToIdleOfAnEarlierOne) {
+  const int id = UIBear(1);
+  ASSERT_TRUE(Loaded(id));
+  characters::ActorCtrlBase* actor = Show().Doll(id)->ActorCtrl();
+  ASSERT_TRUE(actor && actor->AnimCtrl());
+  ASSERT_FLOAT_EQ(Show().GetModelAnimationLength(id, AnimType::HURT), 0.5f);
+  ASSERT_FLOAT_EQ(Show().GetModelAnimationLength(id, AnimType::SKILL1), 1.5f);
+  const int before = ui::Tweens::ActiveCount();
+  Show().ModelPlayAnimation(id, AnimType::HURT);
+  Frames(9);  // 0.3 s into the hurt
+  Show().ModelPlayAnimation(id, AnimType::SKILL1);
+  Frames(12);  // past the hurt's end, 0.4 s into the skill
+  EXPECT_TRUE(actor->IsPlayingAnim(AnimType::SKILL1));
+  EXPECT_FALSE(actor->IsPlayingAnim(AnimType::IDLE));
+  // The same for a special idle played over a running clip: it stays.
+  Show().ModelPlayAnimation(id, AnimType::HURT);
+  Frames(3);
+  Show().ModelPlayAnimation(id, AnimType::SPE_IDLE);
+  Frames(40);
+  EXPECT_TRUE(actor->IsPlayingAnim(AnimType::SPE_IDLE));
+  EXPECT_FALSE(actor->IsPlayingAnim(AnimType::IDLE));
+  // The last clip played still goes back to idle after its length.
+  Show().ModelPlayAnimation(id, AnimType::HURT);
+  ASSERT_TRUE(FramesUntil([&] { return ui::Tweens::ActiveCount() == before; }, 120));
+  Frames(1);
+  EXPECT_TRUE(actor->IsPlayingAnim(AnimType::IDLE));
+}
+
 }  // namespace
