@@ -221,6 +221,17 @@ end
 -- with its record and its stack. A waiting routine's record is held by the
 -- list, and a resumed one's by the update that resumes it.
 local kept = setmetatable({}, { __mode = "kv" })
+-- A routine its script woke itself (coroutine.resume) has left its wait
+-- before the update came to it: that record, still listed, must not resume
+-- the routine again (in a later wait, or once it is over). The update lets
+-- a record go from its list before it resumes the routine.
+local function woken(r, ...)
+  if r.listed then
+    r.dead = true
+    if record_of[r.co] == r then record_of[r.co] = nil end
+  end
+  return ...
+end
 local function park(n, t)
   local co = running()
   if not co then error("coroutine.wait and coroutine.step must run inside a coroutine", 3) end
@@ -233,7 +244,7 @@ local function park(n, t)
   r.n, r.t, r.dead, r.listed = n, t, false, true
   record_of[co] = r
   list[#list + 1] = r
-  return yield()
+  return woken(r, yield())
 end
 
 function coroutine.start(f, ...)

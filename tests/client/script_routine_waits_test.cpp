@@ -105,4 +105,38 @@ TEST_F(ScriptRoutineWaits, ARoutineThatWaitedIsCollectedOnceItIsOver) {
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "the routine fails"));
 }
 
+// A script may wake a waiting routine itself (coroutine.resume): the wait
+// it was in is then over. The routine's next wait is the one that holds,
+// stopping it stops it for good, and one that ran to its end is left alone.
+TEST_F(ScriptRoutineWaits, ARoutineWokenByItsScriptIsResumedByItsNextWaitAlone) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  struct Case {
+    const char* name;
+    const char* first;  // the wait the script wakes the routine from
+    const char* after;  // what the routine does once woken (before it notes "end")
+    bool stop;          // whether the script then stops it
+    const char* seen;   // what the routine has noted a second later
+  };
+  const Case cases[] = {
+      {"a time, then a longer one", "coroutine.wait(0.5)", "coroutine.wait(10)", false, "woken"},
+      {"frames, then more", "coroutine.step(30)", "coroutine.step(600)", false, "woken"},
+      {"a time, then stopped in the next", "coroutine.wait(0.5)", "coroutine.wait(0.75)", true, "woken"},
+      {"a time, then over", "coroutine.wait(0.5)", "", false, "woken,end"},
+      {"frames, then over", "coroutine.step(30)", "", false, "woken,end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::LogCapture log;
+    ASSERT_TRUE(s->DoString(std::string("SEEN = {} CO = coroutine.start(function() ") + c.first +
+                                " SEEN[#SEEN + 1] = 'woken' " + c.after + " SEEN[#SEEN + 1] = 'end' end) "
+                                "assert(coroutine.resume(CO))" + (c.stop ? " coroutine.stop(CO)" : ""),
+                            "routines"));
+    ASSERT_EQ(engine::Engine::Get().Run(60, 1.0f / 60.0f), 0);
+    ASSERT_TRUE(s->DoString("SEEN_TEXT = table.concat(SEEN, ',')", "routines"));
+    EXPECT_EQ(s->GetGlobal("SEEN_TEXT").AsString(), c.seen);
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, "dead coroutine"));
+  }
+}
+
 }  // namespace
