@@ -28,6 +28,8 @@ class DelayTimeRemove : public engine::Behaviour {
   lua::LuaFunction FuncScript;
 
   std::size_t pendingCount() const { return timerMgr_.Count(); }
+  // The ids whose callbacks are still to run.
+  std::size_t idsKept() const { return timersById_ ? timersById_->size() : 0; }
 
  private:
   core::TimerMgr timerMgr_;

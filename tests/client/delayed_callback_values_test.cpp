@@ -88,4 +88,29 @@ TEST_F(DelayedCallbackValues, ACallbackScheduledHoursAheadRunsOnTime) {
   }
 }
 
+// A script that schedules each call under an id of its own (a request's
+// number) leaves nothing of the calls that have run: only the ids still to
+// run are kept, however many the component has served. One scheduled again
+// from its own callback runs again.
+TEST_F(DelayedCallbackValues, IdsWhoseCallbacksHaveRunAreNotKept) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"(
+    RAN, AGAIN = 0, 0
+    local d = GameObject.New("Probe_Requests"):AddComponent("DelayTimeRemove")
+    for id = 1, 5000 do d:SetDelayCallBackById(0, function() RAN = RAN + 1 end, id) end
+    d:SetDelayCallBackById(100, function() end, 9000)
+    local function again() AGAIN = AGAIN + 1 if AGAIN < 3 then d:SetDelayCallBackById(0, again, 9001) end end
+    d:SetDelayCallBackById(0, again, 9001)
+  )", "requests"));
+  ASSERT_EQ(engine::Engine::Get().Run(5, 1.0f / 60.0f), 0);
+  EXPECT_EQ(s->GetGlobal("RAN").AsNumber(), 5000);
+  EXPECT_EQ(s->GetGlobal("AGAIN").AsNumber(), 3);
+  engine::GameObject* go = engine::GameObject::Find("Probe_Requests");
+  ASSERT_NE(go, nullptr);
+  auto* d = go->GetComponent<script::DelayTimeRemove>();
+  EXPECT_EQ(d->pendingCount(), 1u);
+  EXPECT_EQ(d->idsKept(), 1u) << "the one id still to run";
+}
+
 }  // namespace
