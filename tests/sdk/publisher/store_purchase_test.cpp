@@ -399,12 +399,9 @@ TEST(StorePurchase, AFailingReportIsKeptAcrossARestartAndLandsOnce) {
   EXPECT_NE(log.find("ReportConsumableFulfillment store.gem60 4 "), std::string::npos) << log;
 }
 
-// A kept order whose purchase report the publisher does not take (an order
-// it no longer knows) is sent again and again; the report of an order bought
-// after it does not wait behind it, and lands once, while the refused one
-// stays kept and is still sent.
-TEST(StorePurchase, AReportThePublisherRefusesHoldsBackNoLaterOrdersReport) {
-  PublisherWorld w;
+// Keeps, in the store's order journal, a fulfilled order "GONE-1" that the
+// publisher no longer knows: its purchase report is refused each time.
+void KeepAnOrderThePublisherRefuses(PublisherWorld& w) {
   const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
   const std::string base = w.server().BaseUrl();
   const nlohmann::json gone = {{"orderKey", "GONE-1"},
@@ -421,6 +418,15 @@ TEST(StorePurchase, AReportThePublisherRefusesHoldsBackNoLaterOrdersReport) {
                                {"state", "fulfilled"}};
   w.tmp().Write(file, nlohmann::json({{"format", 1}, {"orders", {gone}}}).dump());
   sdk::StoreOrderJournal::ResetDefaultForTests();
+}
+
+// A kept order whose purchase report the publisher does not take (an order
+// it no longer knows) is sent again and again; the report of an order bought
+// after it does not wait behind it, and lands once, while the refused one
+// stays kept and is still sent.
+TEST(StorePurchase, AReportThePublisherRefusesHoldsBackNoLaterOrdersReport) {
+  PublisherWorld w;
+  KeepAnOrderThePublisherRefuses(w);
   engine::LogCapture log;
   w.StartSdk();
   ASSERT_TRUE(UntilQuarters(
@@ -463,22 +469,7 @@ TEST(StorePurchase, APollIntervalOfNoWaitLeavesTheReportRetriesTheirWaits) {
   for (const char* interval : {"0", "-5", "0/0"}) {
     SCOPED_TRACE(interval);
     PublisherWorld w;
-    const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
-    const std::string base = w.server().BaseUrl();
-    const nlohmann::json gone = {{"orderKey", "GONE-1"},
-                                 {"goodsKey", "gem_60"},
-                                 {"storeProductId", "store.gem60"},
-                                 {"count", 1},
-                                 {"amount", "6"},
-                                 {"currencyCode", "CNY"},
-                                 {"description", "Goods gem_60 x1"},
-                                 {"notifyUrl", base + "/store/notify"},
-                                 {"returnUrl", base + "/store/return?orderkey=GONE-1"},
-                                 {"keyDigest", std::string(32, '0')},
-                                 {"trackingId", ""},
-                                 {"state", "fulfilled"}};
-    w.tmp().Write(file, nlohmann::json({{"format", 1}, {"orders", {gone}}}).dump());
-    sdk::StoreOrderJournal::ResetDefaultForTests();
+    KeepAnOrderThePublisherRefuses(w);
     ASSERT_NE(w.StartSdk(false), nullptr);
     lua::State s;
     sdk::BindPublisherSdk(s);
@@ -867,7 +858,9 @@ TEST(StorePurchase, AnOrderWhoseReportAddressWouldBeTooLongBuysNothing) {
     const std::string storeLog = w.tmp().Read("store.log");
     EXPECT_EQ(storeLog.find("PurchaseConsumable") != std::string::npos, row.bought) << storeLog;
     EXPECT_EQ(log.Contains(engine::LogType::Error, "its purchase report could not be sent"), !row.bought);
-    if (!row.bought) EXPECT_TRUE(Settled());
+    if (!row.bought) {
+      EXPECT_TRUE(Settled());
+    }
   }
 }
 
