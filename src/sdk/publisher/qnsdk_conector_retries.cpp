@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -180,8 +181,12 @@ engine::Routine QNSDKConector::ReportRoutine() {
     Retry& retry = retries[order.orderKey];
     const float wait = NextWait(retry.backoff);
     retry.due = engine::Time::unscaledTimeAsDouble() + wait;
+    // Whole seconds as they are: a script's interval may pass what an int
+    // holds, and a cast out of range is no number of seconds.
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.0f", std::floor(static_cast<double>(wait)));
     engine::Debug::LogWarning(std::string(kTag) + "the purchase report of order " + util::OneLineText(order.orderKey) +
-                              " did not land; it is sent again in " + std::to_string(static_cast<int>(wait)) + " s");
+                              " did not land; it is sent again in " + seconds + " s");
   }
   reportRoutine_ = false;
 }

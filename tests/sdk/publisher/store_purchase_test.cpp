@@ -487,6 +487,24 @@ TEST(StorePurchase, APollIntervalOfNoWaitLeavesTheReportRetriesTheirWaits) {
   }
 }
 
+// A poll interval past any whole number of seconds an int holds (a script's
+// 1e30, as a float) is a wait all the same: the warning of the refused
+// report says it as it is, not as the number of a cast out of range.
+TEST(StorePurchase, ARetryWaitPastAnIntIsLoggedAsItIs) {
+  PublisherWorld w;
+  KeepAnOrderThePublisherRefuses(w);
+  engine::LogCapture log;
+  ASSERT_NE(w.StartSdk(false), nullptr);
+  lua::State s;
+  sdk::BindPublisherSdk(s);
+  ASSERT_TRUE(s.DoString("QNSDKConector._instance.timeCold = 1e30"));
+  ASSERT_TRUE(UntilQuarters(
+      [&] { return log.Contains(engine::LogType::Warning, "the purchase report of order GONE-1 did not land"); }));
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning,
+                           "did not land; it is sent again in 1000000015047466219876688855040 s"));
+  EXPECT_FALSE(log.Contains(engine::LogType::Warning, "sent again in -"));
+}
+
 TEST(StorePurchase, AFulfilmentUnconfirmedAtARestartIsReportedAgainUnderItsTrackingId) {
   PublisherWorld w;
   w.StoreScript(R"({"report":["NetworkError"],"log":")" + w.tmp().str("store.log") + R"("})");
