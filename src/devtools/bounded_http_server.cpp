@@ -29,6 +29,14 @@ bool WaitFor(int sock, short events, time_t sec, time_t usec) {
   }
 }
 
+// The same wait cut short at `due`; false at once when `due` has passed.
+bool WaitForBefore(int sock, short events, time_t sec, time_t usec, std::chrono::steady_clock::time_point due) {
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  const long long us = std::min<long long>(static_cast<long long>(sec) * 1000000 + usec, left.count());
+  return WaitFor(sock, events, static_cast<time_t>(us / 1000000), static_cast<time_t>(us % 1000000));
+}
+
 void Address(int sock, bool local, std::string& ip, int& port) {
   sockaddr_storage a{};
   socklen_t len = sizeof a;
@@ -81,11 +89,7 @@ class BoundedStream final : public httplib::Stream {
       due_ = std::chrono::steady_clock::now() + bodyTime_;
       bodyDue_ = false;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due_ - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    const long long readUs = static_cast<long long>(readSec_) * 1000000 + readUsec_;
-    const long long us = std::min<long long>(readUs, left.count());
-    return WaitFor(sock_, POLLIN, static_cast<time_t>(us / 1000000), static_cast<time_t>(us % 1000000));
+    return WaitForBefore(sock_, POLLIN, readSec_, readUsec_, due_);
   }
   bool is_writable() const override { return WaitFor(sock_, POLLOUT, writeSec_, writeUsec_); }
 
@@ -204,14 +208,8 @@ bool Handshake(SSL* ssl, int sock, std::chrono::milliseconds time, const timeval
     if (r == 1) return true;
     const int e = ::SSL_get_error(ssl, r);
     if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) break;
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
     const timeval& t = e == SSL_ERROR_WANT_READ ? readTime : writeTime;
-    const long long us =
-        std::min<long long>(static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec, left.count());
-    if (!WaitFor(sock, e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, static_cast<time_t>(us / 1000000),
-                 static_cast<time_t>(us % 1000000)))
-      break;
+    if (!WaitForBefore(sock, e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, t.tv_sec, t.tv_usec, due)) break;
   }
   return false;
 }
