@@ -94,10 +94,6 @@ bool ReadBlock(std::FILE* f, char* into, std::size_t n, std::size_t& got) {
   return std::ferror(f) == 0;
 }
 
-void Transform(char* bytes, std::size_t n, std::uint8_t key) {
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(static_cast<std::uint8_t>(bytes[i]) ^ key);
-}
-
 enum class PackagedCopy { Copied, Same, Unreadable, Unwritable };
 
 // Brings one packaged file through the byte transform to `present` (the
@@ -105,7 +101,7 @@ enum class PackagedCopy { Copied, Same, Unreadable, Unwritable };
 // file may be far larger than the memory the app has. A file there that
 // already holds the copy is left as it is. `target` is where the copy is
 // written (empty: it may not be), asked for only when the copy is written.
-PackagedCopy CopyPackagedFile(const std::string& source, const std::string& present, std::uint8_t key,
+PackagedCopy CopyPackagedFile(const std::string& source, const std::string& present, int key,
                               const std::function<std::string()>& target, std::string& why) {
   constexpr std::size_t kBlock = std::size_t{1} << 16;
   std::vector<char> a(kBlock), b(kBlock);
@@ -119,7 +115,7 @@ PackagedCopy CopyPackagedFile(const std::string& source, const std::string& pres
       for (;;) {
         std::size_t n = 0, m = 0;
         if (!ReadBlock(in.get(), a.data(), kBlock, n)) return PackagedCopy::Unreadable;
-        Transform(a.data(), n, key);
+        script::Util::EncryptBuffInPlace(a.data(), n, key);
         if (!ReadBlock(old.get(), b.data(), kBlock, m) || m != n || std::memcmp(a.data(), b.data(), n) != 0) {
           same = false;
           break;
@@ -139,7 +135,7 @@ PackagedCopy CopyPackagedFile(const std::string& source, const std::string& pres
   for (;;) {
     std::size_t n = 0;
     if (!ReadBlock(in.get(), a.data(), kBlock, n)) return PackagedCopy::Unreadable;
-    Transform(a.data(), n, key);
+    script::Util::EncryptBuffInPlace(a.data(), n, key);
     if (n > 0 && !out.Write(a.data(), n)) break;
     if (n < kBlock) break;
   }
@@ -408,7 +404,7 @@ engine::Routine ResourceUpdateModule::DecryptAllFilesToDPath() {
   if (names.empty()) co_return;
   SetUIText(Text(kFirstRunUnzipTextId), "", "");
   SetProcessBarShow(true, false);
-  const auto key = static_cast<std::uint8_t>(script::Util::GetEncryptKey() & 0xff);
+  const int key = script::Util::GetEncryptKey();
   bool complete = true;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];

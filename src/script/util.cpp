@@ -272,10 +272,14 @@ std::string Util::GetVersionCodeOrBuildNumber() {
 }
 
 std::vector<std::uint8_t> Util::EncryptBuff(const std::vector<std::uint8_t>& buff, int key) {
-  std::vector<std::uint8_t> out(buff.size());
-  const std::uint8_t k = static_cast<std::uint8_t>(key & 0xff);
-  for (std::size_t i = 0; i < buff.size(); ++i) out[i] = buff[i] ^ k;
+  std::vector<std::uint8_t> out(buff);
+  EncryptBuffInPlace(reinterpret_cast<char*>(out.data()), out.size(), key);
   return out;
+}
+
+void Util::EncryptBuffInPlace(char* bytes, std::size_t n, int key) {
+  const std::uint8_t k = static_cast<std::uint8_t>(key & 0xff);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(static_cast<std::uint8_t>(bytes[i]) ^ k);
 }
 
 // The key of the resource files comes from its one reader, which keeps it

@@ -47,6 +47,9 @@ class Util {
   static constexpr int ClientCode = 42;
   static std::string GetVersionCodeOrBuildNumber();
   static std::vector<std::uint8_t> EncryptBuff(const std::vector<std::uint8_t>& buff, int key);
+  // The same transform in place, over `n` bytes (the packaged-file copy
+  // runs it a block at a time).
+  static void EncryptBuffInPlace(char* bytes, std::size_t n, int key);
   // The resource files' key as the encrypt-key configuration reads it;
   // throws std::runtime_error for a missing or unreadable asset.
   static int GetEncryptKey();
