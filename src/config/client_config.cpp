@@ -113,6 +113,12 @@ std::string Client::PayCallbackUrl() {
   return server + (path == std::string::npos ? std::string("/") : configured.substr(path));
 }
 
+std::vector<std::string> Client::FileServerMirrors() {
+  const std::string& text = FileServerUrl();
+  if (text.find(';') == std::string::npos) return {text};
+  return util::Split(text, ';');
+}
+
 std::string Client::CheckOnlineUrl() { return FileServerUrl() + "packages/" + engine::Application::identifier(); }
 
 void Client::SetSdkChannelSource(std::function<std::int32_t()> source) { ChannelSource() = std::move(source); }

@@ -66,6 +66,9 @@ class Client {
   static const std::string& FileServerUrl() {
     return FileServerOverride().empty() ? Config().FileServerUrl : FileServerOverride();
   }
+  // The file server's mirrors: FileServerUrl split at every ";", empty
+  // pieces kept (the whole text when it has no ";").
+  static std::vector<std::string> FileServerMirrors();
   static void SetFileServerOverride(std::string url) { FileServerOverride() = std::move(url); }
   static const std::string& AnalyticsAppID() { return Config().AnalyticsAppID; }
   static std::int32_t sdkid() { return Config().Sdkid; }

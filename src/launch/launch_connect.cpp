@@ -22,18 +22,10 @@
 #include "script/util.h"
 #include "ui/root/messagebox/ui_messagebox_manager.h"
 #include "util/debug_log.h"
-#include "util/strings.h"
 
 namespace launch {
 
 namespace {
-
-// The mirrors of the file server: the text split at every ";", empty pieces
-// kept (the downloader tries each in turn).
-std::vector<std::string> FileServerMirrors(const std::string& text) {
-  if (text.find(';') == std::string::npos) return {text};
-  return util::Split(text, ';');
-}
 
 std::string NoGroupValues(const std::string& format) {
   try {
@@ -66,7 +58,7 @@ engine::Routine LaunchManager::Connect() {
 
   // Stage 1: data folder, file-server mirrors, a network.
   dataPath_ = script::Util::DataPath();
-  downloader_ = std::make_shared<assets::HttpDownloader>(FileServerMirrors(config::Client::FileServerUrl()));
+  downloader_ = std::make_shared<assets::HttpDownloader>(config::Client::FileServerMirrors());
   engine::Routine network = WaitForNetwork();
   co_await network;
 

@@ -10,7 +10,6 @@
 #include "engine/core/debug.h"
 #include "launch/head_request.h"
 #include "launch/launch_manager.h"
-#include "util/strings.h"
 
 namespace launch {
 
@@ -23,12 +22,9 @@ bool IsWebUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || u
 // transfer: the pieces of the file server text between ";" (empty ones left
 // out), or the text itself. Read anew for every request.
 std::vector<std::string> CheckMirrors() {
-  const std::string& text = config::Client::FileServerUrl();
-  std::vector<std::string> mirrors;
-  if (text.find(';') != std::string::npos)
-    for (std::string& piece : util::Split(text, ';'))
-      if (!piece.empty()) mirrors.push_back(std::move(piece));
-  if (mirrors.empty()) mirrors.push_back(text);
+  std::vector<std::string> mirrors = config::Client::FileServerMirrors();
+  std::erase_if(mirrors, [](const std::string& m) { return m.empty(); });
+  if (mirrors.empty()) mirrors.push_back(config::Client::FileServerUrl());
   return mirrors;
 }
 
