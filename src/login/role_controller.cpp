@@ -17,12 +17,6 @@ using engine::Debug;
 
 namespace {
 
-// A role's name is what the player typed or pasted, of any length: its log
-// lines show it on one line, by its first bytes.
-constexpr std::size_t kLoggedNameMaxBytes = 256;
-
-std::string LoggedName(std::string_view name) { return util::OneLineText(name, kLoggedNameMaxBytes); }
-
 void EndNetWait() {
   if (ui::UI_Waiting_Panel_Manager::Exists())
     ui::UI_Waiting_Panel_Manager::GetInstance().HideUI(ui::FloatType::NETCONNECTING);
@@ -46,10 +40,10 @@ void RoleController::CreateRole(const std::string& nickname, std::int32_t role) 
   if (_createAsked) {
     // A second tap before the server has answered the first would ask for a
     // second role, and leave a second wait for one answer.
-    Debug::LogWarning("创建角色" + LoggedName(nickname) + "：上一个创建请求尚未回复，忽略");
+    Debug::LogWarning("创建角色" + util::LoggedName(nickname) + "：上一个创建请求尚未回复，忽略");
     return;
   }
-  Debug::Log("创建角色" + LoggedName(nickname) + "...");
+  Debug::Log("创建角色" + util::LoggedName(nickname) + "...");
   ui::UI_Waiting_Panel_Manager::GetInstance().ShowUI(ui::FloatType::NETCONNECTING, 0.0f);
   _createAsked = true;
   Packet::CreateRoleReq req;

@@ -43,6 +43,12 @@ std::string OneLineText(std::string_view text);
 // a character, "..." after a cut one: a log line of a text from outside that
 // may be megabytes long.
 std::string OneLineText(std::string_view text, std::size_t maxBytes);
+// A name from a player or the server (of any length, a name of megabytes
+// still fits a frame) as a log line shows it: on one line, by its first
+// kLoggedNameMaxBytes bytes, so that one record cannot take the run's log
+// file to its bound.
+inline constexpr std::size_t kLoggedNameMaxBytes = 256;
+inline std::string LoggedName(std::string_view name) { return OneLineText(name, kLoggedNameMaxBytes); }
 
 // UTF-8 to UTF-16 and back. Broken UTF-8 is read with U+FFFD in place of
 // each bad sequence, and a lone surrogate is written as U+FFFD, never thrown on.

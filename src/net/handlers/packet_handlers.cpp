@@ -1,7 +1,6 @@
 #include "net/handlers/packet_handlers.h"
 
 #include <string>
-#include <string_view>
 
 #include "engine/core/debug.h"
 #include "net/upper_layers.h"
@@ -16,16 +15,6 @@ namespace {
 UpperLayers& Up() { return GetUpperLayers(); }
 // The hint of a role request that failed for no reason of its own.
 constexpr int kRoleFailureHint = 38;
-
-// The most of a name from the server that a log line shows: the record keeps
-// the name whole, but a name of megabytes (four times that once its control
-// bytes are escaped) would write a record that takes the run's log file to
-// its bound, and every later record of the run would be dropped.
-constexpr std::size_t kLoggedNameMaxBytes = 256;
-
-// The name on the entry's one line (a line break in it would write a line
-// that reads as another entry), at most kLoggedNameMaxBytes of it.
-std::string LoggedName(std::string_view name) { return util::OneLineText(name, kLoggedNameMaxBytes); }
 }  // namespace
 
 void PacketHandlerLoginRep::OnMessage(std::span<const std::uint8_t> body) {
@@ -249,7 +238,7 @@ void PacketHandlerPlayerBaseInfoSync::OnMessage(std::span<const std::uint8_t> bo
   if (auto* state = Up().state) state->SetPlayerBaseInfo(msg->id(), msg->role(), msg->nickname(), msg->autograph());
   // The nickname is a player's own text: written on the entry's one line.
   Debug::Log("【玩家】基础信息同步，角色ID = " + std::to_string(msg->id()) + "，职业 = " + std::to_string(msg->role()) +
-             ", 昵称 = " + LoggedName(msg->nickname()) + "，创建时间 = " + std::to_string(msg->createtime()));
+             ", 昵称 = " + util::LoggedName(msg->nickname()) + "，创建时间 = " + std::to_string(msg->createtime()));
   if (auto* sdk = Up().sdk) sdk->OnPlayerLoginTime(msg->createtime());
 }
 
@@ -271,7 +260,7 @@ void PacketHandlerGuildBaseInfoSync::OnMessage(std::span<const std::uint8_t> bod
   if (!msg) return;
   if (auto* state = Up().state) state->SetGuildBaseInfo(*msg);
   Debug::Log("【公会】基础信息同步，公会ID = " + std::to_string(msg->id()) + "，等级 = " +
-             std::to_string(Up().state ? Up().state->GuildLevel() : 0) + ", 昵称 = " + LoggedName(msg->name()));
+             std::to_string(Up().state ? Up().state->GuildLevel() : 0) + ", 昵称 = " + util::LoggedName(msg->name()));
 }
 
 void PacketHandlerGuildValuesSync::OnMessage(std::span<const std::uint8_t> body) {
