@@ -131,12 +131,11 @@ engine::Routine DownloadManager::DownloadRoutine(std::string baseUrl, std::strin
     }
     HttpDownloader downloader({baseUrl});
     auto run = downloader.Download(path);
-    bool gone = false;
     while (run->MoveNext()) {
       co_await engine::NextFrame{};
-      if ((gone = closed())) break;
+      if (closed()) break;
     }
-    if (gone || closed()) {
+    if (closed()) {
       endClosed();
       co_return;
     }
