@@ -477,7 +477,9 @@ TEST_F(LoginFlow, ARoleCreatedOrEnteredInASessionGivenUpEndsItsWaitWithIt) {
         ASSERT_TRUE(game.Push(Packet::CREATEROLE_REP, created));
       }
     }
-    if (row.asked != Asked::kCreation) ASSERT_TRUE(Pump([&] { return sent(Packet::ENTERROLE_REQ); }));
+    if (row.asked != Asked::kCreation) {
+      ASSERT_TRUE(Pump([&] { return sent(Packet::ENTERROLE_REQ); }));
+    }
     EXPECT_EQ(WaitCount(), 1);
     ASSERT_TRUE(lua->state()->DoString(std::string("LoginManager.Instance:") + row.call + "()", "flow_test"));
     if (row.launcher) {
