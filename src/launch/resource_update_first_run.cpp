@@ -362,7 +362,9 @@ engine::Routine ResourceUpdateModule::UnZipABFilesToDPath() {
         if (engine::Clock::Get().Monotonic() - sliceStart >= kUnZipSecondsPerFrame) break;
       }
       if (done) break;
-      const float ratio = static_cast<float>(UnZippedEntryCount) / static_cast<float>(entryCount);
+      // The list's count is the package's word for what its archives hold; a
+      // count below it shows the whole, never more.
+      const float ratio = std::min(1.0f, static_cast<float>(UnZippedEntryCount) / static_cast<float>(entryCount));
       char percent[32];
       std::snprintf(percent, sizeof percent, "%.2f%%", static_cast<double>(ratio) * 100.0);
       SetUIText(Text(kFirstRunUnzipTextId), percent, "");

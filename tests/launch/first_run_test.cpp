@@ -515,6 +515,25 @@ TEST_F(FirstRun, AnArchiveListedTwiceIsUnpackedOnceAndTheRunIsRecorded) {
   }
 }
 
+// The archive list's count is the package's own word, not the archives': a
+// count below what the archives hold never shows more than the whole.
+TEST_F(FirstRun, AListThatUnderstatesTheEntriesNeverShowsMoreThanTheWhole) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 80; ++i) entries.push_back({"e" + std::to_string(i), "entry " + std::to_string(i)});
+  WriteZip(tmp.path() / Packaged("all.zip"), entries);
+  List("20\n1\nall.zip\n");
+  tmp.Write(Local("files.txt"), "listed|1|x\n");
+  std::vector<std::string> percents;
+  std::vector<float> bars;
+  ASSERT_TRUE(RunFirstRun(&percents, &bars));
+  EXPECT_TRUE(Recorded());
+  EXPECT_EQ(ResourceUpdateModule::UnZippedEntryCount, 80);
+  ASSERT_FALSE(percents.empty());
+  for (const std::string& percent : percents) EXPECT_EQ(percent, "100.00%");
+  for (const float bar : bars) EXPECT_LE(bar, 1.0f);
+  for (const auto& [name, bytes] : entries) EXPECT_EQ(tmp.Read(Local(name)), bytes) << name;
+}
+
 TEST_F(FirstRun, ThePackingToolsArchiveFormUnpacksIntoTheWholePackage) {
   assets::UpdatePackOptions o;
   o.platform = "Windows";
