@@ -80,8 +80,8 @@ void BindEngine(lua::State& s) {
       .Property("transform", [](GameObject& g) { return g.transform(); })
       .Property("rectTransform", [](GameObject& g) { return g.rectTransform(); })
       .Method("SetActive", [](GameObject& g, bool on) { g.SetActive(on); })
-      .Method("GetComponent", [](GameObject& g, const std::string& t) { return ComponentByName(g, t); })
-      .Method("AddComponent", [](GameObject& g, const std::string& t) { return AddComponentByName(g, t); });
+      .Method("GetComponent", [](GameObject& g, std::string_view t) { return ComponentByName(g, t); })
+      .Method("AddComponent", [](GameObject& g, std::string_view t) { return AddComponentByName(g, t); });
   s.BindClass<Transform>("Transform")
       .Base<engine::Component>()
       .Property("parent", [](Transform& t) { return t.parent(); })

@@ -42,7 +42,7 @@ void BindManagerAndHelpers(lua::State& s) {
       .StaticProperty("NetAvailable", [] { return Util::NetAvailable(); })
       .StaticProperty("IsWifi", [] { return Util::IsWifi(); })
       .Static("SetAllSubNodeComponentsState",
-              [](GameObject* go, bool enabled, const std::string& type) { SetAllSubNodeComponentsState(go, enabled, type); })
+              [](GameObject* go, bool enabled, std::string_view type) { SetAllSubNodeComponentsState(go, enabled, type); })
       .Static("AppContentPath", &Util::AppContentPath)
       .Static("GetRelativePath", &Util::GetRelativePath)
       .Static("CheckRuntimeFile", &Util::CheckRuntimeFile)
@@ -75,8 +75,8 @@ void BindManagerAndHelpers(lua::State& s) {
       .Static("GetGameObjectNodePath", &Util::GetGameObjectNodePath)
       .Static("TouchObjectbyName", &Util::TouchObjectbyName)
       .Static("GetUICamera", &Util::GetUICamera)
-      .Static("GetOrAddComponent", [](GameObject* g, const std::string& t) { return g ? GetOrAddComponentByName(*g, t) : nullptr; })
-      .Static("GetOrAddComponent", [](const std::string& path, const std::string& t) {
+      .Static("GetOrAddComponent", [](GameObject* g, std::string_view t) { return g ? GetOrAddComponentByName(*g, t) : nullptr; })
+      .Static("GetOrAddComponent", [](const std::string& path, std::string_view t) {
         GameObject* g = Util::GetOrCreateObjByPath(path);
         return g ? GetOrAddComponentByName(*g, t) : nullptr;
       })

@@ -2,6 +2,7 @@
 // Shared by the files that bind the script bridge (lua_bindings*.cpp): the
 // includes, the push of a higher layer's object, and small conversions.
 #include <map>
+#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 
@@ -65,7 +66,7 @@ inline script::UtilValue ToUtilValue(const Value& v) {
 // Whether a component is of the kind a script names: the bridge's own
 // kinds (and what derives from them), else the kind templates know by that
 // name, exactly.
-inline bool KindMatches(engine::Component* c, const std::string& type) {
+inline bool KindMatches(engine::Component* c, std::string_view type) {
   if (type == "LuaBehaviour") return dynamic_cast<LuaBehaviour*>(c) != nullptr;
   if (type == "Button") return dynamic_cast<engine::Button*>(c) != nullptr;
   if (type == "Toggle") return dynamic_cast<engine::Toggle*>(c) != nullptr;
@@ -80,8 +81,9 @@ inline bool KindMatches(engine::Component* c, const std::string& type) {
   const engine::ComponentType* t = engine::ComponentRegistry::Find(type);
   return t && std::type_index(typeid(*c)) == t->type;
 }
-inline engine::Component* ComponentByName(GameObject& go, const std::string& type) {
-  // Walked in place: scripts ask for components every frame.
+inline engine::Component* ComponentByName(GameObject& go, std::string_view type) {
+  // Walked in place, the name read where the script holds it: scripts ask
+  // for components every frame, by names of any length.
   for (std::size_t i = 0, n = go.componentCount(); i < n; ++i)
     if (engine::Component* c = go.GetComponentAt(i); c && KindMatches(c, type)) return c;
   return nullptr;
@@ -89,7 +91,7 @@ inline engine::Component* ComponentByName(GameObject& go, const std::string& typ
 // Util.SetAllSubNodeComponentsState for scripts, the kind named: every
 // component of it on the object and its active descendants that can be
 // switched (a behaviour) takes the flag.
-inline void SetAllSubNodeComponentsState(GameObject* go, bool enabled, const std::string& type) {
+inline void SetAllSubNodeComponentsState(GameObject* go, bool enabled, std::string_view type) {
   if (!engine::Ref<GameObject>(go)) return;
   for (engine::Component* c : go->GetComponentsInChildren<engine::Component>(false))
     if (KindMatches(c, type))
@@ -98,7 +100,7 @@ inline void SetAllSubNodeComponentsState(GameObject* go, bool enabled, const std
 // GameObject:AddComponent for scripts: a new component of the kind named,
 // beside any the object has (an object has one transform: asked for, it is
 // the one it has).
-inline engine::Component* AddComponentByName(GameObject& go, const std::string& type) {
+inline engine::Component* AddComponentByName(GameObject& go, std::string_view type) {
   if (type == "Transform" || type == "RectTransform") return ComponentByName(go, type);
   if (type == "LuaBehaviour") return go.AddComponent<LuaBehaviour>();
   if (type == "DelayTimeRemove") return go.AddComponent<DelayTimeRemove>();
@@ -112,7 +114,7 @@ inline engine::Component* AddComponentByName(GameObject& go, const std::string& 
   return nullptr;
 }
 // Util.GetOrAddComponent: the object's component of the kind, added when it has none.
-inline engine::Component* GetOrAddComponentByName(GameObject& go, const std::string& type) {
+inline engine::Component* GetOrAddComponentByName(GameObject& go, std::string_view type) {
   if (auto* c = ComponentByName(go, type)) return c;
   return AddComponentByName(go, type);
 }
