@@ -35,6 +35,10 @@ void ZQProfiler::Step(float dt) {
     fps_ = static_cast<float>(frames_) / elapsed_;
     frames_ = 0;
     elapsed_ -= RefreshInterval;
+    // What is left of a longer interval that a script has just shortened is
+    // no part of the next one: counted down an interval a frame, it would
+    // refresh at every frame with a rate of a fraction of a frame a second.
+    if (!(elapsed_ < RefreshInterval)) elapsed_ = 0.0f;
   }
   if (RefreshAction) RefreshAction();
 }

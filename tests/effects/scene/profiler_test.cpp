@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -148,6 +149,44 @@ TEST_F(ProfilerTest, AnIntervalOfNoNumberLeavesNoTraceOnceSetRight) {
   for (int i = 0; i < 128; ++i) engine::Engine::Get().Step(1.0f / 64.0f);
   EXPECT_EQ(calls, 2);
   EXPECT_FLOAT_EQ(p->FPS(), 64.0f);
+}
+
+// A script that counts over a long interval and then asks for a shorter one
+// (a panel that shows the rate once a second after a quiet spell): the time
+// counted over the long interval gives one rate, then the profiler counts
+// over the new interval, not a refresh at every frame with a rate of a
+// fraction of a frame a second.
+TEST_F(ProfilerTest, AShorterIntervalFromAScriptCountsOverItAtOnce) {
+  struct Row {
+    const char* longer;  // the interval the script set first
+    int frames;          // frames of 1/64 s counted over it
+  };
+  const Row rows[] = {{"10", 576}, {"1000", 640}, {"math.huge", 960}};
+  effects::InstallEffects();
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.longer);
+    ZQProfiler* p = Make();
+    lua->SetGlobal("P", p);
+    int calls = 0;
+    float slowest = 64.0f;  // the least rate a refresh showed
+    p->RefreshAction = [&] {
+      ++calls;
+      slowest = std::min(slowest, p->FPS());
+    };
+    ASSERT_TRUE(lua->DoString(std::string("P.RefreshInterval = ") + r.longer, "longer"));
+    for (int i = 0; i < r.frames; ++i) engine::Engine::Get().Step(1.0f / 64.0f);
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(lua->DoString("P.RefreshInterval = 1", "one second"));
+    // The first frame ends the long count; then one refresh a second.
+    for (int i = 0; i < 129; ++i) engine::Engine::Get().Step(1.0f / 64.0f);
+    EXPECT_EQ(calls, 3);
+    EXPECT_FLOAT_EQ(slowest, 64.0f);
+    EXPECT_FLOAT_EQ(p->FPS(), 64.0f);
+    engine::Object::DestroyImmediate(p->gameObject());
+  }
 }
 
 // The memory figures as a script reads them, for heaps past 4 GB (a device
