@@ -126,8 +126,15 @@ void BlurShotManager::Mount(engine::GameObject* parent, float depth) {
   engine::Ref<engine::GameObject> alive(parent);
   if (!alive || !parent->transform() || !shotTexture_) return;
   engine::Transform* pt = parent->transform();
+  // A copy that Remove has let go stays its parent's child until the frame
+  // ends: a panel that takes its backdrop again in the same frame gets a new one.
+  auto removed = [this](const engine::GameObject* go) {
+    return std::any_of(removedShots_.begin(), removedShots_.end(),
+                       [go](const engine::Ref<engine::GameObject>& r) { return r.get() == go; });
+  };
   for (int i = 0; i < pt->childCount(); ++i)
-    if (engine::Transform* c = pt->GetChild(i); c && c->gameObject()->name() == kMountedName) return;
+    if (engine::Transform* c = pt->GetChild(i); c && c->gameObject()->name() == kMountedName && !removed(c->gameObject()))
+      return;
   const std::shared_ptr<engine::TemplateAsset> tpl = GetShotTemplate();
   if (!tpl) return;
   engine::GameObject* copy = engine::Object::Instantiate(tpl->get(), nullptr);
@@ -184,7 +191,11 @@ void BlurShotManager::DropShotTexture() {
 }
 
 void BlurShotManager::DestroyMountedShot() {
-  if (engine::GameObject* go = mountedShot_.get()) engine::Object::Destroy(go);
+  std::erase_if(removedShots_, [](const engine::Ref<engine::GameObject>& r) { return !r; });
+  if (engine::GameObject* go = mountedShot_.get()) {
+    engine::Object::Destroy(go);
+    removedShots_.push_back(mountedShot_);
+  }
   mountedShot_.reset();
 }
 
@@ -204,6 +215,7 @@ void BlurShotManager::ResetForTests() {
   BlurShotManager& m = Instance();
   m.ReleaseShotTexture();
   m.mountedShot_.reset();
+  m.removedShots_.clear();
   m.Options = Default;
   m.blurMaterial_.reset();
   m.blurShader_.clear();

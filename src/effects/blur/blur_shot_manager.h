@@ -12,6 +12,7 @@
 // (Lua_Snapshot, Lua_Mount, Lua_Remove). Main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/objects/object.h"
 #include "engine/render/camera.h"
@@ -78,6 +79,8 @@ class BlurShotManager {
   std::shared_ptr<engine::Material> blurMaterial_;
   std::shared_ptr<engine::RenderTexture> shotTexture_;
   engine::Ref<engine::GameObject> mountedShot_;
+  // Copies Remove has destroyed that the engine removes at the frame's end.
+  std::vector<engine::Ref<engine::GameObject>> removedShots_;
 };
 
 }  // namespace effects

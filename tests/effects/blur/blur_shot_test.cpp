@@ -342,3 +342,39 @@ TEST_F(BlurShotTest, TemporariesOfSizesNoLongerUsedAreFreed) {
   EXPECT_EQ(engine::RenderTexture::temporariesPooled(), 0);
   EXPECT_EQ(engine::RenderTexture::temporariesInUse(), 0);
 }
+
+// A panel that takes its backdrop again (its script removes the old one,
+// shoots and mounts anew in one go, as on a refresh): it shows the new still
+// from then on, not the screen through where its backdrop was.
+TEST_F(BlurShotTest, APanelThatRemountsItsBackdropInOneFrameShowsIt) {
+  ZQ_REQUIRE_GPU();
+  engine::Screen::SetResolution(ui::UIManager::ManualWidth, ui::UIManager::ManualHeight);
+  ASSERT_TRUE(ui::UIManager::GetInst());
+  ASSERT_TRUE(ui::UIManager::GUIRoot());
+  engine::Image* ground = FullScreenPanel("Ground")->AddComponent<engine::Image>();
+  ground->color = engine::Color(0.0f, 0.0f, 1.0f, 1.0f);
+  engine::GameObject* panel = FullScreenPanel("Panel");
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  std::map<std::string, std::string> files;
+  lua::State* lua = test_support::StartScripts(files);
+  ASSERT_NE(lua, nullptr);
+  lua->SetGlobal("Panel", panel);
+  ASSERT_TRUE(lua->DoString("BlurShotManager.Lua_Snapshot() BlurShotManager.Lua_Mount(Panel, 0)", "open"));
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_TRUE(lua->DoString("BlurShotManager.Lua_Remove() BlurShotManager.Lua_Snapshot() "
+                            "BlurShotManager.Lua_Mount(Panel, 0)",
+                            "refresh"));
+  engine::Ref<engine::GameObject> mounted(BlurShotManager::Instance().MountedShot());
+  ASSERT_TRUE(mounted);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_TRUE(mounted);
+  EXPECT_EQ(panel->transform()->childCount(), 1);
+  EXPECT_EQ(mounted->GetComponent<engine::RawImage>()->texture, BlurShotManager::Instance().ShotTexture());
+  // The ground turns red: the panel shows its still, not the ground.
+  ground->color = engine::Color(1.0f, 0.0f, 0.0f, 1.0f);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  const engine::Color32 c = CentrePixel();
+  EXPECT_LE(c.r, 2);
+  EXPECT_GE(c.b, 253);
+}
