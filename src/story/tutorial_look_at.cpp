@@ -32,10 +32,14 @@ void TutorialLookAt::Update() {
   engine::Transform* t = transform();
   // A target where no number is, like one that went, is not faced: a
   // direction that is no number would turn the whole placement into none.
+  // Nor is one straight above or below, or on the object's own spot: it
+  // shows no way to turn about the vertical, and the turn towards it would
+  // swing the heading round to the world's +z.
   if (Target) {
     const engine::Vector3 at = Target->position();
     const engine::Vector3 dir = at - t->position();
-    if (std::isfinite(dir.x) && std::isfinite(dir.y) && std::isfinite(dir.z)) t->LookAt(at, engine::vec::up);
+    const bool finite = std::isfinite(dir.x) && std::isfinite(dir.y) && std::isfinite(dir.z);
+    if (finite && std::hypot(dir.x, dir.z) > 1e-6f * std::hypot(dir.x, dir.y, dir.z)) t->LookAt(at, engine::vec::up);
   }
   // Only the turn about the vertical axis stays: the object never tilts.
   t->SetLocalEulerAngles({0.0f, t->localEulerAngles().y, 0.0f});

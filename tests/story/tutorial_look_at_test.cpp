@@ -96,6 +96,29 @@ TEST_F(TutorialLookAtScript, ATargetWhereNoNumberIsLeavesTheHeading) {
   EXPECT_NEAR(WorldYaw(), 0.0f, 0.01f);
 }
 
+// A target straight above or below the guide, or on its very spot, shows
+// no way to turn: the guide keeps its heading, and faces the target again
+// once it stands off to a side. The turn towards a point straight overhead
+// swung the guide round to face the world's +z, whatever way it had faced.
+TEST_F(TutorialLookAtScript, ATargetStraightAboveBelowOrOnTheGuideLeavesTheHeading) {
+  ASSERT_TRUE(Run("guide:LookAt('Well')"));
+  Step();
+  ASSERT_NEAR(WorldYaw(), -90.0f, 0.01f);
+  for (const char* spot : {"Vector3.New(0, 5, 0)", "Vector3.New(0, -3, 0)", "Vector3.New(0, 1000, 0)",
+                           "Vector3.New(0, 0, 0)"}) {
+    SCOPED_TRACE(spot);
+    ASSERT_TRUE(Run(std::string("GameObject.Find('Well').transform.position = ") + spot));
+    Step();
+    Step();
+    EXPECT_NEAR(WorldYaw(), -90.0f, 0.01f);
+    EXPECT_NEAR(LocalEuler().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(LocalEuler().z, 0.0f, 1e-3f);
+  }
+  ASSERT_TRUE(Run("GameObject.Find('Well').transform.position = Vector3.New(10, 4, 0)"));
+  Step();
+  EXPECT_NEAR(WorldYaw(), 90.0f, 0.01f);
+}
+
 TEST_F(TutorialLookAtScript, ResetTransformPutsThePlacementBackAndLookingTurnsItAgain) {
   guide_->transform()->SetLocalPosition({1, 2, 3});
   ASSERT_TRUE(Run("guide:LookAt('Flag') guide:ResetTransform()"));
