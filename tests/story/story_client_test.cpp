@@ -66,6 +66,36 @@ TEST_F(StoryOnTheClient, TapsHandledInOneFrameMoveOneLine) {
   EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 0);
 }
 
+// The module's list of lines on show holds the dialogue that plays (kept
+// after its close until the next one starts), not every line of the
+// session: it grew by each line of each dialogue for as long as the game ran.
+// A stage that hands over to the next is one dialogue with it.
+TEST_F(StoryOnTheClient, TheLinesOnShowAreTheDialoguesNotTheSessions) {
+  DoString("mgr = ClientFramework.LuaHelper.GetDialogueMgr()");
+  const auto tapToTheClose = [&](int taps) {
+    for (int i = 0; i < taps; ++i) {
+      EXPECT_TRUE(Eval("GL_DialogueCtrl.Next()").AsBool());
+      engine::Engine::Get().Step(1.0f / 60);
+    }
+    EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 0);
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    DoString("mgr:PlayStage(1001)");
+    engine::Engine::Get().Step(1.0f / 60);
+    EXPECT_EQ(Eval("#GL_DialogueCtrl.shown").AsNumber(), 1);
+    tapToTheClose(3);
+    EXPECT_EQ(Eval("#GL_DialogueCtrl.shown").AsNumber(), 3);
+    EXPECT_EQ(Eval("GL_DialogueCtrl.shown[1]").AsString(), "欢迎来到这片大陆，训练师。");
+    EXPECT_EQ(Eval("GL_DialogueCtrl.shown[3]").AsString(), "跟我来吧。");
+  }
+  DoString("mgr:PlayStage(1003)");
+  engine::Engine::Get().Step(1.0f / 60);
+  tapToTheClose(4);  // the hand-over to 1001, then its three lines
+  EXPECT_EQ(Eval("#GL_DialogueCtrl.shown").AsNumber(), 4);
+  EXPECT_EQ(Eval("GL_DialogueCtrl.shown[4]").AsString(), "跟我来吧。");
+}
+
 TEST_F(StoryOnTheClient, AStageHandsOverToTheStageThatFollowsIt) {
   DoString("mgr = ClientFramework.LuaHelper.GetDialogueMgr() mgr:PlayStage(1003) GL_DialogueCtrl.Next()");
   EXPECT_EQ(Eval("mgr.StageId").AsNumber(), 1001);

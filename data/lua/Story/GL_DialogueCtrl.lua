@@ -23,7 +23,15 @@ M.AutoDelay = M.AutoDelay or nil
 M.NextStage = M.NextStage or { [1003] = 1001 }
 
 M.actions = M.actions or {}
+-- The lines of the dialogue on show, in order: kept after its close until
+-- the next dialogue starts, which starts the list afresh (a stage handed
+-- over to by the one before it goes on with that one's list).
 M.shown = M.shown or {}
+
+-- The dialogue on show has closed: the next action starts a new list.
+local closed = true
+-- Inside a hand-over to the stage that follows: its close ends no dialogue.
+local handingOver = false
 
 local function Kind(stepIndex)
   return math.floor(stepIndex / 100) % 10
@@ -42,6 +50,10 @@ local function LineText(id)
 end
 
 function M.OnStartCallBack(action)
+  if closed then
+    closed = false
+    M.shown = {}
+  end
   local info = action:GetStepInfo()
   local kind = Kind(info.step_index)
   M.actions[#M.actions + 1] = action
@@ -67,6 +79,7 @@ end
 
 function M.OnCloseUICallBack()
   M.actions = {}
+  if not handingOver then closed = true end
   Debug.Log("[Dialogue] closed")
 end
 
@@ -84,7 +97,10 @@ function M.Next()
   local mgr = ClientFramework.LuaHelper.GetDialogueMgr()
   local nextStage = M.NextStage[a.DStageID] or 0
   if nextStage ~= 0 and mgr:GetCurStepActionCount() >= 0 and a.DStepID == M.LastStep(a.DStageID) then
-    a:DialogueFireEvent(E().ET_GO_NEXT_STAGE, nextStage)
+    handingOver = true
+    local ok, err = pcall(a.DialogueFireEvent, a, E().ET_GO_NEXT_STAGE, nextStage)
+    handingOver = false
+    if not ok then error(err, 0) end
   else
     a:DialogueFireEvent(E().ET_GO_NEXT_STEP, 0)
   end
