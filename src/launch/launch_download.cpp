@@ -165,8 +165,11 @@ engine::Routine LaunchManager::ShowForceUpdate(std::string updateUrl) {
         },
         "", "", true, true, true);
   }
-  co_await engine::WaitUntil{&ResourcesLoaded};
-  co_await engine::NextFrame{};
+  // The launch stands here for good. This road starts no resource load, and
+  // the one an earlier round of the same module finished (the update screen's
+  // cache reset starts the launch over) is no reason to go on: past this
+  // wait the client would boot and reach the login screen unchecked.
+  co_await engine::WaitUntil{[] { return false; }};
 }
 
 }  // namespace launch

@@ -347,15 +347,19 @@ TEST_F(Download, AForcedUpdateWithoutItsNoticeIsToldInTheBuiltInWordsAndWaits) {
   }
 }
 
-TEST_F(Download, AForcedUpdateEndsOnceResourcesAreLoaded) {
+TEST_F(Download, AForcedUpdateDoesNotEndOnceResourcesAreLoaded) {
   engine::RoutineHandle h = Gate("0.9.9", "1.0.0", "2.0.0");
   EXPECT_TRUE(h.running());
-  // Resources loaded earlier in the process let it end, one frame after it sees them.
+  // Resources loaded in the process (by an earlier round of the launch) are
+  // no way past the forced update: the client stays on it.
   ru->StartCheckABFile();
   Frame();
   EXPECT_TRUE(h.running());
   Frame();
-  EXPECT_FALSE(h.running());
+  ASSERT_TRUE(ru->isDown());
+  Frames(10);
+  EXPECT_TRUE(h.running());
+  EXPECT_EQ(ru->UIState(), UIResUpdateStateEnum::ForceUpdate);
 }
 
 }  // namespace

@@ -173,6 +173,32 @@ TEST_F(UpdateScreen, ConfirmingTheCacheResetDeletesEverythingBeforeTheLaunchRest
   EXPECT_EQ(module->UITexts().front(), Text(104));
 }
 
+// The player resets the cache on the update screen once the resources of
+// the launch are loaded (the screen waits for the privacy answer), and the
+// server list now turns this client away: the launch that starts over must
+// stand on the forced update. The load the first round finished does not
+// count for it, or the client would go on to the login screen unchecked.
+TEST_F(UpdateScreen, AForcedUpdateAfterACacheResetIsNotLetThroughByTheLoadOfTheRoundBefore) {
+  StartModule();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(FramesUntil([this] { return boots == 1; }));
+  ASSERT_TRUE(module->isDown());
+  LaunchFiles tooOld;
+  tooOld.serverList = R"({"id":1,"name":"list","version_min":"1.6.0","version_max":"2.0.0","servers":[]})";
+  Serve(tooOld);
+  if (HasFatalFailure()) return;
+
+  screen->Button_ResetCache->Press();
+  ASSERT_EQ(BoxText(), Text(110));
+  PressOk();
+  ASSERT_TRUE(FramesUntil([this] { return screen->CurState() == UIResUpdateStateEnum::ForceUpdate; }))
+      << "the launch that started over did not reach the forced update";
+  Frames(30);
+  EXPECT_EQ(screen->CurState(), UIResUpdateStateEnum::ForceUpdate);
+  EXPECT_EQ(boots, 1) << "the launch went on past the forced update to the framework's boot";
+  EXPECT_TRUE(screen->ConnectRunning()) << "the launch that must stand on the forced update has ended";
+}
+
 // The screen's buttons are bound as every panel's buttons are: a tap, sent
 // through the real UI as a player's finger, runs the button's handler and
 // then plays the button's click sound (201 without a sound id of its own).
