@@ -48,8 +48,11 @@ void LuaPlayer::SetGuildId(std::uint64_t id) {
   // A facade of no player has no guild to leave: the one guild record is
   // the local player's, and its tables stay.
   if (!player_) return;
+  // Leaving a guild (for none, or straight for another) leaves its values
+  // and variables behind: the guild's tables hold only the guild joined.
+  const std::uint64_t left = player_->GuildId;
   player_->GuildId = id;
-  if (id == 0 && guild_) guild_->Clear();
+  if ((id == 0 || (left != 0 && left != id)) && guild_) guild_->Clear();
 }
 std::int64_t LuaPlayer::GetValue(std::uint32_t id) const { return player_ ? player_->GetValues().GetValue(id) : 0; }
 std::int64_t LuaPlayer::GetVar(std::uint32_t high, std::uint32_t low) const {

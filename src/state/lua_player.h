@@ -47,8 +47,9 @@ class LuaPlayer {
   void SetRole(std::uint32_t role);
   void SetNickName(std::string name);
   void SetAutoGraph(std::string text);
-  // An id of 0 (leaving the guild) also empties the guild's tables. A
-  // facade of no player writes nothing.
+  // An id of 0 (leaving the guild), or another guild's in place of the one
+  // the player is in, also empties the guild's tables. A facade of no
+  // player writes nothing.
   void SetGuildId(std::uint64_t id);
   std::int64_t GetValue(std::uint32_t id) const;
   std::int64_t GetVar(std::uint32_t high, std::uint32_t low) const;

@@ -238,6 +238,60 @@ TEST_F(Records, LeavingTheGuildEmptiesItsTablesAndKeepsItsBaseInfo) {
 
 // A facade a script made around no record fronts no player: leaving the
 // guild through it leaves nothing, and the local player's guild keeps the
+
+// A player who goes from one guild straight to another (the scripts set the
+// new guild's id without setting 0 between) has left the first: what the
+// server sent for it does not show through the next guild's record, which
+// holds only what the server sends for that guild. Setting the same guild
+// again, or joining from no guild, keeps what was sent.
+TEST_F(Records, GoingStraightToAnotherGuildLeavesNothingOfTheFirstInItsTables) {
+  struct Case {
+    const char* what;
+    const char* before;  // run before the first guild's tables arrive
+    const char* change;  // run after them
+    const char* first;   // the first guild's value 1 and variable 2 after the change
+  } cases[] = {
+      {"to another guild", "me:SetGuildId(8)", "me:SetGuildId(9)", "0 0"},
+      {"through no guild", "me:SetGuildId(8)", "me:SetGuildId(0); me:SetGuildId(9)", "0 0"},
+      {"the same guild again", "me:SetGuildId(8)", "me:SetGuildId(8)", "5 6"},
+      {"joined after its tables came", "", "me:SetGuildId(8)", "5 6"},
+  };
+  StartScripts("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player::Self().Init();
+    ASSERT_TRUE(Run(std::string("local me = ClientFramework.LuaHelper.GetMe()\n") + c.before));
+    Packet::GuildBaseInfoSync owls;
+    owls.set_id(8);
+    owls.set_name("Owls");
+    Push(105, owls);
+    Packet::GuildValuesSync values;
+    auto* v = values.add_values();
+    v->set_key(1);
+    v->set_value(5);
+    values.set_source(-1);
+    Push(106, values);
+    Packet::GuildVarsSync vars;
+    auto* w = vars.add_vars();
+    w->set_key(2);
+    w->set_value(6);
+    Push(107, vars);
+    Deliver();
+    ASSERT_TRUE(Run(std::string("local me = ClientFramework.LuaHelper.GetMe()\n") + c.change));
+    // What the next guild's server sends lands whole.
+    Packet::GuildValuesSync next;
+    auto* n = next.add_values();
+    n->set_key(3);
+    n->set_value(7);
+    next.set_source(-1);
+    Deliver(106, next);
+    ASSERT_TRUE(Run("local g = ClientFramework.LuaHelper.GetMe():GetMyGuild()\n"
+                    "FIRST = g:GetValue(1) .. ' ' .. g:GetVar(0, 2)\n"
+                    "NEXT = g:GetValue(3)"));
+    EXPECT_EQ(Str("FIRST"), c.first);
+    EXPECT_EQ(Str("NEXT"), "7");
+  }
+}
 // values and variables the server sent.
 TEST_F(Records, AFacadeOfNoPlayerLeavesNoGuild) {
   StartScripts("");
