@@ -1,5 +1,7 @@
 #include "scenes/social/scene_char_ctrl.h"
 
+#include <algorithm>
+
 #include "engine/objects/gameobject.h"
 #include "engine/objects/object.h"
 
@@ -12,6 +14,7 @@ SceneDollBase::DollControl* SceneCharCtrl::FindDoll(const std::string& name) con
 }
 
 ui::BubbleInfo* SceneCharCtrl::GetBubbleInfo(const std::string& name) {
+  ForgetGoneBubbles();
   DollControl* doll = FindDoll(name);
   if (auto it = m_BubbleDic.find(name); it != m_BubbleDic.end()) {
     Bubble* kept = it->second.get();
@@ -48,7 +51,25 @@ void SceneCharCtrl::ShowPlayerQuickChat(const std::string& name, const std::stri
     OnBubbleTimeOut(name, scheduledFor, *timer);
   });
   *timer = t.get();
+  ForgetDroppedBubbleTimers();
   m_BubbleTimerDic[name] = t;
+}
+
+// Characters come and go for the scene's whole life: what the tables hold
+// for one that has gone is dropped here, or they would keep an entry for
+// every character that ever had a chat.
+void SceneCharCtrl::ForgetGoneBubbles() {
+  // A bubble destroyed with its doll's object shows nothing and is no one's.
+  std::erase_if(m_BubbleDic, [](const auto& entry) { return !entry.second; });
+}
+
+void SceneCharCtrl::ForgetDroppedBubbleTimers() {
+  // A removal timer off the list (the scene's timers dropped) never fires:
+  // dropping it again would do nothing.
+  const core::TimerMgr::TimerList& running = m_TimerMgr.timers();
+  std::erase_if(m_BubbleTimerDic, [&running](const auto& entry) {
+    return std::find(running.begin(), running.end(), entry.second) == running.end();
+  });
 }
 
 void SceneCharCtrl::OnBubbleTimeOut(const std::string& name, const engine::Ref<Bubble>& bubble,

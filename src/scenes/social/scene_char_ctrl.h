@@ -7,7 +7,9 @@
 //
 // A removal timer removes only the bubble it was scheduled for: when the
 // bubble was removed and another made in its place before the timer fires,
-// the newer bubble stays. A fired timer leaves no entry behind.
+// the newer bubble stays. A fired timer leaves no entry behind, nor, once
+// another bubble or chat timer is made, does a bubble that went with its
+// doll or a timer the scene dropped.
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +54,10 @@ class SceneCharCtrl : public SceneDollBase {
   std::map<std::string, TimerPtr> m_BubbleTimerDic;
 
  private:
+  // Drop the entries of characters that have gone: bubbles destroyed with
+  // their dolls, removal timers no longer on the timer list.
+  void ForgetGoneBubbles();
+  void ForgetDroppedBubbleTimers();
   void OnBubbleTimeOut(const std::string& name, const engine::Ref<ui::BubbleInfo>& bubble, const core::Timer* timer);
 };
 

@@ -222,4 +222,36 @@ TEST_F(DemoIsland, TheScreenTakesBackOnlyItsOwnPointers) {
   EXPECT_TRUE(Lua()->GetGlobal("again").AsBool());
 }
 
+// Players come to the island and go over a long session (the scripts let
+// them all go and make the ones now present, each with a chat shown for a
+// while): the controller holds bubbles and chat timers for the players
+// present, not one more for every player that ever came.
+TEST_F(DemoIsland, PlayersThatCameAndWentLeaveNoBubblesOrChatTimersBehind) {
+  IsleOfConquestSceneControl* isle = IsleOfConquestSceneControl::Instance;
+  ASSERT_TRUE(Run("C = IsleOfConquestSceneControl"));
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(Run("C.Instance:ReleaseAll()\n"
+                    "for i = 1, 3 do\n"
+                    "  local id = tostring(" + std::to_string(round * 3) + " + i)\n"
+                    "  C.Instance:CreatePlayer(id, 'Hero', 1, nil)\n"
+                    "  C.Instance:ShowPlayerQuickChat(id, 'hello', 30)\n"
+                    "end"));
+    Frames([] { return false; }, 2);
+  }
+  // One more chat for a player present.
+  ASSERT_TRUE(Run("C.Instance:ShowPlayerQuickChat('60', 'again', 30)"));
+  EXPECT_EQ(isle->BubbleDic().size(), 3u);
+  EXPECT_EQ(isle->BubbleTimerDic().size(), 3u);
+  for (const char* id : {"58", "59", "60"}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(isle->BubbleDic().count(id));
+    ui::BubbleInfo* bubble = isle->BubbleDic().at(id).get();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->gameObject(), isle->FindDollByKey(std::string(id) + "_doll")->gameObject());
+    ASSERT_TRUE(isle->BubbleTimerDic().count(id));
+  }
+  EXPECT_EQ(isle->BubbleDic().at("60")->title(), "again");
+  ASSERT_TRUE(Run("C.Instance:Clear()"));
+}
+
 }  // namespace
