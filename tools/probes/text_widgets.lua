@@ -47,13 +47,15 @@ coroutine.start(function()
   local widgetLeft = widget[1] - w / 2 * perUnit
   print("left edges", glyphLeft, widgetLeft)
   check("glyph 0 stands on the widget's left edge", math.abs(glyphLeft - widgetLeft) < 0.05)
-  number:SetValue("\195\169")
-  local lit = 0
+  -- "é" has no sprite in the set, so its glyph shows nothing: the "2" after
+  -- it is the third glyph, where one glyph per byte would make it the fourth.
+  number:SetValue("1\195\1692")
+  local lit = ""
   for i = 1, numberGo.transform.childCount - 1 do
-    if numberGo.transform:GetChild(i).gameObject:GetComponent("Image").enabled then lit = lit + 1 end
+    lit = lit .. (numberGo.transform:GetChild(i).gameObject:GetComponent("Image").enabled and "1" or "0")
   end
-  print("glyphs for é", lit)
-  check("\"é\" is one glyph, not one per byte", lit == 1)
+  print("glyphs for 1é2", lit)
+  check("\"é\" is one glyph, not one per byte", lit == "1010000000")
 
   -- The plain input field.
   local fieldGo = ui("Probe_Field", root, 400, 200)

@@ -9,6 +9,7 @@
 #include "engine/objects/transform.h"
 #include "engine/text/utf16.h"
 #include "ui/root/tools/ui_tools.h"
+#include "ui/root/ui_manager.h"
 
 namespace ui {
 
@@ -18,6 +19,13 @@ namespace {
 float PreferredWidth(const engine::Image& img) {
   const auto s = img.overrideSprite();
   return s ? s->rect.value().z : 0.0f;
+}
+
+// Whether the picture table has the sprite; without the UI root nobody can
+// tell, and the sprite setter is left to it. A missing row is logged there.
+bool HasSprite(int atlas, int id) {
+  const UIManager* root = UIManager::GetInst();
+  return !root || root->GetUIConfig(atlas, id) != nullptr;
 }
 
 }  // namespace
@@ -62,8 +70,19 @@ void UIImageText::SetValue(std::string_view text) {
     }
     engine::Image* glyph = _images[i].get();
     if (!glyph) continue;  // destroyed by someone else: its place stays
+    const int id = static_cast<int>(units[i]) - Zero + _zeroSpriteId;
+    // A unit the set has no sprite for would leave the glyph showing what it
+    // showed before (an old digit in the new number): it shows nothing and
+    // takes no room, its place and spacing kept.
+    if (!HasSprite(atlas, id)) {
+      if (glyph->enabled()) glyph->SetEnabled(false);
+      if (engine::RectTransform* rt = glyph->rectTransform())
+        rt->SetInsetAndSizeFromParentEdge(engine::RectTransform::Edge::Left, x, 0.0f);
+      x += _spacing;
+      continue;
+    }
     if (!glyph->enabled()) glyph->SetEnabled(true);
-    UITools::SetImageSprite(glyph, atlas, static_cast<int>(units[i]) - Zero + _zeroSpriteId);
+    UITools::SetImageSprite(glyph, atlas, id);
     if (engine::RectTransform* rt = glyph->rectTransform())
       rt->SetInsetAndSizeFromParentEdge(engine::RectTransform::Edge::Left, x, PreferredWidth(*glyph));
     x += PreferredWidth(*glyph) + _spacing;

@@ -148,10 +148,10 @@ TEST_F(TextOnClient, SpriteDigitsRunFromTheWidgetsLeftEdgeOneGlyphPerUnit) {
     }
   }
   // One glyph per UTF-16 unit, not per byte: "é" is one glyph (no sprite
-  // row for it, so it keeps the one it had).
+  // row for it, so it shows nothing).
   ASSERT_TRUE(Run("number:SetValue('\\195\\169')"));
   EXPECT_EQ(text->shownCount(), 1);
-  EXPECT_TRUE(text->images()[0]->enabled());
+  EXPECT_FALSE(text->images()[0]->enabled());
   EXPECT_FALSE(text->images()[1]->enabled());
   // A single sprite on the template glyph, at its native size; the rest stays.
   const float width = text->gameObject()->rectTransform()->sizeDelta().x;
@@ -179,6 +179,48 @@ TEST_F(TextOnClient, AScriptGivesTheSpriteDigitTextItsTemplateGlyph) {
   ASSERT_EQ(text->images().size(), 2u);
   EXPECT_NE(text->images()[0].get(), text->RawImg.get(text));
   EXPECT_EQ(text->images()[0]->transform()->parent(), text->transform());
+}
+
+// A unit the digit set has no sprite for (':' here, one past the nine)
+// left its glyph showing whatever it showed before: "98" and then "9:" read
+// "98". Such a glyph shows nothing and takes no room, its place in the row
+// kept, whether the old sprite was already shown or still on its way.
+TEST_F(TextOnClient, AUnitWithoutASpriteShowsNoGlyphInPlaceOfTheOldOne) {
+  ui::UIImageText* text = NumberText();
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(Run(R"(digits = GameObject.Find("Probe_Number"):GetComponent("UIImageText"); digits:SetValue("985"))"));
+  ASSERT_TRUE(Frames([&] {
+    for (const auto& g : text->images())
+      if (!g || SpriteOf(g.get()).empty()) return false;
+    return text->images().size() == 3;
+  })) << "the digit sprites never came";
+  ASSERT_EQ(SpriteOf(text->images()[1].get()), "Num_8");
+  struct Case {
+    const char* value;
+    std::vector<bool> lit;
+    float width;
+  } cases[] = {
+      {"9:5", {true, false, true}, 19 + 2 + 0 + 2 + 15},
+      {"::", {false, false, false}, 0 + 2 + 0},
+      {"5:", {true, false, false}, 15 + 2 + 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_TRUE(Run(std::string("digits:SetValue(\"") + c.value + "\")"));
+    Step();
+    EXPECT_FLOAT_EQ(text->gameObject()->rectTransform()->sizeDelta().x, c.width);
+    for (std::size_t i = 0; i < c.lit.size(); ++i)
+      EXPECT_EQ(text->images()[i]->enabled(), c.lit[i]) << i;
+  }
+  // A sprite still loading when the next value leaves no sprite for that
+  // glyph does not come to show there later.
+  ui::UIImageText* fresh = NumberText();
+  ASSERT_NE(fresh, nullptr);
+  fresh->gameObject()->SetName("Probe_Fresh");
+  ASSERT_TRUE(Run(R"(fresh = GameObject.Find("Probe_Fresh"):GetComponent("UIImageText"); fresh:SetValue("84") fresh:SetValue(":4"))"));
+  ASSERT_TRUE(Frames([&] { return SpriteOf(fresh->images()[1].get()) == "Num_4"; })) << "the 4 never came";
+  EXPECT_FALSE(fresh->images()[0]->enabled()) << SpriteOf(fresh->images()[0].get());
+  ASSERT_TRUE(Run("digits = nil fresh = nil"));
 }
 
 // A script's text may be any length, and every unit of it got a glyph object
