@@ -22,6 +22,7 @@ void PrefabHelper::Init(engine::GameObject* item, std::int32_t index) {
 }
 
 void PrefabHelper::CheckAndCreateObjs(std::int32_t count, std::int32_t extra) {
+  const std::uint64_t refresh = ++refreshes_;
   extraParam_ = extra;
   if (count > kMaxItems) {
     engine::Debug::LogError("[PrefabHelper] " + gameObject()->name() + ": " + std::to_string(count) +
@@ -63,6 +64,8 @@ void PrefabHelper::CheckAndCreateObjs(std::int32_t count, std::int32_t extra) {
       }
       item->SetActive(true);
       Init(item, i);
+      // The item's script refreshed the list: that count stands.
+      if (refreshes_ != refresh) return;
     }
     return;
   }
@@ -71,6 +74,7 @@ void PrefabHelper::CheckAndCreateObjs(std::int32_t count, std::int32_t extra) {
     if (i < count) {
       item->SetActive(true);
       Init(item, i);
+      if (refreshes_ != refresh) return;
     } else {
       item->SetActive(false);
     }

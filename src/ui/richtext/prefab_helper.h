@@ -41,6 +41,9 @@ class PrefabHelper : public engine::Behaviour {
  private:
   void Init(engine::GameObject* item, std::int32_t index);
   std::int32_t extraParam_ = 0;
+  // Counts the refreshes begun: one begun from an item's script is the
+  // latest, and the refresh it interrupted stops there.
+  std::uint64_t refreshes_ = 0;
   engine::Ref<engine::GridLayoutGroup> cachedGrid_;
 };
 

@@ -898,3 +898,50 @@ TEST_F(RichTextOnClient, AnItemTakenOutByItsScriptWhileTheListGrowsLeavesTheRest
   ASSERT_TRUE(Run("grower = nil GameObject.Destroy(GameObject.Find('Probe_Growing')) GameObject.Destroy(slot) slot = nil"));
   Step();
 }
+
+// An item's script may refresh the list it is filled by (its data came in
+// meanwhile, say): that refresh is the latest and stands. The refresh it
+// interrupted went on afterwards with its own count, showing and filling
+// items the latest one hid, or hiding items it showed.
+TEST_F(RichTextOnClient, AListRefreshedFromItsOwnItemScriptKeepsTheLatestCount) {
+  struct Case {
+    const char* name;
+    int children;  // the template among them
+    int first, latest;
+    const char* filled;  // "index:extra" of each fill, in order
+  } cases[] = {
+      {"Probe_Shrunk", 1, 5, 2, "0:1 0:2 1:2"},
+      {"Probe_Grown", 5, 2, 4, "0:1 0:2 1:2 2:2 3:2"},
+      {"Probe_Kept", 5, 4, 1, "0:1 0:2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string children;
+    for (int i = 0; i < c.children; ++i)
+      children += std::string(i ? ", " : "") + R"({"name": "Item)" + std::to_string(i) +
+                  R"(", "rect": true, "sizeDelta": [20, 20]})";
+    const auto tpl = engine::Template::Parse(std::string(R"({"name": "P", "rect": true, "sizeDelta": [200, 200],
+      "components": [{"type": "PrefabHelper", "prefabObj": "Item0"}], "children": [)") + children + "]}");
+    ASSERT_TRUE(tpl.has_value());
+    GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+    go->SetName(c.name);
+    go->SetLayer(ui::UIManager::kUILayer);
+    ASSERT_TRUE(Run(std::string("refreshed = GameObject.Find('") + c.name + R"('):GetComponent("PrefabHelper")
+                     filled = "" again = true
+                     refreshed.onInitializeItemLua = function(item, index, extra)
+                       filled = filled .. (filled == "" and "" or " ") .. index .. ":" .. extra
+                       if again then again = false refreshed:CheckAndCreateObjs()" +
+                    std::to_string(c.latest) + R"(, 2) end
+                     end
+                     refreshed:CheckAndCreateObjs()" + std::to_string(c.first) + ", 1)"));
+    EXPECT_EQ(String("filled"), c.filled);
+    int shown = 0;
+    for (int i = 0; i < go->transform()->childCount(); ++i)
+      shown += go->transform()->GetChild(i)->gameObject()->activeSelf() ? 1 : 0;
+    EXPECT_EQ(shown, c.latest);
+    for (int i = 0; i < c.latest && i < go->transform()->childCount(); ++i)
+      EXPECT_TRUE(go->transform()->GetChild(i)->gameObject()->activeSelf()) << i;
+    ASSERT_TRUE(Run(std::string("refreshed = nil GameObject.Destroy(GameObject.Find('") + c.name + "'))"));
+    Step();
+  }
+}
