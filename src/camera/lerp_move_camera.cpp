@@ -29,7 +29,9 @@ void LerpMoveCamera::OnDisable() { gestures::GestureKit::removeGestureRecognizer
 void LerpMoveCamera::MoveTo(const engine::Vector3& position, const engine::Quaternion& rotation) {
   m_vTargetPos = position;
   m_qTargetRot = AsRotation(rotation);
-  m_fCurSpeed = m_fSpeed;
+  // A pace of 0 or less (or of no number) would never set off: such a move
+  // sets off at the mover's own pace.
+  m_fCurSpeed = m_fSpeed > 0.0f ? m_fSpeed : kDefaultSpeed;
   m_bMoving = true;
 }
 
@@ -76,7 +78,11 @@ void LerpMoveCamera::LateUpdate() {
   module->SetPos(engine::Lerp(module->Pos(), m_vTargetPos, f));
   if (m_qTargetRot) module->SetRot(engine::Slerp(module->Rot(), *m_qTargetRot, f));
   const engine::Vector3 at = module->Pos();
-  if (IsWithinEpsilon(at, m_vTargetPos, m_fFinishEpsilon)) {
+  // A frame that covers the whole rest is the arrival, whatever the
+  // tolerance; a tolerance below 0 (or of no number) would never be met and
+  // takes the mover's own.
+  const float finish = m_fFinishEpsilon >= 0.0f ? m_fFinishEpsilon : kDefaultFinishEpsilon;
+  if (f >= 1.0f || IsWithinEpsilon(at, m_vTargetPos, finish)) {
     // Idle before the callback, so a move it starts runs.
     m_bMoving = false;
     if (OnMoveFinished) OnMoveFinished();

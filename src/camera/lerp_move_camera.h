@@ -27,17 +27,20 @@ class LerpMoveCamera : public engine::Behaviour {
  public:
   static constexpr float kReferenceFrameRate = 60.0f;
   static constexpr float kMinPanCm = 0.5f;
+  static constexpr float kDefaultSpeed = 0.01f;
+  static constexpr float kDefaultFinishEpsilon = 0.005f;
 
   LerpMoveCamera();
   ~LerpMoveCamera() override;
 
-  float m_fSpeed = 0.01f;
-  float m_fFinishEpsilon = 0.005f;
+  float m_fSpeed = kDefaultSpeed;
+  float m_fFinishEpsilon = kDefaultFinishEpsilon;
   float m_fSpeedUpEpsilon = 0.1f;
   std::function<void()> OnMoveFinished;
   std::function<void(const engine::Vector3&)> OnPanFinished;
 
-  // Starts a move (a move under way is replaced, its fraction starts again).
+  // Starts a move (a move under way is replaced, its fraction starts again
+  // at m_fSpeed, or at kDefaultSpeed when that is not above 0).
   // A rotation that is no rotation (zero) keeps the camera's own. A position
   // that is not finite ends the move at its next step where the camera
   // stands, with its callback.

@@ -13,6 +13,7 @@
 #include "camera/head_look_camera.h"
 #include "camera/head_look_camera_config.h"
 #include "camera/lerp_move_camera.h"
+#include "engine/objects/component_registry.h"
 #include "map_fixture.h"
 #include "scenes/adventure/adv_challenge_ctrl.h"
 #include "scenes/adventure/adventure_map_ctrl.h"
@@ -128,6 +129,51 @@ TEST_F(MapSceneData, TheChallengeMapsDataConnectItsControlAndItsCurveAndScriptsF
   ASSERT_TRUE(Lua("C:Back()"));
   ASSERT_TRUE(StepUntil([&] { return map->enabled(); }, 1500));
   EXPECT_TRUE(SamePose(module->Pos(), Vector3(-10, 12, -15), 0.01f));
+}
+
+TEST_F(MapSceneData, TheChallengeMapsCameraComesBackWhateverPaceAndToleranceItsMoverIsGiven) {
+  Open("Scenes_MapChallenge");
+  auto* map = On<scenes::AdventureMapCtrl>("FileIsland");
+  auto* lerp = On<camera::LerpMoveCamera>("MapCamera");
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(lerp, nullptr);
+  const engine::ComponentType* kind = engine::ComponentRegistry::Find("LerpMoveCamera");
+  ASSERT_NE(kind, nullptr);
+  ASSERT_TRUE(kind->write);
+  auto module = camera::FindCameraModule();
+  ASSERT_TRUE(module);
+  ASSERT_TRUE(StepUntil([&] { return SamePose(module->Pos(), Vector3(-10, 12, -15)); }, 300));
+  ASSERT_TRUE(Lua(R"(
+    C = GameObject.Find("FileIsland"):GetComponent("AdvChallengeCtrl")
+    C.EnableCtrl = true
+  )"));
+  // Mover settings as a map's scene data may give them.
+  struct Case {
+    const char* what;
+    nlohmann::json fields;
+  };
+  const Case cases[] = {
+      {"a starting pace of 0", {{"m_fSpeed", 0.0}}},
+      {"a starting pace below 0", {{"m_fSpeed", -0.5}}},
+      {"a finish tolerance below 0", {{"m_fSpeed", 0.01}, {"m_fFinishEpsilon", -0.01}}},
+      {"a finish tolerance of 0", {{"m_fSpeed", 0.01}, {"m_fFinishEpsilon", 0.0}}},
+      {"no speed-up and a finish tolerance below 0",
+       {{"m_fSpeed", 0.05}, {"m_fSpeedUpEpsilon", -1.0}, {"m_fFinishEpsilon", -0.01}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kind->write(*lerp, c.fields);
+    ASSERT_TRUE(Lua("C:Focus(1, true)"));
+    ASSERT_TRUE(SamePose(module->Pos(), Vector3(4, 6, -2)));
+    ASSERT_FALSE(map->enabled());
+    ASSERT_TRUE(Lua("C:Back()"));
+    // The camera eases back along the way and its arrival switches the map on.
+    EXPECT_TRUE(StepUntil([&] { return map->enabled(); }, 3000)) << "the camera never came back";
+    EXPECT_TRUE(engine::Finite(module->Pos()));
+    EXPECT_TRUE(SamePose(module->Pos(), Vector3(-10, 12, -15), 0.01f));
+    EXPECT_FALSE(lerp->IsMoving());
+    kind->write(*lerp, {{"m_fSpeed", 0.01}, {"m_fFinishEpsilon", 0.005}, {"m_fSpeedUpEpsilon", 0.1}});
+  }
 }
 
 }  // namespace
