@@ -47,9 +47,21 @@ DateTime DateTime::Now() {
 }
 
 DateTime DateTime::LocalFromUnixSeconds(double seconds) {
+  // The seconds from 1970 to the first moment of year 1 and to the first of
+  // year 10000. A count outside them (or no number at all) names no date: it
+  // is refused before it is turned into ticks, where it would not fit.
+  constexpr double kFirstSecond = -static_cast<double>(kUnixEpochTicks / kTicksPerSecond);
+  constexpr double kPastLastSecond = static_cast<double>((kMaxTicks + 1 - kUnixEpochTicks) / kTicksPerSecond);
+  if (!(seconds >= kFirstSecond && seconds < kPastLastSecond)) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.17g seconds from 1970 make an unrepresentable DateTime", seconds);
+    throw ConfigError(ConfigError::Kind::OutOfRange, buf);
+  }
+  const auto clamp = [](std::int64_t t) { return t < 0 ? 0 : t > kMaxTicks ? kMaxTicks : t; };
+  const std::int64_t utc = clamp(kUnixEpochTicks + static_cast<std::int64_t>(seconds * static_cast<double>(kTicksPerSecond)));
+  // Local time at either end of the calendar stays at that end.
   const std::int64_t offset = engine::Clock::Get().UtcOffsetSeconds();
-  const auto t = static_cast<std::int64_t>(seconds * static_cast<double>(kTicksPerSecond));
-  return {kUnixEpochTicks + t + offset * kTicksPerSecond, DateTimeKind::Local};
+  return {clamp(utc + offset * kTicksPerSecond), DateTimeKind::Local};
 }
 
 int DateTime::Year() const { return static_cast<int>(Ymd(ticks).year()); }

@@ -27,7 +27,8 @@ struct DateTime {
   // The engine clock's wall time, as local time and as UTC.
   static DateTime Now();
   static DateTime UtcNow();
-  // Seconds since 1970-01-01 UTC, converted to local time.
+  // Seconds since 1970-01-01 UTC, converted to local time. Throws ConfigError
+  // (OutOfRange) for a count that is no number or lies outside years 1 to 9999.
   static DateTime LocalFromUnixSeconds(double seconds);
 
   int Year() const;

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "config/code_timer.h"
@@ -114,6 +115,34 @@ TEST(UtilityHelp, Dates) {
   LogCapture log;
   EXPECT_EQ(UtilityHelp::ConvertDateTime(base, "23:59"), base);
   EXPECT_TRUE(log.Contains(LogType::Error, "ConvertDateTime : 23:59"));
+}
+
+// A moment given in seconds that no calendar date holds (no number, an
+// infinity, before year 1 or past year 9999, such as milliseconds taken for
+// seconds) is refused; the first and last seconds of the calendar are dates.
+TEST(UtilityHelp, LocalDateOfSecondsOutsideTheCalendar) {
+  engine::ManualClock clock(0.0, 1767225600000LL);
+  engine::ScopedClock scoped(clock);
+  const double outside[] = {std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            1767225600000.0,    // a time in milliseconds
+                            -1767225600000.0,
+                            1e300,
+                            253402300800.0,     // 10000-01-01 00:00:00
+                            -62135596801.0};    // one second before year 1
+  for (const double seconds : outside) {
+    SCOPED_TRACE(seconds);
+    EXPECT_THROW(UtilityHelp::GetLocalDTBySec(seconds), ConfigError);
+  }
+  EXPECT_EQ(UtilityHelp::GetLocalDTBySec(253402300799.0).ToString(), "9999-12-31 23:59:59");
+  EXPECT_EQ(UtilityHelp::GetLocalDTBySec(-62135596800.0).ToString(), "0001-01-01 00:00:00");
+  // The local time of the calendar's edges stays within it.
+  clock.SetUtcOffset(3600);
+  EXPECT_EQ(UtilityHelp::GetLocalDTBySec(253402300799.0).ToString(), "9999-12-31 23:59:59");
+  clock.SetUtcOffset(-3600);
+  EXPECT_EQ(UtilityHelp::GetLocalDTBySec(-62135596800.0).ToString(), "0001-01-01 00:00:00");
+  EXPECT_EQ(UtilityHelp::GetLocalDTBySec(1767225600.0).ToString(), "2025-12-31 23:00:00");
 }
 
 TEST(UtilityHelp, FileReads) {
