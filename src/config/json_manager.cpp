@@ -50,20 +50,10 @@ std::u32string ReadUtf32(std::string_view b, bool little) {
 // from bundles; reading and freeing one does not recurse, but copying one and
 // writing it out as text go one call deeper per level, so a notice nested
 // 50,000 deep ran the stack out. Real configuration stays far below this.
+// The reader refuses a deeper text at its first level past the limit: a
+// file of brackets only would otherwise be built whole first, some hundred
+// bytes a level.
 constexpr int kMaxJsonDepth = 256;
-
-void CheckDepth(const Value& root) {
-  std::vector<std::pair<const Value*, int>> open{{&root, 1}};
-  while (!open.empty()) {
-    const auto [v, depth] = open.back();
-    open.pop_back();
-    if (depth > kMaxJsonDepth)
-      throw ConfigError(ConfigError::Kind::Format,
-                        "the JSON text nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    for (const Value& child : *v)
-      if (child.is_structured()) open.emplace_back(&child, depth + 1);
-  }
-}
 
 // Parses one JSON value; nullopt when the text holds no value or the null.
 // A text nested deeper than kMaxJsonDepth is a format error.
@@ -76,7 +66,7 @@ std::optional<Value> ParseOne(std::string_view bytes) {
   }
   Value v;
   try {
-    v = ParseValue(text);
+    v = ParseValueWithin(text, kMaxJsonDepth);
   } catch (const nlohmann::json::parse_error&) {
     // The reader takes UTF-8 only. Bytes that are none (a file saved in a
     // legacy code page, a damaged byte) are read as a UTF-8 decoder reads
@@ -89,13 +79,12 @@ std::optional<Value> ParseOne(std::string_view bytes) {
     std::string decoded;
     decoded.reserve(text.size() + 16);
     utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(decoded));
-    v = ParseValue(decoded);
+    v = ParseValueWithin(decoded, kMaxJsonDepth);
   }
   if (v.is_null()) {
     engine::Debug::LogError(JsonManager::kNullResultMessage);
     return std::nullopt;
   }
-  if (v.is_structured()) CheckDepth(v);
   return v;
 }
 

@@ -1,6 +1,7 @@
 #include "config/json_reader.h"
 
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace config {
@@ -55,7 +56,8 @@ namespace {
 // does, but finds each object's members through an ObjectMembers.
 class ValueBuilder {
  public:
-  explicit ValueBuilder(Value& root) : root_(root) {}
+  // A max depth of 0 sets no limit.
+  ValueBuilder(Value& root, std::size_t maxDepth) : root_(root), max_depth_(maxDepth) {}
 
   bool null() { return Put(nullptr) != nullptr; }
   bool boolean(bool v) { return Put(v) != nullptr; }
@@ -108,6 +110,9 @@ class ValueBuilder {
   // The open arrays and objects keep their entries (and index storage) for
   // the next node opened as deep.
   bool Open(Value* node) {
+    if (max_depth_ != 0 && depth_ >= max_depth_)
+      throw ConfigError(ConfigError::Kind::Format,
+                        "the JSON text nests deeper than " + std::to_string(max_depth_) + " levels");
     if (depth_ == open_.size()) open_.emplace_back();
     OpenNode& open = open_[depth_++];
     open.node = node;
@@ -116,18 +121,25 @@ class ValueBuilder {
   }
 
   Value& root_;
+  const std::size_t max_depth_;
   std::vector<OpenNode> open_;
   std::size_t depth_ = 0;
   Value* next_ = nullptr;
 };
 
-}  // namespace
-
-Value ParseValue(std::string_view text) {
+Value Parse(std::string_view text, std::size_t maxDepth) {
   Value result;
-  ValueBuilder builder(result);
+  ValueBuilder builder(result, maxDepth);
   Value::sax_parse(text.begin(), text.end(), &builder);
   return result;
+}
+
+}  // namespace
+
+Value ParseValue(std::string_view text) { return Parse(text, 0); }
+
+Value ParseValueWithin(std::string_view text, int maxDepth) {
+  return Parse(text, maxDepth > 0 ? static_cast<std::size_t>(maxDepth) : 1);
 }
 
 }  // namespace config

@@ -45,5 +45,9 @@ class ObjectMembers {
 // parse_error for a broken text, member order as written and a repeated name
 // at its first place with its last value.
 Value ParseValue(std::string_view text);
+// The same, for a text nested at most `maxDepth` levels (the outermost array
+// or object is level 1): a deeper one is refused with a Format ConfigError as
+// soon as its first level past the limit opens, so nothing is built of it.
+Value ParseValueWithin(std::string_view text, int maxDepth);
 
 }  // namespace config
