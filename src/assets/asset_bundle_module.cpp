@@ -947,6 +947,11 @@ AssetBundleModule::UIConfigLookup& UIConfigLookupHook() {
 
 void AssetBundleModule::SetUIConfigLookup(UIConfigLookup lookup) { UIConfigLookupHook() = std::move(lookup); }
 
+bool AssetBundleModule::HasUIConfig(int type, int id) {
+  const auto& lookup = UIConfigLookupHook();
+  return !lookup || lookup(type, id) != nullptr;
+}
+
 void AssetBundleModule::LoadSprite(int type, int id, AssetCallback cb, bool unloadObjects) {
   const auto& lookup = UIConfigLookupHook();
   auto row = lookup ? lookup(type, id) : nullptr;

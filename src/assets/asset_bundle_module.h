@@ -151,6 +151,10 @@ class AssetBundleModule {
   // The UI root's table lookup (type, id) -> row or null; set by the UI layer.
   using UIConfigLookup = std::function<std::shared_ptr<const UIABConfigClass>(int type, int id)>;
   static void SetUIConfigLookup(UIConfigLookup lookup);
+  // Whether the lookup has a row for (type, id), the row LoadSprite would
+  // load; true when no lookup is set, for then nobody can tell. A missing row
+  // is logged by the lookup, as LoadSprite's is.
+  static bool HasUIConfig(int type, int id);
   bool IsLoadingAB() const;
   bool CheckAndListenLoadFinish(std::function<void()> listener);
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "assets/asset_bundle_module.h"
 #include "engine/core/debug.h"
 #include "engine/objects/component_registry.h"
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 #include "engine/text/utf16.h"
 #include "ui/root/tools/ui_tools.h"
-#include "ui/root/ui_manager.h"
 
 namespace ui {
 
@@ -21,12 +21,9 @@ float PreferredWidth(const engine::Image& img) {
   return s ? s->rect.value().z : 0.0f;
 }
 
-// Whether the picture table has the sprite; without the UI root nobody can
-// tell, and the sprite setter is left to it. A missing row is logged there.
-bool HasSprite(int atlas, int id) {
-  const UIManager* root = UIManager::GetInst();
-  return !root || root->GetUIConfig(atlas, id) != nullptr;
-}
+// Whether the picture table the sprite setter loads from has the sprite (a
+// missing row is logged there).
+bool HasSprite(int atlas, int id) { return assets::AssetBundleModule::HasUIConfig(atlas, id); }
 
 }  // namespace
 
