@@ -33,6 +33,9 @@ class TimelineCommandsTest : public TimelineFixture {
         Timeline("Skill_HoldLong", 12, {{"type", "KyrelCmtPauseAnimation"}, {"Start", 0}, {"End", 1e8}, {"m_Anim", 6}});
     templates_["Skill_Slow"] = Timeline("Skill_Slow", 60,
                                         {{"type", "KyrelCmtTimeScale"}, {"Start", 0}, {"End", 2.0}, {"TimeScaleRate", 0.5}});
+    // A second skill's slow motion, shorter, to play over the first.
+    templates_["Skill_SlowShort"] = Timeline(
+        "Skill_SlowShort", 15, {{"type", "KyrelCmtTimeScale"}, {"Start", 0}, {"End", 0.5}, {"TimeScaleRate", 0.5}});
     // A stop of the whole game for 0.3 s from 0.2 s: a freeze (the rate's
     // default of 0), one ramped in and out, and one past 0 (which the engine
     // holds at 0).
@@ -174,6 +177,60 @@ TEST_F(TimelineCommandsTest, ASlowMotionWhoseTimelineIsReleasedMidPlayGivesTheBa
   ASSERT_EQ(Pool("Skill_Slow"), nullptr);
   Frames(10);
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+}
+
+// Two skills slowing the game at once: while one still holds its slow
+// motion, no frame passes at the base scale, whether the other ends (run
+// out or released with its pool) or the battle pauses and goes on.
+TEST_F(TimelineCommandsTest, ASlowMotionStillPlayingKeepsItsScaleWhenAnotherEndsOrTheBattleResumes) {
+  enum class What { RunsOut, Released, PauseAndResume };
+  const struct {
+    const char* name;
+    What what;
+  } cases[] = {{"the short one runs out", What::RunsOut},
+               {"the battle pauses and goes on", What::PauseAndResume},
+               {"the short one goes with its pool", What::Released}};  // last: its pool is gone
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyrelCmtTimeLineCtrl* slow = Play("Skill_Slow");
+    ASSERT_NE(slow, nullptr);
+    StepPast(slow, 3);
+    ASSERT_FLOAT_EQ(engine::Time::timeScale(), 0.5f);
+    engine::Ref<KyrelCmtTimeLineCtrl> over(Play("Skill_SlowShort"));
+    ASSERT_TRUE(over);
+    StepPast(over.get(), 3);
+    ASSERT_FLOAT_EQ(engine::Time::timeScale(), 0.5f);
+    switch (c.what) {
+      case What::RunsOut:
+        for (int i = 0; i < 200 && over->IsPlaying(); ++i) {
+          Frames(1);
+          EXPECT_FLOAT_EQ(engine::Time::deltaTime(), 0.5f / 60.0f) << "frame " << i;
+        }
+        ASSERT_FALSE(over->IsPlaying());
+        break;
+      case What::Released:
+        assets::ResourceManager::ReleaseResource("Skill_SlowShort");
+        ASSERT_EQ(Pool("Skill_SlowShort"), nullptr);
+        break;
+      case What::PauseAndResume:
+        KyrelBattleEngine::Pause(true);
+        EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+        Frames(5);
+        KyrelBattleEngine::Pause(false);
+        break;
+    }
+    ASSERT_TRUE(slow->IsPlaying());
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.5f);
+    for (int i = 0; i < 10; ++i) {
+      Frames(1);
+      EXPECT_FLOAT_EQ(engine::Time::deltaTime(), 0.5f / 60.0f) << "frame " << i << " after";
+    }
+    for (int i = 0; i < 400 && slow->IsPlaying(); ++i) Frames(1);
+    ASSERT_FALSE(slow->IsPlaying());
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+    if (over) over->Stop(true);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+  }
 }
 
 TEST_F(TimelineCommandsTest, AHoldWhoseTimelineIsReleasedMidPlayLetsTheActorGo) {

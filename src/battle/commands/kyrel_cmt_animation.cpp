@@ -1,10 +1,12 @@
 #include "battle/commands/kyrel_cmt_animation.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "core/game_manager.h"
+#include "engine/core/resets.h"
 #include "engine/core/time.h"
 
 namespace battle {
@@ -13,6 +15,21 @@ namespace {
 
 float Lerp(float a, float b, float f) { return a + (b - a) * std::clamp(f, 0.0f, 1.0f); }
 bool IsShow(AnimType t) { return t == AnimType::SHOW1 || t == AnimType::SHOW2 || t == AnimType::SHOW3; }
+
+// The time-scale commands playing now, in the order they began. Two skills
+// may slow the game at once: the one that ends first hands the scale to the
+// other, not to the base for the frame before the other sets it again.
+std::vector<engine::Ref<KyrelCmtTimeScale>>& ScalePlayers() {
+  static std::vector<engine::Ref<KyrelCmtTimeScale>> players = [] {
+    std::vector<engine::Ref<KyrelCmtTimeScale>> p;
+    p.reserve(8);
+    return p;
+  }();
+  return players;
+}
+
+[[maybe_unused]] const engine::ResetRegistration kScaleReset{"battle::KyrelCmtTimeScale", engine::reset_rank::kWorld,
+                                                             [] { ScalePlayers().clear(); }};
 
 }  // namespace
 
@@ -67,10 +84,30 @@ void KyrelCmtPauseAnimation::Show(bool show) { Require(OwnerCtrl, "owner").Pause
 void KyrelCmtTimeScale::Play() {
   Playing = true;
   elapsedTime_ = 0.0f;
+  std::vector<engine::Ref<KyrelCmtTimeScale>>& players = ScalePlayers();
+  std::erase_if(players, [this](const engine::Ref<KyrelCmtTimeScale>& p) { return !p || p.raw() == this; });
+  players.emplace_back(this);
 }
 
 void KyrelCmtTimeScale::Stop(bool) {
   Playing = false;
+  HandOver();
+}
+
+void KyrelCmtTimeScale::HandOver() {
+  std::vector<engine::Ref<KyrelCmtTimeScale>>& players = ScalePlayers();
+  // Those gone without a stop (destroyed, their timeline put back in its
+  // pool) play no more.
+  std::erase_if(players, [this](const engine::Ref<KyrelCmtTimeScale>& p) {
+    return !p || p.raw() == this || !p->IsPlaying() || !p->gameObject()->activeInHierarchy();
+  });
+  // One at a place that sets no scale (its first frame without a ramp in,
+  // or past its span) would leave the game at its base: so does its turn.
+  for (auto it = players.rbegin(); it != players.rend(); ++it)
+    if (!(*it)->IsPause()) {
+      if ((*it)->Steer(false)) return;
+      break;
+    }
   engine::Time::SetTimeScale(core::GameManager::timeScale);
 }
 
@@ -84,7 +121,11 @@ void KyrelCmtTimeScale::OnPause(bool pause) {
   if (pause == Paused) return;
   Paused = pause;
   if (pause) {
+    // Another one paused before this one has set the pause's 1 already: the
+    // scale to go on at is the one that one kept.
     savedTimeScale_ = engine::Time::timeScale();
+    for (const engine::Ref<KyrelCmtTimeScale>& p : ScalePlayers())
+      if (p && p.raw() != this && p->IsPlaying() && p->IsPause()) savedTimeScale_ = p->savedTimeScale_;
     engine::Time::SetTimeScale(1.0f);
   } else {
     engine::Time::SetTimeScale(savedTimeScale_);
@@ -93,6 +134,10 @@ void KyrelCmtTimeScale::OnPause(bool pause) {
 
 void KyrelCmtTimeScale::Update() {
   if (!Playing || Paused) return;
+  Steer(true);
+}
+
+bool KyrelCmtTimeScale::Steer(bool advance) {
   const float base = core::GameManager::timeScale;
   const float rate = base * TimeScaleRate;
   // A target the engine holds at 0 (0, below it, or no number) stops the
@@ -111,6 +156,7 @@ void KyrelCmtTimeScale::Update() {
   if (const KyrelCmtTimeLineCtrl* ctrl = Ctrl(); freeze && ctrl)
     span = std::min(span, static_cast<float>(ctrl->Length) / KyrelCmtTimeLineCtrl::FRAME_RATE - StartTime);
   const float t = elapsedTime_;
+  bool set = true;
   if (freeze && t >= span) {
     engine::Time::SetTimeScale(base);
   } else if (FirstTime != 0.0f && t <= FirstTime) {
@@ -119,8 +165,11 @@ void KyrelCmtTimeScale::Update() {
     engine::Time::SetTimeScale(rate);
   } else if (ThirdTime != 0.0f && t > span - ThirdTime) {
     engine::Time::SetTimeScale(Lerp(rate, base, (t - (span - ThirdTime)) / ThirdTime));
+  } else {
+    set = false;
   }
-  elapsedTime_ += freeze ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
+  if (advance) elapsedTime_ += freeze ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
+  return set;
 }
 
 }  // namespace battle

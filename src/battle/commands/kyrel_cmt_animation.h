@@ -49,6 +49,13 @@ class KyrelCmtTimeScale : public KyrelCmtBase {
   float ElapsedTime() const { return elapsedTime_; }
 
  private:
+  // Sets the game's scale for this frame's place on the ramp (false: the
+  // place sets none); `advance` moves the place on by the frame's time.
+  bool Steer(bool advance);
+  // Leaves the list of those playing; the latest still playing (and not
+  // paused) sets the scale it holds, or the game gets its base scale back.
+  void HandOver();
+
   float elapsedTime_ = 0.0f;
   float savedTimeScale_ = 0.0f;
 };
