@@ -80,6 +80,14 @@ class EffectCommandsTest : public TimelineFixture {
     templates_["Monster_Bear"]["children"][0]["children"].push_back(
         {{"name", "Eye"},
          {"components", {{{"type", "EvolutionMaterial"}, {"Normal", "Material/BearSkin"}, {"Evolution", "Material/BearGlow"}}}}});
+    // A creature whose part names no normal material: the part's own comes back.
+    templates_["Monster_Boar"] = characters_test::ModelJson("Monster_Boar", characters_test::BearClips());
+    templates_["Monster_Boar"]["children"][0]["position"] = {0, 1, 0};
+    templates_["Monster_Boar"]["children"][0]["children"].push_back(
+        {{"name", "Hide"},
+         {"components",
+          {{{"type", "SkinnedMeshRenderer"}, {"material", "Hide"}},
+           {{"type", "EvolutionMaterial"}, {"Evolution", "Material/BearGlow"}}}}});
     json claw = Part("Claw", "Material/BearSkin", "Material/BearGlow");
     claw["active"] = false;
     templates_["Monster_Bear"]["children"][0]["children"].push_back(claw);
@@ -651,6 +659,50 @@ TEST_F(EffectCommandsTest, EvolutionRunsItsPhasesOnTheCreaturesOwnMaterial) {
   EXPECT_LT(Skin(bear2, "Skin")->sharedMaterial()->GetFloat("_Glow"), 1.0f);
   t2->Stop(true);
   EXPECT_EQ(Skin(bear2, "Skin")->sharedMaterial(), Mat("Material/BearSkin"));
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+// Two skills evolving one creature at once: the first to end leaves the
+// creature wearing the other's evolution until that one ends too, and then
+// the creature wears its own material again (its normal one, or where the
+// part names none, what it wore before either).
+TEST_F(EffectCommandsTest, TwoEvolutionsOnOneCreatureShowTheLaterUntilItEndsAndThenTheCreaturesOwn) {
+  KyrelActorCtrl* boar = Actor("Monster_Boar", 2, 1, "Boar");
+  ASSERT_NE(boar, nullptr);
+  const struct {
+    KyrelActorCtrl* actor;
+    const char* part;
+    const char* normal;  // none: what the part wore before
+  } cases[] = {{bear_, "Skin", "Material/BearSkin"}, {boar, "Hide", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    engine::SkinnedMeshRenderer* skin = Skin(c.actor, c.part);
+    ASSERT_NE(skin, nullptr);
+    const std::shared_ptr<engine::Material> before = skin->sharedMaterial();
+    ASSERT_NE(before, nullptr);
+    auto play = [&](const char* name) {
+      return KyrelBattleEngine::PlayTimeLine(name, c.actor->gameObject(), wolf_->gameObject(),
+                                             PlayTimeLineMode::DEFAULT_MODE, false, CameraAnimMode::PLAY);
+    };
+    KyrelCmtTimeLineCtrl* first = play("Skill_Evolve");
+    ASSERT_NE(first, nullptr);
+    Frames(30);
+    KyrelCmtTimeLineCtrl* second = play("Skill_EvolveFlat");
+    ASSERT_NE(second, nullptr);
+    const std::shared_ptr<engine::Material> worn = skin->sharedMaterial();
+    EXPECT_NE(worn, before);
+    auto* firstEvo = Command<KyrelCmtEvolutionMaterial>(first, 0);
+    auto* secondEvo = Command<KyrelCmtEvolutionMaterial>(second, 0);
+    ASSERT_TRUE(firstEvo && secondEvo);
+    for (int i = 0; i < 400 && firstEvo->IsPlaying(); ++i) Frames(1);
+    ASSERT_FALSE(firstEvo->IsPlaying());
+    ASSERT_TRUE(secondEvo->IsPlaying());
+    EXPECT_EQ(skin->sharedMaterial(), worn) << "the later evolution still plays";
+    for (int i = 0; i < 400 && secondEvo->IsPlaying(); ++i) Frames(1);
+    ASSERT_FALSE(secondEvo->IsPlaying());
+    EXPECT_EQ(skin->sharedMaterial(), c.normal ? Mat(c.normal) : before);
+    EXPECT_FLOAT_EQ(Mat("Material/BearGlow")->GetFloat("_Glow"), 0.25f);
+  }
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 

@@ -7,9 +7,46 @@
 #include "engine/objects/gameobject.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "engine/core/resets.h"
 #include "engine/core/time.h"
 
 namespace battle {
+
+namespace {
+
+// The evolution commands playing now, in the order they began. Two skills
+// may evolve one creature at once: the first to end leaves each part it
+// shares with another wearing that one's evolution, and the part's own
+// material comes back with the last of them.
+std::vector<engine::Ref<KyrelCmtEvolutionMaterial>>& Evolving() {
+  static std::vector<engine::Ref<KyrelCmtEvolutionMaterial>> players = [] {
+    std::vector<engine::Ref<KyrelCmtEvolutionMaterial>> p;
+    p.reserve(8);
+    return p;
+  }();
+  return players;
+}
+
+[[maybe_unused]] const engine::ResetRegistration kEvolvingReset{
+    "battle::KyrelCmtEvolutionMaterial", engine::reset_rank::kWorld, [] { Evolving().clear(); }};
+
+}  // namespace
+
+std::optional<std::size_t> KyrelCmtEvolutionMaterial::IndexOf(const engine::SkinnedMeshRenderer* r) const {
+  for (std::size_t i = 0; i < Renderers.size(); ++i)
+    if (Renderers[i].get() == r) return i;
+  return std::nullopt;
+}
+
+const KyrelCmtEvolutionMaterial* KyrelCmtEvolutionMaterial::OtherOn(const engine::SkinnedMeshRenderer* r) const {
+  const std::vector<engine::Ref<KyrelCmtEvolutionMaterial>>& players = Evolving();
+  for (auto it = players.rbegin(); it != players.rend(); ++it) {
+    const KyrelCmtEvolutionMaterial* c = it->get();
+    if (!c || c == this || !c->IsPlaying()) continue;
+    if (const std::optional<std::size_t> i = c->IndexOf(r); i && *i < c->worn_.size() && c->worn_[*i]) return c;
+  }
+  return nullptr;
+}
 
 void KyrelCmtEvolutionMaterial::Init(KyrelCmtTimeLineCtrl* ctrl) {
   KyrelCmtBase::Init(ctrl);
@@ -36,10 +73,18 @@ void KyrelCmtEvolutionMaterial::Play() {
       own_.emplace_back(h->Evolution, engine::Material::Instance(*h->Evolution));
       it = own_.end() - 1;
     }
-    worn_[i] = r->sharedMaterial();
+    // Worn by another evolution still playing: what the part wore before
+    // that one is what it goes back to.
+    const KyrelCmtEvolutionMaterial* other = OtherOn(r);
+    worn_[i] = other ? other->worn_[*other->IndexOf(r)] : r->sharedMaterial();
     r->set_sharedMaterial(it->second);
   }
   SetAll(StartValue);
+  std::vector<engine::Ref<KyrelCmtEvolutionMaterial>>& players = Evolving();
+  std::erase_if(players, [this](const engine::Ref<KyrelCmtEvolutionMaterial>& p) {
+    return !p || p.raw() == this || !p->IsPlaying();
+  });
+  players.emplace_back(this);
 }
 
 void KyrelCmtEvolutionMaterial::Update() {
@@ -60,6 +105,18 @@ void KyrelCmtEvolutionMaterial::Stop(bool) {
     engine::EvolutionMaterial* h = EvolutionMaterials[i].get();
     engine::SkinnedMeshRenderer* r = Renderers[i].get();
     if (!h || !r) continue;
+    // Another evolution still playing on the part keeps it in its own.
+    if (const KyrelCmtEvolutionMaterial* other = OtherOn(r)) {
+      const std::size_t j = *other->IndexOf(r);
+      const engine::EvolutionMaterial* oh = other->EvolutionMaterials[j].get();
+      auto own = oh ? std::find_if(other->own_.begin(), other->own_.end(),
+                                   [oh](const auto& p) { return p.first == oh->Evolution; })
+                    : other->own_.end();
+      if (own != other->own_.end()) {
+        r->set_sharedMaterial(own->second);
+        continue;
+      }
+    }
     if (h->Normal)
       r->set_sharedMaterial(h->Normal);
     else if (i < worn_.size() && worn_[i])
@@ -67,6 +124,7 @@ void KyrelCmtEvolutionMaterial::Stop(bool) {
   }
   own_.clear();
   worn_.clear();
+  std::erase_if(Evolving(), [this](const engine::Ref<KyrelCmtEvolutionMaterial>& p) { return !p || p.raw() == this; });
 }
 
 void KyrelCmtEvolutionMaterial::OnDestroy() {

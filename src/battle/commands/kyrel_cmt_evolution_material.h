@@ -13,6 +13,7 @@
 // nor the material itself ever shows this evolution.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,10 @@ class KyrelCmtEvolutionMaterial : public KyrelCmtBase {
 
  private:
   void SetAll(float value);
+  // The place of a renderer among this command's, or none.
+  std::optional<std::size_t> IndexOf(const engine::SkinnedMeshRenderer* r) const;
+  // The latest other evolution still playing on a renderer, or none.
+  const KyrelCmtEvolutionMaterial* OtherOn(const engine::SkinnedMeshRenderer* r) const;
 
   // The holders on the actor's active objects at Init, and the skinned mesh
   // renderer on each one's object (none where the object has none).
