@@ -46,6 +46,25 @@ bool Net::Send(std::uint16_t id, const google::protobuf::Message& message, bool 
   // Encode first: a message that does not encode takes no number.
   std::vector<std::uint8_t> body;
   if (!PacketSerializer::SerializeTo(message, body)) return false;
+  if (reliable) {
+    const std::size_t size = PacketHead::Length + body.size();
+    if (unackedPackets_.size() >= kMaxKeptPackets || keptBytes_ + size > kMaxKeptBytes) {
+      // The resend could not write all that is kept in one go, nor could
+      // the server's acknowledgement name it without doubt: the request is
+      // refused before it takes a number.
+      if (refusedKept_++ == 0)
+        Debug::LogError("[Net] Request " + std::to_string(id) + " not sent: " +
+                        std::to_string(unackedPackets_.size()) + " requests (" + std::to_string(keptBytes_) +
+                        " bytes) are kept for the resend, unacknowledged, as many as the session keeps; reliable "
+                        "requests are refused until the server acknowledges some");
+      return false;
+    }
+    if (refusedKept_ > 0) {
+      Debug::Log("[Net] " + std::to_string(refusedKept_) +
+                 " reliable request(s) were refused while the resend queue was full");
+      refusedKept_ = 0;
+    }
+  }
   const std::uint16_t seqBefore = sendSeq_;
   std::uint16_t seq = 1;
   if (!useReverifyingSeq_) {
@@ -87,6 +106,7 @@ bool Net::Send(std::uint16_t id, const google::protobuf::Message& message, bool 
         return false;
       }
     }
+    keptBytes_ += static_cast<std::size_t>(packet->Length());
     unackedPackets_.push_back(std::move(packet));
   } else {
     outbound_.resize(PacketHead::Length + body.size());
@@ -122,6 +142,7 @@ bool Net::RetransCmd() {
       // Kept while the numbering waited and too large for a frame: it
       // never goes, and the next packet takes its number.
       sendSeq_ = static_cast<std::uint16_t>(sendSeq_ - 1);
+      keptBytes_ -= static_cast<std::size_t>(packet.Length());
       it = unackedPackets_.erase(it);
       continue;
     }
@@ -139,13 +160,19 @@ void Net::Close() {
     heartBeat_->Close();
     heartBeat_.reset();
   }
-  unackedPackets_.clear();
+  ForgetKept();
   resendDue_ = false;
   resendNone_ = false;
   sendSeq_ = 0;
   recvSeq_ = 0;
   connected_ = false;
   staleInbound_ = 0;
+}
+
+void Net::ForgetKept() {
+  unackedPackets_.clear();
+  keptBytes_ = 0;
+  refusedKept_ = 0;
 }
 
 void Net::Disconnect() {
@@ -262,6 +289,7 @@ bool Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
       // would keep every packet once the queue spans half the numbers.
       const bool named = diff <= static_cast<std::uint16_t>(newest - seq);
       if (!named && diff >= 32768) break;
+      keptBytes_ -= static_cast<std::size_t>(unackedPackets_.front()->Length());
       unackedPackets_.pop_front();
     }
   }
@@ -349,7 +377,7 @@ engine::Routine Net::Open(std::string host, int port) {
   // What was sent while no session was open (a script's answer to the
   // logout, made after the connection closed) belongs to no session: the
   // new one starts at the first number with nothing kept for resending.
-  unackedPackets_.clear();
+  ForgetKept();
   resendDue_ = false;
   resendNone_ = false;
   sendSeq_ = 0;

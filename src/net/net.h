@@ -39,6 +39,17 @@ class Net {
   // settings): the instance takes them now and whenever it is made again.
   static void SetDeploymentConfig(const NetConfig& config);
 
+  // The bounds of what is kept for the resend: the resend after a loss
+  // writes all of it at once, so it stays well within the connection's
+  // write queue (three quarters of its frames, half its bytes, room left
+  // for the frames' words and for what else is written), and short of the
+  // 65,536 sequence numbers, so that no two kept packets share one and the
+  // server's acknowledgement names what it has. A reliable request past
+  // either is refused (Send gives false, logged once for as long as the
+  // queue stays full); the server's acknowledgements make room.
+  static constexpr std::size_t kMaxKeptPackets = 49152;
+  static constexpr std::size_t kMaxKeptBytes = std::size_t{8} << 20;
+
   explicit Net(NetConfig config = {});
   ~Net();
   Net(const Net&) = delete;
@@ -50,7 +61,8 @@ class Net {
   // Serialises, numbers and writes one message; keeps the packet for
   // resending when reliable. A message that does not encode is not sent,
   // queued, nor given a sequence number (false); nor is one whose frame the
-  // client refuses as too large (false). A reliable message sent
+  // client refuses as too large (false), nor a reliable one past the bounds
+  // of what is kept for the resend (false). A reliable message sent
   // while the numbering waits to be restored (ResetSeqAndWaitRestore) is
   // only kept: the resend after the re-verification writes it (one too
   // large for a frame is refused at once). So is one sent once the
@@ -113,6 +125,8 @@ class Net {
   bool useReverifyingSeq() const { return useReverifyingSeq_; }
   std::vector<std::uint16_t> UnackedSeqs() const;
   std::size_t UnackedCount() const { return unackedPackets_.size(); }
+  // Bytes of the kept packets (heads and bodies).
+  std::size_t UnackedBytes() const { return keptBytes_; }
   TcpClient* tcpClient() const { return tcpClient_.get(); }
   TcpClientHeartBeat* heartBeat() const { return heartBeat_.get(); }
   void SetShuffleSeed(std::uint32_t seed) { rng_.seed(seed); }
@@ -134,6 +148,10 @@ class Net {
   std::uint16_t recvSeq_ = 0;
   std::uint64_t packetsReceived_ = 0;
   std::deque<std::shared_ptr<PacketData>> unackedPackets_;
+  std::size_t keptBytes_ = 0;  // of unackedPackets_
+  // Reliable requests refused since the kept packets reached their bounds.
+  std::uint64_t refusedKept_ = 0;
+  void ForgetKept();
   bool connected_ = false;
   // Moved on by every Close, Disconnect and Connect: a connect under way
   // whose count has moved on is no longer wanted (lastConnect_ is the

@@ -556,6 +556,88 @@ TEST_F(LoginFlow, ARequestMadeWhileTheReloginWaitsGoesOnceInItsPlace) {
   EXPECT_EQ(calls(again), (std::vector<std::string>{"x", "y"}));
 }
 
+// What the session keeps for the resend after a loss is bounded: every kept
+// request goes again in one resend, which the connection's write queue must
+// carry whole whatever the server has read yet, and whose numbers the
+// server's acknowledgement must name without doubt. A reliable request past
+// the bound is refused at once (it takes no number and is not kept), so the
+// resend after the re-login writes all it holds on the one new connection,
+// even to a server that takes a moment to read it, and the server gets each
+// once.
+TEST_F(LoginFlow, TheRequestsKeptForTheResendAreBoundedSoTheResendCarriesThemAll) {
+  struct Case {
+    const char* name;
+    std::size_t body;  // bytes of noise in each request
+    int made;          // requests made while the re-login waits
+  };
+  const Case cases[] = {
+      {"large requests", 60000, 800},  // some 48 MB, three times the write queue's bound in bytes
+      {"small requests", 1, 70000},    // past the write queue's bound in frames
+  };
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  net::Net& n = net::Net::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    ASSERT_TRUE(Pump([&] { return n.UnackedCount() == 0; }));
+    const int before = server.AcceptedConnections();
+    // The connection goes; the re-verification's answer is kept back while
+    // the requests are made.
+    server.HoldReplies(true);
+    server.DropConnections();
+    ASSERT_TRUE(Pump([&] {
+      const auto tokens = Got(Packet::TOKEN_LOGIN_REQ);
+      return !tokens.empty() && tokens.back().connection > before;
+    }));
+    const int again = Got(Packet::TOKEN_LOGIN_REQ).back().connection;
+    std::string noise(c.body, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& ch : noise) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      ch = static_cast<char>(x);
+    }
+    Packet::ScriptCallNtf call;
+    int kept = 0, refused = 0;
+    for (int i = 0; i < c.made; ++i) {
+      noise[0] = static_cast<char>(i);
+      call.set_buff(noise);
+      if (n.Send(Packet::SCRIPTCALL_NTF, call, true))
+        ++kept;
+      else
+        ++refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(n.UnackedCount(), static_cast<std::size_t>(kept));
+    EXPECT_LE(n.UnackedCount(), net::Net::kMaxKeptPackets);
+    EXPECT_LE(n.UnackedBytes(), net::Net::kMaxKeptBytes);
+    EXPECT_EQ(log.Count("kept for the resend"), 1) << "one line tells of the refusals";
+    // The server answers the re-verification but reads nothing for a moment.
+    server.SetReading(false);
+    server.ReleaseHeld();
+    ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }));
+    for (int i = 0; i < 10; ++i) Pump([] { return false; }, std::chrono::milliseconds(10));
+    server.SetReading(true);
+    EXPECT_TRUE(Pump([&] { return n.UnackedCount() == 0; }, std::chrono::seconds(20)))
+        << n.UnackedCount() << " still kept";
+    EXPECT_FALSE(log.Contains("wait unwritten")) << "the resend overran the write queue and lost the connection";
+    EXPECT_TRUE(n.Connected());
+    EXPECT_EQ(InfoLines({"重登开始"}).size(), 1u) << "the session was lost again after the re-login";
+    EXPECT_EQ(server.AcceptedConnections(), again);
+    for (const auto& r : Got(Packet::SCRIPTCALL_NTF)) {
+      if (r.connection >= again) {
+        EXPECT_FALSE(r.repeated) << "seq " << r.seq;
+      }
+    }
+    // Once the server has taken them, requests are kept again.
+    call.set_buff("after");
+    EXPECT_TRUE(n.Send(Packet::SCRIPTCALL_NTF, call, true));
+    EXPECT_TRUE(Pump([&] { return n.UnackedCount() == 0; }));
+  }
+}
+
 // A role's creation asked for while the relogin waits for the server's
 // answer is kept to go after it; a name too long for any frame never goes.
 // Its wait ends and the player is told, as when it is asked for connected,
