@@ -270,6 +270,7 @@ bool Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
   // answer to the re-verification), not by one the closed connection left.
   bool restored = false;
   if (waitRestoreSeq_ && current) {
+    restoredFrom_ = sendSeq_;
     sendSeq_ = head._ack;
     waitRestoreSeq_ = false;
     restored = true;
@@ -278,9 +279,16 @@ bool Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
   ++packetsReceived_;
   if (!unackedPackets_.empty()) {
     // The newest number given: the last kept packet's, or the send counter
-    // when it has moved on from there (and not back, as a restore may).
+    // when it has moved on from there (and not back, as a restore may). A
+    // restore moves the counter back while the kept packets still carry the
+    // numbers given before it: until the resend numbers them anew, the
+    // counter to look at is the one the restore found. (The restored one,
+    // told apart by serial order, reads as the newer once the kept packets
+    // span more than half the numbers, and every one of them would then
+    // read as acknowledged.)
     std::uint16_t newest = unackedPackets_.back()->_head._seq;
-    if (static_cast<std::uint16_t>(sendSeq_ - newest) < 32768) newest = sendSeq_;
+    const std::uint16_t counter = restored || resendDue_ ? restoredFrom_ : sendSeq_;
+    if (static_cast<std::uint16_t>(counter - newest) < 32768) newest = counter;
     while (!unackedPackets_.empty()) {
       const std::uint16_t seq = unackedPackets_.front()->_head._seq;
       const std::uint16_t diff = static_cast<std::uint16_t>(head._ack - seq);

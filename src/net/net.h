@@ -166,6 +166,9 @@ class Net {
   // The numbering was restored with packets kept from before the loss:
   // they (and any reliable request made since) wait for RetransCmd.
   bool resendDue_ = false;
+  // The send counter as the last restore found it: the newest number the
+  // kept packets were given, while they wait for that resend.
+  std::uint16_t restoredFrom_ = 0;
   // The numbering was restored with nothing kept from before the loss: the
   // resend that follows has nothing the server lacks to write. What is kept
   // by then was written on this connection after the restore, numbered from

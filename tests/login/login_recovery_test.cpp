@@ -591,6 +591,7 @@ TEST_F(LoginFlow, TheRequestsKeptForTheResendAreBoundedSoTheResendCarriesThemAll
       return !tokens.empty() && tokens.back().connection > before;
     }));
     const int again = Got(Packet::TOKEN_LOGIN_REQ).back().connection;
+    const std::size_t received = server.ReceivedCount();
     std::string noise(c.body, '\0');
     std::uint32_t x = 2463534242u;
     for (char& ch : noise) {
@@ -622,6 +623,7 @@ TEST_F(LoginFlow, TheRequestsKeptForTheResendAreBoundedSoTheResendCarriesThemAll
     server.SetReading(true);
     EXPECT_TRUE(Pump([&] { return n.UnackedCount() == 0; }, std::chrono::seconds(20)))
         << n.UnackedCount() << " still kept";
+    EXPECT_GE(server.ReceivedCount() - received, static_cast<std::size_t>(kept)) << "kept requests never went";
     EXPECT_FALSE(log.Contains("wait unwritten")) << "the resend overran the write queue and lost the connection";
     EXPECT_TRUE(n.Connected());
     EXPECT_EQ(InfoLines({"重登开始"}).size(), 1u) << "the session was lost again after the re-login";

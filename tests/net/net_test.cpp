@@ -289,6 +289,39 @@ TEST_F(NetTest, AcknowledgementsClearAQueueLongerThanHalfTheNumbers) {
   EXPECT_EQ(server.ReceivedPackets().back().seq, kKept + 1);
 }
 
+// More requests kept than half the numbers when the connection is lost (a
+// long outage): the server's count after the loss clears only what it had,
+// whatever part of the numbers the rest spans, and the resend writes all
+// the rest again, numbered on from that count.
+TEST_F(NetTest, ARestoreKeepsWhatTheServerLacksOfAQueueLongerThanHalfTheNumbers) {
+  server.SetSilent(true);
+  Packet::ListRoleReq req;
+  struct Case {
+    int kept;  // requests kept when the connection goes
+    int had;   // of them, the server had the first
+  } cases[] = {{40000, 10}, {40000, 0}, {49000, 30000}, {3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kept << " kept, " << c.had << " had");
+    session->Close();
+    Open();
+    const std::size_t base = server.ReceivedCount();
+    for (int i = 0; i < c.kept; ++i) ASSERT_TRUE(session->Send(7, req, true));
+    session->ResetSeqAndWaitRestore();
+    ServerAcks(static_cast<std::uint16_t>(c.had));
+    EXPECT_EQ(session->sendSeq(), static_cast<std::uint16_t>(c.had));
+    ASSERT_EQ(session->UnackedCount(), static_cast<std::size_t>(c.kept - c.had));
+    EXPECT_EQ(session->UnackedSeqs().front(), static_cast<std::uint16_t>(c.had + 1));
+    ASSERT_TRUE(server.WaitForReceived(base + static_cast<std::size_t>(c.kept)));
+    ASSERT_TRUE(session->RetransCmd());
+    ASSERT_TRUE(server.WaitForReceived(base + static_cast<std::size_t>(2 * c.kept - c.had)));
+    EXPECT_EQ(server.ReceivedPackets().back().seq, static_cast<std::uint16_t>(c.kept));
+    EXPECT_EQ(session->sendSeq(), static_cast<std::uint16_t>(c.kept));
+    // The acknowledgement of the last clears them all.
+    ServerAcks(static_cast<std::uint16_t>(c.kept));
+    EXPECT_EQ(session->UnackedCount(), 0u);
+  }
+}
+
 // The server's count after the loss is 10: it lacks the three requests
 // numbered 11 to 13, which the resend writes again behind new heads.
 TEST_F(NetTest, RetransCmdWritesTheQueueAgainWithFreshNumbers) {
