@@ -1,5 +1,7 @@
 #include "ui/root/widgets/ui_world_text_update.h"
 
+#include <cmath>
+
 #include "engine/objects/gameobject.h"
 #include "engine/objects/transform.h"
 
@@ -17,9 +19,18 @@ void UI_WorldText_Update::LateUpdate() {
   if (!t) return;
   engine::Camera* main = engine::Camera::main();
   if (!main) return;
-  // No visibility test: a target behind the camera lands wherever the
-  // projection puts it, as the element has always done.
   const engine::Vector3 screen = main->WorldToScreenPoint(t->position());
+  if (!(screen.z > 0.0f)) {
+    // A target behind the main camera (or on its plane, or at no number)
+    // has no place on the screen: its projection comes out mirrored through
+    // the centre, so the element would show over whatever lies there. It
+    // waits off the screen, three screens to the left and below, and comes
+    // back over its target once the target is in front again.
+    const engine::Vector4 r = ui->pixelRect();
+    const float depth = std::isfinite(screen.z) ? -screen.z : ui->nearClipPlane;
+    transform()->SetPosition(ui->ScreenToWorldPoint({r.x - 3.0f * r.z, r.y - 3.0f * r.w, depth}));
+    return;
+  }
   transform()->SetPosition(ui->ScreenToWorldPoint(screen) + offset);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A UI element that stays over a point of the 3D scene: after every frame's
 // updates it projects its target through the main camera to the screen and
-// back into the UI through the UI camera, then adds a fixed offset. Object
+// back into the UI through the UI camera, then adds a fixed offset; while
+// the target is behind the main camera the element waits off the screen. Object
 // templates carry it with its target and offset; no code sets it up.
 #include "engine/render/camera.h"
 #include "engine/objects/component.h"
