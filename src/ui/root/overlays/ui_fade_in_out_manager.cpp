@@ -84,10 +84,22 @@ void UI_FadeInOut_Manager::RequestLostPanel() {
 void UI_FadeInOut_Manager::OnPanelCreated(engine::GameObject* panel) {
   m_View = engine::Ref<UI_FadeInOut_Update>(panel->GetComponent<UI_FadeInOut_Update>());
   m_ViewArrived = static_cast<bool>(m_View);
-  if (m_PendingFadeIn >= 0.0f) {
-    FadeIn(m_PendingFadeIn, m_LuaFunc, m_Callback);
-  } else if (m_PendingFadeOut >= 0.0f) {
-    FadeOut(m_PendingFadeOut, m_LuaFunc, m_Callback);
+  if (!m_View || (m_PendingFadeIn < 0.0f && m_PendingFadeOut < 0.0f)) return;
+  // The waiting fade is served now, once, a fade-in before a fade-out, with
+  // the callbacks of the later request. All that waited is handed over or
+  // dropped here: a panel that comes later (after the reset cleared this
+  // one) must not run the fade that did not run, nor these callbacks again.
+  const bool in = m_PendingFadeIn >= 0.0f;
+  const float duration = in ? m_PendingFadeIn : m_PendingFadeOut;
+  m_PendingFadeIn = -1.0f;
+  m_PendingFadeOut = -1.0f;
+  lua::LuaFunction luaFunc = std::move(m_LuaFunc);
+  std::function<void()> callback = std::move(m_Callback);
+  m_Callback = nullptr;
+  if (in) {
+    FadeIn(duration, luaFunc, std::move(callback));
+  } else {
+    FadeOut(duration, luaFunc, std::move(callback));
   }
 }
 

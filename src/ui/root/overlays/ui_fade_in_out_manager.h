@@ -5,7 +5,8 @@
 // and remembers a fade requested before the panel has arrived (the latest
 // request's callbacks replace an earlier one's, whose script function is
 // released and never called; each direction keeps its own duration, and a
-// waiting fade-in wins over a waiting fade-out). CloseUI releases what the
+// waiting fade-in wins over a waiting fade-out); the panel's arrival serves
+// that one fade and ends the waiting, the other direction's included. CloseUI releases what the
 // service holds, closes the panel and forgets the instance; a panel that
 // arrives after that is closed on arrival. Main thread only.
 #include <functional>

@@ -91,9 +91,10 @@ TEST_F(FadeOverlayTest, WaitingRequestsDirectionsAndTheirCallbacks) {
     if (c.fadeOut) f.FadeOut(0.5f, Global("OUT").AsFunction(), nullptr);
     ASSERT_TRUE(StepUntil([&] { return f.view() != nullptr; }));
     EXPECT_FLOAT_EQ(Black(f)->color.value().a, c.alphaAtStart);
-    if (c.fadeIn && c.fadeOut) {
-      EXPECT_FLOAT_EQ(f.pendingFadeOut(), 0.5f);  // left as it was
-    }
+    // Served: nothing waits any more, the fade that did not run included.
+    EXPECT_FLOAT_EQ(f.pendingFadeIn(), -1.0f);
+    EXPECT_FLOAT_EQ(f.pendingFadeOut(), -1.0f);
+    EXPECT_FALSE(f.holdsLuaFunc());  // handed to the fade that runs
     Step(0.25f, 8);
     EXPECT_FLOAT_EQ(Black(f)->color.value().a, c.alphaAtEnd);
     EXPECT_EQ(Order(), c.order);
@@ -320,6 +321,51 @@ TEST_F(FadeOverlayTest, ScriptsDriveTheServiceAndAClosedOneGoesNowhere) {
   // A new service still opens its panel.
   auto& f = ReadyFade();
   EXPECT_NE(f.view(), nullptr);
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
+
+// Two requests waited for the panel (a script's fade in and out at once):
+// they are served once, when it arrives. The game's reset then clears every
+// panel; the next fade brings a new one, and neither the old fade nor its
+// callbacks come back with it.
+TEST_F(FadeOverlayTest, WaitingRequestsServedOnArrivalAreNotServedAgainByALaterPanel) {
+  struct Case {
+    const char* waiting;  // the script's two requests before the panel
+    const char* next;     // its request after the reset
+    const char* order;    // ORDER at the end
+    float alphaAtEnd;
+  };
+  const Case cases[] = {
+      {"fade:FadeIn(0.5, IN, NATIVE); fade:FadeOut(0.5, OUT, NATIVE)", "fade:FadeIn(0.25, NEW)", ",out,native,new", 1.0f},
+      {"fade:FadeIn(0.5, IN, NATIVE); fade:FadeOut(0.5, OUT, NATIVE)", "fade:FadeOut(0.25, NEW)", ",out,native,new", 0.0f},
+      {"fade:FadeOut(0.5, OUT, NATIVE); fade:FadeIn(0.5, IN, NATIVE)", "fade:FadeIn(0.25, NEW)", ",in,native,new", 1.0f},
+      {"fade:FadeOut(0.5, OUT, NATIVE); fade:FadeIn(0.5, IN, NATIVE)", "fade:FadeOut(0.25, NEW)", ",in,native,new", 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.waiting) + " / " + c.next);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Run(R"(
+      IN = function() ORDER = ORDER .. ',in' end
+      OUT = function() ORDER = ORDER .. ',out' end
+      NEW = function() ORDER = ORDER .. ',new' end
+      NATIVE = function() ORDER = ORDER .. ',native' end
+      fade = ClientFramework.LuaHelper.GetFadeInOutControl()
+    )"));
+    ASSERT_TRUE(Run(c.waiting));
+    auto& f = UI_FadeInOut_Manager::GetInst();
+    ASSERT_TRUE(StepUntil([&] { return f.view() != nullptr; }));
+    Step(0.25f, 4);
+    script::PanelManager::Clear();  // what the reset's ClearPanels does
+    Step(0.0f);
+    ASSERT_TRUE(Run(c.next));
+    ASSERT_TRUE(StepUntil([&] { return f.view() != nullptr; }));
+    Step(0.25f, 4);
+    EXPECT_EQ(Order(), c.order);
+    EXPECT_FLOAT_EQ(Black(f)->color.value().a, c.alphaAtEnd);
+    EXPECT_FALSE(Black(f)->raycastTarget);
+  }
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
