@@ -227,7 +227,16 @@ void SDKManager::Logout() {
 
 void SDKManager::LogoutDoNotNeedRep() {
   logoutDoNotNeedRep = true;
-  VaskSDKMgr::Inst().Logout();
+  // The client's own sign-out, on its way back to the update check, which
+  // goes on whatever the platform says. A native side that cannot take the
+  // call (its activity not up, its sign-out failing) will send no answer:
+  // the next sign-out it tells is its own.
+  try {
+    VaskSDKMgr::Inst().Logout();
+  } catch (const std::exception& e) {
+    logoutDoNotNeedRep = false;
+    Debug::LogError(std::string("[SDK] the sign-out could not be asked for: ") + e.what());
+  }
 }
 
 void SDKManager::ExitGame(const std::function<void()>& exitGame) {

@@ -119,6 +119,8 @@ class SDKManager {
 
   // ---- sign-out and exit ----
   void Logout();
+  // The client's own sign-out, whose answer is not followed. One the native
+  // side cannot take is logged, never an error of the caller's way back.
   void LogoutDoNotNeedRep();
   // Logs "ExitGame--->" and hands over to the login manager's exit box.
   void ExitGame(const std::function<void()>& exitGame);

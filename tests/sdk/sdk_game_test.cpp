@@ -220,6 +220,33 @@ TEST_F(SdkOnTheClient, AResumeAfterTenMinutesAwayGoesBackToTheUpdateCheck) {
   EXPECT_FALSE(log.Contains("==========> LoginManager.Instance.JumpToCheckUpdate()"));
 }
 
+// The client's own sign-out on the way back to the update check wants no
+// answer. When the native side cannot take it (its activity cannot be read,
+// or its sign-out call fails), the player still goes back to the launcher,
+// a line says the sign-out could not be asked for, and since no answer will
+// come, the platform's next sign-out is not taken for the client's own.
+TEST_F(SdkOnTheClient, AReturnToTheUpdateCheckTheSdkCannotSignOutStillReachesTheLauncher) {
+  EnterTheGame();
+  if (HasFatalFailure()) return;
+  engine::ManualClock clock(0.0, 1'767'225'600'000);
+  engine::ScopedClock scoped(clock);
+  sdk::VaskSDKMgr::ResetForTests();
+  NativeSdkStandIn::ActivityReady = false;
+  NativeSdkStandIn::ClearCalls();
+  engine::LogCapture capture;
+  engine::Engine::Get().SendApplicationPause(true);
+  clock.Advance(600.0);
+  engine::Engine::Get().SendApplicationPause(false);
+  EXPECT_FALSE(SDKManager::logoutDoNotNeedRep) << "no answer will come to a sign-out that was not asked";
+  const bool back = Frames(AtLauncher);
+  NativeSdkStandIn::ActivityReady = true;
+  EXPECT_TRUE(back) << "the player was left in the game";
+  EXPECT_TRUE(capture.Contains("==========> LoginManager.Instance.JumpToCheckUpdate()"));
+  EXPECT_TRUE(capture.Contains(engine::LogType::Error, "[SDK] the sign-out could not be asked for"));
+  EXPECT_TRUE(NativeSdkStandIn::ActivityCalls().empty());
+  ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Login"; }));
+}
+
 // The player's syncs from the server reach the SDK through the player
 // record: a rise of the level from a level is reported, the first level not.
 TEST_F(SdkOnTheClient, TheServersLevelSyncsBecomeLevelUpReports) {
