@@ -258,14 +258,23 @@ void QNSDK::OpenStore(const StoreNavigationCommand* command, const PayMethodMode
   if (!mode) throw std::invalid_argument("Value cannot be null. (Parameter 'mode')");
   const std::string url = AppendCommand(*storeUri, *command, *mode);
   engine::Debug::Log(WithoutToken(url));
-  if (!command->OpenStorePay() && mode->PaymentType.value_or("") != "S") {
+  if (!ToAppStore(*command, *mode)) {
     engine::Application::OpenURL(url, WithoutToken(url));
     return;
   }
-  if (!StorePayments::isBuyEnd || orderRequestInFlight) return;
+  if (AppStoreBusy()) {
+    engine::Debug::LogWarning(std::string(kTag) + "the app store is busy with another purchase: this one is not asked for");
+    return;
+  }
   orderRequestInFlight = true;
   StartRoutine(GetStoreOrderResult(url, command->DigitalGoodsCount()));
 }
+
+bool QNSDK::ToAppStore(const StoreNavigationCommand& command, const PayMethodMode& mode) {
+  return command.OpenStorePay() || mode.PaymentType.value_or("") == "S";
+}
+
+bool QNSDK::AppStoreBusy() { return !StorePayments::isBuyEnd || orderRequestInFlight; }
 
 engine::Routine QNSDK::GetStoreOrderResult(std::string url, std::int32_t count) {
   PageReply reply;

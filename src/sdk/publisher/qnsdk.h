@@ -86,8 +86,15 @@ class QNSDK : public engine::Behaviour {
   // The store entry of the pay screens: a missing command or pay method is
   // an std::invalid_argument; before the SDK is initialised nothing happens;
   // the web payment page opens in the browser, an app store purchase fetches
-  // its order (while no purchase or order request is under way).
+  // its order (while no purchase or order request is under way; else it is
+  // not asked for, with a warning).
   void OpenStore(const StoreNavigationCommand* command, const PayMethodMode* mode);
+  // The command and pay method make an app store purchase (else they open
+  // the store's web payment page).
+  static bool ToAppStore(const StoreNavigationCommand& command, const PayMethodMode& mode);
+  // The app store takes one purchase at a time: a purchase or an order
+  // request is under way, and an app store purchase now is not asked for.
+  static bool AppStoreBusy();
   // The store's address for the command and pay method; every query value
   // escaped. A text that is no absolute address is an std::invalid_argument.
   static std::string AppendCommand(const std::string& base, const StoreNavigationCommand& command,

@@ -236,6 +236,12 @@ void PurchaseControl::OpenStore(const PayMethodMode& method, bool openStorePay) 
   command.SetCallbackId(callbackId);
   command.SetComment(comment);
   command.SetOpenStorePay(openStorePay);
+  if (QNSDK::AppStoreBusy() && QNSDK::ToAppStore(command, method)) {
+    // The store would not be asked: the screen stays (the player may choose
+    // a web pay method, or leave and pay once the store is free).
+    Tell("应用商店正在处理另一笔购买，请稍后再试");
+    return;
+  }
   ordered_ = true;
   if (QNSDK* sdk = QNSDK::Instance()) {
     try {

@@ -79,7 +79,8 @@ class PurchaseControl : public engine::Behaviour {
   // Ends with the screen.
   engine::Routine LoadPayMethodIcon(engine::Ref<engine::GameObject> button, std::string url);
   // Opens the store with the pay method for this payment's command, once,
-  // and closes; a count below 1 is told and keeps the screen.
+  // and closes; a count below 1, or an app store purchase while the store
+  // is busy with another, is told and keeps the screen.
   void OpenStore(const PayMethodMode& method, bool openStorePay);
   void CreatePayMethodButtons();
   void MakeButton(std::size_t slot, const PayMethodMode& method, const engine::Template& tpl, engine::Transform* parent);

@@ -185,6 +185,63 @@ TEST(ChooserWithServer, AStorePageWhoseAddressIsTooLongIsToldAndTheScreenStillWo
   engine::Application::SetOpenURLHandler({});
 }
 
+// The app store takes one purchase at a time. A pay method that goes to it,
+// chosen while another purchase holds it (a kept order's fulfilment asked
+// again, a purchase the store has not answered yet), asked for nothing and
+// closed the screen as though the store had opened. The player is told on
+// the screen, which stays: the web pay methods still open their page and
+// the exit button closes it. An app store payment of its own then is no
+// screen: it goes with the same line in the log.
+TEST(ChooserWithServer, AStorePayMethodChosenWhileTheStoreIsBusyIsToldAndTheScreenStays) {
+  PublisherWorld w;
+  w.StoreScript(R"({"polls":100000})");  // the store keeps the first purchase unanswered
+  std::vector<std::string> opened;
+  engine::Application::SetOpenURLHandler([&](const std::string& url) { opened.push_back(url); });
+  ASSERT_NE(w.StartSdk(), nullptr);
+  QNSDKConector::Instance()->Payment("gem_60", "store.gem60", true, 1, std::string("probe"), std::string("cb-1"));
+  ASSERT_TRUE(PublisherWorld::Until([] { return !sdk::StorePayments::isBuyEnd; }));
+  ASSERT_EQ(w.server().Orders().size(), 1u);
+  engine::LogCapture cap;
+  auto told = [&cap] {
+    return cap.CountIf([](const engine::LogCapture::Line& l) {
+      return l.type == engine::LogType::Warning && l.text.find("the purchase stays undone") != std::string::npos;
+    });
+  };
+  QNSDKConector::Instance()->Payment("gem_60", "store.gem60", false, 1, std::string("probe"), std::string("cb-2"));
+  PurchaseControl* pc = Chooser();
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(PublisherWorld::Until([&] { return !Buttons(pc).empty() || !pc->notice.empty(); }));
+  ASSERT_EQ(Label(pc, "0"), "应用商店");
+  engine::Ref<engine::GameObject> alive(pc->gameObject());
+  engine::GameObject* store = Button(pc, "0");
+  ASSERT_TRUE(store && store->GetComponent<engine::Button>());
+  store->GetComponent<engine::Button>()->Press();
+  for (int i = 0; i < 30; ++i) PublisherWorld::Frame();
+  ASSERT_TRUE(alive) << "the screen closed as though the store had opened";
+  EXPECT_FALSE(pc->notice.empty());
+  EXPECT_EQ(told(), 1u);
+  EXPECT_EQ(w.server().Orders().size(), 1u);
+  EXPECT_TRUE(QNSDKConector::UIMasking);
+  // A web pay method still opens its page.
+  engine::GameObject* web = Button(pc, "1");
+  ASSERT_TRUE(web && web->GetComponent<engine::Button>());
+  web->GetComponent<engine::Button>()->Press();
+  PublisherWorld::Frame();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("paymenttype=W"), std::string::npos) << opened[0];
+  EXPECT_FALSE(alive);
+  // The app store path's hidden screen goes, with the line.
+  engine::GameObject* canvas = engine::GameObject::Find("QNSDKCanvas");
+  ASSERT_NE(canvas, nullptr);
+  QNSDKConector::Instance()->Payment("gem_60", "store.gem60", true, 1, std::string("probe"), std::string("cb-3"));
+  ASSERT_TRUE(PublisherWorld::Until([&] { return told() == 2; }));
+  for (int i = 0; i < 30; ++i) PublisherWorld::Frame();
+  EXPECT_EQ(PublisherWorld::ChildrenNamed(canvas, "Purchase(Clone)"), 0);
+  EXPECT_EQ(w.server().Orders().size(), 1u);
+  EXPECT_FALSE(QNSDKConector::UIMasking);
+  engine::Application::SetOpenURLHandler({});
+}
+
 TEST(ChooserWithServer, AnIconThatCannotBeHadLeavesTheTemplatesPicture) {
   PublisherWorld w;
   w.server().SetRule("/icons/qn.png", devtools::Misbehaviour::Fail);
