@@ -647,6 +647,11 @@ std::shared_ptr<LoadedAB> AssetBundleModule::GetLoadedAssetBundle(const std::str
   return rec;
 }
 
+std::shared_ptr<LoadedAB> AssetBundleModule::LoadedRecord(const std::string& name) const {
+  auto it = LoadedBundles.find(name);
+  return it == LoadedBundles.end() ? nullptr : it->second;
+}
+
 bool AssetBundleModule::DependenciesLoaded(const std::string& name) {
   // The manifest's dependencies of the name, all the way down, each once
   // and in the manifest's breadth-first order, walked through pointers to
@@ -1067,7 +1072,7 @@ void AssetBundleModule::ReleaseResource(const std::string& name, const std::stri
   // brings about may take the module's buffer over.
   RemapVariantNameInto(name, releaseName_);
   util::LowerAsciiInPlace(releaseName_);
-  if (auto rec = GetLoadedAssetBundle(releaseName_, "")) rec->RemoveDependenciesBy(holder.empty() ? kRootReference : holder);
+  if (auto rec = LoadedRecord(releaseName_)) rec->RemoveDependenciesBy(holder.empty() ? kRootReference : holder);
 }
 
 void AssetBundleModule::RemoveAssetBundle(const std::string& name) {

@@ -114,6 +114,11 @@ class AssetBundleModule {
 
   // Synchronous reads (Part of the must-preload rule).
   std::shared_ptr<LoadedAB> GetLoadedAssetBundle(const std::string& name, const std::string& holder);
+  // The record of a loaded bundle, whatever its dependencies: the one a hold
+  // is given back to. A hold taken is given back even when a dependency of
+  // the bundle has gone since (a manifest whose dependencies go round in a
+  // cycle leaves one out).
+  std::shared_ptr<LoadedAB> LoadedRecord(const std::string& name) const;
   AssetPtr LoadAssetBundleSync(const std::string& bundle, const std::string& asset, const std::string& holder);
   AssetPtr LoadPrefabSync(const std::string& name, const std::string& holder);
   AssetPtr LoadSE(const std::string& name);

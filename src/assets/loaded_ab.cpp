@@ -148,7 +148,7 @@ void LoadedAB::Unload(bool skipDependencies) {
   if (!skipDependencies && m && m->AssetBundleManifestObject()) {
     for (const auto& d : m->AssetBundleManifestObject()->GetDirectDependencies(name)) {
       std::string dep = m->RemapVariantName(d);
-      if (auto rec = m->GetLoadedAssetBundle(dep, "")) rec->RemoveDependenciesBy(name);
+      if (auto rec = m->LoadedRecord(dep)) rec->RemoveDependenciesBy(name);
     }
   }
   AssetCache.clear();

@@ -1076,3 +1076,45 @@ TEST_F(AssetBundleModuleTest, AssetsOfTwoKindsUnderOneBareNameEachGoToTheirOwnKi
     EXPECT_EQ(rec->GetAsset("Frame"), tpl) << o.name;
   }
 }
+
+// A manifest from the file server whose bundles depend on each other (hero on
+// traveler, traveler on hero) loads with the edge that closes the cycle left
+// out. When traveler came first (with hero as its dependency) and goes first,
+// hero stays loaded with a dependency that is not: a release of hero, or the
+// unload of a bundle that holds it, still gives its hold back, and hero goes
+// with its last hold. Such a release used to be dropped, because the lookup
+// behind it answered none for a bundle with a dependency missing: hero stayed
+// loaded and held for good.
+TEST_F(AssetBundleModuleTest, AHoldIsGivenBackWhenABundleOnACycleLostItsDependency) {
+  Pack({{"hero", {"traveler"}, {{"hero", "template"}}},
+        {"traveler", {"hero"}, {{"traveler", "template"}}},
+        {"camp", {"hero"}, {{"camp", "template"}}}});
+  bool gc = true;  // released bundles go at once
+  TestScenes scenes(gc);
+  GetUpperLayers().scenes = &scenes;
+  auto& m = Init();
+  struct Case {
+    const char* name;
+    const char* holder;  // the bundle asked for after traveler, which holds hero
+  };
+  for (const Case c : {Case{"released itself", "hero"}, Case{"released by the unload of a bundle on it", "camp"}}) {
+    SCOPED_TRACE(c.name);
+    m.AssetBundleModuleReset();
+    m.LoadPrefabAsync("traveler", [](const AssetPtr&) {}, "");
+    Settle();
+    ASSERT_TRUE(Rec("hero"));
+    EXPECT_EQ(Rec("hero")->dependenciesBy(), std::vector<std::string>{"traveler"});
+    AssetPtr held;
+    m.LoadPrefabAsync(c.holder, [&](const AssetPtr& a) { held = a; }, "");
+    Settle();
+    ASSERT_TRUE(held);
+    m.ReleaseResource("traveler", "");
+    ASSERT_FALSE(Rec("traveler"));
+    ASSERT_TRUE(Rec("hero"));
+    m.ReleaseResource(c.holder, "");
+    std::string left;
+    for (const auto& [name, rec] : m.loadedBundles()) left += name + " ";
+    EXPECT_EQ(left, "") << "every hold given back, no bundle stays";
+    EXPECT_FALSE(held->IsAlive());
+  }
+}
