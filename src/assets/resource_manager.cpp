@@ -299,6 +299,11 @@ void ResourceManager::ReleaseCounted(const std::string& name, bool alreadyGiven)
     return;
   }
   it->second.count -= 1;
+  // Each request took a hold on the bundle: its release gives that one back,
+  // as a panel's does, unless its closed load gave it back already. Kept
+  // until the record went, the holds of all but the last request stayed,
+  // one more with each further request, and the bundle never went.
+  if (m && !alreadyGiven) m->ReleaseResource(name, "");
 }
 
 AssetPtr ResourceManager::LoadPrefabSync(const std::string& name) {

@@ -6,6 +6,7 @@
 #include "assets/bundle_load_manager.h"
 #include "assets/file_util.h"
 #include "assets/module_fixture.h"
+#include "assets/upper_layers.h"
 #include "core/pools/pool_module.h"
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
@@ -40,10 +41,10 @@ TEST_F(ResourceManagerTest, RequestIdsAndRecordCountsWithReleaseOfTheLastRequest
   EXPECT_EQ(Rec("tpl")->rootRefCount(), 2);
   ResourceManager::ReleaseResource("tpl");
   EXPECT_EQ(ResourceManager::PreloadDict().at("tpl").count, 1);
-  EXPECT_EQ(Rec("tpl")->rootRefCount(), 2);  // nothing released yet
+  EXPECT_EQ(Rec("tpl")->rootRefCount(), 1);  // the hold of one request given back; the other's stays
   ResourceManager::ReleaseResource("tpl");
   EXPECT_FALSE(ResourceManager::PreloadDict().count("tpl"));
-  EXPECT_EQ(Rec("tpl")->rootRefCount(), 1);  // the bundle released once
+  EXPECT_EQ(Rec("tpl")->rootRefCount(), 0);  // every request's hold given back
   ResourceManager::ReleaseResource("UI_A_Panel");  // a panel releases its bundle directly
   EXPECT_EQ(Rec("ui_a_panel")->rootRefCount(), 0);
 }
@@ -364,4 +365,68 @@ TEST_F(ResourceManagerTest, ATemplateLoadedAfterAnotherWentGetsItsOwnPrototype) 
       ASSERT_FALSE(Rec(ToLower(name)));
     }
   }
+}
+
+namespace {
+// A scene loading that collects unused resources: a bundle whose last hold
+// goes is unloaded at once.
+class CollectingScenes final : public IScenesLayer {
+ public:
+  bool IsGCInThisLoading() override { return true; }
+};
+}  // namespace
+
+// A template a scene asks for more than once (two bubbles, a pool and a
+// plain load, a preload list beside a pool) and gives back as often: once
+// every request of it is released, the bundle has none of their holds left,
+// and it goes, scene after scene. The last release gave back one hold
+// whatever the number of requests, so each scene left the bundle one more
+// hold and it stayed loaded, with its template, for good.
+TEST_F(ResourceManagerTest, ATemplateAskedForSeveralTimesGoesOnceEveryRequestIsReleased) {
+  core::PoolModule pools;
+  ResourceManager::hooks().poolModule = [&] { return &pools; };
+  InstallCoreServices();
+  CollectingScenes scenes;
+  GetUpperLayers().scenes = &scenes;
+  auto& m = Init();
+  enum class Ask { Plain, Pool, List, Closed };
+  struct Case {
+    const char* name;
+    std::vector<Ask> asks;
+  };
+  const Case cases[] = {
+      {"two plain loads", {Ask::Plain, Ask::Plain}},
+      {"a pool and a plain load", {Ask::Pool, Ask::Plain}},
+      {"a preload list and a pool", {Ask::List, Ask::Pool}},
+      {"three pools", {Ask::Pool, Ask::Pool, Ask::Pool}},
+      {"a closed request and an open one", {Ask::Closed, Ask::Plain}},
+      {"an open request and a closed one", {Ask::Plain, Ask::Closed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int scene = 0; scene < 3; ++scene) {
+      SCOPED_TRACE("scene " + std::to_string(scene));
+      AssetPtr tpl;
+      for (Ask a : c.asks) {
+        switch (a) {
+          case Ask::Plain: ResourceManager::LoadPrefabAsync("tpl", [&](const AssetPtr& t) { tpl = t; }); break;
+          case Ask::Pool: ResourceManager::LoadPrefabAsyncAndCreatePool("tpl", nullptr); break;
+          case Ask::List: ResourceManager::GetInst()->PreloadPrefabListAsync({{"tpl", 1}}, nullptr); break;
+          case Ask::Closed: ResourceManager::CloseCallBack(ResourceManager::LoadPrefabAsync("tpl", nullptr)); break;
+        }
+      }
+      Settle();
+      ASSERT_TRUE(Rec("tpl"));
+      if (!tpl) tpl = Rec("tpl")->GetAsset("tpl");
+      ASSERT_TRUE(tpl);
+      for (std::size_t i = 0; i < c.asks.size(); ++i) ResourceManager::ReleaseResource("tpl");
+      EXPECT_FALSE(ResourceManager::PreloadDict().count("tpl"));
+      EXPECT_FALSE(pools.CheckPoolExist("tpl"));
+      m.ReleaseDependenceOnChangeScene();
+      m.CheckDelayRemoveAB();
+      EXPECT_FALSE(Rec("tpl")) << "the bundle goes with the last request's release";
+      EXPECT_FALSE(tpl->IsAlive()) << "and its template with it";
+    }
+  }
+  core::ResetServices();
 }
