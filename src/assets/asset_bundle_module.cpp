@@ -546,6 +546,7 @@ void AssetBundleModule::OnDownloadRetry() {
   if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->StartLoadingImage();
   DownloadFailed = false;
   noSpaceText_.clear();
+  retryBoxAsked_ = false;
   for (auto& [n, t] : DownloadTasks) t->Retry();
 }
 
@@ -596,9 +597,14 @@ void AssetBundleModule::UpdateDownloads() {
         }
     if (IUpdateScreenLayer* screen = GetUpperLayers().updateScreen) screen->PauseLoadingImage();
     if (unaskedRetry_.running()) return;
-    std::string text = noSpaceText_.empty() ? Config().LauncherText(108) : noSpaceText_;
     if (IUiLayer* ui = UiLayer()) {
-      ui->ShowRetryBox(text, [this] { OnDownloadRetry(); });
+      // The box asked for stands until it is answered, which may take
+      // minutes: its frames make nothing. One that went unanswered (closed
+      // by another flow, lost with its panel) is asked for again.
+      if (retryBoxAsked_ && ui->RetryBoxStands(retryBoxText_)) return;
+      retryBoxText_ = noSpaceText_.empty() ? Config().LauncherText(108) : noSpaceText_;
+      retryBoxAsked_ = true;
+      ui->ShowRetryBox(retryBoxText_, [this] { OnDownloadRetry(); });
       // No box came (its template cannot make one): no OK will ever retry,
       // so the downloads are tried again by themselves after a pause, never
       // at every frame.
@@ -1140,6 +1146,7 @@ void AssetBundleModule::AssetBundleModuleReset() {
   // patch) over downloads that had failed nowhere.
   DownloadFailed = false;
   noSpaceText_.clear();
+  retryBoxAsked_ = false;
   BundleLoadRequests.clear();
   auto loaded = std::move(LoadedBundles);
   LoadedBundles.clear();

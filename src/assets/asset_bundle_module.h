@@ -251,6 +251,10 @@ class AssetBundleModule {
   // The failure is a full disk: the retry box says so (and what room the
   // rest of the patch needs) instead of asking to retry the network.
   std::string noSpaceText_;
+  // The text of the retry box asked for since the failure, while it is
+  // asked: a box that stands is not asked for again at every frame.
+  std::string retryBoxText_;
+  bool retryBoxAsked_ = false;
   // The module's routines; they stop when the module goes.
   engine::RoutineRunner routines_{"AssetBundleModule"};
   // The pause before failed downloads are tried again unasked (no box came).

@@ -20,8 +20,17 @@ class IUiLayer {
   // An OK/Cancel box asking whether to try a failed script download again.
   virtual void AskRetry(const std::string& content, std::function<void()> onOk, std::function<void()> onCancel) = 0;
   // A one-button box for a failed bundle download; OK tries again. Asked
-  // every frame while the download stays failed: one box must come of it.
+  // again while the download stays failed and its box does not stand (see
+  // RetryBoxStands): one box must come of it.
   virtual void ShowRetryBox(const std::string& content, std::function<void()> onOk) = 0;
+  // Whether the retry box of this text asked for before still stands, on
+  // screen or waiting under another box, so that asking again would add
+  // nothing. False once it went unanswered (closed, cleared, lost); a layer
+  // that cannot tell answers false and is asked again.
+  virtual bool RetryBoxStands(const std::string& content) const {
+    (void)content;
+    return false;
+  }
   // Whether a box is on screen for the player to answer (a retry box asked
   // for and not shown waits under it); false when none could be made.
   virtual bool BoxOnScreen() const { return true; }

@@ -42,6 +42,7 @@
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
 #include "util/debug_log.h"
+#include "support/message_box.h"
 #include "update_fixture.h"
 
 // Counted by the executable's allocation function (texture_memory_pixels_test.cpp).
@@ -314,6 +315,61 @@ TEST_F(UpdateProgress, TheFramesOfADownloadUnderWayAllocateNothing) {
   EXPECT_FALSE(loads->DownLoadABList().empty());
   EXPECT_EQ(fewest, 0u) << "allocations of 30 frames with " << loads->DownLoadABList().size()
                         << " bundles under way";
+}
+
+}  // namespace
+
+namespace {
+
+// A bundle the file server keeps refusing: once every download has ended, the
+// retry box stands until the player answers it, which may be minutes. Its
+// frames take nothing from the heap, one box stands (asked for again when
+// another flow closes it unanswered), and its OK, with the server answering
+// again, goes on with the download.
+TEST_F(UpdateProgress, TheFramesOfTheFailedDownloadsBoxAllocateNothing) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  const std::string refused = kAssets + "lua_config_ui";
+  server->FailNext(refused, 500, 1000000);
+  Boot();
+  if (HasFatalFailure()) return;
+  // The downloader's waits between its attempts pass on the test's clock.
+  ASSERT_TRUE(FramesUntil([this] {
+    clock.Advance(0.5);
+    auto* bundles = assets::AssetBundleModule::GetInst();
+    return bundles && bundles->downloadFailed() && test_support::BoxText() != "<no box>";
+  }));
+  const std::string box = test_support::BoxText();
+  auto frames = [] {
+    for (int i = 0; i < 30; ++i) engine::Engine::Get().Step(1e-6f);
+  };
+  frames();
+  std::size_t fewest = static_cast<std::size_t>(-1);
+  for (int run = 0; run < 4; ++run) {
+    const std::size_t before = t_allocationsMade;
+    frames();
+    fewest = std::min(fewest, t_allocationsMade - before);
+  }
+  EXPECT_EQ(fewest, 0u) << "allocations of 30 frames while the retry box \"" << box << "\" waits";
+  EXPECT_EQ(test_support::BoxText(), box);
+  EXPECT_TRUE(assets::AssetBundleModule::GetInst()->downloadFailed());
+
+  // A box closed unanswered by another flow is asked for again.
+  ui::UI_MessageBox_Manager::GetInst()->CloseUI();
+  ASSERT_EQ(test_support::BoxText(), "<no box>");
+  Frame();
+  EXPECT_EQ(test_support::BoxText(), box);
+
+  server->ClearMisbehaviour();
+  const std::size_t asked = server->RequestCount(refused);
+  test_support::PressOk();
+  ASSERT_TRUE(FramesUntil([&] { return server->RequestCount(refused) > asked; }));
+  EXPECT_FALSE(assets::AssetBundleModule::GetInst() && assets::AssetBundleModule::GetInst()->downloadFailed());
+  ASSERT_TRUE(FramesUntil([] {
+    auto* bundles = assets::AssetBundleModule::GetInst();
+    return bundles && bundles->downloadTasks() == 0;
+  }));
+  EXPECT_EQ(test_support::BoxText(), "<no box>");
 }
 
 }  // namespace

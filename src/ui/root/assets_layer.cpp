@@ -20,6 +20,9 @@ class Layer final : public assets::IUiLayer {
   void ShowRetryBox(const std::string& content, std::function<void()> onOk) override {
     UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(std::string(), content, std::move(onOk));
   }
+  bool RetryBoxStands(const std::string& content) const override {
+    return UI_MessageBox_Manager::Exists() && UI_MessageBox_Manager::GetInst()->Stands(content);
+  }
   void CloseMessageBox() override { UI_MessageBox_Manager::GetInst()->CloseUI(); }
   bool BoxOnScreen() const override {
     return UI_MessageBox_Manager::Exists() && UI_MessageBox_Manager::GetInst()->BoxView() != nullptr;

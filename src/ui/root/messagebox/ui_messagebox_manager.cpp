@@ -111,6 +111,13 @@ bool UI_MessageBox_Manager::ShowBox(const std::string& title, const std::string&
   return false;
 }
 
+bool UI_MessageBox_Manager::Stands(std::string_view content) const {
+  // A shown box whose panel went without a close is no longer standing; the
+  // next show forgets it.
+  if (m_BoxShown && !m_BoxView) return false;
+  return std::find(UID_List.begin(), UID_List.end(), ContentHash(content)) != UID_List.end();
+}
+
 void UI_MessageBox_Manager::ShowTipsButtons() {
   if (UI_MessageBox_Update* view = m_BoxView.get()) view->SetBtnShowState(false, false, true);
 }

@@ -107,6 +107,10 @@ class UI_MessageBox_Manager : public std::enable_shared_from_this<UI_MessageBox_
                          bool isShowOkBtnIcon = true, bool needUnique = true, bool needStack = true);
   // A box whose only button is the background: a tap runs bgFunc.
   void ShowMessageBox_Tips(const std::string& content, BoxCallback bgFunc);
+  // Whether a box of this content that was shown stands still, on screen or
+  // suspended under another: a request of it now would be dropped as its
+  // duplicate. False once it went (closed, cleared, or lost with its panel).
+  bool Stands(std::string_view content) const;
   // Closes the shown box and reopens the newest suspended one, or ends the service.
   void CloseUI();
   // Closes the shown box and forgets every suspended request and content hash.
