@@ -53,16 +53,28 @@ IResourceManager* Resources() {
 }
 
 constexpr float kLogicStep = 0.016666668f;
+// The shortest logic step the clocks run: a frame of 1/60 s then runs some
+// 170 steps on each clock. A shorter one counts the frame down in as many
+// steps as its length allows (some 17 million a frame at 1e-9 s, every one
+// a call of each module), and the frame never seems to end.
+constexpr float kSmallestStep = 0.0001f;
 
-// Whether a clock's time holds one more logic step. A step too short to
-// lower that time (a script's ExecuteFrameTime far below a frame) is reset to
-// 1/60 s, as a non-positive one is, when 1/60 s can lower it; time that no
-// such step can lower (an endless or enormous time scale) is dropped and the
-// step kept, and so is no number at all (an endless scale over a frame of no
-// time). Either would otherwise keep the frame in its loop for good, or the
-// clock stopped. `dropping` holds whether the clock's time is being dropped:
+// Whether a clock's time holds one more logic step. A step below the
+// smallest one (a script's ExecuteFrameTime far below a frame, set before the
+// frame or from inside one of its steps) is reset to 1/60 s, as a
+// non-positive one is; so is one too short to lower that time, when 1/60 s
+// can lower it. Time that no such step can lower (an endless or enormous time
+// scale) is dropped and the step kept, and so is no number at all (an endless
+// scale over a frame of no time). Either would otherwise keep the frame in its
+// loop for good, or the clock stopped. `dropping` holds whether the clock's time is being dropped:
 // that is told once as it starts and once as it ends, not at every frame.
 bool StepDue(float& acc, const char* clock, bool& dropping) {
+  if (GameManager::ExecuteFrameTime > 0.0f && GameManager::ExecuteFrameTime < kSmallestStep) {
+    engine::Debug::LogError(
+        "==========> ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s (a logic step "
+        "takes 0.1 ms or more)");
+    GameManager::ExecuteFrameTime = kLogicStep;
+  }
   if (std::isnan(acc)) {
     acc = 0.0f;
     return false;

@@ -34,6 +34,21 @@ TEST_F(GameLoop, ValuesNoStepCanCountDownStillEndTheFrame) {
   const LoopCase cases[] = {
       {"a step far below a frame", "GameManager.ExecuteFrameTime = 1e-10",
        "ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s", 3, 3, 0.016666668f},
+      // Steps that do count a frame down, but in millions of steps (some
+      // 17 million a frame at 1e-9 s): none runs below a tenth of a
+      // millisecond, so neither does any frame in more than a few hundred.
+      {"a step that would count a frame down in millions", "GameManager.ExecuteFrameTime = 1e-9",
+       "ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s", 3, 3, 0.016666668f},
+      {"a step of a microsecond", "GameManager.ExecuteFrameTime = 1e-6",
+       "ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s", 3, 3, 0.016666668f},
+      {"a step just below a tenth of a millisecond", "GameManager.ExecuteFrameTime = 0.00009",
+       "ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s", 3, 3, 0.016666668f},
+      // Set by a script called from inside a logic step (a time point's
+      // callback): the rest of that frame's time is not counted in it either.
+      {"a step set too short from a time point's callback",
+       "ClientFramework.LuaHelper.RegesiterTimerCallBack(function() GameManager.ExecuteFrameTime = 1e-9 end)\n"
+       "ClientFramework.LuaHelper.RegisterNormalTimePoint(0)",
+       "ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s", 3, 3, 0.016666668f},
       {"an endless time scale", "gm:SetTimeScale(1 / 0)", "the scaled clock's time cannot be stepped; dropped", 3,
        0, 0.016666668f},
       {"an enormous time scale", "gm:SetTimeScale(1e30)", "the scaled clock's time cannot be stepped; dropped", 3,
