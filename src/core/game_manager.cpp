@@ -214,6 +214,13 @@ void GameManager::Tick(float unscaledDt, float engineTimeScale) {
     engine::Debug::LogError("==========> ExecuteFrameTime must stay above 0; reset to 1/60 s");
     ExecuteFrameTime = 0.016666668f;
   }
+  // An endless one is never reached: no logic step would come again on
+  // either clock (no timeline frame, no script time point), and nothing
+  // would say why.
+  if (std::isinf(ExecuteFrameTime)) {
+    engine::Debug::LogError("==========> ExecuteFrameTime must be a length the clocks can reach; reset to 1/60 s");
+    ExecuteFrameTime = 0.016666668f;
+  }
   try {
     StepModules(unscaledDt, engineTimeScale);
   } catch (const std::exception& e) {

@@ -43,6 +43,9 @@ TEST_F(GameLoop, ValuesNoStepCanCountDownStillEndTheFrame) {
        "ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s", 3, 3, 0.016666668f},
       {"a step just below a tenth of a millisecond", "GameManager.ExecuteFrameTime = 0.00009",
        "ExecuteFrameTime is too short to count the frame's time down; reset to 1/60 s", 3, 3, 0.016666668f},
+      // A step no clock's time ever reaches: both clocks would stand for good.
+      {"an endless step", "GameManager.ExecuteFrameTime = 1 / 0",
+       "ExecuteFrameTime must be a length the clocks can reach; reset to 1/60 s", 3, 3, 0.016666668f},
       // Set by a script called from inside a logic step (a time point's
       // callback): the rest of that frame's time is not counted in it either.
       {"a step set too short from a time point's callback",
