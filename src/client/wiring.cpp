@@ -15,6 +15,7 @@
 #include "assets/asset_bundle_module.h"
 #include "assets/background_write.h"
 #include "assets/bundle_load_manager.h"
+#include "assets/bundle_packer.h"
 #include "assets/loaded_ab.h"
 #include "assets/resource_manager.h"
 #include "assets/upper_layers.h"
@@ -45,6 +46,7 @@
 #include "config/language_components.h"
 #include "config/language_service.h"
 #include "config/script_services.h"
+#include "config/sources.h"
 #include "config/string_const.h"
 #include "core/boot.h"
 #include "core/facade.h"
@@ -255,6 +257,57 @@ int& PatchAnswerHook() {
 bool& LoginReached() {
   static bool r = false;
   return r;
+}
+
+// Configuration files are read from the configuration bundles once the
+// bundle that holds the file is loaded. Before that (the launcher's first
+// texts come before the start-up preload, and again after every reset of
+// the bundles) they are read from the packaged files; the text tables so
+// read are loaded again as soon as their bundle is in.
+struct PackagedTexts {
+  bool read = false;  // the shared texts came from the packaged files
+  std::size_t bundlesSeen = static_cast<std::size_t>(-1);  // loaded count at the last look
+};
+PackagedTexts& TextsFromPackage() {
+  static PackagedTexts t;
+  return t;
+}
+int& TextsHook() {
+  static int id = 0;
+  return id;
+}
+// Whether a bundle of that name (in any variant) is loaded.
+bool BundleLoaded(const assets::AssetBundleModule& bundles, std::string_view base) {
+  for (const auto& entry : bundles.loadedBundles()) {
+    if (!entry.second) continue;
+    const std::string_view name = entry.first;
+    if (name.substr(0, name.find('.')) == base) return true;
+  }
+  return false;
+}
+const std::string& TextTablesBundle() {
+  static const std::string name = assets::ScriptBundleName("Config/string/StringConfig_Hint");
+  return name;
+}
+std::optional<std::string> ReadConfigFile(std::string_view name) {
+  const std::string file(name);
+  const assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst();
+  if (bundles && BundleLoaded(*bundles, assets::ScriptBundleName("Config/" + file)))
+    return assets::ResourceManager::LoadMultiLngConfigBytes(file);
+  if (name.starts_with("string/")) TextsFromPackage().read = true;
+  return config::ConfigSources::DefaultConfigReader(name);
+}
+// Once per frame while texts from the packaged files are in use: when the
+// text tables' bundle has come in, the shared texts are loaded again from it.
+void ReloadTextsOnceTheirBundleIsIn() {
+  PackagedTexts& t = TextsFromPackage();
+  if (!t.read) return;
+  const assets::AssetBundleModule* bundles = assets::AssetBundleModule::GetInst();
+  if (!bundles || bundles->loadedBundles().size() == t.bundlesSeen) return;
+  t.bundlesSeen = bundles->loadedBundles().size();
+  if (!BundleLoaded(*bundles, TextTablesBundle())) return;
+  t = PackagedTexts{};
+  config::LanguageService::ReloadShared();
 }
 
 // The boot scene of a launch through the resource update: it holds the
@@ -503,6 +556,12 @@ void WireLayerHooks() {
     if (name.empty()) return std::nullopt;
     return name;
   });
+
+  // Configuration files and the text tables: from the configuration bundles
+  // once they are loaded (see ReadConfigFile).
+  config::ConfigSources::SetConfigReader(&ReadConfigFile);
+  if (!TextsHook())
+    TextsHook() = engine::Engine::Get().AddFrameHook(engine::FramePhase::EndOfFrame, &ReloadTextsOnceTheirBundleIsIn);
 
   // Interface texts of the language service for the script helpers.
   script::Util::SetLocalisedTextSource([](int id) {
@@ -854,6 +913,10 @@ void ResetForTests() {
   ExitHook() = 0;
   if (PatchAnswerHook()) engine::Engine::Get().RemoveFrameHook(PatchAnswerHook());
   PatchAnswerHook() = 0;
+  if (TextsHook()) engine::Engine::Get().RemoveFrameHook(TextsHook());
+  TextsHook() = 0;
+  TextsFromPackage() = PackagedTexts{};
+  config::ConfigSources::SetConfigReader({});
   HandedOver() = false;
   LoginReached() = false;
   Launch() = LaunchChoice{};

@@ -48,6 +48,10 @@ void LanguageService::Clear() { St().instance.reset(); }
 const std::string& LanguageService::Default() { return St().default_language; }
 std::vector<std::string>& LanguageService::Languages() { return St().languages; }
 
+void LanguageService::ReloadShared() {
+  if (const std::shared_ptr<LanguageService> instance = St().instance) instance->Reload();
+}
+
 void LanguageService::SetHooks(LanguageServiceHooks hooks) { St().hooks = std::move(hooks); }
 
 void LanguageService::ResetForTests() {

@@ -81,6 +81,11 @@ class LanguageService : public engine::Object {
 
   const std::unordered_map<std::int32_t, Table>& StringsByFile() const noexcept { return strings_by_file_; }
 
+  // Loads the shared instance's tables again, in its language, when there
+  // is one: the client calls it once the bundle of the text tables has come
+  // in after the instance read the packaged files.
+  static void ReloadShared();
+
   static void SetHooks(LanguageServiceHooks hooks);
   static void ResetForTests();  // drops the instance, hooks, default and list
 
