@@ -6,11 +6,15 @@
 // launcher (which resets the bundles) keeps the bundle's texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "assets/bundle_packer.h"
+#include "config/string_const.h"
+#include "config/typed_prefs.h"
 #include "core/game_manager.h"
 #include "engine/core/debug.h"
 #include "engine/objects/gameobject.h"
@@ -28,13 +32,13 @@ const std::string kPackagedCaption = "知道了";
 const std::string kBundleCaption = "Got it (from the update)";
 
 // The shipped interface table with the caption's text replaced.
-std::string BundleInterfaceTable() {
+std::string BundleInterfaceTable(const std::string& caption = kBundleCaption) {
   std::ifstream in(test_support::kShippedData + "/config/string/StringConfig_Interface.json", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string quoted = "\"" + kPackagedCaption + "\"";
   const auto at = text.find(quoted);
   EXPECT_NE(at, std::string::npos) << "the shipped table lost its caption";
-  if (at != std::string::npos) text.replace(at, quoted.size(), "\"" + kBundleCaption + "\"");
+  if (at != std::string::npos) text.replace(at, quoted.size(), "\"" + caption + "\"");
   return text;
 }
 
@@ -79,6 +83,42 @@ class LanguageTextsFromBundle : public test_support::BootedClient {
   std::optional<engine::LogCapture> bootLog;
 };
 
+// The text tables in two language variants of "lua_config_string" ("cn" and
+// "en", as the shipped "ui/LanguageType" names them), each with a caption of
+// its own; the other tables as shipped.
+const std::string kChineseVariantCaption = "知道了 (cn)";
+const std::string kEnglishVariantCaption = "Got it (en)";
+
+class LanguageVariantTexts : public LanguageTextsFromBundle {
+ protected:
+  std::string BundleDir() const override {
+    namespace fs = std::filesystem;
+    static test_support::TempDir dir("zq_lang_variants_");
+    static const std::string packed = [] {
+      const fs::path config = dir.path() / "config";
+      fs::copy(test_support::kShippedData + "/config", config, fs::copy_options::recursive);
+      fs::remove_all(config / "string");
+      assets::PackOptions o;
+      o.configRoots = {{config.string(), ""}};
+      for (const auto& [variant, caption] :
+           {std::pair{std::string("cn"), kChineseVariantCaption}, std::pair{std::string("en"), kEnglishVariantCaption}}) {
+        const fs::path root = dir.path() / ("string_" + variant);
+        fs::create_directories(root);
+        fs::copy(test_support::kShippedData + "/config/string", root / "string", fs::copy_options::recursive);
+        std::ofstream(root / "string" / "StringConfig_Interface.json", std::ios::binary) << BundleInterfaceTable(caption);
+        o.configRoots.push_back({root.string(), variant});
+      }
+      o.outDir = dir.str("packed");
+      o.scriptRoots = {test_support::kShippedData + "/lua"};
+      o.bundleRoots = {test_support::kShippedData + "/bundles"};
+      const assets::PackResult r = assets::PackBundles(o);
+      EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+      return dir.str("packed");
+    }();
+    return packed;
+  }
+};
+
 TEST_F(LanguageTextsFromBundle, TheShownTextsComeFromTheLoadedBundleAndNoTableWentMissingAtTheLaunch) {
   EXPECT_EQ(PanelCaption(), kBundleCaption);
   EXPECT_EQ(ScriptCaption(), kBundleCaption);
@@ -101,6 +141,34 @@ TEST_F(LanguageTextsFromBundle, AfterTheReturnToTheLauncherTheTextsComeFromTheBu
   }, 1200)) << "the client never came back to the login scene";
   EXPECT_EQ(PanelCaption(), kBundleCaption);
   EXPECT_EQ(ScriptCaption(), kBundleCaption);
+  EXPECT_TRUE(NoTableWasMissing(log));
+}
+
+// The variant of the launcher's language is the one shown (the device's
+// language at the first start, English or Chinese here), and the other
+// language, chosen during the game, shows its variant's texts after the
+// return to the launcher.
+TEST_F(LanguageVariantTexts, TheTextsComeFromTheVariantOfTheLaunchersLanguage) {
+  const std::string first = config::StringConst::GetNowLanguage();
+  ASSERT_TRUE(first == "English" || first == "Chinese") << first;
+  const bool english = first == "English";
+  EXPECT_EQ(PanelCaption(), english ? kEnglishVariantCaption : kChineseVariantCaption);
+  EXPECT_EQ(ScriptCaption(), english ? kEnglishVariantCaption : kChineseVariantCaption);
+  ASSERT_TRUE(bootLog);
+  EXPECT_TRUE(NoTableWasMissing(*bootLog));
+  EXPECT_FALSE(bootLog->Contains("can't find asset bundle variant"));
+
+  const std::string other = english ? "Chinese" : "English";
+  config::TypedPrefs::Set("GameSetting", std::string(R"({"LanguageType":")") + other + "\"}");
+  engine::LogCapture log;
+  login::LoginManager::Instance()->JumpToCheckUpdate();
+  ASSERT_TRUE(Frames([] { return !core::GameManager::initialize; })) << "the game manager never reset";
+  ASSERT_TRUE(Frames([] {
+    return core::GameManager::initialize && engine::SceneManager::GetActiveScene().name() == "Scenes_Login";
+  }, 1200)) << "the client never came back to the login scene";
+  EXPECT_EQ(config::StringConst::GetNowLanguage(), other);
+  EXPECT_EQ(PanelCaption(), english ? kChineseVariantCaption : kEnglishVariantCaption);
+  EXPECT_EQ(ScriptCaption(), english ? kChineseVariantCaption : kEnglishVariantCaption);
   EXPECT_TRUE(NoTableWasMissing(log));
 }
 
