@@ -158,6 +158,15 @@ void PageScrollTool::StartGlide() {
   if (ReScrollRect* sr = scroller_.get()) sr->StopMovement();
 }
 
+void PageScrollTool::EndOnTarget() {
+  for (std::size_t i = 0; i < pagePositions_.size(); ++i) {
+    if (pagePositions_[i] == targetPos_) {
+      if (static_cast<std::int32_t>(i) != currentPage_) ShowBottomItems(static_cast<std::int32_t>(i));
+      return;
+    }
+  }
+}
+
 void PageScrollTool::Update() {
   if (!isMoving_) return;
   engine::Scrollbar* bar = scrollbar_.get();
@@ -169,12 +178,17 @@ void PageScrollTool::Update() {
     // A glide that begins within reach of its page (a release on the page,
     // or past the first page's end, where the bar stops on it) takes no
     // step: its page becomes current all the same, and the markers say so.
-    for (std::size_t i = 0; i < pagePositions_.size(); ++i) {
-      if (pagePositions_[i] == targetPos_) {
-        if (static_cast<std::int32_t>(i) != currentPage_) ShowBottomItems(static_cast<std::int32_t>(i));
-        return;
-      }
-    }
+    EndOnTarget();
+    return;
+  }
+  // A view that shows all of its content (too few items, or none yet) holds
+  // its bar at its end, whatever the glide writes: no glide reaches a page
+  // from there, and one would write the bar and tell the markers in every
+  // frame for good. It ends here, with the page it aimed at current.
+  if (bar->size() >= 1.0f) {
+    isMoving_ = false;
+    smoothSpeed_ = 0.0f;
+    EndOnTarget();
     return;
   }
   bar->set_value(engine::SmoothDamp(v, targetPos_, smoothSpeed_, 0.1f, engine::Time::deltaTime()));

@@ -64,6 +64,8 @@ class PageScrollTool : public engine::Behaviour {
   void ShowBottomItems(std::int32_t page);
   void FindTargetPage();
   void StartGlide();
+  // A glide that ends without a step makes its page current and tells the markers.
+  void EndOnTarget();
   // A glide under way when the pages are built anew ends on a page of the new pages.
   void ReaimGlide();
   void Unhook();

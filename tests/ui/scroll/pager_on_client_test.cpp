@@ -9,7 +9,8 @@
 // pager a script hides before the finger lifts and shows again; a fling
 // past the first page's end from another page. And a pager
 // with page markers from a template, whose script builds the pages anew
-// from a marker's callback.
+// from a marker's callback; and a pager over a view that shows all of its
+// content, whose glides end at once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -309,6 +310,63 @@ TEST_F(PagerOnClient, PagesBuiltAnewDuringAGlideEndItOnAPageOfTheNewPages) {
     ASSERT_TRUE(Run("pager:OnRightClick()"));
     for (int frames = 0; frames < 300 && pager->isMoving(); ++frames) Step();
     EXPECT_EQ(pager->currentPage(), r.page - 1) << "the previous page of the new pages";
+    ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, pager = nil, nil"));
+    Step();
+  }
+}
+
+// A pager over a list that shows all of its content (too few items to
+// scroll, or none yet): the bar cannot leave its end, so a glide asked by
+// an arrow or a marker can never reach its page. The glide ends at once
+// with the page it aimed at current, and the pager rests: it went on for
+// ever, writing the bar (which the view set back every frame) and telling
+// the markers anew in every frame.
+TEST_F(PagerOnClient, AGlideOverAViewThatShowsAllItsContentEndsAtOnce) {
+  struct Row {
+    const char* what;
+    int items;          // the list's items, three a line: all in view
+    const char* click;  // what the script asks
+    int page;           // the page made current
+  } rows[] = {
+      {"the next-page arrow over two lines", 6, "pager:OnLeftClick()", 1},
+      {"a marker's click over two lines", 6, "pager:OnBottomClick(2)", 2},
+      {"the next-page arrow over no items", 0, "pager:OnLeftClick()", 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(R"(
+      require("probe_bindings")
+      local rm = ClientFramework.LuaHelper.GetResManager()
+      probe = GameObject.Instantiate(rm:LoadPrefabFromResource("UIPrefab/UI_WarpList"), GameObject.Find("UICanvas").transform)
+      probe.name = "Probe_Pages"
+      probe:GetComponent("UIWarpContent"):Init()" + std::to_string(r.items) + R"()
+      pager = probe:AddComponent("PageScrollTool")
+      pager:InitPages(3)
+    )"));
+    // The view settles on its content first.
+    Step(60);
+    GameObject* go = GameObject::Find("Probe_Pages");
+    ASSERT_NE(go, nullptr);
+    auto* pager = go->GetComponent<ui::PageScrollTool>();
+    ASSERT_NE(pager, nullptr);
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(scroll, nullptr);
+    engine::Scrollbar* bar = scroll->verticalScrollbar();
+    ASSERT_NE(bar, nullptr);
+    const float at = bar->value();
+    const Vector2 content = scroll->content()->anchoredPosition();
+    ASSERT_TRUE(Run(r.click));
+    Step(30);
+    EXPECT_FALSE(pager->isMoving()) << "the glide has ended";
+    EXPECT_EQ(pager->currentPage(), r.page);
+    int writes = 0;
+    const engine::ListenerId id = bar->onValueChanged.AddListener([&writes](float) { ++writes; });
+    Step(60);
+    bar->onValueChanged.RemoveListener(id);
+    EXPECT_EQ(writes, 0) << "the bar is left alone once the pager rests";
+    EXPECT_EQ(bar->value(), at);
+    EXPECT_EQ(scroll->content()->anchoredPosition(), content) << "the view does not move";
+    EXPECT_EQ(pager->currentPage(), r.page);
     ASSERT_TRUE(Run("GameObject.Destroy(probe) probe, pager = nil, nil"));
     Step();
   }
