@@ -18,9 +18,23 @@ void TabNavigator::DeSelectObject(engine::GameObject* tab) {
 
 void TabNavigator::Select(engine::GameObject* tab) {
   if (!tab || tab == currentSelect_.get()) return;
-  if (engine::GameObject* old = currentSelect_.get()) DeSelectObject(old);
-  currentSelect_ = engine::Ref<engine::GameObject>(tab);
+  if (engine::GameObject* old = currentSelect_.get()) {
+    DeSelectObject(old);
+  } else if (engine::GameObject* page = currentPage_.get()) {
+    // The current tab is gone (a script destroyed it) and left its page
+    // shown: it goes out of view as that tab's deselection would have
+    // taken it, or it would stand under every page chosen from now on.
+    page->SetActive(false);
+  }
+  Current(tab);
   if (TabItem* item = tab->GetComponent<TabItem>()) item->BeSelect();
+}
+
+void TabNavigator::Current(engine::GameObject* tab) {
+  currentSelect_ = engine::Ref<engine::GameObject>(tab);
+  const TabItem* item = tab ? tab->GetComponent<TabItem>() : nullptr;
+  engine::Transform* page = item ? item->TabPage.get(item) : nullptr;
+  currentPage_ = engine::Ref<engine::GameObject>(page ? page->gameObject() : nullptr);
 }
 
 void TabNavigator::Awake() {
@@ -32,7 +46,7 @@ void TabNavigator::Awake() {
     item->set_navigator(this);
   }
   engine::Transform* first = FirstSelect.get(this);
-  currentSelect_ = engine::Ref<engine::GameObject>(first ? first->gameObject() : nullptr);
+  Current(first ? first->gameObject() : nullptr);
   if (TabItem* item = first ? first->gameObject()->GetComponent<TabItem>() : nullptr) {
     item->set_navigator(this);
     item->BeSelect();

@@ -25,7 +25,10 @@ class TabNavigator : public engine::Behaviour {
   void Awake() override;
 
  private:
+  // Makes the tab current and keeps its page, which may outlive the tab.
+  void Current(engine::GameObject* tab);
   engine::Ref<engine::GameObject> currentSelect_;
+  engine::Ref<engine::GameObject> currentPage_;
 };
 
 }  // namespace ui
