@@ -209,6 +209,43 @@ TEST_F(TutorialOnTheClient, ATapThatTheTargetCannotTakeNowIsNotReported) {
   EXPECT_EQ(DemoClicks(), before + 1);
   EXPECT_EQ(Eval("Tut.events").AsNumber(), 1);
 }
+// A tap that comes back to the forwarder handing it on (pointed at its own
+// proxy, or at another overlay's forwarder that points back) reaches no
+// control: the scripts do not hear that it was handled. The forwarder
+// took the bounced tap for one a handler had taken, and the tutorial moved
+// on past a step that nothing had done. Pointed at the button again, the
+// next tap is reported.
+TEST_F(TutorialOnTheClient, ATapThatBouncesBackToTheForwarderIsNotReported) {
+  struct Row {
+    const char* what;
+    const char* point;  // run once the overlay points at the button
+  } rows[] = {
+      {"its own object", "Tut.helper:ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)"},
+      {"two forwarders pointing at each other", R"(
+        Tut.copy = GameObject.Instantiate(Tut.panel, Tut.panel.transform.parent)
+        Tut.copy:GetComponent("TutorialHelper"):ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)
+        Tut.helper:ForwardEvent(Tut.copy.transform:Find('Proxy').gameObject)
+      )"},
+  };
+  DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
+  ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DoString(r.point);
+    Idle(2);
+    const int before = DemoClicks();
+    const double events = Eval("Tut.events").AsNumber();
+    Tap(ButtonCentre());
+    EXPECT_EQ(DemoClicks(), before);
+    EXPECT_EQ(Eval("Tut.events").AsNumber(), events) << "a tap that reached no control was reported";
+    DoString("if Tut.copy then GameObject.Destroy(Tut.copy) Tut.copy = nil end Tut.helper:ForwardEvent(Tut.target)");
+    Idle(2);
+    Tap(ButtonCentre());
+    EXPECT_EQ(DemoClicks(), before + 1);
+    EXPECT_EQ(Eval("Tut.events").AsNumber(), events + 1) << "the tap the button took is reported";
+  }
+}
+
 
 TEST_F(TutorialOnTheClient, WithoutPassThroughTheMaskCatchesTheTap) {
   DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', false)");

@@ -6,6 +6,9 @@
 namespace ui {
 
 void EventForward::OnPointerClick(engine::PointerEventData& e) {
+  // A click dropped here is taken by nobody: a forwarder that handed it to
+  // this one must not count it as handled.
+  tookLast_ = false;
   engine::GameObject* target = Target.get();
   if (!target || forwarding_ || script::DelayLuaFun::IsInCountDown()) return;
   // The target's handlers may destroy this forwarder: the guard is let go
@@ -16,12 +19,22 @@ void EventForward::OnPointerClick(engine::PointerEventData& e) {
   // canvas group) lets the click go by: it is no handled click.
   bool handled = false;
   engine::ExecuteEvents::Execute<engine::IPointerClickHandler>(target, [&e, &handled](engine::IPointerClickHandler& h) {
+    // A forwarder there handles the click as far as what it hands it to
+    // does: one that dropped it (the click came back to it while it handed
+    // it on, or it had nowhere to send it) did not take it.
+    if (auto* next = dynamic_cast<EventForward*>(&h)) {
+      const engine::Ref<EventForward> held(next);
+      h.OnPointerClick(e);
+      if (held && held->tookLast_) handled = true;
+      return;
+    }
     const auto* control = dynamic_cast<const engine::Selectable*>(&h);
     if (!control || control->IsInteractable()) handled = true;
     h.OnPointerClick(e);
   });
   if (!self) return;
   forwarding_ = false;
+  tookLast_ = handled;
   // The handler may have replaced or cleared the action: run what is there now.
   if (handled && SuccessAction) {
     const std::function<void()> action = SuccessAction;

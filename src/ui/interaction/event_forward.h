@@ -7,7 +7,9 @@
 // target nor the action is cleared here. A click that comes back to a
 // forwarder while it is handing that click on (a target that is its own
 // object, or forwarders pointing at each other) goes no further, so that
-// no click bounces between them for ever. Main thread only.
+// no click bounces between them for ever, and counts as handled by none of
+// them: a forwarder whose target is a forwarder handles a click as far as
+// that one's target does. Main thread only.
 #include <functional>
 
 #include "engine/objects/component.h"
@@ -24,6 +26,9 @@ class EventForward final : public engine::Behaviour, public engine::IPointerClic
   void OnPointerClick(engine::PointerEventData& e) override;
  private:
   bool forwarding_ = false;
+  // Whether the last click this forwarder got was taken by what it handed
+  // it to (read by a forwarder that handed it the click).
+  bool tookLast_ = false;
 };
 
 }  // namespace ui
