@@ -82,6 +82,11 @@ void BezierPoint::set_globalHandle1(const engine::Vector3& w) { set_handle1(tran
 engine::Vector3 BezierPoint::globalHandle2() const { return transform()->TransformPoint(handle2_); }
 void BezierPoint::set_globalHandle2(const engine::Vector3& w) { set_handle2(transform()->InverseTransformPoint(w)); }
 
+void BezierPoint::OnDestroy() {
+  // Its curve is measured again without it.
+  MarkCurve();
+}
+
 void BezierPoint::Update() {
   BezierCurve* c = curve_.get();
   if (!c || c->dirty()) return;
@@ -119,11 +124,28 @@ void BezierCurve::set_close(bool c) {
   dirty_ = true;
 }
 
+int BezierCurve::NextLive(int from) const {
+  for (int i = from; i < pointCount(); ++i)
+    if (Alive(points_[static_cast<std::size_t>(i)].get())) return i;
+  return -1;
+}
+
+int BezierCurve::LastLive() const {
+  for (int i = pointCount(); i-- > 0;)
+    if (Alive(points_[static_cast<std::size_t>(i)].get())) return i;
+  return -1;
+}
+
+// The curve is made of its living points: one whose object was destroyed
+// keeps its place in the list (indices stay) but joins no segment, and its
+// neighbours are joined to each other.
 float BezierCurve::length() {
   if (!dirty_) return length_;
   float sum = 0.0f;
-  for (int i = 0; i + 1 < pointCount(); ++i) sum += ApproximateLength((*this)[i], (*this)[i + 1], resolution);
-  if (close_ && pointCount() > 0) sum += ApproximateLength(lastPt(), (*this)[0], resolution);
+  const int first = NextLive(0);
+  for (int i = first, j = i < 0 ? -1 : NextLive(i + 1); j >= 0; i = j, j = NextLive(j + 1))
+    sum += ApproximateLength((*this)[i], (*this)[j], resolution);
+  if (close_ && first >= 0) sum += ApproximateLength((*this)[LastLive()], (*this)[first], resolution);
   length_ = sum;
   dirty_ = false;
   return sum;
@@ -131,31 +153,28 @@ float BezierCurve::length() {
 
 engine::Vector3 BezierCurve::GetPointAt(float t, engine::Vector3& direction) {
   direction = engine::vec::zero;
-  if (points_.empty()) return engine::vec::zero;
-  BezierPoint* first = (*this)[0];
-  BezierPoint* last = lastPt();
+  const int firstIndex = NextLive(0);
+  if (firstIndex < 0) return engine::vec::zero;
+  BezierPoint* first = (*this)[firstIndex];
+  BezierPoint* last = (*this)[LastLive()];
   if (t <= 0.0f) {
-    if (!first) return engine::vec::zero;
     direction = first->direction();
     return first->position();
   }
   if (t >= 1.0f && !close_) {
-    if (!last) return engine::vec::zero;
     direction = last->direction();
     return last->position();
   }
   const float total = length();
-  const int n = pointCount();
-  if (n < 2 || !(total > 0.0f)) {
+  if (first == last || !(total > 0.0f)) {
     // No segment to spread t over: the curve is a point.
-    if (!first) return engine::vec::zero;
     direction = first->direction();
     return first->position();
   }
   float c = 0.0f;
-  for (int i = 0; i + 1 < n; ++i) {
-    const float d = ApproximateLength((*this)[i], (*this)[i + 1], resolution) / total;
-    if (t < c + d) return GetPoint((*this)[i], (*this)[i + 1], (t - c) / d, direction);
+  for (int i = firstIndex, j = NextLive(i + 1); j >= 0; i = j, j = NextLive(j + 1)) {
+    const float d = ApproximateLength((*this)[i], (*this)[j], resolution) / total;
+    if (t < c + d) return GetPoint((*this)[i], (*this)[j], (t - c) / d, direction);
     c += d;
   }
   if (close_) {
@@ -168,7 +187,6 @@ engine::Vector3 BezierCurve::GetPointAt(float t, engine::Vector3& direction) {
     if (d > 0.0f) return GetPoint(last, first, u < 1.0f ? u : 1.0f, direction);
   }
   // Past every share by rounding: the end of the curve.
-  if (!last) return engine::vec::zero;
   direction = last->direction();
   return last->position();
 }

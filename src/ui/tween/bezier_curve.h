@@ -46,6 +46,7 @@ class BezierPoint : public engine::Behaviour {
 
   // The movement check: a point that moved marks its curve stale.
   void Update() override;
+  void OnDestroy() override;
 
  private:
   void MarkCurve();
@@ -79,7 +80,8 @@ class BezierCurve : public engine::Behaviour {
   // The world position at parameter t; direction gets the interpolated
   // orientation. Ends for t outside 0..1 (the first point for t at or below
   // 0, the last for t at or above 1 on an open curve, the first again on a
-  // closed one, where its way back ends); no point gives zero.
+  // closed one, where its way back ends); no point gives zero. Points whose
+  // objects were destroyed are passed over, here and in length().
   engine::Vector3 GetPointAt(float t, engine::Vector3& direction);
 
   void AddPoint(BezierPoint* p);
@@ -114,6 +116,9 @@ class BezierCurve : public engine::Behaviour {
   };
   // Both points must live.
   static Segment SegmentOf(const BezierPoint* p1, const BezierPoint* p2);
+  // The first living point at or after `from`, the last living one; -1 for none.
+  int NextLive(int from) const;
+  int LastLive() const;
   std::vector<engine::Ref<BezierPoint>> points_;
   bool close_ = false;
   bool dirty_ = true;

@@ -124,6 +124,50 @@ TEST_F(AdventureMapTest, PastTheEndOfAClosedTrackTheCameraHoldsOnItsFirstPoint) 
   }
 }
 
+// A point a script destroys leaves the track: the camera goes on along the
+// points that remain, measured afresh, and never to the world's origin or
+// to the end of the track.
+TEST_F(AdventureMapTest, APointDestroyedByAScriptLeavesTheTrackToThePointsThatRemain) {
+  struct Row {
+    const char* point;
+    float pect;
+    Vector3 pos, angles;
+  };
+  const Row rows[] = {
+      {"Point_02", 0.75f, {15, 10, -20}, {30, 67.5f, 0}},  // the last: the track ends on the middle
+      {"Point_02", 1.0f, {20, 10, -20}, {30, 90, 0}},
+      {"Point_01", 0.5f, {10, 10, -10}, {30, 90, 0}},  // the middle: straight from first to last
+      {"Point_01", 0.25f, {5, 10, -15}, {30, 45, 0}},
+  };
+  for (const Row& r : rows) {
+    curve_->ClearPoint();
+    const Vector3 at[] = {{0, 10, -20}, {20, 10, -20}, {20, 10, 0}};
+    const Vector3 dir[] = {{30, 0, 0}, {30, 90, 0}, {30, 180, 0}};
+    for (int i = 0; i < 3; ++i) {
+      ui::BezierPoint* p = curve_->AddPointAt(at[i], false);
+      p->handleStyle = ui::BezierPoint::HandleStyle::None;
+      p->set_direction(dir[i]);
+    }
+    Step(1);  // the cleared points go
+    AdventureMapCtrl* map = Map();
+    map->IsCanMoveCamera = true;
+    map->SetCurvePect(r.pect);
+    Settle();
+    ASSERT_TRUE(Lua(std::string("GameObject.Destroy(GameObject.Find('MapCurve').transform:Find('") + r.point +
+                    "').gameObject)"));
+    Step(1);
+    Settle();
+    Vector3 pos(0), angles(0);
+    map->GetCurrentCamPosAndRot(pos, angles);
+    EXPECT_TRUE(SamePose(pos, r.pos, 1e-2f)) << r.point << " " << r.pect << ": " << pos.x << ", " << pos.y << ", "
+                                             << pos.z;
+    EXPECT_TRUE(SamePose(angles, r.angles, 1e-2f)) << r.point << " " << r.pect << ": " << angles.x << ", "
+                                                   << angles.y;
+    EXPECT_TRUE(SamePose(camera_->transform()->position(), r.pos, 1e-2f)) << r.point << " " << r.pect;
+    engine::Object::DestroyImmediate(map->gameObject());
+  }
+}
+
 TEST_F(AdventureMapTest, TheFractionEasesOneSixthOfTheGapAFrameAtThirtyFrames) {
   AdventureMapCtrl* map = Map();
   map->IsCanMoveCamera = true;
