@@ -6,6 +6,7 @@
 
 #include "config/config_table.h"
 #include "config/value.h"
+#include "engine/core/debug.h"
 #include "engine/math/random.h"
 
 namespace audio {
@@ -41,6 +42,15 @@ bool AudioConfig::ParseConfig(const config::ConfigRow& row) {
       if (!element.is_object()) continue;
       auto path = element.find("path");
       if (path == element.end() || !path->is_string()) continue;
+      // A count of 0 loops until stopped: a clip whose count is missing or
+      // is no number is left out, rather than read as 0 and looped for good
+      // (a click's sound that nobody stops, one more with every click).
+      auto times = element.find("times");
+      if (times == element.end() || !times->is_number()) {
+        engine::Debug::LogWarning("[AudioConfig] audio id " + std::to_string(row.GetInt("id")) + ": the clip " +
+                                  path->get<std::string>() + " has no number for \"times\" and is left out");
+        continue;
+      }
       ClipUnit unit;
       unit.ClipPath = path->get<std::string>();
       unit.PlayTimes = IntOf(element, "times");

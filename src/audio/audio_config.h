@@ -37,7 +37,8 @@ class AudioConfig {
 
   // Fills the record from a table row: the scalar columns (a missing value
   // reads as 0, but a missing "ctrl_bgm" leaves the music alone) and the
-  // "content" clips (an element without a "path" is skipped). Always true.
+  // "content" clips (an element without a "path", or without a
+  // number for "times", is skipped). Always true.
   bool ParseConfig(const config::ConfigRow& row);
   // One of the clip units, each as likely (the engine's random stream), or
   // null when the row has none.

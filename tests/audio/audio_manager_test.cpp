@@ -21,6 +21,7 @@
 #include "audio/audio_ctrl.h"
 #include "audio/audio_manager.h"
 #include "audio/lua_bindings.h"
+#include "audio/play_sound_id.h"
 #include "config/value.h"
 #include "core/facade.h"
 #include "engine/audio/audio.h"
@@ -35,6 +36,7 @@
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/render/camera.h"
+#include "engine/ui/selectables.h"
 #include "script/lua_manager.h"
 #include "support/asset_layer.h"
 #include "support/audio_files.h"
@@ -200,6 +202,52 @@ TEST_F(AudioManagerTest, AClipsNumberPast32BitsFailsTheLoadInsteadOfLooping) {
   Ready();
   ASSERT_NE(am_->Play(SoundType::SE, 208), nullptr);
   EXPECT_EQ(am_->InstancesInUse(), 1u);
+}
+
+// A clip of the table whose play count is missing or is no number (a text,
+// null, a truth value) is left out of its row, as one without a path is: read
+// as a count of 0 it looped for good, so a button's click sound that nobody
+// stops sounded on, and every click added one more that held its source.
+// The row's other clips play as before.
+TEST_F(AudioManagerTest, AClipWithoutANumberForItsCountIsLeftOutRatherThanLooped) {
+  const std::string good = table_;
+  for (const nlohmann::json& times : std::vector<nlohmann::json>{nullptr, "1", true, nlohmann::json::object()}) {
+    SCOPED_TRACE(times.dump());
+    for (const bool withGoodClip : {false, true}) {
+      SCOPED_TRACE(withGoodClip ? "beside a whole clip" : "alone");
+      nlohmann::ordered_json t = nlohmann::ordered_json::parse(good);
+      for (auto& [column, cells] : t.items()) cells.push_back(cells.back());
+      t["id"].back() = 208;
+      nlohmann::ordered_json broken = {{"path", "se_click"}, {"volume", 100}};
+      if (!times.is_object()) broken["times"] = times;  // an object here: the key left out
+      t["content"].back() = nlohmann::ordered_json::array({broken});
+      if (withGoodClip) t["content"].back().push_back({{"path", "se_hit"}, {"times", 1}, {"volume", 100}});
+      table_ = t.dump();
+      am_->Clear();
+      Ready();
+      // The click sound of a button, clicked three times.
+      engine::GameObject* go = engine::GameObject::Create("ClickMe");
+      auto* button = go->AddComponent<engine::Button>();
+      go->AddComponent<audio::PlaySoundID>()->soundID = 208;
+      Frames(1);
+      for (int i = 0; i < 3; ++i) button->Press();
+      // Long past either clip's single pass.
+      Frames(20);
+      EXPECT_EQ(am_->InstancesInUse(), 0u);
+      EXPECT_EQ(test_support::SourcesPlaying(host_, "se_click"), 0);
+      EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "audio id 208: the clip se_click has no number for \"times\""));
+      if (withGoodClip) {
+        engine::AudioSource* s = am_->Play(SoundType::SE, 208);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->clip->name(), "se_hit");
+        Frames(10);
+        EXPECT_EQ(am_->PlayIdOf(s), 0u);
+      } else {
+        EXPECT_EQ(am_->Play(SoundType::SE, 208), nullptr);
+      }
+      engine::Object::DestroyImmediate(go);
+    }
+  }
 }
 
 TEST_F(AudioManagerTest, AClipPlayWithoutAClipReturnsTheSourceGivenBackAtOnce) {
