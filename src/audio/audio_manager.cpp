@@ -521,8 +521,10 @@ void AudioManager::SwitchBgm(PlayInstance& instance) {
     waiting->musicLoading = false;
     auto clip = std::dynamic_pointer_cast<engine::AudioClip>(asset);
     // A clip whose file does not decode is silent (its error logged by the
-    // decode): it did not load either, and the music that plays is kept.
-    if (!clip || clip->loadFailed()) {
+    // decode), as is one whose file holds no sample after its header (a
+    // download cut short): it did not load either, and the music that
+    // plays is kept.
+    if (!clip || clip->loadFailed() || !clip->holdsSound()) {
       // The old music plays on; the request gives its instance (and
       // whatever of its bundle loaded) back.
       engine::Debug::LogWarning("[AudioMgr] the music " + path + " did not load");

@@ -67,6 +67,23 @@ class AudioManagerTest : public ::testing::Test {
     dir_.Write("res/bgm_town/bgm_town.wav", test_support::ToneWav(3.0f, 330.0f));
     dir_.Write("res/bgm_broken/bgm_broken.wav", test_support::ToneWav(3.0f, 440.0f).substr(0, 40));
     dir_.Write("res/vo_abc/vo_abc_skill_01.wav", test_support::ToneWav(1.0f, 550.0f));
+    // Music whose file was cut after its header: the header claims 13 s (a
+    // streamed clip) or 3 s (decoded whole), and no sample follows.
+    for (const auto& [bundle, seconds] : std::vector<std::pair<std::string, float>>{{"bgm_cutlong", 13.0f},
+                                                                                    {"bgm_cutshort", 3.0f}}) {
+      const std::string flac = engine::EncodeSoundFile(test_support::ToneSamples(seconds, 220.0f), 1, 8000,
+                                                       engine::SoundFileFormat::Flac);
+      ASSERT_GT(flac.size(), 8u);
+      std::size_t at = 4;  // past "fLaC": the metadata blocks, the last one flagged
+      for (bool last = false; !last && at + 4 <= flac.size();) {
+        last = (static_cast<unsigned char>(flac[at]) & 0x80) != 0;
+        at += 4 + ((static_cast<std::size_t>(static_cast<unsigned char>(flac[at + 1])) << 16) |
+                   (static_cast<std::size_t>(static_cast<unsigned char>(flac[at + 2])) << 8) |
+                   static_cast<unsigned char>(flac[at + 3]));
+      }
+      ASSERT_LT(at, flac.size());
+      dir_.Write("res/" + bundle + "/" + bundle + ".flac", flac.substr(0, at));
+    }
     assets::PackOptions o;
     o.outDir = dir_.str("data");
     o.bundleRoots = {dir_.str("res")};
@@ -77,6 +94,8 @@ class AudioManagerTest : public ::testing::Test {
         {7, {{"bgm_town", 0, 50}}},
         {8, {{"bgm_missing", 0, 100}}},
         {9, {{"bgm_broken", 0, 100}}},
+        {10, {{"bgm_cutlong", 0, 100}}},
+        {11, {{"bgm_cutshort", 0, 100}}},
         {201, {{"se_click", 1, 100}}},
         {202, {{"se_hit", 1, 100}}, 0, 0, 30, 2000},
         {203, {{"se_click", 3, 100}}},
@@ -670,6 +689,30 @@ TEST_F(AudioManagerTest, MusicWhoseFileDoesNotDecodeLeavesTheOldMusicPlaying) {
 // a scene left in the frame it was entered asks for its music and then for
 // the one that played, and a screen that asks twice for one music gets it
 // once. Each loading music that a later ask passes over gives its hold back.
+// Music whose file holds its header and not one sample (a download cut
+// short) did not load either: the music that plays is kept, as for a file
+// that does not decode at all, rather than stopped for a silent one.
+TEST_F(AudioManagerTest, MusicWhoseFileHoldsNoSampleLeavesTheOldMusicPlaying) {
+  Ready();
+  engine::AudioSource* login = Music(6);
+  ASSERT_NE(login, nullptr);
+  const std::size_t inUse = am_->InstancesInUse();
+  for (const auto& [id, bundle] : std::vector<std::pair<int, std::string>>{{10, "bgm_cutlong"}, {11, "bgm_cutshort"}}) {
+    SCOPED_TRACE(bundle);
+    am_->Play(SoundType::BGM, id);
+    Frames(15);
+    EXPECT_EQ(am_->CurrentBgm(), login);
+    EXPECT_TRUE(login->isPlaying());
+    EXPECT_FLOAT_EQ(MusicVolume(), 0.8f);
+    EXPECT_EQ(am_->InstancesInUse(), inUse);
+    EXPECT_TRUE(log_.Contains(engine::LogType::Warning, "[AudioMgr] the music " + bundle + " did not load"));
+    // The request held its bundle no longer.
+    const auto& loaded = assets::AssetBundleModule::GetInst()->loadedBundles();
+    auto cut = loaded.find(bundle);
+    EXPECT_TRUE(cut == loaded.end() || cut->second->rootRefCount() == 0);
+  }
+}
+
 TEST_F(AudioManagerTest, TheMusicAskedForLastIsHeardThoughAnEarlierOneStillLoads) {
   Ready();
   auto* m = assets::AssetBundleModule::GetInst();

@@ -290,6 +290,18 @@ std::shared_ptr<const AudioClip> AudioClip::AudibleOf(const std::shared_ptr<Audi
   return clip->resolvedClip_;
 }
 
+bool AudioClip::holdsSound() const {
+  if (loadFailed_) return false;
+  if (!pcm_.empty() || alBuffer_) return true;
+  if (!encoded_) return false;
+  if (streamHoldsSound_ < 0) {
+    SoundFileReader reader(encoded_);
+    float first[2 * 64];
+    streamHoldsSound_ = reader.ok() && reader.channels() <= 2 && reader.Read(first, 64) > 0 ? 1 : 0;
+  }
+  return streamHoldsSound_ > 0;
+}
+
 void AudioClip::SetResolver(Resolver resolver) { ClipResolver() = std::move(resolver); }
 
 unsigned AudioClip::AlBuffer() const {

@@ -54,6 +54,10 @@ class AudioClip : public Asset {
   const std::shared_ptr<const std::string>& encoded() const { return encoded_; }
   bool hasSamples() const { return !pcm_.empty() || alBuffer_ || encoded_; }
   bool loadFailed() const { return loadFailed_; }
+  // Whether a sample of its own decodes: a file may hold its header and not
+  // one sample after it (a download cut short), which decodes to a clip that
+  // sounds nothing. A streamed clip reads its first frames once to know.
+  bool holdsSound() const;
 
   // The clip that sounds for this one: itself when it has samples, else the
   // loaded clip of its name that the resolver finds (asked until found),
@@ -77,6 +81,7 @@ class AudioClip : public Asset {
   bool loadFailed_ = false;
   mutable unsigned alBuffer_ = 0;
   mutable std::shared_ptr<AudioClip> resolvedClip_;
+  mutable signed char streamHoldsSound_ = -1;  // unknown until asked
 };
 
 // The sound file kinds that clips are read from and written as.
