@@ -140,6 +140,23 @@ TEST_F(TutorialOnTheClient, TheScriptHighlightsTheButtonAndTapsReachItThroughThe
   EXPECT_EQ(Eval("Tut.anyClicks").AsNumber(), 3);
 }
 
+// The ways a tap comes back to the forwarder handing it on: a script that
+// points it at the overlay's own proxy, or two overlays whose forwarders
+// point at each other's proxies (each run once the overlay points at the
+// button; each case ends by pointing it back there).
+struct BounceRow {
+  const char* what;
+  const char* point;
+};
+constexpr BounceRow kBounceRows[] = {
+    {"its own object", "Tut.helper:ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)"},
+    {"two forwarders pointing at each other", R"(
+        Tut.copy = GameObject.Instantiate(Tut.panel, Tut.panel.transform.parent)
+        Tut.copy:GetComponent("TutorialHelper"):ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)
+        Tut.helper:ForwardEvent(Tut.copy.transform:Find('Proxy').gameObject)
+      )"},
+};
+
 // A script that points the overlay's forwarder at the overlay's own proxy
 // (the forwarder's own object), or two overlays whose forwarders point at
 // each other's proxies: a tap on the proxy comes back to the forwarder
@@ -147,20 +164,9 @@ TEST_F(TutorialOnTheClient, TheScriptHighlightsTheButtonAndTapsReachItThroughThe
 // stack ran out. The forwarder is not stuck: pointed at the button, it hands
 // the next tap on.
 TEST_F(TutorialOnTheClient, AForwarderPointedBackAtItselfTakesTheTapNoFurther) {
-  struct Row {
-    const char* what;
-    const char* point;  // run once the overlay points at the button
-  } rows[] = {
-      {"its own object", "Tut.helper:ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)"},
-      {"two forwarders pointing at each other", R"(
-        Tut.copy = GameObject.Instantiate(Tut.panel, Tut.panel.transform.parent)
-        Tut.copy:GetComponent("TutorialHelper"):ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)
-        Tut.helper:ForwardEvent(Tut.copy.transform:Find('Proxy').gameObject)
-      )"},
-  };
   DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
   ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
-  for (const Row& r : rows) {
+  for (const BounceRow& r : kBounceRows) {
     SCOPED_TRACE(r.what);
     DoString(r.point);
     Idle(2);
@@ -216,20 +222,9 @@ TEST_F(TutorialOnTheClient, ATapThatTheTargetCannotTakeNowIsNotReported) {
 // on past a step that nothing had done. Pointed at the button again, the
 // next tap is reported.
 TEST_F(TutorialOnTheClient, ATapThatBouncesBackToTheForwarderIsNotReported) {
-  struct Row {
-    const char* what;
-    const char* point;  // run once the overlay points at the button
-  } rows[] = {
-      {"its own object", "Tut.helper:ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)"},
-      {"two forwarders pointing at each other", R"(
-        Tut.copy = GameObject.Instantiate(Tut.panel, Tut.panel.transform.parent)
-        Tut.copy:GetComponent("TutorialHelper"):ForwardEvent(Tut.panel.transform:Find('Proxy').gameObject)
-        Tut.helper:ForwardEvent(Tut.copy.transform:Find('Proxy').gameObject)
-      )"},
-  };
   DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
   ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
-  for (const Row& r : rows) {
+  for (const BounceRow& r : kBounceRows) {
     SCOPED_TRACE(r.what);
     DoString(r.point);
     Idle(2);
@@ -245,7 +240,6 @@ TEST_F(TutorialOnTheClient, ATapThatBouncesBackToTheForwarderIsNotReported) {
     EXPECT_EQ(Eval("Tut.events").AsNumber(), events + 1) << "the tap the button took is reported";
   }
 }
-
 
 TEST_F(TutorialOnTheClient, WithoutPassThroughTheMaskCatchesTheTap) {
   DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', false)");
