@@ -9,6 +9,7 @@
 #include "core/timers/timer.h"
 #include "engine/animation/animation.h"
 #include "engine/core/debug.h"
+#include "engine/core/resets.h"
 #include "engine/core/system_info.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
@@ -56,6 +57,23 @@ ClassState& S() {
   static ClassState s;
   return s;
 }
+
+// The templates, loads and host of the screen switches belong to the world:
+// a reset gives them back while the resource records they were taken from
+// still stand (a higher layer goes first), and forgets them, so the next
+// world's first release does not give back what it never took.
+void ResetSwitchScreens() {
+  UI_SwitchScreen_Update::ReleaseAll();
+  ClassState& s = S();
+  s.timerMgr.Clear();
+  s.cutScreenTemplateName = "Cut_Screen";
+  s.doorTemplateName = "Door_201";
+  s.cutScreenLoadName.clear();
+  s.doorLoadName.clear();
+  s.running = 0;
+}
+[[maybe_unused]] const engine::ResetRegistration kSwitchScreensReset{"ui::UI_SwitchScreen_Update",
+                                                                     engine::reset_rank::kUi, &ResetSwitchScreens};
 
 int UiLayer() { return engine::LayerMask::NameToLayer("UI"); }
 
