@@ -1,5 +1,8 @@
 #include "scenes/loading_manager.h"
 
+#include <optional>
+#include <utility>
+
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
@@ -27,18 +30,42 @@ std::shared_ptr<LoadingManager::PanelRequest>& LoadingManager::Request() {
 
 engine::GameObject* LoadingManager::LoadingPanel() { return Panel().get(); }
 
+namespace {
+
+// The fade overlay service in use and whether it has been closed since.
+struct OverlayWatch {
+  UI_FadeInOut_Manager* service = nullptr;
+  std::shared_ptr<engine::Lifetime> life;
+  explicit OverlayWatch(UI_FadeInOut_Manager& s) : service(&s), life(s.life()) {}
+  bool Closed() const { return !life->alive || service->retired(); }
+};
+
+// The overlay a switch's fade darkened and whose fade-out has not begun:
+// nothing but that switch's completion would ever brighten it again.
+std::optional<OverlayWatch>& DarkenedOverlay() {
+  static std::optional<OverlayWatch> overlay;
+  return overlay;
+}
+
+}  // namespace
+
 void LoadingManager::Abort() {
   // A panel still on its way is closed when it arrives.
   if (auto& r = Request()) r->unwanted = true;
   Request().reset();
   if (engine::GameObject* panel = Panel().get()) script::PanelManager::ClosePanelUI(panel);
   Panel().reset();
+  // A switch cut off behind its fade never fades out: its black overlay
+  // would stay over every scene after it. It goes now.
+  if (std::optional<OverlayWatch> dark = std::exchange(DarkenedOverlay(), std::nullopt); dark && !dark->Closed())
+    dark->service->CloseUI();
 }
 
 void LoadingManager::ResetForTests() {
   if (auto& r = Request()) r->unwanted = true;
   Request().reset();
   Panel().reset();
+  DarkenedOverlay().reset();
 }
 
 bool LoadingManager::RemoveTransitionScene() {
@@ -55,14 +82,6 @@ engine::Routine LoadingManager::Complete() {
 }
 
 namespace {
-
-// The fade overlay service in use and whether it has been closed since.
-struct OverlayWatch {
-  UI_FadeInOut_Manager* service = nullptr;
-  std::shared_ptr<engine::Lifetime> life;
-  explicit OverlayWatch(UI_FadeInOut_Manager& s) : service(&s), life(s.life()) {}
-  bool Closed() const { return !life->alive || service->retired(); }
-};
 
 // The overlay fades on game time; a switch's fade lasts its duration on
 // the player's clock, so the overlay is given that length in game time: a
@@ -91,12 +110,16 @@ engine::Routine FadeAndWait(UI_FadeInOut_Manager& fade, bool in, float duration)
 
 engine::Routine LoadingManager::StartFade(float duration) {
   if (UI_FadeInOut_Manager::IsExist()) UI_FadeInOut_Manager::GetInst().CloseUI();
-  co_await FadeAndWait(UI_FadeInOut_Manager::GetInst(), true, duration);
+  UI_FadeInOut_Manager& fade = UI_FadeInOut_Manager::GetInst();
+  DarkenedOverlay().emplace(fade);
+  co_await FadeAndWait(fade, true, duration);
 }
 
 engine::Routine LoadingManager::CompleteFade(float duration) {
   UI_FadeInOut_Manager& fade = UI_FadeInOut_Manager::GetInst();
   const OverlayWatch watch(fade);
+  // The fade-out ends by itself from here on.
+  DarkenedOverlay().reset();
   co_await FadeAndWait(fade, false, duration);
   // An overlay closed meanwhile is not this fade's to close any more: the
   // service in place now belongs to someone else.

@@ -32,8 +32,9 @@ class LoadingManager {
   // Routines, not started: the transition goes up; it comes down.
   engine::Routine Start();
   engine::Routine Complete();
-  // Closes the open loading panel, if any (the transition scene and the
-  // fade overlay stay).
+  // Closes the open loading panel, if any, and the fade overlay that a
+  // switch's fade darkened when its fade-out never began (the switch was
+  // cut off); the transition scene stays.
   static void Abort();
 
   // The open loading panel's root, or null.

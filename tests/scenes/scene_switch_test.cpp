@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/ui/graphics.h"
 #include "scenes/scene_scheduler_core.h"
 #include "scheduler_fixture.h"
+#include "ui/root/overlays/ui_fade_in_out_update.h"
 
 namespace scenes_test {
 namespace {
@@ -834,6 +836,39 @@ TEST_F(SceneSwitchTest, AFadeWhoseOverlayASecondFadeClosedStillEnds) {
   Step(5);
   // Both completions have ended: no routine of theirs is left waiting.
   EXPECT_EQ(engine::Engine::Get().runningRoutineCount(), before);
+  EXPECT_TRUE(ErrorFree());
+}
+
+// A switch behind a fade that the scripts clear away once the screen is
+// black (from its loaded callback, to go somewhere else at once) leaves no
+// black overlay behind: the next switch, behind the loading scene, ends on
+// a screen that shows its scene.
+TEST_F(SceneSwitchTest, AFadeSwitchClearedWhileTheScreenIsBlackLeavesNoBlackOverlayOverTheNextScene) {
+  Declare(1, {"Scenes_B"});
+  Declare(2, {"Scenes_C"});
+  GotoAndSettle(1, "b");
+  GotoAndSettle(2, "c");
+  Trace();
+  S::SetNeedLoading(true, true);
+  S::SetFadeDuration(0.5f);
+  ASSERT_TRUE(Run("S.Goto(1, function() Note('loaded'); S.ClearScene() end, Finished('t'), nil, 0)"));
+  ASSERT_TRUE(UI_FadeInOut_Manager::IsExist());  // a fade, not the loading scene
+  ASSERT_TRUE(StepUntil([this] { return Idle(); }, 40));
+  EXPECT_EQ(Trace(), "loaded");
+  // The scripts go on to another scene.
+  Declare(3, {"Scenes_B"});
+  GotoAndSettle(3, "next");
+  EXPECT_EQ(Trace(), "panel.Awake|next.loaded BL-|next.finished B--|panel.Close");
+  EXPECT_EQ(ActiveScene(), "Scenes_B");
+  Step(10);
+  // Whatever of the fade overlay is left is see-through.
+  const auto covered = [] {
+    if (!UI_FadeInOut_Manager::IsExist()) return false;
+    ui::UI_FadeInOut_Update* view = UI_FadeInOut_Manager::GetInst().view();
+    engine::Image* black = view ? view->image() : nullptr;
+    return black && black->gameObject()->activeInHierarchy() && black->color.value().a > 0.0f;
+  };
+  EXPECT_FALSE(covered());
   EXPECT_TRUE(ErrorFree());
 }
 
