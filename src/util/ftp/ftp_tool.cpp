@@ -36,6 +36,8 @@ constexpr std::size_t kMaxDownloadBytes = std::size_t{16} << 20;
 // so that a script asking for thousands holds neither thousands of threads
 // nor as many connections (a server refuses those past its own limit).
 constexpr std::size_t kMaxTransfersAtOnce = 4;
+// The most of a server's reply line a result and its log line show.
+constexpr std::size_t kShownReplyMaxBytes = 256;
 // Why a transfer given up at shutdown or at a reset failed.
 constexpr const char* kGivenUp = "given up (the client is stopping)";
 
@@ -108,8 +110,8 @@ Request Prepare(const std::string& url, bool download) {
 }
 
 // The control connection as the transfer sees it: the last reply line of
-// the server (the header function sees them all) but for the goodbye to the
-// QUIT that closes the connection, and the data connection's relay, told
+// the server as it may be shown (the header function sees them all) but for
+// the goodbye to the QUIT that closes the connection, and the data connection's relay, told
 // when the server names its data address and when it answers the transfer
 // command.
 struct Control {
@@ -125,7 +127,10 @@ std::size_t OnReply(char* data, std::size_t size, std::size_t count, void* out) 
                      line[2] >= '0' && line[2] <= '9';
   if (coded && (line.starts_with("227") || line.starts_with("229"))) control->relay->ExpectDataConnection();
   if (coded && line[0] == '1') control->relay->Release();
-  if (!line.empty() && !line.starts_with("221")) control->reply = line;
+  // The line is the server's text, shown to the caller and in the log: on
+  // one line (a carriage return or an escape sequence in it would forge an
+  // entry or change the console) and by its first bytes only.
+  if (!line.empty() && !line.starts_with("221")) control->reply = OneLineText(line, kShownReplyMaxBytes);
   return size * count;
 }
 

@@ -24,7 +24,9 @@ class FTPTool {
  public:
   struct Result {
     bool ok = false;
-    // The server's final reply ("226 Transfer complete."), or why it failed.
+    // The server's final reply ("226 Transfer complete."), or why it failed
+    // with the server's last reply; a reply is shown on one line (control
+    // characters as escapes) by its first 256 bytes.
     std::string message;
     // A download's text (invalid UTF-8 read as U+FFFD).
     std::string content;

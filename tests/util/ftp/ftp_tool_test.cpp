@@ -15,6 +15,7 @@
 #include "engine/core/resets.h"
 #include "util/debug_log.h"
 #include "support/ftps_server.h"
+#include "support/process.h"
 #include "support/stalled_peer.h"
 #include "util/ftp/ftp_tool.h"
 
@@ -214,6 +215,35 @@ TEST(FtpTool, UploadsWaitingTheirTurnAtShutdownAreGivenUpWithoutConnecting) {
   EXPECT_EQ(log.Count(engine::LogType::Error), 10u);
   EXPECT_TRUE(log.Contains("[FTPTool]upload to " + url + "9.txt given up: it had not ended 0.3 s into the client's shutdown"));
   EXPECT_EQ(peer.accepted(), 4);
+  engine::ResetWorld();
+}
+
+// A reply line is the server's text: one that holds a carriage return and
+// an escape sequence, kilobytes long, reaches the caller and the log on one
+// line, its control characters shown as escapes, cut to a few hundred bytes.
+TEST(FtpTool, AForgedReplyLineReachesTheLogOnOneShortLine) {
+  engine::ResetWorld();
+  test_support::Process server({"/usr/bin/python3", std::string(ZQ_SOURCE_DIR) + "/tests/util/ftp/ftp_forged_replies.py"});
+  const int serverPort = std::atoi(server.Line().c_str());
+  ASSERT_GT(serverPort, 0);
+  FTPTool::SetUsrPwd("zqftp", "pw");
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(serverPort) + "/forged.txt";
+  for (const bool download : {false, true}) {
+    SCOPED_TRACE(download ? "download" : "upload");
+    engine::LogCapture log;
+    const FTPTool::Result r = (download ? FTPTool::Download(url) : FTPTool::UploadStr(url, "x")).get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("534 refused\\r[Error] a forged entry \\x1b[31mred"), std::string::npos) << r.message;
+    EXPECT_EQ(r.message.find_first_of("\r\n\x1b"), std::string::npos) << r.message;
+    EXPECT_EQ(r.message.find("end of the line"), std::string::npos);
+    EXPECT_LT(r.message.size(), 1024u);
+    ASSERT_EQ(log.Count(engine::LogType::Error), 1u);
+    for (const auto& l : log.lines()) {
+      EXPECT_EQ(l.text.find_first_of("\r\n\x1b"), std::string::npos) << l.text;
+      EXPECT_LT(l.text.size(), 1024u + url.size());
+    }
+  }
+  FTPTool::WaitForUploads(std::chrono::minutes(1));
   engine::ResetWorld();
 }
 
