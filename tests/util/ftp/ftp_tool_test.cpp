@@ -17,6 +17,7 @@
 #include "support/ftps_server.h"
 #include "support/process.h"
 #include "support/stalled_peer.h"
+#include "support/temp_dir.h"
 #include "util/ftp/ftp_tool.h"
 
 namespace {
@@ -243,6 +244,28 @@ TEST(FtpTool, AForgedReplyLineReachesTheLogOnOneShortLine) {
       EXPECT_LT(l.text.size(), 1024u + url.size());
     }
   }
+  FTPTool::WaitForUploads(std::chrono::minutes(1));
+  engine::ResetWorld();
+}
+
+// A passive reply that names another host than the server's never sends
+// the data there: the data connection goes to the server the client logged
+// in to, on the port the reply named, and the upload lands there.
+TEST(FtpTool, APassiveReplyNamingAnotherHostSendsTheDataToTheServerItself) {
+  engine::ResetWorld();
+  test_support::TempDir certs;
+  test_support::Process server(
+      {"/usr/bin/python3", std::string(ZQ_SOURCE_DIR) + "/tests/util/ftp/ftps_foreign_pasv.py", certs.str()});
+  const int serverPort = std::atoi(server.Line().c_str());
+  ASSERT_GT(serverPort, 0);
+  FTPTool::SetUsrPwd("zqftp", "pw");
+  FTPTool::SetCaFile(certs.str("cert.pem"));
+  engine::LogCapture log;
+  const FTPTool::Result r =
+      FTPTool::UploadStr("ftp://127.0.0.1:" + std::to_string(serverPort) + "/bounced.txt", "12345").get();
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.message, "226 Transfer complete, 5 bytes.");
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
   FTPTool::WaitForUploads(std::chrono::minutes(1));
   engine::ResetWorld();
 }

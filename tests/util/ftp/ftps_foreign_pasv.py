@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+# An FTP server with explicit TLS that names another host in its passive
+# reply: it refuses EPSV, and its PASV reply names 127.0.0.2 (no one
+# listens there) with the port of its own data address on 127.0.0.1. An
+# upload whose data connection goes to the server it logged in to is
+# stored and answered with 226; one that went to the host the reply named
+# is refused there. The certificate is made for 127.0.0.1 in CERTDIR; the
+# port the OS picks is printed on a line of its own.
+#
+# usage: ftps_foreign_pasv.py CERTDIR
+import os
+import socket
+import ssl
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ftps_server import make_certificate  # noqa: E402
+
+
+def serve(conn, context):
+    data = socket.socket()
+    data.bind(("127.0.0.1", 0))
+    data.listen(1)
+    port = data.getsockname()[1]
+    try:
+        conn.sendall(b"220 Ready.\r\n")
+        plain = conn.makefile("rb")
+        line = plain.readline()
+        if not line.upper().startswith(b"AUTH"):
+            return
+        conn.sendall(b"234 AUTH TLS successful.\r\n")
+        tls = context.wrap_socket(conn, server_side=True)
+        lines = tls.makefile("rb")
+        replies = {
+            b"USER": b"331 Username ok, send password.",
+            b"PASS": b"230 Login successful.",
+            b"PBSZ": b"200 PBSZ=0 successful.",
+            b"PROT": b"200 Protection set to Private",
+            b"PWD": b'257 "/" is the current directory.',
+            b"TYPE": b"200 Type set to: Binary.",
+            b"EPSV": b"500 EPSV not understood.",
+            b"PASV": b"227 Entering passive mode (127,0,0,2,%d,%d)." % (port >> 8, port & 255),
+            b"QUIT": b"221 Goodbye.",
+        }
+        while True:
+            line = lines.readline()
+            if not line:
+                return
+            verb = line.split(b" ")[0].strip().upper()
+            if verb == b"STOR":
+                tls.sendall(b"150 File status okay. About to open data connection.\r\n")
+                data.settimeout(30)
+                peer, _ = data.accept()
+                stream = context.wrap_socket(peer, server_side=True)
+                got = b""
+                while True:
+                    try:
+                        chunk = stream.recv(65536)
+                    except (OSError, ssl.SSLError):
+                        chunk = b""  # an end without TLS's own goodbye
+                    if not chunk:
+                        break
+                    got += chunk
+                peer.close()
+                tls.sendall(b"226 Transfer complete, %d bytes.\r\n" % len(got))
+                continue
+            tls.sendall(replies.get(verb, b"200 OK.") + b"\r\n")
+            if verb == b"QUIT":
+                return
+    except (OSError, ssl.SSLError):
+        pass
+    finally:
+        data.close()
+
+
+def main():
+    certdir = sys.argv[1]
+    cert_path, key_path = make_certificate(certdir)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert_path, key_path)
+    control = socket.socket()
+    control.bind(("127.0.0.1", 0))
+    control.listen(8)
+    print(control.getsockname()[1], flush=True)
+    while True:
+        conn, _ = control.accept()
+        threading.Thread(target=serve, args=(conn, context), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
