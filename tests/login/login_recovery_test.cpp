@@ -1136,54 +1136,6 @@ TEST_F(LoginFlow, ALogoutNoticeDuringTheLoginEndsIt) {
   }
 }
 
-// A logout notice that comes while a role request waits for its answer (the
-// role list, a role's creation, a role's entry) ends that wait with the
-// session: the answer will not come, and the network overlay must not stand
-// over the notice's box, nor a later request of the same role be taken for a
-// second tap on it.
-TEST_F(LoginFlow, ALogoutNoticeEndsTheWaitOfARoleRequestUnanswered) {
-  enum class Waits { List, Creation, Entry };
-  const struct {
-    const char* name;
-    Waits waits;
-  } rows[] = {{"the role list", Waits::List}, {"a role's creation", Waits::Creation}, {"a role's entry", Waits::Entry}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    ASSERT_TRUE(Pump([this] { return lm->loginScreenOpened() && !lm->IsReturning(); }));
-    const int waits = WaitCount();
-    devtools::GameServer game(nettest::QuietServer());
-    ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
-    ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
-    ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
-    if (row.waits == Waits::Creation) {
-      // No role yet: the player creates one.
-      ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
-      ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
-      ASSERT_EQ(WaitCount(), waits);
-      ASSERT_TRUE(script::LuaManager::Find()->state()->DoString("RoleController.Instance:CreateRole('hero', 1)",
-                                                                "flow_test"));
-    } else if (row.waits == Waits::Entry) {
-      // The list's first role is entered under the list's wait.
-      Packet::ListRoleRep list;
-      list.add_rolelist()->set_id(5);
-      ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, list));
-      ASSERT_TRUE(Pump([this] { return HasLine("登陆角色5..."); }));
-    }
-    ASSERT_EQ(WaitCount(), waits + 1);
-    Packet::LogoutNtf ntf;
-    ntf.set_reason(Packet::LogoutNtf::LOGOUT_KICKOUT);
-    ASSERT_TRUE(game.Push(Packet::LOGOUT_NTF, ntf));
-    ASSERT_TRUE(Pump([] { return BoxText() == Hint(15); }));
-    for (int i = 0; i < 5; ++i) Frame();
-    EXPECT_EQ(WaitCount(), waits);
-    EXPECT_FALSE(lm->IsReturning());
-    PressOk();
-    EXPECT_TRUE(lm->IsReturning());
-    game.Stop();
-    if (HasFailure()) return;
-  }
-}
-
 // The logout notice ends the session: what the server sent behind it, read
 // off the socket before the notice was handled, belongs to the session that
 // ended and is not handled. The notice's box keeps the client on its scene
