@@ -16,6 +16,15 @@ ShowCharacterModel& Shared() {
 [[maybe_unused]] const engine::ResetRegistration kReset{"characters::ShowCharacterModel",
                                                         engine::reset_rank::kWorld,
                                                         [] { Shared() = ShowCharacterModel(); }};
+// A doll destroyed in this frame, alone or with an element above it (a
+// screen the scripts just closed), goes at the frame's end with its model:
+// it no longer counts as the model shown, and a new request shows another.
+bool Staying(const DollControl* doll) {
+  if (!doll || doll->destroyQueued() || doll->dying()) return false;
+  for (const engine::Transform* t = doll->transform(); t; t = t->parent())
+    if (t->gameObject()->destroyQueued()) return false;
+  return true;
+}
 }  // namespace
 
 ShowCharacterModel* ShowCharacterModel::GetInst() { return &Shared(); }
@@ -24,7 +33,7 @@ void ShowCharacterModel::ShowPlayerModel(const std::string& modelName, int model
                                          engine::Transform* uiParent) {
   if (!uiParent) return;
   if (m_HasName) {
-    if (m_PlayerModelName == modelName && m_PlayerDoll) return;
+    if (m_PlayerModelName == modelName && Staying(m_PlayerDoll.get())) return;
     HidePlayerModel();
   }
   DollControl* doll = DollControl::CreateDollAsync(modelName, modelScale, dollName, uiParent, engine::Vector3(0.0f),

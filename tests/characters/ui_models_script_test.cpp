@@ -95,6 +95,49 @@ TEST_F(UIModelScripts, ScreensShowAndHideThePlayersModel) {
   EXPECT_EQ(Uses("Monster_Bear"), 0);
 }
 
+// A screen that closes and opens the next one in the same call (the bag to
+// the equipment, both showing the player): the first screen's element, and
+// the doll in it, go only at the end of the frame. The player's model asked
+// for in the next screen meanwhile is shown there, whether the script hid
+// the model first or not; nothing is left of the first screen's doll.
+TEST_F(UIModelScripts, ThePlayersModelShownByAScreenOpenedAsTheLastClosesIsShown) {
+  Scripts();
+  for (const bool hideFirst : {false, true}) {
+    SCOPED_TRACE(hideFirst ? "hidden first" : "not hidden");
+    for (const char* name : {"Panel_Old", "Panel_New"}) {
+      engine::GameObject* panel = engine::GameObject::Create(name, true);
+      panel->transform()->SetParent(screen_->transform(), false);
+    }
+    ASSERT_TRUE(Run(R"(ShowCharacterModel.GetInst():ShowPlayerModel("Monster_Bear", 100, "PlayerDoll",
+                                                                   GameObject.Find("Panel_Old").transform))"));
+    ASSERT_TRUE(FramesUntil([] {
+      characters::DollControl* d = characters::ShowCharacterModel::GetInst()->PlayerDoll();
+      return d && d->ModelObj();
+    }));
+    ASSERT_TRUE(Run(std::string(R"(
+      local shown = ShowCharacterModel.GetInst()
+      GameObject.Destroy(GameObject.Find("Panel_Old"))
+      )") + (hideFirst ? "shown:HidePlayerModel()" : "") + R"(
+      shown:ShowPlayerModel("Monster_Bear", 100, "PlayerDoll", GameObject.Find("Panel_New").transform)
+    )"));
+    Frames(2);
+    characters::DollControl* doll = characters::ShowCharacterModel::GetInst()->PlayerDoll();
+    ASSERT_TRUE(doll);
+    engine::GameObject* next = engine::GameObject::Find("Panel_New");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(doll->transform()->parent(), next->transform());
+    ASSERT_TRUE(FramesUntil([&] { return doll->ModelObj() != nullptr; }));
+    EXPECT_EQ(doll->ModelObj()->layer(), engine::LayerMask::NameToLayer("UI"));
+    EXPECT_TRUE(doll->ModelObj()->activeInHierarchy());
+    EXPECT_EQ(Uses("Monster_Bear"), 1);
+    ASSERT_TRUE(Run("ShowCharacterModel.GetInst():HidePlayerModel() "
+                    "GameObject.Destroy(GameObject.Find('Panel_New'))"));
+    Frames(2);
+    EXPECT_FALSE(characters::ShowCharacterModel::GetInst()->PlayerDoll());
+    EXPECT_EQ(Uses("Monster_Bear"), 0);
+  }
+}
+
 // A size whose model scale no doll can hold is refused with an error; no
 // doll is made for it, and a usual size still makes its model.
 TEST_F(UIModelScripts, AModelSizePastAnyScaleIsRefused) {
