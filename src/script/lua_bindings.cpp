@@ -277,7 +277,12 @@ void BindInput(lua::State& s) {
       .Property("readOnly", [](engine::InputField& f) { return f.readOnly; },
                 [](engine::InputField& f, bool v) { f.readOnly = v; })
       .Property("lineType", [](engine::InputField& f) { return static_cast<int>(f.lineType); },
-                [](engine::InputField& f, int v) { f.lineType = static_cast<engine::InputField::LineType>(v); })
+                [](engine::InputField& f, int v) {
+                  using Line = engine::InputField::LineType;
+                  if (v < static_cast<int>(Line::SingleLine) || v > static_cast<int>(Line::MultiLineNewline))
+                    throw std::invalid_argument("InputField.lineType: no line type " + std::to_string(v));
+                  f.lineType = static_cast<Line>(v);
+                })
       .Property("wasCanceled", [](engine::InputField& f) { return f.wasCanceled(); })
       .Method("ActivateInputField", [](engine::InputField& f) { f.ActivateInputField(); })
       .Method("DeactivateInputField", [](engine::InputField& f) { f.DeactivateInputField(); })

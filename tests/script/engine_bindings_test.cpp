@@ -894,6 +894,31 @@ TEST_F(ScriptFixture, ANumberPastAnArgumentsTypeReachesItHeldToTheTypesEnds) {
   }
 }
 
+// An input field's line type is one of its three: a script's number that
+// names none (a typo, a number past an int) is that script's error, and the
+// field keeps the line type it had, so it does not turn into a field that
+// takes line breaks.
+TEST_F(ScriptFixture, AnInputFieldsLineTypeTakesOnlyItsThreeKinds) {
+  Start();
+  auto* form = engine::GameObject::Create("Form", true)->AddComponent<engine::InputField>();
+  ASSERT_TRUE(Run(R"(field = GameObject.Find("Form"):GetComponent("InputField"))"));
+  struct Row {
+    const char* value;
+    bool taken;
+    int kept;  // the line type read back afterwards
+  };
+  for (const Row& r : {Row{"2", true, 2}, Row{"3", false, 2}, Row{"0", true, 0}, Row{"-1", false, 0},
+                       Row{"1", true, 1}, Row{"4294967298", false, 1}, Row{"'7'", false, 1}}) {
+    SCOPED_TRACE(r.value);
+    ASSERT_TRUE(Run(std::string("OK, ERR = pcall(function() field.lineType = ") + r.value +
+                    " end) KEPT = field.lineType"));
+    EXPECT_EQ(S().GetGlobal("OK").AsBool(), r.taken);
+    if (!r.taken) EXPECT_NE(Str("ERR").find("InputField.lineType: no line type"), std::string::npos) << Str("ERR");
+    EXPECT_EQ(static_cast<int>(S().GetGlobal("KEPT").AsNumber()), r.kept);
+    EXPECT_EQ(static_cast<int>(form->lineType), r.kept);
+  }
+}
+
 // The same position and rotation as plain numbers: GetPosition gives the
 // world position's x, y, z and GetEulerAngles the world rotation's angles,
 // as position and rotation.eulerAngles give them.
