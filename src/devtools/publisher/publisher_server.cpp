@@ -519,7 +519,8 @@ struct PublisherServer::Impl {
     e.order.paymentType = type;
     e.order.paymentCode = code;
     e.order.count = count;
-    e.order.amount = std::to_string(std::atoi(options.price.c_str()) * count);
+    // A count may have nine digits: the amount is worked out wider than an int.
+    e.order.amount = std::to_string(static_cast<std::int64_t>(std::atoi(options.price.c_str())) * count);
     e.order.currency = options.currency;
     e.order.description = "Goods " + goods + " x" + std::to_string(count);
     e.order.state = "open";

@@ -976,6 +976,21 @@ TEST(StorePurchase, AStoreAddressThatEndsInAFragmentStillBuysAndIsCreditedOnce) 
   EXPECT_TRUE(Settled());
 }
 
+// An order's amount is its count times the price however large the count a
+// script asks for: 400,000,000 gems at 6 CNY come to 2,400,000,000, past
+// what an int holds, and the order is credited at that amount.
+TEST(StorePurchase, AnOrderOfACountWhoseAmountPassesAnIntIsAskedItsWholeAmount) {
+  PublisherWorld w;
+  w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
+  w.StartSdk();
+  Buy("gem_60", "store.gem60", 400000000);
+  ASSERT_TRUE(UntilQuarters([&] { return !w.server().Orders().empty(); }));
+  EXPECT_EQ(w.server().Orders()[0].amount, "2400000000");
+  ASSERT_TRUE(UntilQuarters([&] { return w.server().Reports().size() == 1 && Settled(); }));
+  EXPECT_EQ(w.server().Reports()[0].count, 400000000);
+  EXPECT_EQ(w.server().Orders()[0].state, "credited");
+}
+
 TEST(StorePurchase, EachGoodsKeyKeepsItsFirstProductIdAndAnUnknownKeyBuysNothing) {
   PublisherWorld w;
   w.StoreScript(R"({"log":")" + w.tmp().str("store.log") + R"("})");
