@@ -1,12 +1,11 @@
 #include "battle/commands/kyrel_cmt_animation.h"
 
 #include <algorithm>
-#include <vector>
 
+#include "battle/commands/playing_commands.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "core/game_manager.h"
-#include "engine/core/resets.h"
 #include "engine/core/time.h"
 
 namespace battle {
@@ -16,20 +15,10 @@ namespace {
 float Lerp(float a, float b, float f) { return a + (b - a) * std::clamp(f, 0.0f, 1.0f); }
 bool IsShow(AnimType t) { return t == AnimType::SHOW1 || t == AnimType::SHOW2 || t == AnimType::SHOW3; }
 
-// The time-scale commands playing now, in the order they began. Two skills
-// may slow the game at once: the one that ends first hands the scale to the
-// other, not to the base for the frame before the other sets it again.
-std::vector<engine::Ref<KyrelCmtTimeScale>>& ScalePlayers() {
-  static std::vector<engine::Ref<KyrelCmtTimeScale>> players = [] {
-    std::vector<engine::Ref<KyrelCmtTimeScale>> p;
-    p.reserve(8);
-    return p;
-  }();
-  return players;
-}
-
-[[maybe_unused]] const engine::ResetRegistration kScaleReset{"battle::KyrelCmtTimeScale", engine::reset_rank::kWorld,
-                                                             [] { ScalePlayers().clear(); }};
+// The time-scale commands playing now. Two skills may slow the game at
+// once: the one that ends first hands the scale to the other, not to the base
+// for the frame before the other sets it again.
+PlayingCommands<KyrelCmtTimeScale> gScalers{"battle::KyrelCmtTimeScale"};
 
 }  // namespace
 
@@ -84,9 +73,7 @@ void KyrelCmtPauseAnimation::Show(bool show) { Require(OwnerCtrl, "owner").Pause
 void KyrelCmtTimeScale::Play() {
   Playing = true;
   elapsedTime_ = 0.0f;
-  std::vector<engine::Ref<KyrelCmtTimeScale>>& players = ScalePlayers();
-  std::erase_if(players, [this](const engine::Ref<KyrelCmtTimeScale>& p) { return !p || p.raw() == this; });
-  players.emplace_back(this);
+  gScalers.Add(this);
 }
 
 void KyrelCmtTimeScale::Stop(bool) {
@@ -95,7 +82,7 @@ void KyrelCmtTimeScale::Stop(bool) {
 }
 
 void KyrelCmtTimeScale::HandOver() {
-  std::vector<engine::Ref<KyrelCmtTimeScale>>& players = ScalePlayers();
+  PlayingCommands<KyrelCmtTimeScale>::List& players = gScalers.list();
   // Those gone without a stop (destroyed, their timeline put back in its
   // pool) play no more.
   std::erase_if(players, [this](const engine::Ref<KyrelCmtTimeScale>& p) {
@@ -124,7 +111,7 @@ void KyrelCmtTimeScale::OnPause(bool pause) {
     // Another one paused before this one has set the pause's 1 already: the
     // scale to go on at is the one that one kept.
     savedTimeScale_ = engine::Time::timeScale();
-    for (const engine::Ref<KyrelCmtTimeScale>& p : ScalePlayers())
+    for (const engine::Ref<KyrelCmtTimeScale>& p : gScalers.list())
       if (p && p.raw() != this && p->IsPlaying() && p->IsPause()) savedTimeScale_ = p->savedTimeScale_;
     engine::Time::SetTimeScale(1.0f);
   } else {

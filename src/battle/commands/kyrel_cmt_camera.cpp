@@ -3,10 +3,10 @@
 #include <glm/geometric.hpp>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "battle/actors/kyrel_battle_formation.h"
 #include "battle/commands/camera_phases.h"
+#include "battle/commands/playing_commands.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/kyrel_battle_engine.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
@@ -16,7 +16,6 @@
 #include "engine/animation/animation.h"
 #include "engine/render/camera.h"
 #include "engine/core/debug.h"
-#include "engine/core/resets.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/time.h"
 #include "engine/objects/transform.h"
@@ -152,28 +151,20 @@ void KyrelCmtCameraFollow::Init(KyrelCmtTimeLineCtrl* ctrl) {
 
 namespace {
 
-// The follows playing now, in the order they began. The camera follows the
-// owner of the last of them; when one ends, the camera goes back to the
-// owner of the latest still following, and only the last to end turns it to
-// the self side's ranged view.
-std::vector<engine::Ref<KyrelCmtCameraFollow>>& Followers() {
-  static std::vector<engine::Ref<KyrelCmtCameraFollow>> f;
-  return f;
-}
-
-[[maybe_unused]] const engine::ResetRegistration kFollowersReset{"battle::KyrelCmtCameraFollow",
-                                                                 engine::reset_rank::kWorld,
-                                                                 [] { Followers().clear(); }};
+// The follows playing now. The camera follows the owner of the last of
+// them; when one ends, the camera goes back to the owner of the latest still
+// following, and only the last to end turns it to the self side's ranged view.
+PlayingCommands<KyrelCmtCameraFollow> gFollowers{"battle::KyrelCmtCameraFollow"};
 
 }  // namespace
 
 void KyrelCmtCameraFollow::Unlist() {
-  std::erase_if(Followers(), [this](const engine::Ref<KyrelCmtCameraFollow>& h) { return !h || h.get() == this; });
+  gFollowers.Remove(this);
 }
 
 void KyrelCmtCameraFollow::LetGo(const KyrelActorCtrl* gone) {
   Unlist();
-  const auto& followers = Followers();
+  const auto& followers = gFollowers.list();
   for (auto it = followers.rbegin(); it != followers.rend(); ++it) {
     const KyrelCmtCameraFollow* f = it->get();
     KyrelActorCtrl* owner = f ? f->OwnerCtrl.get() : nullptr;
@@ -197,9 +188,11 @@ void KyrelCmtCameraFollow::OnOwnerReleased(const KyrelActorCtrl* actor) {
 void KyrelCmtCameraFollow::Play() {
   KyrelActorCtrl& owner = Require(OwnerCtrl, "owner");
   Playing = true;
-  Unlist();
-  if (m_bOwnerGone) return;
-  Followers().emplace_back(this);
+  if (m_bOwnerGone) {
+    Unlist();
+    return;
+  }
+  gFollowers.Add(this);
   KyrelBattleEngine::CameraLookAtActor(&owner, false);
 }
 

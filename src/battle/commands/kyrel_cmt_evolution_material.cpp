@@ -2,33 +2,22 @@
 
 #include <algorithm>
 
+#include "battle/commands/playing_commands.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "engine/render/evolution_material.h"
 #include "engine/objects/gameobject.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
-#include "engine/core/resets.h"
 #include "engine/core/time.h"
 
 namespace battle {
 
 namespace {
 
-// The evolution commands playing now, in the order they began. Two skills
-// may evolve one creature at once: the first to end leaves each part it
-// shares with another wearing that one's evolution, and the part's own
-// material comes back with the last of them.
-std::vector<engine::Ref<KyrelCmtEvolutionMaterial>>& Evolving() {
-  static std::vector<engine::Ref<KyrelCmtEvolutionMaterial>> players = [] {
-    std::vector<engine::Ref<KyrelCmtEvolutionMaterial>> p;
-    p.reserve(8);
-    return p;
-  }();
-  return players;
-}
-
-[[maybe_unused]] const engine::ResetRegistration kEvolvingReset{
-    "battle::KyrelCmtEvolutionMaterial", engine::reset_rank::kWorld, [] { Evolving().clear(); }};
+// The evolution commands playing now. Two skills may evolve one creature at
+// once: the first to end leaves each part it shares with another wearing that
+// one's evolution, and the part's own material comes back with the last of them.
+PlayingCommands<KyrelCmtEvolutionMaterial> gEvolving{"battle::KyrelCmtEvolutionMaterial"};
 
 }  // namespace
 
@@ -39,7 +28,7 @@ std::optional<std::size_t> KyrelCmtEvolutionMaterial::IndexOf(const engine::Skin
 }
 
 const KyrelCmtEvolutionMaterial* KyrelCmtEvolutionMaterial::OtherOn(const engine::SkinnedMeshRenderer* r) const {
-  const std::vector<engine::Ref<KyrelCmtEvolutionMaterial>>& players = Evolving();
+  const PlayingCommands<KyrelCmtEvolutionMaterial>::List& players = gEvolving.list();
   for (auto it = players.rbegin(); it != players.rend(); ++it) {
     const KyrelCmtEvolutionMaterial* c = it->get();
     if (!c || c == this || !c->IsPlaying()) continue;
@@ -80,11 +69,9 @@ void KyrelCmtEvolutionMaterial::Play() {
     r->set_sharedMaterial(it->second);
   }
   SetAll(StartValue);
-  std::vector<engine::Ref<KyrelCmtEvolutionMaterial>>& players = Evolving();
-  std::erase_if(players, [this](const engine::Ref<KyrelCmtEvolutionMaterial>& p) {
-    return !p || p.raw() == this || !p->IsPlaying();
-  });
-  players.emplace_back(this);
+  // Those that stopped playing without a stop (their timeline gone) are left out.
+  std::erase_if(gEvolving.list(), [](const engine::Ref<KyrelCmtEvolutionMaterial>& p) { return p && !p->IsPlaying(); });
+  gEvolving.Add(this);
 }
 
 void KyrelCmtEvolutionMaterial::Update() {
@@ -124,7 +111,7 @@ void KyrelCmtEvolutionMaterial::Stop(bool) {
   }
   own_.clear();
   worn_.clear();
-  std::erase_if(Evolving(), [this](const engine::Ref<KyrelCmtEvolutionMaterial>& p) { return !p || p.raw() == this; });
+  gEvolving.Remove(this);
 }
 
 void KyrelCmtEvolutionMaterial::OnDestroy() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "battle/actors/kyrel_battle_formation.h"
+#include "battle/commands/playing_commands.h"
 #include "battle/kyrel_actor_ctrl.h"
 #include "battle/timeline/kyrel_cmt_timeline_ctrl.h"
 #include "camera/camera_module.h"
@@ -31,17 +32,11 @@ void ShowSlots(int force, bool show, const std::vector<int>& ids) {
   script::LuaManager::CallModule("Battle", "ShowZorvik", force, show, ids);
 }
 
-// The hide-creatures commands hiding now (playing, not paused), in the order
-// they began. Showing again is computed afresh and brings back whole sides,
-// so when one of them ends, the others still hiding hide again what they
-// name: the creatures come back only when the last that hid them lets go.
-std::vector<engine::Ref<KyrelCmtHideZorviks>>& Hiders() {
-  static std::vector<engine::Ref<KyrelCmtHideZorviks>> h;
-  return h;
-}
-
-[[maybe_unused]] const engine::ResetRegistration kHidersReset{"battle::KyrelCmtHideZorviks", engine::reset_rank::kWorld,
-                                                              [] { Hiders().clear(); }};
+// The hide-creatures commands hiding now (playing, not paused). Showing
+// again is computed afresh and brings back whole sides, so when one of them
+// ends, the others still hiding hide again what they name: the creatures
+// come back only when the last that hid them lets go.
+PlayingCommands<KyrelCmtHideZorviks> gHiders{"battle::KyrelCmtHideZorviks"};
 
 }  // namespace
 
@@ -53,20 +48,18 @@ bool KyrelCmtHideZorviks::HasActors() const {
 }
 
 void KyrelCmtHideZorviks::BeginHiding() {
-  auto& hiders = Hiders();
-  std::erase_if(hiders, [this](const engine::Ref<KyrelCmtHideZorviks>& h) { return !h || h.get() == this; });
-  hiders.emplace_back(this);
+  gHiders.Add(this);
   ApplyHide(true);
 }
 
 void KyrelCmtHideZorviks::EndHiding(bool show) {
-  auto& hiders = Hiders();
-  std::erase_if(hiders, [this](const engine::Ref<KyrelCmtHideZorviks>& h) { return !h || h.get() == this; });
+  gHiders.Remove(this);
   if (!show) return;
   ApplyHide(false);
   // The show may have brought back what others still hide. The scripts'
   // calls may end some of them on the way; each still listed then is asked
   // once, in the order they began.
+  const PlayingCommands<KyrelCmtHideZorviks>::List& hiders = gHiders.list();
   for (std::size_t i = 0; i < hiders.size(); ++i) {
     KyrelCmtHideZorviks* h = hiders[i].get();
     if (!h || h == this || !h->Playing || h->Paused || !h->HasActors()) continue;
