@@ -270,7 +270,11 @@ bool Net::HandlePacket(const PacketHead& head, std::span<const std::uint8_t> bod
   // answer to the re-verification), not by one the closed connection left.
   bool restored = false;
   if (waitRestoreSeq_ && current) {
-    restoredFrom_ = sendSeq_;
+    // Packets still waiting for the resend of an earlier restore (its
+    // connection went before the resend) carry the numbers they had before
+    // that restore: the counter that restore found stays the one to weigh
+    // them against, not the server's count it put in its place.
+    if (!resendDue_) restoredFrom_ = sendSeq_;
     sendSeq_ = head._ack;
     waitRestoreSeq_ = false;
     restored = true;

@@ -1039,6 +1039,68 @@ TEST_F(LoginFlow, ALossBetweenTheVerdictAndTheResendLeadsToTheNextConnection) {
   EXPECT_NE(net::Net::Instance().heartBeat(), nullptr);
 }
 
+// More requests kept than half the numbers when the connection goes (made
+// while the re-verification waits), and the connection goes again between
+// the verdict and the resend: the next re-verification finds the server's
+// count where the first found it, clears nothing the server lacks, and its
+// resend brings the server every request once, in order.
+TEST_F(LoginFlow, ALossAtTheResendOfAQueueLongerThanHalfTheNumbersKeepsItForTheNext) {
+  constexpr int kCalls = 40000;
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+  net::Net& n = net::Net::Instance();
+  ASSERT_TRUE(Pump([&] { return n.UnackedCount() == 0; }));
+  auto* closer = engine::GameObject::Create("CloseBehindTheVerdict")->AddComponent<CloseBehindTheVerdict>();
+  closer->server = &server;
+  lm->GameVerifiedHandler.Add([closer](bool ok) {
+    if (ok) closer->verdict = true;
+  });
+  Frame();
+  const int before = server.AcceptedConnections();
+  // The connection goes; the re-verification's answer is kept back while
+  // the requests are made.
+  server.HoldReplies(true);
+  server.DropConnections();
+  ASSERT_TRUE(Pump([&] {
+    const auto tokens = Got(Packet::TOKEN_LOGIN_REQ);
+    return !tokens.empty() && tokens.back().connection > before;
+  }));
+  Packet::ScriptCallNtf call;
+  for (int i = 0; i < kCalls; ++i) {
+    call.set_buff(std::to_string(i));
+    ASSERT_TRUE(n.Send(Packet::SCRIPTCALL_NTF, call, true)) << i;
+  }
+  ASSERT_EQ(n.UnackedCount(), static_cast<std::size_t>(kCalls));
+  const std::size_t received = server.ReceivedCount();
+  server.ReleaseHeld();
+  // The answer is taken, the connection goes behind it, and the next one
+  // is verified.
+  ASSERT_TRUE(Pump([&] { return server.AcceptedConnections() == before + 2 || BoxText() != "<no box>"; }));
+  ASSERT_TRUE(closer->closed);
+  EXPECT_EQ(BoxText(), "<no box>");
+  ASSERT_TRUE(Pump([this] { return HasLine("重登结束"); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(log.Contains("the connection was lost again at the resend; 2 more attempts"));
+  EXPECT_FALSE(HasLine("游戏重传失败"));
+  EXPECT_TRUE(Pump([&] { return n.UnackedCount() == 0 && server.ReceivedCount() - received >= kCalls; },
+                   std::chrono::seconds(20)))
+      << n.UnackedCount() << " still kept, " << server.ReceivedCount() - received << " received";
+  EXPECT_EQ(server.AcceptedConnections(), before + 2);
+  // The last requests the server got, on the last connection, each once and
+  // in order, ending with the last one made.
+  std::vector<int> last;
+  for (const auto& r : Got(Packet::SCRIPTCALL_NTF)) {
+    if (r.connection != before + 2) continue;
+    EXPECT_FALSE(r.repeated) << "seq " << r.seq;
+    Packet::ScriptCallNtf got;
+    ASSERT_TRUE(got.ParseFromArray(r.body.data(), static_cast<int>(r.body.size())));
+    last.push_back(std::stoi(got.buff()));
+  }
+  ASSERT_FALSE(last.empty()) << "the resend wrote nothing";
+  EXPECT_EQ(last.back(), kCalls - 1);
+  for (std::size_t i = 1; i < last.size(); ++i) EXPECT_EQ(last[i], last[i - 1] + 1) << i;
+  EXPECT_TRUE(n.Connected());
+}
+
 TEST_F(LoginFlow, AResendThatCannotBeWrittenIsTheFailureBranch) {
   LoginToRoleList();
   // The role list is answered before the drop: a reply still on its way
