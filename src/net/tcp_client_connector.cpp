@@ -51,7 +51,9 @@ engine::Routine TcpClientConnector::Connect() {
       if (!GiveUpOrRetry()) co_return;
       continue;
     }
-    // Time spent resolving the name does not count.
+    // The attempt's time starts now. A name is looked up on the
+    // connection's thread after this (the frame never waits on it), so the
+    // lookup counts against the attempt's limit together with the connect.
     startTime_ = PacketLogClock::GetMonotonicTick();
     step_ = Step::Connecting;
     co_await engine::WaitUntil{[this] {
