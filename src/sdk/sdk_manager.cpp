@@ -222,7 +222,18 @@ void SDKManager::RunLoginCallback() {
 void SDKManager::Logout() {
   isLogoutSucc = false;
   logoutDoNotNeedRep = false;
-  VaskSDKMgr::Inst().Logout();
+  // Asked to take the player out (a forced sign-out's OK, an account
+  // switch, a refused role entry), mostly from a box's button. A native side
+  // that cannot take the call (its activity not up, its sign-out failing)
+  // will send no answer: the game follows the sign-out as though the
+  // platform had told it, and the error ends here, not in the button.
+  try {
+    VaskSDKMgr::Inst().Logout();
+  } catch (const std::exception& e) {
+    Debug::LogError(std::string("[SDK] the sign-out could not be asked for: ") + e.what() +
+                    "; the game signs the player out by itself");
+    isLogoutSucc = true;
+  }
 }
 
 void SDKManager::LogoutDoNotNeedRep() {

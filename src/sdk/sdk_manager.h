@@ -118,6 +118,8 @@ class SDKManager {
   void RunLoginCallback();
 
   // ---- sign-out and exit ----
+  // The platform's sign-out, whose answer the game loop follows. One the
+  // native side cannot take is logged and followed as a sign-out.
   void Logout();
   // The client's own sign-out, whose answer is not followed. One the native
   // side cannot take is logged, never an error of the caller's way back.

@@ -26,11 +26,13 @@
 #include "login/login_manager.h"
 #include "net/net_test_support.h"
 #include "sdk/platform/native_sdk_stand_in.h"
+#include "sdk/platform/vask_sdk_mgr.h"
 #include "sdk/platform/vask_base_data.h"
 #include "sdk/sdk_manager.h"
 #include "state/player.h"
 #include "sync.pb.h"
 #include "support/booted_client.h"
+#include "support/message_box.h"
 
 namespace {
 
@@ -245,6 +247,46 @@ TEST_F(SdkOnTheClient, AReturnToTheUpdateCheckTheSdkCannotSignOutStillReachesThe
   EXPECT_TRUE(capture.Contains(engine::LogType::Error, "[SDK] the sign-out could not be asked for"));
   EXPECT_TRUE(NativeSdkStandIn::ActivityCalls().empty());
   ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Login"; }));
+}
+
+// The boxes that sign the player out (a forced sign-out, an account switch)
+// ask the platform for it from their OK. A platform that cannot be asked
+// (its activity not readable) sends no answer: the tap still ends as a tap
+// does, and the player leaves the game for the login screen as after a
+// sign-out.
+TEST_F(SdkOnTheClient, ASignOutBoxWhosePlatformCannotBeAskedStillTakesThePlayerOut) {
+  struct Case {
+    const char* what;
+    void (login::LoginManager::*box)();
+  } cases[] = {
+      {"forced sign-out", &login::LoginManager::ForceLogOut},
+      {"account switch", &login::LoginManager::SwitchAccount},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnterTheGame();
+    if (HasFatalFailure()) return;
+    (lm->*c.box)();
+    ASSERT_TRUE(Frames([] { return test_support::BoxText() != "<no box>"; }, 10));
+    ui::UI_MessageBox_Update* box = test_support::Box();
+    ASSERT_NE(box, nullptr);
+    engine::GameObject* ok = box->Resolve(box->btn_ok);
+    ASSERT_NE(ok, nullptr);
+    sdk::VaskSDKMgr::ResetForTests();
+    NativeSdkStandIn::ActivityReady = false;
+    NativeSdkStandIn::ClearCalls();
+    engine::LogCapture capture;
+    ASSERT_TRUE(engine::Input::InjectTapOn(ok));
+    const bool out = Frames([&] { return lm->IsReturning(); }, 10);
+    NativeSdkStandIn::ActivityReady = true;
+    EXPECT_TRUE(out) << "the player was left in the game";
+    EXPECT_TRUE(capture.Contains(engine::LogType::Error, "[SDK] the sign-out could not be asked for"));
+    EXPECT_FALSE(capture.Contains(engine::LogType::Error, "Exception in"));
+    EXPECT_FALSE(SDKManager::isLogoutSucc);
+    ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Login"; }));
+    server->Stop();
+    server.reset();
+  }
 }
 
 // The player's syncs from the server reach the SDK through the player
