@@ -1,6 +1,9 @@
 #include "sdk/platform/vask_sdk_mgr.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
+#include <string>
 
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
@@ -11,17 +14,30 @@ namespace sdk {
 namespace {
 NativeObject* g_activity = nullptr;
 
-// Whether a callback's text may carry a session token.
-bool NamesASession(std::string_view text) { return text.find(VaskSDKMgr::AttrName::SESSION_ID) != std::string_view::npos; }
+// The native SDK's texts are its own beyond the keys the game reads: one may
+// carry an account's session or token, its password, an order's signature
+// or a secret of the application. A name that holds one of these words,
+// whatever its case, is taken for such a key.
+bool NamesASecret(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (std::string_view word : {"session", "token", "password", "passwd", "secret", "sign"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
 
-void HideSessions(VaskBaseData::Map& v) {
+// Whether a callback's text may carry a secret: it names one somewhere.
+bool MayCarryASecret(std::string_view text) { return NamesASecret(text); }
+
+void HideSecrets(VaskBaseData::Map& v) {
   if (v.is_object()) {
     for (auto& [key, value] : v.items()) {
-      if (key == VaskSDKMgr::AttrName::SESSION_ID) value = "***";
-      else HideSessions(value);
+      if (NamesASecret(key)) value = "***";
+      else HideSecrets(value);
     }
   } else if (v.is_array()) {
-    for (auto& e : v) HideSessions(e);
+    for (auto& e : v) HideSecrets(e);
   }
 }
 
@@ -33,16 +49,17 @@ bool NamesAnAccount(const VaskBaseData& data) {
 }
 
 // A callback's text as its log line writes it: unchanged, but for the value
-// of every "session_id" in it, which is written "***"; a text that names a
-// session and does not read is left out.
+// of every key that names a secret ("session_id", "token", "sign", ...),
+// which is written "***"; a text that names one and does not read is left
+// out.
 std::string LoggedText(const std::string& text) {
-  if (!NamesASession(text)) return text;
+  if (!MayCarryASecret(text)) return text;
   try {
     VaskBaseData::Map map = VaskBaseData::Parse(text);
-    HideSessions(map);
+    HideSecrets(map);
     return map.dump(-1, ' ', false, VaskBaseData::Map::error_handler_t::replace);
   } catch (const std::exception&) {
-    return "(unreadable; it names a session)";
+    return "(unreadable; it may carry a secret)";
   }
 }
 }  // namespace
@@ -227,10 +244,10 @@ bool SDKEventController::ReceiveMessage(std::string_view method, const engine::M
   try {
     VaskSDKMgr::Inst().OnVaskSDKEvent(*type, text);
   } catch (const std::exception& e) {
-    // A sign-in's text carries the session token, and another may; the
-    // error may quote it.
+    // A sign-in's text carries the session token, and another may carry a
+    // secret; the error may quote it.
     const std::string why =
-        *type == VaskSDKMgr::VaskEventType::Login || NamesASession(text) ? std::string("unreadable") : e.what();
+        *type == VaskSDKMgr::VaskEventType::Login || MayCarryASecret(text) ? std::string("unreadable") : e.what();
     engine::Debug::LogError(std::string("[SDK] ") + std::string(method) + " was not applied: " + why);
   }
   return true;

@@ -226,6 +226,53 @@ TEST_F(Bridge, NoCallbackWritesASessionTokenToTheLog) {
   }
 }
 
+// The native SDK's texts are its own beyond the keys the game reads: an
+// account switch may carry the new account's token, a payment its order's
+// signature, an initialisation the application's secret, any of them an
+// account's password. Their values never reach the log, in a callback's line
+// or its error; what the game reads still shows, and the callback is applied.
+TEST_F(Bridge, NoCallbackWritesATokenPasswordSignatureOrSecretToTheLog) {
+  struct Row {
+    const char* method;
+    const char* json;
+    const char* logged;  // what the log still shows
+  } rows[] = {
+      {"NotifyRelogin", R"({"result_code":100,"user_id":"u-2","token":"tok-SECRET"})",
+       R"(eventType:RelogineventStr:{"result_code":100,"user_id":"u-2","token":"***"})"},
+      {"NotifyRelogin", R"({"result_code":100,"access_token":"tok-SECRET","refreshToken":"ref-SECRET"})",
+       R"(eventStr:{"result_code":100,"access_token":"***","refreshToken":"***"})"},
+      {"NotifyPayResult", R"({"result_code":100,"bill_number":"b-1","sign":"sig-SECRET"})",
+       R"(eventType:PayeventStr:{"result_code":100,"bill_number":"b-1","sign":"***"})"},
+      {"NotifyPayResult", R"({"result_code":100,"order":{"Signature":"sig-SECRET","id":7}})",
+       R"("order":{"Signature":"***","id":7})"},
+      {"NotifyInitFinish", R"({"result_code":100,"app_id":"a1","app_secret":"key-SECRET"})",
+       R"(eventType:IniteventStr:{"result_code":100,"app_id":"a1","app_secret":"***"})"},
+      {"NotifyLogout", R"({"result_code":-100,"account":{"name":"n","password":"pw-SECRET"}})",
+       R"("account":{"name":"n","password":"***"})"},
+      {"NotifyVipInfo", R"({"result_code":100,"passwd":["pw-SECRET"]})", R"("passwd":"***")"},
+      // A text that does not read is left out of its line when it may carry one.
+      {"NotifyPayResult", R"({"result_code":100,"sign":"sig-SECRET")", "NotifyPayResult was not applied"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.method) + " " + r.json);
+    engine::ResetWorld();
+    SDKManager::Instance();
+    engine::LogCapture log;
+    Send(r.method, r.json);
+    Frame();
+    EXPECT_TRUE(log.Contains(r.logged));
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("-SECRET"), std::string::npos) << l.text;
+  }
+  // Applied as before: the switch, the app id.
+  engine::ResetWorld();
+  SDKManager::Instance();
+  Send("NotifyRelogin", R"({"result_code":100,"token":"tok-SECRET"})");
+  Send("NotifyInitFinish", R"({"result_code":100,"app_id":"a1","app_secret":"key-SECRET"})");
+  Frame();
+  EXPECT_TRUE(SDKManager::isSwitchAcc);
+  EXPECT_EQ(SDKManager::platformConfig.GetData(VaskSDKMgr::AttrName::APP_ID), "a1");
+}
+
 // A value nested a hundred thousand levels deep ran the stack out when it
 // was turned back into text (the initialisation keeps the app id as text).
 TEST_F(Bridge, ACallbackNestedTooDeepIsNotAppliedAndAFlatOneStillIs) {
