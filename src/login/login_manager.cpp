@@ -647,6 +647,9 @@ void LoginManager::OnLogout(std::int32_t reason) {
   // entry into the game, a game-ready notice) must not be handled while the
   // notice's box waits for the player.
   net::Net::Instance().DropReceived();
+  // Nor will the answers of the role requests still open: their waits would
+  // keep the network overlay up over the box until its OK.
+  RoleController::Instance().DropRequests();
   StopGameEnter();
   int hint = 0;
   switch (reason) {

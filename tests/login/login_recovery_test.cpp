@@ -1198,6 +1198,68 @@ TEST_F(LoginFlow, ALogoutNoticeDuringTheLoginEndsIt) {
   }
 }
 
+// A logout notice that comes while a role request waits for its answer (the
+// role list, a role's creation, a role's entry) ends that wait with the
+// session: the answer will not come, and the network overlay must not stand
+// over the notice's box. Each request is a test of its own, on a client
+// freshly up (its login screen open and its scripts started): the notice's
+// OK leads back to the launcher, where a new round of scripts starts only
+// some frames after the login screen is back.
+enum class RoleRequest { List, Creation, Entry };
+struct UnansweredRoleRequest {
+  const char* name;
+  RoleRequest request;
+};
+void PrintTo(const UnansweredRoleRequest& r, std::ostream* os) { *os << r.name; }
+class ALogoutNoticeDuringARoleRequest : public LoginFlow,
+                                        public ::testing::WithParamInterface<UnansweredRoleRequest> {};
+
+TEST_P(ALogoutNoticeDuringARoleRequest, EndsItsWait) {
+  ASSERT_TRUE(lm->loginScreenOpened() && core::GameManager::initialize);
+  const int waits = WaitCount();
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+  ASSERT_TRUE(game.Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+  if (GetParam().request == RoleRequest::Creation) {
+    // No role yet: the player creates one.
+    ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, Packet::ListRoleRep{}));
+    ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功"); }));
+    ASSERT_EQ(WaitCount(), waits);
+    script::LuaManager* lua = script::LuaManager::Find();
+    ASSERT_NE(lua, nullptr);
+    ASSERT_NE(lua->state(), nullptr);
+    ASSERT_TRUE(lua->state()->DoString("RoleController.Instance:CreateRole('hero', 1)", "flow_test"));
+    ASSERT_TRUE(HasLine("创建角色hero..."));
+  } else if (GetParam().request == RoleRequest::Entry) {
+    // The list's first role is entered under the list's wait.
+    Packet::ListRoleRep list;
+    list.add_rolelist()->set_id(5);
+    ASSERT_TRUE(game.Push(Packet::LISTROLE_REP, list));
+    ASSERT_TRUE(Pump([this] { return HasLine("登陆角色5..."); }));
+  }
+  ASSERT_EQ(WaitCount(), waits + 1);
+  Packet::LogoutNtf ntf;
+  ntf.set_reason(Packet::LogoutNtf::LOGOUT_KICKOUT);
+  ASSERT_TRUE(game.Push(Packet::LOGOUT_NTF, ntf));
+  ASSERT_TRUE(Pump([] { return BoxText() == Hint(15); }));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(WaitCount(), waits);
+  EXPECT_EQ(BoxText(), Hint(15));
+  EXPECT_FALSE(lm->IsReturning());
+  PressOk();
+  EXPECT_TRUE(lm->IsReturning());
+  game.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(LoginFlow, ALogoutNoticeDuringARoleRequest,
+                         ::testing::Values(UnansweredRoleRequest{"TheRoleList", RoleRequest::List},
+                                           UnansweredRoleRequest{"ARolesCreation", RoleRequest::Creation},
+                                           UnansweredRoleRequest{"ARolesEntry", RoleRequest::Entry}),
+                         [](const ::testing::TestParamInfo<UnansweredRoleRequest>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // The logout notice ends the session: what the server sent behind it, read
 // off the socket before the notice was handled, belongs to the session that
 // ended and is not handled. The notice's box keeps the client on its scene
