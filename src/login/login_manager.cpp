@@ -363,6 +363,11 @@ engine::Routine LoginManager::LoginRoutine() {
           succeeded = true;
           break;
         case ProcessGameVerify::ErrorCode::ERROR_VERIFY:
+          // A game server that refused the token holds no session of this
+          // client: what it sends after its refusal (a logout notice, a
+          // game-ready notice) must not be handled on the login screen, nor
+          // its connection stay open behind the box.
+          net::Net::Instance().Close();
           ShowVerifyError(errorcode_verify);
           Debug::Log("游戏验证失败");
           break;

@@ -673,5 +673,56 @@ TEST_F(LoginFlow, TheNextAddressRefusingForNoKnownReasonKeepsNoOverloadReason) {
   EXPECT_EQ(WaitCount(), 0);
 }
 
+// A token login the game server refused leaves no connection open: the
+// server holds no session of this client, and what it sends after its
+// refusal (here a notice that it closes) reaches nothing. The refusal's box
+// stands alone, and its OK leaves the player on the login screen (or, for a
+// token the server would not verify, goes back to the launcher, as it
+// always has).
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
+std::vector<VerdictCase> TokenRefusals() {
+  std::vector<VerdictCase> out;
+  for (const VerdictCase& c : kVerdicts)
+    if (c.tokenLogin) out.push_back(c);
+  return out;
+}
+class ARefusedTokenLogin : public LoginFlow, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(ARefusedTokenLogin, LeavesNoConnectionOpen) {
+  const VerdictCase& c = GetParam();
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > 0; }));
+  Packet::QueueInfoSync rep;  // field 1 as the reply's code writes it
+  rep.set_waitnum(c.code);
+  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, rep));
+  ASSERT_TRUE(PumpLoginEnd());
+  ASSERT_TRUE(log.Contains(c.stepLine));
+  ASSERT_EQ(BoxText(), Hint(c.hint));
+  Frame();
+  EXPECT_FALSE(net::Net::Instance().Connected());
+  EXPECT_TRUE(server.WaitForOpenConnections(0));
+  EXPECT_TRUE(game.WaitForOpenConnections(0));
+  Packet::LogoutNtf ntf;
+  ntf.set_reason(Packet::LogoutNtf::LOGOUT_CLOSE);
+  (void)game.Push(Packet::LOGOUT_NTF, ntf);  // false once the server holds no connection
+  Pump([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(HasLine("服务器关闭"));
+  EXPECT_EQ(BoxText(), Hint(c.hint));
+  PressOk();
+  EXPECT_EQ(lm->IsReturning(), c.kept == login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_EQ(WaitCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoginFlow, ARefusedTokenLogin, ::testing::ValuesIn(TokenRefusals()),
+                         [](const ::testing::TestParamInfo<VerdictCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace login_test
