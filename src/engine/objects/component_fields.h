@@ -106,6 +106,8 @@ inline std::string PastRangeText(const char* key, const nlohmann::json& j) {
 }
 // The one warning of it, for the rules that keep the field.
 void WarnPastRange(const char* key, const nlohmann::json& j);
+// The warning of an enumeration's number that names none of its members.
+void WarnNoMember(const char* key, const char* what, long long number);
 // Fits, with the warning when it does not.
 template <class T>
 bool FitsOrWarn(const char* key, const nlohmann::json& j) {
@@ -731,6 +733,42 @@ struct InRangeField {
 template <class E>
 InRangeField<E> InRange(E& e, std::remove_const_t<E> last) {
   return {e, last};
+}
+
+// An enumeration whose members run from `first` to `last`: a number that
+// names none of them (a typo, a damaged bundle) is refused with a warning
+// naming the key and the number, and the field keeps its value. `what`
+// names the kind of value in that warning ("render mode").
+template <class E>
+struct MemberField {
+  static constexpr bool kFieldAdapter = true;
+  using V = std::remove_const_t<E>;
+  E& e;
+  V first, last;
+  const char* what;
+  void Save(FieldSaver& f, const char* key) const { f(key, static_cast<const V&>(e)); }
+  template <class L>
+  bool Load(L& f, const char* key) {
+    V v = e;
+    if (!f.Read(key, v)) return false;
+    using U = std::underlying_type_t<V>;
+    const U n = static_cast<U>(v);
+    if (n < static_cast<U>(first) || n > static_cast<U>(last)) {
+      field_detail::WarnNoMember(key, what, static_cast<long long>(n));
+      return false;
+    }
+    e = v;
+    return true;
+  }
+  template <class Rules>
+  static constexpr bool DirectCopy() {
+    return DirectPlain<Rules, V>();
+  }
+  void Record(FieldRecorder& r, const char* key) const { r(key, static_cast<const V&>(e)); }
+};
+template <class E>
+MemberField<E> MemberOf(E& e, std::remove_const_t<E> first, std::remove_const_t<E> last, const char* what) {
+  return {e, first, last, what};
 }
 
 // A value saved in its plain form but taken by a rule of its own:

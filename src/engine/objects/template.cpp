@@ -144,6 +144,11 @@ void WarnPastRange(const char* key, const nlohmann::json& j) {
   Debug::LogWarning("Template field " + PastRangeText(key, j) + "; it keeps its value");
 }
 
+void WarnNoMember(const char* key, const char* what, long long number) {
+  Debug::LogWarning(std::string("Template field \"") + key + "\" names no " + what + ": " + std::to_string(number) +
+                    "; it keeps its value");
+}
+
 }  // namespace field_detail
 
 // ---------------------------------------------------------------------------

@@ -83,7 +83,7 @@ void RegisterCanvasAndGraphics() {
   ComponentRegistry::Register<Shadow>("Shadow", shadowFields);
   ComponentRegistry::Register<Outline>("Outline", shadowFields);
   ComponentRegistry::Register<Canvas>("Canvas", [](auto& f, auto& c) {
-    f("renderMode", c.renderMode);
+    f("renderMode", MemberOf(c.renderMode, RenderMode::ScreenSpaceOverlay, RenderMode::WorldSpace, "render mode"));
     f("sortingOrder", c.sortingOrder);
     f("sortingLayerName", c.sortingLayerName);
     f("overrideSorting", c.overrideSorting);
