@@ -30,7 +30,7 @@ PaddingField<P> Padding(P& p) {
 template <class F, class C>
 void LayoutGroupFields(F& f, C& c) {
   f("padding", Padding(c.padding));
-  f("childAlignment", c.childAlignment);
+  f("childAlignment", MemberOf(c.childAlignment, TextAnchor::UpperLeft, TextAnchor::LowerRight, "alignment"));
 }
 
 template <class F, class C>
