@@ -18,13 +18,15 @@
 namespace config {
 namespace {
 
+// How deep a script table may nest to be written out as JSON.
 constexpr int kMaxDepth = 64;
 constexpr double kExactDouble = 9007199254740992.0;  // 2^53
 constexpr std::int64_t kExactInteger = std::int64_t{1} << 53;
 
-// JSON values become plain script values and tables; integers beyond 2^53
-// travel boxed.
-void PushJson(lua_State* L, const Value& v, int depth = 0) {
+// JSON values become plain script values and tables, every level of them
+// (what the JSON reader gives nests at most as deep as it allows);
+// integers beyond 2^53 travel boxed.
+void PushJson(lua_State* L, const Value& v) {
   switch (v.type()) {
     case Value::value_t::boolean:
       lua_pushboolean(L, v.get<bool>());
@@ -51,21 +53,21 @@ void PushJson(lua_State* L, const Value& v, int depth = 0) {
       return;
     }
     case Value::value_t::array: {
+      if (!lua_checkstack(L, 3)) throw ConfigError(ConfigError::Kind::Argument, "JSON value nested too deeply");
       lua_createtable(L, static_cast<int>(v.size()), 0);
-      if (depth >= kMaxDepth) return;
       int i = 1;
       for (const auto& e : v) {
-        PushJson(L, e, depth + 1);
+        PushJson(L, e);
         lua_rawseti(L, -2, i++);
       }
       return;
     }
     case Value::value_t::object: {
+      if (!lua_checkstack(L, 3)) throw ConfigError(ConfigError::Kind::Argument, "JSON value nested too deeply");
       lua_createtable(L, 0, static_cast<int>(v.size()));
-      if (depth >= kMaxDepth) return;
       for (auto it = v.begin(); it != v.end(); ++it) {
         lua_pushlstring(L, it.key().data(), it.key().size());
-        PushJson(L, *it, depth + 1);
+        PushJson(L, *it);
         lua_rawset(L, -3);
       }
       return;
@@ -77,7 +79,13 @@ void PushJson(lua_State* L, const Value& v, int depth = 0) {
 }
 
 lua::Value ToScript(lua_State* L, const Value& v) {
-  PushJson(L, v);
+  const int top = lua_gettop(L);
+  try {
+    PushJson(L, v);
+  } catch (...) {
+    lua_settop(L, top);
+    throw;
+  }
   lua::Value out = lua::Value::FromStack(L, -1);
   lua_pop(L, 1);
   return out;
