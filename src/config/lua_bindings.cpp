@@ -23,6 +23,29 @@ constexpr int kMaxDepth = 64;
 constexpr double kExactDouble = 9007199254740992.0;  // 2^53
 constexpr std::int64_t kExactInteger = std::int64_t{1} << 53;
 
+// How long a JSON text one script value may stand for. A table may hold the
+// same table or text many times over and each is written out every time: a
+// chain of tables each holding the next one twice stands for 2^n values.
+// A value that passes this is refused before more of it is built.
+constexpr std::size_t kMostJsonTextMiB = 8;
+constexpr std::size_t kMostJsonTextBytes = kMostJsonTextMiB << 20;
+
+// What one script value written out as JSON has built so far, in bytes of
+// its compact JSON text (separators left out, so never more than the text).
+class JsonTextBudget {
+ public:
+  void Add(std::size_t n) {
+    bytes_ += n;
+    if (bytes_ > kMostJsonTextBytes)
+      throw ConfigError(ConfigError::Kind::Argument,
+                        "value too large for JSON: its text would pass " + std::to_string(kMostJsonTextMiB) +
+                            " MiB (a table or text it holds many times over is written out every time)");
+  }
+
+ private:
+  std::size_t bytes_ = 0;
+};
+
 // JSON values become plain script values and tables, every level of them
 // (what the JSON reader gives nests at most as deep as it allows);
 // integers beyond 2^53 travel boxed.
@@ -91,10 +114,11 @@ lua::Value ToScript(lua_State* L, const Value& v) {
   return out;
 }
 
-Value FromStack(lua_State* L, int idx, int depth);
+Value FromStack(lua_State* L, int idx, int depth, JsonTextBudget& budget);
 
-Value FromTable(lua_State* L, int idx, int depth) {
+Value FromTable(lua_State* L, int idx, int depth, JsonTextBudget& budget) {
   if (depth >= kMaxDepth) throw ConfigError(ConfigError::Kind::Argument, "table nested too deeply for JSON");
+  budget.Add(2);
   if (idx < 0) idx = lua_gettop(L) + idx + 1;
   // A table whose keys are all whole numbers from 1 on is a list, its gaps
   // (nil entries) kept as nulls so that each entry stays at its place, as
@@ -115,7 +139,7 @@ Value FromTable(lua_State* L, int idx, int depth) {
     Value arr = Value::array();
     for (std::size_t i = 1; i <= n; ++i) {
       lua_rawgeti(L, idx, static_cast<int>(i));
-      arr.push_back(FromStack(L, -1, depth + 1));
+      arr.push_back(FromStack(L, -1, depth + 1, budget));
       lua_pop(L, 1);
     }
     return arr;
@@ -135,18 +159,21 @@ Value FromTable(lua_State* L, int idx, int depth) {
       lua_pop(L, 1);
       continue;  // keys JSON cannot hold
     }
-    Value member = FromStack(L, -1, depth + 1);
+    budget.Add(key.size() + 3);
+    Value member = FromStack(L, -1, depth + 1, budget);
     members.Member(std::move(key)) = std::move(member);
     lua_pop(L, 1);
   }
   return obj;
 }
 
-Value FromStack(lua_State* L, int idx, int depth) {
+Value FromStack(lua_State* L, int idx, int depth, JsonTextBudget& budget) {
   switch (lua_type(L, idx)) {
     case LUA_TBOOLEAN:
+      budget.Add(4);
       return Value(lua_toboolean(L, idx) != 0);
     case LUA_TNUMBER: {
+      budget.Add(1);
       const double d = lua_tonumber(L, idx);
       if (std::floor(d) == d && std::fabs(d) <= kExactDouble) return Value(static_cast<std::int64_t>(d));
       return Value(d);
@@ -154,11 +181,13 @@ Value FromStack(lua_State* L, int idx, int depth) {
     case LUA_TSTRING: {
       std::size_t len = 0;
       const char* s = lua_tolstring(L, idx, &len);
+      budget.Add(len + 2);
       return Value(std::string(s, len));
     }
     case LUA_TTABLE:
-      return FromTable(L, idx, depth);
+      return FromTable(L, idx, depth, budget);
     case lua::kCData: {
+      budget.Add(1);
       // A boxed 64-bit integer (a number past 2^53) keeps its exact value.
       const lua::Value v = lua::Value::FromStack(L, idx);
       if (v.kind() == lua::Value::Kind::Int64) return Value(v.AsInt64());
@@ -166,6 +195,7 @@ Value FromStack(lua_State* L, int idx, int depth) {
       return Value();
     }
     default:
+      budget.Add(4);
       return Value();
   }
 }
@@ -174,8 +204,9 @@ Value FromScript(lua_State* L, const lua::Value& v) {
   v.Push(L);
   const int top = lua_gettop(L);
   Value out;
+  JsonTextBudget budget;
   try {
-    out = FromStack(L, top, 0);
+    out = FromStack(L, top, 0, budget);
   } catch (...) {
     lua_settop(L, top - 1);
     throw;
@@ -212,10 +243,11 @@ std::optional<std::vector<Value>> HoledArgumentList(lua_State* L, const lua::Val
     return std::nullopt;
   }
   std::vector<Value> args(static_cast<std::size_t>(highest));
+  JsonTextBudget budget;  // one for the whole list, as for a list without holes
   try {
     for (std::size_t i = 0; i < args.size(); ++i) {
       lua_rawgeti(L, top, static_cast<int>(i + 1));
-      if (!lua_isnil(L, -1)) args[i] = FromStack(L, -1, 1);
+      if (!lua_isnil(L, -1)) args[i] = FromStack(L, -1, 1, budget);
       lua_pop(L, 1);
     }
   } catch (...) {

@@ -1,9 +1,13 @@
 // Structured preferences as the booted client's scripts see them: a value
 // the player's stored preferences hold comes back whole however deep it
-// nests (as deep as the JSON reader takes).
+// nests (as deep as the JSON reader takes), and a script table that refers
+// to the same tables or texts over and over is refused once what it stands
+// for passes what one value may be, in place of being written out without
+// bound.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +74,64 @@ TEST_F(TypedPrefsOnClient, AStoredValueReadsBackWithEveryLevelItHolds) {
         << levels;
     EXPECT_EQ(Str("__depth(TypedPrefs.Get(" + key + "))"), std::to_string(levels)) << levels;
   }
+}
+
+// What a script hands over to be written out as JSON (a value to store, a
+// text's format arguments) may share its tables and texts; once the text it
+// stands for would pass the limit it is refused with an error that says so,
+// the key keeps what it held, and the client goes on.
+TEST_F(TypedPrefsOnClient, AValueThatStandsForTooLongATextIsRefused) {
+  Run(R"(
+    -- A chain of tables each holding the next one twice: 2^n leaves.
+    function __shared(n) local t = 'leaf'; for i = 1, n do t = {t, t} end; return t end
+    -- One text of `mib` MiB, `times` times over.
+    function __texts(mib, times) local s = string.rep('x', mib * 1048576); local t = {}
+      for i = 1, times do t[i] = s end; return t end
+    function __cycle() local t = {}; t[1] = t; return t end
+  )");
+  struct Case {
+    std::string value;
+    bool stored;
+    std::string error;  // part of the error when refused
+  };
+  const std::vector<Case> cases = {
+      {"__shared(10)", true, ""},
+      {"__texts(4, 1)", true, ""},
+      {"__texts(1, 6)", true, ""},
+      {"__shared(60)", false, "MiB"},
+      {"__shared(40)", false, "MiB"},
+      {"__texts(1, 40)", false, "MiB"},
+      {"__texts(3, 3)", false, "MiB"},
+      {"__texts(8, 1000000)", false, "MiB"},
+      {"{a = __shared(50), b = 1}", false, "MiB"},
+      {"__cycle()", false, "deep"},
+  };
+  for (const Case& c : cases) {
+    Run("TypedPrefs.Set('Shared', 'before')");
+    Run("__ok, __err = pcall(TypedPrefs.Set, 'Shared', " + c.value + ")");
+    EXPECT_EQ(Str("__ok"), c.stored ? "true" : "false") << c.value;
+    if (c.stored) {
+      Run("__v = " + c.value);
+      const std::string text = engine::PlayerPrefs::GetString("Shared");
+      Run("TypedPrefs.Set('Again', TypedPrefs.Get('Shared'))");
+      EXPECT_EQ(engine::PlayerPrefs::GetString("Again"), text) << c.value;
+      EXPECT_NE(Str("TypedPrefs.Get('Shared')"), "before") << c.value;
+    } else {
+      EXPECT_NE(Str("__err").find(c.error), std::string::npos) << c.value << ": " << Str("__err");
+      EXPECT_EQ(Str("TypedPrefs.Get('Shared')"), "before") << c.value;
+    }
+  }
+  // A text's format arguments, as one list and as a list with holes.
+  for (const std::string args : {"__shared(60)", "{__shared(60)}", "{__shared(60), nil, 'x'}",
+                                 "{__texts(1, 40), nil, __texts(1, 40)}"}) {
+    Run("__ok, __err = pcall(function() return LanguageService.Instance:GetFromFileWithParam(TextType.INTERFACE, "
+        "1024, " + args + ") end)");
+    EXPECT_EQ(Str("__ok"), "false") << args;
+    EXPECT_NE(Str("__err").find("MiB"), std::string::npos) << args << ": " << Str("__err");
+  }
+  // Small arguments still make the text.
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFileWithParam(TextType.INTERFACE, 1024, {__shared(3)})"),
+            "知道了");
 }
 
 }  // namespace
