@@ -44,6 +44,9 @@ bool AudioManager::CameraModuleMode = true;
 
 namespace {
 
+// The pause after each pass of a sound before its next one, or its end.
+constexpr float kPassGap = 0.15f;
+
 AudioManager::TableSource& TableSourceHook() {
   static AudioManager::TableSource s;
   return s;
@@ -365,7 +368,7 @@ void AudioManager::PlayRepeated(engine::AudioSource* source, int count) {
   const float length = heard ? heard->length : source->clip->length;
   // Two pointers: the callback fits in the function's own room, and the
   // timer comes from the slab, so a play allocates nothing once warm.
-  instance->Timer = timerMgr_.Wait(length + 0.15f, [this, instance] { OnRepeatTimer(*instance); });
+  instance->Timer = timerMgr_.Wait(length + kPassGap, [this, instance] { OnRepeatTimer(*instance); });
 }
 
 void AudioManager::OnRepeatTimer(PlayInstance& instance) {
@@ -379,7 +382,7 @@ void AudioManager::OnRepeatTimer(PlayInstance& instance) {
   // the slow-motion pitch) still sounds it: the pass ends once the source
   // has played it out, with the same pause after it.
   if (count >= 1 && !s->loop && (s->isPlaying() || s->isPaused())) {
-    instance.Timer = timerMgr_.Wait(s->timeLeft() + 0.15f, [this, p = &instance] { OnRepeatTimer(*p); });
+    instance.Timer = timerMgr_.Wait(s->timeLeft() + kPassGap, [this, p = &instance] { OnRepeatTimer(*p); });
     return;
   }
   if (count == 1)
@@ -669,7 +672,23 @@ void AudioManager::Update() {
   // The sounds' timers (repeats, fades, ducking) keep the time the sounds
   // play: none passes while the app is in the background, and no more than
   // the mix sounds of a frame past its longest render.
-  timerMgr_.OnUpdate(engine::AudioSource::HeardDeltaTime());
+  const float dt = engine::AudioSource::HeardDeltaTime();
+  timerMgr_.OnUpdate(dt);
+  // A pass is timed by the length its file claims, but its sound may end
+  // well before (a streamed file cut short, whose header claims more than
+  // it holds): a source that sounds it no longer, nor holds it paused, has
+  // played it out, and the pass ends with the same pause after it. Within a
+  // couple of frames of its time (the source's clock runs a frame ahead) the
+  // pass keeps the time it has.
+  for (const auto& instance : playingInstances_) {
+    engine::AudioSource* s = instance->Source.get();
+    if (!s || !instance->Timer || instance->Timer->IsFinish() || instance->repeatsLeft < 1 ||
+        instance->timedPlayId != instance->playId || s->loop || s->isPlaying() || s->isPaused())
+      continue;
+    if (!(instance->Timer->GetTriggerReleaseTime() > kPassGap + 2.0f * dt + 0.01f)) continue;
+    instance->Timer->Stop();
+    instance->Timer = timerMgr_.Wait(kPassGap, [this, p = instance.get()] { OnRepeatTimer(*p); });
+  }
   // A play whose source was destroyed from outside (a script's Destroy) is
   // over: it gives back what it holds, the music its bundle. Its record goes
   // to the pool, which replaces it when its turn comes.

@@ -129,8 +129,9 @@ class AudioManager : public core::Manager {
   std::size_t FreeListLength() const { return instancePool_.size(); }
   const engine::AudioListener* Listener() const;
 
-  // Advances the timers by the unscaled frame time, stops the plays whose
-  // owner is gone, then switches off the listeners of newly loaded scenes.
+  // Advances the timers by the unscaled frame time, ends a pass whose sound
+  // ended well before its clip's length (a file cut short), stops the plays
+  // whose owner is gone, then switches off the listeners of newly loaded scenes.
   void Update() override;
   void OnDestroy() override;
 

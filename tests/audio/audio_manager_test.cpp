@@ -53,7 +53,8 @@ class AudioManagerTest : public ::testing::Test {
  protected:
   // Music 6: unit volume 0.8, fade-in 1.0 s, fade-out 0.5 s. Music 7: 0.5,
   // no fade times. 8: music whose bundle is missing. 9: music whose file is
-  // damaged (it does not decode). Effects: 201 the click
+  // damaged (it does not decode). 12 and 13: music cut half-way, played
+  // once and twice. Effects: 201 the click
   // (once), 202 the hit (ducks to 0.3 for 2.0 s), 203 the click three
   // times, 204 the click looped, 205 no clips, 206 a missing clip that
   // ducks, 207 the hit without a word on the music. A model's voice clip is
@@ -84,6 +85,14 @@ class AudioManagerTest : public ::testing::Test {
       ASSERT_LT(at, flac.size());
       dir_.Write("res/" + bundle + "/" + bundle + ".flac", flac.substr(0, at));
     }
+    // Music whose download was cut half-way: its header claims 30 s (a
+    // streamed clip), and the samples of some 15 s follow it.
+    {
+      const std::string flac = engine::EncodeSoundFile(test_support::ToneSamples(30.0f, 220.0f), 1, 8000,
+                                                       engine::SoundFileFormat::Flac);
+      ASSERT_GT(flac.size(), 1000u);
+      dir_.Write("res/bgm_cuthalf/bgm_cuthalf.flac", flac.substr(0, flac.size() / 2));
+    }
     assets::PackOptions o;
     o.outDir = dir_.str("data");
     o.bundleRoots = {dir_.str("res")};
@@ -96,6 +105,8 @@ class AudioManagerTest : public ::testing::Test {
         {9, {{"bgm_broken", 0, 100}}},
         {10, {{"bgm_cutlong", 0, 100}}},
         {11, {{"bgm_cutshort", 0, 100}}},
+        {12, {{"bgm_cuthalf", 1, 100}}},
+        {13, {{"bgm_cuthalf", 2, 100}}},
         {201, {{"se_click", 1, 100}}},
         {202, {{"se_hit", 1, 100}}, 0, 0, 30, 2000},
         {203, {{"se_click", 3, 100}}},
@@ -710,6 +721,50 @@ TEST_F(AudioManagerTest, MusicWhoseFileHoldsNoSampleLeavesTheOldMusicPlaying) {
     const auto& loaded = assets::AssetBundleModule::GetInst()->loadedBundles();
     auto cut = loaded.find(bundle);
     EXPECT_TRUE(cut == loaded.end() || cut->second->rootRefCount() == 0);
+  }
+}
+
+TEST_F(AudioManagerTest, MusicOfSetPassesWhoseFileEndsShortOfWhatItClaimsEndsItsPassesWhereItsSoundEnds) {
+  // Each pass of the music cut half-way sounds its 15 s and no more; the next
+  // pass, or the end of its play, comes then, as after a whole pass. Once its
+  // passes are done it is no music that plays: a later ask for it plays it anew.
+  Ready();
+  for (const auto& [id, passes] : std::vector<std::pair<int, int>>{{12, 1}, {13, 2}}) {
+    SCOPED_TRACE(id);
+    am_->Play(SoundType::BGM, id);
+    Frames(3);
+    engine::AudioSource* music = am_->CurrentBgm();
+    ASSERT_NE(music, nullptr) << "the music cut half-way did not come in";
+    ASSERT_TRUE(music->clip && music->clip->streamed());
+    ASSERT_GT(music->clip->length, 29.0f);
+    for (int pass = 1; pass <= passes; ++pass) {
+      SCOPED_TRACE(pass);
+      // Until its sound runs out, some 15 s in.
+      int frames = 0;
+      while (music->isPlaying() && frames < 400) {
+        Frames(1);
+        ++frames;
+      }
+      ASSERT_FALSE(music->isPlaying());
+      EXPECT_GT(frames, 100);
+      EXPECT_LT(frames, 200) << "the pass sounded longer than the file holds";
+      // The gap after a pass, and some frames.
+      Frames(5);
+      if (pass < passes) {
+        EXPECT_EQ(am_->CurrentBgm(), music);
+        EXPECT_TRUE(music->isPlaying()) << "the next pass did not start once the sound of this one ended";
+      }
+    }
+    EXPECT_EQ(am_->CurrentBgm(), nullptr) << "the music was still taken for playing once its passes were over";
+    EXPECT_EQ(am_->InstancesInUse(), 0u);
+    const std::uint64_t started = am_->PlaysStarted();
+    am_->Play(SoundType::BGM, id);
+    Frames(3);
+    EXPECT_EQ(am_->PlaysStarted(), started + 1);
+    ASSERT_NE(am_->CurrentBgm(), nullptr) << "a later ask for the music was dropped";
+    EXPECT_TRUE(am_->CurrentBgm()->isPlaying());
+    am_->StopBGM();
+    Frames(1);
   }
 }
 
