@@ -1,6 +1,7 @@
 #include "characters/shadow_projector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +37,8 @@ void RecordLayers(GameObject* go, std::vector<std::pair<Ref<GameObject>, int>>& 
   const engine::Transform* t = go->transform();
   for (int i = 0; i < t->childCount(); ++i) RecordLayers(t->GetChild(i)->gameObject(), out);
 }
+
+bool IsFinite(const engine::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool ValidTextureSize(int v) { return v == 16 || v == 32 || v == 64 || v == 128 || v == 256 || v == 512; }
 
@@ -272,7 +275,10 @@ void ShadowProjector::LateUpdate() {
   // must not pull the origin into the view. Only what the camera draws
   // counts: a model given back to its pool (hidden, on its pool layer) or
   // shown elsewhere since stays listed until the removal, but casts nothing
-  // and would stretch the view to where it now stands.
+  // and would stretch the view to where it now stands. A caster that stands
+  // nowhere (its box no number or without end, after a script put it at
+  // such a position or scale) has nothing the view could take in: it would
+  // send the camera, and every other caster's shadow, away with it.
   engine::Bounds box;
   bool any = false;
   const auto drawn = static_cast<std::uint32_t>(m_ShadowCamera->cullingMask);
@@ -280,11 +286,13 @@ void ShadowProjector::LateUpdate() {
     if (!r || !r->isVisible()) continue;
     const int layer = r->gameObject()->layer();
     if (layer < 0 || layer > 31 || !((drawn >> layer) & 1u)) continue;
+    const engine::Bounds b = r->bounds();
+    if (!IsFinite(b.center) || !IsFinite(b.extents)) continue;
     if (!any) {
-      box = r->bounds();
+      box = b;
       any = true;
     } else {
-      box.Encapsulate(r->bounds());
+      box.Encapsulate(b);
     }
   }
   if (!any) return;

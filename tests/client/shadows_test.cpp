@@ -369,3 +369,75 @@ TEST_F(ClientShadows, TheShippedTownAndHomeProjectTheOwnPlayersShadow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caster a script has sent to no place (its doll put at a position of no
+// number or at infinity, whichever it was registered before or after the
+// others) casts nothing the camera could take in: the shadow camera and the
+// projector stay fitted around the casters that stand somewhere, and take
+// the lost one in again once it stands somewhere.
+TEST_F(ClientShadows, ACasterWithoutAPlaceLeavesTheOthersShadowsFitted) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  engine::GameObject* hero = ProjectedHero();
+  ASSERT_NE(hero, nullptr);
+  for (int i = 0; i < 3; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  characters::ShadowProjector* p = characters::ShadowProjector::GetInstance(false);
+  ASSERT_NE(p, nullptr);
+  const engine::Camera* cam = p->shadowCamera();
+  ASSERT_NE(cam, nullptr);
+  const engine::Vector3 heroAt = cam->transform()->position();
+  const float heroSize = cam->orthographicSize;
+  const float heroAspect = cam->aspect();
+  ASSERT_GT(heroSize, 0.0f);
+
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"(
+    lost = nil
+    DollControl.CreateDollAsync("Hero", 100, "LostDoll", nil, Vector3.New(-30, 0, -25), Vector3.New(0, 0, 0),
+      DollTypeEnum.Pet, false, false, false, function(d) lost = d end, false, 0, 0)
+  )", "test"));
+  for (int i = 0; i < 60 && s->GetGlobal("lost").IsNil(); ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_FALSE(s->GetGlobal("lost").IsNil());
+
+  struct Row {
+    const char* where;  // the lost doll's position, as a script writes it
+    bool listedFirst;   // registered before the hero
+  };
+  const Row rows[] = {
+      {"Vector3.New(0/0, 0, 0)", false}, {"Vector3.New(0/0, 0, 0)", true},
+      {"Vector3.New(1/0, 0, 0)", false}, {"Vector3.New(1/0, 0, 0)", true},
+      {"Vector3.New(0, -1/0, 0)", false}, {"Vector3.New(0, -1/0, 0)", true},
+      {"Vector3.New(3, 0, 0/0)", false}, {"Vector3.New(3, 0, 0/0)", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.where) + (row.listedFirst ? ", listed first" : ", listed after"));
+    ASSERT_TRUE(s->DoString(std::string("hero = GameObject.Find('HeroDoll'):GetComponent('DollControl').ModelObj\n"
+                                        "lost.DollObj.transform.position = Vector3.New(-30, 0, -25)\n"
+                                        "ShadowProjector.RemoveAllShadowCasterList()\n") +
+                                (row.listedFirst ? "ShadowProjector.AddShadowCasterList(lost.ModelObj, true, true)\n"
+                                                   "ShadowProjector.AddShadowCasterList(hero, true, true)\n"
+                                                 : "ShadowProjector.AddShadowCasterList(hero, true, true)\n"
+                                                   "ShadowProjector.AddShadowCasterList(lost.ModelObj, true, true)\n"),
+                            "test"));
+    for (int i = 0; i < 2; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+    // Both stand somewhere: the camera takes in the far model too.
+    EXPECT_GT(cam->orthographicSize, heroSize * 2.0f);
+
+    ASSERT_TRUE(s->DoString(std::string("lost.DollObj.transform.position = ") + row.where, "test"));
+    for (int i = 0; i < 2; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+    EXPECT_NEAR(cam->orthographicSize, heroSize, 1e-3f);
+    EXPECT_NEAR(cam->aspect(), heroAspect, 1e-3f);
+    EXPECT_NEAR(glm::distance(cam->transform()->position(), heroAt), 0.0f, 1e-3f);
+    EXPECT_NEAR(p->projector()->orthographicSize, heroSize, 1e-3f);
+    EXPECT_NEAR(p->projector()->farClipPlane, cam->farClipPlane, 1e-6f);
+    EXPECT_TRUE(std::isfinite(cam->farClipPlane) && cam->farClipPlane > 0.0f);
+
+    // Back where it was, it casts and is taken in again.
+    ASSERT_TRUE(s->DoString("lost.DollObj.transform.position = Vector3.New(-30, 0, -25)", "test"));
+    for (int i = 0; i < 2; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+    EXPECT_GT(cam->orthographicSize, heroSize * 2.0f);
+  }
+}
+
+}  // namespace
