@@ -142,7 +142,19 @@ void ShowUIModel::RegisterUILight(int key, int id) {
   light->cullingMask = LayerMaskOf(key == 2 ? "UI2" : "UI");
   light->intensity = 1.0f;
   light->bounceIntensity = 0.0f;
-  lights_.insert_or_assign(key, ModelLightInfo(key, id, light));
+  // The side's light made again (the old one destroyed, or taken off the
+  // canvas): the models that showed by the old one show by this one now and
+  // still hold it, so that it goes with the last of them; an old one still
+  // standing elsewhere goes, rather than lighting beside it for the run.
+  ModelLightInfo info(key, id, light);
+  if (it != lights_.end()) {
+    ModelLightInfo& old = it->second;
+    if (old.m_Light) engine::Object::Destroy(old.m_Light->gameObject());
+    info.m_IDList = std::move(old.m_IDList);
+    if (std::find(info.m_IDList.begin(), info.m_IDList.end(), id) == info.m_IDList.end()) info.m_IDList.push_back(id);
+    info.m_UseCount = old.m_UseCount + 1;
+  }
+  lights_.insert_or_assign(key, std::move(info));
 }
 
 int ShowUIModel::CreateUIModelRT(int side, const std::string& modelName, bool withLight, int scale,

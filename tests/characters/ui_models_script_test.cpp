@@ -368,4 +368,65 @@ TEST_F(UIModelScripts, RemovingShadowCastersLeavesAModelNowShownInTheUIAlone) {
   EXPECT_EQ(Uses("Monster_Bear"), 0);
 }
 
+// A screen that did away with its side's shared light while two of its
+// models showed by it (destroyed it, or took it off the canvas into a panel
+// of its own), and then showed a third model: the light made again for the
+// third holds the two older models too, so it stays while any of the three
+// shows and goes with the last; the light taken away stays gone, not lit
+// beside the new one for the run.
+TEST_F(UIModelScripts, ASideLightMadeAgainHoldsTheModelsThatShowedByTheOldOne) {
+  Scripts();
+  struct Row {
+    const char* how;
+    const char* takeAway;  // what the screen does with the side's light
+  };
+  const Row rows[] = {
+      {"destroyed", "GameObject.Destroy(GameObject.Find('UILight_1'))"},
+      {"moved", "GameObject.Find('UILight_1').transform:SetParent(GameObject.Find('Panel_Bag').transform)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    ASSERT_TRUE(Run(R"(
+      local show = ShowUIModel.GetInst()
+      local parent = GameObject.Find("Panel_Bag").transform
+      A = show:CreateUIModel(1, "Monster_Bear", 100, 0, 0, parent)
+      B = show:CreateUIModel(0, "Monster_Bear", 100, 0, 0, parent)
+    )"));
+    const int a = static_cast<int>(Num("A")), b = static_cast<int>(Num("B"));
+    ASSERT_TRUE(Loaded(a));
+    ASSERT_TRUE(Loaded(b));
+    ASSERT_TRUE(Light(1));
+    EXPECT_EQ(Light(1)->m_UseCount, 2);
+    ASSERT_TRUE(Run(row.takeAway));
+    Frames(1);
+    ASSERT_TRUE(Run(R"(C = ShowUIModel.GetInst():CreateUIModel(1, "Monster_Bear", 100, 0, 0, GameObject.Find("Panel_Bag").transform))"));
+    const int c = static_cast<int>(Num("C"));
+    ASSERT_TRUE(Loaded(c));
+    Frames(1);
+    EXPECT_EQ(LightsNamed("UILight_1"), 1);
+    ASSERT_TRUE(Light(1));
+    EXPECT_EQ(Light(1)->m_UseCount, 3);
+    EXPECT_EQ(Light(1)->m_IDList, (std::vector<int>{a, b, c}));
+
+    // The newest model goes first: the older two still show by the light.
+    ASSERT_TRUE(Run("ShowUIModel.GetInst():RemoveModelDoll(C)"));
+    Frames(1);
+    ASSERT_TRUE(Light(1));
+    ASSERT_TRUE(Light(1)->m_Light);
+    EXPECT_TRUE(Light(1)->m_Light->gameObject()->activeInHierarchy());
+    EXPECT_EQ(Light(1)->m_UseCount, 2);
+    EXPECT_EQ(LightsNamed("UILight_1"), 1);
+    ASSERT_TRUE(Run("ShowUIModel.GetInst():RemoveModelDoll(A)"));
+    Frames(1);
+    EXPECT_EQ(LightsNamed("UILight_1"), 1);
+    // With the last, the light goes.
+    ASSERT_TRUE(Run("ShowUIModel.GetInst():RemoveModelDoll(B)"));
+    Frames(1);
+    EXPECT_FALSE(Light(1));
+    EXPECT_EQ(LightsNamed("UILight_1"), 0);
+    EXPECT_TRUE(Show().m_DollDic().empty());
+    EXPECT_EQ(Uses("Monster_Bear"), 0);
+  }
+}
+
 }  // namespace
