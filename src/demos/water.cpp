@@ -1,8 +1,12 @@
 #include "demos/water.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
+#include "engine/core/debug.h"
 #include "engine/core/system_info.h"
 #include "engine/core/time.h"
 #include "engine/objects/gameobject.h"
@@ -52,9 +56,10 @@ void Water::Update() {
 void Water::UpdateWaves() {
   if (!waterMesh_) throw std::runtime_error("null reference: the water has no mesh");
   const float t = engine::Time::time();
+  const float length = UsableWaveLength();
   for (engine::Vector3& c : meshVertices_) {
     const float d = glm::distance(engine::Vector3(c.x, 0.0f, c.z), waveOrigin_);
-    const float q = std::fmod(d, waveLength) / waveLength;
+    const float q = std::fmod(d, length) / length;
     const float phase = q * 6.2831855f + waveFrequency * ((t * 3.1415927f) + (t * 3.1415927f));
     c.y = waveHeight * std::sin(phase);
   }
@@ -62,6 +67,25 @@ void Water::UpdateWaves() {
   waterMesh_->RecalculateNormals();
   waterMesh_->MarkDynamic();
   if (engine::MeshFilter* f = filter_.get(); f && f->sharedMesh() != waterMesh_) f->set_sharedMesh(waterMesh_);
+}
+
+float Water::UsableWaveLength() {
+  if (waveLength != 0.0f && !std::isnan(waveLength)) return waveLength;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(waveLength);
+  if (!lengthRefused_ || refusedLengthBits_ != bits) {
+    lengthRefused_ = true;
+    refusedLengthBits_ = bits;
+    char asked[32];
+    if (std::isnan(waveLength))
+      std::snprintf(asked, sizeof asked, "no number");
+    else
+      std::snprintf(asked, sizeof asked, "%g", static_cast<double>(waveLength));
+    char text[128];
+    std::snprintf(text, sizeof text, "' asks for a wave length of %s, which makes no waves: they run %g apart", asked,
+                  static_cast<double>(kDefaultWaveLength));
+    engine::Debug::LogError("[Water] '" + gameObject()->name() + text);
+  }
+  return kDefaultWaveLength;
 }
 
 void Water::UpdateEdgeBlend() {

@@ -7,7 +7,11 @@
 // distance in x-z from (2, 0, 2) and t the game time, so rings of crests run
 // towards that point, and switches the global keyword "WATER_EDGEBLEND_ON"
 // with edgeBlend (off for good on a device without depth textures). When it
-// goes, the filter gets its mesh back. The frames allocate nothing.
+// goes, the filter gets its mesh back. The frames allocate nothing. A
+// waveLength of 0, or of no number, has no waves (every height would be no
+// number): the waves run kDefaultWaveLength apart instead, with one error
+// line for each such length asked, the other settings as they are.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,7 +25,8 @@ class Water : public engine::Behaviour {
  public:
   float waveFrequency = 0.53f;
   float waveHeight = 0.48f;
-  float waveLength = 0.71f;
+  static constexpr float kDefaultWaveLength = 0.71f;
+  float waveLength = kDefaultWaveLength;
   bool edgeBlend = true;
 
   // The mesh the waves move (the filter's copy) and its corners.
@@ -36,6 +41,7 @@ class Water : public engine::Behaviour {
   engine::MeshFilter* ApplyFlatShading(engine::MeshFilter* filter);
   void UpdateWaves();
   void UpdateEdgeBlend();
+  float UsableWaveLength();
 
   const engine::Vector3 waveOrigin_{2.0f, 0.0f, 2.0f};
   std::shared_ptr<engine::Mesh> waterMesh_;
@@ -43,6 +49,8 @@ class Water : public engine::Behaviour {
   engine::Ref<engine::MeshFilter> filter_;
   std::vector<engine::Vector3> meshVertices_;
   std::vector<int> triangles_;
+  bool lengthRefused_ = false;
+  std::uint32_t refusedLengthBits_ = 0;  // the length last refused, bit for bit
 };
 
 }  // namespace demos
