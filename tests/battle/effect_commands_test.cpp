@@ -721,6 +721,61 @@ TEST_F(EffectCommandsTest, AnEvolutionWhoseTimelineIsReleasedMidPlayGivesTheNorm
   EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
 }
 
+// Actors are pooled: a creature that falls mid-evolution goes back to its
+// pool, and the pool may hand its object out again as another creature
+// while the evolution's span still runs. That next use wears its own
+// materials, not the fallen one's glow, and the fallen one's end leaves an
+// evolution of the next use's own on it.
+TEST_F(EffectCommandsTest, ACreatureGoneBackToItsPoolMidEvolutionWearsItsOwnMaterialsInItsNextUse) {
+  const struct {
+    const char* timeline;
+    bool onTarget;  // the bear is the timeline's target, not its owner
+    int gap;        // frames between the release and the next use
+  } rows[] = {{"Skill_Evolve", false, 2}, {"Skill_Evolve", false, 0}, {"Skill_EvolveTarget", true, 2}};
+  int slot = 2;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.timeline) + " gap " + std::to_string(r.gap));
+    GameObject* owner = r.onTarget ? wolf_->gameObject() : bear_->gameObject();
+    GameObject* target = r.onTarget ? bear_->gameObject() : wolf_->gameObject();
+    KyrelCmtTimeLineCtrl* t = KyrelBattleEngine::PlayTimeLine(r.timeline, owner, target, PlayTimeLineMode::DEFAULT_MODE,
+                                                              false, CameraAnimMode::PLAY);
+    auto* cmd = Command<KyrelCmtEvolutionMaterial>(t, 0);
+    ASSERT_NE(cmd, nullptr);
+    RunTo(cmd, 1.0f);
+    ASSERT_NE(Skin(bear_, "Skin")->sharedMaterial(), Mat("Material/BearSkin"));
+    bear_->Release();
+    Frames(r.gap);
+    KyrelActorCtrl* again = Actor("Monster_Bear", ++slot, 1, "Bear");
+    ASSERT_EQ(again, bear_) << "the pool hands the same object out again";
+    auto ownMaterials = [&](const char* when) {
+      EXPECT_EQ(Skin(again, "Skin")->sharedMaterial(), Mat("Material/BearSkin")) << when;
+      EXPECT_EQ(Skin(again, "Fur")->sharedMaterial(), Mat("Material/BearFur")) << when;
+    };
+    ownMaterials("handed out again");
+    Frames(6);
+    ASSERT_TRUE(cmd->IsPlaying());
+    ownMaterials("while the fallen one's evolution plays on");
+    // The next use's own evolution, begun before the fallen one's ends.
+    KyrelCmtTimeLineCtrl* next = KyrelBattleEngine::PlayTimeLine(
+        "Skill_EvolveFlat", again->gameObject(), wolf_->gameObject(), PlayTimeLineMode::DEFAULT_MODE, false,
+        CameraAnimMode::PLAY);
+    auto* nextCmd = Command<KyrelCmtEvolutionMaterial>(next, 0);
+    ASSERT_NE(nextCmd, nullptr);
+    const std::shared_ptr<engine::Material> nextOwn = Skin(again, "Skin")->sharedMaterial();
+    EXPECT_NE(nextOwn, Mat("Material/BearSkin"));
+    for (int i = 0; i < 400 && cmd->IsPlaying(); ++i) Frames(1);
+    ASSERT_FALSE(cmd->IsPlaying());
+    ASSERT_TRUE(nextCmd->IsPlaying());
+    EXPECT_EQ(Skin(again, "Skin")->sharedMaterial(), nextOwn) << "the next use's evolution still plays";
+    EXPECT_EQ(Skin(again, "Fur")->sharedMaterial(), nextOwn) << "the next use's evolution still plays";
+    for (int i = 0; i < 400 && nextCmd->IsPlaying(); ++i) Frames(1);
+    ownMaterials("after both");
+  }
+  for (const char* m : {"Material/BearGlow", "Material/BearSkin", "Material/BearFur"})
+    EXPECT_FLOAT_EQ(Mat(m)->GetFloat("_Glow"), 0.25f) << m;
+  EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+}
+
 TEST_F(EffectCommandsTest, EvolutionHoldsThroughAPauseAndWithoutAMiddlePhase) {
   KyrelCmtTimeLineCtrl* t = Play("Skill_Evolve");
   auto* cmd = Command<KyrelCmtEvolutionMaterial>(t, 0);

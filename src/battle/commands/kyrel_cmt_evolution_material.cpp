@@ -42,7 +42,7 @@ void KyrelCmtEvolutionMaterial::Init(KyrelCmtTimeLineCtrl* ctrl) {
   EvolutionMaterials.clear();
   Renderers.clear();
   elapsed_ = 0.0f;
-  KyrelActorCtrl* actor = m_eTarget != CmtTarget::SELF ? TargetCtrl.get() : OwnerCtrl.get();
+  KyrelActorCtrl* actor = Acted();
   if (!actor) return;
   for (engine::EvolutionMaterial* h : actor->GetComponentsInChildren<engine::EvolutionMaterial>()) {
     EvolutionMaterials.emplace_back(h);
@@ -69,6 +69,13 @@ void KyrelCmtEvolutionMaterial::Play() {
     r->set_sharedMaterial(it->second);
   }
   SetAll(StartValue);
+  // The creature may fall mid-span: its object goes back to its pool, which
+  // may hand it out again as another creature before the span ends.
+  if (KyrelActorCtrl* actor = Acted()) {
+    actor->AfterReleaseOnce(GetInstanceID(), [self = engine::Ref<KyrelCmtEvolutionMaterial>(this), actor] {
+      if (KyrelCmtEvolutionMaterial* c = self.get(); c && c->Playing && c->Acted() == actor) c->LetActorGo();
+    });
+  }
   // Those that stopped playing without a stop (their timeline gone) are left out.
   std::erase_if(gEvolving.list(), [](const engine::Ref<KyrelCmtEvolutionMaterial>& p) { return p && !p->IsPlaying(); });
   gEvolving.Add(this);
@@ -88,6 +95,21 @@ void KyrelCmtEvolutionMaterial::Update() {
 void KyrelCmtEvolutionMaterial::Stop(bool) {
   Playing = false;
   SetAll(EndValue);
+  PutBack();
+}
+
+KyrelActorCtrl* KyrelCmtEvolutionMaterial::Acted() const {
+  return m_eTarget != CmtTarget::SELF ? TargetCtrl.get() : OwnerCtrl.get();
+}
+
+void KyrelCmtEvolutionMaterial::LetActorGo() {
+  PutBack();
+  // The rest of the span and the stop leave the object's next use alone.
+  EvolutionMaterials.clear();
+  Renderers.clear();
+}
+
+void KyrelCmtEvolutionMaterial::PutBack() {
   for (std::size_t i = 0; i < EvolutionMaterials.size(); ++i) {
     engine::EvolutionMaterial* h = EvolutionMaterials[i].get();
     engine::SkinnedMeshRenderer* r = Renderers[i].get();

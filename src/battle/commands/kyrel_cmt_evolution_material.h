@@ -53,6 +53,14 @@ class KyrelCmtEvolutionMaterial : public KyrelCmtBase {
 
  private:
   void SetAll(float value);
+  // The actor whose model changes, or none.
+  KyrelActorCtrl* Acted() const;
+  // Each part back in its own material (or in the evolution of another still
+  // playing on it); the copies are dropped and the command unlisted.
+  void PutBack();
+  // The actor went back to its pool mid-span: its parts are put back now,
+  // and the rest of the run leaves them alone.
+  void LetActorGo();
   // The place of a renderer among this command's, or none.
   std::optional<std::size_t> IndexOf(const engine::SkinnedMeshRenderer* r) const;
   // The latest other evolution still playing on a renderer, or none.
