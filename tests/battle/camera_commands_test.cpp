@@ -1537,6 +1537,70 @@ TEST_F(ZoomShakeTest, AShakeStillPlayingAtASceneSwitchLeavesTheNextScenesCameraS
   }
 }
 
+// Two skills may shake the camera at once, the second ending after the
+// first: once the first ends, the camera shakes on with the second, never
+// a frame at rest while the second still plays, and rests after both.
+// Whichever timeline came out of its pool first, the other's end is met.
+TEST_F(ZoomShakeTest, TwoOverlappingShakesShakeOnWithTheLaterWhenTheFirstEnds) {
+  auto shake = [](int type, float end, float amplitude, float frequency) {
+    return json{{"type", "KyrelCmtCameraShake"}, {"Start", 0}, {"End", end}, {"ShakeType", type},
+                {"Amplitude", amplitude}, {"Frequency", frequency}};
+  };
+  for (int type : {0, 1, 2}) {
+    const std::string n = std::to_string(type);
+    templates_["Cam_ShakeLong" + n] = CommandTimeline("Cam_ShakeLong" + n, 100, {{"Shake", shake(type, 2, 0.3f, 1.3f)}});
+    templates_["Cam_ShakeShort" + n] = CommandTimeline("Cam_ShakeShort" + n, 50, {{"Shake", shake(type, 1, 0.2f, 2.1f)}});
+  }
+  BootZoom();
+  for (int type : {0, 1, 2}) {
+    for (bool longOlder : {true, false}) {
+      const std::string n = std::to_string(type);
+      SCOPED_TRACE("type " + n + (longOlder ? ", the long one's timeline made first" : ", the short one's made first"));
+      // Each timeline's object made once, in the row's order.
+      for (const std::string& name :
+           longOlder ? std::vector<std::string>{"Cam_ShakeLong" + n, "Cam_ShakeShort" + n}
+                     : std::vector<std::string>{"Cam_ShakeShort" + n, "Cam_ShakeLong" + n}) {
+        KyrelCmtTimeLineCtrl* warm = Play(name);
+        ASSERT_NE(warm, nullptr);
+        warm->Stop(false);
+        Frames(2);
+      }
+      KyrelCmtTimeLineCtrl* shortOne = Play("Cam_ShakeShort" + n);
+      KyrelCmtTimeLineCtrl* longOne = Play("Cam_ShakeLong" + n);
+      ASSERT_TRUE(shortOne && longOne);
+      auto* longShake = Cmd<KyrelCmtCameraShake>(longOne, "Shake");
+      auto* shortShake = Cmd<KyrelCmtCameraShake>(shortOne, "Shake");
+      ASSERT_TRUE(longShake && shortShake);
+      float counted = 0.0f;  // the long shake's time before each frame's step
+      float lastFov = 60.0f;
+      int alone = 0;  // frames the long one played on alone
+      for (int i = 0; i < 400 && longShake->IsPlaying(); ++i) {
+        const float before = counted;
+        counted += 1.0f / 60.0f;
+        Frames(1);
+        if (!shortShake->IsPlaying() && longShake->IsPlaying()) {
+          ++alone;
+          const float a = std::sin(before * 1.3f * 6.2831855f) * 0.3f;
+          if (type == 2) {
+            EXPECT_NEAR(Module().FovOffset(), a * lastFov, 1e-3f) << "t=" << before;
+          } else {
+            engine::Transform* c = cam_->transform();
+            const Vector3 axis = type == 0 ? c->right() : c->up();
+            EXPECT_TRUE(Near(Module().ParentPosOffset(), axis * a, 1e-4f))
+                << "t=" << before << " offset " << glm::length(Module().ParentPosOffset()) << " want " << a;
+          }
+        }
+        lastFov = cam_->fieldOfView;
+      }
+      EXPECT_GT(alone, 20);
+      RunOut(longOne);
+      EXPECT_TRUE(Near(Module().ParentPosOffset(), Vector3(0.0f)));
+      EXPECT_FLOAT_EQ(Module().FovOffset(), 0.0f);
+      EXPECT_FLOAT_EQ(cam_->fieldOfView, 60.0f);
+    }
+  }
+}
+
 TEST_F(ZoomShakeTest, APauseFreezesTheZoomAndTheShakeWhereTheyStandAndTheResumeGoesOnInPhase) {
   templates_["Cam_Pause"] = CommandTimeline(
       "Cam_Pause", 100,
