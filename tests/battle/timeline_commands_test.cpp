@@ -31,6 +31,9 @@ class TimelineCommandsTest : public TimelineFixture {
         Timeline("Skill_Hold", 12, {{"type", "KyrelCmtPauseAnimation"}, {"Start", 0}, {"End", 0.2}, {"m_Anim", 6}});
     templates_["Skill_HoldLong"] =
         Timeline("Skill_HoldLong", 12, {{"type", "KyrelCmtPauseAnimation"}, {"Start", 0}, {"End", 1e8}, {"m_Anim", 6}});
+    // A second skill's hold, longer, to play beside the first.
+    templates_["Skill_HoldMid"] =
+        Timeline("Skill_HoldMid", 30, {{"type", "KyrelCmtPauseAnimation"}, {"Start", 0}, {"End", 0.6}, {"m_Anim", 6}});
     templates_["Skill_Slow"] = Timeline("Skill_Slow", 60,
                                         {{"type", "KyrelCmtTimeScale"}, {"Start", 0}, {"End", 2.0}, {"TimeScaleRate", 0.5}});
     // A second skill's slow motion, shorter, to play over the first.
@@ -231,6 +234,67 @@ TEST_F(TimelineCommandsTest, ASlowMotionStillPlayingKeepsItsScaleWhenAnotherEnds
     if (over) over->Stop(true);
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
   }
+}
+
+// Two skills may hold one creature at once (a hit stop over another): the
+// one that ends first leaves the creature frozen while the other holds it,
+// and the last to end lets it go, whichever began first.
+TEST_F(TimelineCommandsTest, TwoHoldsOnOneCreatureLetItGoOnlyWithTheLast) {
+  const struct {
+    const char* first;
+    const char* second;
+    int gap;  // frames between the two plays
+  } rows[] = {{"Skill_HoldMid", "Skill_Hold", 4}, {"Skill_Hold", "Skill_HoldMid", 4}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.first) + " then " + r.second);
+    KyrelCmtTimeLineCtrl* a = Play(r.first);
+    ASSERT_NE(a, nullptr);
+    Frames(r.gap);
+    KyrelCmtTimeLineCtrl* b = Play(r.second);
+    ASSERT_NE(b, nullptr);
+    KyrelCmtTimeLineCtrl* brief = std::string(r.first) == "Skill_Hold" ? a : b;
+    KyrelCmtTimeLineCtrl* held = brief == a ? b : a;
+    auto* briefHold = brief->TimeLines[0].get();
+    auto* heldHold = held->TimeLines[0].get();
+    for (int i = 0; i < 400 && briefHold->IsPlaying(); ++i) Frames(1);
+    ASSERT_FALSE(briefHold->IsPlaying());
+    ASSERT_TRUE(heldHold->IsPlaying());
+    EXPECT_TRUE(bear_->IsAnimPaused()) << "the other hold still plays";
+    Frames(3);
+    EXPECT_TRUE(bear_->IsAnimPaused()) << "the other hold still plays";
+    for (int i = 0; i < 400 && heldHold->IsPlaying(); ++i) Frames(1);
+    EXPECT_FALSE(bear_->IsAnimPaused());
+    for (int i = 0; i < 400 && (a->IsPlaying() || b->IsPlaying()); ++i) Frames(1);
+  }
+}
+
+// Actors are pooled: a creature that falls while held goes back to its pool
+// and may be handed out again as another creature, which a hold of its own
+// freezes. The fallen one's hold, ending then, leaves that hold alone, and
+// the next use's hold alone decides when it goes on.
+TEST_F(TimelineCommandsTest, AHoldWhoseCreatureFellLeavesTheNextUsesOwnHoldAlone) {
+  KyrelCmtTimeLineCtrl* old = Play("Skill_HoldMid");
+  ASSERT_NE(old, nullptr);
+  Frames(4);
+  bear_->Release();
+  KyrelActorCtrl* again = Actor("Monster_Bear", 3, 1, "Bear");
+  ASSERT_EQ(again, bear_) << "the pool hands the same object out again";
+  EXPECT_FALSE(again->IsAnimPaused()) << "the next use starts unpaused";
+  auto* oldHold = old->TimeLines[0].get();
+  ASSERT_TRUE(oldHold->IsPlaying());
+  // The next use's own hold, begun later, ends past the fallen one's end.
+  KyrelCmtTimeLineCtrl* own = KyrelBattleEngine::PlayTimeLine("Skill_HoldMid", again->gameObject(), nullptr,
+                                                               PlayTimeLineMode::DEFAULT_MODE, false,
+                                                               CameraAnimMode::PLAY);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(own, old);
+  EXPECT_TRUE(again->IsAnimPaused());
+  for (int i = 0; i < 400 && oldHold->IsPlaying(); ++i) Frames(1);
+  ASSERT_FALSE(oldHold->IsPlaying());
+  ASSERT_TRUE(own->TimeLines[0]->IsPlaying());
+  EXPECT_TRUE(again->IsAnimPaused()) << "the next use's own hold still plays";
+  for (int i = 0; i < 400 && own->IsPlaying(); ++i) Frames(1);
+  EXPECT_FALSE(again->IsAnimPaused());
 }
 
 TEST_F(TimelineCommandsTest, AHoldWhoseTimelineIsReleasedMidPlayLetsTheActorGo) {

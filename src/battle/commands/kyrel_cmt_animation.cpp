@@ -20,6 +20,10 @@ bool IsShow(AnimType t) { return t == AnimType::SHOW1 || t == AnimType::SHOW2 ||
 // for the frame before the other sets it again.
 PlayingCommands<KyrelCmtTimeScale> gScalers{"battle::KyrelCmtTimeScale"};
 
+// The holds playing now. Two skills may hold one creature at once: the one
+// that ends first leaves it frozen while another still holds it.
+PlayingCommands<KyrelCmtPauseAnimation> gHolds{"battle::KyrelCmtPauseAnimation"};
+
 }  // namespace
 
 // ---- KyrelCmtAnimation -------------------------------------------------------
@@ -48,13 +52,30 @@ void KyrelCmtAnimation::Stop(bool) {
 void KyrelCmtPauseAnimation::Play() {
   Playing = true;
   KyrelActorCtrl& a = Require(OwnerCtrl, "owner");
+  // An owner that falls goes back to its pool and may come out again as
+  // another creature, which starts unpaused: this hold is then not its own.
+  WatchOwnerRelease();
   a.PlayAnim(AnimType::IDLE);
   a.PauseAnime(true);
+  gHolds.Add(this);
+}
+
+bool KyrelCmtPauseAnimation::HeldByAnother(const KyrelActorCtrl* owner) const {
+  for (const engine::Ref<KyrelCmtPauseAnimation>& h : gHolds.list()) {
+    const KyrelCmtPauseAnimation* c = h.get();
+    // Those gone without a stop (their timeline back in its pool) hold nothing.
+    if (!c || c == this || !c->Playing || c->OwnerReleased() || !c->gameObject()->activeInHierarchy()) continue;
+    if (c->Owner() == owner) return true;
+  }
+  return false;
 }
 
 void KyrelCmtPauseAnimation::Stop(bool) {
   Playing = false;
-  Require(OwnerCtrl, "owner").PauseAnime(false);
+  gHolds.Remove(this);
+  if (OwnerReleased()) return;
+  KyrelActorCtrl& a = Require(OwnerCtrl, "owner");
+  if (!HeldByAnother(&a)) a.PauseAnime(false);
 }
 
 void KyrelCmtPauseAnimation::OnDestroy() {
@@ -63,7 +84,9 @@ void KyrelCmtPauseAnimation::OnDestroy() {
   // has nothing to let go.
   if (!Playing) return;
   Playing = false;
-  if (KyrelActorCtrl* owner = Owner()) owner->PauseAnime(false);
+  gHolds.Remove(this);
+  if (OwnerReleased()) return;
+  if (KyrelActorCtrl* owner = Owner(); owner && !HeldByAnother(owner)) owner->PauseAnime(false);
 }
 
 void KyrelCmtPauseAnimation::Show(bool show) { Require(OwnerCtrl, "owner").PauseAnime(show); }

@@ -32,6 +32,10 @@ class KyrelCmtPauseAnimation : public KyrelCmtBase {
   void Stop(bool immediate) override;
   void Show(bool show) override;
   void OnDestroy() override;
+
+ private:
+  // Another hold still playing keeps the owner frozen.
+  bool HeldByAnother(const KyrelActorCtrl* owner) const;
 };
 
 class KyrelCmtTimeScale : public KyrelCmtBase {
