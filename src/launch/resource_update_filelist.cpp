@@ -394,14 +394,15 @@ DPathABFileState ResourceUpdateModule::CheckDPathABFileState(const std::string& 
   auto recorded = VerifyABNameAndMD5List().find(name);
   bool fromRecord = useVerifyList && recorded != VerifyABNameAndMD5List().end();
   if (fromRecord) {
-    // A file whose size is not the one recorded has changed since it was
-    // recorded: its digest is taken from its bytes, never from the record.
-    // The size costs a look at the folder, not a read of the file.
-    if (auto size = VerifyABNameAndFileSizeList().find(name); size != VerifyABNameAndFileSizeList().end()) {
-      std::error_code ec;
-      const std::uintmax_t onDisk = fs::file_size(path, ec);
-      if (!ec && (size->second < 0 || onDisk != static_cast<std::uintmax_t>(size->second))) fromRecord = false;
-    }
+    // The record vouches only for a file of the size it recorded: a file of
+    // another size has changed since, and one whose size cannot be read (or a
+    // record that gives no size) proves nothing, so its digest is taken from
+    // its bytes. The size costs a look at the folder, not a read of the file.
+    auto size = VerifyABNameAndFileSizeList().find(name);
+    std::error_code ec;
+    const std::uintmax_t onDisk = fs::file_size(path, ec);
+    fromRecord = size != VerifyABNameAndFileSizeList().end() && size->second >= 0 && !ec &&
+                 onDisk == static_cast<std::uintmax_t>(size->second);
   }
   if (fromRecord) {
     digest = recorded->second;

@@ -1093,6 +1093,67 @@ TEST_F(UpdateBoot, ABundleWhoseSizeIsNotTheVerificationListsIsFetchedAgainWhenTh
   ExpectCleanInstall();
 }
 
+// A verification list line that gives no size the client can read (its size
+// damaged, or past what a size of the list holds, as the line of a bundle
+// over 2 GiB is) vouches for no file: the bundle it names, cut short on the
+// disk before the update that was left half done goes on, is hashed, found
+// damaged and fetched again, never taken as verified by its digest alone.
+TEST_F(UpdateBoot, ABundleWhoseVerificationLineGivesNoReadableSizeIsFetchedAgainWhenTheUpdateResumes) {
+  struct Case {
+    const char* what;
+    const char* size;
+  } cases[] = {
+      {"a damaged size", "12ab"},
+      {"a size past the list's range", "4294967396"},
+      {"no size", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case starts from a fresh install and patch.
+    server.reset();
+    fs::remove_all(tmp.path() / "p");
+    fs::remove_all(tmp.path() / "demo");
+    Prepare();
+    if (HasFatalFailure()) return;
+    server->StallAfter(kAssets + "lua_config_ui", 16);
+    Boot();
+    const fs::path record = DownloadFolder() / "files_verify.txt";
+    const auto served = ReadList(tmp.path() / "demo" / "server" / kAssets / "files.txt");
+    ASSERT_TRUE(FramesUntil([&] {
+      const auto recorded = ReadList(record);
+      for (const char* name : {"lua_base", "lua_config_client", "lua_config_normal"})
+        if (!recorded.count(name) || recorded.at(name) != served.at(name)) return false;
+      return true;
+    }));
+    ResetUpdateProcess();
+    // The list's line of the script bundle loses its size; the disk then cuts
+    // the bundle short.
+    std::string lines;
+    {
+      std::ifstream in(record, std::ios::binary);
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("lua_base|", 0) == 0) line = std::string("lua_base|") + c.size + "|" + served.at("lua_base");
+        lines += line + "\n";
+      }
+    }
+    tmp.Write(fs::relative(record, tmp.path()).string(), lines);
+    const fs::path bundle = DownloadFolder() / "lua_base";
+    const auto size = fs::file_size(bundle);
+    fs::resize_file(bundle, size / 2);
+
+    server->ClearMisbehaviour();
+    log.Clear();
+    const std::size_t fetched = server->RequestCount(kAssets + "lua_base");
+    Boot();
+    ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+    EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), fetched + 1);
+    EXPECT_EQ(fs::file_size(bundle), size);
+    EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+    ExpectCleanInstall();
+    ResetUpdateProcess();
+  }
+}
+
 // A verification list damaged on the disk (lines of no use, and far more of
 // them than any list holds) is read within bounds at the next start: a list
 // larger than any the update writes is refused whole with one warning, a

@@ -261,17 +261,21 @@ TEST_F(FileList, ThePerFileTestJudgesOneBundleFile) {
   tmp.Write(Local("copy"), "old");
   tmp.Write(Local("copyNew"), "fresh");
   tmp.Write(Local("recorded"), "changed on disk");
+  tmp.Write(Local("unsized"), "changed on disk");
   tmp.Write(Local("sized"), "whole");
   tmp.Write(Local("cut"), "wh");
   ASSERT_TRUE(ru->ParseFileTxt("good|4|" + util::Md5Hex("good") + "\nbad|4|" + util::Md5Hex("bad") +
                                "\nsizeonly|1\ncopy|5|" + util::Md5Hex("fresh") + "\nrecorded|4|" +
-                               util::Md5Hex("rec") + "\ngone|1|" + util::Md5Hex("gone") + "\nsized|5|" +
+                               util::Md5Hex("rec") + "\nunsized|4|" + util::Md5Hex("rec") + "\ngone|1|" +
+                               util::Md5Hex("gone") + "\nsized|5|" +
                                util::Md5Hex("whole") + "\ncut|5|" + util::Md5Hex("whole") + "\n"));
   ResourceUpdateModule::VerifyABNameAndMD5List() = {{"recorded", util::Md5Hex("rec")},
+                                                    {"unsized", util::Md5Hex("rec")},
                                                     {"gone", util::Md5Hex("gone")},
                                                     {"sized", util::Md5Hex("whole")},
                                                     {"cut", util::Md5Hex("whole")}};
-  ResourceUpdateModule::VerifyABNameAndFileSizeList() = {{"gone", 4}, {"sized", 5}, {"cut", 5}};
+  ResourceUpdateModule::VerifyABNameAndFileSizeList() = {
+      {"recorded", 15}, {"gone", 4}, {"sized", 5}, {"cut", 5}};
   struct Case {
     std::string name;
     bool useVerify, hashNew, skipExist;
@@ -285,8 +289,12 @@ TEST_F(FileList, ThePerFileTestJudgesOneBundleFile) {
       {"copy", false, true, false, DPathABFileState::ExistAndMD5Same},
       {"recorded", false, false, false, DPathABFileState::ExistAndMD5Diff},
       {"recorded", true, false, false, DPathABFileState::ExistAndMD5Same},
+      // A record that gives no size vouches for no file: its bytes are hashed.
+      {"unsized", true, false, false, DPathABFileState::ExistAndMD5Diff},
       {"gone", true, false, false, DPathABFileState::FileNotExist},
-      {"gone", true, false, true, DPathABFileState::ExistAndMD5Same},
+      // Nor does it for a file whose size cannot be read (here one that is
+      // not there, the existence test skipped): it is never taken as good.
+      {"gone", true, false, true, DPathABFileState::ExistAndMD5Diff},
       // A recorded size the file still has keeps the record's digest; one it
       // no longer has means the file changed since: its bytes are hashed.
       {"sized", true, false, false, DPathABFileState::ExistAndMD5Same},
