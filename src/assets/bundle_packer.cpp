@@ -251,15 +251,23 @@ PackResult PackBundles(const PackOptions& o) {
   for (const auto& [name, deps] : o.extraDependencies)
     for (const auto& d : deps) bundle(ToLower(name)).deps.push_back(ToLower(d));
 
-  // Names, dependencies and cycles.
+  // Names, dependencies and cycles. The bundles below a name are found in
+  // the sorted names (those that start with "<name>/" lie between "<name>/"
+  // and "<name>0") and named in the order the bundles were made, so that a
+  // pack of many bundles does not compare every name with every other.
+  std::map<std::string, std::size_t> madeAt;
+  for (std::size_t i = 0; i < order.size(); ++i) madeAt.emplace(order[i], i);
+  std::vector<std::size_t> below;
   for (const auto& n : order) {
     if (!IsSafeRelativeName(n) || n == ToLower(o.platform)) fail("bad bundle name: " + n);
     // Bundle files lie under their bare names beside the file lists, so a
     // name may be neither a list's name nor the folder of another bundle.
     if (n == "files.txt" || n == "files.md5" || n == "files_verify.txt") fail("bad bundle name: " + n);
-    for (const auto& other : order)
-      if (other.size() > n.size() && other.compare(0, n.size() + 1, n + "/") == 0)
-        fail("bundle " + n + " is the folder of bundle " + other);
+    below.clear();
+    for (auto it = madeAt.lower_bound(n + "/"), end = madeAt.lower_bound(n + "0"); it != end; ++it)
+      below.push_back(it->second);
+    std::sort(below.begin(), below.end());
+    for (std::size_t i : below) fail("bundle " + n + " is the folder of bundle " + order[i]);
     for (const auto& d : bundles[n].deps)
       if (!bundles.count(d)) fail("bundle " + n + " depends on missing bundle " + d);
     std::set<std::string> seen;

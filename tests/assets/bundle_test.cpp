@@ -514,6 +514,32 @@ TEST(PackTest, MissingDependencyAndCycleAreErrorsAndWriteNothing) {
   }
 }
 
+// A bundle may not be the folder of another (its file would stand where the
+// other's folder goes): each such pair is named once, the folder's bundle in
+// the order the bundles were made, then each bundle below it in that order.
+TEST(PackTest, ABundleThatIsTheFolderOfAnotherIsRefusedForEachBundleBelowIt) {
+  TempDir src, out;
+  src.Write("res/ui/x.txt", "x");
+  src.Write("res/uikit/y.txt", "y");
+  PackOptions o;
+  o.outDir = out.str();
+  o.bundleRoots = {src.str("res")};
+  // Made after "ui" and "uikit": the generated bundles, then those the
+  // dependencies name.
+  o.generatedAssets = {{"ui/z", {{"z.txt", "z"}}}, {"ui-x", {{"w.txt", "w"}}}};
+  o.extraDependencies = {{"ui/main/deep", {"uikit"}}, {"ui/a", {"uikit"}}, {"uikit/b", {"ui"}}, {"ui0", {"ui"}}};
+  PackResult r = PackBundles(o);
+  EXPECT_FALSE(r.ok);
+  const std::vector<std::string> want = {
+      "bundle ui is the folder of bundle ui/z",
+      "bundle ui is the folder of bundle ui/a",
+      "bundle ui is the folder of bundle ui/main/deep",
+      "bundle uikit is the folder of bundle uikit/b",
+  };
+  EXPECT_EQ(r.errors, want);
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "Android" / "files.txt"));
+}
+
 // A table, a script or a template that does not read is refused with its
 // file and line, and nothing is written.
 TEST(PackTest, SourcesThatDoNotReadAreRefusedWithTheirFileAndLine) {
