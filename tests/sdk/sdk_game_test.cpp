@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -28,6 +29,8 @@
 #include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/platform/vask_sdk_mgr.h"
 #include "sdk/platform/vask_base_data.h"
+#include "sdk/publisher/qnsdk_conector.h"
+#include "sdk/publisher/store_payments.h"
 #include "sdk/sdk_manager.h"
 #include "state/player.h"
 #include "sync.pb.h"
@@ -482,6 +485,42 @@ class SdkOnTheClientWithPublisher : public SdkOnTheClient {
 TEST_F(SdkOnTheClientWithPublisher, APaymentCarriesThePublisherServersPayCallbackAddress) {
   ASSERT_NE(publisher, nullptr);
   EXPECT_EQ(PaidCallbackAddress(), publisher->BaseUrl() + "/store/notify");
+}
+
+// The store plug-in's texts are its own: a purchase or fulfilment outcome
+// holding a line break stays on the line of its entry (the poll's line and
+// the unknown outcome's error), where it reads as it came, escaped.
+TEST_F(SdkOnTheClientWithPublisher, AStoreOutcomeWithALineBreakStaysOnItsEntrysLine) {
+  ASSERT_NE(publisher, nullptr);
+  struct Row {
+    const char* script;
+    const char* polled;  // the poll's line as it shows the outcome
+    const char* error;   // the unknown outcome's error
+  } rows[] = {
+      {R"({"purchase":["Maybe\r\n[Error:0][store]forged"]})", "payResult_Step_1:>>Maybe\\r\\n[Error:0][store]forged",
+       "Step_1:应用商店支付未知错误:Maybe\\r\\n[Error:0][store]forged"},
+      {R"({"purchase":["Succeeded"],"report":["Odd\n[Error:0][store]forged"]})",
+       "ReportResult_Step_2:>>Odd\\n[Error:0][store]forged", "Step_2:应用商店支付未知错误:Odd\\n[Error:0][store]forged"},
+  };
+  sdk::QNSDKConector* c = sdk::QNSDKConector::EnsureSdkObject();
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(FramesOverLoopback([] { return sdk::QNSDKConector::sdkInitSuccess; }, std::chrono::seconds(10)));
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.script);
+    const std::string script = "store" + std::to_string(n++) + ".json";
+    dir.Write(script, r.script);
+    ASSERT_TRUE(sdk::StorePayments::LoadStandInScript(dir.str(script)));
+    ASSERT_TRUE(FramesOverLoopback([] { return sdk::StorePayments::isBuyEnd; }, std::chrono::seconds(60)));
+    engine::LogCapture log;
+    c->Payment("gem_60", "store.gem60", true, 1, std::string("probe"), std::string("cb-1"));
+    ASSERT_TRUE(FramesOverLoopback([&] { return log.Contains(r.error); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(log.Contains(r.polled));
+    for (const auto& l : log.lines()) {
+      EXPECT_EQ(l.text.find_first_of("\r\n"), std::string::npos) << l.text;
+      EXPECT_NE(l.text.rfind("[Error:0][store]forged", 0), 0u) << l.text;
+    }
+  }
 }
 
 }  // namespace

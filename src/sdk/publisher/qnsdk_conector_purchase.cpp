@@ -154,9 +154,11 @@ void QNSDKConector::PollStoreResults() {
   pollElapsed_ += engine::Time::unscaledDeltaTime();
   if (pollElapsed_ < timeCold) return;
   pollElapsed_ = 0;
+  // The plug-in's texts go on their entry's one line (util::OneLineText): a
+  // line break in one would write a line that reads as another entry.
   if (StorePayments::waitPurchaseResult) {
     const std::string text = StorePayments::GetPurchaseResult().value_or("");
-    engine::Debug::Log("payResult_Step_1:>>" + text);
+    engine::Debug::Log("payResult_Step_1:>>" + util::OneLineText(text));
     if (!text.empty()) {
       StorePayments::ResetPurchaseResult();
       StorePayments::waitPurchaseResult = false;
@@ -165,7 +167,7 @@ void QNSDKConector::PollStoreResults() {
   }
   if (!StorePayments::waitReportResult) return;
   const std::string text = StorePayments::GetReportResult().value_or("");
-  engine::Debug::Log("ReportResult_Step_2:>>" + text);
+  engine::Debug::Log("ReportResult_Step_2:>>" + util::OneLineText(text));
   if (text.empty()) return;
   OnReportResult(text);
 }
@@ -227,7 +229,7 @@ void QNSDKConector::OnPurchaseResult(const std::string& text) {
   if (text == "NotPurchased") engine::Debug::LogError("Step_1:没有购买");
   else if (text == "NetworkError") engine::Debug::LogError("Step_1:网络错误");
   else if (text == "ServerError") engine::Debug::LogError("Step_1:应用商店支付服务错误");
-  else engine::Debug::LogError("Step_1:应用商店支付未知错误:" + text);
+  else engine::Debug::LogError("Step_1:应用商店支付未知错误:" + util::OneLineText(text));
   OnStorePurchaseFailed(kept->orderKey, kept->returnUrl);
   EndPurchase();
   engine::Debug::Log("User Cancel Pay");
@@ -267,7 +269,7 @@ void QNSDKConector::OnReportResult(const std::string& text) {
   } else {
     if (text == "NetworkError") engine::Debug::LogError("Step_2:网络错误");
     else if (text == "ServerError") engine::Debug::LogError("Step_2:应用商店支付服务错误");
-    else engine::Debug::LogError("Step_2:应用商店支付未知错误:" + text);
+    else engine::Debug::LogError("Step_2:应用商店支付未知错误:" + util::OneLineText(text));
     // The order stays paid: its fulfilment is reported again later.
     fulfilmentWait_ = NextWait(fulfilmentBackoff_);
   }
