@@ -461,6 +461,33 @@ TEST_F(SdkOnTheClient, APaymentCarriesTheShippedPayCallbackAddress) {
   EXPECT_EQ(PaidCallbackAddress(), shipped);
 }
 
+// The platform's initialisation names the outside payment's address, whose
+// query may carry a key or a token of the application: its line shows the
+// address with each value of its query written "***", while the game still
+// reads the address whole.
+TEST_F(SdkOnTheClient, TheInitialisationsPaymentAddressReachesTheLogWithItsQueryMasked) {
+  struct Row {
+    const char* address;
+    const char* logged;  // the address as the callback's line shows it
+  } rows[] = {
+      {"https://pay.example/check?app=a1&key=key-SECRET", "https://pay.example/check?app=***&key=***"},
+      {"https://pay.example/check?t=key-SECRET#top", "https://pay.example/check?t=***#top"},
+      {"https://pay.example/check?key-SECRET&&x=", "https://pay.example/check?***&&x=***"},
+      {"https://pay.example/check", "https://pay.example/check"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.address);
+    engine::LogCapture log;
+    const nlohmann::ordered_json init{
+        {"result_code", 100}, {"app_id", "a1"}, {"channel_id", "c1"}, {"extra_params", r.address}};
+    NativeSdkStandIn::Send("NotifyInitFinish", init.dump());
+    ASSERT_TRUE(Frames([&] { return log.Contains("eventType:Init"); }, 10));
+    EXPECT_TRUE(log.Contains(std::string(R"("extra_params":")") + r.logged + "\"")) << r.logged;
+    EXPECT_EQ(SDKManager::platformConfig.GetData("extra_params"), r.address);
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("key-SECRET"), std::string::npos) << l.text;
+  }
+}
+
 class SdkOnTheClientWithPublisher : public SdkOnTheClient {
  protected:
   void Configure(client::BootSettings& st) override {

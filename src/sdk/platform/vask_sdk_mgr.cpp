@@ -27,13 +27,42 @@ bool NamesASecret(std::string_view name) {
   return false;
 }
 
-// Whether a callback's text may carry a secret: it names one somewhere.
-bool MayCarryASecret(std::string_view text) { return NamesASecret(text); }
+// The initialisation's "extra_params" is the outside payment's address: its
+// query may carry a key or a token of the application.
+bool NamesAnAddress(std::string_view name) { return name == VaskSDKMgr::AttrName::EXTRA_PARAMS; }
+
+// Whether a callback's text may carry a secret: it names one somewhere, or
+// an address whose query may hold one.
+bool MayCarryASecret(std::string_view text) {
+  return NamesASecret(text) || text.find(VaskSDKMgr::AttrName::EXTRA_PARAMS) != std::string_view::npos;
+}
+
+// The address with each value of its query written "***" ("?app=***&***"
+// of "?app=a1&k1"): where it leads still reads. A fragment stays.
+std::string MaskedQuery(const std::string& address) {
+  const std::size_t fragment = std::min(address.find('#'), address.size());
+  const std::size_t query = address.find('?');
+  if (query == std::string::npos || query > fragment) return address;
+  std::string out = address.substr(0, query + 1);
+  std::size_t at = query + 1;
+  while (true) {
+    const std::size_t end = std::min(address.find('&', at), fragment);
+    const std::string_view field(address.data() + at, end - at);
+    const std::size_t eq = field.find('=');
+    if (eq != std::string_view::npos) out.append(field.substr(0, eq + 1)).append("***");
+    else if (!field.empty()) out += "***";
+    if (end == fragment) break;
+    out += '&';
+    at = end + 1;
+  }
+  return out.append(address, fragment, std::string::npos);
+}
 
 void HideSecrets(VaskBaseData::Map& v) {
   if (v.is_object()) {
     for (auto& [key, value] : v.items()) {
       if (NamesASecret(key)) value = "***";
+      else if (NamesAnAddress(key) && value.is_string()) value = MaskedQuery(value.get<std::string>());
       else HideSecrets(value);
     }
   } else if (v.is_array()) {
@@ -50,8 +79,8 @@ bool NamesAnAccount(const VaskBaseData& data) {
 
 // A callback's text as its log line writes it: unchanged, but for the value
 // of every key that names a secret ("session_id", "token", "sign", ...),
-// which is written "***"; a text that names one and does not read is left
-// out.
+// which is written "***", and the query of the initialisation's address,
+// whose values are; a text that names one and does not read is left out.
 std::string LoggedText(const std::string& text) {
   if (!MayCarryASecret(text)) return text;
   try {
