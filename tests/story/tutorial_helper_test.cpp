@@ -89,10 +89,11 @@ class TutorialOnTheClient : public test_support::BootedClient {
   }
   Vector2 ButtonCentre() const { return engine::RectTransformUtility::ScreenCentreOf(button_); }
   // A press and a release a frame apart, then the click throttle's window.
-  void Tap(const Vector2& at) {
-    engine::Input::InjectPointerDown(0, at);
+  // The pointer id tells the mouse button: -2 the right one, -3 the middle.
+  void Tap(const Vector2& at, int pointerId = 0) {
+    engine::Input::InjectPointerDown(pointerId, at);
     engine::Engine::Get().Step(1.0f / 60);
-    engine::Input::InjectPointerUp(0, at);
+    engine::Input::InjectPointerUp(pointerId, at);
     Idle(20);
   }
   static void Idle(int frames) {
@@ -215,6 +216,29 @@ TEST_F(TutorialOnTheClient, ATapThatTheTargetCannotTakeNowIsNotReported) {
   EXPECT_EQ(DemoClicks(), before + 1);
   EXPECT_EQ(Eval("Tut.events").AsNumber(), 1);
 }
+// A right or middle click on the hole reaches the highlighted button, which
+// takes only the primary button's clicks and does nothing: the scripts do
+// not hear that it was handled. They heard of it and moved the tutorial on
+// past the step the button was to bring. The next tap is the one reported.
+TEST_F(TutorialOnTheClient, AClickOfAnotherMouseButtonIsNotReported) {
+  DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
+  ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+  struct Row {
+    const char* what;
+    int pointerId;
+  } rows[] = {{"the right mouse button", -2}, {"the middle mouse button", -3}};
+  const int before = DemoClicks();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Tap(ButtonCentre(), r.pointerId);
+    EXPECT_EQ(DemoClicks(), before);
+    EXPECT_EQ(Eval("Tut.events").AsNumber(), 0) << "a click the button did not take was reported";
+  }
+  Tap(ButtonCentre(), -1);  // the primary mouse button
+  EXPECT_EQ(DemoClicks(), before + 1);
+  EXPECT_EQ(Eval("Tut.events").AsNumber(), 1);
+}
+
 // A tap that comes back to the forwarder handing it on (pointed at its own
 // proxy, or at another overlay's forwarder that points back) reaches no
 // control: the scripts do not hear that it was handled. The forwarder

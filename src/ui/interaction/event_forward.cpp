@@ -16,9 +16,12 @@ void EventForward::OnPointerClick(engine::PointerEventData& e) {
   const engine::Ref<EventForward> self(this);
   forwarding_ = true;
   // A control that cannot be used just now (not interactable, or held by a
-  // canvas group) lets the click go by: it is no handled click.
+  // canvas group) lets the click go by: it is no handled click. Nor is a
+  // click of another mouse button than the primary one, which the controls
+  // take no notice of.
+  const bool primary = e.button == engine::InputButton::Left;
   bool handled = false;
-  engine::ExecuteEvents::Execute<engine::IPointerClickHandler>(target, [&e, &handled](engine::IPointerClickHandler& h) {
+  engine::ExecuteEvents::Execute<engine::IPointerClickHandler>(target, [&e, &handled, primary](engine::IPointerClickHandler& h) {
     // A forwarder there handles the click as far as what it hands it to
     // does: one that dropped it (the click came back to it while it handed
     // it on, or it had nowhere to send it) did not take it.
@@ -29,7 +32,7 @@ void EventForward::OnPointerClick(engine::PointerEventData& e) {
       return;
     }
     const auto* control = dynamic_cast<const engine::Selectable*>(&h);
-    if (!control || control->IsInteractable()) handled = true;
+    if (!control || (primary && control->IsInteractable())) handled = true;
     h.OnPointerClick(e);
   });
   if (!self) return;
