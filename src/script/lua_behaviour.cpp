@@ -327,8 +327,15 @@ void LuaBehaviour::ReleaseEntry(std::unordered_map<Key, SharedFn>& table, Key ke
 void LuaBehaviour::BindClick(GameObject* go, const Fn& fn, const Table& self, const Table& extra, int arity,
                              bool enableDelay) {
   if (!Ref<GameObject>(go) || !Present(fn)) return;
+  // A toggle's quiet period is its own: bound again, it keeps the one it
+  // had. A widget bound anew starts with none, whatever toggle the pooled
+  // throttle served before (a row of a list filled anew takes a throttle
+  // that a row just tapped gave back).
+  float toggleWindow = 0.0f;
+  if (auto it = delayFuns_.find(go->GetInstanceID()); it != delayFuns_.end()) toggleWindow = it->second->lastToggleTime;
   RemoveClick(go);
   const ThrottleEntry t = CreateDelayFun(go, fn, enableDelay);
+  t.fun->lastToggleTime = toggleWindow;
   auto rec = std::make_shared<ClickRecord>();
   rec->delayFun = Throttle{t.fun, t.generation};
   rec->widget = Ref<GameObject>(go);

@@ -7,6 +7,7 @@
 
 #include "client_test_support.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
 #include "lua/state.h"
 #include "script/lua_behaviour.h"
@@ -82,6 +83,63 @@ TEST_F(PanelRows, BindingsOfRowsThatAreGoneAreNotKeptByTheOpenPanel) {
   EXPECT_LE(last.throttles, first.throttles) << "click throttles of rows that are gone are still held";
   EXPECT_LE(last.functions, first.functions) << "functions of rows that are gone are still held";
   EXPECT_LE(last.refs, first.refs + 8) << "script references of rows that are gone are still held";
+}
+
+// The demo panel's script fills a list of toggle rows, and fills it anew
+// when the player taps one: it unbinds and destroys the rows of the fill
+// before, makes new rows, binds their toggles and turns on the row of the
+// player's choice. The new row's handler hears that change at once. The
+// row that came after the tapped one took over the tapped row's quiet
+// period: the choice set on it was not heard.
+TEST_F(PanelRows, ARowFilledAnewAfterATapHearsItsFirstChangeAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  for (int i = 0; i < 180; ++i) engine::Engine::Get().Step(1.0f / 60.0f);  // the demo's own press is over
+  engine::GameObject* panel = engine::GameObject::Find("UI_Demo_Panel");
+  ASSERT_NE(panel, nullptr);
+  lua::State* s = script::LuaManager::Find()->state();
+  ASSERT_TRUE(s->DoString(R"lua(
+    local panel = GameObject.Find("UI_Demo_Panel")
+    local b = panel:GetComponent("LuaBehaviour")
+    rows, HEARD = {}, {}
+    function Fill(n, chosen)
+      for _, row in ipairs(rows) do
+        b:RemoveClick(row)
+        GameObject.Destroy(row)
+      end
+      rows = {}
+      for i = 1, n do
+        -- A row is a copy of the panel's icon, turned into a toggle.
+        local row = GameObject.Instantiate(panel.transform:Find("Icon").gameObject, panel.transform)
+        row.name = "Row_Toggle" .. i
+        local rect = row:GetComponent("RectTransform")
+        rect.sizeDelta = Vector2.New(120, 60)
+        rect.anchoredPosition = Vector2.New(-300 + 150 * i, 150)
+        row:AddComponent("Toggle").isOn = false
+        b:AddClick(row, function(w, on) HEARD[#HEARD + 1] = w.name .. (on and " on" or " off") end)
+        rows[i] = row
+      end
+      if chosen then rows[chosen]:GetComponent("Toggle").isOn = true end
+    end
+    function Heard()
+      local text = table.concat(HEARD, ",")
+      HEARD = {}
+      return text
+    end
+    Fill(3)
+  )lua", "rows"));
+  const auto heard = [&] {
+    EXPECT_TRUE(s->DoString("HEARD_TEXT = Heard()", "heard"));
+    return s->GetGlobal("HEARD_TEXT").AsString();
+  };
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  engine::GameObject* tapped = engine::GameObject::Find("Row_Toggle2");
+  ASSERT_NE(tapped, nullptr);
+  ASSERT_TRUE(engine::Input::InjectTapOn(tapped));
+  engine::Engine::Get().Step(1.0f / 60.0f);
+  ASSERT_EQ(heard(), "Row_Toggle2 on");
+  // The fill that the tap asks for, a frame later: the choice is row 2.
+  ASSERT_TRUE(s->DoString("Fill(3, 2)", "refill"));
+  EXPECT_EQ(heard(), "Row_Toggle2 on") << "the choice set on the new row was not heard";
 }
 
 }  // namespace
