@@ -31,6 +31,15 @@ engine::Light* AddDirectionalLight(engine::GameObject* go) {
   return light;
 }
 
+// A light destroyed, or going at this frame's end with its object or one
+// above it.
+bool Gone(const engine::Light* light) {
+  if (!light) return true;
+  for (const engine::Transform* t = light->transform(); t; t = t->parent())
+    if (t->gameObject()->destroyQueued()) return true;
+  return false;
+}
+
 template <class List>
 auto FindId(List& list, int id) {
   return std::find_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; });
@@ -186,19 +195,35 @@ int ShowUIModel::CreateUIModelRT(int side, const std::string& modelName, bool wi
 void ShowUIModel::RegisterRTLight(int key, int id) {
   // Every doll that shows by the side's light holds it, so that the light
   // stays while any of them does.
-  if (auto it = lights_.find(key); it != lights_.end()) {
-    ModelLightInfo& info = it->second;
+  auto it = lights_.find(key);
+  auto join = [id](ModelLightInfo& info) {
     if (std::find(info.m_IDList.begin(), info.m_IDList.end(), id) == info.m_IDList.end()) info.m_IDList.push_back(id);
     ++info.m_UseCount;
+  };
+  if (it != lights_.end() && !Gone(it->second.m_Light.get())) {
+    join(it->second);
     return;
   }
   engine::GameObject* camObj = camera::RTCameraCtrl::GetRTCamreaObj(id);
-  if (!camObj) return;
+  if (!camObj) {
+    if (it != lights_.end()) join(it->second);
+    return;
+  }
   engine::GameObject* go = engine::GameObject::Create("UIModelRTLight");
   go->transform()->SetParent(camObj->transform()->parent(), false);
   engine::Light* light = AddDirectionalLight(go);
   light->cullingMask = LayerMaskOf(key - m_RTKeyOffset == 1 ? "UIRT" : "UI2");
-  lights_.insert_or_assign(key, ModelLightInfo(key, id, light));
+  // The side's light made again (a screen destroyed it, or what it stood
+  // under): the models that showed by the old one show by this one now and
+  // still hold it, so that it goes with the last of them.
+  ModelLightInfo info(key, id, light);
+  if (it != lights_.end()) {
+    ModelLightInfo& old = it->second;
+    info.m_IDList = std::move(old.m_IDList);
+    if (std::find(info.m_IDList.begin(), info.m_IDList.end(), id) == info.m_IDList.end()) info.m_IDList.push_back(id);
+    info.m_UseCount = old.m_UseCount + 1;
+  }
+  lights_.insert_or_assign(key, std::move(info));
 }
 
 void ShowUIModel::OnRTDollLoaded(DollControl* doll, int side, const ObjectCallback& loaded) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "battle/kyrel_actor_ctrl.h"
 #include "camera/rt_camera_ctrl.h"
 #include "characters/doll_control.h"
+#include "characters/show_ui_model.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
 #include "core/game_manager.h"
@@ -19,6 +21,10 @@
 #include "engine/core/engine.h"
 #include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
+#include "engine/physics/physics.h"
+#include "engine/render/light.h"
+#include "engine/render/render_log.h"
+#include "ui/root/ui_manager.h"
 #include "engine/ui/graphics.h"
 #include "script/lua_manager.h"
 
@@ -101,6 +107,122 @@ TEST_F(ClientDolls, AnActorAScriptDestroyedIsNotHandedOutAgainByItsPool) {
     EXPECT_TRUE(s->GetGlobal("kept").AsBool()) << "the new actor is there a frame later";
     ASSERT_TRUE(s->DoString("if not IsNull(second) then second:Release() end first, second = nil, nil", "test"));
     engine::Engine::Get().Step(1.0f / 60.0f);
+  }
+}
+
+// A screen whose cleanup did away with the light of its side's
+// render-texture models (the light itself, or the root it stands under with
+// the cameras) while a model showed by it, and then showed one more model of
+// that side: the new model is drawn lit by a light made again, which both
+// models hold, so that it stays while either shows and goes with the last,
+// whichever goes first.
+TEST_F(ClientDolls, ARenderTextureModelsLightDoneAwayWithIsMadeAgainForTheNextModel) {
+  const struct {
+    const char* what;
+    const char* takeAway;  // the screen's cleanup
+    bool newestFirst;      // which model the screen removes first
+    bool sameCall;         // the next model shown in the cleanup's own call
+  } rows[] = {
+      {"light destroyed, the newest removed first", "GameObject.Destroy(GameObject.Find('UIModelRTLight'))", true,
+       false},
+      {"light destroyed, the oldest removed first", "GameObject.Destroy(GameObject.Find('UIModelRTLight'))", false,
+       false},
+      {"its root destroyed", "GameObject.Destroy(GameObject.Find('UIModelRTLight').transform.parent.gameObject)",
+       true, false},
+      {"light destroyed, the next shown at once", "GameObject.Destroy(GameObject.Find('UIModelRTLight'))", false,
+       true},
+  };
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  auto step = [](int n) {
+    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  };
+  const int uirt = engine::LayerMask::GetMask({"UIRT"});
+  // The lights of that name the renderer lit the latest frame with, on the
+  // render-texture models' layer.
+  auto litBy = [uirt] {
+    int n = 0;
+    for (const auto& l : engine::RenderLog::lights())
+      n += l.lightName == "UIModelRTLight" && (l.cullingMask & uirt) != 0 ? 1 : 0;
+    return n;
+  };
+  auto liveLights = [] {
+    int n = 0;
+    for (engine::Light* l : engine::GameObject::FindObjectsOfType<engine::Light>(true))
+      n += l->gameObject()->name() == "UIModelRTLight" ? 1 : 0;
+    return n;
+  };
+  auto record = [] {
+    const auto& lights = characters::ShowUIModel::GetInst()->m_LightDic();
+    auto it = lights.find(101);
+    return it == lights.end() ? nullptr : &it->second;
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    engine::GameObject* panel = engine::GameObject::Create("Panel_Pets", true);
+    panel->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
+    for (const char* name : {"Img_A", "Img_B"}) {
+      engine::GameObject* go = engine::GameObject::Create(name, true);
+      go->transform()->SetParent(panel->transform(), false);
+      go->AddComponent<engine::RawImage>();
+    }
+    ASSERT_TRUE(s->DoString(R"(
+      function ShowPet(img)
+        return ShowUIModel.GetInst():CreateUIModelRT(1, "Hero", true, 100, Vector3.New(0, 0, 5), Vector3.New(0, 180, 0),
+          GameObject.Find("Panel_Pets").transform, 128, 128, GameObject.Find(img):GetComponent("RawImage"), true, nil)
+      end
+      function Shows(id) return ShowUIModel.GetInst():GetModelObj(id) ~= nil end
+      A = ShowPet("Img_A")
+    )", "test"));
+    const int a = static_cast<int>(s->GetGlobal("A").AsNumber());
+    for (int i = 0; i < 120 && !characters::ShowUIModel::GetInst()->Doll(a); ++i) step(1);
+    ASSERT_TRUE(characters::ShowUIModel::GetInst()->Doll(a));
+    step(1);
+    EXPECT_EQ(litBy(), 1);
+    if (r.sameCall) {
+      ASSERT_TRUE(s->DoString(std::string(r.takeAway) + " B = ShowPet('Img_B')", "test"));
+    } else {
+      ASSERT_TRUE(s->DoString(r.takeAway, "test"));
+      step(2);
+      EXPECT_EQ(litBy(), 0);
+      ASSERT_TRUE(s->DoString("B = ShowPet('Img_B')", "test"));
+    }
+    const int b = static_cast<int>(s->GetGlobal("B").AsNumber());
+    for (int i = 0; i < 120 && !characters::ShowUIModel::GetInst()->Doll(b); ++i) step(1);
+    ASSERT_TRUE(characters::ShowUIModel::GetInst()->Doll(b));
+    step(1);
+    // The new model's camera draws it lit by the side's light.
+    EXPECT_EQ(litBy(), 1);
+    EXPECT_EQ(liveLights(), 1);
+    ASSERT_TRUE(record());
+    EXPECT_TRUE(record()->m_Light);
+    EXPECT_EQ(record()->m_IDList, (std::vector<int>{a, b}));
+    EXPECT_EQ(record()->m_UseCount, 2);
+    int drawsOfB = 0;
+    for (const auto& d : engine::RenderLog::draws())
+      if (d.cameraName == "RTCamera" &&
+          d.target.lock().get() == characters::ShowUIModel::GetInst()->Doll(b)->RenderTexture())
+        ++drawsOfB;
+    EXPECT_GE(drawsOfB, 1);
+    // The screen's light settings reach the light made again.
+    ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():ModifyLight(101, 0.5, 0)", "test"));
+    if (record() && record()->m_Light) {
+      EXPECT_FLOAT_EQ(record()->m_Light->intensity, 0.5f);
+    }
+
+    const int first = r.newestFirst ? b : a, last = r.newestFirst ? a : b;
+    ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(" + std::to_string(first) + ")", "test"));
+    step(2);
+    EXPECT_EQ(litBy(), 1) << "the model still shown keeps the light";
+    EXPECT_EQ(liveLights(), 1);
+    ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(" + std::to_string(last) + ")", "test"));
+    step(2);
+    EXPECT_EQ(litBy(), 0);
+    EXPECT_EQ(liveLights(), 0);
+    EXPECT_FALSE(record());
+    EXPECT_TRUE(characters::ShowUIModel::GetInst()->m_DollDic().empty());
+    engine::Object::Destroy(panel);
+    step(1);
   }
 }
 
