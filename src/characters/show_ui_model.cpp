@@ -137,7 +137,7 @@ void ShowUIModel::RegisterUILight(int key, int id) {
   const std::string name = "UILight_" + std::to_string(key);
   engine::Transform* child = canvas->transform()->Find(name);
   auto it = lights_.find(key);
-  if (child && child->parent() == canvas->transform() && it != lights_.end()) {
+  if (child && child->parent() == canvas->transform() && it != lights_.end() && !Gone(it->second.m_Light.get())) {
     ModelLightInfo& info = it->second;
     if (std::find(info.m_IDList.begin(), info.m_IDList.end(), id) == info.m_IDList.end()) info.m_IDList.push_back(id);
     ++info.m_UseCount;
@@ -151,8 +151,8 @@ void ShowUIModel::RegisterUILight(int key, int id) {
   light->cullingMask = LayerMaskOf(key == 2 ? "UI2" : "UI");
   light->intensity = 1.0f;
   light->bounceIntensity = 0.0f;
-  // The side's light made again (the old one destroyed, or taken off the
-  // canvas): the models that showed by the old one show by this one now and
+  // The side's light made again (the old one destroyed or going at this
+  // frame's end, or taken off the canvas): the models that showed by the old one show by this one now and
   // still hold it, so that it goes with the last of them; an old one still
   // standing elsewhere goes, rather than lighting beside it for the run.
   ModelLightInfo info(key, id, light);

@@ -226,4 +226,49 @@ TEST_F(ClientDolls, ARenderTextureModelsLightDoneAwayWithIsMadeAgainForTheNextMo
   }
 }
 
+// A screen whose cleanup destroyed its side's shared model light and showed
+// the next model in the same call: the models are drawn lit by a light made
+// again, which every model of the side holds, so that it stays while any of
+// them shows and goes with the last.
+TEST_F(ClientDolls, ASideLightDestroyedInTheCallThatShowsTheNextModelIsMadeAgain) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  auto step = [](int n) {
+    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  };
+  auto litBy = [] {
+    int n = 0;
+    for (const auto& l : engine::RenderLog::lights()) n += l.lightName == "UILight_1" ? 1 : 0;
+    return n;
+  };
+  auto record = [] {
+    const auto& lights = characters::ShowUIModel::GetInst()->m_LightDic();
+    auto it = lights.find(1);
+    return it == lights.end() ? nullptr : &it->second;
+  };
+  engine::GameObject* panel = engine::GameObject::Create("Panel_Bag", true);
+  panel->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
+  ASSERT_TRUE(s->DoString(R"(
+    function ShowHero() return ShowUIModel.GetInst():CreateUIModel(1, "Hero", 100, 0, 0, GameObject.Find("Panel_Bag").transform) end
+    A = ShowHero()
+  )", "test"));
+  step(3);
+  EXPECT_EQ(litBy(), 1);
+  ASSERT_TRUE(s->DoString("GameObject.Destroy(GameObject.Find('UILight_1')) B = ShowHero()", "test"));
+  step(3);
+  const int a = static_cast<int>(s->GetGlobal("A").AsNumber()), b = static_cast<int>(s->GetGlobal("B").AsNumber());
+  EXPECT_EQ(litBy(), 1);
+  ASSERT_TRUE(record());
+  EXPECT_TRUE(record()->m_Light);
+  EXPECT_EQ(record()->m_IDList, (std::vector<int>{a, b}));
+  EXPECT_EQ(record()->m_UseCount, 2);
+  ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(B)", "test"));
+  step(2);
+  EXPECT_EQ(litBy(), 1) << "the model still shown keeps the light";
+  ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(A)", "test"));
+  step(2);
+  EXPECT_EQ(litBy(), 0);
+  EXPECT_FALSE(record());
+}
+
 }  // namespace
