@@ -40,6 +40,23 @@ bool Gone(const engine::Light* light) {
   return false;
 }
 
+// A doll joins the light of its side: it holds it once, however often it
+// is shown by it.
+void Join(ModelLightInfo& info, int id) {
+  if (std::find(info.m_IDList.begin(), info.m_IDList.end(), id) == info.m_IDList.end()) info.m_IDList.push_back(id);
+  ++info.m_UseCount;
+}
+
+// The side's light made again: the dolls that showed by the old one show by
+// the new one now and still hold it, so that it goes with the last of them.
+ModelLightInfo TakeOver(ModelLightInfo& old, int key, int id, engine::Light* light) {
+  ModelLightInfo info(key, id, light);
+  info.m_IDList = std::move(old.m_IDList);
+  info.m_UseCount = old.m_UseCount;
+  Join(info, id);
+  return info;
+}
+
 template <class List>
 auto FindId(List& list, int id) {
   return std::find_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; });
@@ -138,9 +155,7 @@ void ShowUIModel::RegisterUILight(int key, int id) {
   engine::Transform* child = canvas->transform()->Find(name);
   auto it = lights_.find(key);
   if (child && child->parent() == canvas->transform() && it != lights_.end() && !Gone(it->second.m_Light.get())) {
-    ModelLightInfo& info = it->second;
-    if (std::find(info.m_IDList.begin(), info.m_IDList.end(), id) == info.m_IDList.end()) info.m_IDList.push_back(id);
-    ++info.m_UseCount;
+    Join(it->second, id);
     SetLightOn(key, true);
     return;
   }
@@ -152,18 +167,15 @@ void ShowUIModel::RegisterUILight(int key, int id) {
   light->intensity = 1.0f;
   light->bounceIntensity = 0.0f;
   // The side's light made again (the old one destroyed or going at this
-  // frame's end, or taken off the canvas): the models that showed by the old one show by this one now and
-  // still hold it, so that it goes with the last of them; an old one still
-  // standing elsewhere goes, rather than lighting beside it for the run.
-  ModelLightInfo info(key, id, light);
-  if (it != lights_.end()) {
-    ModelLightInfo& old = it->second;
-    if (old.m_Light) engine::Object::Destroy(old.m_Light->gameObject());
-    info.m_IDList = std::move(old.m_IDList);
-    if (std::find(info.m_IDList.begin(), info.m_IDList.end(), id) == info.m_IDList.end()) info.m_IDList.push_back(id);
-    info.m_UseCount = old.m_UseCount + 1;
+  // frame's end, or taken off the canvas) takes the old one's dolls over; an
+  // old one still standing elsewhere goes, rather than lighting beside it
+  // for the run.
+  if (it == lights_.end()) {
+    lights_.insert_or_assign(key, ModelLightInfo(key, id, light));
+    return;
   }
-  lights_.insert_or_assign(key, std::move(info));
+  if (it->second.m_Light) engine::Object::Destroy(it->second.m_Light->gameObject());
+  it->second = TakeOver(it->second, key, id, light);
 }
 
 int ShowUIModel::CreateUIModelRT(int side, const std::string& modelName, bool withLight, int scale,
@@ -196,17 +208,13 @@ void ShowUIModel::RegisterRTLight(int key, int id) {
   // Every doll that shows by the side's light holds it, so that the light
   // stays while any of them does.
   auto it = lights_.find(key);
-  auto join = [id](ModelLightInfo& info) {
-    if (std::find(info.m_IDList.begin(), info.m_IDList.end(), id) == info.m_IDList.end()) info.m_IDList.push_back(id);
-    ++info.m_UseCount;
-  };
   if (it != lights_.end() && !Gone(it->second.m_Light.get())) {
-    join(it->second);
+    Join(it->second, id);
     return;
   }
   engine::GameObject* camObj = camera::RTCameraCtrl::GetRTCamreaObj(id);
   if (!camObj) {
-    if (it != lights_.end()) join(it->second);
+    if (it != lights_.end()) Join(it->second, id);
     return;
   }
   engine::GameObject* go = engine::GameObject::Create("UIModelRTLight");
@@ -214,16 +222,9 @@ void ShowUIModel::RegisterRTLight(int key, int id) {
   engine::Light* light = AddDirectionalLight(go);
   light->cullingMask = LayerMaskOf(key - m_RTKeyOffset == 1 ? "UIRT" : "UI2");
   // The side's light made again (a screen destroyed it, or what it stood
-  // under): the models that showed by the old one show by this one now and
-  // still hold it, so that it goes with the last of them.
-  ModelLightInfo info(key, id, light);
-  if (it != lights_.end()) {
-    ModelLightInfo& old = it->second;
-    info.m_IDList = std::move(old.m_IDList);
-    if (std::find(info.m_IDList.begin(), info.m_IDList.end(), id) == info.m_IDList.end()) info.m_IDList.push_back(id);
-    info.m_UseCount = old.m_UseCount + 1;
-  }
-  lights_.insert_or_assign(key, std::move(info));
+  // under) takes the old one's dolls over.
+  if (it == lights_.end()) lights_.insert_or_assign(key, ModelLightInfo(key, id, light));
+  else it->second = TakeOver(it->second, key, id, light);
 }
 
 void ShowUIModel::OnRTDollLoaded(DollControl* doll, int side, const ObjectCallback& loaded) {
