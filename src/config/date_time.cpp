@@ -1,7 +1,10 @@
 #include "config/date_time.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include "config/value.h"
 #include "engine/core/clock.h"
@@ -17,6 +20,26 @@ year_month_day Ymd(std::int64_t ticks) {
 }
 
 std::int64_t TicksOfDay(std::int64_t ticks) { return ticks % DateTime::kTicksPerDay; }
+
+// A decimal number of a date text at `at` (white space before it and a sign
+// allowed), which `at` is moved past. A number of more digits than an int
+// holds is no number of any date: it is refused, never cut to its low bits.
+bool ScanInt(std::string_view text, std::size_t& at, int& out) {
+  std::size_t i = at;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const std::size_t first = i;
+  std::int64_t magnitude = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > std::numeric_limits<int>::max()) return false;
+  }
+  if (i == first) return false;
+  out = static_cast<int>(negative ? -magnitude : magnitude);
+  at = i;
+  return true;
+}
 
 }  // namespace
 
@@ -90,26 +113,29 @@ std::string DateTime::ToString() const {
 }
 
 std::optional<DateTime> DateTime::Parse(std::string_view text) {
-  std::string s(text);
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
+  std::size_t at = 0;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
   char sep1 = 0, sep2 = 0;
-  if (std::sscanf(s.c_str(), " %d%c%d%c%d%n", &y, &sep1, &mo, &sep2, &d, &used) != 5) return std::nullopt;
+  const auto separator = [&](char& c) {
+    if (at >= text.size()) return false;
+    c = text[at++];
+    return true;
+  };
+  const auto literal = [&](char c) {
+    if (at >= text.size() || text[at] != c) return false;
+    ++at;
+    return true;
+  };
+  if (!(ScanInt(text, at, y) && separator(sep1) && ScanInt(text, at, mo) && separator(sep2) &&
+        ScanInt(text, at, d)))
+    return std::nullopt;
   if (sep1 != sep2 || (sep1 != '-' && sep1 != '/' && sep1 != '.')) return std::nullopt;
-  std::string rest = s.substr(static_cast<std::size_t>(used));
-  std::size_t p = rest.find_first_not_of(" \t");
-  if (p != std::string::npos) {
-    rest = rest.substr(p);
-    if (rest[0] == 'T') rest.erase(0, 1);
-    int used2 = 0;
-    const int n = std::sscanf(rest.c_str(), "%d:%d%n", &h, &mi, &used2);
-    if (n != 2) return std::nullopt;
-    rest = rest.substr(static_cast<std::size_t>(used2));
-    if (!rest.empty() && rest[0] == ':') {
-      int used3 = 0;
-      if (std::sscanf(rest.c_str(), ":%d%n", &sec, &used3) != 1) return std::nullopt;
-      rest = rest.substr(static_cast<std::size_t>(used3));
-    }
-    if (rest.find_first_not_of(" \t") != std::string::npos) return std::nullopt;
+  at = std::min(text.find_first_not_of(" \t", at), text.size());
+  if (at < text.size()) {
+    literal('T');
+    if (!(ScanInt(text, at, h) && literal(':') && ScanInt(text, at, mi))) return std::nullopt;
+    if (literal(':') && !ScanInt(text, at, sec)) return std::nullopt;
+    if (text.find_first_not_of(" \t", at) != std::string_view::npos) return std::nullopt;
   }
   try {
     return FromParts(y, mo, d, h, mi, sec);

@@ -3,14 +3,17 @@
 // nests (as deep as the JSON reader takes), and a script table that refers
 // to the same tables or texts over and over is refused once what it stands
 // for passes what one value may be, in place of being written out without
-// bound.
+// bound. A daily flag whose stored date lies outside the calendar is no
+// flag of any day.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/clock.h"
 #include "engine/resources/prefs.h"
 #include "support/booted_client.h"
 
@@ -132,6 +135,69 @@ TEST_F(TypedPrefsOnClient, AValueThatStandsForTooLongATextIsRefused) {
   // Small arguments still make the text.
   EXPECT_EQ(Str("LanguageService.Instance:GetFromFileWithParam(TextType.INTERFACE, 1024, {__shared(3)})"),
             "知道了");
+}
+
+}  // namespace
+
+namespace {
+
+// Flags the stored file holds, as a script reads them on 5 January 2000
+// (local time): a date whose year, month, day or time has more digits than
+// any calendar takes names no day, however its digits would wrap.
+struct StoredFlag {
+  std::string text;
+  bool today;
+};
+const StoredFlag kStoredFlags[] = {
+    {"2000-01-05", true},
+    {"2000/1/5", true},
+    {"2000-01-05 07:08:09", true},
+    {"2000-01-05T23:59:59", true},
+    {"2000-01-04", false},
+    {"1999-01-05", false},
+    {"4294969296-01-05", false},
+    {"-4294965296-01-05", false},
+    {"18446744073709553616-01-05", false},
+    {"2000-4294967297-05", false},
+    {"2000-01-4294967301", false},
+    {"2000-01-05 4294967296:00", false},
+    {"2000-01-05 00:4294967296", false},
+    {"2000-01-05 00:00:4294967296", false},
+    {"99999999999999999999999999-01-05", false},
+    {"10000-01-05", false},
+};
+
+class DailyFlagsOnClient : public test_support::BootedClient {
+ protected:
+  void Configure(client::BootSettings& settings) override {
+    nlohmann::json entries = nlohmann::json::object();
+    for (std::size_t i = 0; i < std::size(kStoredFlags); ++i)
+      entries["Flag" + std::to_string(i)] = {{"type", "string"}, {"value", kStoredFlags[i].text}};
+    const nlohmann::json file = {{"entries", entries}, {"format", 1}};
+    dir.Write("p/prefs.json", file.dump());
+    (void)settings;
+  }
+  std::string Str(const std::string& expr) {
+    auto* lm = script::LuaManager::Find();
+    EXPECT_NE(lm, nullptr);
+    if (!lm || !lm->state()->DoString("__r = tostring(" + expr + ")", "test")) return "<error>";
+    return lm->state()->GetGlobal("__r").AsString();
+  }
+};
+
+TEST_F(DailyFlagsOnClient, AStoredDateOutsideTheCalendarIsNoFlagOfToday) {
+  // 2000-01-05 12:00:00 UTC, local time the same.
+  engine::ManualClock clock(engine::Clock::Get().Monotonic(), 947'073'600'000LL, 0);
+  engine::ScopedClock scoped(clock);
+  for (std::size_t i = 0; i < std::size(kStoredFlags); ++i) {
+    const std::string key = "Flag" + std::to_string(i);
+    ASSERT_EQ(engine::PlayerPrefs::GetString(key), kStoredFlags[i].text);
+    EXPECT_EQ(Str("DailyFlag.HasFlag('" + key + "')"), kStoredFlags[i].today ? "true" : "false")
+        << kStoredFlags[i].text;
+  }
+  // Setting the flag today makes it today's, whatever it held.
+  EXPECT_EQ(Str("(function() DailyFlag.SetFlag('Flag6'); return DailyFlag.HasFlag('Flag6') end)()"), "true");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("Flag6"), "2000-01-05");
 }
 
 }  // namespace
