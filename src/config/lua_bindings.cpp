@@ -200,11 +200,10 @@ Value FromStack(lua_State* L, int idx, int depth, JsonTextBudget& budget) {
   }
 }
 
-Value FromScript(lua_State* L, const lua::Value& v) {
+Value FromScript(lua_State* L, const lua::Value& v, JsonTextBudget& budget) {
   v.Push(L);
   const int top = lua_gettop(L);
   Value out;
-  JsonTextBudget budget;
   try {
     out = FromStack(L, top, 0, budget);
   } catch (...) {
@@ -213,6 +212,11 @@ Value FromScript(lua_State* L, const lua::Value& v) {
   }
   lua_settop(L, top - 1);
   return out;
+}
+
+Value FromScript(lua_State* L, const lua::Value& v) {
+  JsonTextBudget budget;
+  return FromScript(L, v, budget);
 }
 
 // The arguments of a table whose keys are all whole numbers from 1 on,
@@ -278,9 +282,11 @@ std::vector<Value> FormatArgs(lua_State* L, const SeparateFormatArguments& given
   }
   // Each argument keeps its number: a nil before the last one given stands
   // in its place as an empty value, so "{1}" is still the second argument.
+  // They share one bound, as the entries of one list of them do.
   std::size_t count = given.size();
   while (count > 0 && !*given[count - 1]) --count;
-  for (std::size_t i = 0; i < count; ++i) args.push_back(*given[i] ? FromScript(L, **given[i]) : Value());
+  JsonTextBudget budget;
+  for (std::size_t i = 0; i < count; ++i) args.push_back(*given[i] ? FromScript(L, **given[i], budget) : Value());
   return args;
 }
 

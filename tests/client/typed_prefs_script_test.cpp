@@ -137,6 +137,42 @@ TEST_F(TypedPrefsOnClient, AValueThatStandsForTooLongATextIsRefused) {
             "知道了");
 }
 
+// A text's format arguments given one by one are bounded as one list of
+// them is: together, not each by itself.
+TEST_F(TypedPrefsOnClient, FormatArgumentsGivenOneByOneShareOneBound) {
+  Run(R"(
+    function __texts(mib, times) local s = string.rep('x', mib * 1048576); local t = {}
+      for i = 1, times do t[i] = s end; return t end
+    function __text(mib) return string.rep('y', mib * 1048576) end
+  )");
+  struct Case {
+    std::string args;
+    bool made;
+  };
+  const std::vector<Case> cases = {
+      {"__texts(1, 3), __texts(1, 3)", true},
+      {"__text(2), __text(2), __text(2)", true},
+      {"__texts(1, 6), __texts(1, 6)", false},
+      {"__text(5), __text(5)", false},
+      {"__text(1), __text(1), __text(1), __text(1), __text(1), __text(1), __text(1), __text(1), "
+       "__text(1), __text(1), __text(1), __text(1), __text(1), __text(1), __text(1), __text(1)",
+       false},
+      {"__text(7), nil, nil, __text(7)", false},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& given : {c.args, "{" + c.args + "}"}) {
+      Run("__ok, __err = pcall(function() return LanguageService.Instance:GetFromFileWithParam(TextType.INTERFACE, "
+          "1024, " + given + ") end)");
+      EXPECT_EQ(Str("__ok"), c.made ? "true" : "false") << given;
+      if (c.made)
+        EXPECT_EQ(Str("__err"), "知道了") << given;
+      else
+        EXPECT_NE(Str("__err").find("MiB"), std::string::npos) << given << ": " << Str("__err").substr(0, 200);
+    }
+  }
+  EXPECT_EQ(Str("LanguageService.Instance:GetFromFileWithParam(TextType.INTERFACE, 1024, 'a', 'b')"), "知道了");
+}
+
 }  // namespace
 
 namespace {
