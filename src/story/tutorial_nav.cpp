@@ -61,8 +61,9 @@ void TutorialNav::Show(const std::string& arrowPath) {
   }
   // A routine already waits for this template: it lays the trail, from
   // where the player stands then, when the template comes. The load is
-  // asked for again, as a new routine would; a routine per ask would wait
-  // for ever, one more each frame the player moves, when the template is missing.
+  // asked for again once the last ask was answered without a pool (the
+  // template may have come since); a routine per ask would wait for ever,
+  // one more each frame the player moves, when the template is missing.
   if (_waiting.running() && _waitingPath == arrowPath) {
     LoadArrowPool(arrowPath);
     return;
@@ -84,9 +85,19 @@ engine::Routine TutorialNav::ShowPathRoutine(std::string arrowPath) {
 }
 
 void TutorialNav::LoadArrowPool(const std::string& arrowPath) {
+  // Each request counts on the template's record and holds its bundle, and
+  // its answer brings the same pool: asked again while it loads (on every
+  // frame the player walks) the holds piled up and no release let them go.
+  if (_requestedPath == arrowPath) return;
+  _requestedPath = arrowPath;
   engine::Ref<TutorialNav> self(this);
   assets::ResourceManager::LoadPrefabAsyncAndCreatePool(arrowPath, [self, arrowPath](core::GameObjectPool* pool) {
-    if (TutorialNav* nav = self.get()) nav->OnArrowPoolLoaded(arrowPath, pool);
+    TutorialNav* nav = self.get();
+    if (nav && nav->_requestedPath == arrowPath) nav->_requestedPath.clear();
+    // A request that brought no pool (the template missing) holds nothing
+    // worth keeping: it is given back, or each ask would leave one more.
+    if (!pool) assets::ResourceManager::ReleaseResource(arrowPath);
+    if (nav) nav->OnArrowPoolLoaded(arrowPath, pool);
   });
 }
 

@@ -13,7 +13,9 @@
 // with another arrow template than the pool's takes its arrows from that
 // template's pool: the old template's arrows go. A relayout allocates
 // nothing once the pool holds its arrows. While a template loads (or is
-// missing) one routine waits for it, however often the trail is asked for.
+// missing) one routine waits for it, however often the trail is asked for,
+// and one request for its pool is under way; a request answered with no
+// pool is given back to the resource manager.
 // Main thread only.
 #include <algorithm>
 #include <array>
@@ -106,6 +108,8 @@ class TutorialNav final : public engine::Behaviour {
   // The routine that waits for the template at _waitingPath (one at a time).
   engine::RoutineHandle _waiting;
   std::string _waitingPath;
+  // The template of the pool request under way (empty once it was answered).
+  std::string _requestedPath;
   // The agent's placement when the trail was last laid.
   std::uint64_t _agentSerial = 0;
   // The cap was said once: a trail is laid again on every move.

@@ -9,6 +9,9 @@
 #include <limits>
 #include <vector>
 
+#include "assets/asset_bundle_module.h"
+#include "assets/loaded_ab.h"
+#include "assets/resource_manager.h"
 #include "core/pools/game_object_pool.h"
 #include "core/pools/pool_module.h"
 #include "scenes/social/town_fixture.h"
@@ -296,6 +299,59 @@ TEST_F(TutorialNavInTown, MovesWhileTheTemplateIsNotThereWaitInOneRoutine) {
   ASSERT_EQ(arrows.size(), 3u);
   EXPECT_TRUE(Near(arrows[0], {0, 0, 4.5f}, 0.1f));
   EXPECT_LE(engine.runningRoutineCount(), waiting);
+}
+
+// A player who walks while the arrow template loads asks for the trail on
+// every frame: each ask asked the resource manager for the template's pool
+// again and never gave that request back, so the pool's record counted one
+// request more and the bundle carried one hold more for every frame walked,
+// and a later release of the pool (the scripts' ClearPoolByList) gave back
+// one of them and left the pool and its bundle standing. The walk asks once,
+// and the trail stands with the holds of one show.
+TEST_F(TutorialNavInTown, WalkingWhileTheTemplateLoadsAsksForItsPoolOnce) {
+  auto* bundles = assets::AssetBundleModule::GetInst();
+  ASSERT_NE(bundles, nullptr);
+  auto record = [] {
+    const auto& dict = assets::ResourceManager::PreloadDict();
+    const auto it = dict.find("Tut_Arrow");
+    return it == dict.end() ? 0 : it->second.count;
+  };
+  auto holds = [&] {
+    const auto it = bundles->loadedBundles().find("tut_arrow");
+    return it == bundles->loadedBundles().end() || !it->second ? 0 : it->second->rootRefCount();
+  };
+  auto recordOf = [](const char* name) {
+    const auto& dict = assets::ResourceManager::PreloadDict();
+    const auto it = dict.find(name);
+    return it == dict.end() ? 0 : it->second.count;
+  };
+  // A template missing from the bundles: at most the one request under way.
+  ASSERT_TRUE(ShowTrail("Tut_Missing_Arrow", "Goal"));
+  for (int i = 0; i < 30; ++i) {
+    town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, 0.01f * static_cast<float>(i % 10 + 1)});
+    Frames(1);
+  }
+  EXPECT_LE(recordOf("Tut_Missing_Arrow"), 1) << "requests of the missing template kept";
+  EXPECT_LE(assets::ResourceManager::PendingCallbacks(), 1u);
+  town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, 0});
+  Frames(1);
+
+  ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+  int frames = 0;
+  for (; Shown().empty() && frames < 60; ++frames) {
+    town_->OwnPlayerDC()->NavAgent()->Warp({0, 0, 0.01f * static_cast<float>(frames % 10 + 1)});
+    Frames(1);
+  }
+  ASSERT_FALSE(Shown().empty());
+  ASSERT_GT(frames, 1) << "the template loaded before the player walked";
+  Frames(3);
+  EXPECT_EQ(record(), 1) << frames << " frames walked";
+  EXPECT_EQ(holds(), 1) << frames << " frames walked";
+  EXPECT_EQ(assets::ResourceManager::PendingCallbacks(), 0u);
+  // One release of the pool gives it back whole.
+  assets::ResourceManager::GetInst()->ClearPoolByList({"Tut_Arrow"});
+  EXPECT_EQ(record(), 0);
+  EXPECT_EQ(holds(), 0);
 }
 
 TEST_F(TutorialNavInTown, ATinyDistanceLaysTheCappedTrailAndSaysSoOnce) {
