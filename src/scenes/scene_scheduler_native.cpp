@@ -1,8 +1,13 @@
 #include "scenes/scene_scheduler_native.h"
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
 #include "engine/core/debug.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "scenes/scene_waits.h"
 
 namespace scenes {
 
@@ -74,8 +79,31 @@ void SceneSchedulerNative::SetNeedLoading(bool needLoading, bool keepLoading) {
   }
 }
 
+namespace {
+
+std::string SecondsText(float seconds) {
+  if (std::isnan(seconds)) return "nan";
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, seconds);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
 void SceneSchedulerNative::SetFadeDuration(float seconds) {
-  if (auto* c = CoreOrLog("SetFadeDuration")) c->FadeDuration = seconds;
+  auto* c = CoreOrLog("SetFadeDuration");
+  if (!c) return;
+  // Each half of a switch's fade is waited for at most the wait limit: a
+  // longer (or endless) fade would hold every switch behind it for that
+  // limit on either side and end in a time-out, and one of no number or
+  // below 0 is no length at all. Such a length is refused.
+  if (!(seconds >= 0.0f && seconds < WaitTimeLimit())) {
+    engine::Debug::LogError("[SceneLoad] SetFadeDuration: " + SecondsText(seconds) +
+                            " s is no fade length (0 up to below " + SecondsText(WaitTimeLimit()) +
+                            " s); the fade keeps its " + SecondsText(c->FadeDuration) + " s");
+    return;
+  }
+  c->FadeDuration = seconds;
 }
 
 void SceneSchedulerNative::SetForceGC(bool force) {

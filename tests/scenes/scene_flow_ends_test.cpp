@@ -13,6 +13,7 @@
 #include "scenes/scene_scheduler_native.h"
 #include "scenes/scene_waits.h"
 #include "support/booted_client.h"
+#include "ui/root/overlays/ui_fade_in_out_manager.h"
 
 namespace {
 
@@ -62,6 +63,51 @@ TEST_F(SceneFlowEnds, ScriptsThatNeverSayReadyEndTheSwitchAsAFailureAndHearIt) {
   EXPECT_EQ(S::Instance()->Core.CurrentSceneId, 0);
   EXPECT_EQ(Active(), "Scenes_Login");
   EXPECT_TRUE(Loaded("Scenes_Login"));
+}
+
+// A fade length the scripts give the scheduler that no fade can last (of no
+// number, below 0, endless, or past the switch's wait limit) is refused with
+// an error line and the length set before stays: the next switch behind a
+// fade darkens and brightens the screen in that length, not stood still for
+// the wait limit on each side of it.
+TEST_F(SceneFlowEnds, AFadeLengthNoFadeCanLastIsRefusedAndTheSwitchFadesAsBefore) {
+  ASSERT_TRUE(GoTo("TOWN", "Scenes_Town", [] { return !S::IsBusy(); }));
+  ASSERT_TRUE(GoTo("HOME", "Scenes_Home", [] { return !S::IsBusy(); }));
+  ASSERT_TRUE(Frames([] { return !ui::UI_FadeInOut_Manager::IsExist(); }, 120));
+  DoString("ClientFramework.SceneSchedulerNative.SetFadeDuration(0.5)");
+  const struct {
+    const char* lua;
+    const char* shown;
+  } cases[] = {{"math.huge", "inf"}, {"-math.huge", "-inf"}, {"0/0", "nan"}, {"-1", "-1"}, {"1e9", "1e+09"},
+               {"61", "61"}};
+  bool toTown = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lua);
+    log.Clear();
+    DoString(std::string("ClientFramework.SceneSchedulerNative.SetFadeDuration(") + c.lua + ")");
+    EXPECT_TRUE(log.Contains(std::string("[SceneLoad] SetFadeDuration: ") + c.shown +
+                             " s is no fade length (0 up to below 60 s); the fade keeps its 0.5 s"));
+    EXPECT_FLOAT_EQ(S::Instance()->Core.FadeDuration, 0.5f);
+    DoString("ClientFramework.SceneSchedulerNative.SetNeedLoading(true, true)");
+    const char* flow = toTown ? "TOWN" : "HOME";
+    const char* scene = toTown ? "Scenes_Town" : "Scenes_Home";
+    toTown = !toTown;
+    DoString(std::string("require('Base/SceneFlow') SceneFlow.Goto(SceneFlow.") + flow + ")");
+    ASSERT_TRUE(S::IsBusy());
+    EXPECT_TRUE(ui::UI_FadeInOut_Manager::IsExist());  // behind a fade
+    // Half a second of fade-in (with the overlay's making), then the scene.
+    int frames = 0;
+    while (S::IsBusy() && frames < 120) {
+      engine::Engine::Get().Step(1.0f / 60);
+      ++frames;
+    }
+    EXPECT_FALSE(S::IsBusy());
+    EXPECT_GE(frames, 25);
+    EXPECT_EQ(Active(), scene);
+    // Half a second of fade-out, and the overlay is gone.
+    EXPECT_TRUE(Frames([] { return !ui::UI_FadeInOut_Manager::IsExist(); }, 60));
+    EXPECT_FALSE(log.Contains("did not end within"));
+  }
 }
 
 }  // namespace
