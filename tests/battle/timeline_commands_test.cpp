@@ -297,6 +297,84 @@ TEST_F(TimelineCommandsTest, AHoldWhoseCreatureFellLeavesTheNextUsesOwnHoldAlone
   EXPECT_FALSE(again->IsAnimPaused());
 }
 
+// A hold hidden (its timeline started hidden, or hidden by the scripts) does
+// not freeze its creature, but another hold playing on the same creature
+// still does: hiding one, or showing it again, leaves that other hold's
+// freeze alone; and a hold still hidden when the other ends does not keep
+// the creature frozen.
+TEST_F(TimelineCommandsTest, AHiddenHoldLeavesAnotherHoldOnTheSameCreatureAlone) {
+  enum class Way { kHiddenStart, kHiddenLater, kHiddenAndShownAgain };
+  const struct {
+    const char* name;
+    Way way;
+  } rows[] = {{"started hidden", Way::kHiddenStart},
+              {"hidden later", Way::kHiddenLater},
+              {"hidden and shown again", Way::kHiddenAndShownAgain}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    KyrelCmtTimeLineCtrl* held = Play("Skill_HoldMid");
+    ASSERT_NE(held, nullptr);
+    Frames(2);
+    ASSERT_TRUE(bear_->IsAnimPaused());
+    KyrelCmtTimeLineCtrl* other = KyrelBattleEngine::PlayTimeLine("Skill_HoldMid", bear_->gameObject(), nullptr,
+                                                                   PlayTimeLineMode::DEFAULT_MODE,
+                                                                   r.way == Way::kHiddenStart, CameraAnimMode::PLAY);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, held);
+    ASSERT_TRUE(other->TimeLines[0]->IsPlaying());
+    if (r.way != Way::kHiddenStart) other->Show(false);
+    EXPECT_TRUE(bear_->IsAnimPaused()) << "the first hold still plays";
+    Frames(2);
+    EXPECT_TRUE(bear_->IsAnimPaused()) << "the first hold still plays";
+    if (r.way == Way::kHiddenAndShownAgain) {
+      other->Show(true);
+      EXPECT_TRUE(bear_->IsAnimPaused());
+      other->Show(false);
+      EXPECT_TRUE(bear_->IsAnimPaused()) << "the first hold still plays";
+    }
+    // The first ends while the other, hidden, plays on: it holds nothing.
+    auto* first = held->TimeLines[0].get();
+    for (int i = 0; i < 400 && first->IsPlaying(); ++i) Frames(1);
+    ASSERT_FALSE(first->IsPlaying());
+    ASSERT_TRUE(other->TimeLines[0]->IsPlaying());
+    EXPECT_FALSE(bear_->IsAnimPaused()) << "only a hidden hold is left";
+    // Shown again, it freezes the creature for the rest of its span.
+    other->Show(true);
+    EXPECT_TRUE(bear_->IsAnimPaused());
+    for (int i = 0; i < 400 && (held->IsPlaying() || other->IsPlaying()); ++i) Frames(1);
+    EXPECT_FALSE(bear_->IsAnimPaused());
+  }
+}
+
+// A creature that fell while held goes back to its pool, and its next use
+// starts unpaused: the fallen one's hold, shown or hidden by its timeline
+// then, leaves that next use alone (and its own hold's freeze with it).
+TEST_F(TimelineCommandsTest, AHoldWhoseCreatureFellShownOrHiddenLeavesTheNextUseAlone) {
+  for (const bool show : {true, false}) {
+    SCOPED_TRACE(show ? "shown" : "hidden");
+    KyrelCmtTimeLineCtrl* old = Play("Skill_HoldMid");
+    ASSERT_NE(old, nullptr);
+    Frames(2);
+    bear_->Release();
+    KyrelActorCtrl* again = Actor("Monster_Bear", 3, 1, "Bear");
+    ASSERT_EQ(again, bear_) << "the pool hands the same object out again";
+    ASSERT_FALSE(again->IsAnimPaused());
+    ASSERT_TRUE(old->TimeLines[0]->IsPlaying());
+    old->Show(show);
+    EXPECT_FALSE(again->IsAnimPaused()) << "the next use is not held";
+    KyrelCmtTimeLineCtrl* own = KyrelBattleEngine::PlayTimeLine("Skill_Hold", again->gameObject(), nullptr,
+                                                                 PlayTimeLineMode::DEFAULT_MODE, false,
+                                                                 CameraAnimMode::PLAY);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(again->IsAnimPaused());
+    old->Show(!show);
+    old->Show(false);
+    EXPECT_TRUE(again->IsAnimPaused()) << "the next use's own hold still plays";
+    for (int i = 0; i < 400 && (old->IsPlaying() || own->IsPlaying()); ++i) Frames(1);
+    EXPECT_FALSE(again->IsAnimPaused());
+  }
+}
+
 TEST_F(TimelineCommandsTest, AHoldWhoseTimelineIsReleasedMidPlayLetsTheActorGo) {
   ASSERT_NE(Play("Skill_Hold"), nullptr);
   ASSERT_TRUE(bear_->IsAnimPaused());

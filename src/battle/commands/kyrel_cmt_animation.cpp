@@ -57,6 +57,7 @@ void KyrelCmtPauseAnimation::Play() {
   WatchOwnerRelease();
   a.PlayAnim(AnimType::IDLE);
   a.PauseAnime(true);
+  shown_ = true;
   gHolds.Add(this);
 }
 
@@ -64,7 +65,9 @@ bool KyrelCmtPauseAnimation::HeldByAnother(const KyrelActorCtrl* owner) const {
   for (const engine::Ref<KyrelCmtPauseAnimation>& h : gHolds.list()) {
     const KyrelCmtPauseAnimation* c = h.get();
     // Those gone without a stop (their timeline back in its pool) hold nothing.
-    if (!c || c == this || !c->Playing || c->OwnerReleased() || !c->gameObject()->activeInHierarchy()) continue;
+    // A hidden one holds nothing until it is shown again.
+    if (!c || c == this || !c->Playing || !c->shown_ || c->OwnerReleased() || !c->gameObject()->activeInHierarchy())
+      continue;
     if (c->Owner() == owner) return true;
   }
   return false;
@@ -89,7 +92,15 @@ void KyrelCmtPauseAnimation::OnDestroy() {
   if (KyrelActorCtrl* owner = Owner(); owner && !HeldByAnother(owner)) owner->PauseAnime(false);
 }
 
-void KyrelCmtPauseAnimation::Show(bool show) { Require(OwnerCtrl, "owner").PauseAnime(show); }
+void KyrelCmtPauseAnimation::Show(bool show) {
+  KyrelActorCtrl& a = Require(OwnerCtrl, "owner");
+  shown_ = show;
+  // An owner gone back to its pool is another creature's now: this hold
+  // neither freezes it nor lets it go. Hidden, it lets go only when no other
+  // hold still freezes the owner.
+  if (OwnerReleased()) return;
+  if (show || !HeldByAnother(&a)) a.PauseAnime(show);
+}
 
 // ---- KyrelCmtTimeScale ---------------------------------------------------------
 

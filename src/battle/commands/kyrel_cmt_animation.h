@@ -36,6 +36,9 @@ class KyrelCmtPauseAnimation : public KyrelCmtBase {
  private:
   // Another hold still playing keeps the owner frozen.
   bool HeldByAnother(const KyrelActorCtrl* owner) const;
+
+  // Hidden (its timeline started hidden or hidden since), it freezes nothing.
+  bool shown_ = true;
 };
 
 class KyrelCmtTimeScale : public KyrelCmtBase {
