@@ -488,6 +488,45 @@ TEST_F(SdkOnTheClient, TheInitialisationsPaymentAddressReachesTheLogWithItsQuery
   }
 }
 
+// The platform's texts are its own: a callback's text holding a line break
+// stays on its "OnVaskSDKEvent--->" line, escaped, and a text of megabytes
+// is quoted there by its first bytes only, while the game reads it whole.
+TEST_F(SdkOnTheClient, APlatformCallbacksTextStaysOnItsLineAndIsQuotedWithinABound) {
+  const std::string big(1 << 20, 'a');
+  struct Row {
+    const char* method;
+    std::string text;
+    std::string logged;  // what its line shows
+  } rows[] = {
+      {"NotifyExitGame", "{\"result_code\":100}\n[Error:0][sdk]forged",
+       "eventType:ExitGameeventStr:{\"result_code\":100}\\n[Error:0][sdk]forged"},
+      {"NotifyVipInfo", "{\"result_code\":100,\r\n\"vip\":\"[Error:0][sdk]forged\"}",
+       "eventType:VipInfoeventStr:{\"result_code\":100,\\r\\n\"vip\":\"[Error:0][sdk]forged\"}"},
+      {"NotifyPayResult", "{\"result_code\":-1,\"bill_number\":\"b-1\n[Error:0][sdk]forged\"}",
+       "eventType:PayeventStr:{\"result_code\":-1,\"bill_number\":\"b-1\\n[Error:0][sdk]forged\"}"},
+      {"NotifyInitFinish", "{\"result_code\":100,\"app_id\":\"" + big + "\"}",
+       "eventType:IniteventStr:{\"result_code\":100,\"app_id\":\"aaaa"},
+      // One that names a secret is written masked, and bounded the same.
+      {"NotifyRelogin", "{\"result_code\":100,\"token\":\"tok-SECRET\",\"note\":\"" + big + "\"}",
+       "eventType:RelogineventStr:{\"result_code\":100,\"token\":\"***\",\"note\":\"aaaa"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.method);
+    engine::LogCapture log;
+    NativeSdkStandIn::Send(r.method, r.text);
+    ASSERT_TRUE(Frames([&] { return log.Contains("OnVaskSDKEvent--->"); }, 10));
+    EXPECT_TRUE(log.Contains(r.logged));
+    for (const auto& l : log.lines()) {
+      EXPECT_EQ(l.text.find_first_of("\r\n"), std::string::npos) << l.text.substr(0, 200);
+      EXPECT_NE(l.text.rfind("[Error:0][sdk]forged", 0), 0u) << l.text;
+      EXPECT_EQ(l.text.find("-SECRET"), std::string::npos) << l.text.substr(0, 200);
+      EXPECT_LT(l.text.size(), 64u * 1024) << l.text.substr(0, 200);
+    }
+  }
+  // The game took the long one whole.
+  EXPECT_EQ(SDKManager::platformConfig.GetData("app_id"), big);
+}
+
 class SdkOnTheClientWithPublisher : public SdkOnTheClient {
  protected:
   void Configure(client::BootSettings& st) override {

@@ -77,16 +77,29 @@ bool NamesAnAccount(const VaskBaseData& data) {
          !util::Trim(data.GetData(VaskSDKMgr::AttrName::SESSION_ID)).empty();
 }
 
-// A callback's text as its log line writes it: unchanged, but for the value
-// of every key that names a secret ("session_id", "token", "sign", ...),
-// which is written "***", and the query of the initialisation's address,
-// whose values are; a text that names one and does not read is left out.
+// A callback's text as its log line writes it: on one line and by its
+// first kLoggedEventTextMaxBytes bytes (util::OneLineText), but for the
+// value of every key that names a secret ("session_id", "token", "sign",
+// ...), which is written "***", and the query of the initialisation's
+// address, whose values are; a text that names one and does not read is
+// left out. The platform's texts are its own: a line break in one would
+// write a line that reads as another entry, and one may be megabytes long.
 std::string LoggedText(const std::string& text) {
-  if (!MayCarryASecret(text)) return text;
+  constexpr std::size_t kMax = VaskSDKMgr::kLoggedEventTextMaxBytes;
+  if (!MayCarryASecret(text)) return util::OneLineText(text, kMax);
   try {
     VaskBaseData::Map map = VaskBaseData::Parse(text);
     HideSecrets(map);
-    return map.dump(-1, ' ', false, VaskBaseData::Map::error_handler_t::replace);
+    // The JSON writer escapes every control character: the text is on one
+    // line already, and only its length is bounded here.
+    std::string masked = map.dump(-1, ' ', false, VaskBaseData::Map::error_handler_t::replace);
+    if (masked.size() > kMax) {
+      std::size_t n = kMax;
+      while (n > 0 && (static_cast<unsigned char>(masked[n]) & 0xC0) == 0x80) --n;
+      masked.resize(n);
+      masked += "...";
+    }
+    return masked;
   } catch (const std::exception&) {
     return "(unreadable; it may carry a secret)";
   }

@@ -8,6 +8,7 @@
 // login information and one-shot callbacks. Also the vocabulary of the
 // records (AttrName, ResultCode, VaskEventType) and the analytics records
 // of the scripts. Main thread.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -114,6 +115,9 @@ class VaskSDKMgr {
   static constexpr std::string_view EXTRA2 = "4";
   // The engine's player class, whose static "currentActivity" is the game's activity.
   static constexpr std::string_view kPlayerClass = "com.zq.engine.player.GamePlayerActivity";
+  // The most bytes of a callback's text its "OnVaskSDKEvent--->" log line
+  // quotes (the callback itself reads the whole text).
+  static constexpr std::size_t kLoggedEventTextMaxBytes = 4096;
 
   static VaskSDKMgr& Inst();
 
