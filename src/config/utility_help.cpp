@@ -314,7 +314,9 @@ bool PostRoutine::MoveNext() {
   if (!Poll()) return true;
   Cleanup();
   if (request_.error) engine::Debug::Log("error is :" + *request_.error);
-  else engine::Debug::Log("request result :" + request_.text);
+  // The answer is the server's text: on one line (a line break in it would
+  // write a line that reads as another entry) and by its first bytes.
+  else engine::Debug::Log("request result :" + util::OneLineText(request_.text, kLoggedReplyMaxBytes));
   state_ = -1;
   if (on_finish_) on_finish_(request_);
   return false;

@@ -2,6 +2,7 @@
 // Small general-purpose operations: child searches and walks, MD5 text,
 // colours, duration and date texts, periods, an HTTP form post stepped once
 // per frame, whole-file reads and percentages.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,9 @@ class PostRoutine {
   // frame and ends with the post; it stops (without calling back) when the
   // behaviour's object is disabled or destroyed.
   static engine::Routine Run(std::shared_ptr<PostRoutine> post);
+  // The most bytes of an answer its "request result :" log line quotes (the
+  // callback itself has the whole answer).
+  static constexpr std::size_t kLoggedReplyMaxBytes = 4096;
 
  private:
   void Start();

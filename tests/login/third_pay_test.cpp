@@ -186,6 +186,37 @@ TEST_F(ThirdPay, TheCheckIsPostedOverHttpsToAListedHostOnly) {
   EXPECT_FALSE(log.Contains("[Login]"));
 }
 
+// The answer is the server's text: one holding a line break stays on its
+// "request result :" line, escaped, and an answer of most of a megabyte is
+// quoted there by its first bytes only, while the check reads it whole.
+TEST_F(ThirdPay, TheAnswerStaysOnItsLogLineAndIsQuotedWithinABound) {
+  const struct {
+    std::string answer;
+    std::string logged;  // what the answer's line shows
+  } rows[] = {
+      {"{\"code\":100000}\n[Error:0][pay]forged", "request result :{\"code\":100000}\\n[Error:0][pay]forged"},
+      {"{\"code\":100000,\r\n\"note\":\"" + std::string(900 * 1024, 'n') + "\"}",
+       "request result :{\"code\":100000,\\r\\n\"note\":\"nnnn"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.logged);
+    answer = row.answer;
+    sdk::SDKManager::SupportThirdPay = false;
+    log.Clear();
+    const int before = answered.load();
+    lm->CheckIsSupportThirdPay("u-9");
+    ASSERT_TRUE(Pump([&] { return answered.load() > before && log.Contains("request result :"); }));
+    EXPECT_TRUE(log.Contains(row.logged));
+    for (const auto& l : log.Lines()) {
+      EXPECT_EQ(l.text.find_first_of("\r\n"), std::string::npos) << l.text.substr(0, 200);
+      EXPECT_NE(l.text.rfind("[Error:0][pay]forged", 0), 0u) << l.text;
+      EXPECT_LT(l.text.size(), 64u * 1024) << l.text.substr(0, 200);
+    }
+  }
+  // The long answer read whole: its code offers the outside payment.
+  EXPECT_TRUE(sdk::SDKManager::SupportThirdPay);
+}
+
 TEST_F(ThirdPay, AnAnswerAfterTheReturnToTheLauncherIsIgnored) {
   answer = R"({"code":100000})";
   sdk::SDKManager::SupportThirdPay = false;
