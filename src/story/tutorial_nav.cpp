@@ -96,9 +96,22 @@ void TutorialNav::LoadArrowPool(const std::string& arrowPath) {
     if (nav && nav->_requestedPath == arrowPath) nav->_requestedPath.clear();
     // A request that brought no pool (the template missing) holds nothing
     // worth keeping: it is given back, or each ask would leave one more.
+    // So is one whose template the trail no longer wants (another was asked
+    // for, or the trail went, while it loaded), and one whose pool the trail
+    // holds already through an earlier request: nothing else would ever
+    // give back its count, its bundle hold or the pool.
+    if (pool && (!nav || !nav->KeepsAnswer(arrowPath, pool))) {
+      assets::ResourceManager::ReleaseResource(arrowPath);
+      return;
+    }
     if (!pool) assets::ResourceManager::ReleaseResource(arrowPath);
     if (nav) nav->OnArrowPoolLoaded(arrowPath, pool);
   });
+}
+
+bool TutorialNav::KeepsAnswer(const std::string& arrowPath, const core::GameObjectPool* pool) const {
+  if (arrowPath != _arrowPath) return false;
+  return !(Pool() == pool && _poolPath == arrowPath);
 }
 
 void TutorialNav::OnArrowPoolLoaded(const std::string& arrowPath, core::GameObjectPool* pool) {

@@ -15,7 +15,8 @@
 // nothing once the pool holds its arrows. While a template loads (or is
 // missing) one routine waits for it, however often the trail is asked for,
 // and one request for its pool is under way; a request answered with no
-// pool is given back to the resource manager.
+// pool, or for a template the trail no longer wants (or whose pool it holds
+// already), is given back to the resource manager.
 // Main thread only.
 #include <algorithm>
 #include <array>
@@ -90,6 +91,9 @@ class TutorialNav final : public engine::Behaviour {
   void Show(const std::string& arrowPath);
   engine::Routine ShowPathRoutine(std::string arrowPath);
   void LoadArrowPool(const std::string& arrowPath);
+  // Whether a request's answer of this pool is the one the trail takes: its
+  // template is the trail's, and no earlier answer brought the pool already.
+  bool KeepsAnswer(const std::string& arrowPath, const core::GameObjectPool* pool) const;
   void OnArrowPoolLoaded(const std::string& arrowPath, core::GameObjectPool* pool);
   // Lays the trail with the held pool (only returns its arrows when the agent or target has gone).
   void Lay();

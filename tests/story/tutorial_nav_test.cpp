@@ -5,8 +5,10 @@
 // into bundles, the relayout after the player moved, another target,
 // another template, the hide.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "assets/asset_bundle_module.h"
@@ -14,6 +16,7 @@
 #include "assets/resource_manager.h"
 #include "core/pools/game_object_pool.h"
 #include "core/pools/pool_module.h"
+#include "engine/objects/scene.h"
 #include "scenes/social/town_fixture.h"
 #include "story/install.h"
 #include "story/tutorial_nav.h"
@@ -353,6 +356,88 @@ TEST_F(TutorialNavInTown, WalkingWhileTheTemplateLoadsAsksForItsPoolOnce) {
   EXPECT_EQ(record(), 0);
   EXPECT_EQ(holds(), 0);
 }
+
+// The scripts may switch the trail to another arrow template, or leave the
+// town, while a template's pool request is still loading. The answer to a
+// request for a template the trail no longer wants was dropped: its pool,
+// the count on its record and the hold on its bundle stayed for as long as
+// the client ran, with nothing of the trail's to give them back, and a
+// template asked for again meanwhile kept the holds of two requests. Such
+// an answer is given back; the template the trail shows keeps the holds of
+// one show.
+struct LoadingSwitchCase {
+  const char* what;
+  std::vector<std::string> shows;  // asked for in one frame, in order
+  // Right after the asks: nothing, the scene left, or the scripts destroy the trail.
+  enum class Then { Stay, LeaveTown, DestroyTrail } then;
+  const char* kept;  // the template whose pool stays (or none)
+};
+
+void PrintTo(const LoadingSwitchCase& c, std::ostream* os) { *os << c.what; }
+
+class TutorialNavLoadingSwitch : public TutorialNavInTown,
+                                 public ::testing::WithParamInterface<LoadingSwitchCase> {};
+
+TEST_P(TutorialNavLoadingSwitch, AnAnswerTheTrailNoLongerWantsIsGivenBack) {
+  const LoadingSwitchCase& c = GetParam();
+  auto* bundles = assets::AssetBundleModule::GetInst();
+  ASSERT_NE(bundles, nullptr);
+  auto* pools = dynamic_cast<core::PoolModule*>(gm_->FindGameModule("PoolModule"));
+  ASSERT_NE(pools, nullptr);
+  auto record = [](const std::string& name) {
+    const auto& dict = assets::ResourceManager::PreloadDict();
+    const auto it = dict.find(name);
+    return it == dict.end() ? 0 : it->second.count;
+  };
+  auto holds = [&](const std::string& name) {
+    std::string bundle = name;
+    std::transform(bundle.begin(), bundle.end(), bundle.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    const auto it = bundles->loadedBundles().find(bundle);
+    return it == bundles->loadedBundles().end() || !it->second ? 0 : it->second->rootRefCount();
+  };
+  for (const std::string& arrow : c.shows) ASSERT_TRUE(ShowTrail(arrow, "Goal"));
+  EXPECT_TRUE(Shown().empty());  // still loading
+  if (c.then != LoadingSwitchCase::Then::Stay) {
+    if (c.then == LoadingSwitchCase::Then::LeaveTown) {
+      engine::SceneManager::RegisterScene("Scenes_AfterTown", [] { engine::GameObject::Create("Elsewhere"); });
+      engine::SceneManager::LoadScene("Scenes_AfterTown");
+    } else {
+      ASSERT_TRUE(Run("GameObject.Destroy(TutorialNav.Instance.gameObject)"));
+    }
+    Frames(1);
+    ASSERT_EQ(NavObject(), nullptr);
+    ASSERT_GT(assets::ResourceManager::PendingCallbacks(), 0u) << "the template loaded before the town was left";
+  }
+  ASSERT_TRUE(FramesUntil([] { return assets::ResourceManager::PendingCallbacks() == 0; }, 120));
+  Frames(3);
+  for (const std::string arrow : {"Tut_Arrow", "Tut_Arrow_Red"}) {
+    SCOPED_TRACE(arrow);
+    const int want = c.kept && arrow == c.kept ? 1 : 0;
+    EXPECT_EQ(record(arrow), want);
+    EXPECT_EQ(holds(arrow), want);
+    EXPECT_EQ(pools->CheckPoolExist(arrow), want == 1);
+  }
+  if (!c.kept) return;
+  EXPECT_EQ(Nav()->ArrowPath(), c.kept);
+  EXPECT_EQ(Shown().size(), 6u);
+  // One release of the scripts lets the shown template go whole.
+  assets::ResourceManager::GetInst()->ClearPoolByList({c.kept});
+  EXPECT_EQ(record(c.kept), 0);
+  EXPECT_EQ(holds(c.kept), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TutorialNavLoadingSwitch,
+    ::testing::Values(
+        LoadingSwitchCase{"AnotherTemplateWhileTheFirstLoads", {"Tut_Arrow", "Tut_Arrow_Red"},
+                          LoadingSwitchCase::Then::Stay, "Tut_Arrow_Red"},
+        LoadingSwitchCase{"TheFirstAskedForAgainMeanwhile", {"Tut_Arrow", "Tut_Arrow_Red", "Tut_Arrow"},
+                          LoadingSwitchCase::Then::Stay, "Tut_Arrow"},
+        LoadingSwitchCase{"TheTownLeftWhileTheTemplateLoads", {"Tut_Arrow"}, LoadingSwitchCase::Then::LeaveTown,
+                          nullptr},
+        LoadingSwitchCase{"TheTrailDestroyedWhileTheTemplateLoads", {"Tut_Arrow"},
+                          LoadingSwitchCase::Then::DestroyTrail, nullptr}),
+    [](const ::testing::TestParamInfo<LoadingSwitchCase>& info) { return std::string(info.param.what); });
 
 TEST_F(TutorialNavInTown, ATinyDistanceLaysTheCappedTrailAndSaysSoOnce) {
   ASSERT_TRUE(Run("TutorialNav.Instance.Distance = 1e-7"));
