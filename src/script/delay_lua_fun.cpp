@@ -46,8 +46,9 @@ bool DelayLuaFun::Invoke(const std::vector<lua::Value>& args) {
 
 bool DelayLuaFun::InvokeToggle(const std::vector<lua::Value>& args) {
   if (!CanInvokeToggle()) return false;
+  const unsigned handedOut = generation_;
   if (Func.IsAlive() && !Func.CallWith(args)) return false;
-  lastToggleTime = Now();
+  if (generation_ == handedOut) lastToggleTime = Now();
   return true;
 }
 

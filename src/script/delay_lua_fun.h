@@ -41,7 +41,9 @@ class DelayLuaFun {
 
   bool CanInvokeToggle() const;
   // Calls Func through this object's own window. True when the call passed
-  // the window and did not fail.
+  // the window and did not fail. The window restarts on this object only if
+  // it was not given back to the pool during the call (the function may
+  // unbind its own widget, and the object may then serve another one).
   bool InvokeToggle(const std::vector<lua::Value>& args);
   template <class... A>
   bool InvokeToggleArgs(A&&... args);
@@ -74,8 +76,9 @@ bool DelayLuaFun::InvokeArgs(A&&... args) {
 template <class... A>
 bool DelayLuaFun::InvokeToggleArgs(A&&... args) {
   if (!CanInvokeToggle()) return false;
+  const unsigned handedOut = generation_;
   if (Func.IsAlive() && !Func.Invoke<void>(std::forward<A>(args)...)) return false;
-  lastToggleTime = Now();
+  if (generation_ == handedOut) lastToggleTime = Now();
   return true;
 }
 

@@ -74,6 +74,10 @@ struct ClickRecord {
     if (!f || !behaviour) return;
     if (!CallToggle(f, on)) return;
     if (!behaviour) return;
+    // The handler gave the throttle back (it bound its widget again, or
+    // unbound the rows and bound new ones, which may now hold it): the
+    // quiet period goes to the throttle the widget holds now, if any.
+    if (!delayFun.get()) behaviour->RestartToggleWindow(widget.get());
     behaviour->PlayClickSound(widget.get());
     if (behaviour) behaviour->CallAfterTrigger(widget.get());
   }
@@ -320,6 +324,12 @@ void LuaBehaviour::ReleaseEntry(std::unordered_map<Key, SharedFn>& table, Key ke
   if (it == table.end()) return;
   if (it->second) it->second->Release();
   table.erase(it);
+}
+
+void LuaBehaviour::RestartToggleWindow(GameObject* go) {
+  if (!go) return;
+  if (auto it = delayFuns_.find(go->GetInstanceID()); it != delayFuns_.end())
+    it->second->lastToggleTime = DelayLuaFun::Now();
 }
 
 // ---- clicks -------------------------------------------------------------------------

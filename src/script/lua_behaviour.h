@@ -95,6 +95,8 @@ class LuaBehaviour : public core::View, public engine::MessageReceiver {
   // Private operations, visible to the handler records.
   void PlayClickSound(engine::GameObject* go);
   void CallAfterTrigger(engine::GameObject* go);
+  // Starts the toggle quiet period on the throttle the widget holds now.
+  void RestartToggleWindow(engine::GameObject* go);
 
  private:
   using Key = std::int64_t;  // the widget's instance id: identity, never reused

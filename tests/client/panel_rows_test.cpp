@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "client_test_support.h"
 #include "engine/core/engine.h"
@@ -140,6 +141,82 @@ TEST_F(PanelRows, ARowFilledAnewAfterATapHearsItsFirstChangeAtOnce) {
   // The fill that the tap asks for, a frame later: the choice is row 2.
   ASSERT_TRUE(s->DoString("Fill(3, 2)", "refill"));
   EXPECT_EQ(heard(), "Row_Toggle2 on") << "the choice set on the new row was not heard";
+}
+
+// The demo panel's script binds toggle rows to one handler that, on a tap,
+// binds rows again: it fills the list anew (the rows unbound and destroyed,
+// new rows made and bound), binds the tapped row again, or unbinds every
+// row and binds them all again. The tapped toggle keeps its quiet period of
+// 0.2 s wherever its binding now is, and no other row takes it over: a new
+// row, or another row bound again, hears its first tap at once.
+TEST_F(PanelRows, AToggleWhoseHandlerBindsRowsAgainKeepsItsQuietPeriodToItself) {
+  struct Tap {
+    const char* row;  // the toggle tapped a frame after the one before
+    const char* heard;
+  };
+  struct Case {
+    const char* handler;  // what the handler does after noting the change
+    int rows;
+    std::vector<Tap> taps;
+  };
+  const Case cases[] = {
+      {"Fill(#rows)", 3, {{"Row_Toggle2", "Row_Toggle2 on"}, {"Row_Toggle2", "Row_Toggle2 on"}}},
+      {"b:AddClick(w, OnRow)", 3, {{"Row_Toggle2", "Row_Toggle2 on"}, {"Row_Toggle2", ""}, {"Row_Toggle1", "Row_Toggle1 on"}}},
+      {"for _, r in ipairs(rows) do b:RemoveClick(r) end\n"
+       "for _, r in ipairs(rows) do b:AddClick(r, OnRow) end",
+       2,
+       {{"Row_Toggle2", "Row_Toggle2 on"}, {"Row_Toggle2", ""}, {"Row_Toggle1", "Row_Toggle1 on"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    for (int i = 0; i < 180; ++i) engine::Engine::Get().Step(1.0f / 60.0f);  // the demo's own press is over
+    lua::State* s = script::LuaManager::Find()->state();
+    ASSERT_TRUE(s->DoString(R"lua(
+      panel = GameObject.Find("UI_Demo_Panel")
+      b = panel:GetComponent("LuaBehaviour")
+      rows, HEARD = {}, {}
+      function Fill(n)
+        for _, row in ipairs(rows) do
+          b:RemoveClick(row)
+          GameObject.Destroy(row)
+        end
+        rows = {}
+        for i = 1, n do
+          -- A row is a copy of the panel's icon, turned into a toggle.
+          local row = GameObject.Instantiate(panel.transform:Find("Icon").gameObject, panel.transform)
+          row.name = "Row_Toggle" .. i
+          local rect = row:GetComponent("RectTransform")
+          rect.sizeDelta = Vector2.New(120, 60)
+          rect.anchoredPosition = Vector2.New(-300 + 150 * i, 150)
+          row:AddComponent("Toggle").isOn = false
+          b:AddClick(row, OnRow)
+          rows[i] = row
+        end
+      end
+      function Heard()
+        local text = table.concat(HEARD, ",")
+        HEARD = {}
+        return text
+      end
+    )lua", "rows"));
+    const std::string handler = std::string("function OnRow(w, on)\n"
+                                            "  HEARD[#HEARD + 1] = w.name .. (on and ' on' or ' off')\n") +
+                                c.handler + "\nend\nFill(" + std::to_string(c.rows) + ")";
+    ASSERT_TRUE(s->DoString(handler, "handler"));
+    engine::Engine::Get().Step(1.0f / 60.0f);
+    for (const Tap& tap : c.taps) {
+      SCOPED_TRACE(tap.row);
+      engine::GameObject* row = engine::GameObject::Find(tap.row);
+      ASSERT_NE(row, nullptr);
+      ASSERT_TRUE(engine::Input::InjectTapOn(row));
+      engine::Engine::Get().Step(1.0f / 60.0f);
+      ASSERT_TRUE(s->DoString("HEARD_TEXT = Heard()", "heard"));
+      EXPECT_EQ(s->GetGlobal("HEARD_TEXT").AsString(), tap.heard);
+    }
+  }
 }
 
 }  // namespace
