@@ -50,6 +50,7 @@ class BubbleInfo : public engine::Behaviour {
     std::shared_ptr<engine::Asset> Obj;  // the loaded object template; null while loading or after a failure
     std::string Name;
     int failures = 0;  // failed loads so far (retried up to kTemplateRetries)
+    std::optional<int> loadId;  // the request of the load under way, if one is
   };
   using UIObjCallback = std::function<void(engine::GameObject*)>;
 

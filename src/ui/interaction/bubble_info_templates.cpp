@@ -1,6 +1,8 @@
 // BubbleInfo's table of templates: one per kind, loaded once for all
 // bubbles (retried a few times after a failure), and released with the
 // bubbles' UI objects.
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,14 @@ namespace ui {
 namespace bubble_detail {
 
 void StartLoad(Kind kind) {
-  BubbleInfo::BubbleTemplateInfo& entry = S().templates[kind];
-  BubbleInfo::hooks().loadTemplate(entry.Name, [kind](const std::shared_ptr<engine::Asset>& asset) {
+  const std::string name = S().templates[kind].Name;
+  auto pending = std::make_shared<bool>(true);
+  const int id = BubbleInfo::hooks().loadTemplate(name, [kind, pending](const std::shared_ptr<engine::Asset>& asset) {
+    *pending = false;
     auto it = S().templates.find(kind);
-    if (it == S().templates.end()) return;  // cleared while loading
+    if (it == S().templates.end()) return;  // cleared while loading (its request was closed)
     BubbleInfo::BubbleTemplateInfo& e = it->second;
+    e.loadId.reset();
     if (asset && dynamic_cast<const engine::TemplateAsset*>(asset.get())) {
       e.Obj = asset;
       return;
@@ -37,6 +42,9 @@ void StartLoad(Kind kind) {
                               std::to_string(e.failures) + " tries; its bubbles stay hidden");
     }
   });
+  // A load that answered inside the call has no request left to close.
+  if (!*pending) return;
+  if (auto it = S().templates.find(kind); it != S().templates.end()) it->second.loadId = id;
 }
 
 }  // namespace bubble_detail
@@ -59,7 +67,7 @@ void BubbleInfo::PreLoadPrefab() {
   for (int i = 0; i < static_cast<int>(Kind::Num); ++i) {
     const auto kind = static_cast<Kind>(i);
     if (kind == Kind::BUBBLE_CUSTOM || S().templates.count(kind)) continue;
-    S().templates[kind] = BubbleTemplateInfo{nullptr, TemplateName(kind), 0};
+    S().templates[kind] = BubbleTemplateInfo{nullptr, TemplateName(kind), 0, std::nullopt};
     StartLoad(kind);
   }
 }
@@ -71,7 +79,12 @@ void BubbleInfo::PrefabDicClear() {
     auto it = S().templates.find(k);
     if (it == S().templates.end()) continue;
     const std::string name = it->second.Name;
+    const std::optional<int> loading = it->second.loadId;
     S().templates.erase(it);
+    // A template still loading has not taken its hold yet: its request is
+    // closed first, so that the load's end gives that hold back rather than
+    // handing the template to a table without it.
+    if (loading) hooks().cancelLoad(*loading);
     hooks().releaseTemplate(name);
   }
   S().templates.clear();

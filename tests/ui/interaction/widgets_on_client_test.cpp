@@ -18,15 +18,21 @@
 // drag object hidden mid-drag, the smooth sorted row on
 // the tween family's local-position tweens, with a card hidden and shown
 // again in one frame, and from a template of numbers past reach, a dropdown refilled shorter than its choice, and the
-// bubbles' load callback as scripts read and write it.
+// bubbles' load callback as scripts read and write it, and the bubbles'
+// templates let go while they load.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "assets/asset_bundle_module.h"
+#include "assets/loaded_ab.h"
+#include "assets/resource_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/objects/object.h"
@@ -34,6 +40,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
 #include "ui/client_frame.h"
+#include "ui/interaction/bubble_info.h"
 #include "ui/interaction/event_pass.h"
 #include "ui/interaction/joystick_axes.h"
 #include "ui/interaction/smooth_translate_sort_obj.h"
@@ -1516,6 +1523,55 @@ TEST_F(WidgetsOnClient, ABubblesLoadCallbackReadsBackAndRunsWithItsUIObject) {
   EXPECT_EQ(String("made"), "Probe_Npc_BubbleInfo");
   ASSERT_TRUE(Run("bubble.LoadUIObjCompleteCall = nil; cleared = bubble.LoadUIObjCompleteCall == nil"));
   EXPECT_TRUE(Global("cleared").AsBool());
+}
+
+// A scene left while its bubbles' templates still load (the scripts'
+// BubbleInfo.ReleaseAllSubNode as the scene goes) gives each template back
+// before its load has taken its hold; the loads' answers came to a table
+// without them and kept their holds, one more on each template's bundle with
+// every scene so left. Once the loads end, no bundle of theirs stays held,
+// nor any request of them counted, however often the scene is left so.
+TEST_F(WidgetsOnClient, BubbleTemplatesLetGoWhileTheyLoadLeaveTheirBundlesUnheld) {
+  using Kind = ui::BubbleInfo::BubbbleTypeEnum;
+  auto* bundles = assets::AssetBundleModule::GetInst();
+  ASSERT_NE(bundles, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < static_cast<int>(Kind::Num); ++i)
+    if (static_cast<Kind>(i) != Kind::BUBBLE_CUSTOM)
+      names.emplace_back(ui::BubbleInfo::TemplateName(static_cast<Kind>(i)));
+  auto holds = [&](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto it = bundles->loadedBundles().find(name);
+    return it == bundles->loadedBundles().end() || !it->second ? 0 : it->second->rootRefCount();
+  };
+  auto counted = [](const std::string& name) {
+    const auto& dict = assets::ResourceManager::PreloadDict();
+    const auto it = dict.find(name);
+    return it == dict.end() ? 0 : it->second.count;
+  };
+  // Left in the frame the scene asked for them (their bundles not yet
+  // loaded), or a frame or two later (bundles in, templates still read);
+  // bundles given back may stay loaded a while, and their templates then
+  // come at once.
+  int loading = 0;
+  for (const int frames : {0, 0, 1, 2, 1, 0}) {
+    SCOPED_TRACE("scene left " + std::to_string(frames) + " frames after it asked");
+    ASSERT_FALSE(ui::BubbleInfo::IsPreLoaded());
+    ui::BubbleInfo::PreLoadPrefab();  // as the town does as it starts
+    Step(frames);
+    const auto* info = ui::BubbleInfo::TemplateOf(Kind::BUBBLE_INFO);
+    ASSERT_NE(info, nullptr);
+    loading += info->Obj ? 0 : 1;
+    ASSERT_TRUE(Run("BubbleInfo.ReleaseAllSubNode()"));
+    ASSERT_TRUE(Frames([&] { return !bundles->IsLoadingAB(); }, 300)) << "the templates' loads never ended";
+    Step(3);
+    EXPECT_EQ(ui::BubbleInfo::TemplateOf(Kind::BUBBLE_INFO), nullptr) << "a template came to the table let go";
+    for (const std::string& name : names) {
+      EXPECT_EQ(holds(name), 0) << name << "'s bundle still held";
+      EXPECT_EQ(counted(name), 0) << name << " still counted as requested";
+    }
+  }
+  EXPECT_GT(loading, 0) << "no scene was left while its templates loaded";
 }
 
 }  // namespace
