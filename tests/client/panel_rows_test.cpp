@@ -86,6 +86,41 @@ TEST_F(PanelRows, BindingsOfRowsThatAreGoneAreNotKeptByTheOpenPanel) {
   EXPECT_LE(last.refs, first.refs + 8) << "script references of rows that are gone are still held";
 }
 
+// The toggle rows a panel script fills, for the tests of taps on them:
+// Fill(n, chosen) unbinds and destroys the rows of the fill before, makes n
+// rows (copies of the demo panel's icon, turned into toggles) bound to
+// OnRow (Note unless a test sets it) and turns on the row chosen, if any;
+// Heard() gives what the handlers noted since it was last asked.
+constexpr const char* kToggleRows = R"lua(
+  panel = GameObject.Find("UI_Demo_Panel")
+  b = panel:GetComponent("LuaBehaviour")
+  rows, HEARD = {}, {}
+  function Note(w, on) HEARD[#HEARD + 1] = w.name .. (on and " on" or " off") end
+  function Fill(n, chosen)
+    for _, row in ipairs(rows) do
+      b:RemoveClick(row)
+      GameObject.Destroy(row)
+    end
+    rows = {}
+    for i = 1, n do
+      local row = GameObject.Instantiate(panel.transform:Find("Icon").gameObject, panel.transform)
+      row.name = "Row_Toggle" .. i
+      local rect = row:GetComponent("RectTransform")
+      rect.sizeDelta = Vector2.New(120, 60)
+      rect.anchoredPosition = Vector2.New(-300 + 150 * i, 150)
+      row:AddComponent("Toggle").isOn = false
+      b:AddClick(row, OnRow or Note)
+      rows[i] = row
+    end
+    if chosen then rows[chosen]:GetComponent("Toggle").isOn = true end
+  end
+  function Heard()
+    local text = table.concat(HEARD, ",")
+    HEARD = {}
+    return text
+  end
+)lua";
+
 // The demo panel's script fills a list of toggle rows, and fills it anew
 // when the player taps one: it unbinds and destroys the rows of the fill
 // before, makes new rows, binds their toggles and turns on the row of the
@@ -98,36 +133,8 @@ TEST_F(PanelRows, ARowFilledAnewAfterATapHearsItsFirstChangeAtOnce) {
   engine::GameObject* panel = engine::GameObject::Find("UI_Demo_Panel");
   ASSERT_NE(panel, nullptr);
   lua::State* s = script::LuaManager::Find()->state();
-  ASSERT_TRUE(s->DoString(R"lua(
-    local panel = GameObject.Find("UI_Demo_Panel")
-    local b = panel:GetComponent("LuaBehaviour")
-    rows, HEARD = {}, {}
-    function Fill(n, chosen)
-      for _, row in ipairs(rows) do
-        b:RemoveClick(row)
-        GameObject.Destroy(row)
-      end
-      rows = {}
-      for i = 1, n do
-        -- A row is a copy of the panel's icon, turned into a toggle.
-        local row = GameObject.Instantiate(panel.transform:Find("Icon").gameObject, panel.transform)
-        row.name = "Row_Toggle" .. i
-        local rect = row:GetComponent("RectTransform")
-        rect.sizeDelta = Vector2.New(120, 60)
-        rect.anchoredPosition = Vector2.New(-300 + 150 * i, 150)
-        row:AddComponent("Toggle").isOn = false
-        b:AddClick(row, function(w, on) HEARD[#HEARD + 1] = w.name .. (on and " on" or " off") end)
-        rows[i] = row
-      end
-      if chosen then rows[chosen]:GetComponent("Toggle").isOn = true end
-    end
-    function Heard()
-      local text = table.concat(HEARD, ",")
-      HEARD = {}
-      return text
-    end
-    Fill(3)
-  )lua", "rows"));
+  ASSERT_TRUE(s->DoString(kToggleRows, "rows"));
+  ASSERT_TRUE(s->DoString("Fill(3)", "fill"));
   const auto heard = [&] {
     EXPECT_TRUE(s->DoString("HEARD_TEXT = Heard()", "heard"));
     return s->GetGlobal("HEARD_TEXT").AsString();
@@ -174,37 +181,9 @@ TEST_F(PanelRows, AToggleWhoseHandlerBindsRowsAgainKeepsItsQuietPeriodToItself) 
     ASSERT_NO_FATAL_FAILURE(Boot());
     for (int i = 0; i < 180; ++i) engine::Engine::Get().Step(1.0f / 60.0f);  // the demo's own press is over
     lua::State* s = script::LuaManager::Find()->state();
-    ASSERT_TRUE(s->DoString(R"lua(
-      panel = GameObject.Find("UI_Demo_Panel")
-      b = panel:GetComponent("LuaBehaviour")
-      rows, HEARD = {}, {}
-      function Fill(n)
-        for _, row in ipairs(rows) do
-          b:RemoveClick(row)
-          GameObject.Destroy(row)
-        end
-        rows = {}
-        for i = 1, n do
-          -- A row is a copy of the panel's icon, turned into a toggle.
-          local row = GameObject.Instantiate(panel.transform:Find("Icon").gameObject, panel.transform)
-          row.name = "Row_Toggle" .. i
-          local rect = row:GetComponent("RectTransform")
-          rect.sizeDelta = Vector2.New(120, 60)
-          rect.anchoredPosition = Vector2.New(-300 + 150 * i, 150)
-          row:AddComponent("Toggle").isOn = false
-          b:AddClick(row, OnRow)
-          rows[i] = row
-        end
-      end
-      function Heard()
-        local text = table.concat(HEARD, ",")
-        HEARD = {}
-        return text
-      end
-    )lua", "rows"));
-    const std::string handler = std::string("function OnRow(w, on)\n"
-                                            "  HEARD[#HEARD + 1] = w.name .. (on and ' on' or ' off')\n") +
-                                c.handler + "\nend\nFill(" + std::to_string(c.rows) + ")";
+    ASSERT_TRUE(s->DoString(kToggleRows, "rows"));
+    const std::string handler =
+        std::string("function OnRow(w, on)\n  Note(w, on)\n") + c.handler + "\nend\nFill(" + std::to_string(c.rows) + ")";
     ASSERT_TRUE(s->DoString(handler, "handler"));
     engine::Engine::Get().Step(1.0f / 60.0f);
     for (const Tap& tap : c.taps) {
