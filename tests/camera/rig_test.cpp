@@ -340,7 +340,7 @@ TEST_F(RigTest, AHiddenCameraAndTheBlackCameraOverlappingGiveTheCameraAllItsLaye
     cam->cullingMask = 0x7fffffff;
     for (int i = 0; i < 4; ++i) {
       ASSERT_TRUE(Run(o.steps[i])) << o.name << ": " << o.steps[i];
-      if (i >= o.hiddenFrom && i <= o.hiddenTo) EXPECT_EQ(cam->cullingMask, 0) << o.name << ": " << o.steps[i];
+      if (i >= o.hiddenFrom && i <= o.hiddenTo) { EXPECT_EQ(cam->cullingMask, 0) << o.name << ": " << o.steps[i]; }
       Frames(1);
     }
     EXPECT_FALSE(Module().IsHidden()) << o.name;

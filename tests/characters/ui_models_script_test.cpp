@@ -305,7 +305,7 @@ TEST_F(UIModelScripts, AnInstanceTheScriptLetGoOfTakesItsModelsAndLightsWithIt) 
                                 end)
     )")) << round;
     if (how != 1) Frames(5);
-    if (how == 2) EXPECT_EQ(LightsNamed("UIModelRTLight"), 0) << round;  // gone in the callback
+    if (how == 2) { EXPECT_EQ(LightsNamed("UIModelRTLight"), 0) << round; }  // gone in the callback
     ASSERT_TRUE(Run("MINE = nil; collectgarbage('collect'); collectgarbage('collect')")) << round;
     ASSERT_TRUE(Run("GameObject.Destroy(GameObject.Find('Img_Round'))")) << round;
     Frames(3);

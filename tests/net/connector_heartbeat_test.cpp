@@ -262,7 +262,7 @@ TEST_F(HeartBeatTest, APingOutWhenTheAppWentAwayHasItsFiveSecondsOnceBack) {
   Update();
   while (NowMs() < 80000 && disconnects == 0) {
     Frame();
-    if (NowMs() <= 75125) EXPECT_EQ(disconnects, 0) << NowMs();
+    if (NowMs() <= 75125) { EXPECT_EQ(disconnects, 0) << NowMs(); }
   }
   EXPECT_EQ(disconnects, 1);
   EXPECT_EQ(NowMs(), 75375);  // five seconds after the return, as without the trip

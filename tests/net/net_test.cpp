@@ -760,7 +760,7 @@ TEST_F(NetTest, OpenTriesShuffledEntriesUntilOneConnects) {
 // the game server's step skips it: taken as it reads, the name lookup of no
 // name makes it the device itself, and port 0 costs every attempt's delay.
 TEST_F(NetTest, OpenSkipsAnEntryWithoutAHostOrAPort) {
-  for (const std::string entry : {":" + std::to_string(server.port()), std::string("127.0.0.1:0")}) {
+  for (const std::string& entry : {":" + std::to_string(server.port()), std::string("127.0.0.1:0")}) {
     SCOPED_TRACE(entry);
     session->Close();
     std::vector<std::string> list{entry};

@@ -80,7 +80,7 @@ TEST_F(BattleRounds, TenBattlesHoldTheSkillAndItsEffectsNoMoreThanOne) {
     SCOPED_TRACE("battle " + std::to_string(round));
     ASSERT_TRUE(Battle());
     if (round == 1) afterOne = Holds();
-    if (round == 3 || round == 10) EXPECT_EQ(Holds(), afterOne);
+    if (round == 3 || round == 10) { EXPECT_EQ(Holds(), afterOne); }
   }
 }
 

@@ -388,7 +388,7 @@ TEST_F(SceneSwitchTest, ASceneAddedToTheTargetGroupDuringItsSwitchIsEnteredWithI
     log_.Clear();
     ASSERT_TRUE(Run(std::string("S.Goto(1, ") + c.loaded + ", Finished('t'), nil, 0, Failed('t'))"));
     ASSERT_TRUE(S::IsBusy()) << "the transition holds the switch";
-    if (c.addBetweenFrames) ASSERT_TRUE(Run("S.AddScene(1, 'Scenes_A')"));
+    if (c.addBetweenFrames) { ASSERT_TRUE(Run("S.AddScene(1, 'Scenes_A')")); }
     ASSERT_TRUE(StepUntil([this] { return Idle(); }));
     const std::string trace = Trace();
     EXPECT_NE(trace.find("t.finished"), std::string::npos) << trace;

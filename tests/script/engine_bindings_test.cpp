@@ -913,7 +913,7 @@ TEST_F(ScriptFixture, AnInputFieldsLineTypeTakesOnlyItsThreeKinds) {
     ASSERT_TRUE(Run(std::string("OK, ERR = pcall(function() field.lineType = ") + r.value +
                     " end) KEPT = field.lineType"));
     EXPECT_EQ(S().GetGlobal("OK").AsBool(), r.taken);
-    if (!r.taken) EXPECT_NE(Str("ERR").find("InputField.lineType: no line type"), std::string::npos) << Str("ERR");
+    if (!r.taken) { EXPECT_NE(Str("ERR").find("InputField.lineType: no line type"), std::string::npos) << Str("ERR"); }
     EXPECT_EQ(static_cast<int>(S().GetGlobal("KEPT").AsNumber()), r.kept);
     EXPECT_EQ(static_cast<int>(form->lineType), r.kept);
   }

@@ -355,10 +355,10 @@ TEST_F(Drama, ASkipWhoseFinishWaitHidingEndedOrNeverBeganFinishesOnTheNextSkip) 
     drama_->PlayDrama("hello", 10);
     Frames(3);
     EXPECT_EQ(Shown(), "h");
-    if (!c.skipWhileHidden) ASSERT_TRUE(Run("drama:ShowAllText()"));
+    if (!c.skipWhileHidden) { ASSERT_TRUE(Run("drama:ShowAllText()")); }
     go_->SetActive(false);
     Step();
-    if (c.skipWhileHidden) ASSERT_TRUE(Run("drama:ShowAllText()"));
+    if (c.skipWhileHidden) { ASSERT_TRUE(Run("drama:ShowAllText()")); }
     EXPECT_EQ(Shown(), "hello");
     go_->SetActive(true);
     Frames(30);

@@ -251,7 +251,7 @@ TEST_F(LiveListsPixels, RowsWithCanvasesGroupsAndMasksDrawAsTheyStandWhenManyLea
       for (const Row* r : standing) want.push_back(r->component);
       for (const engine::Behaviour* b : Listed(kind))
         if (b->transform()->parent() == content->transform()) got.push_back(b);
-      if (kind != Kind::Layout) EXPECT_EQ(got, want);
+      if (kind != Kind::Layout) { EXPECT_EQ(got, want); }
       if (kind == Kind::Canvas) {
         // Every canvas, enabled or not, in the order made.
         std::vector<const engine::Canvas*> all, madeOrder;

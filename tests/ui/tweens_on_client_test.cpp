@@ -349,8 +349,9 @@ TEST_F(TweensAfterAPause, ATweenPutOnTheOtherClockMidRunGoesOnToItsEnd) {
     const float before = card->rectTransform()->anchoredPosition().x;
     ASSERT_TRUE(Run(std::string("t.ignoreTimeScale = ") + r.then));
     Step(3);
-    if (std::string(r.delay) == "0")
+    if (std::string(r.delay) == "0") {
       EXPECT_GT(card->rectTransform()->anchoredPosition().x, before) << "the card goes on at once";
+    }
     Step(45);
     EXPECT_EQ(Number("DONE"), 1.0);
     EXPECT_FLOAT_EQ(card->rectTransform()->anchoredPosition().x, 300.0f);
@@ -402,8 +403,9 @@ TEST_F(TweensOnClient, AFlightWhoseTargetIsDestroyedMidFlightLandsWhereTheTarget
     landed[i] = card->transform()->position();
     EXPECT_GT(glm::distance(landed[i], mid), 1e-3f) << "stranded where the target went";
     if (i % 2 == 0) {
-      if (std::string(r.kind) == "UiTweenGameObjectTranslate")
+      if (std::string(r.kind) == "UiTweenGameObjectTranslate") {
         EXPECT_LT(glm::distance(landed[i], target), 1e-3f) << "on the target";
+      }
     } else {
       EXPECT_LT(glm::distance(landed[i], landed[i - 1]), 1e-3f)
           << "landed at " << landed[i].x << ", " << landed[i].y << ", " << landed[i].z << " against "

@@ -432,7 +432,7 @@ TEST_F(IconFly, ARunWhoseHighlightCannotBeTimedStillEndsAndGoesBack) {
     }
     EXPECT_TRUE(fly->finished());
     EXPECT_FALSE(player->activeSelf());
-    if (highlight) EXPECT_FALSE(highlight->activeSelf());
+    if (highlight) { EXPECT_FALSE(highlight->activeSelf()); }
     EXPECT_EQ(player->transform()->position(), Vector3(1.0f, 0.0f, 0.0f));
     fly->PlayEffect(0.0f, 0.0f, 0.0f, 1.0f, 0.2f, 0.5f);
     EXPECT_TRUE(hold->activeSelf());

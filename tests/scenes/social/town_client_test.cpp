@@ -551,7 +551,7 @@ TEST_F(DemoTownScene, MessagesForTheOldIdOfAnOwnPlayerGivenANewIdDoNotReachIt) {
       EXPECT_EQ(own->BubblePlayerName()->title(), "Me");
     }
     EXPECT_FALSE(Lua()->GetGlobal("walked").AsBool());
-    if (doll) EXPECT_LT(glm::distance(doll->transform()->position(), at), 1e-3f) << "the own player walked";
+    if (doll) { EXPECT_LT(glm::distance(doll->transform()->position(), at), 1e-3f) << "the own player walked"; }
     ASSERT_TRUE(Run("town:RemoveAllPlayer()"));
     Frames([] { return false; }, 5);
   }

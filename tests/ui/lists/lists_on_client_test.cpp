@@ -736,9 +736,10 @@ TEST_F(ListsOnClient, AVariableSizeWindowPastTheListsLimitShowsTheLimitsObjectsW
     EXPECT_EQ(shown, kLimit);
     EXPECT_EQ(list->Pool()->GetActiveCount(), kLimit);
     EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
-    if (r.said)
+    if (r.said) {
       EXPECT_TRUE(log.Contains(engine::LogType::Error, "5001 items in view, more than the 5000 objects a list shows "
                                                        "at once; it shows 5000"));
+    }
   }
   ASSERT_TRUE(Run("list:ClearItems() list.spacing = Vector2.New(0, 8) list = nil"));
 }
@@ -1055,8 +1056,9 @@ TEST_F(ListsOnClient, AWindowPastTheListsLimitBindsTheLimitsObjectsWithAnError) 
     EXPECT_EQ(list->Pool()->GetActiveCount(), r.bound);
     EXPECT_GE(Number("filled"), r.bound);
     EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
-    if (r.said)
+    if (r.said) {
       EXPECT_TRUE(log.Contains(engine::LogType::Error, "objects a list binds at once; it binds 5000"));
+    }
     // Scrolled on, the window stays within the limit and says nothing more.
     auto* scroll = go->GetComponent<engine::ScrollRect>();
     ASSERT_NE(scroll, nullptr);
@@ -1150,7 +1152,7 @@ TEST_F(ListsOnClient, ARingWindowPastItsLimitShowsTheLimitsObjectsWithAnError) {
     EXPECT_EQ(shown(), r.shown);
     EXPECT_EQ(ring->objectsMade(), r.shown);
     EXPECT_EQ(log.Count(engine::LogType::Error), r.said ? 1u : 0u);
-    if (r.said) EXPECT_TRUE(log.Contains(engine::LogType::Error, "a ring shows at once; it shows 5000"));
+    if (r.said) { EXPECT_TRUE(log.Contains(engine::LogType::Error, "a ring shows at once; it shows 5000")); }
     // Refreshed again, it says nothing more.
     ASSERT_TRUE(Run("ring:DelItem(0)"));
     EXPECT_EQ(shown(), std::min(r.shown, r.count - 1));
