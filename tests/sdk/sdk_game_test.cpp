@@ -527,6 +527,32 @@ TEST_F(SdkOnTheClient, APlatformCallbacksTextStaysOnItsLineAndIsQuotedWithinABou
   EXPECT_EQ(SDKManager::platformConfig.GetData("app_id"), big);
 }
 
+// A callback the game cannot apply (its result code no number) is reported
+// on one error line that quotes what it could not read within the same
+// bound: a line break in the text writes no line of its own.
+TEST_F(SdkOnTheClient, ACallbackThatIsNotAppliedIsReportedOnOneLineWithinABound) {
+  const std::string big(1 << 20, '7');
+  struct Row {
+    const char* method;
+    std::string text;
+  } rows[] = {
+      {"NotifyExitGame", "{\"result_code\":\"1\\n[Error:0][sdk]forged\"}"},
+      {"NotifyVipInfo", "{\"result_code\":\"1\\r\\n[Error:0][sdk]forged\"}"},
+      {"NotifyPayResult", "{\"result_code\":\"x" + big + "\"}"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.method);
+    engine::LogCapture log;
+    NativeSdkStandIn::Send(r.method, r.text);
+    ASSERT_TRUE(Frames([&] { return log.Contains(std::string(r.method) + " was not applied: "); }, 10));
+    for (const auto& l : log.lines()) {
+      EXPECT_EQ(l.text.find_first_of("\r\n"), std::string::npos) << l.text.substr(0, 200);
+      EXPECT_NE(l.text.rfind("[Error:0][sdk]forged", 0), 0u) << l.text;
+      EXPECT_LT(l.text.size(), 64u * 1024) << l.text.substr(0, 200);
+    }
+  }
+}
+
 class SdkOnTheClientWithPublisher : public SdkOnTheClient {
  protected:
   void Configure(client::BootSettings& st) override {

@@ -287,9 +287,11 @@ bool SDKEventController::ReceiveMessage(std::string_view method, const engine::M
     VaskSDKMgr::Inst().OnVaskSDKEvent(*type, text);
   } catch (const std::exception& e) {
     // A sign-in's text carries the session token, and another may carry a
-    // secret; the error may quote it.
-    const std::string why =
-        *type == VaskSDKMgr::VaskEventType::Login || MayCarryASecret(text) ? std::string("unreadable") : e.what();
+    // secret; the error may quote it. Else the error quotes what it could
+    // not read, on one line and within the bound of the event's own line.
+    const std::string why = *type == VaskSDKMgr::VaskEventType::Login || MayCarryASecret(text)
+                                ? std::string("unreadable")
+                                : util::OneLineText(e.what(), VaskSDKMgr::kLoggedEventTextMaxBytes);
     engine::Debug::LogError(std::string("[SDK] ") + std::string(method) + " was not applied: " + why);
   }
   return true;
