@@ -101,11 +101,16 @@ std::string OneLineText(std::string_view text) {
   return out;
 }
 
-std::string OneLineText(std::string_view text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return OneLineText(text);
+std::string CutText(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
   std::size_t n = maxBytes;
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return OneLineText(text.substr(0, n)) + "...";
+  return std::string(text.substr(0, n)) + "...";
+}
+
+std::string OneLineText(std::string_view text, std::size_t maxBytes) {
+  // "..." reads the same on one line.
+  return OneLineText(CutText(text, maxBytes));
 }
 
 }  // namespace util

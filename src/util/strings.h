@@ -43,6 +43,9 @@ std::string OneLineText(std::string_view text);
 // a character, "..." after a cut one: a log line of a text from outside that
 // may be megabytes long.
 std::string OneLineText(std::string_view text, std::size_t maxBytes);
+// The text's first maxBytes bytes at most, cut at the start of a character,
+// "..." after a cut one (a text already on one line, bounded for a log line).
+std::string CutText(std::string_view text, std::size_t maxBytes);
 // A name from a player or the server (of any length, a name of megabytes
 // still fits a frame) as a log line shows it: on one line, by its first
 // kLoggedNameMaxBytes bytes, so that one record cannot take the run's log

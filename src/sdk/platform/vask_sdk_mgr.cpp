@@ -92,14 +92,7 @@ std::string LoggedText(const std::string& text) {
     HideSecrets(map);
     // The JSON writer escapes every control character: the text is on one
     // line already, and only its length is bounded here.
-    std::string masked = map.dump(-1, ' ', false, VaskBaseData::Map::error_handler_t::replace);
-    if (masked.size() > kMax) {
-      std::size_t n = kMax;
-      while (n > 0 && (static_cast<unsigned char>(masked[n]) & 0xC0) == 0x80) --n;
-      masked.resize(n);
-      masked += "...";
-    }
-    return masked;
+    return util::CutText(map.dump(-1, ' ', false, VaskBaseData::Map::error_handler_t::replace), kMax);
   } catch (const std::exception&) {
     return "(unreadable; it may carry a secret)";
   }
