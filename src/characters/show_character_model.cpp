@@ -20,10 +20,7 @@ ShowCharacterModel& Shared() {
 // screen the scripts just closed), goes at the frame's end with its model:
 // it no longer counts as the model shown, and a new request shows another.
 bool Staying(const DollControl* doll) {
-  if (!doll || doll->destroyQueued() || doll->dying()) return false;
-  for (const engine::Transform* t = doll->transform(); t; t = t->parent())
-    if (t->gameObject()->destroyQueued()) return false;
-  return true;
+  return doll && !doll->destroyQueued() && !doll->dying() && !doll->gameObject()->goingAway();
 }
 }  // namespace
 

@@ -33,12 +33,7 @@ engine::Light* AddDirectionalLight(engine::GameObject* go) {
 
 // A light destroyed, or going at this frame's end with its object or one
 // above it.
-bool Gone(const engine::Light* light) {
-  if (!light) return true;
-  for (const engine::Transform* t = light->transform(); t; t = t->parent())
-    if (t->gameObject()->destroyQueued()) return true;
-  return false;
-}
+bool Gone(const engine::Light* light) { return !light || light->gameObject()->goingAway(); }
 
 // A doll joins the light of its side: it holds it once, however often it
 // is shown by it.

@@ -13,6 +13,12 @@
 
 namespace engine {
 
+bool GameObject::goingAway() const noexcept {
+  for (const Transform* t = transform_; t; t = t->parent())
+    if (t->gameObject()->destroyQueued()) return true;
+  return false;
+}
+
 namespace {
 // The object whose components are being constructed (set around their
 // constructors so that a component knows its object from the start).

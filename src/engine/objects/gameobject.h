@@ -71,6 +71,9 @@ class GameObject final : public Object {
   bool activeInHierarchy() const noexcept { return activeInHierarchy_; }
   // Destroy was called and the object goes at the end of this frame.
   bool destroyQueued() const noexcept { return destroyQueued_; }
+  // Destroy was called on it or on an object above it: it goes at the end
+  // of this frame with that one.
+  bool goingAway() const noexcept;
   // Whether a build or a copy is still filling the object: it has its
   // components' fields before its children, and its lifecycle (Awake,
   // OnEnable) runs once the build is done.
