@@ -111,9 +111,9 @@ Request Prepare(const std::string& url, bool download) {
 
 // The control connection as the transfer sees it: the last reply line of
 // the server as it may be shown (the header function sees them all) but for
-// the goodbye to the QUIT that closes the connection, and the data connection's relay, told
-// when the server names its data address and when it answers the transfer
-// command.
+// the goodbye to the QUIT that closes the connection, and the data
+// connection's relay, told when the server names its data address and when
+// it answers the transfer command.
 struct Control {
   std::string reply;
   FtpDataRelay* relay = nullptr;

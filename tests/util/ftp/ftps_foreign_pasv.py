@@ -12,10 +12,9 @@ import os
 import socket
 import ssl
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ftps_server import make_certificate  # noqa: E402
+from ftps_stand_in import LOGIN_REPLIES, accept_tls_login, serve_connections, tls_context  # noqa: E402
 
 
 def serve(conn, context):
@@ -24,24 +23,14 @@ def serve(conn, context):
     data.listen(1)
     port = data.getsockname()[1]
     try:
-        conn.sendall(b"220 Ready.\r\n")
-        plain = conn.makefile("rb")
-        line = plain.readline()
-        if not line.upper().startswith(b"AUTH"):
+        login = accept_tls_login(conn, context)
+        if not login:
             return
-        conn.sendall(b"234 AUTH TLS successful.\r\n")
-        tls = context.wrap_socket(conn, server_side=True)
-        lines = tls.makefile("rb")
+        tls, lines = login
         replies = {
-            b"USER": b"331 Username ok, send password.",
-            b"PASS": b"230 Login successful.",
-            b"PBSZ": b"200 PBSZ=0 successful.",
-            b"PROT": b"200 Protection set to Private",
-            b"PWD": b'257 "/" is the current directory.',
-            b"TYPE": b"200 Type set to: Binary.",
+            **LOGIN_REPLIES,
             b"EPSV": b"500 EPSV not understood.",
             b"PASV": b"227 Entering passive mode (127,0,0,2,%d,%d)." % (port >> 8, port & 255),
-            b"QUIT": b"221 Goodbye.",
         }
         while True:
             line = lines.readline()
@@ -75,17 +64,8 @@ def serve(conn, context):
 
 
 def main():
-    certdir = sys.argv[1]
-    cert_path, key_path = make_certificate(certdir)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert_path, key_path)
-    control = socket.socket()
-    control.bind(("127.0.0.1", 0))
-    control.listen(8)
-    print(control.getsockname()[1], flush=True)
-    while True:
-        conn, _ = control.accept()
-        threading.Thread(target=serve, args=(conn, context), daemon=True).start()
+    context = tls_context(sys.argv[1])
+    serve_connections(lambda conn: serve(conn, context))
 
 
 if __name__ == "__main__":

@@ -10,34 +10,22 @@
 # usage: ftps_unanswered_data.py CERTDIR
 import os
 import socket
-import ssl
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ftps_server import make_certificate  # noqa: E402
+from ftps_stand_in import LOGIN_REPLIES, accept_tls_login, serve_connections, tls_context  # noqa: E402
 
 
 def serve(conn, context, data_port):
     try:
-        conn.sendall(b"220 Ready.\r\n")
-        plain = conn.makefile("rb")
-        line = plain.readline()
-        if not line.upper().startswith(b"AUTH"):
+        login = accept_tls_login(conn, context)
+        if not login:
             return
-        conn.sendall(b"234 AUTH TLS successful.\r\n")
-        tls = context.wrap_socket(conn, server_side=True)
-        lines = tls.makefile("rb")
+        tls, lines = login
         replies = {
-            b"USER": b"331 Username ok, send password.",
-            b"PASS": b"230 Login successful.",
-            b"PBSZ": b"200 PBSZ=0 successful.",
-            b"PROT": b"200 Protection set to Private",
-            b"PWD": b'257 "/" is the current directory.',
-            b"TYPE": b"200 Type set to: Binary.",
+            **LOGIN_REPLIES,
             b"EPSV": b"229 Entering extended passive mode (|||%d|)." % data_port,
             b"PASV": b"227 Entering passive mode (127,0,0,1,%d,%d)." % (data_port >> 8, data_port & 255),
-            b"QUIT": b"221 Goodbye.",
         }
         while True:
             line = lines.readline()
@@ -52,21 +40,12 @@ def serve(conn, context, data_port):
 
 
 def main():
-    certdir = sys.argv[1]
-    cert_path, key_path = make_certificate(certdir)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert_path, key_path)
+    context = tls_context(sys.argv[1])
     data = socket.socket()
     data.bind(("127.0.0.1", 0))
     data.listen(0)
     filler = socket.create_connection(data.getsockname())  # noqa: F841 (holds the one place)
-    control = socket.socket()
-    control.bind(("127.0.0.1", 0))
-    control.listen(8)
-    print(control.getsockname()[1], flush=True)
-    while True:
-        conn, _ = control.accept()
-        threading.Thread(target=serve, args=(conn, context, data.getsockname()[1]), daemon=True).start()
+    serve_connections(lambda conn: serve(conn, context, data.getsockname()[1]))
 
 
 if __name__ == "__main__":
