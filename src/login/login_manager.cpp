@@ -379,6 +379,11 @@ engine::Routine LoginManager::LoginRoutine() {
       break;
     }
     case ProcessLoginVerify::ErrorCode::ERROR_VERIFY:
+      // A login server that refused the account gave no token and is asked
+      // nothing more: what it sends after its refusal (a logout notice) must
+      // not be handled on the login screen, nor its connection stay open
+      // behind the box.
+      net::Net::Instance().Close();
       ShowVerifyError(errorcode_verify);
       Debug::Log("登录验证失败");
       break;

@@ -724,5 +724,50 @@ INSTANTIATE_TEST_SUITE_P(LoginFlow, ARefusedTokenLogin, ::testing::ValuesIn(Toke
                            return std::string(info.param.name);
                          });
 
+// A login the login server refused leaves no connection open either: that
+// server gave no token, nothing more is asked of it, and what it sends after
+// its refusal (here a notice that it closes) reaches nothing. The refusal's
+// box stands alone, and its OK leaves the player on the login screen.
+std::vector<VerdictCase> AccountRefusals() {
+  std::vector<VerdictCase> out;
+  for (const VerdictCase& c : kVerdicts)
+    if (!c.tokenLogin) out.push_back(c);
+  return out;
+}
+class ARefusedAccountLogin : public LoginFlow, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(ARefusedAccountLogin, LeavesNoConnectionOpen) {
+  const VerdictCase& c = GetParam();
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  server.SetLoginErrorCode(c.code);
+  lm->Login();
+  ASSERT_TRUE(PumpLoginEnd());
+  ASSERT_TRUE(log.Contains(c.stepLine));
+  ASSERT_EQ(BoxText(), Hint(c.hint));
+  Frame();
+  EXPECT_FALSE(net::Net::Instance().Connected());
+  EXPECT_TRUE(server.WaitForOpenConnections(0));
+  EXPECT_EQ(game.AcceptedConnections(), 0);
+  Packet::LogoutNtf ntf;
+  ntf.set_reason(Packet::LogoutNtf::LOGOUT_CLOSE);
+  (void)server.Push(Packet::LOGOUT_NTF, ntf);  // false once the server holds no connection
+  Pump([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(HasLine("服务器关闭"));
+  EXPECT_EQ(BoxText(), Hint(c.hint));
+  PressOk();
+  EXPECT_FALSE(lm->IsReturning());
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_EQ(WaitCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoginFlow, ARefusedAccountLogin, ::testing::ValuesIn(AccountRefusals()),
+                         [](const ::testing::TestParamInfo<VerdictCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace login_test

@@ -713,9 +713,12 @@ TEST_F(LoginFlow, ALoginMadeAgainLeavesNothingOfTheEarlierSession) {
       EXPECT_EQ(BoxText(), Hint(1));
       EXPECT_EQ(lm->autoReloginWait(), nullptr);
       EXPECT_EQ(lm->gameEnter(), nullptr);
+      // The refused connection is closed by the client with its box: the
+      // server's drop finds nothing of it, and no loss is seen.
+      EXPECT_TRUE(server.WaitForOpenConnections(0));
       server.DropConnections();
-      ASSERT_TRUE(Pump([this] { return HasLine("Close Socket"); }));
       for (int i = 0; i < 10; ++i) Frame();
+      EXPECT_FALSE(HasLine("Close Socket"));
       EXPECT_FALSE(HasLine("重登开始"));
       EXPECT_EQ(Got(Packet::TOKEN_LOGIN_REQ).size(), 1u);  // the first login's
       PressOk();
