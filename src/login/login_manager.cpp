@@ -453,6 +453,10 @@ engine::Routine LoginManager::ReverifyRoutine() {
       // wait for the game goes with it, or its limit would put the
       // connection error over that box.
       StopGameEnter();
+      // Nor does the refused session's connection stay open behind the box:
+      // what that server sends after its refusal (a logout notice, the
+      // game's own messages) must not be handled for a session that is over.
+      net::Net::Instance().Close();
       ShowReverifyError(errorcode_verify);
       Debug::Log("游戏重新验证失败");
       break;

@@ -367,6 +367,51 @@ TEST_F(LoginFlow, TheWaitForTheGameEndsWithAReloginRefused) {
   EXPECT_TRUE(lm->IsReturning());
 }
 
+// A re-login the game server refused leaves no connection open behind the
+// refusal's box: the session it belonged to is over, and what that server
+// sends after its refusal (here a notice that it closes) reaches nothing.
+// The box stands alone, whatever the reason, and its OK goes back to the
+// launcher.
+TEST_F(LoginFlow, ARefusedReloginLeavesNoConnectionOpen) {
+  const struct {
+    const char* what;
+    int code;  // the token login reply's code, field 1 as the reply writes it
+    int hint;
+  } rows[] = {{"overloaded", Packet::TokenLoginRep::LOAD_ERROR, 40},
+              {"refused", Packet::TokenLoginRep::VERIFY_ERROR, 9},
+              {"a code of no known kind", 9, 38}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(Pump([this] { return !lm->IsReturning() && lm->loginScreenOpened(); }));
+    devtools::GameServer game(nettest::QuietServer());
+    ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+    const std::size_t tokens = game.ReceivedCount();
+    log.Clear();
+    game.DropConnections();
+    ASSERT_TRUE(Pump([this] { return HasLine("游戏服务器重新验证中..."); }));
+    ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > tokens; }));
+    Packet::QueueInfoSync refused;
+    refused.set_waitnum(row.code);
+    ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, refused));
+    ASSERT_TRUE(Pump([this] { return HasLine("游戏重新验证失败"); }));
+    ASSERT_EQ(BoxText(), Hint(row.hint));
+    Frame();
+    EXPECT_FALSE(net::Net::Instance().Connected());
+    EXPECT_TRUE(game.WaitForOpenConnections(0));
+    Packet::LogoutNtf ntf;
+    ntf.set_reason(Packet::LogoutNtf::LOGOUT_CLOSE);
+    (void)game.Push(Packet::LOGOUT_NTF, ntf);  // false once the server holds no connection
+    Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(HasLine("服务器关闭"));
+    EXPECT_EQ(BoxText(), Hint(row.hint));
+    EXPECT_EQ(WaitCount(), 0);
+    PressOk();
+    EXPECT_TRUE(lm->IsReturning());
+    EXPECT_FALSE(lm->ReloginRunning());
+    if (HasFailure()) return;
+  }
+}
+
 // The wait for the game runs out under the retry box of a re-login that
 // gave up: the session is given up there, and the box on screen is the
 // connection error's, whose OK logs in anew, not the retry box, whose OK
