@@ -60,6 +60,11 @@ void ClickHandCard::OnPointerClick(engine::PointerEventData& e) {
   PassEvent<engine::IPointerClickHandler>(e, [&e](engine::IPointerClickHandler& h) { h.OnPointerClick(e); });
   if (!self) return;
   passing_ = false;
+  // A card going at the frame's end (its script played it, or its hand went
+  // with the battle) is out of the hand: a second tap in the same frame
+  // still reaches it, and would play it again. What lies beneath has had
+  // the tap as before.
+  if (gameObject()->goingAway()) return;
   if (OnPointerClickFun) {
     const Callback fn = OnPointerClickFun;
     fn(OnPointerClickParam1, OnPointerClickParam2);

@@ -2,7 +2,8 @@
 // The click side of a hand card: a click on the card is passed on to the
 // nearest object behind it (its submit handlers, then its click handlers),
 // other hand cards beneath it passed over, then the script's click callback
-// runs with the card's two integers.
+// runs with the card's two integers, unless the card goes at the frame's
+// end (with its object or one above it).
 // While the pointer is over the card its highlight shows. Presses and
 // releases stop at the card (its handlers do nothing), so the card's
 // parents do not take them. Main thread only.

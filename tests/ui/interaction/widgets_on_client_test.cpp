@@ -1,6 +1,7 @@
 // The interaction widgets in the client's own frame (tests/ui/client_frame.h):
 // stacked click pass-throughs over a script's pointer trigger, a hand card
-// over a pass-through, the replace
+// over a pass-through, a hand card tapped again in the frame its script
+// takes it or its hand away, the replace
 // queue made and driven by a script whose MaxCount rises while requests
 // wait, that destroys its copies as they hide (a request waiting for the
 // place among them) or while they are shown, or that asks for the next copy
@@ -28,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/asset_bundle_module.h"
@@ -235,6 +237,59 @@ TEST_F(WidgetsOnClient, ATapOnAHandCardOverAnotherIsNoTapOnTheOneBeneath) {
     }
     EXPECT_FALSE(ui::EventPass::IsPassedEvent);
     for (GameObject* go : {upper, lower, button}) engine::Object::Destroy(go);
+    Step();
+  }
+}
+
+// Two taps on a hand come in one frame (a double tap during a slow frame,
+// or two fingers on two cards): the first card's script plays the card and
+// takes it out of the hand, or ends the battle and takes the whole hand
+// away; either goes at the frame's end, so the second tap still finds a card
+// there. A card on its way out is played no more: its script hears no click
+// (one tap, one card played; none after the battle's end), and the tap is
+// handed on to what lies under the hand as before. The script heard the
+// second tap as a click of the card it had already let go of, so one card
+// was played twice, or a card was played after the battle ended. Each row:
+// the card tapped second and what the first card's click takes away.
+TEST_F(WidgetsOnClient, AHandCardGoingAtTheFramesEndIsPlayedNoMore) {
+  const struct {
+    const char* what;
+    const char* second;
+    const char* takesAway;
+  } rows[] = {
+      {"the same card tapped twice, the card played leaving the hand", "Probe_Card1", "card"},
+      {"the other card tapped next, the first card ending the battle", "Probe_Card2", "hand"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    GameObject* button = UiObject("Probe_Button", {0, 0}, {600, 300});
+    button->AddComponent<engine::Image>();
+    GameObject* hand = UiObject("Probe_Hand", {0, 0}, {600, 300});
+    for (const auto& [name, x] : {std::pair<const char*, float>{"Probe_Card1", -100.0f}, {"Probe_Card2", 100.0f}})
+      UiObject(name, {x, 0}, {120, 160}, hand)->AddComponent<engine::Image>();
+    ASSERT_TRUE(Run(std::string(R"(
+      clicks, played = 0, ""
+      local t = GameObject.Find("Probe_Button"):AddComponent("PointerTrigger")
+      t.OnClick:AddListener(function() clicks = clicks + 1 end)
+      local takesAway = ")") + r.takesAway + R"("
+      for i, name in ipairs({"Probe_Card1", "Probe_Card2"}) do
+        local go = GameObject.Find(name)
+        local card = go:AddComponent("ClickHandCard")
+        card.OnPointerClickParam1 = i
+        card.OnPointerClickFun = function(a, b)
+          played = played .. name .. ";"
+          GameObject.Destroy(takesAway == "card" and go or GameObject.Find("Probe_Hand"))
+        end
+      end
+    )"));
+    engine::Input::InjectTap(0, ScreenOf(GameObject::Find("Probe_Card1")));
+    engine::Input::InjectTap(0, ScreenOf(GameObject::Find(r.second)));
+    Step(2);
+    EXPECT_EQ(String("played"), "Probe_Card1;") << "the card going away is played no more";
+    EXPECT_EQ(Number("clicks"), 2) << "what lies under the hand gets both taps";
+    EXPECT_FALSE(ui::EventPass::IsPassedEvent);
+    engine::Object::Destroy(button);
+    if (GameObject* left = GameObject::Find("Probe_Hand")) engine::Object::Destroy(left);
     Step();
   }
 }
