@@ -48,7 +48,14 @@ void DropHandCard::OnPointerExit(engine::PointerEventData& e) {
 void DropHandCard::OnDrop(engine::PointerEventData& e) {
   ShowHighlight(false);
   if (!GetDropFun) return;
-  if (DragHandCard* card = DraggedCard(e)) {
+  // A slot or a card going at the frame's end (an earlier drop of the same
+  // frame used the slot up, or ended the battle with the hand) takes no
+  // drop: played now, the card would count after the battle's end or on a
+  // slot already used. The card's drag still ends with the lift.
+  if (gameObject()->goingAway()) return;
+  DragHandCard* card = DraggedCard(e);
+  if (card && card->gameObject()->goingAway()) return;
+  if (card) {
     const engine::Ref<DragHandCard> held(card);
     const Callback fn = GetDropFun;
     card->DropBegins();

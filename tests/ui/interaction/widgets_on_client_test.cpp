@@ -11,7 +11,8 @@
 // begin callback or moved by its script out of the list mid-scroll, a card
 // dragging itself let go by its script mid-drag, a hand card pulled at by
 // two fingers towards two slots, a hand card hidden by the drop on its
-// slot, a long press
+// slot, two hand cards dropped in one frame where the first drop takes the
+// hand or the slot away, a long press
 // hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
 // mid-drag, steered while a second finger goes down and up or after a
 // button elsewhere was tapped, held still while the screen changes its
@@ -875,6 +876,66 @@ TEST_F(WidgetsOnClient, AHandCardHiddenByTheDropOnItsSlotStillHearsItsDragsEnd) 
   ASSERT_TRUE(Run("card = nil"));
   engine::Object::DestroyImmediate(layer);
   engine::Object::DestroyImmediate(hand);
+}
+
+// Two fingers carry two cards of the hand onto a slot and lift in one
+// frame: the first card's drop plays it and ends the battle, taking the
+// hand with its slot away, uses the slot up, taking the slot away, or
+// discards the other card; each goes at the frame's end, so the second lift
+// still finds the card and the slot there. A drop where the card or the slot is on its way out
+// plays nothing: the slot's script hears the first drop alone, and both
+// drags end as before (each card's end callback, the icons gone). The
+// second card was played as well: after the battle's end, on a slot
+// already used, or discarded. Each row: what the first drop takes away.
+TEST_F(WidgetsOnClient, ADropWhereTheCardOrTheSlotGoesAtTheFramesEndPlaysNothing) {
+  for (const char* takesAway : {"Probe_Hand", "Probe_Slot", "Probe_Card2"}) {
+    SCOPED_TRACE(takesAway);
+    GameObject* layer = UiObject("Probe_DragLayer", {0, 0}, {800, 800});
+    GameObject* hand = UiObject("Probe_Hand", {0, 0}, {800, 800});
+    GameObject* cards[2] = {UiObject("Probe_Card1", {-250, 150}, {80, 120}, hand),
+                            UiObject("Probe_Card2", {-250, -150}, {80, 120}, hand)};
+    for (GameObject* c : cards) c->AddComponent<engine::Image>();
+    GameObject* slot = UiObject("Probe_Slot", {150, 0}, {200, 200}, hand);
+    slot->AddComponent<engine::Image>();
+    ASSERT_TRUE(Run(std::string(R"(
+      ends, drops = 0, ""
+      for i, name in ipairs({"Probe_Card1", "Probe_Card2"}) do
+        local card = GameObject.Find(name):AddComponent("DragHandCard")
+        card.DragParam = i
+        card:SetParent(GameObject.Find("Probe_DragLayer").transform)
+        card.DragEndFun = function() ends = ends + 1 end
+      end
+      local slot = GameObject.Find("Probe_Slot"):AddComponent("DropHandCard")
+      slot.GetDropFun = function(p)
+          drops = drops .. p .. ";"
+        GameObject.Destroy(GameObject.Find(")") +
+                    takesAway + R"("))
+      end
+    )"));
+    Step();
+    Vector2 from[2], to[2];
+    for (int f = 0; f < 2; ++f) {
+      from[f] = ScreenOf(cards[f]);
+      to[f] = ScreenOf(slot, {f == 0 ? -30.0f : 30.0f, 0.0f});
+      engine::Input::InjectTouch(f, engine::TouchPhase::Began, from[f]);
+    }
+    Step();
+    for (int i = 1; i <= 6; ++i) {
+      for (int f = 0; f < 2; ++f)
+        engine::Input::InjectTouch(f, engine::TouchPhase::Moved,
+                                   from[f] + (to[f] - from[f]) * (static_cast<float>(i) / 6.0f));
+      Step();
+    }
+    ASSERT_EQ(layer->transform()->childCount(), 2) << "both cards are carried";
+    for (int f = 0; f < 2; ++f) engine::Input::InjectTouch(f, engine::TouchPhase::Ended, to[f]);
+    Step(2);
+    EXPECT_EQ(String("drops"), "1;") << "the first drop plays its card; the second plays nothing";
+    EXPECT_EQ(Number("ends"), 2) << "both drags end";
+    EXPECT_EQ(layer->transform()->childCount(), 0) << "the icons went with the drags' ends";
+    engine::Object::DestroyImmediate(layer);
+    if (GameObject* left = GameObject::Find("Probe_Hand")) engine::Object::DestroyImmediate(left);
+    Step();
+  }
 }
 
 // A dropdown whose script refills it with fewer options than the chosen
