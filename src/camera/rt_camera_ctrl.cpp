@@ -44,7 +44,10 @@ RTCameraInfo* RTCameraCtrl::Live(std::int32_t key) {
 
 RTCameraInfo RTCameraCtrl::CreateRTCameraObj(std::int32_t slot) {
   State& s = S();
-  if (!s.root) {
+  // A root destroyed, or going at this frame's end (a script destroyed it in
+  // this very call), is made again: a camera put under it would go with it,
+  // and the model before that camera with them.
+  if (!s.root || s.root->goingAway()) {
     engine::GameObject* root = engine::GameObject::Create("RTCameraRoot");
     root->transform()->SetPosition(engine::vec::zero);
     engine::Object::DontDestroyOnLoad(root);

@@ -24,6 +24,8 @@
 #include "engine/physics/physics.h"
 #include "engine/render/light.h"
 #include "engine/render/render_log.h"
+#include "engine/render/texture2d.h"
+#include "support/gpu.h"
 #include "ui/root/ui_manager.h"
 #include "engine/ui/graphics.h"
 #include "script/lua_manager.h"
@@ -269,6 +271,132 @@ TEST_F(ClientDolls, ASideLightDestroyedInTheCallThatShowsTheNextModelIsMadeAgain
   step(2);
   EXPECT_EQ(litBy(), 0);
   EXPECT_FALSE(record());
+}
+
+// A screen whose cleanup destroyed the root the render-texture cameras stand
+// under (with its models and the side's light), and then showed a model
+// again, a frame later or in the cleanup's own call: the model shows in its
+// image as the first one did, lit and framed by a camera under a root made
+// again, and the first model's image shows nothing. Shown in the cleanup's
+// own call, the model had been put under the root going at the frame's end:
+// it went with it before its model arrived, and the screen showed nothing.
+TEST_F(ClientDolls, ARenderTextureModelShownAgainAfterItsRootWasDestroyedShowsLitAndFramed) {
+  ZQ_REQUIRE_GPU();
+  const struct {
+    const char* what;
+    bool sameCall;  // the model shown again in the cleanup's own call
+  } rows[] = {
+      {"the next shown a frame later", false},
+      {"the next shown at once", true},
+  };
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  auto step = [](int n) {
+    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+  };
+  const int uirt = engine::LayerMask::GetMask({"UIRT"});
+  auto litBy = [uirt] {
+    int n = 0;
+    for (const auto& l : engine::RenderLog::lights())
+      n += l.lightName == "UIModelRTLight" && (l.cullingMask & uirt) != 0 ? 1 : 0;
+    return n;
+  };
+  // What a model's texture shows: the pixels the model covers and their
+  // mean colour.
+  struct Picture {
+    int covered = 0;
+    double r = 0, g = 0, b = 0;
+  };
+  auto picture = [](const engine::RenderTexture* rt) {
+    Picture p;
+    if (!rt) return p;
+    const engine::PixelSurface& px = engine::RenderTargets::Of(*rt);
+    for (int y = 0; y < px.height(); ++y)
+      for (int x = 0; x < px.width(); ++x) {
+        const engine::Color32 c = px.GetPixel(x, y);
+        if (c.a == 0) continue;
+        ++p.covered;
+        p.r += c.r;
+        p.g += c.g;
+        p.b += c.b;
+      }
+    if (p.covered) {
+      p.r /= p.covered;
+      p.g /= p.covered;
+      p.b /= p.covered;
+    }
+    return p;
+  };
+  auto show = [] { return characters::ShowUIModel::GetInst(); };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    engine::GameObject* panel = engine::GameObject::Create("Panel_Pets", true);
+    panel->transform()->SetParent(ui::UIManager::GUIRoot()->transform(), false);
+    engine::RawImage* images[2] = {};
+    int n = 0;
+    for (const char* name : {"Img_A", "Img_B"}) {
+      engine::GameObject* go = engine::GameObject::Create(name, true);
+      go->transform()->SetParent(panel->transform(), false);
+      images[n++] = go->AddComponent<engine::RawImage>();
+    }
+    ASSERT_TRUE(s->DoString(R"(
+      function ShowPet(img)
+        return ShowUIModel.GetInst():CreateUIModelRT(1, "Hero", true, 100, Vector3.New(0, -1, 5),
+          Vector3.New(0, 180, 0), nil, 128, 128, GameObject.Find(img):GetComponent("RawImage"), false, nil)
+      end
+      A = ShowPet("Img_A")
+    )", "test"));
+    const int a = static_cast<int>(s->GetGlobal("A").AsNumber());
+    for (int i = 0; i < 120 && !show()->Doll(a); ++i) step(1);
+    ASSERT_TRUE(show()->Doll(a));
+    step(2);
+    ASSERT_EQ(images[0]->texture.value().get(), show()->Doll(a)->RenderTexture());
+    // The first model as its screen showed it: the picture the next one is
+    // held to.
+    const Picture first = picture(show()->Doll(a)->RenderTexture());
+    ASSERT_GT(first.covered, 100);
+    ASSERT_EQ(litBy(), 1);
+
+    const std::string takeAway = "GameObject.Destroy(GameObject.Find('RTCameraRoot'))";
+    if (r.sameCall) {
+      ASSERT_TRUE(s->DoString(takeAway + " B = ShowPet('Img_B')", "test"));
+    } else {
+      ASSERT_TRUE(s->DoString(takeAway, "test"));
+      step(2);
+      ASSERT_TRUE(s->DoString("B = ShowPet('Img_B')", "test"));
+    }
+    const int b = static_cast<int>(s->GetGlobal("B").AsNumber());
+    for (int i = 0; i < 120 && !show()->Doll(b); ++i) step(1);
+    step(2);
+    EXPECT_FALSE(show()->Doll(a));
+    EXPECT_EQ(images[0]->texture.value(), nullptr) << "the first model's image shows nothing";
+    characters::DollControl* doll = show()->Doll(b);
+    ASSERT_TRUE(doll) << "the model shown again arrived";
+    ASSERT_NE(doll->RenderTexture(), nullptr);
+    EXPECT_EQ(images[1]->texture.value().get(), doll->RenderTexture());
+    EXPECT_TRUE(images[1]->gameObject()->activeSelf());
+    EXPECT_EQ(litBy(), 1);
+    const Picture again = picture(doll->RenderTexture());
+    EXPECT_NEAR(again.covered, first.covered, first.covered / 10) << "framed as the first";
+    EXPECT_NEAR(again.r, first.r, 12.0) << "lit as the first";
+    EXPECT_NEAR(again.g, first.g, 12.0) << "lit as the first";
+    EXPECT_NEAR(again.b, first.b, 12.0) << "lit as the first";
+    // Its camera stands under the root made again, which stays.
+    engine::Camera* cam = camera::RTCameraCtrl::GetRTCamrea(b);
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->targetTexture().get(), doll->RenderTexture());
+    EXPECT_EQ(cam->transform()->parent()->gameObject(), camera::RTCameraCtrl::RootObj());
+    EXPECT_FALSE(camera::RTCameraCtrl::RootObj()->goingAway());
+
+    ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(B)", "test"));
+    step(2);
+    EXPECT_EQ(litBy(), 0);
+    EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 0u);
+    EXPECT_TRUE(show()->m_DollDic().empty());
+    EXPECT_TRUE(show()->m_LightDic().empty());
+    engine::Object::Destroy(panel);
+    step(1);
+  }
 }
 
 }  // namespace
