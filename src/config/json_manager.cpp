@@ -99,7 +99,20 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std:
     *error = "Could not open file '" + path.string() + "'";
     return std::nullopt;
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read by pieces up to the bound: a file's size as the folder gives it may
+  // change while it is read, and a file past the bound is not read further.
+  std::string data;
+  char piece[1 << 16];
+  while (in) {
+    in.read(piece, sizeof piece);
+    const auto n = static_cast<std::size_t>(in.gcount());
+    if (n > JsonManager::kMaxFileBytes - data.size()) {
+      *error = "File '" + path.string() + "' is larger than " + std::to_string(JsonManager::kMaxFileBytes) +
+               " bytes, the most a JSON file may hold";
+      return std::nullopt;
+    }
+    data.append(piece, n);
+  }
   if (in.bad()) {
     *error = "Could not read file '" + path.string() + "'";
     return std::nullopt;

@@ -2,6 +2,7 @@
 // The client's one front for reading and writing JSON: typed reads of texts,
 // bytes and files with the client's failure handling, compact writing, and
 // the column-wise data tables (Parse2Table, ParseConfigRows).
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -86,7 +87,10 @@ class JsonManager {
   static std::optional<ColumnMap> DeserializeColumns(std::string_view bytes);
 
   // Whole-file reads; every failure is logged (the path, then the error) and
-  // gives none.
+  // gives none. A file larger than kMaxFileBytes is refused unread past the
+  // bound: the files read so are the launch files, which the launcher takes
+  // from the file server up to the same size.
+  static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{4} << 20;
   static std::optional<Value> DeserializeFileObject(const std::filesystem::path& path);
   static std::optional<Value> DeserializeFileArray(const std::filesystem::path& path);
   // The same reads of a file's bytes held in memory; `source` names the
