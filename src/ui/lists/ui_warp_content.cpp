@@ -500,7 +500,7 @@ void UIWarpContent::Register() {
   once([] {
     engine::ComponentRegistry::Register<UIWarpContent>("UIWarpContent", [](auto& f, auto& c) {
       f("CanLerp", c.CanLerp);
-      f("arrangement", c.arrangement);
+      f("arrangement", engine::MemberOf(c.arrangement, Arrangement::Horizontal, Arrangement::Ignore, "arrangement"));
       f("lerpType", c.lerpType);
       f("maxPerLine", c.maxPerLine);
       f("cellWidth", c.cellWidth);
