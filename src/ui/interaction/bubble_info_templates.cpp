@@ -35,8 +35,14 @@ void StartLoad(Kind kind) {
     // (until the table is cleared), so that bubbles do not wait unseen.
     ++e.failures;
     if (e.failures < BubbleInfo::kTemplateRetries) {
-      engine::Debug::LogWarning("[BubbleInfo] bubble template " + e.Name + " did not load; trying again");
+      const std::string name = e.Name;
+      engine::Debug::LogWarning("[BubbleInfo] bubble template " + name + " did not load; trying again");
       StartLoad(kind);
+      // The try takes a request (and a hold on the bundle) of its own, and
+      // the table gives back one request per template: the failed one goes
+      // now, after the try has taken its hold, so that a bundle that did
+      // load stays for the try rather than being read in again.
+      BubbleInfo::hooks().releaseTemplate(name);
     } else {
       engine::Debug::LogError("[BubbleInfo] bubble template " + e.Name + " did not load after " +
                               std::to_string(e.failures) + " tries; its bubbles stay hidden");

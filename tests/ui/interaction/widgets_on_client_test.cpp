@@ -21,19 +21,23 @@
 // the tween family's local-position tweens, with a card hidden and shown
 // again in one frame, and from a template of numbers past reach, a dropdown refilled shorter than its choice, and the
 // bubbles' load callback as scripts read and write it, and the bubbles'
-// templates let go while they load.
+// templates let go while they load or tried again after they failed.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "assets/asset_bundle_module.h"
+#include "assets/bundle_packer.h"
 #include "assets/loaded_ab.h"
 #include "assets/resource_manager.h"
 #include "engine/core/debug.h"
@@ -49,6 +53,7 @@
 #include "ui/interaction/smooth_translate_sort_obj.h"
 #include "ui/interaction/ui_joystick_ctrl.h"
 #include "ui/tween/ui_tween_local_position.h"
+#include "support/temp_dir.h"
 #include "support/watchdog.h"
 
 namespace {
@@ -1689,5 +1694,85 @@ TEST_F(WidgetsOnClient, BubbleTemplatesLetGoWhileTheyLoadLeaveTheirBundlesUnheld
   }
   EXPECT_GT(loading, 0) << "no scene was left while its templates loaded";
 }
+
+// The client on bundles packed as the build packs them, but for the
+// bubble info template: its file damaged (its bundle loads, its template
+// never does), or its bundle's file gone.
+struct DamagedBubble {
+  const char* what;
+  bool bundleGone;
+};
+void PrintTo(const DamagedBubble& d, std::ostream* os) { *os << d.what; }
+
+class WidgetsOnClientWithDamagedBubble : public WidgetsOnClient, public testing::WithParamInterface<DamagedBubble> {
+ protected:
+  std::string BundleDir() const override {
+    static test_support::TempDir dir("zq_damaged_bubble_");
+    static std::map<bool, std::string> packed;
+    const bool gone = GetParam().bundleGone;
+    if (auto it = packed.find(gone); it != packed.end()) return it->second;
+    assets::PackOptions o;
+    o.outDir = dir.str(gone ? "gone" : "broken");
+    o.scriptRoots = {test_support::kShippedData + "/lua"};
+    o.bundleRoots = {test_support::kShippedData + "/bundles", std::string(ZQ_BINARY_DIR) + "/demo_sounds"};
+    o.configRoots = {{test_support::kShippedData + "/config", ""}};
+    if (!gone) o.generatedAssets["ui_bubbleinfo_item"]["UI_BubbleInfo_Item.prefab.json"] = "{\"name\": ";
+    const assets::PackResult r = assets::PackBundles(o);
+    EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    if (gone) {
+      EXPECT_TRUE(std::filesystem::remove(o.outDir + "/Android/ui_bubbleinfo_item"));
+    }
+    return packed[gone] = o.outDir;
+  }
+};
+
+// A bubble template that does not load is asked for again a few times
+// before it is given up on; every try is a request of its own, with its
+// hold on the template's bundle where that loads. The tries given up on
+// stay no longer than the one the table keeps: once the scene goes (the
+// scripts' BubbleInfo.ReleaseAllSubNode), the bundle is held by no one and
+// the template counted as requested by no one, however many scenes came and
+// went.
+TEST_P(WidgetsOnClientWithDamagedBubble, FailedBubbleTemplateTriesAreAllGivenBack) {
+  using Kind = ui::BubbleInfo::BubbbleTypeEnum;
+  auto* bundles = assets::AssetBundleModule::GetInst();
+  ASSERT_NE(bundles, nullptr);
+  const std::string name = ui::BubbleInfo::TemplateName(Kind::BUBBLE_INFO);
+  auto holds = [&] {
+    const auto it = bundles->loadedBundles().find("ui_bubbleinfo_item");
+    return it == bundles->loadedBundles().end() || !it->second ? 0 : it->second->rootRefCount();
+  };
+  auto counted = [&] {
+    const auto& dict = assets::ResourceManager::PreloadDict();
+    const auto it = dict.find(name);
+    return it == dict.end() ? 0 : it->second.count;
+  };
+  for (int scene = 0; scene < 3; ++scene) {
+    SCOPED_TRACE("scene " + std::to_string(scene));
+    ASSERT_FALSE(ui::BubbleInfo::IsPreLoaded());
+    ui::BubbleInfo::PreLoadPrefab();  // as the town does as it starts
+    ASSERT_TRUE(Frames(
+        [&] {
+          const auto* info = ui::BubbleInfo::TemplateOf(Kind::BUBBLE_INFO);
+          return info && info->failures >= ui::BubbleInfo::kTemplateRetries && !bundles->IsLoadingAB();
+        },
+        600))
+        << "the template was not given up on";
+    const auto* info = ui::BubbleInfo::TemplateOf(Kind::BUBBLE_INFO);
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->Obj);
+    EXPECT_LE(holds(), 1) << "the tries given up on still hold the bundle";
+    EXPECT_LE(counted(), 1) << "the tries given up on still count as requests";
+    ASSERT_TRUE(Run("BubbleInfo.ReleaseAllSubNode()"));
+    Step(3);
+    EXPECT_EQ(holds(), 0) << "the bundle is still held once its scene went";
+    EXPECT_EQ(counted(), 0) << "the template still counts as requested once its scene went";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, WidgetsOnClientWithDamagedBubble,
+                         testing::Values(DamagedBubble{"TemplateFileBroken", false},
+                                         DamagedBubble{"BundleFileGone", true}),
+                         [](const testing::TestParamInfo<DamagedBubble>& p) { return std::string(p.param.what); });
 
 }  // namespace
