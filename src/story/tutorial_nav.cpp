@@ -96,22 +96,38 @@ void TutorialNav::LoadArrowPool(const std::string& arrowPath) {
     if (nav && nav->_requestedPath == arrowPath) nav->_requestedPath.clear();
     // A request that brought no pool (the template missing) holds nothing
     // worth keeping: it is given back, or each ask would leave one more.
+    if (!pool) {
+      assets::ResourceManager::ReleaseResource(arrowPath);
+      if (nav) nav->OnArrowPoolLoaded(arrowPath, pool);
+      return;
+    }
     // So is one whose template the trail no longer wants (another was asked
-    // for, or the trail went, while it loaded), and one whose pool the trail
-    // holds already through an earlier request: nothing else would ever
-    // give back its count, its bundle hold or the pool.
-    if (pool && (!nav || !nav->KeepsAnswer(arrowPath, pool))) {
+    // for, or the trail went, while it loaded): nothing else would ever give
+    // back its count, its bundle hold or the pool.
+    if (!nav || arrowPath != nav->_arrowPath) {
       assets::ResourceManager::ReleaseResource(arrowPath);
       return;
     }
-    if (!pool) assets::ResourceManager::ReleaseResource(arrowPath);
-    if (nav) nav->OnArrowPoolLoaded(arrowPath, pool);
+    // A pool whose request the trail holds already (asked for twice while it
+    // loaded, or a template the trail comes back to) is shown with that one
+    // request: each return would otherwise count one more that no release
+    // of the scripts gives back.
+    if (nav->HoldsAnotherRequest(arrowPath)) {
+      assets::ResourceManager::ReleaseResource(arrowPath);
+    } else if (std::find(nav->_heldPaths.begin(), nav->_heldPaths.end(), arrowPath) == nav->_heldPaths.end()) {
+      nav->_heldPaths.push_back(arrowPath);
+    }
+    nav->OnArrowPoolLoaded(arrowPath, pool);
   });
 }
 
-bool TutorialNav::KeepsAnswer(const std::string& arrowPath, const core::GameObjectPool* pool) const {
-  if (arrowPath != _arrowPath) return false;
-  return !(Pool() == pool && _poolPath == arrowPath);
+bool TutorialNav::HoldsAnotherRequest(const std::string& arrowPath) const {
+  if (std::find(_heldPaths.begin(), _heldPaths.end(), arrowPath) == _heldPaths.end()) return false;
+  // The record went (its pool released whole) or was made again since: the
+  // trail's earlier request is no longer counted on it.
+  const auto& records = assets::ResourceManager::PreloadDict();
+  const auto it = records.find(arrowPath);
+  return it != records.end() && it->second.count >= 2;
 }
 
 void TutorialNav::OnArrowPoolLoaded(const std::string& arrowPath, core::GameObjectPool* pool) {

@@ -15,8 +15,9 @@
 // nothing once the pool holds its arrows. While a template loads (or is
 // missing) one routine waits for it, however often the trail is asked for,
 // and one request for its pool is under way; a request answered with no
-// pool, or for a template the trail no longer wants (or whose pool it holds
-// already), is given back to the resource manager.
+// pool, or for a template the trail no longer wants (or whose pool request
+// it holds already, as when it comes back to a template), is given back to
+// the resource manager.
 // Main thread only.
 #include <algorithm>
 #include <array>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/objects/component.h"
 #include "engine/math/math.h"
@@ -91,9 +93,9 @@ class TutorialNav final : public engine::Behaviour {
   void Show(const std::string& arrowPath);
   engine::Routine ShowPathRoutine(std::string arrowPath);
   void LoadArrowPool(const std::string& arrowPath);
-  // Whether a request's answer of this pool is the one the trail takes: its
-  // template is the trail's, and no earlier answer brought the pool already.
-  bool KeepsAnswer(const std::string& arrowPath, const core::GameObjectPool* pool) const;
+  // Whether the trail holds a request of the template's pool besides the
+  // one just answered (its record counts both).
+  bool HoldsAnotherRequest(const std::string& arrowPath) const;
   void OnArrowPoolLoaded(const std::string& arrowPath, core::GameObjectPool* pool);
   // Lays the trail with the held pool (only returns its arrows when the agent or target has gone).
   void Lay();
@@ -114,6 +116,9 @@ class TutorialNav final : public engine::Behaviour {
   std::string _waitingPath;
   // The template of the pool request under way (empty once it was answered).
   std::string _requestedPath;
+  // The templates whose pool the trail took through a request of its own,
+  // one request each: a template come back to is shown with that one.
+  std::vector<std::string> _heldPaths;
   // The agent's placement when the trail was last laid.
   std::uint64_t _agentSerial = 0;
   // The cap was said once: a trail is laid again on every move.

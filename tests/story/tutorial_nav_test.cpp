@@ -439,6 +439,81 @@ INSTANTIATE_TEST_SUITE_P(
                           LoadingSwitchCase::Then::DestroyTrail, nullptr}),
     [](const ::testing::TestParamInfo<LoadingSwitchCase>& info) { return std::string(info.param.what); });
 
+// What the trail holds of a template's pool, as the resource manager and
+// the bundles count it: the requests on its record, the holds on its bundle
+// and whether its pool stands.
+struct TemplateHolds {
+  int record = 0;
+  int holds = 0;
+  bool pool = false;
+  bool operator==(const TemplateHolds&) const = default;
+};
+
+void PrintTo(const TemplateHolds& h, std::ostream* os) {
+  *os << "record " << h.record << ", bundle holds " << h.holds << (h.pool ? ", pool" : ", no pool");
+}
+
+TemplateHolds HoldsOf(core::GameManager* gm, const std::string& name) {
+  TemplateHolds out;
+  const auto& dict = assets::ResourceManager::PreloadDict();
+  if (const auto it = dict.find(name); it != dict.end()) out.record = it->second.count;
+  std::string bundle = name;
+  std::transform(bundle.begin(), bundle.end(), bundle.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  if (auto* bundles = assets::AssetBundleModule::GetInst()) {
+    const auto it = bundles->loadedBundles().find(bundle);
+    if (it != bundles->loadedBundles().end() && it->second) out.holds = it->second->rootRefCount();
+  }
+  auto* pools = dynamic_cast<core::PoolModule*>(gm->FindGameModule("PoolModule"));
+  out.pool = pools && pools->CheckPoolExist(name);
+  return out;
+}
+
+// A tutorial may lead the player with one arrow template, then another, then
+// the first again. Each template came back to asked the resource manager for
+// its pool once more, though the trail held that pool's request from its
+// first show: the record counted one request more, and the bundle one hold
+// more, for every return, and the scripts' release of the templates
+// (ClearPoolByList) left the pool, its bundle and its record standing. A
+// template the trail comes back to is shown with the one request it holds.
+struct ReturnCase {
+  const char* what;
+  std::vector<std::string> shows;  // each one shown once its pool is there
+};
+
+void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.what; }
+
+class TutorialNavReturn : public TutorialNavInTown, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(TutorialNavReturn, ATemplateComeBackToIsShownWithTheRequestTheTrailHolds) {
+  const ReturnCase& c = GetParam();
+  for (const std::string& arrow : c.shows) {
+    SCOPED_TRACE(arrow);
+    ASSERT_TRUE(ShowTrail(arrow, "Goal"));
+    ASSERT_TRUE(FramesUntil([&] { return Nav()->ArrowPath() == arrow && Shown().size() == 6u; }, 120));
+    ASSERT_TRUE(FramesUntil([] { return assets::ResourceManager::PendingCallbacks() == 0; }, 120));
+    Frames(2);
+  }
+  ASSERT_EQ(Nav()->ArrowPath(), c.shows.back());
+  EXPECT_EQ(Shown().size(), 6u);
+  for (const std::string arrow : {"Tut_Arrow", "Tut_Arrow_Red"}) {
+    SCOPED_TRACE(arrow);
+    EXPECT_EQ(HoldsOf(gm_, arrow), (TemplateHolds{1, 1, true}));
+  }
+  // The scripts' one release of the templates lets them go whole.
+  assets::ResourceManager::GetInst()->ClearPoolByList({"Tut_Arrow", "Tut_Arrow_Red"});
+  for (const std::string arrow : {"Tut_Arrow", "Tut_Arrow_Red"}) {
+    SCOPED_TRACE(arrow);
+    EXPECT_EQ(HoldsOf(gm_, arrow), TemplateHolds{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TutorialNavReturn,
+    ::testing::Values(ReturnCase{"TheFirstComeBackTo", {"Tut_Arrow", "Tut_Arrow_Red", "Tut_Arrow"}},
+                      ReturnCase{"BothComeBackToTwice",
+                                 {"Tut_Arrow", "Tut_Arrow_Red", "Tut_Arrow", "Tut_Arrow_Red", "Tut_Arrow"}}),
+    [](const ::testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.what); });
+
 TEST_F(TutorialNavInTown, ATinyDistanceLaysTheCappedTrailAndSaysSoOnce) {
   ASSERT_TRUE(Run("TutorialNav.Instance.Distance = 1e-7"));
   ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
