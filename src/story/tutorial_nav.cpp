@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "assets/resource_manager.h"
 #include "characters/doll_control.h"
@@ -205,6 +206,16 @@ void TutorialNav::OnDestroy() {
   // The pool's root outlives the scene: without this the arrows would too.
   if (core::GameObjectPool* pool = Pool()) pool->ClearAll(true);
   _pool.reset();
+  // The requests the trail took for its pools go with it: nothing else of
+  // the trail's would give them back, and each tutorial's trail counted one
+  // more on the template's record and its bundle, more than the scripts'
+  // release gives back. One whose record went (released whole by the
+  // scripts) is no longer counted.
+  std::vector<std::string> held;
+  held.swap(_heldPaths);
+  const auto& records = assets::ResourceManager::PreloadDict();
+  for (const std::string& path : held)
+    if (records.find(path) != records.end()) assets::ResourceManager::ReleaseResource(path);
 }
 
 }  // namespace story

@@ -17,7 +17,8 @@
 // and one request for its pool is under way; a request answered with no
 // pool, or for a template the trail no longer wants (or whose pool request
 // it holds already, as when it comes back to a template), is given back to
-// the resource manager.
+// the resource manager. A trail that goes gives back the requests it holds:
+// the last one lets the template's pool and its bundle go.
 // Main thread only.
 #include <algorithm>
 #include <array>

@@ -514,6 +514,45 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"Tut_Arrow", "Tut_Arrow_Red", "Tut_Arrow", "Tut_Arrow_Red", "Tut_Arrow"}}),
     [](const ::testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.what); });
 
+// Each tutorial that leads the player shows a trail of its own: the one
+// before went with its scene or with the scripts' end of the step. A trail
+// that went kept the request for its pool, so every tutorial shown counted
+// one request more on the template's record and one hold more on its
+// bundle, and the scripts' release of the template (ClearPoolByList) gave
+// back one of them: the pool, its bundle and its record stood for as long
+// as the client ran. A trail that goes gives back the request it holds,
+// and its arrows go with it.
+TEST_F(TutorialNavInTown, ATrailThatGoesGivesBackItsPoolOverRepeatedTutorials) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
+    ASSERT_TRUE(FramesUntil([&] { return Shown().size() == 6u; }, 120));
+    ASSERT_TRUE(FramesUntil([] { return assets::ResourceManager::PendingCallbacks() == 0; }, 120));
+    EXPECT_EQ(HoldsOf(gm_, "Tut_Arrow"), (TemplateHolds{1, 1, true}));
+    if (round == 1) {
+      // The scripts release the template at the step's end, before the trail
+      // goes: what it held went with that release, and nothing goes twice.
+      assets::ResourceManager::GetInst()->ClearPoolByList({"Tut_Arrow"});
+      EXPECT_EQ(HoldsOf(gm_, "Tut_Arrow"), TemplateHolds{});
+    }
+    if (round < 2) {
+      ASSERT_TRUE(Run("GameObject.Destroy(TutorialNav.Instance.gameObject)"));
+    } else {
+      // The game manager (with its pool module) outlives the town, as the
+      // client's own keeps itself across scenes.
+      engine::Object::DontDestroyOnLoad(gm_->gameObject());
+      engine::SceneManager::RegisterScene("Scenes_AfterTown", [] { engine::GameObject::Create("Elsewhere"); });
+      engine::SceneManager::LoadScene("Scenes_AfterTown");
+    }
+    Frames(2);
+    ASSERT_EQ(NavObject(), nullptr);
+  }
+  // The scripts' release after the last tutorial finds nothing more held.
+  assets::ResourceManager::GetInst()->ClearPoolByList({"Tut_Arrow"});
+  EXPECT_EQ(HoldsOf(gm_, "Tut_Arrow"), TemplateHolds{});
+  EXPECT_FALSE(log_.Contains("not preload this assetbundle"));
+}
+
 TEST_F(TutorialNavInTown, ATinyDistanceLaysTheCappedTrailAndSaysSoOnce) {
   ASSERT_TRUE(Run("TutorialNav.Instance.Distance = 1e-7"));
   ASSERT_TRUE(ShowTrail("Tut_Arrow", "Goal"));
