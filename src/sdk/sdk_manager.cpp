@@ -430,6 +430,11 @@ void SDKManager::PayItemAs(Build build, const std::string& json, lua::LuaFunctio
   }
   // Kept only once the request is sound: a refused one changes no callback.
   ForgetStalePayRequests();
+  // The platform is asked first: a request it could not be asked for (its
+  // activity not readable, its call failing) fails to the caller and is no
+  // open request, so it neither pushes out one that waits for its result
+  // nor takes the results of an earlier request of its bill.
+  VaskSDKMgr::Inst().PayItem(d);
   const double now = engine::Clock::Get().Monotonic();
   auto same = std::find_if(openPays_.begin(), openPays_.end(), [&](const OpenPay& p) { return p.bill == bill; });
   if (same != openPays_.end()) {
@@ -441,7 +446,6 @@ void SDKManager::PayItemAs(Build build, const std::string& json, lua::LuaFunctio
     openPays_.erase(openPays_.begin());
   }
   openPays_.push_back(OpenPay{bill, std::move(fn), now});
-  VaskSDKMgr::Inst().PayItem(d);
 }
 
 void SDKManager::ForgetStalePayRequests() {

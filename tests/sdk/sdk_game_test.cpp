@@ -553,6 +553,43 @@ TEST_F(SdkOnTheClient, ACallbackThatIsNotAppliedIsReportedOnOneLineWithinABound)
   }
 }
 
+// A payment the platform cannot be asked for (its activity not readable)
+// fails to the script that asked, and is no request waiting for a result:
+// however many fail so, a payment the platform took earlier still hears
+// its result, and a request of its bill made again later does too.
+TEST_F(SdkOnTheClient, PaymentsThePlatformCannotBeAskedForLeaveTheOpenPaymentsTheirResults) {
+  DoString(
+      "sdk8_heard = ''\n"
+      "function sdk8_pay(bill)\n"
+      "  ClientFramework.LuaHelper.PayItem('{\"pay_type\":\"1\",\"id\":\"gem60\",\"item_local_id\":\"60\",' ..\n"
+      "    '\"amount\":\"6\",\"desc\":\"60 gems\",\"ratio\":\"10\",\"type\":\"1\",\"count\":\"60\",' ..\n"
+      "    '\"name\":\"Gems\",\"cp_order\":\"' .. bill .. '\"}',\n"
+      "    function(code) sdk8_heard = sdk8_heard .. bill .. '=' .. tostring(code) .. ';' end)\n"
+      "end\n");
+  SDKManager& m = SDKManager::Instance();
+  const std::size_t sent = NativeSdkStandIn::CallCount("PayItem");
+  DoString("sdk8_pay('taken')");
+  ASSERT_EQ(NativeSdkStandIn::CallCount("PayItem"), sent + 1);
+  const std::size_t open = m.OpenPayRequests();
+  sdk::VaskSDKMgr::ResetForTests();
+  NativeSdkStandIn::ActivityReady = false;
+  // The bill the platform took, asked again while it cannot be asked, and
+  // as many others as the requests kept open.
+  DoString("sdk8_pay('taken')");
+  for (std::size_t i = 0; i < SDKManager::kMaxOpenPayRequests; ++i)
+    DoString("sdk8_pay('unasked-" + std::to_string(i) + "')");
+  NativeSdkStandIn::ActivityReady = true;
+  EXPECT_EQ(NativeSdkStandIn::CallCount("PayItem"), sent + 1);
+  EXPECT_EQ(m.OpenPayRequests(), open);
+  NativeSdkStandIn::SendPayResult(sdk::VaskSDKMgr::ResultCode::SUCCESS, "taken");
+  NativeSdkStandIn::SendPayResult(sdk::VaskSDKMgr::ResultCode::SUCCESS, "unasked-0");
+  lua::State* lua = Lua();
+  ASSERT_NE(lua, nullptr);
+  EXPECT_TRUE(Frames([&] { return !lua->GetGlobal("sdk8_heard").AsString().empty(); }, 10));
+  Frames([] { return false; }, 3);
+  EXPECT_EQ(lua->GetGlobal("sdk8_heard").AsString(), "taken=0;");
+}
+
 class SdkOnTheClientWithPublisher : public SdkOnTheClient {
  protected:
   void Configure(client::BootSettings& st) override {
