@@ -553,6 +553,43 @@ TEST_F(SdkOnTheClient, ACallbackThatIsNotAppliedIsReportedOnOneLineWithinABound)
   }
 }
 
+// A callback's text may carry the application's key, an account's token or
+// another secret under a name of the platform's own making: in any case,
+// with or without an underscore, written with escapes, or inside a text
+// of JSON that a member carries. Its line writes each such value "***".
+TEST_F(SdkOnTheClient, NoCallbackLineWritesAKeyOrATokenInTheClear) {
+  struct Row {
+    const char* method;
+    const char* text;
+    const char* logged;  // what its line shows
+  } rows[] = {
+      {"NotifyInitFinish", R"({"result_code":100,"app_id":"a1","app_key":"k-SECRET"})",
+       R"("app_id":"a1","app_key":"***")"},
+      {"NotifyInitFinish", R"({"result_code":100,"appKey":"k-SECRET"})", R"("appKey":"***")"},
+      {"NotifyInitFinish", R"({"result_code":100,"APP_KEY":"k-SECRET"})", R"("APP_KEY":"***")"},
+      {"NotifyInitFinish", R"({"result_code":100,"api_key":"k-SECRET","apiKey":"k-SECRET"})",
+       R"("api_key":"***","apiKey":"***")"},
+      {"NotifyInitFinish", R"({"result_code":100,"private_key":"k-SECRET","PrivateKey":"k-SECRET"})",
+       R"("private_key":"***","PrivateKey":"***")"},
+      {"NotifyInitFinish", R"({"result_code":100,"access_key":"k-SECRET","api_secret":"s-SECRET"})",
+       R"("access_key":"***","api_secret":"***")"},
+      {"NotifyRelogin", R"({"result_code":100,"access_token":"t-SECRET","refresh_token":"t-SECRET"})",
+       R"("access_token":"***","refresh_token":"***")"},
+      {"NotifyRelogin", R"({"result_code":100,"\u0074oken":"t-SECRET"})", R"("token":"***")"},
+      {"NotifyInitFinish", R"({"result_code":100,"app\u005fkey":"k-SECRET"})", R"("app_key":"***")"},
+      {"NotifyVipInfo", R"({"result_code":100,"data":"{\"user\":\"u1\",\"token\":\"t-SECRET\"}"})",
+       R"("data":"{\"user\":\"u1\",\"token\":\"***\"}")"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    engine::LogCapture log;
+    NativeSdkStandIn::Send(r.method, r.text);
+    ASSERT_TRUE(Frames([&] { return log.Contains("OnVaskSDKEvent--->"); }, 10));
+    EXPECT_TRUE(log.Contains(r.logged)) << r.logged;
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("-SECRET"), std::string::npos) << l.text;
+  }
+}
+
 // A payment the platform cannot be asked for (its activity not readable)
 // fails to the script that asked, and is no request waiting for a result:
 // however many fail so, a payment the platform took earlier still hears

@@ -16,14 +16,17 @@ NativeObject* g_activity = nullptr;
 
 // The native SDK's texts are its own beyond the keys the game reads: one may
 // carry an account's session or token, its password, an order's signature
-// or a secret of the application. A name that holds one of these words,
-// whatever its case, is taken for such a key.
+// or a key or secret of the application. A name that holds one of these
+// words, whatever its case and with or without separators ("app_key",
+// "appKey", "API-KEY"), is taken for such a key.
 bool NamesASecret(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (std::string_view word : {"session", "token", "password", "passwd", "secret", "sign"})
-    if (lower.find(word) != std::string::npos) return true;
+  std::string folded;
+  folded.reserve(name.size());
+  for (unsigned char c : name)
+    if (c != '_' && c != '-' && c != '.' && c != ' ') folded.push_back(static_cast<char>(std::tolower(c)));
+  for (std::string_view word : {"session", "token", "password", "passwd", "pwd", "secret", "sign", "appkey",
+                                "apikey", "privatekey", "accesskey"})
+    if (folded.find(word) != std::string::npos) return true;
   return false;
 }
 
@@ -32,9 +35,11 @@ bool NamesASecret(std::string_view name) {
 bool NamesAnAddress(std::string_view name) { return name == VaskSDKMgr::AttrName::EXTRA_PARAMS; }
 
 // Whether a callback's text may carry a secret: it names one somewhere, or
-// an address whose query may hold one.
+// an address whose query may hold one, or it holds an escape ("\u0074oken"),
+// which may name one its raw bytes do not show.
 bool MayCarryASecret(std::string_view text) {
-  return NamesASecret(text) || text.find(VaskSDKMgr::AttrName::EXTRA_PARAMS) != std::string_view::npos;
+  return NamesASecret(text) || text.find(VaskSDKMgr::AttrName::EXTRA_PARAMS) != std::string_view::npos ||
+         text.find("\\u") != std::string_view::npos;
 }
 
 // The address with each value of its query written "***" ("?app=***&***"
@@ -67,6 +72,21 @@ void HideSecrets(VaskBaseData::Map& v) {
     }
   } else if (v.is_array()) {
     for (auto& e : v) HideSecrets(e);
+  } else if (v.is_string()) {
+    // A member may carry a text of JSON of its own ("data":"{\"token\":...}"):
+    // its secrets are hidden the same, and it stays a text.
+    const std::string& text = v.get_ref<const std::string&>();
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || (text[first] != '{' && text[first] != '[') || !MayCarryASecret(text)) return;
+    VaskBaseData::Map inner;
+    try {
+      inner = VaskBaseData::Parse(text);
+    } catch (const std::exception&) {
+      return;
+    }
+    if (!inner.is_object() && !inner.is_array()) return;
+    HideSecrets(inner);
+    v = inner.dump(-1, ' ', false, VaskBaseData::Map::error_handler_t::replace);
   }
 }
 
