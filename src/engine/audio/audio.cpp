@@ -604,14 +604,16 @@ void AudioSource::OnDisable() {
 }
 
 // The engine's reset deletes objects without OnDisable: leave the frame lists
-// and give the mixer its voices back.
+// and give the mixer its voices back. The voice goes before the stream, whose
+// buffers the mixer keeps while they are queued on it.
 AudioSource::~AudioSource() {
   AudioSources().Remove(this, liveSlot_);
-  stream_.reset();
   if (AudioDevice::IsOpen()) {
     for (const OneShot& o : oneShots_) AudioDevice::Get().FreeSource(o.voice);
     AudioDevice::Get().FreeSource(voice_);
   }
+  voice_ = 0;
+  stream_.reset();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // sides the source's place round the listener).
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -510,6 +512,74 @@ TEST_F(AudioMixTest, AStreamedClipCutShortIsOverWhereItsSoundEnds) {
   EXPECT_LT(Rms(Mix(), 0, Mix().size() / 2), 1e-4);
   EXPECT_FALSE(s->isPlaying());
   EXPECT_EQ(s->time(), 0.0f);
+}
+
+// A streamed play queues its chunks on its mixer voice. However its source
+// goes (the world's reset, which takes the objects down without switching
+// them off, or a Destroy at the frame's end) and whatever it did before
+// (streaming on, held paused, stopped), the mixer is left without an error
+// and every buffer the stream made goes with it.
+TEST_F(AudioMixTest, AStreamedSourceThatGoesLeavesNoMixerErrorAndNoBuffer) {
+  // The mixer's live buffers, asked name by name (it hands out small names
+  // and reuses freed ones).
+  const auto liveBuffers = [] {
+    int n = 0;
+    for (ALuint b = 1; b <= 8192; ++b) n += alIsBuffer(b) ? 1 : 0;
+    return n;
+  };
+  const std::string flac =
+      engine::EncodeSoundFile(Tone(AudioClip::kStreamAbove + 1.0f, 220.0f, 1, AudioDevice::kFrequency), 1,
+                              AudioDevice::kFrequency, engine::SoundFileFormat::Flac);
+  enum class Before { Streaming, Paused, Stopped };
+  enum class Goes { Reset, Destroyed };
+  const struct {
+    const char* name;
+    Before before;
+    Goes goes;
+  } cases[] = {
+      {"streaming, at the reset", Before::Streaming, Goes::Reset},
+      {"paused, at the reset", Before::Paused, Goes::Reset},
+      {"stopped, at the reset", Before::Stopped, Goes::Reset},
+      {"streaming, destroyed", Before::Streaming, Goes::Destroyed},
+      {"paused, destroyed", Before::Paused, Goes::Destroyed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::ResetWorld();
+    AudioDevice::Get().SetCapture(true);
+    alGetError();
+    const int before = liveBuffers();
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      std::vector<AudioSource*> sources;
+      for (int i = 0; i < 4; ++i) {
+        AudioSource* s = Source("Music", std::make_shared<AudioClip>("bgm_long", engine::EncodedSound{flac, ""}));
+        ASSERT_TRUE(s->clip->streamed());
+        s->loop = true;
+        s->Play();
+        sources.push_back(s);
+      }
+      // Well into it: every stream has queued and played chunks.
+      Frames(40, 1.0f / 30.0f);
+      for (AudioSource* s : sources) ASSERT_TRUE(s->isPlaying());
+      ASSERT_GT(liveBuffers(), before) << "the streams queued nothing";
+      for (AudioSource* s : sources) {
+        if (c.before == Before::Paused) s->Pause();
+        if (c.before == Before::Stopped) s->Stop();
+      }
+      Frames(2, 1.0f / 30.0f);
+      ASSERT_EQ(alGetError(), AL_NO_ERROR) << "an error before the sources went";
+      if (c.goes == Goes::Reset) {
+        engine::ResetWorld();
+        AudioDevice::Get().SetCapture(true);
+      } else {
+        for (AudioSource* s : sources) engine::Object::Destroy(s->gameObject());
+        Frames(1, 1.0f / 30.0f);
+      }
+      EXPECT_EQ(alGetError(), AL_NO_ERROR) << "the sources' going left the mixer an error";
+      EXPECT_EQ(liveBuffers(), before) << "the streams' buffers stayed behind";
+    }
+  }
 }
 
 TEST_F(AudioMixTest, ANamedClipSoundsWithTheLoadedClipOfItsName) {
