@@ -660,11 +660,14 @@ void AudioManager::Init() {
 void AudioManager::Clear() {
   initialized_ = false;
   audioConfigs_ = {};
-  scratch_.clear();
-  for (const auto& instance : playingInstances_) scratch_.push_back(instance->Source.get());
-  for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it)
+  // A list of its own: the release of the current music runs its fade's
+  // action, a script's, which may clear the manager again, and that clear
+  // walks a list of its own meanwhile.
+  std::vector<engine::AudioSource*> sources;
+  sources.reserve(playingInstances_.size());
+  for (const auto& instance : playingInstances_) sources.push_back(instance->Source.get());
+  for (auto it = sources.rbegin(); it != sources.rend(); ++it)
     if (*it) Stop(*it);
-  scratch_.clear();
   seClipCache_.clear();
 }
 
