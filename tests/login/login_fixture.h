@@ -246,6 +246,20 @@ class LoginFlow : public ::testing::Test {
       if (p.id == id) out.push_back(p);
     return out;
   }
+  // The refused session is over: the client holds no connection, and a
+  // notice that the server closes, pushed on what was its connection,
+  // reaches nothing; the refusal's box stands alone.
+  void ExpectARefusalClosedItsSession(devtools::GameServer& refusing, const std::string& box) {
+    Frame();
+    EXPECT_FALSE(net::Net::Instance().Connected());
+    EXPECT_TRUE(refusing.WaitForOpenConnections(0));
+    Packet::LogoutNtf ntf;
+    ntf.set_reason(Packet::LogoutNtf::LOGOUT_CLOSE);
+    (void)refusing.Push(Packet::LOGOUT_NTF, ntf);  // false once the server holds no connection
+    Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(HasLine("服务器关闭"));
+    EXPECT_EQ(test_support::BoxText(), box);
+  }
   int WaitCount() const {
     return ui::UI_Waiting_Panel_Manager::Exists() ? ui::UI_Waiting_Panel_Manager::GetInstance().netWaitCount() : 0;
   }

@@ -702,16 +702,8 @@ TEST_P(ARefusedTokenLogin, LeavesNoConnectionOpen) {
   ASSERT_TRUE(PumpLoginEnd());
   ASSERT_TRUE(log.Contains(c.stepLine));
   ASSERT_EQ(BoxText(), Hint(c.hint));
-  Frame();
-  EXPECT_FALSE(net::Net::Instance().Connected());
+  ExpectARefusalClosedItsSession(game, Hint(c.hint));
   EXPECT_TRUE(server.WaitForOpenConnections(0));
-  EXPECT_TRUE(game.WaitForOpenConnections(0));
-  Packet::LogoutNtf ntf;
-  ntf.set_reason(Packet::LogoutNtf::LOGOUT_CLOSE);
-  (void)game.Push(Packet::LOGOUT_NTF, ntf);  // false once the server holds no connection
-  Pump([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_FALSE(HasLine("服务器关闭"));
-  EXPECT_EQ(BoxText(), Hint(c.hint));
   PressOk();
   EXPECT_EQ(lm->IsReturning(), c.kept == login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY);
   for (int i = 0; i < 5; ++i) Frame();
@@ -747,16 +739,8 @@ TEST_P(ARefusedAccountLogin, LeavesNoConnectionOpen) {
   ASSERT_TRUE(PumpLoginEnd());
   ASSERT_TRUE(log.Contains(c.stepLine));
   ASSERT_EQ(BoxText(), Hint(c.hint));
-  Frame();
-  EXPECT_FALSE(net::Net::Instance().Connected());
-  EXPECT_TRUE(server.WaitForOpenConnections(0));
+  ExpectARefusalClosedItsSession(server, Hint(c.hint));
   EXPECT_EQ(game.AcceptedConnections(), 0);
-  Packet::LogoutNtf ntf;
-  ntf.set_reason(Packet::LogoutNtf::LOGOUT_CLOSE);
-  (void)server.Push(Packet::LOGOUT_NTF, ntf);  // false once the server holds no connection
-  Pump([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_FALSE(HasLine("服务器关闭"));
-  EXPECT_EQ(BoxText(), Hint(c.hint));
   PressOk();
   EXPECT_FALSE(lm->IsReturning());
   for (int i = 0; i < 5; ++i) Frame();

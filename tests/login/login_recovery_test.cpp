@@ -395,15 +395,7 @@ TEST_F(LoginFlow, ARefusedReloginLeavesNoConnectionOpen) {
     ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, refused));
     ASSERT_TRUE(Pump([this] { return HasLine("游戏重新验证失败"); }));
     ASSERT_EQ(BoxText(), Hint(row.hint));
-    Frame();
-    EXPECT_FALSE(net::Net::Instance().Connected());
-    EXPECT_TRUE(game.WaitForOpenConnections(0));
-    Packet::LogoutNtf ntf;
-    ntf.set_reason(Packet::LogoutNtf::LOGOUT_CLOSE);
-    (void)game.Push(Packet::LOGOUT_NTF, ntf);  // false once the server holds no connection
-    Pump([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_FALSE(HasLine("服务器关闭"));
-    EXPECT_EQ(BoxText(), Hint(row.hint));
+    ExpectARefusalClosedItsSession(game, Hint(row.hint));
     EXPECT_EQ(WaitCount(), 0);
     PressOk();
     EXPECT_TRUE(lm->IsReturning());
