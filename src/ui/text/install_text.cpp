@@ -58,7 +58,10 @@ void RegisterAll() {
     f("_input", engine::SceneRefVia<engine::InputField>(
                     c, [](auto& u) { return u.input(); }, [](auto& u, engine::InputField* in) { u.set_input(in); }));
   });
-  ComponentRegistry::Register<UIImageMirror>("UIImageMirror", [](auto& f, auto& c) { f("_direction", c._direction); });
+  ComponentRegistry::Register<UIImageMirror>("UIImageMirror", [](auto& f, auto& c) {
+    f("_direction", engine::MemberOf(c._direction, UIImageMirror::MirrorDir::Horizontal,
+                                     UIImageMirror::MirrorDir::Quater, "mirror direction"));
+  });
   ComponentRegistry::Register<UITimer>("UITimer", [](auto& f, auto& c) {
     f("LeftTime", c.LeftTime);
     f("AutoStart", c.AutoStart);
