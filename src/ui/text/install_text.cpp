@@ -37,7 +37,8 @@ void RegisterAll() {
   });
   ComponentRegistry::Register<CountDownTimer>("CountDownTimer", [](auto& f, auto& c) {
     f("isChinese", c.isChinese);
-    f("timeFormat", c.timeFormat);
+    f("timeFormat", engine::MemberOf(c.timeFormat, CountDownTimer::TimerFormat::Second,
+                                     CountDownTimer::TimerFormat::SecondDayShort, "countdown format"));
   });
   ComponentRegistry::Register<ResetWidth>("ResetWidth", [](auto& f, auto& c) {
     f("m_Offset", c.m_Offset);

@@ -1,0 +1,62 @@
+// A countdown's format as its template gives it, in the client's own frame
+// (tests/ui/client_frame.h): a countdown made under the running client's UI
+// root from a template, its time set by the scripts. A format number that
+// names none of the twelve (a typo, a damaged bundle) is refused with a
+// warning naming the field and the number, and the countdown keeps the
+// format it had, so the player still reads the time left.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/debug.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/object.h"
+#include "engine/objects/template.h"
+#include "ui/client_frame.h"
+#include "ui/text/count_down_timer.h"
+
+namespace {
+
+using engine::GameObject;
+using Format = ui::CountDownTimer::TimerFormat;
+
+class CountdownFormatOnClient : public ui_test::ClientFrame {};
+
+TEST_F(CountdownFormatOnClient, ACountdownTakesOnlyTheFormatsItHasAndAlwaysShowsTheTimeLeft) {
+  struct Row {
+    const char* value;
+    Format kept;  // the format read back
+    bool refused;
+    const char* shown;  // 32949 seconds: 9 hours, 9 minutes and 9 seconds
+  };
+  for (const Row& row : {Row{"2", Format::SecondHour, false, "9:09:09"}, Row{"0", Format::Second, false, "32949"},
+                         Row{"4", Format::Minute, false, "549"}, Row{"11", Format::SecondDayShort, false, "9:09"},
+                         Row{"12", Format::SecondHour, true, "9:09:09"}, Row{"-1", Format::SecondHour, true, "9:09:09"},
+                         Row{"99", Format::SecondHour, true, "9:09:09"}}) {
+    SCOPED_TRACE(std::string("timeFormat ") + row.value);
+    engine::LogCapture log;
+    const auto tpl = engine::Template::Parse(std::string(R"({"name": "Probe_Countdown", "rect": true, "layer": 5,
+        "sizeDelta": [200, 40], "components": [{"type": "Text"},
+        {"type": "CountDownTimer", "timeFormat": )") + row.value + "}]}",
+                                             "probe countdown");
+    ASSERT_TRUE(tpl.has_value());
+    GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+    ASSERT_NE(go, nullptr);
+    auto* timer = go->GetComponent<ui::CountDownTimer>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->timeFormat, row.kept) << static_cast<int>(timer->timeFormat);
+    EXPECT_EQ(log.Contains(engine::LogType::Warning,
+                           std::string("\"timeFormat\" names no countdown format: ") + row.value),
+              row.refused);
+    Step();
+    ASSERT_TRUE(Run("local go = GameObject.Find(\"" + go->name() + R"(")
+      go:GetComponent("CountDownTimer"):SetTime(32949)
+      shownTime = go:GetComponent("Text").text
+    )"));
+    EXPECT_EQ(String("shownTime"), row.shown);
+    engine::Object::Destroy(go);
+    Step();
+  }
+}
+
+}  // namespace
