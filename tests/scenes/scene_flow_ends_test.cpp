@@ -65,6 +65,48 @@ TEST_F(SceneFlowEnds, ScriptsThatNeverSayReadyEndTheSwitchAsAFailureAndHearIt) {
   EXPECT_TRUE(Loaded("Scenes_Login"));
 }
 
+// A switch the scheduler refuses (the scene asked for is the current one, or
+// another switch is under way) calls none of the functions handed to it:
+// the scene flow's caller hears the refusal through its failed function at
+// once, the scheduler's warning stays, and a switch under way ends with its
+// own functions as before.
+TEST_F(SceneFlowEnds, ASwitchTheSchedulerRefusesIsHeardAsAFailure) {
+  const struct {
+    const char* name;
+    const char* first;  // what runs before the refused switch, as Lua text
+    const char* warning;
+    const char* reason;
+    int current;
+  } cases[] = {
+      {"the current scene", "", "[SceneLoad] Scene(1) is the current scene.",
+       "the scene scheduler started no switch to it", 1},
+      {"a switch under way", "SceneFlow.Goto(SceneFlow.HOME, function() HOME = 'yes' end) ",
+       "[SceneLoad] Scene(1) is loading... you can NOT go to the specified scene(1)",
+       "another scene switch is under way", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(GoTo("TOWN", "Scenes_Town", [] { return !S::IsBusy(); }));
+    log.Clear();
+    DoString(std::string("require('Base/SceneFlow') FINISHED = nil FAILED = nil HOME = nil ") + c.first +
+             "SceneFlow.Goto(SceneFlow.TOWN, function() FINISHED = 'yes' end, function(reason) FAILED = reason end)");
+    EXPECT_TRUE(log.Contains(c.warning));
+    // The scheduler keeps the functions it holds (the refused call's, or
+    // those of the switch under way).
+    EXPECT_TRUE(S::Instance()->Core.FinishedCallback().IsAlive());
+    EXPECT_EQ(GlobalText("FAILED"), c.reason);
+    EXPECT_TRUE(log.Contains(std::string("[SceneFlow] scene 1 not entered: ") + c.reason));
+    ASSERT_TRUE(Frames([] { return !S::IsBusy(); }, 1200));
+    Frames([] { return false; }, 30);
+    EXPECT_EQ(GlobalText("FINISHED"), "<nil>");
+    EXPECT_EQ(GlobalText("FAILED"), c.reason);
+    EXPECT_EQ(S::Instance()->Core.CurrentSceneId, c.current);
+    if (c.current == 2) EXPECT_EQ(GlobalText("HOME"), "yes");
+  }
+}
+
 // A fade length the scripts give the scheduler that no fade can last (of no
 // number, below 0, endless, or past the switch's wait limit) is refused with
 // an error line and the length set before stays: the next switch behind a

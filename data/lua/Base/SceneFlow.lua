@@ -80,9 +80,24 @@ end
 
 -- Goes to the scene id; onFinished runs once the switch is over, onFailed
 -- (with the reason) when it failed and the scene left is still current.
+-- A switch the scheduler refuses (to the current scene, or while another
+-- switch is under way) calls none of the functions handed to it, only its
+-- warning says so: the caller hears the refusal here, at once, as a failure.
 function M.Goto(id, onFinished, onFailed)
   M.Declare()
-  Scheduler().Goto(id,
+  local s = Scheduler()
+  local busy = s.IsBusy()
+  -- taken: the scheduler began the switch (its first step asks the check,
+  -- or reports a failure); answered: onFailed has been called.
+  local taken, answered = false, false
+  local function failed(reason)
+    taken = true
+    if answered then return end
+    answered = true
+    Debug.LogError("[SceneFlow] scene " .. id .. " not entered: " .. reason)
+    if onFailed then onFailed(reason) end
+  end
+  s.Goto(id,
     function()
       Debug.Log("[SceneFlow] scene " .. id .. " loaded")
       M.Preload(id)
@@ -100,11 +115,13 @@ function M.Goto(id, onFinished, onFailed)
       M.PlayMusic(id)
       if onFinished then onFinished() end
     end,
-    function() return M.Preloaded(id) end, 0,
-    function(reason)
-      Debug.LogError("[SceneFlow] scene " .. id .. " not entered: " .. reason)
-      if onFailed then onFailed(reason) end
-    end)
+    function()
+      taken = true
+      return M.Preloaded(id)
+    end, 0, failed)
+  if not taken then
+    failed(busy and "another scene switch is under way" or "the scene scheduler started no switch to it")
+  end
 end
 
 -- Runs fn after some seconds (a switch's finished callback may not start
