@@ -7,6 +7,11 @@
 
 namespace login {
 
+void VerdictWait::OnVerdict(bool ok) {
+  state_ = ok ? State::VERIFIED_SUCCESS : State::VERIFIED_FAILED;
+  if (!ok) net::Net::Instance().DropReceived();
+}
+
 engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome& outcome,
                                   std::function<void()> onTimeout) {
   const std::uint64_t start = LoginTick();

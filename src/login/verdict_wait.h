@@ -29,7 +29,11 @@ class VerdictWait {
     const char* lostUnreadable = nullptr;
   };
 
-  void OnVerdict(bool ok) { state_ = ok ? State::VERIFIED_SUCCESS : State::VERIFIED_FAILED; }
+  // A refusal also drops what the refusing server sent behind it and the
+  // frame has not handled yet: the flow closes that connection (or moves on
+  // to the next address) as it takes the refusal, and a logout notice or a
+  // game-ready notice sent in the same breath belongs to no session.
+  void OnVerdict(bool ok);
   void OnDisconnected() { disconnected_ = true; }
   bool disconnected() const { return disconnected_; }
 

@@ -716,6 +716,80 @@ INSTANTIATE_TEST_SUITE_P(LoginFlow, ARefusedTokenLogin, ::testing::ValuesIn(Toke
                            return std::string(info.param.name);
                          });
 
+// Pushes the refusal and a notice that the server closes right behind it,
+// and waits (no frame stepped) until both wait in the client: the frame
+// that handles the refusal finds the notice behind it.
+void PushRefusalAndNoticeBehind(devtools::GameServer& game, int code) {
+  Packet::QueueInfoSync rep;  // field 1 as the reply's code writes it
+  rep.set_waitnum(code);
+  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, rep));
+  Packet::LogoutNtf ntf;
+  ntf.set_reason(Packet::LogoutNtf::LOGOUT_CLOSE);
+  ASSERT_TRUE(game.Push(Packet::LOGOUT_NTF, ntf));
+  net::Net& n = net::Net::Instance();
+  ASSERT_TRUE(nettest::PollUntil([&] { return n.tcpClient() && n.tcpClient()->QueuedPackets() >= 2; }));
+}
+
+// What a refusing game server sends in the same breath as its refusal is
+// no more the client's than what it sends later: the notice behind it is
+// never handled, and the refusal's box stands alone.
+TEST_P(ARefusedTokenLogin, HearsNothingSentBehindTheRefusal) {
+  const VerdictCase& c = GetParam();
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_TRUE(game.Start());
+  game.SetSilent(true);
+  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > 0; }));
+  PushRefusalAndNoticeBehind(game, c.code);
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(log.Contains(c.stepLine));
+  EXPECT_FALSE(HasLine("服务器关闭"));
+  EXPECT_EQ(BoxText(), Hint(c.hint));
+  PressOk();
+  EXPECT_EQ(lm->IsReturning(), c.kept == login::LoginManager::ErrorCodeVerify::VERIFY_ERROR_GAME_VERIFY);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_EQ(WaitCount(), 0);
+}
+
+// An overloaded game server that says it closes right behind its refusal
+// still hands the login on to the next address, which takes the token: the
+// notice belongs to the refused connection, not to the login.
+TEST_F(LoginFlow, AnOverloadedServerClosingBehindItsRefusalStillHandsOn) {
+  devtools::GameServer first(nettest::QuietServer());
+  devtools::GameServer second(nettest::QuietServer());
+  for (devtools::GameServer* g : {&first, &second}) {
+    ASSERT_TRUE(g->Start());
+    g->SetSilent(true);
+  }
+  auto at = [](const devtools::GameServer& g) { return "127.0.0.1:" + std::to_string(g.port()); };
+  config::Client::SetGameUrls({at(first), at(second)});
+  auto asked = [&] {
+    std::vector<devtools::GameServer*> out;
+    for (devtools::GameServer* g : {&first, &second})
+      if (g->ReceivedCount() > 0) out.push_back(g);
+    return out;
+  };
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return asked().size() == 1; }));
+  devtools::GameServer* overloaded = asked()[0];
+  PushRefusalAndNoticeBehind(*overloaded, Packet::TokenLoginRep::LOAD_ERROR);
+  ASSERT_TRUE(Pump([&] { return asked().size() == 2 || !lm->LoginRunning(); }));
+  ASSERT_EQ(asked().size(), 2u) << "the login ended at the overloaded server: " << BoxText();
+  devtools::GameServer* next = asked()[0] == overloaded ? asked()[1] : asked()[0];
+  ASSERT_TRUE(next->Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(log.Contains("登陆失败，超过负载"));
+  EXPECT_TRUE(HasLine("游戏服务器验证成功"));
+  EXPECT_FALSE(HasLine("服务器关闭"));
+  EXPECT_FALSE(lm->IsReturning());
+  EXPECT_NE(lm->gameEnter(), nullptr);
+  EXPECT_NE(lm->autoReloginWait(), nullptr);
+  EXPECT_TRUE(net::Net::Instance().Connected());
+  EXPECT_EQ(BoxText(), "<no box>");
+}
+
 // A login the login server refused leaves no connection open either: that
 // server gave no token, nothing more is asked of it, and what it sends after
 // its refusal (here a notice that it closes) reaches nothing. The refusal's
