@@ -86,12 +86,11 @@ end
 function M.Goto(id, onFinished, onFailed)
   M.Declare()
   local s = Scheduler()
+  -- A switch the scheduler takes is under way (busy) once its Goto returns,
+  -- unless it failed within the call; a refused one leaves it as it was.
   local busy = s.IsBusy()
-  -- taken: the scheduler began the switch (its first step asks the check,
-  -- or reports a failure); answered: onFailed has been called.
-  local taken, answered = false, false
+  local answered = false  -- onFailed has been called
   local function failed(reason)
-    taken = true
     if answered then return end
     answered = true
     Debug.LogError("[SceneFlow] scene " .. id .. " not entered: " .. reason)
@@ -115,11 +114,8 @@ function M.Goto(id, onFinished, onFailed)
       M.PlayMusic(id)
       if onFinished then onFinished() end
     end,
-    function()
-      taken = true
-      return M.Preloaded(id)
-    end, 0, failed)
-  if not taken then
+    function() return M.Preloaded(id) end, 0, failed)
+  if not answered and (busy or not s.IsBusy()) then
     failed(busy and "another scene switch is under way" or "the scene scheduler started no switch to it")
   end
 end
