@@ -389,6 +389,8 @@ int ResourceManager::LoadPrefabAsyncAndCreatePool(const std::string& name, PoolC
   LoadCallback poolStep = [name = engine::KeptString(name), root, cb = std::move(cb)](const AssetPtr&) {
     AssetBundleModule* m = AssetBundleModule::GetInst();
     core::GameObjectPool* pool = m ? m->PreloadPrefabSync(name.str(), root) : nullptr;
+    if (pool)
+      if (auto rec = S().preload.find(name.str()); rec != S().preload.end()) rec->second.poolMade = true;
     if (cb) cb(pool);
   };
   int id = RegisterCallBack(std::move(poolStep), name);
@@ -487,8 +489,17 @@ void ResourceManager::PreloadPrefabListAsync(const std::vector<std::pair<std::st
 void ResourceManager::ClearPoolByList(const std::vector<std::string>& names) {
   core::PoolModule* pm = hooks().poolModule ? hooks().poolModule() : nullptr;
   std::vector<std::string> list;
-  for (const auto& n : names)
-    if (pm && pm->CheckPoolExist(n)) list.push_back(n);
+  for (const auto& n : names) {
+    if (pm && pm->CheckPoolExist(n)) {
+      list.push_back(n);
+      continue;
+    }
+    // Its pool went without it (the battle engine clears every pool): its
+    // requests are given back all the same. A record whose pool was never
+    // made (its load still under way, or failed) is left as it is.
+    const auto rec = S().preload.find(n);
+    if (rec != S().preload.end() && rec->second.isPool && rec->second.poolMade) list.push_back(n);
+  }
   for (const auto& n : list) ReleaseResource(n);
 }
 

@@ -34,6 +34,8 @@ struct PreloadRecord {
   float time = 0;
   bool cache = false;
   bool isPool = false;
+  // A pool was made for the record's requests (it may have gone since).
+  bool poolMade = false;
 };
 
 class ResourceManager : public core::IResourceManager {
@@ -127,6 +129,10 @@ class ResourceManager : public core::IResourceManager {
   // (name, root type) entries, in the order the table yields them; a root
   // value other than ACTOR puts its pool under the skill root.
   void PreloadPrefabListAsync(const std::vector<std::pair<std::string, int>>& table, PoolCallback cb);
+  // Releases each name that has a pool, and each whose pool was made for its
+  // requests and has gone since (cleared by the battle's teardown or by the
+  // pool module): those requests would otherwise hold the record and the
+  // bundle for good. Other names are skipped.
   void ClearPoolByList(const std::vector<std::string>& names);
   void Print();
 

@@ -84,4 +84,55 @@ TEST_F(BattleRounds, TenBattlesHoldTheSkillAndItsEffectsNoMoreThanOne) {
   }
 }
 
+// A battle's scripts that preload the skill and its effects into pools
+// before the battle (PreloadPrefabListAsync) and, at its end, take the
+// battle down (KyrelBattleEngine.Clear, which clears every pool) before they
+// give the list back (ClearPoolByList): the list's requests are given back
+// with it, so that the records and the bundles' holds of a session of many
+// battles stand as after one.
+TEST_F(BattleRounds, BattlesTakenDownBeforeTheirPreloadsAreClearedHoldNoMoreThanOne) {
+  ASSERT_TRUE(EnterTown());
+  PeopleTheTown();
+  DoString("BATTLE_LIST = { Effect_Demo_Bolt = 1, Effect_Demo_Cast = 1, Effect_Demo_Hit = 1,"
+           " Skill_Demo_Battle = 1 }");
+  std::map<std::string, int> afterOne;
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE("battle " + std::to_string(round));
+    DoString("PRELOADED = 0\n"
+             "ClientFramework.LuaHelper.GetResManager():PreloadPrefabListAsync(BATTLE_LIST, function(pool)\n"
+             "  if pool ~= nil then PRELOADED = PRELOADED + 1 end\n"
+             "end)");
+    ASSERT_TRUE(Frames([this] { return Lua()->GetGlobal("PRELOADED").AsNumber() == 4; }, 600));
+    ASSERT_TRUE(Battle());
+    DoString("KyrelBattleEngine.Clear()\n"
+             "ClientFramework.LuaHelper.GetResManager():ClearPoolByList(BATTLE_LIST)");
+    Frames([] { return false; }, 5);
+    for (const char* name : kTemplates) EXPECT_EQ(Holds()[std::string("requests of ") + name], 0) << name;
+    if (round == 1) afterOne = Holds();
+    if (round >= 2) { EXPECT_EQ(Holds(), afterOne); }
+  }
+}
+
+// A list given back while its loads are still under way keeps its requests,
+// as before: the pools come when the loads end, and the list given back
+// then releases them.
+TEST_F(BattleRounds, APreloadListGivenBackWhileItLoadsKeepsItsRequestsUntilItsPoolsCome) {
+  ASSERT_TRUE(EnterTown());
+  DoString("BATTLE_LIST = { Effect_Demo_Bolt = 1, Skill_Demo_Battle = 1 }\n"
+           "PRELOADED = 0\n"
+           "local rm = ClientFramework.LuaHelper.GetResManager()\n"
+           "rm:PreloadPrefabListAsync(BATTLE_LIST, function(pool)\n"
+           "  if pool ~= nil then PRELOADED = PRELOADED + 1 end\n"
+           "end)\n"
+           "rm:ClearPoolByList(BATTLE_LIST)");
+  EXPECT_EQ(Holds()["requests of Effect_Demo_Bolt"], 1);
+  EXPECT_EQ(Holds()["requests of Skill_Demo_Battle"], 1);
+  ASSERT_TRUE(Frames([this] { return Lua()->GetGlobal("PRELOADED").AsNumber() == 2; }, 600));
+  EXPECT_EQ(Holds()["requests of Effect_Demo_Bolt"], 1);
+  EXPECT_EQ(Holds()["requests of Skill_Demo_Battle"], 1);
+  DoString("ClientFramework.LuaHelper.GetResManager():ClearPoolByList(BATTLE_LIST)");
+  EXPECT_EQ(Holds()["requests of Effect_Demo_Bolt"], 0);
+  EXPECT_EQ(Holds()["requests of Skill_Demo_Battle"], 0);
+}
+
 }  // namespace
