@@ -145,9 +145,13 @@ bool ResourceUpdateModule::LoadVersionFileFromCacheJsonFile(ClientVersionRecord&
   }
   const std::string path = folder + "/client.json";
   if (!util::IsFile(path)) return false;
-  std::optional<std::string> text = assets::ReadFileBytes(path);
+  // The cached copy of the table the client version bundle holds: one
+  // larger than that bundle may be was never written by the update.
+  std::string why;
+  bool tooLarge = false;
+  std::optional<std::string> text = util::ReadFileWithin(path, kClientVersionMaxBytes, why, &tooLarge);
   if (!text) {
-    engine::Debug::LogError("[ResUpdate] cannot read " + path);
+    engine::Debug::LogError("[ResUpdate] cannot read " + path + (tooLarge ? ": " + why + "; it is not used" : ""));
     return false;
   }
   if (!ParseClientVersionJson(*text, out)) {

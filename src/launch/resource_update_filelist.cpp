@@ -274,9 +274,11 @@ bool ResourceUpdateModule::ParseFileTxt(const std::string& text) {
   std::string body = text;
   if (body.empty()) {
     const std::string path = DPath_Url() + FilesTextNamePath();
-    std::optional<std::string> bytes = assets::ReadFileBytes(path);
+    std::string why;
+    bool tooLarge = false;
+    std::optional<std::string> bytes = util::ReadFileWithin(path, kFileListMaxBytes, why, &tooLarge);
     if (!bytes) {
-      engine::Debug::LogError("[ResUpdate] cannot read the file list " + path);
+      engine::Debug::LogError("[ResUpdate] cannot read the file list " + path + (tooLarge ? ": " + why : ""));
       return false;
     }
     body = std::move(*bytes);
@@ -305,15 +307,23 @@ void ResourceUpdateModule::CheckFileTxtMD5(const std::string& expected) {
 
 bool ResourceUpdateModule::ProveFileTxt(const std::string& expected, engine::LogType refusal) {
   const std::string listPath = DPath_Url() + FilesTextNamePath();
-  std::optional<std::string> digest = assets::ReadFileBytes(DPath_Url() + FilesMd5NamePath());
+  // Each is read within the most the update takes of it from the server: a
+  // larger one was never written by the update, and is not read past that.
+  std::string digestWhy, listWhy, sigWhy;
+  bool digestTooLarge = false, listTooLarge = false, sigTooLarge = false;
+  std::optional<std::string> digest =
+      util::ReadFileWithin(DPath_Url() + FilesMd5NamePath(), kFileListDigestMaxBytes, digestWhy, &digestTooLarge);
   // Without a digest file there is nothing to prove the list with yet.
-  if (!digest && util::TrimEnd(expected).empty()) return false;
-  std::optional<std::string> list = assets::ReadFileBytes(listPath);
+  if (!digest && !digestTooLarge && util::TrimEnd(expected).empty()) return false;
+  std::optional<std::string> list = util::ReadFileWithin(listPath, kFileListMaxBytes, listWhy, &listTooLarge);
   const std::string sigPath = DPath_Url() + PlatformName() + "/" + std::string(assets::kFileListSignatureName);
-  std::optional<std::string> why =
-      list ? ListRefusal(*list, digest.value_or(std::string()), assets::ReadFileBytes(sigPath).value_or(std::string()),
-                         expected)
-           : std::optional<std::string>("it cannot be read");
+  std::optional<std::string> signature = util::ReadFileWithin(sigPath, kFileListSignatureMaxBytes, sigWhy, &sigTooLarge);
+  std::optional<std::string> why;
+  if (listTooLarge) why = listWhy;
+  else if (!list) why = "it cannot be read";
+  else if (digestTooLarge) why = digestWhy;
+  else if (sigTooLarge) why = sigWhy;
+  else why = ListRefusal(*list, digest.value_or(std::string()), signature.value_or(std::string()), expected);
   if (!why) return true;
   RefuseFileList(listPath, *why, refusal);
   return false;
@@ -436,9 +446,12 @@ namespace {
 std::optional<std::string> FileListToCopy(const std::string& source, const std::string& target, bool overwrite) {
   if (!overwrite && util::IsFile(target)) return std::nullopt;
   if (!util::IsFile(source)) return std::nullopt;
-  std::optional<std::string> bytes = assets::ReadFileBytes(source);
+  std::string why;
+  bool tooLarge = false;
+  std::optional<std::string> bytes =
+      util::ReadFileWithin(source, ResourceUpdateModule::kFileListMaxBytes, why, &tooLarge);
   if (!bytes) {
-    engine::Debug::LogError("[ResUpdate] cannot read " + source);
+    engine::Debug::LogError("[ResUpdate] cannot read " + source + (tooLarge ? ": " + why : ""));
     return std::nullopt;
   }
   // The list in place is read only when it may say the same: it may be far larger.

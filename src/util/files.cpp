@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -19,6 +21,37 @@ namespace fs = std::filesystem;
 bool IsFile(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
+}
+
+std::optional<std::string> ReadFileWithin(const fs::path& path, std::uint64_t maxBytes, std::string& why,
+                                          bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
+  if (!IsFile(path)) {
+    why = path.string() + " is no file";
+    return std::nullopt;
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) {
+    why = "cannot open " + path.string() + " (" + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  std::string data;
+  char piece[1 << 16];
+  for (;;) {
+    const std::size_t n = std::fread(piece, 1, sizeof piece, f.get());
+    if (n > maxBytes - data.size()) {
+      why = path.filename().string() + " holds more than " + std::to_string(maxBytes) + " bytes";
+      if (tooLarge) *tooLarge = true;
+      return std::nullopt;
+    }
+    data.append(piece, n);
+    if (n < sizeof piece) break;
+  }
+  if (std::ferror(f.get())) {
+    why = "cannot read " + path.string();
+    return std::nullopt;
+  }
+  return data;
 }
 
 namespace {

@@ -4,7 +4,9 @@
 // rather than throwing: the callers treat such a path as holding nothing
 // they can read.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,16 @@ namespace util {
 
 // True when a regular file (or a link to one) stands at the path.
 bool IsFile(const std::filesystem::path& path);
+
+// A file read whole when it holds at most `maxBytes` bytes. It is read by
+// pieces, so a file past the bound (damaged, planted, sparse) is never read
+// further than the bound, and the size the folder gives counts for nothing
+// (it may change while the file is read). Nothing when the path is no
+// regular file or cannot be read, or the file is larger, with the reason in
+// `why`: "<name> holds more than N bytes" for a file past the bound, which
+// also sets `*tooLarge` when given.
+std::optional<std::string> ReadFileWithin(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                          std::string& why, bool* tooLarge = nullptr);
 
 // True when `path` lies below the folder `root` (not at it) once "." and
 // ".." are resolved and the symbolic links of the part of each that exists

@@ -1197,6 +1197,72 @@ TEST_F(UpdateBoot, ADamagedVerificationListIsReadWithinBoundsAtTheNextStart) {
   }
 }
 
+// The lists and the client version the update left in the download folder
+// are read whole at the next start. One far larger than the update ever
+// takes from the server (damaged, or planted: a sparse gigabyte) is refused
+// without being read past the most the download takes, with a line that
+// names it and that bound; the start goes on as for a list it cannot trust
+// (the server's is fetched again) and reaches the patch. A digest file of
+// just that bound still counts.
+TEST_F(UpdateBoot, ACachedListOrClientVersionLargerThanAnyDownloadIsRefusedUnreadAtTheNextStart) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  const std::uint64_t gigabyte = std::uint64_t{1} << 30;
+  struct Case {
+    const char* file;
+    std::uint64_t size;
+    const char* said;  // empty: the file is read and counts
+  } cases[] = {
+      {"files.txt", gigabyte, "files.txt is refused: files.txt holds more than 8388608 bytes"},
+      {"files.md5", gigabyte, "files.txt is refused: files.md5 holds more than 4096 bytes"},
+      {"files.txt.sig", gigabyte, "files.txt is refused: files.txt.sig holds more than 4096 bytes"},
+      {"client.json", gigabyte, "client.json holds more than 1048576 bytes"},
+      {"files.md5", 4096, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(c.size) + " bytes");
+    const fs::path file = DownloadFolder() / c.file;
+    ASSERT_TRUE(fs::is_regular_file(file));
+    std::string kept;
+    {
+      std::ifstream in(file, std::ios::binary);
+      kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_LT(kept.size(), c.size);
+    // A sparse tail of zero bytes, or for a digest file the blanks its reader
+    // passes over after the digest's line.
+    if (c.size > gigabyte / 2) {
+      fs::resize_file(file, c.size);
+    } else {
+      std::ofstream out(file, std::ios::binary | std::ios::app);
+      out << std::string(static_cast<std::size_t>(c.size - kept.size()), ' ');
+    }
+    ASSERT_EQ(fs::file_size(file), c.size);
+    ResetUpdateProcess();
+    log.Clear();
+    const std::size_t fetched = server->RequestCount(kAssets + "lua_base");
+    Boot();
+    ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+    EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+    if (*c.said) {
+      EXPECT_TRUE(log.Contains(c.said));
+    } else {
+      // The cached lists prove the install that the update left: the start
+      // takes its version, and fetches none of its bundles again.
+      EXPECT_FALSE(log.Contains("holds more than"));
+      EXPECT_FALSE(log.Contains("is refused"));
+      EXPECT_TRUE(log.Contains("ClientVer(DPathNew)[1.0.0.2]"));
+      EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), fetched);
+    }
+    // Whatever the start did with it, the file is as the update writes it
+    // again for the next row.
+    fs::resize_file(file, 0);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << kept;
+  }
+}
+
 }  // namespace
 
 namespace {
