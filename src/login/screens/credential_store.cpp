@@ -17,6 +17,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/core/resets.h"
+#include "util/files.h"
 #include "util/json_nesting.h"
 
 namespace login {
@@ -190,6 +191,9 @@ void RetryUnwritten() {
 
 // How deep the store's text may nest; this client's nests two levels.
 constexpr int kMaxStoreDepth = 64;
+// The most of a store file that is read: this client's holds a remembered
+// password or two, some hundred bytes; a larger file was never written here.
+constexpr std::uint64_t kMaxStoreBytes = std::uint64_t{1} << 20;
 
 // The stored values (name -> base64 of the sealed bytes); empty when the
 // file is missing or unreadable.
@@ -198,7 +202,13 @@ nlohmann::json ReadValues(const std::filesystem::path& file) {
   auto text = engine::DurableWriter::Get().Latest(file);
   if (!text) text = UnwrittenBytes(file);
   if (!text && !std::filesystem::exists(file, ec)) return nlohmann::json::object();
-  if (!text) text = assets::ReadFileBytes(file);
+  std::string why;
+  bool tooLarge = false;
+  if (!text) text = util::ReadFileWithin(file, kMaxStoreBytes, why, &tooLarge);
+  if (tooLarge) {
+    engine::Debug::LogError(std::string(kTag) + "unreadable store " + file.string() + " (" + why + "), starting empty");
+    return nlohmann::json::object();
+  }
   // Copying the values, or writing them out again, goes one call deeper per
   // level they nest: a store nested past the limit is unreadable.
   bool tooDeep = false;
@@ -236,15 +246,19 @@ std::optional<std::string> CredentialStore::Key(bool create, bool durable) const
   if (auto unwritten = UnwrittenBytes(path)) return unwritten;
   if (std::filesystem::exists(path, ec)) {
     KeepPrivate(path);
-    auto key = assets::ReadFileBytes(path);
-    if (!key) {
+    // A key is kKeyBytes long: a larger file is damaged, and not read past that.
+    std::string why;
+    bool tooLarge = false;
+    auto key = util::ReadFileWithin(path, kKeyBytes, why, &tooLarge);
+    if (!key && !tooLarge) {
       // Not read is not damaged (no descriptor left, an I/O error): the
       // values sealed with it stay for a later read.
       engine::Debug::LogError(std::string(kTag) + "cannot read the key file " + path.string());
       return std::nullopt;
     }
-    if (key->size() == kKeyBytes) return key;
-    engine::Debug::LogError(std::string(kTag) + "the key file " + path.string() + " is damaged");
+    if (key && key->size() == kKeyBytes) return key;
+    engine::Debug::LogError(std::string(kTag) + "the key file " + path.string() + " is damaged" +
+                            (tooLarge ? ": " + why : std::string()));
     if (!create) return std::nullopt;
     // Values sealed under the lost key can never be read again.
     std::filesystem::remove(StorePath(), ec);

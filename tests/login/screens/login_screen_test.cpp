@@ -476,6 +476,59 @@ TEST_F(LoginScreen, ADamagedOrForeignStoreIsReadAsNoPassword) {
   EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-C"));
 }
 
+// The store and its key far larger than any the client writes (damaged,
+// or planted: a sparse gigabyte) are not read past what a store of the
+// client's may hold: the next start shows the form with no password and a
+// line naming the file and that bound, and storing a password writes both
+// whole again. A store of just that bound still reads.
+TEST_F(LoginScreen, AStoreOrKeyFileLargerThanTheClientWritesIsReadAsNoPasswordWithoutBeingReadWhole) {
+  UI_Login_Panel_Update* p = BootAndLogIn("s3cret-Pw!");
+  ASSERT_NE(p, nullptr);
+  const CredentialStore store = CredentialStore::Default();
+  ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+  const std::uint64_t gigabyte = std::uint64_t{1} << 30;
+  struct Case {
+    const char* file;
+    std::uint64_t size;
+    const char* said;  // empty: the password reads back
+  } cases[] = {
+      {CredentialStore::kStoreFile, gigabyte, "credentials.json holds more than 1048576 bytes"},
+      {CredentialStore::kKeyFile, gigabyte, "credential.key holds more than 32 bytes"},
+      {CredentialStore::kStoreFile, std::uint64_t{1} << 20, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(c.size) + " bytes");
+    ASSERT_TRUE(store.Set("Password", "s3cret-Pw!"));
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+    const std::filesystem::path file = store.KeyPath().parent_path() / c.file;
+    const std::uint64_t was = std::filesystem::file_size(file);
+    ASSERT_LT(was, c.size);
+    if (c.size > gigabyte / 2) {
+      // A sparse tail of zero bytes.
+      std::filesystem::resize_file(file, c.size);
+    } else {
+      // Blanks after the store's text, which its reader passes over.
+      std::ofstream(file, std::ios::binary | std::ios::app) << std::string(static_cast<std::size_t>(c.size - was), ' ');
+    }
+    ASSERT_EQ(std::filesystem::file_size(file), c.size);
+    engine::LogCapture log;
+    p = Reboot(Servers(3));
+    ASSERT_NE(p, nullptr);
+    if (*c.said) {
+      EXPECT_EQ(p->InputField_Password.get(p)->text(), "");
+      EXPECT_TRUE(log.Contains(engine::LogType::Error, c.said));
+      // Stored again, the password is written whole and reads back.
+      ASSERT_TRUE(store.Set("Password", "pw-D"));
+      ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+      EXPECT_LT(std::filesystem::file_size(file), std::uint64_t{4096});
+      EXPECT_EQ(store.Get("Password"), std::optional<std::string>("pw-D"));
+    } else {
+      EXPECT_EQ(p->InputField_Password.get(p)->text(), "s3cret-Pw!");
+      EXPECT_FALSE(log.Contains("holds more than"));
+    }
+  }
+}
+
 // A key file that cannot be read for the moment (here: no file descriptor
 // left in the process) is no damaged key: storing a value then fails, and
 // the values stored before stay readable, at the next start too.
