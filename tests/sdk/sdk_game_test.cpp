@@ -689,5 +689,53 @@ TEST_F(SdkOnTheClientWithPublisher, AStoreOutcomeWithALineBreakStaysOnItsEntrysL
   }
 }
 
+// A script may take the SDK's object out of play (deactivate it) and bring it
+// back: an order request it stopped midway, or one asked for while the
+// object was out and so never sent, leaves the app store free. The next
+// purchase is fetched, bought and credited.
+TEST_F(SdkOnTheClientWithPublisher, AnOrderRequestEndedByTheSdkObjectsDeactivationLeavesTheAppStoreFree) {
+  ASSERT_NE(publisher, nullptr);
+  struct Row {
+    const char* name;
+    bool midway;  // deactivated while the store's page is held; else before the purchase
+  } rows[] = {{"stopped midway", true}, {"asked for while out of play", false}};
+  sdk::QNSDKConector* c = sdk::QNSDKConector::EnsureSdkObject();
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(FramesOverLoopback([] { return sdk::QNSDKConector::sdkInitSuccess; }, std::chrono::seconds(10)));
+  dir.Write("store.json", "{}");
+  ASSERT_TRUE(sdk::StorePayments::LoadStandInScript(dir.str("store.json")));
+  auto pageAsks = [this] {
+    std::size_t n = 0;
+    for (const auto& line : publisher->RequestLines()) n += line.find("/store/page") != std::string::npos;
+    return n;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(FramesOverLoopback([] { return sdk::StorePayments::isBuyEnd && sdk::QNSDKConector::PendingOrders() == 0; },
+                                   std::chrono::seconds(60)));
+    const std::size_t asked = pageAsks();
+    if (r.midway) {
+      publisher->SetRule("/store/page", devtools::Misbehaviour::Stall, 1);
+      c->Payment("gem_60", "store.gem60", true, 1, std::string("probe"), std::string("cb-1"));
+      ASSERT_TRUE(FramesOverLoopback([&] { return pageAsks() == asked + 1; }, std::chrono::seconds(10)));
+      DoString("QNSDK._Instance.gameObject:SetActive(false)");
+      publisher->ReleaseStalls();
+    } else {
+      DoString("QNSDK._Instance.gameObject:SetActive(false)");
+      c->Payment("gem_60", "store.gem60", true, 1, std::string("probe"), std::string("cb-1"));
+    }
+    Frames([] { return false; }, 5);
+    DoString("QNSDK._Instance.gameObject:SetActive(true)");
+    Frames([] { return false; }, 5);
+    const std::size_t reports = publisher->Reports().size();
+    const std::size_t before = pageAsks();
+    c->Payment("gem_60", "store.gem60", true, 1, std::string("probe"), std::string("cb-1"));
+    EXPECT_TRUE(FramesOverLoopback([&] { return publisher->Reports().size() == reports + 1; }, std::chrono::seconds(60)))
+        << "the next purchase was never credited";
+    EXPECT_EQ(pageAsks(), before + 1);
+  }
+}
+
+
 }  // namespace
 

@@ -266,7 +266,8 @@ void QNSDK::OpenStore(const StoreNavigationCommand* command, const PayMethodMode
     engine::Debug::LogWarning(std::string(kTag) + "the app store is busy with another purchase: this one is not asked for");
     return;
   }
-  orderRequestInFlight = true;
+  // The request marks itself in flight while it runs (a routine refused,
+  // its object out of play, marks nothing).
   StartRoutine(GetStoreOrderResult(url, command->DigitalGoodsCount()));
 }
 
@@ -277,9 +278,23 @@ bool QNSDK::ToAppStore(const StoreNavigationCommand& command, const PayMethodMod
 bool QNSDK::AppStoreBusy() { return !StorePayments::isBuyEnd || orderRequestInFlight; }
 
 engine::Routine QNSDK::GetStoreOrderResult(std::string url, std::int32_t count) {
+  // In flight until the reply is in, however the request ends: a routine
+  // stopped midway (the SDK's object taken out of play or destroyed) frees
+  // the store too, else no later app store purchase would be asked for.
+  struct InFlight {
+    InFlight() { orderRequestInFlight = true; }
+    ~InFlight() { End(); }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+    void End() {
+      if (held) orderRequestInFlight = false;
+      held = false;
+    }
+    bool held = true;
+  } inFlight;
   PageReply reply;
   co_await FetchPage(url, reply);
-  orderRequestInFlight = false;
+  inFlight.End();
   if (!reply.ok) {
     engine::Debug::LogError("获取商店订单xml失败! " + reply.error);
     co_return;
