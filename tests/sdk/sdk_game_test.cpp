@@ -590,6 +590,41 @@ TEST_F(SdkOnTheClient, NoCallbackLineWritesAKeyOrATokenInTheClear) {
   }
 }
 
+// A secret may travel in a text the platform gives as it is: in the query
+// of an address under a member of any name, in the fragment of one
+// ("#access_token=..."), or in a text of fields ("key=value&token=...").
+// Its line writes the address's query values "***" and the value of a field
+// that names a secret "***", while the game reads what it reads as it came.
+TEST_F(SdkOnTheClient, NoCallbackLineWritesASecretOfAnAddressOrAFieldTextInTheClear) {
+  struct Row {
+    const char* member;
+    const char* value;
+    const char* logged;  // the member as its line shows it
+  } rows[] = {
+      {"pay_url", "https://pay.example/p?order=o1&token=t-SECRET",
+       R"("pay_url":"https://pay.example/p?order=***&token=***")"},
+      {"pay_url", "HTTP://pay.example/p?sign=s-SECRET#top", R"("pay_url":"HTTP://pay.example/p?sign=***#top")"},
+      {"extra_params", "https://pay.example/done#access_token=t-SECRET&state=s1",
+       R"("extra_params":"https://pay.example/done#access_token=***&state=s1")"},
+      {"note", "key=value&token=t-SECRET", R"("note":"key=value&token=***")"},
+      {"note", "order=o1&Session_Id=s-SECRET&n=2", R"("note":"order=o1&Session_Id=***&n=2")"},
+      {"note", "pay with your token=t-SECRET", R"("note":"pay with your token=***")"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.value);
+    engine::LogCapture log;
+    const nlohmann::ordered_json init{{"result_code", 100}, {"app_id", "a1"}, {r.member, r.value}};
+    NativeSdkStandIn::Send("NotifyInitFinish", init.dump());
+    ASSERT_TRUE(Frames([&] { return log.Contains("eventType:Init"); }, 10));
+    EXPECT_TRUE(log.Contains(r.logged)) << r.logged;
+    EXPECT_EQ(SDKManager::platformConfig.GetData("app_id"), "a1");
+    if (std::string(r.member) == "extra_params") {
+      EXPECT_EQ(SDKManager::platformConfig.GetData("extra_params"), r.value);
+    }
+    for (const auto& l : log.lines()) EXPECT_EQ(l.text.find("-SECRET"), std::string::npos) << l.text;
+  }
+}
+
 // A payment the platform cannot be asked for (its activity not readable)
 // fails to the script that asked, and is no request waiting for a result:
 // however many fail so, a payment the platform took earlier still hears

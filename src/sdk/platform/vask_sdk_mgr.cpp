@@ -63,11 +63,52 @@ std::string MaskedQuery(const std::string& address) {
   return out.append(address, fragment, std::string::npos);
 }
 
+// The text of fields ("key=value&token=t1") with the value of each field
+// whose name names a secret written "***" ("key=value&token=***"); the
+// other fields, and a text of no fields, stay as they are.
+std::string MaskedFields(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = std::min(text.find('&', at), text.size());
+    const std::string_view field = text.substr(at, end - at);
+    const std::size_t eq = field.find('=');
+    if (eq != std::string_view::npos && NamesASecret(field.substr(0, eq))) out.append(field.substr(0, eq + 1)).append("***");
+    else out.append(field);
+    if (end == text.size()) break;
+    out += '&';
+    at = end + 1;
+  }
+  return out;
+}
+
+// A web address (http or https, in any case): its query and its fragment
+// may carry a key or a token.
+bool IsWebAddress(std::string_view text) {
+  auto starts = [text](std::string_view scheme) {
+    if (text.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i]) return false;
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
+// The address with each value of its query written "***", and in its
+// fragment ("#access_token=...") the value of each field that names a secret.
+std::string MaskedAddress(const std::string& address) {
+  std::string out = MaskedQuery(address);
+  const std::size_t fragment = out.find('#');
+  if (fragment == std::string::npos) return out;
+  return out.substr(0, fragment + 1) + MaskedFields(std::string_view(out).substr(fragment + 1));
+}
+
 void HideSecrets(VaskBaseData::Map& v) {
   if (v.is_object()) {
     for (auto& [key, value] : v.items()) {
       if (NamesASecret(key)) value = "***";
-      else if (NamesAnAddress(key) && value.is_string()) value = MaskedQuery(value.get<std::string>());
+      else if (NamesAnAddress(key) && value.is_string()) value = MaskedAddress(value.get<std::string>());
       else HideSecrets(value);
     }
   } else if (v.is_array()) {
@@ -75,9 +116,17 @@ void HideSecrets(VaskBaseData::Map& v) {
   } else if (v.is_string()) {
     // A member may carry a text of JSON of its own ("data":"{\"token\":...}"):
     // its secrets are hidden the same, and it stays a text.
+    // A member's address, under whatever name, may carry a key or a token
+    // in its query, and a text of fields may carry one under a field's name.
     const std::string& text = v.get_ref<const std::string&>();
     const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos || (text[first] != '{' && text[first] != '[') || !MayCarryASecret(text)) return;
+    if (first == std::string::npos) return;
+    if (text[first] != '{' && text[first] != '[') {
+      if (IsWebAddress(std::string_view(text).substr(first))) v = MaskedAddress(text);
+      else if (MayCarryASecret(text)) v = MaskedFields(text);
+      return;
+    }
+    if (!MayCarryASecret(text)) return;
     VaskBaseData::Map inner;
     try {
       inner = VaskBaseData::Parse(text);
