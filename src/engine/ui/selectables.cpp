@@ -161,6 +161,10 @@ void Selectable::CopyFrom(const Component& other) {
 
 void Button::OnPointerClick(PointerEventData& e) {
   if (e.button != InputButton::Left) return;
+  // A button going at the frame's end (its click closed its panel, say) is
+  // still hit by the frame's later taps; it has done its work and presses
+  // no more.
+  if (gameObject()->goingAway()) return;
   Press();
 }
 
@@ -262,6 +266,8 @@ void Toggle::Set(bool on, bool notify) {
 void Toggle::OnPointerClick(PointerEventData& e) {
   if (e.button != InputButton::Left) return;
   if (!isActiveAndEnabled() || !IsInteractable()) return;
+  // As for a button: a toggle going at the frame's end is not flipped again.
+  if (gameObject()->goingAway()) return;
   set_isOn(!isOn_);
 }
 

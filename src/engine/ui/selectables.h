@@ -93,6 +93,8 @@ class Selectable : public Behaviour,
 class Button : public Selectable, public IPointerClickHandler {
  public:
   Event<> onClick;
+  // A left click presses the button, unless the button (or an object above
+  // it) goes at the frame's end.
   void OnPointerClick(PointerEventData& e) override;
   void CopyFrom(const Component& other) override;
   // What a click does: raises onClick when active and interactable.
@@ -133,6 +135,8 @@ class Toggle : public Selectable, public IPointerClickHandler {
   Graphic* graphic() const { return graphic_.get(this); }
   void set_graphic(Graphic* g) { graphic_.set(g); }
 
+  // A left click flips the toggle, unless it (or an object above it) goes
+  // at the frame's end.
   void OnPointerClick(PointerEventData& e) override;
   void OnEnable() override;
   void OnDisable() override;

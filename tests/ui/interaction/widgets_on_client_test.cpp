@@ -1,7 +1,8 @@
 // The interaction widgets in the client's own frame (tests/ui/client_frame.h):
 // stacked click pass-throughs over a script's pointer trigger, a hand card
 // over a pass-through, a hand card tapped again in the frame its script
-// takes it or its hand away, the replace
+// takes it or its hand away, a button or toggle tapped again in the frame
+// its handler closes its panel, the replace
 // queue made and driven by a script whose MaxCount rises while requests
 // wait, that destroys its copies as they hide (a request waiting for the
 // place among them) or while they are shown, or that asks for the next copy
@@ -46,6 +47,7 @@
 #include "engine/objects/template.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
+#include "script/panel_manager.h"
 #include "ui/client_frame.h"
 #include "ui/interaction/bubble_info.h"
 #include "ui/interaction/event_pass.h"
@@ -297,6 +299,75 @@ TEST_F(WidgetsOnClient, AHandCardGoingAtTheFramesEndIsPlayedNoMore) {
     engine::Object::Destroy(button);
     if (GameObject* left = GameObject::Find("Probe_Hand")) engine::Object::Destroy(left);
     Step();
+  }
+}
+
+// A control whose click closes its panel is tapped twice in one frame (a
+// double tap during a slow frame, or two fingers): the panel goes only at
+// the frame's end, so the second tap still finds the control there. A
+// control on its way out takes no more clicks: its handler runs once (one
+// purchase, one answer, one scene switch asked). The second tap ran the
+// handler again. Each row: the control on the shipped hint panel, how its
+// handler is bound, and what the handler takes away.
+TEST_F(WidgetsOnClient, AControlGoingAtTheFramesEndTakesNoSecondTapOfThatFrame) {
+  const struct {
+    const char* what;
+    bool toggle;
+    bool native;  // bound in native code as the client's own screens bind
+    const char* takesAway;
+  } rows[] = {
+      {"a script's button without the click window closing its panel", false, false, "panel"},
+      {"a script's button without the click window destroying itself", false, false, "control"},
+      {"a script's toggle without the click window closing its panel", true, false, "panel"},
+      {"a native button listener closing its panel", false, true, "panel"},
+      {"a native toggle listener closing its panel", true, true, "panel"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    GameObject* panel = OpenPanel("UI_Hint_Panel");
+    ASSERT_NE(panel, nullptr);
+    engine::Transform* ok = panel->transform()->Find("Button_Ok");
+    ASSERT_NE(ok, nullptr);
+    GameObject* control = ok->gameObject();
+    if (r.toggle) {
+      control = UiObject("Probe_Toggle", {0, 0}, {200, 120}, panel);
+      control->AddComponent<engine::Image>();
+      control->AddComponent<engine::Toggle>()->SetIsOnWithoutNotify(false);
+    }
+    control->SetName("Probe_Control");
+    ASSERT_TRUE(Run(std::string("heard = 0 takesAway = \"") + r.takesAway + "\""));
+    if (r.native) {
+      // The panel's script lets go of the button: only the native listener hears it.
+      ASSERT_TRUE(Run("GameObject.Find('UI_Hint_Panel'):GetComponent('LuaBehaviour')"
+                      ":RemoveClick(GameObject.Find('Probe_Control'))"));
+      engine::Ref<GameObject> host(panel);
+      auto close = [this, host] {
+        Run("heard = heard + 1");
+        if (host) script::PanelManager::ClosePanelUI(host.get());
+      };
+      if (r.toggle)
+        control->GetComponent<engine::Toggle>()->onValueChanged.AddListener([close](bool) { close(); });
+      else
+        control->GetComponent<engine::Button>()->onClick.AddListener(close);
+    } else {
+      ASSERT_TRUE(Run(R"(
+        local panel = GameObject.Find("UI_Hint_Panel")
+        local control = GameObject.Find("Probe_Control")
+        panel:GetComponent("LuaBehaviour"):AddClick(control, function()
+          heard = heard + 1
+          if takesAway == "panel" then ClientFramework.PanelManager.ClosePanelUI(panel)
+          else GameObject.Destroy(control) end
+        end, false)
+      )"));
+    }
+    engine::Input::InjectTap(0, ScreenOf(control));
+    engine::Input::InjectTap(1, ScreenOf(control));
+    Step(2);
+    EXPECT_EQ(Number("heard"), 1) << "the control going away takes no second tap";
+    if (GameObject::Find("UI_Hint_Panel"))
+      Run("ClientFramework.PanelManager.ClosePanelUI(GameObject.Find('UI_Hint_Panel'))");
+    Step(2);
+    EXPECT_EQ(GameObject::Find("UI_Hint_Panel"), nullptr);
   }
 }
 
