@@ -10,6 +10,7 @@
 
 #include "config/json_reader.h"
 #include "engine/core/debug.h"
+#include "engine/resources/file_read.h"
 
 namespace config {
 namespace {
@@ -94,30 +95,21 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std:
     *error = "Could not find file '" + path.string() + "'";
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "Could not open file '" + path.string() + "'";
-    return std::nullopt;
-  }
-  // Read by pieces up to the bound: a file's size as the folder gives it may
-  // change while it is read, and a file past the bound is not read further.
   std::string data;
-  char piece[1 << 16];
-  while (in) {
-    in.read(piece, sizeof piece);
-    const auto n = static_cast<std::size_t>(in.gcount());
-    if (n > JsonManager::kMaxFileBytes - data.size()) {
-      *error = "File '" + path.string() + "' is larger than " + std::to_string(JsonManager::kMaxFileBytes) +
-               " bytes, the most a JSON file may hold";
-      return std::nullopt;
-    }
-    data.append(piece, n);
+  switch (engine::ReadFileWithin(path, JsonManager::kMaxFileBytes, data)) {
+    case engine::FileReadFault::None:
+      return data;
+    case engine::FileReadFault::CannotOpen:
+      *error = "Could not open file '" + path.string() + "'";
+      break;
+    case engine::FileReadFault::TooLarge:
+      *error = engine::FileTooLargeMessage(path, JsonManager::kMaxFileBytes, "a JSON file");
+      break;
+    case engine::FileReadFault::ReadError:
+      *error = "Could not read file '" + path.string() + "'";
+      break;
   }
-  if (in.bad()) {
-    *error = "Could not read file '" + path.string() + "'";
-    return std::nullopt;
-  }
-  return data;
+  return std::nullopt;
 }
 
 template <class Fn>

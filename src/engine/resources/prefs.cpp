@@ -25,6 +25,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
 #include "engine/resources/durable_writer.h"
+#include "engine/resources/file_read.h"
 #include "engine/resources/fd_io.h"
 #include "engine/resources/json_fault.h"
 #include "engine/resources/text_position.h"
@@ -52,7 +53,7 @@ struct State {
   std::filesystem::path file;
   bool dirty = false;       // changed since the content last handed to the writer
   bool save_failed = false;  // to log a failing disk once, not every frame
-  double last_hand_over = 0.0;  // monotonic seconds of the last content handed to the writer
+  double last_hand_over = 0.0;  // monotonic seconds of the last content handed to the writer (or refused)
   std::uint64_t binding = 0;  // grows with each Open and Close: a late write's outcome is of an old binding
 };
 
@@ -355,6 +356,16 @@ void SaveLocked(State& s) {
     s.save_failed = true;
     return;
   }
+  if (text.size() > PlayerPrefs::kMaxFileBytes) {
+    // The next start would refuse such a file: the last save stays instead.
+    if (!s.save_failed)
+      Debug::LogError("PlayerPrefs: saving failed, the preferences would write out to " + std::to_string(text.size()) +
+                      " bytes of " + s.file.string() + ", more than " + std::to_string(PlayerPrefs::kMaxFileBytes) +
+                      " bytes, the most a preferences file may hold; the file keeps its last save");
+    s.save_failed = true;
+    s.last_hand_over = Clock::Get().Monotonic();
+    return;
+  }
   s.dirty = false;
   s.last_hand_over = Clock::Get().Monotonic();
   // The frame hands over the text; the writer's thread writes it and says
@@ -469,18 +480,19 @@ bool PlayerPrefs::Open(const std::filesystem::path& file) {
   if (std::filesystem::is_directory(file, ec)) {
     error = "it is a folder, not a file";
   } else {
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-      std::ostringstream buf;
-      buf << in.rdbuf();
-      if (in.bad()) {
-        error = "read error";
-      } else {
-        text = buf.str();
+    switch (ReadFileWithin(file, PlayerPrefs::kMaxFileBytes, text)) {
+      case FileReadFault::None:
         ok = true;
-      }
-    } else {
-      error = std::string("cannot open: ") + std::strerror(errno);
+        break;
+      case FileReadFault::CannotOpen:
+        error = std::string("cannot open: ") + std::strerror(errno);
+        break;
+      case FileReadFault::TooLarge:
+        error = FileTooLargeMessage(file, PlayerPrefs::kMaxFileBytes, "a preferences file");
+        break;
+      case FileReadFault::ReadError:
+        error = "read error";
+        break;
     }
   }
   std::map<std::string, Value, std::less<>> loaded;

@@ -6,6 +6,7 @@
 // with a temporary file, fsync and a rename, so a crash never leaves a
 // half-written file. The values in memory are what reads see; the file
 // catches up.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ class PlayerPrefs {
   // An entry that cannot be read is skipped with a log line (the others load)
   // and a file that is not a preferences file at all is moved aside; neither
   // overwrites a copy kept by an earlier start. Never throws.
+  // A file past kMaxFileBytes is refused as one that cannot be read (and
+  // read no further than the bound), and preferences that would write out to
+  // more are not saved: the save fails as a write that finds no room does,
+  // and the file keeps its last save. A real file holds a few kilobytes; a
+  // script's value stored as a preference writes out to at most 8 MiB.
+  static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{32} << 20;
   static bool Open(const std::filesystem::path& file);
   // Reads a file's text as Open would, without touching the preferences:
   // the number of entries it holds, or -1 when it is not a preferences file;
