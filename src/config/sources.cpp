@@ -1,10 +1,10 @@
 #include "config/sources.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/resources/file_read.h"
 #include "engine/resources/resources.h"
 
 namespace config {
@@ -33,9 +33,19 @@ bool SafeRelative(std::string_view name) {
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string data;
+  switch (engine::ReadFileWithin(path, ConfigSources::kMaxTableBytes, data)) {
+    case engine::FileReadFault::None:
+      return data;
+    case engine::FileReadFault::TooLarge:
+      engine::Debug::LogError(
+          engine::FileTooLargeMessage(path, ConfigSources::kMaxTableBytes, "a table of the configuration"));
+      return std::nullopt;
+    case engine::FileReadFault::CannotOpen:
+    case engine::FileReadFault::ReadError:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace

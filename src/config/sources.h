@@ -2,6 +2,7 @@
 // Where configuration reads its files from. The resource manager of the
 // bundle layer plugs in here at start-up; until then tables are read from
 // "<dataPath>/config/<name>.json" and built-in resources through the engine.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ class ConfigSources {
   static void SetConfigReader(Reader reader);
   static void SetBuiltinReader(Reader reader);
 
+  // A table in the data folder past kMaxTableBytes reads as none, with an
+  // error line naming it, and is read no further than the bound: the
+  // shipped tables hold kilobytes.
+  static constexpr std::uint64_t kMaxTableBytes = std::uint64_t{64} << 20;
   static std::optional<std::string> DefaultConfigReader(std::string_view name);
   static std::optional<std::string> DefaultBuiltinReader(std::string_view name);
 };

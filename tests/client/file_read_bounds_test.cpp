@@ -13,6 +13,7 @@
 #include <string>
 
 #include "client_test_support.h"
+#include "config/language_service.h"
 #include "engine/core/debug.h"
 #include "engine/resources/prefs.h"
 #include "lua/state.h"
@@ -35,13 +36,18 @@ void WriteFile(const fs::path& p, const std::string& head, std::uint64_t size, b
   if (sparse) fs::resize_file(p, size);
 }
 
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 const std::string kPrefs = R"({"format":1,"entries":{"Planted":{"type":"string","value":"kept"}}})";
 
 // Where a file sits: the player's persistent folder, or the client's data
 // folder (a copy of the shipped one made of links, the file itself planted).
 enum class Folder { Persistent, Data };
 // What shows that the file was read.
-enum class Kind { Prefs };
+enum class Kind { Prefs, Texts };
 
 struct Case {
   const char* name;
@@ -98,6 +104,10 @@ TEST_F(FileReadBounds, AFileReadWholePastItsBoundIsRefusedNamingTheBoundAndOneOf
   const fs::path shipped = fs::path(ZQ_SOURCE_DIR) / "data";
   const std::uint64_t prefsBound = 32 * kMiB;
   const char* prefsWhat = "a preferences file";
+  const char* kHints = "config/string/StringConfig_Hint.json";
+  const std::string hints = ReadAll(shipped / kHints);
+  const std::uint64_t tableBound = 64 * kMiB;
+  const char* tableWhat = "a table of the configuration";
   const Case cases[] = {
       // The player's preferences: refused, the file is moved aside as a
       // damaged one is and the client starts on empty preferences.
@@ -108,6 +118,13 @@ TEST_F(FileReadBounds, AFileReadWholePastItsBoundIsRefusedNamingTheBoundAndOneOf
        prefsWhat},
       {"prefs, a sparse gigabyte", Kind::Prefs, Folder::Persistent, "prefs.json", kPrefs, kGiB, true, prefsBound,
        prefsWhat},
+      // A table of texts from the data folder, read before the texts' bundle
+      // is in: refused, it reads as a missing table does.
+      {"text table, real", Kind::Texts, Folder::Data, kHints, hints, hints.size(), false, tableBound, tableWhat},
+      {"text table, at the bound", Kind::Texts, Folder::Data, kHints, hints, tableBound, false, tableBound, tableWhat},
+      {"text table, a byte past it", Kind::Texts, Folder::Data, kHints, hints, tableBound + 1, true, tableBound,
+       tableWhat},
+      {"text table, a sparse gigabyte", Kind::Texts, Folder::Data, kHints, hints, kGiB, true, tableBound, tableWhat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +157,12 @@ TEST_F(FileReadBounds, AFileReadWholePastItsBoundIsRefusedNamingTheBoundAndOneOf
           std::error_code ec;
           EXPECT_EQ(fs::file_size(file.string() + ".corrupt", ec), c.size) << ec.message();
         }
+        break;
+      case Kind::Texts:
+        // (The texts come in again from their bundle once it is loaded.)
+        EXPECT_TRUE(config::LanguageService::Instance().GetFromFile(config::TextType::HINT, 1).has_value());
+        EXPECT_EQ(log.Contains(engine::LogType::Error, "Localization Files Not Found :string/StringConfig_Hint"),
+                  refused);
         break;
     }
   }
