@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <system_error>
 #include <utility>
 
 #include "engine/resources/fd_io.h"
+#include "engine/resources/file_read.h"
 
 namespace util {
 
@@ -26,32 +25,28 @@ bool IsFile(const fs::path& path) {
 std::optional<std::string> ReadFileWithin(const fs::path& path, std::uint64_t maxBytes, std::string& why,
                                           bool* tooLarge) {
   if (tooLarge) *tooLarge = false;
+  // A device or a pipe is no file the client wrote, and reading one may
+  // never end.
   if (!IsFile(path)) {
     why = path.string() + " is no file";
     return std::nullopt;
   }
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
-    why = "cannot open " + path.string() + " (" + std::strerror(errno) + ")";
-    return std::nullopt;
-  }
   std::string data;
-  char piece[1 << 16];
-  for (;;) {
-    const std::size_t n = std::fread(piece, 1, sizeof piece, f.get());
-    if (n > maxBytes - data.size()) {
+  switch (engine::ReadFileWithin(path, maxBytes, data)) {
+    case engine::FileReadFault::None:
+      return data;
+    case engine::FileReadFault::CannotOpen:
+      why = "cannot open " + path.string() + " (" + std::strerror(errno) + ")";
+      return std::nullopt;
+    case engine::FileReadFault::TooLarge:
       why = path.filename().string() + " holds more than " + std::to_string(maxBytes) + " bytes";
       if (tooLarge) *tooLarge = true;
       return std::nullopt;
-    }
-    data.append(piece, n);
-    if (n < sizeof piece) break;
+    case engine::FileReadFault::ReadError:
+      break;
   }
-  if (std::ferror(f.get())) {
-    why = "cannot read " + path.string();
-    return std::nullopt;
-  }
-  return data;
+  why = "cannot read " + path.string();
+  return std::nullopt;
 }
 
 namespace {

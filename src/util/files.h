@@ -16,8 +16,8 @@ namespace util {
 bool IsFile(const std::filesystem::path& path);
 
 // A file read whole when it holds at most `maxBytes` bytes. It is read by
-// pieces, so a file past the bound (damaged, planted, sparse) is never read
-// further than the bound, and the size the folder gives counts for nothing
+// pieces (engine::ReadFileWithin), so a file past the bound (damaged,
+// planted, sparse) is never read further than the bound, and the size the folder gives counts for nothing
 // (it may change while the file is read). Nothing when the path is no
 // regular file or cannot be read, or the file is larger, with the reason in
 // `why`: "<name> holds more than N bytes" for a file past the bound, which
