@@ -12,7 +12,10 @@ ObjectPool<DelayLuaFun>& DelayLuaFun::Pool() {
   return pool;
 }
 
-float DelayLuaFun::Now() { return engine::Time::time(); }
+// The player's time, not the game's: a pause (a time scale of 0) stops the
+// game clock, and a window measured there would never end, dropping the
+// resume tap and every throttled tap after it. Constant within a frame.
+float DelayLuaFun::Now() { return engine::Time::unscaledTime(); }
 
 DelayLuaFun* DelayLuaFun::Get() {
   DelayLuaFun* f = Pool().Get();

@@ -1,6 +1,6 @@
 #pragma once
 // Keeps a quick second touch from running a script handler again. One window
-// of `Interval` seconds of scaled game time is shared by the whole
+// of `Interval` seconds of unscaled time is shared by the whole
 // application (clicks, long-press taps and the scene controllers' taps); a
 // second window per object serves toggles. Objects come from one pool.
 #include <vector>
@@ -21,7 +21,7 @@ class DelayLuaFun {
   static void SetNow();
   static void ClearTime();
   static bool IsInCountDown();
-  // The game time of the last throttled call (0 after ClearTime).
+  // The unscaled time of the last throttled call (0 after ClearTime).
   static float LastInvokeTime() { return lastInvokeTime_; }
   // The pool behind Get and Release (tests read its counts).
   static ObjectPool<DelayLuaFun>& Pool();
@@ -56,7 +56,8 @@ class DelayLuaFun {
   // has since gone back to the pool (and maybe to another owner).
   unsigned generation() const { return generation_; }
 
-  // The scaled game clock these windows use.
+  // The clock these windows use: unscaled time at the start of the frame
+  // (a pause at a time scale of 0 does not hold them open).
   static float Now();
 
  private:

@@ -226,6 +226,7 @@ TEST(DelayLuaFunWindow, ExactBoundariesOnTheGameClock) {
   engine::Engine::Reset();
   engine::Engine::Get().Step(0.2f);
   ASSERT_EQ(engine::Time::time(), 0.2f);
+  ASSERT_EQ(engine::Time::unscaledTime(), 0.2f);  // the clock the windows read
   EXPECT_TRUE(f->CanInvoke());
   EXPECT_FALSE(f->CanInvokeToggle());
   EXPECT_TRUE(f->InvokeToggle({}) == false);

@@ -2,7 +2,8 @@
 // stacked click pass-throughs over a script's pointer trigger, a hand card
 // over a pass-through, a hand card tapped again in the frame its script
 // takes it or its hand away, a button or toggle tapped again in the frame
-// its handler closes its panel, the replace
+// its handler closes its panel, a script's pause and resume taps while the
+// game's time scale is 0, the replace
 // queue made and driven by a script whose MaxCount rises while requests
 // wait, that destroys its copies as they hide (a request waiting for the
 // place among them) or while they are shown, or that asks for the next copy
@@ -366,6 +367,72 @@ TEST_F(WidgetsOnClient, AControlGoingAtTheFramesEndTakesNoSecondTapOfThatFrame) 
     EXPECT_EQ(Number("heard"), 1) << "the control going away takes no second tap";
     if (GameObject::Find("UI_Hint_Panel"))
       Run("ClientFramework.PanelManager.ClosePanelUI(GameObject.Find('UI_Hint_Panel'))");
+    Step(2);
+    EXPECT_EQ(GameObject::Find("UI_Hint_Panel"), nullptr);
+  }
+}
+
+// A script pauses the game from a button or a toggle of its panel (the
+// game manager's time scale set to 0) and resumes it from another button,
+// or from the same toggle switched back, a second later. The click windows
+// keep a quick second touch out and end with the time the player waits:
+// the resume goes through, the pause stands meanwhile. Measured on the
+// game clock, which stands still at a scale of 0, the window of the pause
+// never ended and every later click was dropped: the player was stuck.
+TEST_F(WidgetsOnClient, AClickWindowOpenedWhileTheGameIsPausedEndsAsThePlayerWaits) {
+  const struct {
+    const char* what;
+    bool toggle;
+  } rows[] = {
+      {"a pause button and a resume button", false},
+      {"a toggle switched on to pause and off to resume", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    GameObject* panel = OpenPanel("UI_Hint_Panel");
+    ASSERT_NE(panel, nullptr);
+    GameObject* pause = UiObject("Probe_Pause", {-250, 0}, {200, 120}, panel);
+    pause->AddComponent<engine::Image>();
+    GameObject* resume = pause;
+    if (r.toggle) {
+      pause->AddComponent<engine::Toggle>()->SetIsOnWithoutNotify(false);
+    } else {
+      pause->AddComponent<engine::Button>();
+      resume = UiObject("Probe_Resume", {250, 0}, {200, 120}, panel);
+      resume->AddComponent<engine::Image>();
+      resume->AddComponent<engine::Button>();
+    }
+    ASSERT_TRUE(Run(R"(
+      heard = ""
+      local behaviour = GameObject.Find("UI_Hint_Panel"):GetComponent("LuaBehaviour")
+      local gm = ClientFramework.LuaHelper.GetGameManager()
+      local pause = GameObject.Find("Probe_Pause")
+      local resume = GameObject.Find("Probe_Resume")
+      if resume then
+        behaviour:AddClick(pause, function() heard = heard .. "pause," gm:SetTimeScale(0) end)
+        behaviour:AddClick(resume, function() heard = heard .. "resume," gm:SetTimeScale(1) end)
+      else
+        behaviour:AddClick(pause, function(go, on)
+          if gm:GetTimeScale() == 1 then heard = heard .. "pause," gm:SetTimeScale(0)
+          else heard = heard .. "resume," gm:SetTimeScale(1) end
+        end)
+      end
+    )"));
+    Step(60);  // past the demo panel's own press and its window
+    ASSERT_EQ(engine::Input::RaycastUI(ScreenOf(pause)), pause);
+    ASSERT_EQ(engine::Input::RaycastUI(ScreenOf(resume)), resume);
+    Tap(ScreenOf(pause));
+    EXPECT_EQ(String("heard"), "pause,");
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    Tap(ScreenOf(resume));  // a quick second touch: the window keeps it out
+    EXPECT_EQ(String("heard"), "pause,");
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    Step(60);  // a second of the player's time
+    Tap(ScreenOf(resume));
+    EXPECT_EQ(String("heard"), "pause,resume,") << "the resume took its tap";
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+    Run("ClientFramework.LuaHelper.GetGameManager():SetTimeScale(1)");
+    Run("ClientFramework.PanelManager.ClosePanelUI(GameObject.Find('UI_Hint_Panel'))");
     Step(2);
     EXPECT_EQ(GameObject::Find("UI_Hint_Panel"), nullptr);
   }
