@@ -10,6 +10,7 @@
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
+#include "lua/enum_check.h"
 #include "script/lua_bindings_parts.h"
 
 namespace script::bindings {
@@ -64,11 +65,7 @@ std::vector<Material*> Raw(const std::vector<std::shared_ptr<Material>>& ms) {
   return out;
 }
 
-template <class E>
-E Checked(int v, int lo, int hi, const char* where) {
-  if (v < lo || v > hi) throw std::invalid_argument(std::string(where) + ": no value " + std::to_string(v));
-  return static_cast<E>(v);
-}
+using lua::Checked;
 
 template <class R>
 void BindRendererKind(lua::State& s, const char* name) {

@@ -6,6 +6,7 @@
 #include "engine/objects/transform.h"
 #include "engine/ui/graphics.h"
 #include "lua/bind.h"
+#include "lua/enum_check.h"
 #include "lua/state.h"
 #include "ui/text/caret_pos_recorder.h"
 #include "ui/text/count_down_timer.h"
@@ -123,7 +124,13 @@ void BindTextProbes(lua::State& s) {
       .Property("isChinese", [](CountDownTimer& c) { return c.isChinese; },
                 [](CountDownTimer& c, bool v) { c.isChinese = v; })
       .Property("timeFormat", [](CountDownTimer& c) { return static_cast<int>(c.timeFormat); },
-                [](CountDownTimer& c, int v) { c.timeFormat = static_cast<CountDownTimer::TimerFormat>(v); })
+                [](CountDownTimer& c, int v) {
+                  // Another number would be a countdown that shows nothing.
+                  using Format = CountDownTimer::TimerFormat;
+                  c.timeFormat = lua::Checked<Format>(v, static_cast<int>(Format::Second),
+                                                      static_cast<int>(Format::SecondDayShort),
+                                                      "CountDownTimer.timeFormat");
+                })
       .Property("progress", [](CountDownTimer& c) { return c.progress(); })
       .Method("FormatTime", &CountDownTimer::FormatTime)
       .Enum("TimerFormat", {{"Second", 0},

@@ -59,4 +59,48 @@ TEST_F(CountdownFormatOnClient, ACountdownTakesOnlyTheFormatsItHasAndAlwaysShows
   }
 }
 
+// The same from a script: a number that names none of the twelve formats
+// (12, -1, a number past an int, a text) is that script's error, and the
+// countdown keeps the format it had, so it still shows the time left.
+TEST_F(CountdownFormatOnClient, AScriptsFormatNumberThatNamesNoneIsRefusedAndTheTimeLeftStillShows) {
+  const auto tpl = engine::Template::Parse(R"({"name": "Probe_ScriptCountdown", "rect": true, "layer": 5,
+      "sizeDelta": [200, 40], "components": [{"type": "Text"}, {"type": "CountDownTimer", "timeFormat": 2}]})",
+                                           "probe countdown");
+  ASSERT_TRUE(tpl.has_value());
+  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  ASSERT_NE(go, nullptr);
+  auto* timer = go->GetComponent<ui::CountDownTimer>();
+  ASSERT_NE(timer, nullptr);
+  Step();
+  ASSERT_TRUE(Run("require('probe_bindings') probeCountdownObj = GameObject.Find(\"" + go->name() + R"(")
+    probeCountdown = probeCountdownObj:GetComponent("CountDownTimer"))"));
+  struct Row {
+    const char* value;
+    bool taken;
+    Format kept;        // the format read back afterwards
+    const char* shown;  // 32949 seconds: 9 hours, 9 minutes and 9 seconds
+  };
+  for (const Row& row : {Row{"4", true, Format::Minute, "549"}, Row{"12", false, Format::Minute, "549"},
+                         Row{"0", true, Format::Second, "32949"}, Row{"-1", false, Format::Second, "32949"},
+                         Row{"11", true, Format::SecondDayShort, "9:09"}, Row{"99", false, Format::SecondDayShort, "9:09"},
+                         Row{"2", true, Format::SecondHour, "9:09:09"},
+                         Row{"4294967298", false, Format::SecondHour, "9:09:09"},
+                         Row{"'12'", false, Format::SecondHour, "9:09:09"}}) {
+    SCOPED_TRACE(std::string("timeFormat ") + row.value);
+    ASSERT_TRUE(Run(std::string("probeOk, probeErr = pcall(function() probeCountdown.timeFormat = ") + row.value +
+                    R"( end)
+      probeKept = probeCountdown.timeFormat
+      probeCountdown:SetTime(32949)
+      probeShown = probeCountdownObj:GetComponent("Text").text)"));
+    EXPECT_EQ(Global("probeOk").AsBool(), row.taken);
+    if (!row.taken)
+      EXPECT_NE(String("probeErr").find("CountDownTimer.timeFormat"), std::string::npos) << String("probeErr");
+    EXPECT_EQ(static_cast<int>(Number("probeKept")), static_cast<int>(row.kept));
+    EXPECT_EQ(timer->timeFormat, row.kept) << static_cast<int>(timer->timeFormat);
+    EXPECT_EQ(String("probeShown"), row.shown);
+  }
+  engine::Object::Destroy(go);
+  Step();
+}
+
 }  // namespace
