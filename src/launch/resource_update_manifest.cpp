@@ -110,9 +110,12 @@ void ResourceUpdateModule::SaveNetAssetBundleManifestToCache(std::string_view by
   if (t != ClientVersionNewType::ServerNew_DPath && t != ClientVersionNewType::ServerNew_SPath) return;
   // The server's manifest may be the one in place already: it is then read
   // from there, and nothing is written (a download folder that cannot be
-  // written does not stop an install that is current).
+  // written does not stop an install that is current). One in place larger
+  // than the server's copy is not that copy: it is read no further.
   const std::string current = DPath_Url_WithPlatformName() + "/" + ManifestFileName();
-  if (std::optional<std::string> inPlace = assets::ReadFileBytes(current); inPlace && *inPlace == bytes) {
+  std::string unread;
+  if (std::optional<std::string> inPlace = util::ReadFileWithin(current, bytes.size(), unread);
+      inPlace && *inPlace == bytes) {
     // A pending copy that an earlier update left (stopped before its end)
     // is not this server's: the end of this update would put it in place
     // over the server's own. It goes; one that cannot go is overwritten

@@ -44,9 +44,13 @@ thread_local std::size_t t_largest = 0;
 // Every allocation made on this thread, for the tests that count a step's
 // (tween_updates_on_client_test.cpp).
 thread_local std::size_t t_allocationsMade = 0;
+// The largest single allocation made on this thread since a test last set
+// it to 0 (update_boot_test.cpp: what a file read takes of memory at once).
+thread_local std::size_t t_largestAllocationMade = 0;
 
 void* TestAllocate(std::size_t n) {
   ++t_allocationsMade;
+  t_largestAllocationMade = std::max(t_largestAllocationMade, n);
   if (t_watching) t_largest = std::max(t_largest, n);
   return std::malloc(n ? n : 1);
 }

@@ -71,6 +71,9 @@
 #include "util/md5.h"
 #include "update_fixture.h"
 
+// Watched by the executable's allocation function (texture_memory_pixels_test.cpp).
+extern thread_local std::size_t t_largestAllocationMade;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -1261,6 +1264,38 @@ TEST_F(UpdateBoot, ACachedListOrClientVersionLargerThanAnyDownloadIsRefusedUnrea
     fs::resize_file(file, 0);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << kept;
   }
+}
+
+// When the update brings the server's bundle manifest, the one an earlier
+// update put in place in the download folder is compared with it. One far
+// larger than the server's copy (damaged, or planted: a sparse gigabyte)
+// cannot be that copy: it is read no further than the server's copy, so no
+// allocation of its size is made, the server's copy is stored and put in its
+// place, and the next start reaches the patch.
+TEST_F(UpdateBoot, AManifestInPlaceLargerThanTheServersCopyIsNotReadWholeWhenTheUpdateBringsOne) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  const fs::path manifest = DownloadFolder() / "Android";
+  const fs::path served = tmp.path() / "demo" / "server" / kAssets / "Android";
+  ASSERT_TRUE(fs::is_regular_file(served));
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  ASSERT_TRUE(fs::is_regular_file(manifest));
+  fs::resize_file(manifest, std::uint64_t{1} << 30);
+  ResetUpdateProcess();
+  log.Clear();
+  t_largestAllocationMade = 0;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  EXPECT_LT(t_largestAllocationMade, std::size_t{64} << 20);
+  EXPECT_EQ(fs::file_size(manifest), fs::file_size(served));
+  auto bytesOf = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_TRUE(bytesOf(manifest) == bytesOf(served));
+  EXPECT_FALSE(fs::exists(DownloadFolder() / "AndroidNew"));
 }
 
 }  // namespace
