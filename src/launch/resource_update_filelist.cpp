@@ -476,20 +476,19 @@ assets::BackgroundWriteResult WriteFileTxtVerify(const std::string& path, const 
 std::optional<std::string> ReadVerifyListBytes(const std::string& path, std::string& why, bool& tooLarge) {
   why.clear();
   tooLarge = false;
+  if (!util::IsFile(path)) return std::nullopt;
   constexpr std::uint64_t limit = ResourceUpdateModule::kFileListVerifyMaxBytes;
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) return std::nullopt;
-  std::optional<std::string> bytes;
-  if (size <= limit) bytes = assets::ReadFileBytes(path);
-  if (bytes && bytes->size() <= limit) return bytes;
-  if (!bytes && size <= limit) {
+  // Read by pieces: the size the folder gives may not be what a read gives
+  // (a file still being written, a link to a file that gives its size as 0).
+  std::string unread;
+  std::optional<std::string> bytes = util::ReadFileWithin(path, limit, unread, &tooLarge);
+  if (bytes) return bytes;
+  if (!tooLarge) {
     why = "[ResUpdate] cannot read " + path;
     return std::nullopt;
   }
-  tooLarge = true;
-  why = "[ResUpdate] files_verify.txt is refused: it holds " + std::to_string(bytes ? bytes->size() : size) +
-        " bytes, more than the " + std::to_string(limit) + " a list of the update may hold";
+  why = "[ResUpdate] files_verify.txt is refused: it holds more than " + std::to_string(limit) +
+        " bytes, the most a list of the update may hold";
   return std::nullopt;
 }
 

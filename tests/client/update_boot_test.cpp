@@ -1200,6 +1200,40 @@ TEST_F(UpdateBoot, ADamagedVerificationListIsReadWithinBoundsAtTheNextStart) {
   }
 }
 
+// The size the folder gives of the verification list is not what a read of
+// it gives: a list another program is still writing grows after its size
+// was taken, and a link to a system file that gives its size as 0 holds far
+// more (here the process's page map, whose reading gives 8 bytes for every
+// page of its address space). The start reads it no further than a list of
+// the update may hold, refuses it with a warning and hashes the bundles
+// instead, and reaches the patch without fetching anything again.
+TEST_F(UpdateBoot, AVerificationListHoldingMoreThanItsSizeSaysIsReadWithinBoundsAtTheNextStart) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  const fs::path record = DownloadFolder() / "files_verify.txt";
+  ASSERT_TRUE(fs::is_regular_file(record));
+  const fs::path endless = "/proc/self/pagemap";
+  ASSERT_TRUE(fs::is_regular_file(endless));
+  ASSERT_EQ(fs::file_size(endless), 0u);
+  fs::remove(record);
+  fs::create_symlink(endless, record);
+  ResetUpdateProcess();
+  log.Clear();
+  const std::size_t fetched = server->RequestCount(kAssets + "lua_base");
+  t_largestAllocationMade = 0;
+  Boot();
+  ASSERT_TRUE(FramesUntil([this] { return AtLogin(); }));
+  EXPECT_LT(t_largestAllocationMade, std::size_t{64} << 20);
+  EXPECT_TRUE(log.Contains(engine::LogType::Warning, "files_verify.txt is refused: it holds more than 16777216 bytes"));
+  EXPECT_TRUE(log.Contains("ClientVer(DPathNew)[1.0.0.2]"));
+  EXPECT_EQ(server->RequestCount(kAssets + "lua_base"), fetched);
+  EXPECT_TRUE(log.Contains("[Game] OnInitOK: opening UI_Demo_Panel (patch 1.0.0.2)"));
+  for (const auto& l : log.lines())
+    if (l.type == engine::LogType::Error) ADD_FAILURE() << l.text;
+}
+
 // The lists and the client version the update left in the download folder
 // are read whole at the next start. One far larger than the update ever
 // takes from the server (damaged, or planted: a sparse gigabyte) is refused
