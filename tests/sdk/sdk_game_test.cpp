@@ -771,6 +771,37 @@ TEST_F(SdkOnTheClientWithPublisher, AnOrderRequestEndedByTheSdkObjectsDeactivati
   }
 }
 
+// A purchase report stopped on its way (the SDK's object taken out of play
+// by a script while the publisher has not answered) keeps its order, and
+// the reports go on with the next purchase: both orders are credited.
+TEST_F(SdkOnTheClientWithPublisher, APurchaseReportEndedByTheSdkObjectsDeactivationLeavesLaterReportsToBeSent) {
+  ASSERT_NE(publisher, nullptr);
+  sdk::QNSDKConector* c = sdk::QNSDKConector::EnsureSdkObject();
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(FramesOverLoopback([] { return sdk::QNSDKConector::sdkInitSuccess; }, std::chrono::seconds(10)));
+  dir.Write("store.json", "{}");
+  ASSERT_TRUE(sdk::StorePayments::LoadStandInScript(dir.str("store.json")));
+  auto notifies = [this] {
+    std::size_t n = 0;
+    for (const auto& line : publisher->RequestLines()) n += line.find("/store/notify") != std::string::npos;
+    return n;
+  };
+  const std::size_t reports = publisher->Reports().size();
+  publisher->SetRule("/store/notify", devtools::Misbehaviour::Stall, 1);
+  c->Payment("gem_60", "store.gem60", true, 1, std::string("probe"), std::string("cb-1"));
+  ASSERT_TRUE(FramesOverLoopback([&] { return notifies() == 1; }, std::chrono::seconds(60)));
+  DoString("QNSDK._Instance.gameObject:SetActive(false)");
+  publisher->ReleaseStalls();
+  Frames([] { return false; }, 5);
+  DoString("QNSDK._Instance.gameObject:SetActive(true)");
+  ASSERT_TRUE(FramesOverLoopback([] { return sdk::StorePayments::isBuyEnd; }, std::chrono::seconds(60)));
+  EXPECT_EQ(sdk::QNSDKConector::PendingOrders(), 1u) << "the order whose report was stopped is kept";
+  c->Payment("gem_60", "store.gem60", true, 1, std::string("probe"), std::string("cb-1"));
+  EXPECT_TRUE(FramesOverLoopback([&] { return publisher->Reports().size() == reports + 2; }, std::chrono::seconds(60)))
+      << "reports credited: " << publisher->Reports().size() - reports;
+  EXPECT_TRUE(FramesOverLoopback([] { return sdk::QNSDKConector::PendingOrders() == 0; }, std::chrono::seconds(10)));
+}
+
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "engine/core/server_wait.h"
 #include "engine/resources/prefs.h"
 #include "sdk/publisher/create_sign.h"
+#include "sdk/publisher/held_flag.h"
 #include "sdk/publisher/local_ticks.h"
 #include "sdk/publisher/publisher_settings.h"
 #include "sdk/publisher/qnsdk_conector.h"
@@ -281,20 +282,10 @@ engine::Routine QNSDK::GetStoreOrderResult(std::string url, std::int32_t count) 
   // In flight until the reply is in, however the request ends: a routine
   // stopped midway (the SDK's object taken out of play or destroyed) frees
   // the store too, else no later app store purchase would be asked for.
-  struct InFlight {
-    InFlight() { orderRequestInFlight = true; }
-    ~InFlight() { End(); }
-    InFlight(const InFlight&) = delete;
-    InFlight& operator=(const InFlight&) = delete;
-    void End() {
-      if (held) orderRequestInFlight = false;
-      held = false;
-    }
-    bool held = true;
-  } inFlight;
+  HeldFlag inFlight(orderRequestInFlight);
   PageReply reply;
   co_await FetchPage(url, reply);
-  inFlight.End();
+  inFlight.Release();
   if (!reply.ok) {
     engine::Debug::LogError("获取商店订单xml失败! " + reply.error);
     co_return;

@@ -15,6 +15,7 @@
 #include "engine/core/server_wait.h"
 #include "engine/core/time.h"
 #include "sdk/account/lauange_change.h"
+#include "sdk/publisher/held_flag.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/store_order_journal.h"
 #include "sdk/publisher/store_payments.h"
@@ -124,7 +125,11 @@ float QNSDKConector::NextWait(float& wait) const {
 }
 
 engine::Routine QNSDKConector::ReportRoutine() {
-  reportRoutine_ = true;
+  // Running until the last report is in, however the routine ends: one
+  // stopped midway (the SDK's object taken out of play or destroyed) lets
+  // the next fulfilled order start the reports again, else no later
+  // purchase would be reported in this run.
+  const HeldFlag running(reportRoutine_);
   // Each order has its own waits: one whose report does not land (a
   // publisher that refuses it, an address that cannot be reached) holds back
   // no other order's report.
@@ -188,7 +193,6 @@ engine::Routine QNSDKConector::ReportRoutine() {
     engine::Debug::LogWarning(std::string(kTag) + "the purchase report of order " + util::OneLineText(order.orderKey) +
                               " did not land; it is sent again in " + seconds + " s");
   }
-  reportRoutine_ = false;
 }
 
 }  // namespace sdk
