@@ -132,6 +132,8 @@ engine::Routine VaskShareManager::CaptureScreen(ShareContent content, std::funct
       const std::string& reason = failure.empty() ? why : failure;
       engine::Debug::LogError("[Share] cannot write " + content.imagePath + (reason.empty() ? "" : " (" + reason + ")") +
                               ": nothing is shared");
+      // What the script hid for the shot comes back all the same.
+      if (afterCapture) afterCapture();
       co_return;
     }
   }

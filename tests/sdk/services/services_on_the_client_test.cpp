@@ -274,6 +274,32 @@ TEST_F(ServicesOnTheClient, AShotThatCannotBeWrittenWholeSharesNothingAndKeepsTh
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// The scripts hide what the shot should not show before it and show it
+// again after it: a shot the disk cannot take runs the after callback too,
+// once, so the screen comes back though nothing is shared.
+TEST_F(ServicesOnTheClient, AShotThatCannotBeWrittenStillRunsTheAfterCallback) {
+  ZQ_REQUIRE_GPU();
+  VaskShareManager* m = ShareWithTemplate();
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->shareComponent(), nullptr);
+  std::filesystem::create_directories(std::filesystem::path(VaskShareManager::ScreenShotPath()).parent_path());
+  engine::LogCapture log;
+  {
+    const test_support::FileSizeLimit disk(64);
+    DoString(
+        "events = {}\n"
+        "ClientFramework.LuaHelper.GetVaskShareManager():OpenSomeChange({5}, 'x',\n"
+        "  function() events[#events + 1] = 'before' end,\n"
+        "  function() events[#events + 1] = 'after' end)");
+    Frames([] { return false; }, 1);
+  }
+  Frames([] { return false; }, 2);
+  DoString("Debug.Log('[Share] then ' .. table.concat(events, ','))");
+  EXPECT_TRUE(log.Contains("[Share] then before,after")) << "the screen the script hid for the shot stays hidden";
+  EXPECT_TRUE(m->shareComponent()->shown.empty());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "[Share] cannot write "));
+}
+
 TEST_F(ServicesOnTheClient, AShareBeforeTheTemplateCapturesAndIsRefusedCleanly) {
   ZQ_REQUIRE_GPU();
   VaskShareManager* m = Share();
