@@ -103,7 +103,9 @@ TEST_F(SceneFlowEnds, ASwitchTheSchedulerRefusesIsHeardAsAFailure) {
     EXPECT_EQ(GlobalText("FINISHED"), "<nil>");
     EXPECT_EQ(GlobalText("FAILED"), c.reason);
     EXPECT_EQ(S::Instance()->Core.CurrentSceneId, c.current);
-    if (c.current == 2) EXPECT_EQ(GlobalText("HOME"), "yes");
+    if (c.current == 2) {
+      EXPECT_EQ(GlobalText("HOME"), "yes");
+    }
   }
 }
 

@@ -75,8 +75,9 @@ TEST_F(WarpArrangementOnClient, AListTakesOnlyTheArrangementsItHasAndKeepsEachIt
     }
     EXPECT_GT(shown, 1);
     // A list that places nothing leaves its items where their layout puts them.
-    if (row.kept != Arrangement::Ignore)
+    if (row.kept != Arrangement::Ignore) {
       EXPECT_EQ(static_cast<int>(cells.size()), shown) << "each item in a cell of its own";
+    }
     engine::Object::Destroy(go);
     Step();
   }

@@ -93,8 +93,9 @@ TEST_F(CountdownFormatOnClient, AScriptsFormatNumberThatNamesNoneIsRefusedAndThe
       probeCountdown:SetTime(32949)
       probeShown = probeCountdownObj:GetComponent("Text").text)"));
     EXPECT_EQ(Global("probeOk").AsBool(), row.taken);
-    if (!row.taken)
+    if (!row.taken) {
       EXPECT_NE(String("probeErr").find("CountDownTimer.timeFormat"), std::string::npos) << String("probeErr");
+    }
     EXPECT_EQ(static_cast<int>(Number("probeKept")), static_cast<int>(row.kept));
     EXPECT_EQ(timer->timeFormat, row.kept) << static_cast<int>(timer->timeFormat);
     EXPECT_EQ(String("probeShown"), row.shown);
