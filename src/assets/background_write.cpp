@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/debug.h"
+#include "util/files.h"
 
 namespace assets {
 
@@ -124,11 +125,13 @@ bool WriteFileAtomicThroughWriter(std::filesystem::path path, std::string bytes,
   return ok->load();
 }
 
-std::optional<std::string> ReadLatestFileBytes(const std::filesystem::path& path) {
+std::optional<std::string> ReadLatestFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                               std::string& why, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   if (auto pending = engine::DurableWriter::Get().Latest(path)) return pending;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return std::nullopt;
-  return ReadFileBytes(path);
+  return util::ReadFileWithin(path, maxBytes, why, tooLarge);
 }
 
 }  // namespace assets

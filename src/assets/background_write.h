@@ -6,6 +6,7 @@
 // write failed), so whatever it records next never comes before the file it
 // stands on.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -73,8 +74,12 @@ engine::DurableWriter::Ticket WriteFileAtomicLater(std::filesystem::path path, s
 bool WriteFileAtomicThroughWriter(std::filesystem::path path, std::string bytes,
                                   FileAccess access = FileAccess::Default,
                                   std::function<void(const std::string& why)> failed = {});
-// The newest content handed to the writer for `path`, else the file's (none
-// when there is neither).
-std::optional<std::string> ReadLatestFileBytes(const std::filesystem::path& path);
+// The newest content handed to the writer for `path`, else the file's when
+// it holds at most `maxBytes` (read as util::ReadFileWithin reads it, no
+// further than the bound). None when there is neither, or the file cannot
+// be read or is larger, with the reason in `why` (and `*tooLarge` set for a
+// larger one, when given).
+std::optional<std::string> ReadLatestFileBytes(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                               std::string& why, bool* tooLarge = nullptr);
 
 }  // namespace assets

@@ -242,6 +242,31 @@ TEST(PublisherReplies, APurchaseLeftWhileTheStoreWasBuyingItIsSettledOnceAtTheNe
   EXPECT_EQ(server.Reports().size(), 1u);
 }
 
+// A store order journal that a damaged disk or another program made huge
+// (here a sparse file of a gigabyte planted in the persistent folder) is read
+// no further than the most a journal holds: the start says why it is not
+// read, keeps it aside whole for whoever can still read the orders out of it,
+// and goes on with no kept purchases, the client never holding the gigabyte.
+TEST(PublisherReplies, AHugeOrderJournalIsKeptAsideUnreadAndTheStartGoesOn) {
+  TempDir tmp;
+  devtools::PublisherServer server(DemoOptions());
+  ASSERT_TRUE(server.Start());
+  const std::filesystem::path journal = tmp.path() / "p" / "store_orders.json";
+  constexpr std::uintmax_t kHuge = std::uintmax_t{1} << 30;
+  std::filesystem::create_directories(journal.parent_path());
+  std::ofstream(journal) << "{\"format\":1,\"orders\":[";
+  std::filesystem::resize_file(journal, kHuge);
+
+  const ClientRun r = Client(server, tmp.str("p"), kKept);
+  ASSERT_EQ(r.code, kStopped) << r.err;
+  EXPECT_EQ(r.Count("[probe] kept purchases left: 0"), 1u);
+  EXPECT_EQ(r.Count("store_orders.json holds more than 16777216 bytes"), 1u) << r.err;
+  EXPECT_EQ(r.Count("they are kept aside as store_orders.json.damaged"), 1u) << r.err;
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::file_size(tmp.path() / "p" / "store_orders.json.damaged", ec), kHuge);
+  EXPECT_LT(r.maxResidentKiB, 512L * 1024) << "the journal was read whole";
+}
+
 // A client ended while its requests to the publisher are under way ends
 // through its quit path, wherever their threads stand in their TLS
 // exchanges: the TLS library is not taken down under them as the process

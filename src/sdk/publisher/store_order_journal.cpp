@@ -81,7 +81,11 @@ void StoreOrderJournal::Load() {
   unknownFields_.clear();
   standsInTheWay_ = false;
   std::error_code ec;
-  const auto text = assets::ReadLatestFileBytes(file_);
+  // A journal past the bound (thousands of times what a player's unsettled
+  // purchases take) is damaged: it is read no further than the bound and
+  // kept aside whole, as any damaged one is.
+  std::string why;
+  const auto text = assets::ReadLatestFileBytes(file_, kMaxFileBytes, why);
   if (!text && !std::filesystem::exists(file_, ec)) return;
   // Writing a record out again, or copying it, goes one call deeper per
   // level it nests: a text nested past the limit is damaged, not read.
@@ -99,12 +103,14 @@ void StoreOrderJournal::Load() {
       // Written over, the orders it may hold would be gone for good.
       standsInTheWay_ = true;
       engine::Debug::LogError(std::string(kTag) + "the kept store orders in " + file_.string() +
-                              " cannot be read, nor kept aside: " + ec.message() +
+                              " cannot be read" + (why.empty() ? std::string() : " (" + why + ")") +
+                              ", nor kept aside: " + ec.message() +
                               "; nothing is written over them, and nothing is bought while they stand");
       return;
     }
-    engine::Debug::LogError(std::string(kTag) + "the kept store orders in " + file_.string() +
-                            " cannot be read; they are kept aside as " + aside.filename().string());
+    engine::Debug::LogError(std::string(kTag) + "the kept store orders in " + file_.string() + " cannot be read" +
+                            (why.empty() ? std::string() : " (" + why + ")") + "; they are kept aside as " +
+                            aside.filename().string());
     return;
   }
   for (const auto& o : j["orders"]) {

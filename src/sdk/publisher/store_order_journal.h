@@ -62,8 +62,10 @@ class StoreOrderJournal {
   // as they were read and written again by every save.
   // A damaged file that cannot be kept aside stays where it is and is never
   // written over: every save fails until a later Load keeps it aside.
-  // A file nested deeper than kMaxDepth levels is a damaged one.
+  // A file nested deeper than kMaxDepth levels is a damaged one, and so is
+  // a file of more than kMaxFileBytes (read no further than that).
   void Load();
+  static constexpr std::uint64_t kMaxFileBytes = 16u << 20;
   static constexpr int kMaxDamagedCopies = 16;
   static constexpr int kMaxDepth = 256;
   // Writes the file through the engine's background writer and waits until
