@@ -87,6 +87,12 @@ engine::Routine ProcessGameVerify::VerifyAddress(std::string host, int port) {
   const std::string where = host + ":" + std::to_string(port);
   Debug::Log("游戏服务器[" + where + "]连接中...");
   net::Net& n = net::Net::Instance();
+  // What an earlier connection said of the game entry (an address given up
+  // after it sent the game-ready notice or a queue place, or the login
+  // server) is no word of this server's: the session this address may take
+  // waits for its own notices. The earlier connection is closed by the time
+  // the new one is opened, so nothing of it comes after this point.
+  if (LoginManager* m = LoginManager::Instance()) m->StopGameEnter();
   co_await n.Open(host, port);
   if (!n.Connected()) {
     errorcode_ = ErrorCode::ERROR_NETWORK;

@@ -14,6 +14,7 @@
 #include "login/login_record_store.h"
 #include "login/process_auto_relogin_wait.h"
 #include "login/process_game_enter.h"
+#include "login/process_game_verify.h"
 #include "login/process_login_verify.h"
 #include "login/role_controller.h"
 #include "login_fixture.h"
@@ -789,6 +790,80 @@ TEST_F(LoginFlow, AnOverloadedServerClosingBehindItsRefusalStillHandsOn) {
   EXPECT_TRUE(net::Net::Instance().Connected());
   EXPECT_EQ(BoxText(), "<no box>");
 }
+
+// A game server address that said something of the game entry (the game
+// made ready, or a queue place) and then never answered the token is given
+// up for the next address: what it said is not the next server's word. The
+// session the next server takes waits for its own notices: it neither enters
+// the game on the earlier server's game-ready nor shows its queue place, and
+// the next server's notices carry it on.
+struct StrayNoticeCase {
+  const char* name;
+  bool ready;  // a game-ready notice, else a queue place
+};
+void PrintTo(const StrayNoticeCase& c, std::ostream* os) { *os << c.name; }
+class ANoticeOfAnAddressGivenUp : public LoginFlow, public ::testing::WithParamInterface<StrayNoticeCase> {};
+
+TEST_P(ANoticeOfAnAddressGivenUp, IsNotTakenForTheNextServers) {
+  const StrayNoticeCase& c = GetParam();
+  devtools::GameServer first(nettest::QuietServer());
+  devtools::GameServer second(nettest::QuietServer());
+  for (devtools::GameServer* g : {&first, &second}) {
+    ASSERT_TRUE(g->Start());
+    g->SetSilent(true);
+  }
+  auto at = [](const devtools::GameServer& g) { return "127.0.0.1:" + std::to_string(g.port()); };
+  config::Client::SetGameUrls({at(first), at(second)});
+  auto asked = [&] {
+    std::vector<devtools::GameServer*> out;
+    for (devtools::GameServer* g : {&first, &second})
+      if (g->ReceivedCount() > 0) out.push_back(g);
+    return out;
+  };
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return asked().size() == 1; }));
+  devtools::GameServer* givenUp = asked()[0];
+  if (c.ready) {
+    ASSERT_TRUE(givenUp->Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+  } else {
+    Packet::QueueInfoSync queue;
+    queue.set_waitnum(4242);
+    ASSERT_TRUE(givenUp->Push(Packet::QUEUEINFO_SYNC, queue));
+  }
+  ASSERT_TRUE(Pump([&] { return lm->gameEnter() != nullptr; }));
+  // Its token login is never answered: the wait runs out.
+  tick += login::ProcessGameVerify::VerifyTimeoutMs + 1;
+  ASSERT_TRUE(Pump([&] { return asked().size() == 2 || !lm->LoginRunning(); }));
+  ASSERT_EQ(asked().size(), 2u) << "the login did not go on to the next address: " << BoxText();
+  devtools::GameServer* next = asked()[0] == givenUp ? asked()[1] : asked()[0];
+  ASSERT_TRUE(next->Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+  ASSERT_TRUE(PumpLoginEnd());
+  ASSERT_TRUE(HasLine("游戏服务器验证成功"));
+  Pump([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_NE(lm->gameEnter(), nullptr);
+  EXPECT_EQ(lm->gameEnter()->enterState(), login::ProcessGameEnter::GameEnterState::WAIT);
+  EXPECT_FALSE(HasLine("列举角色列表..."));
+  EXPECT_FALSE(HasLine("游戏排队开始"));
+  EXPECT_EQ(RecordingQueueView::Find(), nullptr);
+  EXPECT_EQ(WaitCount(), 1);  // the overlay of the wait for the game
+  // The next server's own word carries the entry on.
+  Packet::QueueInfoSync queue;
+  queue.set_waitnum(3);
+  ASSERT_TRUE(next->Push(Packet::QUEUEINFO_SYNC, queue));
+  ASSERT_TRUE(Pump([this] { return HasLine("游戏排队开始"); }));
+  ASSERT_TRUE(Pump([] { return RecordingQueueView::Find() != nullptr && !RecordingQueueView::Find()->shown.empty(); }));
+  RecordingQueueView* view = RecordingQueueView::Find();
+  ASSERT_EQ(view->shown.size(), 1u);
+  EXPECT_EQ(view->shown[0].text.find("4242"), std::string::npos) << view->shown[0].text;
+  EXPECT_NE(view->shown[0].text.find('3'), std::string::npos) << view->shown[0].text;
+  ASSERT_TRUE(next->Push(Packet::GAMEREADY_NTF, Packet::GameReadyNtf{}));
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色列表..."); }));
+  EXPECT_EQ(log.Count("列举角色列表..."), 1);
+}
+INSTANTIATE_TEST_SUITE_P(LoginFlow, ANoticeOfAnAddressGivenUp,
+                         ::testing::Values(StrayNoticeCase{"a game-ready notice", true},
+                                           StrayNoticeCase{"a queue place", false}),
+                         [](const auto& info) { return info.param.ready ? "GameReady" : "QueuePlace"; });
 
 // A login the login server refused leaves no connection open either: that
 // server gave no token, nothing more is asked of it, and what it sends after
