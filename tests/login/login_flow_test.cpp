@@ -754,24 +754,35 @@ TEST_P(ARefusedTokenLogin, HearsNothingSentBehindTheRefusal) {
   EXPECT_EQ(WaitCount(), 0);
 }
 
-// An overloaded game server that says it closes right behind its refusal
-// still hands the login on to the next address, which takes the token: the
-// notice belongs to the refused connection, not to the login.
-TEST_F(LoginFlow, AnOverloadedServerClosingBehindItsRefusalStillHandsOn) {
-  devtools::GameServer first(nettest::QuietServer());
-  devtools::GameServer second(nettest::QuietServer());
-  for (devtools::GameServer* g : {&first, &second}) {
-    ASSERT_TRUE(g->Start());
-    g->SetSilent(true);
+// Two silent game servers as the zone's game addresses, and those of them
+// the login has asked something so far.
+struct TwoGameServers {
+  devtools::GameServer first{nettest::QuietServer()};
+  devtools::GameServer second{nettest::QuietServer()};
+  bool Start() {
+    for (devtools::GameServer* g : {&first, &second}) {
+      if (!g->Start()) return false;
+      g->SetSilent(true);
+    }
+    auto at = [](const devtools::GameServer& g) { return "127.0.0.1:" + std::to_string(g.port()); };
+    config::Client::SetGameUrls({at(first), at(second)});
+    return true;
   }
-  auto at = [](const devtools::GameServer& g) { return "127.0.0.1:" + std::to_string(g.port()); };
-  config::Client::SetGameUrls({at(first), at(second)});
-  auto asked = [&] {
+  std::vector<devtools::GameServer*> Asked() {
     std::vector<devtools::GameServer*> out;
     for (devtools::GameServer* g : {&first, &second})
       if (g->ReceivedCount() > 0) out.push_back(g);
     return out;
-  };
+  }
+};
+
+// An overloaded game server that says it closes right behind its refusal
+// still hands the login on to the next address, which takes the token: the
+// notice belongs to the refused connection, not to the login.
+TEST_F(LoginFlow, AnOverloadedServerClosingBehindItsRefusalStillHandsOn) {
+  TwoGameServers servers;
+  ASSERT_TRUE(servers.Start());
+  auto asked = [&] { return servers.Asked(); };
   lm->Login();
   ASSERT_TRUE(Pump([&] { return asked().size() == 1; }));
   devtools::GameServer* overloaded = asked()[0];
@@ -806,20 +817,9 @@ class ANoticeOfAnAddressGivenUp : public LoginFlow, public ::testing::WithParamI
 
 TEST_P(ANoticeOfAnAddressGivenUp, IsNotTakenForTheNextServers) {
   const StrayNoticeCase& c = GetParam();
-  devtools::GameServer first(nettest::QuietServer());
-  devtools::GameServer second(nettest::QuietServer());
-  for (devtools::GameServer* g : {&first, &second}) {
-    ASSERT_TRUE(g->Start());
-    g->SetSilent(true);
-  }
-  auto at = [](const devtools::GameServer& g) { return "127.0.0.1:" + std::to_string(g.port()); };
-  config::Client::SetGameUrls({at(first), at(second)});
-  auto asked = [&] {
-    std::vector<devtools::GameServer*> out;
-    for (devtools::GameServer* g : {&first, &second})
-      if (g->ReceivedCount() > 0) out.push_back(g);
-    return out;
-  };
+  TwoGameServers servers;
+  ASSERT_TRUE(servers.Start());
+  auto asked = [&] { return servers.Asked(); };
   lm->Login();
   ASSERT_TRUE(Pump([&] { return asked().size() == 1; }));
   devtools::GameServer* givenUp = asked()[0];
