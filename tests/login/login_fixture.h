@@ -164,12 +164,17 @@ class LoginFlow : public ::testing::Test {
   bool PumpLoginEnd() {
     return Pump([this] { return !lm->LoginRunning(); });
   }
-  // Logs in on `game` as the game server, which accepts the token and then
-  // says nothing more: the login has ended and the game entry waits.
-  void LoginOnSilentGameServer(devtools::GameServer& game) {
+  // `game` started and silent (it answers nothing of itself), as the zone's
+  // one game server.
+  static void ServeAsTheGameServer(devtools::GameServer& game) {
     ASSERT_TRUE(game.Start());
     game.SetSilent(true);
     config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  }
+  // Logs in on `game` as the game server, which accepts the token and then
+  // says nothing more: the login has ended and the game entry waits.
+  void LoginOnSilentGameServer(devtools::GameServer& game) {
+    ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
     lm->Login();
     ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
     Packet::TokenLoginRep ok;
@@ -193,9 +198,7 @@ class LoginFlow : public ::testing::Test {
       {"in the queue", true, true, "before the game was ready"}};
   // Logs in on a silent game server, the log cleared, up to the point.
   void LoginToUnaskedPoint(devtools::GameServer& game, const UnaskedPoint& at) {
-    ASSERT_TRUE(game.Start());
-    game.SetSilent(true);
-    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
     log.Clear();
     lm->Login();
     ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));

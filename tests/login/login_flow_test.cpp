@@ -169,9 +169,7 @@ TEST_F(LoginFlow, ARoleListBeforeTheTokenLoginsAnswerIsNoAnswerOfTheLogin) {
       "function EnterGame.Enter(entered) EnterGame.calls = EnterGame.calls + 1 end\n",
       "flow_test"));
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
   lm->Login();
   ASSERT_TRUE(Pump([&] { return game.ReceivedCount() >= 1; }));
   ASSERT_EQ(WaitCount(), 1);
@@ -545,9 +543,7 @@ const VerdictCase kVerdicts[] = {
 TEST_F(LoginFlow, EachRefusalShowsItsBoxAndKeepsItsCode) {
   // The game server of this zone only records; the test gives its verdicts.
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
   for (const VerdictCase& c : kVerdicts) {
     SCOPED_TRACE(c.name);
     log.Clear();
@@ -579,9 +575,7 @@ TEST_F(LoginFlow, EachRefusalShowsItsBoxAndKeepsItsCode) {
 // the launcher; OK on an overload refusal only closes the box.
 TEST_F(LoginFlow, TheGameVerifyBoxGoesBackToTheLauncher) {
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
   lm->Login();
   ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > 0; }));
   Packet::TokenLoginRep rep;
@@ -674,27 +668,28 @@ TEST_F(LoginFlow, TheNextAddressRefusingForNoKnownReasonKeepsNoOverloadReason) {
   EXPECT_EQ(WaitCount(), 0);
 }
 
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
+// The refusals of the token login (the game server's), else those of the
+// login server.
+std::vector<VerdictCase> Refusals(bool tokenLogin) {
+  std::vector<VerdictCase> out;
+  for (const VerdictCase& c : kVerdicts)
+    if (c.tokenLogin == tokenLogin) out.push_back(c);
+  return out;
+}
+
 // A token login the game server refused leaves no connection open: the
 // server holds no session of this client, and what it sends after its
 // refusal (here a notice that it closes) reaches nothing. The refusal's box
 // stands alone, and its OK leaves the player on the login screen (or, for a
 // token the server would not verify, goes back to the launcher, as it
 // always has).
-void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
-std::vector<VerdictCase> TokenRefusals() {
-  std::vector<VerdictCase> out;
-  for (const VerdictCase& c : kVerdicts)
-    if (c.tokenLogin) out.push_back(c);
-  return out;
-}
 class ARefusedTokenLogin : public LoginFlow, public ::testing::WithParamInterface<VerdictCase> {};
 
 TEST_P(ARefusedTokenLogin, LeavesNoConnectionOpen) {
   const VerdictCase& c = GetParam();
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
   lm->Login();
   ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > 0; }));
   Packet::QueueInfoSync rep;  // field 1 as the reply's code writes it
@@ -712,7 +707,7 @@ TEST_P(ARefusedTokenLogin, LeavesNoConnectionOpen) {
   EXPECT_EQ(WaitCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(LoginFlow, ARefusedTokenLogin, ::testing::ValuesIn(TokenRefusals()),
+INSTANTIATE_TEST_SUITE_P(LoginFlow, ARefusedTokenLogin, ::testing::ValuesIn(Refusals(true)),
                          [](const ::testing::TestParamInfo<VerdictCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -737,9 +732,7 @@ void PushRefusalAndNoticeBehind(devtools::GameServer& game, int code) {
 TEST_P(ARefusedTokenLogin, HearsNothingSentBehindTheRefusal) {
   const VerdictCase& c = GetParam();
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
   lm->Login();
   ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > 0; }));
   PushRefusalAndNoticeBehind(game, c.code);
@@ -869,20 +862,12 @@ INSTANTIATE_TEST_SUITE_P(LoginFlow, ANoticeOfAnAddressGivenUp,
 // server gave no token, nothing more is asked of it, and what it sends after
 // its refusal (here a notice that it closes) reaches nothing. The refusal's
 // box stands alone, and its OK leaves the player on the login screen.
-std::vector<VerdictCase> AccountRefusals() {
-  std::vector<VerdictCase> out;
-  for (const VerdictCase& c : kVerdicts)
-    if (!c.tokenLogin) out.push_back(c);
-  return out;
-}
 class ARefusedAccountLogin : public LoginFlow, public ::testing::WithParamInterface<VerdictCase> {};
 
 TEST_P(ARefusedAccountLogin, LeavesNoConnectionOpen) {
   const VerdictCase& c = GetParam();
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
   server.SetLoginErrorCode(c.code);
   lm->Login();
   ASSERT_TRUE(PumpLoginEnd());
@@ -897,7 +882,7 @@ TEST_P(ARefusedAccountLogin, LeavesNoConnectionOpen) {
   EXPECT_EQ(WaitCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(LoginFlow, ARefusedAccountLogin, ::testing::ValuesIn(AccountRefusals()),
+INSTANTIATE_TEST_SUITE_P(LoginFlow, ARefusedAccountLogin, ::testing::ValuesIn(Refusals(false)),
                          [](const ::testing::TestParamInfo<VerdictCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -56,9 +56,7 @@ TEST_F(LoginFlow, EachVerificationTimesOutJustPastItsLimitOnTheLoginClock) {
 
   // The game server stays silent: 10 s.
   devtools::GameServer game(nettest::QuietServer());
-  ASSERT_TRUE(game.Start());
-  game.SetSilent(true);
-  config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+  ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
   server.SetSilent(false);
   log.Clear();
   lm->Login();
@@ -1465,9 +1463,7 @@ TEST_F(LoginFlow, ScriptsThatEndTheSessionAtTheLoginsSuccessLeaveNothingOfItRunn
     // A game server that takes the token and says nothing more: the game
     // entry, were it made, would wait for it.
     devtools::GameServer game(nettest::QuietServer());
-    ASSERT_TRUE(game.Start());
-    game.SetSilent(true);
-    config::Client::SetGameUrls({"127.0.0.1:" + std::to_string(game.port())});
+    ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
     script::LuaManager::Find()->DoString(std::string("LoginManager.Instance.LoginSuccessHandler = function() "
                                                      "LoginManager.Instance:") +
                                          row.call + "() end");
