@@ -365,20 +365,24 @@ TEST_F(LoginFlow, TheWaitForTheGameEndsWithAReloginRefused) {
   EXPECT_TRUE(lm->IsReturning());
 }
 
+// The game server's refusals of the token at a re-login after a loss, and
+// the box each shows.
+struct ReloginRefusal {
+  const char* what;
+  int code;  // the token login reply's code, field 1 as the reply writes it (9 is of no known kind)
+  int hint;
+};
+constexpr ReloginRefusal kReloginRefusals[] = {{"overloaded", Packet::TokenLoginRep::LOAD_ERROR, 40},
+                                               {"refused", Packet::TokenLoginRep::VERIFY_ERROR, 9},
+                                               {"a code of no known kind", 9, 38}};
+
 // A re-login the game server refused leaves no connection open behind the
 // refusal's box: the session it belonged to is over, and what that server
 // sends after its refusal (here a notice that it closes) reaches nothing.
 // The box stands alone, whatever the reason, and its OK goes back to the
 // launcher.
 TEST_F(LoginFlow, ARefusedReloginLeavesNoConnectionOpen) {
-  const struct {
-    const char* what;
-    int code;  // the token login reply's code, field 1 as the reply writes it
-    int hint;
-  } rows[] = {{"overloaded", Packet::TokenLoginRep::LOAD_ERROR, 40},
-              {"refused", Packet::TokenLoginRep::VERIFY_ERROR, 9},
-              {"a code of no known kind", 9, 38}};
-  for (const auto& row : rows) {
+  for (const auto& row : kReloginRefusals) {
     SCOPED_TRACE(row.what);
     ASSERT_TRUE(Pump([this] { return !lm->IsReturning() && lm->loginScreenOpened(); }));
     devtools::GameServer game(nettest::QuietServer());
@@ -1535,14 +1539,7 @@ TEST_F(LoginFlow, ALogoutNoticeDuringAReloginEndsIt) {
 // whatever its reason, as the refused token's own box does. Left in the
 // game without a connection, nothing would ever connect again.
 TEST_F(LoginFlow, EveryRefusalOfAReloginLeadsBackToTheLauncher) {
-  const struct {
-    const char* what;
-    int code;  // the token login reply's code; one outside its codes is pushed by hand
-    int hint;
-  } rows[] = {{"overloaded", Packet::TokenLoginRep::LOAD_ERROR, 40},
-              {"refused", Packet::TokenLoginRep::VERIFY_ERROR, 9},
-              {"a code of no known kind", 9, 38}};
-  for (const auto& row : rows) {
+  for (const auto& row : kReloginRefusals) {
     SCOPED_TRACE(row.what);
     ASSERT_TRUE(Pump([this] { return !lm->IsReturning() && lm->loginScreenOpened(); }));
     server.SetReplyErrorCode(Packet::TOKEN_LOGIN_REP, 0);
