@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "battle/kyrel_actor_ctrl.h"
@@ -33,6 +34,19 @@
 namespace {
 
 using ClientDolls = client_test::BootedClient;
+
+void StepFrames(int n) {
+  for (int i = 0; i < n; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
+}
+
+// The lights of that name the renderer lit the latest frame with, on one of
+// the layers of `layers` (any layer when 0).
+int LitBy(std::string_view name, int layers = 0) {
+  int n = 0;
+  for (const auto& l : engine::RenderLog::lights())
+    n += l.lightName == name && (layers == 0 || (l.cullingMask & layers) != 0) ? 1 : 0;
+  return n;
+}
 
 TEST_F(ClientDolls, AScriptDollOfAShippedModelGetsItsActorThroughTheWiredLoader) {
   engine::LogCapture log;
@@ -136,18 +150,8 @@ TEST_F(ClientDolls, ARenderTextureModelsLightDoneAwayWithIsMadeAgainForTheNextMo
   };
   ASSERT_NO_FATAL_FAILURE(Boot());
   lua::State* s = script::LuaManager::Find()->state();
-  auto step = [](int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
-  };
   const int uirt = engine::LayerMask::GetMask({"UIRT"});
-  // The lights of that name the renderer lit the latest frame with, on the
-  // render-texture models' layer.
-  auto litBy = [uirt] {
-    int n = 0;
-    for (const auto& l : engine::RenderLog::lights())
-      n += l.lightName == "UIModelRTLight" && (l.cullingMask & uirt) != 0 ? 1 : 0;
-    return n;
-  };
+  auto litBy = [uirt] { return LitBy("UIModelRTLight", uirt); };
   auto liveLights = [] {
     int n = 0;
     for (engine::Light* l : engine::GameObject::FindObjectsOfType<engine::Light>(true))
@@ -177,22 +181,22 @@ TEST_F(ClientDolls, ARenderTextureModelsLightDoneAwayWithIsMadeAgainForTheNextMo
       A = ShowPet("Img_A")
     )", "test"));
     const int a = static_cast<int>(s->GetGlobal("A").AsNumber());
-    for (int i = 0; i < 120 && !characters::ShowUIModel::GetInst()->Doll(a); ++i) step(1);
+    for (int i = 0; i < 120 && !characters::ShowUIModel::GetInst()->Doll(a); ++i) StepFrames(1);
     ASSERT_TRUE(characters::ShowUIModel::GetInst()->Doll(a));
-    step(1);
+    StepFrames(1);
     EXPECT_EQ(litBy(), 1);
     if (r.sameCall) {
       ASSERT_TRUE(s->DoString(std::string(r.takeAway) + " B = ShowPet('Img_B')", "test"));
     } else {
       ASSERT_TRUE(s->DoString(r.takeAway, "test"));
-      step(2);
+      StepFrames(2);
       EXPECT_EQ(litBy(), 0);
       ASSERT_TRUE(s->DoString("B = ShowPet('Img_B')", "test"));
     }
     const int b = static_cast<int>(s->GetGlobal("B").AsNumber());
-    for (int i = 0; i < 120 && !characters::ShowUIModel::GetInst()->Doll(b); ++i) step(1);
+    for (int i = 0; i < 120 && !characters::ShowUIModel::GetInst()->Doll(b); ++i) StepFrames(1);
     ASSERT_TRUE(characters::ShowUIModel::GetInst()->Doll(b));
-    step(1);
+    StepFrames(1);
     // The new model's camera draws it lit by the side's light.
     EXPECT_EQ(litBy(), 1);
     EXPECT_EQ(liveLights(), 1);
@@ -214,17 +218,17 @@ TEST_F(ClientDolls, ARenderTextureModelsLightDoneAwayWithIsMadeAgainForTheNextMo
 
     const int first = r.newestFirst ? b : a, last = r.newestFirst ? a : b;
     ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(" + std::to_string(first) + ")", "test"));
-    step(2);
+    StepFrames(2);
     EXPECT_EQ(litBy(), 1) << "the model still shown keeps the light";
     EXPECT_EQ(liveLights(), 1);
     ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(" + std::to_string(last) + ")", "test"));
-    step(2);
+    StepFrames(2);
     EXPECT_EQ(litBy(), 0);
     EXPECT_EQ(liveLights(), 0);
     EXPECT_FALSE(record());
     EXPECT_TRUE(characters::ShowUIModel::GetInst()->m_DollDic().empty());
     engine::Object::Destroy(panel);
-    step(1);
+    StepFrames(1);
   }
 }
 
@@ -235,14 +239,7 @@ TEST_F(ClientDolls, ARenderTextureModelsLightDoneAwayWithIsMadeAgainForTheNextMo
 TEST_F(ClientDolls, ASideLightDestroyedInTheCallThatShowsTheNextModelIsMadeAgain) {
   ASSERT_NO_FATAL_FAILURE(Boot());
   lua::State* s = script::LuaManager::Find()->state();
-  auto step = [](int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
-  };
-  auto litBy = [] {
-    int n = 0;
-    for (const auto& l : engine::RenderLog::lights()) n += l.lightName == "UILight_1" ? 1 : 0;
-    return n;
-  };
+  auto litBy = [] { return LitBy("UILight_1"); };
   auto record = [] {
     const auto& lights = characters::ShowUIModel::GetInst()->m_LightDic();
     auto it = lights.find(1);
@@ -254,10 +251,10 @@ TEST_F(ClientDolls, ASideLightDestroyedInTheCallThatShowsTheNextModelIsMadeAgain
     function ShowHero() return ShowUIModel.GetInst():CreateUIModel(1, "Hero", 100, 0, 0, GameObject.Find("Panel_Bag").transform) end
     A = ShowHero()
   )", "test"));
-  step(3);
+  StepFrames(3);
   EXPECT_EQ(litBy(), 1);
   ASSERT_TRUE(s->DoString("GameObject.Destroy(GameObject.Find('UILight_1')) B = ShowHero()", "test"));
-  step(3);
+  StepFrames(3);
   const int a = static_cast<int>(s->GetGlobal("A").AsNumber()), b = static_cast<int>(s->GetGlobal("B").AsNumber());
   EXPECT_EQ(litBy(), 1);
   ASSERT_TRUE(record());
@@ -265,10 +262,10 @@ TEST_F(ClientDolls, ASideLightDestroyedInTheCallThatShowsTheNextModelIsMadeAgain
   EXPECT_EQ(record()->m_IDList, (std::vector<int>{a, b}));
   EXPECT_EQ(record()->m_UseCount, 2);
   ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(B)", "test"));
-  step(2);
+  StepFrames(2);
   EXPECT_EQ(litBy(), 1) << "the model still shown keeps the light";
   ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(A)", "test"));
-  step(2);
+  StepFrames(2);
   EXPECT_EQ(litBy(), 0);
   EXPECT_FALSE(record());
 }
@@ -291,16 +288,8 @@ TEST_F(ClientDolls, ARenderTextureModelShownAgainAfterItsRootWasDestroyedShowsLi
   };
   ASSERT_NO_FATAL_FAILURE(Boot());
   lua::State* s = script::LuaManager::Find()->state();
-  auto step = [](int n) {
-    for (int i = 0; i < n; ++i) engine::Engine::Get().Step(1.0f / 60.0f);
-  };
   const int uirt = engine::LayerMask::GetMask({"UIRT"});
-  auto litBy = [uirt] {
-    int n = 0;
-    for (const auto& l : engine::RenderLog::lights())
-      n += l.lightName == "UIModelRTLight" && (l.cullingMask & uirt) != 0 ? 1 : 0;
-    return n;
-  };
+  auto litBy = [uirt] { return LitBy("UIModelRTLight", uirt); };
   // What a model's texture shows: the pixels the model covers and their
   // mean colour.
   struct Picture {
@@ -347,9 +336,9 @@ TEST_F(ClientDolls, ARenderTextureModelShownAgainAfterItsRootWasDestroyedShowsLi
       A = ShowPet("Img_A")
     )", "test"));
     const int a = static_cast<int>(s->GetGlobal("A").AsNumber());
-    for (int i = 0; i < 120 && !show()->Doll(a); ++i) step(1);
+    for (int i = 0; i < 120 && !show()->Doll(a); ++i) StepFrames(1);
     ASSERT_TRUE(show()->Doll(a));
-    step(2);
+    StepFrames(2);
     ASSERT_EQ(images[0]->texture.value().get(), show()->Doll(a)->RenderTexture());
     // The first model as its screen showed it: the picture the next one is
     // held to.
@@ -362,12 +351,12 @@ TEST_F(ClientDolls, ARenderTextureModelShownAgainAfterItsRootWasDestroyedShowsLi
       ASSERT_TRUE(s->DoString(takeAway + " B = ShowPet('Img_B')", "test"));
     } else {
       ASSERT_TRUE(s->DoString(takeAway, "test"));
-      step(2);
+      StepFrames(2);
       ASSERT_TRUE(s->DoString("B = ShowPet('Img_B')", "test"));
     }
     const int b = static_cast<int>(s->GetGlobal("B").AsNumber());
-    for (int i = 0; i < 120 && !show()->Doll(b); ++i) step(1);
-    step(2);
+    for (int i = 0; i < 120 && !show()->Doll(b); ++i) StepFrames(1);
+    StepFrames(2);
     EXPECT_FALSE(show()->Doll(a));
     EXPECT_EQ(images[0]->texture.value(), nullptr) << "the first model's image shows nothing";
     characters::DollControl* doll = show()->Doll(b);
@@ -389,13 +378,13 @@ TEST_F(ClientDolls, ARenderTextureModelShownAgainAfterItsRootWasDestroyedShowsLi
     EXPECT_FALSE(camera::RTCameraCtrl::RootObj()->goingAway());
 
     ASSERT_TRUE(s->DoString("ShowUIModel.GetInst():RemoveModelDoll(B)", "test"));
-    step(2);
+    StepFrames(2);
     EXPECT_EQ(litBy(), 0);
     EXPECT_EQ(camera::RTCameraCtrl::CameraCount(), 0u);
     EXPECT_TRUE(show()->m_DollDic().empty());
     EXPECT_TRUE(show()->m_LightDic().empty());
     engine::Object::Destroy(panel);
-    step(1);
+    StepFrames(1);
   }
 }
 
