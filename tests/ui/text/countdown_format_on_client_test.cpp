@@ -22,6 +22,17 @@ using Format = ui::CountDownTimer::TimerFormat;
 
 class CountdownFormatOnClient : public ui_test::ClientFrame {};
 
+// A countdown of that name and template format (a number as the template
+// writes it), with its text, made under the UI root; none when the template
+// does not read.
+GameObject* Countdown(const std::string& name, const std::string& timeFormat) {
+  const auto tpl = engine::Template::Parse(R"({"name": ")" + name + R"(", "rect": true, "layer": 5,
+      "sizeDelta": [200, 40], "components": [{"type": "Text"}, {"type": "CountDownTimer", "timeFormat": )" +
+                                               timeFormat + "}]}",
+                                           "probe countdown");
+  return tpl ? engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform()) : nullptr;
+}
+
 TEST_F(CountdownFormatOnClient, ACountdownTakesOnlyTheFormatsItHasAndAlwaysShowsTheTimeLeft) {
   struct Row {
     const char* value;
@@ -35,12 +46,7 @@ TEST_F(CountdownFormatOnClient, ACountdownTakesOnlyTheFormatsItHasAndAlwaysShows
                          Row{"99", Format::SecondHour, true, "9:09:09"}}) {
     SCOPED_TRACE(std::string("timeFormat ") + row.value);
     engine::LogCapture log;
-    const auto tpl = engine::Template::Parse(std::string(R"({"name": "Probe_Countdown", "rect": true, "layer": 5,
-        "sizeDelta": [200, 40], "components": [{"type": "Text"},
-        {"type": "CountDownTimer", "timeFormat": )") + row.value + "}]}",
-                                             "probe countdown");
-    ASSERT_TRUE(tpl.has_value());
-    GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+    GameObject* go = Countdown("Probe_Countdown", row.value);
     ASSERT_NE(go, nullptr);
     auto* timer = go->GetComponent<ui::CountDownTimer>();
     ASSERT_NE(timer, nullptr);
@@ -63,11 +69,7 @@ TEST_F(CountdownFormatOnClient, ACountdownTakesOnlyTheFormatsItHasAndAlwaysShows
 // (12, -1, a number past an int, a text) is that script's error, and the
 // countdown keeps the format it had, so it still shows the time left.
 TEST_F(CountdownFormatOnClient, AScriptsFormatNumberThatNamesNoneIsRefusedAndTheTimeLeftStillShows) {
-  const auto tpl = engine::Template::Parse(R"({"name": "Probe_ScriptCountdown", "rect": true, "layer": 5,
-      "sizeDelta": [200, 40], "components": [{"type": "Text"}, {"type": "CountDownTimer", "timeFormat": 2}]})",
-                                           "probe countdown");
-  ASSERT_TRUE(tpl.has_value());
-  GameObject* go = engine::Object::Instantiate(*tpl, ui::UIManager::GUIRoot()->transform());
+  GameObject* go = Countdown("Probe_ScriptCountdown", "2");
   ASSERT_NE(go, nullptr);
   auto* timer = go->GetComponent<ui::CountDownTimer>();
   ASSERT_NE(timer, nullptr);
