@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/wiring.h"
@@ -680,6 +681,21 @@ class SdkOnTheClientWithPublisher : public SdkOnTheClient {
     SdkOnTheClient::TearDown();
     if (publisher) publisher->Stop();
   }
+  // The SDK's object, its initialisation done, and the store's stand-in
+  // script loaded.
+  void ReadyTheStore(sdk::QNSDKConector*& c) {
+    c = sdk::QNSDKConector::EnsureSdkObject();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(FramesOverLoopback([] { return sdk::QNSDKConector::sdkInitSuccess; }, std::chrono::seconds(10)));
+    dir.Write("store.json", "{}");
+    ASSERT_TRUE(sdk::StorePayments::LoadStandInScript(dir.str("store.json")));
+  }
+  // The requests the publisher server has had of the path so far.
+  std::size_t Asked(std::string_view path) const {
+    std::size_t n = 0;
+    for (const auto& line : publisher->RequestLines()) n += line.find(path) != std::string::npos;
+    return n;
+  }
   std::unique_ptr<devtools::PublisherServer> publisher;
 };
 
@@ -734,16 +750,9 @@ TEST_F(SdkOnTheClientWithPublisher, AnOrderRequestEndedByTheSdkObjectsDeactivati
     const char* name;
     bool midway;  // deactivated while the store's page is held; else before the purchase
   } rows[] = {{"stopped midway", true}, {"asked for while out of play", false}};
-  sdk::QNSDKConector* c = sdk::QNSDKConector::EnsureSdkObject();
-  ASSERT_NE(c, nullptr);
-  ASSERT_TRUE(FramesOverLoopback([] { return sdk::QNSDKConector::sdkInitSuccess; }, std::chrono::seconds(10)));
-  dir.Write("store.json", "{}");
-  ASSERT_TRUE(sdk::StorePayments::LoadStandInScript(dir.str("store.json")));
-  auto pageAsks = [this] {
-    std::size_t n = 0;
-    for (const auto& line : publisher->RequestLines()) n += line.find("/store/page") != std::string::npos;
-    return n;
-  };
+  sdk::QNSDKConector* c = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ReadyTheStore(c));
+  auto pageAsks = [this] { return Asked("/store/page"); };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     ASSERT_TRUE(FramesOverLoopback([] { return sdk::StorePayments::isBuyEnd && sdk::QNSDKConector::PendingOrders() == 0; },
@@ -776,16 +785,9 @@ TEST_F(SdkOnTheClientWithPublisher, AnOrderRequestEndedByTheSdkObjectsDeactivati
 // the reports go on with the next purchase: both orders are credited.
 TEST_F(SdkOnTheClientWithPublisher, APurchaseReportEndedByTheSdkObjectsDeactivationLeavesLaterReportsToBeSent) {
   ASSERT_NE(publisher, nullptr);
-  sdk::QNSDKConector* c = sdk::QNSDKConector::EnsureSdkObject();
-  ASSERT_NE(c, nullptr);
-  ASSERT_TRUE(FramesOverLoopback([] { return sdk::QNSDKConector::sdkInitSuccess; }, std::chrono::seconds(10)));
-  dir.Write("store.json", "{}");
-  ASSERT_TRUE(sdk::StorePayments::LoadStandInScript(dir.str("store.json")));
-  auto notifies = [this] {
-    std::size_t n = 0;
-    for (const auto& line : publisher->RequestLines()) n += line.find("/store/notify") != std::string::npos;
-    return n;
-  };
+  sdk::QNSDKConector* c = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ReadyTheStore(c));
+  auto notifies = [this] { return Asked("/store/notify"); };
   const std::size_t reports = publisher->Reports().size();
   publisher->SetRule("/store/notify", devtools::Misbehaviour::Stall, 1);
   c->Payment("gem_60", "store.gem60", true, 1, std::string("probe"), std::string("cb-1"));
