@@ -22,10 +22,10 @@
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
-#include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
-#include "engine/objects/scene.h"
 #include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
+#include "engine/objects/scene.h"
 #include "lua/state.h"
 #include "scenes/install.h"
 #include "scenes/loading_manager.h"
@@ -36,6 +36,7 @@
 #include "script/panel_manager.h"
 #include "support/asset_layer.h"
 #include "support/script_files.h"
+#include "support/source_files.h"
 #include "support/temp_dir.h"
 #include "ui/root/install_root.h"
 #include "ui/root/messagebox/install_messagebox.h"
@@ -44,10 +45,7 @@
 
 namespace scenes_test {
 
-inline std::string ReadSource(const std::string& rel) {
-  std::ifstream f(std::string(ZQ_SOURCE_DIR) + "/" + rel, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using test_support::ReadSource;
 
 // The suite's own scenes: A with a child path and the roots a scene may not
 // bring along, B and C of one root each, and Big of 12 roots of 4 objects.

@@ -7,8 +7,6 @@
 // their own cell, none on top of another.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,6 +16,7 @@
 #include "engine/objects/object.h"
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
+#include "support/source_files.h"
 #include "ui/client_frame.h"
 #include "ui/lists/ui_warp_content.h"
 
@@ -28,13 +27,8 @@ using Arrangement = ui::UIWarpContent::Arrangement;
 
 class WarpArrangementOnClient : public ui_test::ClientFrame {};
 
-std::string ShippedList() {
-  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/Resources/UIPrefab/UI_WarpList.prefab.json", std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST_F(WarpArrangementOnClient, AListTakesOnlyTheArrangementsItHasAndKeepsEachItemInItsOwnCell) {
-  const std::string shipped = ShippedList();
+  const std::string shipped = test_support::ReadSource("data/Resources/UIPrefab/UI_WarpList.prefab.json");
   const std::string field = "\"arrangement\": 1";
   const std::size_t at = shipped.find(field);
   ASSERT_NE(at, std::string::npos);

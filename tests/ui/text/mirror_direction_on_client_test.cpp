@@ -7,8 +7,6 @@
 // picture is still squeezed into its half of the rect and drawn twice.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/core/debug.h"
@@ -17,6 +15,7 @@
 #include "engine/objects/template.h"
 #include "engine/objects/transform.h"
 #include "engine/ui/graphics.h"
+#include "support/source_files.h"
 #include "ui/client_frame.h"
 #include "ui/text/ui_image_mirror.h"
 
@@ -28,14 +27,8 @@ using Dir = ui::UIImageMirror::MirrorDir;
 
 class MirrorDirectionOnClient : public ui_test::ClientFrame {};
 
-std::string ShippedPanel() {
-  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/bundles/ui_widgets_panel/UI_Widgets_Panel.prefab.json",
-                   std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST_F(MirrorDirectionOnClient, AnImageTakesOnlyTheDirectionsItHasAndStillDrawsItsPictureTwice) {
-  const std::string shipped = ShippedPanel();
+  const std::string shipped = test_support::ReadSource("data/bundles/ui_widgets_panel/UI_Widgets_Panel.prefab.json");
   const std::string field = "\"_direction\": 0";
   const std::size_t at = shipped.find(field);
   ASSERT_NE(at, std::string::npos);

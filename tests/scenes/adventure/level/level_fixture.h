@@ -30,17 +30,17 @@
 #include "core/game_manager.h"
 #include "core/services.h"
 #include "engine/core/application.h"
-#include "engine/render/camera.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
-#include "engine/objects/gameobject.h"
+#include "engine/core/resets.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/navigation/navigation.h"
-#include "engine/physics/physics.h"
-#include "engine/core/resets.h"
+#include "engine/objects/gameobject.h"
 #include "engine/objects/scene.h"
-#include "engine/core/time.h"
 #include "engine/objects/transform.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "gestures/gesture_kit.h"
 #include "gestures/gk_pan_recognizer.h"
 #include "gestures/install.h"
@@ -54,6 +54,7 @@
 #include "script/lua_manager.h"
 #include "support/asset_layer.h"
 #include "support/script_files.h"
+#include "support/source_files.h"
 #include "support/suite_scripts.h"
 #include "support/temp_dir.h"
 #include "ui/interaction/joystick_axes.h"
@@ -67,10 +68,7 @@ using scenes::PlayerMoveController;
 inline constexpr float kDt = 1.0f / 30.0f;
 inline constexpr const char* kScene = "Scenes_Adventure";
 
-inline std::string ReadSource(const std::string& rel) {
-  std::ifstream f(std::string(ZQ_SOURCE_DIR) + "/" + rel, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using test_support::ReadSource;
 
 class LevelFixture : public ::testing::Test, protected test_support::ScriptSuite {
  protected:

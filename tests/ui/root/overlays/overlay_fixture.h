@@ -13,25 +13,26 @@
 #include <string>
 
 #include "assets/asset_bundle_module.h"
-#include "assets/bundle_packer.h"
 #include "assets/bundle_load_manager.h"
-#include "assets/resource_manager.h"
+#include "assets/bundle_packer.h"
 #include "assets/lua_bindings.h"
+#include "assets/resource_manager.h"
 #include "core/facade.h"
 #include "core/services.h"
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
-#include "engine/objects/gameobject.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
 #include "script/lua_helper.h"
 #include "script/lua_loader.h"
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
 #include "support/asset_layer.h"
 #include "support/script_files.h"
+#include "support/source_files.h"
 #include "support/temp_dir.h"
 #include "ui/root/overlays/install_overlays.h"
 #include "ui/root/overlays/ui_fade_in_out_manager.h"
@@ -39,10 +40,7 @@
 
 namespace overlays_test {
 
-inline std::string ReadSource(const std::string& rel) {
-  std::ifstream f(std::string(ZQ_SOURCE_DIR) + "/" + rel, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using test_support::ReadSource;
 
 // The shipped templates, as the demo data holds them.
 inline std::string NetConnectingTemplate() {
