@@ -86,13 +86,8 @@ std::string MaskedFields(std::string_view text) {
 // A web address (http or https, in any case): its query and its fragment
 // may carry a key or a token.
 bool IsWebAddress(std::string_view text) {
-  auto starts = [text](std::string_view scheme) {
-    if (text.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i]) return false;
-    return true;
-  };
-  return starts("http://") || starts("https://");
+  const std::string scheme = util::ToLowerAscii(text.substr(0, 8));
+  return scheme.starts_with("http://") || scheme.starts_with("https://");
 }
 
 // The address with each value of its query written "***", and in its
@@ -114,10 +109,10 @@ void HideSecrets(VaskBaseData::Map& v) {
   } else if (v.is_array()) {
     for (auto& e : v) HideSecrets(e);
   } else if (v.is_string()) {
-    // A member may carry a text of JSON of its own ("data":"{\"token\":...}"):
-    // its secrets are hidden the same, and it stays a text.
-    // A member's address, under whatever name, may carry a key or a token
-    // in its query, and a text of fields may carry one under a field's name.
+    // A member's text may be an address, under whatever name, with a key or
+    // a token in its query; a text of fields with one under a field's name;
+    // or a text of JSON of its own ("data":"{\"token\":...}"), whose secrets
+    // are hidden the same (it stays a text).
     const std::string& text = v.get_ref<const std::string&>();
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return;
