@@ -53,16 +53,23 @@ void ScrollViewItem::StartMove(SlideType direction) {
   targetState_ = to;
   isMoving_ = true;
   engine::Transform* t = transform();
+  // The glides keep the carousel's clock, the unscaled one, by which it
+  // times the turn and tells its end: on the game's time scale a turn told
+  // as ended would find its pages part way (or not yet moved, the game held
+  // at a scale of 0), and name the page that stood in front before it.
   position_ = Tweens::DOMove(t, to.position, 0.3f);
   position_->SetEase(Ease::Linear);
+  position_->SetUpdate(true);
   rotation_ = Tweens::DORotateQuaternion(t, to.rotation, 0.3f);
   rotation_->SetEase(Ease::Linear);
+  rotation_->SetUpdate(true);
   // The colour of this page's own material copy, along with the glide.
   engine::Renderer* r = RendererOf(gameObject());
   std::shared_ptr<engine::Material> material = r ? r->material() : nullptr;
   if (!material) material = std::make_shared<engine::Material>();
   color_ = Tweens::DOColor(material, to.color, 0.3f, kColorKey);
   color_->SetEase(Ease::Linear);
+  color_->SetUpdate(true);
   const engine::Ref<ScrollViewItem> me(this);
   color_->OnComplete([me] {
     if (me) me->isMoving_ = false;

@@ -1,10 +1,11 @@
 #pragma once
 // A page of the ring carousel: it knows its two ring neighbours and, on
-// StartMove, glides in 0.3 s (linear) to the pose its neighbour on the side
-// of the turn had at that moment: world position, world rotation and the
-// "_EmissionColor" colour of its renderer's material (the tween library's
-// position, rotation and material-colour tweens). Every page records
-// its target before any page moves, so the ring advances by one slot.
+// StartMove, glides in 0.3 s (linear, on unscaled time, the carousel's
+// clock) to the pose its neighbour on the side of the turn had at that
+// moment: world position, world rotation and the "_EmissionColor" colour
+// of its renderer's material (the tween library's position, rotation and
+// material-colour tweens). Every page records its target before any page
+// moves, so the ring advances by one slot.
 #include <string>
 
 #include "engine/math/math.h"

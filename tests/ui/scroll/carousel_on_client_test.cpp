@@ -5,6 +5,8 @@
 // page in front or on fewer pages, finds that page in front once the turn
 // is over, and every page on one of the ring's slots. A turn's length of
 // no number or endless from a script ends after the carousel's own length.
+// A turn while a script holds the game at a time scale of 0, or slows it,
+// ends with the page it brings in front told and in front.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,6 +171,80 @@ TEST_F(CarouselOnClient, ATurnOfALengthOfNoNumberOrEndlessEndsAfterTheCarouselsO
     EXPECT_EQ(Number("ends"), 2) << "the next turn turned and ended";
     EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, std::string("[RingScrollView] Probe_Carousel: ") + r.said));
+    ASSERT_TRUE(Run("GameObject.Destroy(carousel) carousel, ring = nil, nil"));
+    Step();
+  }
+  GameObject::Destroy(eye);
+  Step();
+}
+
+// A turn right brings Page4, the page left of the one in front, onto the
+// front slot. The turn's end is timed on the unscaled clock: the pages'
+// glides keep that clock too, so that the end report names the page the
+// turn brought in front and every page stands on its slot by then, whatever
+// the game's time scale. The glides ran on the scaled clock: held at 0 the
+// pages never moved and the end report named the page that had stood in
+// front; slowed, the report came with the pages part way.
+TEST_F(CarouselOnClient, ATurnUnderAnyTimeScaleEndsWithThePageItBringsInFront) {
+  struct Row {
+    const char* what;
+    const char* scale;  // the game's time scale while the ring turns
+  } rows[] = {
+      {"the game running", "1"},
+      {"the game held by its time scale", "0"},
+      {"the game slowed", "0.25"},
+  };
+  GameObject* eye = GameObject::Create("Main Camera");
+  eye->SetTag("MainCamera");
+  eye->AddComponent<engine::Camera>();
+  eye->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(Run(R"(
+      carousel = GameObject.Instantiate(ClientFramework.LuaHelper.GetResManager():LoadPrefabFromResource('UIPrefab/UI_Carousel'))
+      carousel.name = 'Probe_Carousel'
+      ring = carousel:GetComponent('RingScrollView')
+      ends = {}
+      ring:InitScroll({ 'Page0', 'Page1', 'Page2', 'Page3', 'Page4' }, 0)
+    )"));
+    Step();
+    GameObject* root = GameObject::Find("Probe_Carousel");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->transform()->childCount(), 5);
+    std::vector<Vector3> slots;
+    for (int i = 0; i < 5; ++i) slots.push_back(root->transform()->GetChild(i)->position());
+    ASSERT_TRUE(Run("front = ring:GetCenterObj().name"));
+    ASSERT_EQ(String("front"), "Page0");
+    // Where every page stands when the end is told.
+    std::vector<Vector3> atEnd;
+    auto* ring = root->GetComponent<ui::RingScrollView>();
+    ASSERT_NE(ring, nullptr);
+    ASSERT_TRUE(Run(std::string("Time.timeScale = ") + r.scale + R"(
+      ring.CenterFunc = function(page, finished, index)
+        if finished then ends[#ends + 1] = page and page.name or 'none' end
+      end
+      ring:StartSliding(SlideType.Right)
+    )"));
+    for (int frame = 0; frame < 40 && ring->isSliding(); ++frame) Step();
+    EXPECT_FALSE(ring->isSliding()) << "the turn ended";
+    for (int i = 0; i < 5; ++i) atEnd.push_back(root->transform()->GetChild(i)->position());
+    ASSERT_TRUE(Run("turns = #ends told = ends[1] or 'none'"));
+    EXPECT_EQ(Number("turns"), 1) << "the turn's end is told once";
+    EXPECT_EQ(String("told"), "Page4") << "the end names the page the turn brought in front";
+    ASSERT_TRUE(Run("front = ring:GetCenterObj().name"));
+    EXPECT_EQ(String("front"), "Page4");
+    for (int i = 0; i < 5; ++i) {
+      float nearest = 1e9f;
+      for (const Vector3& s : slots) nearest = std::min(nearest, glm::length(atEnd[static_cast<std::size_t>(i)] - s));
+      EXPECT_LT(nearest, 1e-4f) << root->transform()->GetChild(i)->gameObject()->name()
+                                << " off the ring's slots when the end is told";
+    }
+    // Back at the game's own pace, nothing moves on after the end.
+    ASSERT_TRUE(Run("Time.timeScale = 1"));
+    Step(40);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_LT(glm::length(root->transform()->GetChild(i)->position() - atEnd[static_cast<std::size_t>(i)]), 1e-4f)
+          << root->transform()->GetChild(i)->gameObject()->name() << " moved after the turn's end";
     ASSERT_TRUE(Run("GameObject.Destroy(carousel) carousel, ring = nil, nil"));
     Step();
   }
