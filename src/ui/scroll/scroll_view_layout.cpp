@@ -69,6 +69,7 @@ void ScrollViewLayout::LerpToIndex(std::int32_t index) {
   // whatever item it came to onto the mark.
   if (engine::ScrollRect* sr = scroll.get(this)) sr->StopMovement();
   ct->SetPosition(p);
+  ForgetPull();
 }
 
 std::int32_t ScrollViewLayout::Nearest(Vector3& offset) const {
@@ -99,6 +100,7 @@ std::int32_t ScrollViewLayout::getClosestIndex() const {
 void ScrollViewLayout::OnBeginDrag(engine::PointerEventData&) {
   isDragging_ = true;
   isSettling_ = false;
+  ForgetPull();
   if (startDragFunc.IsAlive()) startDragFunc.Invoke();
 }
 
@@ -109,9 +111,11 @@ void ScrollViewLayout::OnDrag(engine::PointerEventData&) {
 void ScrollViewLayout::OnEndDrag(engine::PointerEventData&) {
   isDragging_ = false;
   isSettling_ = true;
+  ForgetPull();
 }
 
 void ScrollViewLayout::OnDisable() {
+  ForgetPull();
   if (!isDragging_) return;
   isDragging_ = false;
   isSettling_ = true;
@@ -122,7 +126,19 @@ void ScrollViewLayout::Start() {
   contentPos_ = lastContentPos_ = ct ? ct->position() : Vector3(0.0f);
   isDragging_ = false;
   isSettling_ = true;
+  ForgetPull();
   if (engine::ScrollRect* sr = scroll.get(this)) sr->set_verticalNormalizedPosition(1.0f);
+}
+
+bool ScrollViewLayout::PullHeld(const Vector3& at) const {
+  if (!pulled_) return false;
+  const Vector3 step = pulledTo_ - pulledFrom_;
+  const float moved = glm::dot(step, step);
+  if (!(moved > 0.0f)) return false;
+  // Nothing but the view moves the content between two steps of a pull:
+  // the part of the step it took back, along the step.
+  const float back = -glm::dot(at - pulledTo_, step);
+  return back > 0.5f * moved;
 }
 
 void ScrollViewLayout::LateUpdate() {
@@ -165,9 +181,23 @@ void ScrollViewLayout::LerpToAnchor(Vector3 offset) {
     return;
   }
   const Vector3 p = ct->position();
+  // A mark the nearest item cannot reach (no room past it at an end of the
+  // content): the view holds the content at its end against the pull, which
+  // would keep it there (an elastic view: past it) for good, never settle
+  // and leave the view without its glide. The pull ends where the view holds
+  // it, as a settled one does, and the view brings the content onto its end.
+  heldSteps_ = PullHeld(p) ? heldSteps_ + 1 : 0;
+  const bool held = heldSteps_ >= 2;
   Vector3 velocity(0.0f);
-  ct->SetPosition(engine::SmoothDamp(p, p + offset, velocity, dt * 2.0f, dt));
-  if (glm::length(velocity) < 0.5f) {
+  if (!held) {
+    const Vector3 to = engine::SmoothDamp(p, p + offset, velocity, dt * 2.0f, dt);
+    ct->SetPosition(to);
+    pulledFrom_ = p;
+    pulledTo_ = to;
+    pulled_ = true;
+  }
+  if (held || glm::length(velocity) < 0.5f) {
+    ForgetPull();
     if (sr) sr->inertia = true;
     isSettling_ = false;
     if (refreshFunc.IsAlive()) refreshFunc.Invoke();

@@ -67,7 +67,22 @@ class ScrollViewLayout : public engine::Behaviour,
   void LerpToAnchor(engine::Vector3 offset);
   engine::GameObject* MakeItem(engine::GameObject* source, bool first);
 
+  // Drops what the last pull step did: the next step has none to judge by.
+  void ForgetPull() {
+    pulled_ = false;
+    heldSteps_ = 0;
+  }
+  // Whether the view took back more than half of the last pull step, the
+  // content standing at `at` now: an end of the view holds it.
+  bool PullHeld(const engine::Vector3& at) const;
+
   engine::Vector3 contentPos_{0.0f}, lastContentPos_{0.0f}, contentDelta_{0.0f};
+  // Where the last pull step took the content from and to.
+  engine::Vector3 pulledFrom_{0.0f}, pulledTo_{0.0f};
+  bool pulled_ = false;
+  // Pull steps in a row that the view took back (a script's one move of the
+  // content is no hold).
+  int heldSteps_ = 0;
   bool isDragging_ = false;
   bool isSettling_ = false;
 };

@@ -7,6 +7,7 @@
 // when a script pauses the game by its time scale before the pull is done.
 // A flick glides on through frames of no time (the engine's clock read the
 // same tick twice) and comes to rest on the item it comes to without them.
+// A pull that the view's end holds short of the mark ends there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -206,6 +207,53 @@ TEST_F(SnappingLayoutOnClient, AJumpToAnItemWhileTheFlickGlidesLeavesThatItemOnT
     EXPECT_EQ(layout->getClosestIndex(), 5);
     EXPECT_LT(OffTheMark(p, 5), 5.0f) << "the item jumped to stays on the mark";
     EXPECT_EQ(Number("refreshed"), 1) << "the script is told once";
+    ASSERT_TRUE(Run("GameObject.Destroy(snapView) snap, snapView = nil, nil"));
+    Step();
+  }
+}
+
+// A release whose nearest item lies at an end of the content, past where
+// the view lets the content go to bring it onto the mark (no room before
+// the first item): the view holds the content at its end, and the pull ends
+// there with the item as near the mark as the end allows, the view's glide
+// given back and the script told once. The pull and the view's own hold
+// kept the content at its end (an elastic view: past it) for good: the
+// script was never told, and the view's flicks no longer glided.
+TEST_F(SnappingLayoutOnClient, APullThatTheViewsEndHoldsEndsThere) {
+  using Movement = engine::ScrollRect::MovementType;
+  struct Row {
+    const char* what;
+    Movement movement;
+    float off;  // where item 0 comes to rest from the mark, in the view's units
+  } rows[] = {
+      {"a view without bounds", Movement::Unrestricted, 0.0f},
+      {"a view clamped at its ends", Movement::Clamped, 50.0f},
+      {"an elastic view", Movement::Elastic, 50.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    // Items at -350 .. 450 on content 1000 wide: the content goes 300 either
+    // way, which leaves item 0 50 short of the mark.
+    const Probe p = MakeProbe(5, -350.0f, true);
+    ASSERT_NE(p.layout, nullptr);
+    ASSERT_NE(p.mark, nullptr);
+    ui::ScrollViewLayout* layout = p.layout;
+    Step(60);
+    ASSERT_FALSE(layout->isSettling());
+    ASSERT_EQ(layout->getClosestIndex(), 2);
+    ASSERT_TRUE(Run("refreshed = 0"));
+    p.scroll->movementType = r.movement;
+    Drag(p.view, {400.0f, 0.0f});
+    Step(300);
+    EXPECT_FALSE(layout->isSettling()) << "the pull has ended";
+    EXPECT_EQ(layout->getClosestIndex(), 0);
+    EXPECT_NEAR(OffTheMark(p, 0), r.off, 2.0f) << "as near the mark as the view lets it come";
+    EXPECT_TRUE(p.scroll->inertia) << "the view's glide is given back";
+    EXPECT_EQ(Number("refreshed"), 1) << "the script is told once";
+    const float rest = OffTheMark(p, 0);
+    Step(60);
+    EXPECT_EQ(OffTheMark(p, 0), rest) << "still moving after the pull's end";
+    EXPECT_EQ(Number("refreshed"), 1);
     ASSERT_TRUE(Run("GameObject.Destroy(snapView) snap, snapView = nil, nil"));
     Step();
   }
