@@ -12,6 +12,7 @@
 #include "sdk/account/bind_email.h"
 #include "sdk/account/guest_control.h"
 #include "sdk/account/register.h"
+#include "sdk/publisher/held_flag.h"
 #include "sdk/publisher/page_request.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
@@ -184,12 +185,20 @@ engine::Routine SignInControl::RequestRoutine(Kind kind, AccountRequest request,
     shownLayout_ = -1;
     // The login result comes before the flags: the rating requests that wait
     // for a sign-in go out as soon as it gives the account's id and token.
-    if (QNSDKConector::loginResultEvent.ListenerCount() > 0) QNSDKConector::loginResultEvent.Invoke(id, token);
+    enterAfterLoginResult_ = false;
+    if (QNSDKConector::loginResultEvent.ListenerCount() > 0) {
+      HeldFlag raising(raisingLoginResult_);
+      QNSDKConector::loginResultEvent.Invoke(id, token);
+    }
     HideWarning();
     if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 1;
     AccountPrefs::SetSignedIn(1);
     CheckEmailBinding(root.attribute("BindEmail").value(), static_cast<bool>(root.attribute("BindEmail")));
     emailChecked = true;
+    if (enterAfterLoginResult_) {
+      enterAfterLoginResult_ = false;
+      EnterGame();
+    }
   } else if (kind == Kind::SignOut && name == "User" && !root.attribute("Account") && !root.attribute("Id")) {
     HideWarning();
     if (QNSDK* sdk = QNSDK::Instance()) sdk->IsSignInSuccess = 0;
@@ -232,6 +241,12 @@ std::string SignInControl::WarningText() const {
 }
 
 void SignInControl::EnterGame() {
+  // Asked for by a listener of the login result: the account is signed in
+  // once the result has been raised, and the game is entered then.
+  if (raisingLoginResult_) {
+    enterAfterLoginResult_ = true;
+    return;
+  }
   // Entered before the answer (a remembered account's sign-out and sign-in
   // go out as the screen opens, offering entry at once), the game would go
   // on with the requests dropped and no login result would ever come.

@@ -10,8 +10,9 @@
 // a refusal or a failed request changes nothing stored. The connector hears
 // of the outcome through its events. A request sent while an earlier one
 // is out replaces it: only the reply to the latest is handled, and the game
-// is not entered while that reply is awaited. Nothing of a request or a
-// reply is logged. Main thread.
+// is not entered while that reply is awaited; entering asked for by a
+// listener of the login result happens once the sign-in has set its flags.
+// Nothing of a request or a reply is logged. Main thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -99,6 +100,11 @@ class SignInControl : public engine::Behaviour {
   // The number of the request whose reply was handled last: the answer is
   // awaited while it is not the last one sent.
   std::uint64_t answeredRequest_ = 0;
+  // Set while a sign-in's login result is raised: the game is entered from
+  // it (a listener that goes on at once) only once the sign-in has set its
+  // flags, right after.
+  bool raisingLoginResult_ = false;
+  bool enterAfterLoginResult_ = false;
   static inline engine::Ref<SignInControl> instance_;
 };
 

@@ -28,12 +28,14 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/selectables.h"
 #include "login/screens/credential_store.h"
+#include "lua/state.h"
 #include "sdk/account/account_api.h"
 #include "sdk/account/account_prefs.h"
 #include "sdk/account/bind_email.h"
 #include "sdk/account/guest_control.h"
 #include "sdk/account/lauange_change.h"
 #include "sdk/account/sign_in_control.h"
+#include "sdk/publisher/lua_bindings.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
 #include "sdk/publisher/url_encoder.h"
@@ -1023,6 +1025,61 @@ TEST(AccountScreens, ARememberedAccountWhoseSignOutFailsEntersOnlyOnceSignedIn) 
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(SignInScreen(), nullptr);
     EXPECT_FALSE(QNSDKConector::UIMasking);
+  }
+}
+
+// A game that goes on as soon as the account is signed in enters from its
+// script's login result listener: the account is signed in by then, and the
+// game is entered once, with the sign-in screen and its mask gone, whichever
+// screen signed the account in. Entered from the login result of the sign-in
+// screen (a typed account, a remembered one signed in again), it was refused
+// as though no account were signed in, and the screen stayed over the game.
+TEST(AccountScreens, AGameEnteredFromItsLoginResultListenerIsEnteredSignedIn) {
+  enum class Way { Typed, Remembered, Guest };
+  const std::pair<const char*, Way> rows[] = {
+      {"TypedAccount", Way::Typed}, {"RememberedAccount", Way::Remembered}, {"Guest", Way::Guest}};
+  for (const auto& row : rows) {
+    const Way way = row.second;
+    SCOPED_TRACE(row.first);
+    // The script's state outlives the world, whose events hold its function.
+    lua::State script;
+    sdk::BindPublisherSdk(script);
+    PublisherWorld w;
+    w.server().AddAccount("alice", "pw1");
+    AccountPrefs::SetSignedIn(way == Way::Remembered ? 1 : 0);
+    if (way == Way::Remembered) AccountPrefs::StoreAccount("alice", "pw1");
+    w.StartSdk();
+    int entered = 0;
+    QNSDKConector::enterGameEvent.AddListener([&entered] { ++entered; });
+    std::vector<std::string> results;
+    RecordLoginResults(results);
+    ASSERT_TRUE(script.DoString(
+        "QNSDKConector.AddLoginResultListener(function(id, token) SignInControl._Instance:EnterGame() end)"));
+    engine::LogCapture log;
+    QNSDKConector::Instance()->QNLogin();
+    PublisherWorld::Frame();
+    PublisherWorld::Frame();
+    engine::GameObject* screen = SignInScreen();
+    ASSERT_NE(screen, nullptr);
+    if (way == Way::Typed) {
+      PublisherWorld::Type(screen, "Panel/UserInput", "alice");
+      PublisherWorld::Type(screen, "Panel/PasswordInput", "pw1");
+      PublisherWorld::Press(screen, "Panel/LoginBtn");
+    } else if (way == Way::Guest) {
+      sdk::GuestControl* guest = ReadyGuest(screen);
+      ASSERT_NE(guest, nullptr);
+      PublisherWorld::Press(guest->gameObject(), "Panel/GuestContinueBtn");
+    }
+    ASSERT_TRUE(PublisherWorld::Until([&results] { return results.size() == 1; }));
+    PublisherWorld::Frame();
+    PublisherWorld::Frame();
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(SignInScreen(), nullptr);
+    EXPECT_FALSE(QNSDKConector::UIMasking);
+    EXPECT_TRUE(sdk::QNSDK::AccountSignedIn());
+    EXPECT_EQ(AccountPrefs::IsSignInSuccess(), 1);
+    EXPECT_FALSE(log.Contains(engine::LogType::Warning, "[SignIn] no account is signed in yet"));
+    EXPECT_EQ(results.size(), 1u);
   }
 }
 
