@@ -59,14 +59,13 @@ engine::Routine GuestControl::GetNewAccount() {
   PageReply reply;
   co_await FetchPage(AccountApi::NewAccountUrl(), reply);
   engine::Debug::Log("122112");
-  if (!reply.ok) {
-    engine::Debug::LogWarning("[Guest] " + reply.error);
-    co_return;
-  }
+  if (!reply.ok) engine::Debug::LogWarning("[Guest] " + reply.error);
   const auto doc = AccountApi::ParseReply(reply.body);
   if (!doc) co_return;
   const pugi::xml_node root = doc->document_element();
-  if (std::string_view(root.name()) == "User" && root.child("Account") && root.child("Password")) {
+  // A refusal says why whatever its status (as on the other account
+  // screens); an account counts only in a reply that arrived as one.
+  if (reply.ok && std::string_view(root.name()) == "User" && root.child("Account") && root.child("Password")) {
     accountName_ = root.child("Account").text().get();
     accountPassword_ = root.child("Password").text().get();
     if (engine::InputField* f = UserInput.get(this)) f->set_text(kAccountPrefix + accountName_);

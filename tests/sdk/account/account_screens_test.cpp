@@ -607,6 +607,52 @@ TEST(AccountScreens, ARefusalWithoutAMessageSaysTheServerRefused) {
   EXPECT_TRUE(PublisherWorld::At(reg, "Panel/Worning")->activeSelf());
 }
 
+// The publisher refusing to make a guest account with an error status (too
+// many accounts asked for, the service down for maintenance) says why in
+// its Error, as the other account screens show it: the guest screen shows
+// that message and logs the status, and offers no account. An account
+// offered with an error status is still not taken. The guest screen showed
+// nothing at all: empty fields, no warning, a continue button that did
+// nothing.
+TEST(AccountScreens, AGuestAccountRefusedWithAnErrorStatusShowsTheRefusal) {
+  struct Row {
+    const char* name;
+    int status;
+    const char* body;
+    const char* warning;  // what the guest screen shows
+  };
+  const Row rows[] = {
+      {"TooManyRequests", 429, "<Error Message=\"too many guest accounts, try again later\"/>",
+       "too many guest accounts, try again later"},
+      {"Maintenance", 503, "<Error Message=\"the account service is down for maintenance\"/>",
+       "the account service is down for maintenance"},
+      {"AccountWithAnErrorStatus", 500, "<User><Account>g1</Account><Password>p1</Password></User>", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PublisherWorld w;
+    engine::GameObject* screen = OpenSignIn(w);
+    ASSERT_NE(screen, nullptr);
+    w.server().SetAnswer("/user/getNewAccount", row.status, row.body, 1);
+    engine::LogCapture log;
+    sdk::GuestControl* guest = OpenGuest(screen);
+    ASSERT_NE(guest, nullptr);
+    const std::string logged = "[Guest] the server answered with status " + std::to_string(row.status);
+    ASSERT_TRUE(PublisherWorld::Until([&] { return log.Contains(engine::LogType::Warning, logged); }));
+    for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+    EXPECT_EQ(guest->WarningText(), row.warning);
+    EXPECT_EQ(guest->accountName(), "");
+    EXPECT_EQ(guest->guestReady(), 0);
+    engine::GameObject* g = PublisherWorld::At(screen, "Guest(Clone)");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(FieldText(g, "Panel/UserInput"), "");
+    EXPECT_FALSE(Logged(w.server(), "/user/normalsignup"));
+    PublisherWorld::Press(g, "Panel/GuestContinueBtn");
+    for (int i = 0; i < 10; ++i) PublisherWorld::Frame();
+    EXPECT_FALSE(Logged(w.server(), "/user/signin"));
+  }
+}
+
 TEST(AccountScreens, LeavingTheGuestScreenKeepsTheStoredAccount) {
   PublisherWorld w;
   AccountPrefs::StoreAccount("bob", "bob-secret");
