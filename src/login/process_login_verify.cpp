@@ -41,7 +41,16 @@ engine::Routine ProcessLoginVerify::LoginVerifyRoutine(std::shared_ptr<ProcessLo
   StepSubscriptions subs;
   subs.OnDisconnect([this] { verdict_.OnDisconnected(); });
   LoginManager* manager = LoginManager::Instance();
-  subs.OnVerdict(manager, &LoginManager::LoginVerifiedHandler, [this](bool ok) { verdict_.OnVerdict(ok); });
+  // The login server's part ends with its acceptance: the login closes its
+  // connection on the next step and takes the token to the game server.
+  // What it sent behind the acceptance in the same breath (a notice that it
+  // closes, or signs the account out there) belongs to that ended connection,
+  // as what it sends a moment later does, which is never read: it is
+  // dropped, or a logout notice would end the login that was accepted.
+  subs.OnVerdict(manager, &LoginManager::LoginVerifiedHandler, [this](bool ok) {
+    verdict_.OnVerdict(ok);
+    if (ok) net::Net::Instance().DropReceived();
+  });
   Debug::Log("登录服务器验证中...");
   if (manager) manager->LoginVerifyReq();
   // A wait that runs out ends the session it waited on: the player is told

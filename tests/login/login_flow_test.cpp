@@ -858,6 +858,72 @@ INSTANTIATE_TEST_SUITE_P(LoginFlow, ANoticeOfAnAddressGivenUp,
                                            StrayNoticeCase{"a queue place", false}),
                          [](const auto& info) { return info.param.ready ? "GameReady" : "QueuePlace"; });
 
+// A login server that accepts the account has done its part: the login
+// closes its connection and takes the token to the game server. A notice it
+// sends in the same breath as its acceptance (that it closes, or that the
+// account is signed out there) belongs to that ended connection, as one sent
+// a moment later does, which is never heard: the login goes on to the game
+// server with the token, and no notice's box or return to the launcher
+// comes of it.
+struct NoticeBehindAcceptance {
+  const char* name;
+  Packet::LogoutNtf::Reason reason;
+  const char* line;  // the notice's log line, had it been handled
+};
+void PrintTo(const NoticeBehindAcceptance& c, std::ostream* os) { *os << c.name; }
+class AnAcceptedAccountLogin : public LoginFlow, public ::testing::WithParamInterface<NoticeBehindAcceptance> {};
+
+TEST_P(AnAcceptedAccountLogin, HearsNothingSentBehindTheAcceptance) {
+  const NoticeBehindAcceptance& c = GetParam();
+  devtools::GameServer loginServer(nettest::QuietServer());
+  ASSERT_TRUE(loginServer.Start());
+  loginServer.SetSilent(true);
+  config::Client::SetLoginUrls({"127.0.0.1:" + std::to_string(loginServer.port())});
+  devtools::GameServer game(nettest::QuietServer());
+  ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
+  lm->Login();
+  ASSERT_TRUE(Pump([&] { return loginServer.ReceivedCount() > 0; }));
+  Packet::LoginRep accepted;
+  accepted.mutable_token()->set_signature("signed");
+  accepted.mutable_token()->set_accid(4242);
+  accepted.mutable_token()->set_zone(kZone);
+  ASSERT_TRUE(loginServer.Push(Packet::LOGIN_REP, accepted));
+  Packet::LogoutNtf ntf;
+  ntf.set_reason(c.reason);
+  ASSERT_TRUE(loginServer.Push(Packet::LOGOUT_NTF, ntf));
+  // Both wait in the client before a frame handles either.
+  net::Net& n = net::Net::Instance();
+  ASSERT_TRUE(nettest::PollUntil([&] { return n.tcpClient() && n.tcpClient()->QueuedPackets() >= 2; }));
+  ASSERT_TRUE(Pump([&] { return game.ReceivedCount() > 0 || !lm->LoginRunning(); }));
+  ASSERT_GT(game.ReceivedCount(), 0u) << "the login ended at the login server: " << BoxText();
+  EXPECT_FALSE(HasLine(c.line));
+  ASSERT_TRUE(game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}));
+  ASSERT_TRUE(PumpLoginEnd());
+  EXPECT_TRUE(HasLine("登录服务器验证成功"));
+  EXPECT_TRUE(HasLine("游戏服务器验证成功"));
+  EXPECT_EQ(lm->Accid(), std::optional<std::uint64_t>(4242));
+  EXPECT_FALSE(lm->IsReturning());
+  EXPECT_NE(lm->gameEnter(), nullptr);
+  EXPECT_NE(lm->autoReloginWait(), nullptr);
+  EXPECT_TRUE(n.Connected());
+  EXPECT_TRUE(loginServer.WaitForOpenConnections(0));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(HasLine(c.line));
+  EXPECT_EQ(BoxText(), "<no box>");
+  EXPECT_EQ(WaitCount(), 1);  // the overlay of the wait for the game
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoginFlow, AnAcceptedAccountLogin,
+    ::testing::Values(NoticeBehindAcceptance{"ServerClosed", Packet::LogoutNtf::LOGOUT_CLOSE, "服务器关闭"},
+                      NoticeBehindAcceptance{"KickedOut", Packet::LogoutNtf::LOGOUT_KICKOUT,
+                                             "您已被踢出游戏，请重新登陆"},
+                      NoticeBehindAcceptance{"Replaced", Packet::LogoutNtf::LOGOUT_REPLACE,
+                                             "该账号已在其它地方登陆，请重新登陆"},
+                      NoticeBehindAcceptance{"UnknownReason", Packet::LogoutNtf::LOGOUT_UNKNOWN,
+                                             "退出游戏，未知原因"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A login the login server refused leaves no connection open either: that
 // server gave no token, nothing more is asked of it, and what it sends after
 // its refusal (here a notice that it closes) reaches nothing. The refusal's
