@@ -114,6 +114,17 @@ std::string SDKManager::RoleAttribute::ToString() const {
          "roleCT:" + roleCT + "roleLUT:" + roleLUT;
 }
 
+namespace {
+// The record as its log lines show it: the role's name is the server's text
+// of any length (a line break, megabytes), so it is written on one line and
+// by its first bytes, as the base info's own line shows it.
+std::string Logged(const SDKManager::RoleAttribute& role) {
+  const SDKManager::RoleAttribute shown{role.roleId, role.roleLevel, util::LoggedName(role.roleName), role.roleCT,
+                                        role.roleLUT};
+  return shown.ToString();
+}
+}  // namespace
+
 SDKManager& SDKManager::Instance() {
   std::lock_guard<std::mutex> l(Lock());
   if (!Slot()) {
@@ -279,7 +290,7 @@ void SDKManager::OnRoleCreate(std::uint64_t roleId, const std::string& nickname,
   r.roleCT = std::to_string(createTime);
   role_ = r;
   Upload(UploadType::CreateRole, *role_, "");
-  Debug::Log("OnRoleCreate-->" + role_->ToString());
+  Debug::Log("OnRoleCreate-->" + Logged(*role_));
 }
 
 void SDKManager::OnRoleLogin() {
@@ -291,7 +302,7 @@ void SDKManager::OnRoleLogin() {
   r.roleCT = role_->roleCT;
   role_ = r;
   Upload(UploadType::EnterGame, *role_, "");
-  Debug::Log("OnRoleLogin-->" + role_->ToString());
+  Debug::Log("OnRoleLogin-->" + Logged(*role_));
 }
 
 void SDKManager::OnValueChanged(std::uint32_t key, std::int64_t delta, std::int32_t /*source*/) {
@@ -308,7 +319,7 @@ void SDKManager::OnValueChanged(std::uint32_t key, std::int64_t delta, std::int3
 void SDKManager::OnPlyerLogin(std::uint64_t createTime) {
   if (!role_) role_ = RoleAttribute{};
   role_->roleCT = std::to_string(createTime);
-  Debug::Log("OnPlyerLogin-->" + role_->ToString());
+  Debug::Log("OnPlyerLogin-->" + Logged(*role_));
 }
 
 void SDKManager::Upload(UploadType type, const RoleAttribute& /*role*/, const std::string& billNo) {

@@ -21,6 +21,7 @@
 #include "net/packet.h"
 #include "net/packet_serializer.h"
 #include "role.pb.h"
+#include "sync.pb.h"
 #include "packet_id.pb.h"
 #include "sdk/platform/native_sdk_stand_in.h"
 #include "sdk/platform/vask_base_data.h"
@@ -622,6 +623,65 @@ TEST_F(RoleReplies, ARoleNameIsLoggedOnOneLineByItsFirst256Bytes) {
                                           "创建角色" + r.shown + "：上一个创建请求尚未回复，忽略"}));
     Receive(10, Code(1));
     test_support::PressOk();
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A role's name in the game server's answers (the creation's reply, the
+// player's base info) is the server's text of any length: the platform's
+// record keeps it whole, while the lines the record is logged by (its
+// creation, its entry into the game, the player's login time) show it on
+// their one line and by its first 256 bytes, as the base info's own line
+// does, so that a name of megabytes writes no record that takes the run's
+// log file to its bound and drops every later one.
+TEST_F(RoleReplies, ARoleNameFromTheServerIsLoggedOnOneLineByItsFirst256Bytes) {
+  struct NameRow {
+    const char* what;
+    std::string name;
+    std::string shown;  // in the log lines
+  };
+  const std::string a256(256, 'a');
+  const NameRow rows[] = {
+      {"a short name: whole", "ab", "ab"},
+      {"a line break", "ab\nOnRoleLogin-->roleId:1", "ab\\nOnRoleLogin-->roleId:1"},
+      {"257 bytes: cut", a256 + "b", a256 + "..."},
+      {"a character across the cut goes whole", std::string(255, 'a') + "名" + std::string(10, 'b'),
+       std::string(255, 'a') + "..."},
+      {"1 MiB of line breaks", std::string(1u << 20, '\n'), [] {
+         std::string s;
+         for (int i = 0; i < 256; ++i) s += "\\n";
+         return s + "...";
+       }()},
+  };
+  const auto linesOf = [this](const std::string& prefix) {
+    Lines out;
+    for (const auto& l : log.Lines())
+      if (l.text.rfind(prefix, 0) == 0) out.push_back(l.text);
+    return out;
+  };
+  std::uint64_t id = 20;
+  for (const NameRow& r : rows) {
+    SCOPED_TRACE(r.what);
+    StartRow();
+    ++id;
+    const std::string ids = std::to_string(id);
+    Receive(10, Created(id, r.name, 55));
+    EXPECT_EQ(Requests(), (Lines{"13 roleid: " + ids}));
+    EXPECT_EQ(sdk::SDKManager::Instance().roleAttribute()->roleName, r.name);
+    Packet::PlayerBaseInfoSync base;
+    base.set_id(id);
+    base.set_nickname(r.name);
+    base.set_createtime(66);
+    Receive(102, Body(base));
+    Receive(14, {});
+    EXPECT_EQ(state::Player::Self().NickName, r.name);
+    EXPECT_EQ(sdk::SDKManager::Instance().roleAttribute()->roleName, r.name);
+    EXPECT_EQ(linesOf("OnRoleCreate-->"),
+              (Lines{"OnRoleCreate-->roleId:" + ids + "roleLevel:1roleName:" + r.shown + "roleCT:55roleLUT:"}));
+    EXPECT_EQ(linesOf("OnPlyerLogin-->"),
+              (Lines{"OnPlyerLogin-->roleId:" + ids + "roleLevel:1roleName:" + r.shown + "roleCT:66roleLUT:"}));
+    EXPECT_EQ(linesOf("OnRoleLogin-->"),
+              (Lines{"OnRoleLogin-->roleId:" + ids + "roleLevel:0roleName:" + r.shown + "roleCT:66roleLUT:"}));
     if (HasFatalFailure()) return;
   }
 }
