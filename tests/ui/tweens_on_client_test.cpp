@@ -197,6 +197,44 @@ TEST_F(TweensOnClient, AFadeWhoseCanvasGroupIsDestroyedMidwayFadesTheGraphicsToI
   EXPECT_EQ(image->color.value().a, 0.0f) << "transparent at the fade's end";
 }
 
+// A fade a script begins on a panel and then tells to take in the panel's
+// children (the only order a script has: the tween is Begin's result) fades
+// the children's graphics with the panel's own, to the fade's end; a fade
+// told to leave them out again, on the same panel, leaves them as they are.
+TEST_F(TweensOnClient, AFadeToldAfterItsBeginToTakeInTheChildrenFadesThem) {
+  engine::GameObject* panel = UiObject("Probe_FadedPanel", {0, 0}, {200, 200});
+  auto* own = panel->AddComponent<engine::Image>();
+  engine::GameObject* icon = UiObject("Probe_FadedIcon", {20, 0}, {50, 50}, panel);
+  auto* child = icon->AddComponent<engine::Image>();
+  Lua()->SetGlobal("panel", panel);
+  ASSERT_TRUE(Run(R"lua(
+    DONE = 0
+    t = UiTweenAlpha.Begin(panel, 1, 0, 0.5, 0)
+    t.includeChildren = true
+    t:SetOnFinished(function() DONE = DONE + 1 end)
+  )lua"));
+  Step(10);
+  const float mid = own->color.value().a;
+  EXPECT_GT(mid, 0.0f);
+  EXPECT_LT(mid, 1.0f);
+  EXPECT_EQ(child->color.value().a, mid) << "the child fades with the panel";
+  Step(40);
+  EXPECT_EQ(Number("DONE"), 1.0);
+  EXPECT_EQ(own->color.value().a, 0.0f);
+  EXPECT_EQ(child->color.value().a, 0.0f) << "the child is transparent at the fade's end";
+
+  ASSERT_TRUE(Run(R"lua(
+    t = UiTweenAlpha.Begin(panel, 0, 1, 0.5, 0)
+    t.includeChildren = false
+  )lua"));
+  Step(50);
+  EXPECT_EQ(Number("DONE"), 2.0);
+  EXPECT_EQ(own->color.value().a, 1.0f);
+  EXPECT_EQ(child->color.value().a, 0.0f) << "the child is left out of this fade";
+  engine::Object::Destroy(panel);
+  Step();
+}
+
 // A script that stops a card's tween by destroying it and begins another of
 // the same kind on the card in the same frame gets a tween of its own: the
 // card goes the new way to its end, and the new run tells its finish.

@@ -12,8 +12,10 @@ UiTweenAlpha* UiTweenAlpha::Begin(engine::GameObject* go, float from, float to, 
 }
 
 void UiTweenAlpha::Gather() {
-  if (gathered_) return;
+  if (gathered_ && gatheredChildren_ == includeChildren) return;
   gathered_ = true;
+  gatheredChildren_ = includeChildren;
+  graphics_.clear();
   if (engine::CanvasGroup* g = gameObject()->GetComponent<engine::CanvasGroup>()) {
     group_ = engine::Ref<engine::CanvasGroup>(g);
     useCanvasGroup = true;

@@ -32,9 +32,12 @@ class UiTweenAlpha : public UiTween<float> {
 
  private:
   // Looked up at first need and kept: the canvas group decides, from the
-  // first value on, whether alphas go to it or to the graphics.
+  // first value on, whether alphas go to it or to the graphics. Looked up
+  // again when includeChildren has changed since: a script can set it only
+  // on the tween its Begin gave, after Begin's first value.
   void Gather();
   bool gathered_ = false;
+  bool gatheredChildren_ = false;  // the includeChildren the graphics were gathered for
   float alpha_ = 1.0f;
   std::vector<engine::Ref<engine::Graphic>> graphics_;
   engine::Ref<engine::CanvasGroup> group_;
