@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/render/camera.h"
 #include "ui/client_frame.h"
 
 // Counted by the executable's allocation function (texture_memory_pixels_test.cpp).
@@ -75,12 +76,30 @@ TEST_F(TweenUpdatesOnClient, ARunningTweenOfEachKindCostsAFrameNoAllocation) {
       {"shake", "t = UiTweenShake.Begin(card, Vector3.New(20, 20, 0), 0.5, 0)"},
       {"bezier", "t = UiTweenBezier.Begin(card, true, 0.5, 0) "
                  "t:SetPath(Vector3.New(0, 0, 0), Vector3.New(100, 200, 0), Vector3.New(200, 0, 0))"},
+      {"slider", "local s = card:AddComponent('Slider') t = UiTweenSliderExt.Begin(s, 0, 1, 0.5, 0)"},
+      {"scrollbar", "local b = card:AddComponent('Scrollbar') t = UiTweenScrollbar.Begin(b, 0, 2, 0.5, 0)"},
+      {"flight", "t = UiTweenGameObjectTranslate.Begin(card, from, to, 0.5, 0)"},
+      {"screen flight", "t = UiTweenGameObjectTranslatePosToScreen.Begin(card, from, to, 0.5, 0)"},
   };
+  // The screen-aimed flight aims through the scene's main camera.
+  engine::GameObject* madeCamera = nullptr;
+  if (!engine::Camera::main()) {
+    madeCamera = engine::GameObject::Create("Main Camera", true);
+    madeCamera->SetTag("MainCamera");
+    madeCamera->AddComponent<engine::Camera>();
+  }
+  ASSERT_NE(engine::Camera::main(), nullptr);
   int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.kind);
     engine::GameObject* card = UiObject("Probe_KindCard" + std::to_string(n++), {0, 0}, {100, 100});
     Lua()->SetGlobal("card", card);
+    // The ends of the flights: a slot on the canvas and an object of the scene.
+    engine::GameObject* from = UiObject("Probe_FromSlot" + std::to_string(n), {-200, -100}, {50, 50});
+    engine::GameObject* to = engine::GameObject::Create("Probe_ToObject" + std::to_string(n), true);
+    to->transform()->SetPosition(engine::Vector3(2.0f, -1.0f, 10.0f));
+    Lua()->SetGlobal("from", from);
+    Lua()->SetGlobal("to", to);
     ASSERT_TRUE(Run(std::string(r.begin) + "\n t.style = UiTweener.Style.PingPong"));
     const std::size_t running = WarmFrames();
     ASSERT_TRUE(Run("t.enabled = false"));
@@ -88,8 +107,12 @@ TEST_F(TweenUpdatesOnClient, ARunningTweenOfEachKindCostsAFrameNoAllocation) {
     EXPECT_EQ(running, stopped) << "allocations of 30 warm frames with the tween running, against " << stopped
                                 << " with it stopped";
     engine::Object::Destroy(card);
+    engine::Object::Destroy(from);
+    engine::Object::Destroy(to);
     Step();
   }
+  if (madeCamera) engine::Object::Destroy(madeCamera);
+  Step();
 }
 
 }  // namespace
