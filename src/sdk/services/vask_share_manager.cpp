@@ -112,8 +112,41 @@ void VaskShareManager::OpenSomeChange(const std::vector<std::int32_t>* hiddenPla
   StartRoutine(CaptureScreen(std::move(content), std::move(beforeCapture), std::move(afterCapture)));
 }
 
+namespace {
+
+// The script's after-capture callback, run once: by the routine after its
+// shot, or, when the routine is stopped before it (the manager destroyed in
+// the frame of the request, its object put out of play), as the routine's
+// frame goes, so that what the script hid for the shot comes back.
+class AfterCaptureOnce {
+ public:
+  explicit AfterCaptureOnce(std::function<void()> fn) : fn_(std::move(fn)) {}
+  AfterCaptureOnce(const AfterCaptureOnce&) = delete;
+  AfterCaptureOnce& operator=(const AfterCaptureOnce&) = delete;
+  ~AfterCaptureOnce() {
+    if (!fn_) return;
+    engine::Debug::Log("[Share] the share was stopped before its shot: nothing is shared");
+    try {
+      Run();
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(std::string("[Share] the after-capture callback failed: ") + e.what());
+    }
+  }
+  void Run() {
+    std::function<void()> fn = std::move(fn_);
+    fn_ = nullptr;
+    if (fn) fn();
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+
+}  // namespace
+
 engine::Routine VaskShareManager::CaptureScreen(ShareContent content, std::function<void()> beforeCapture,
-                                                std::function<void()> afterCapture) {
+                                                std::function<void()> afterCaptureFn) {
+  AfterCaptureOnce afterCapture(std::move(afterCaptureFn));
   if (beforeCapture) beforeCapture();
   co_await engine::EndOfFrame{};
   {
@@ -133,11 +166,11 @@ engine::Routine VaskShareManager::CaptureScreen(ShareContent content, std::funct
       engine::Debug::LogError("[Share] cannot write " + content.imagePath + (reason.empty() ? "" : " (" + reason + ")") +
                               ": nothing is shared");
       // What the script hid for the shot comes back all the same.
-      if (afterCapture) afterCapture();
+      afterCapture.Run();
       co_return;
     }
   }
-  if (afterCapture) afterCapture();
+  afterCapture.Run();
   ShareSdk* sdk = shareComponent_.get();
   if (!sdk) {
     engine::Debug::LogWarning("[Share] the share menu has not arrived yet: the share is refused");

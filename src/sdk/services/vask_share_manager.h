@@ -7,7 +7,10 @@
 // the SDK's platform menu with that file, the text and the hidden platforms.
 // The SDK's component comes with the template "ShareManager"; a request
 // made before it has arrived still captures, and its share is refused with
-// a log line. Share results are only logged. Main thread.
+// a log line. A request whose routine is stopped before its shot (the
+// manager destroyed, its object put out of play) shares nothing and still
+// runs afterCapture, once, as the routine goes. Share results are only
+// logged. Main thread.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -300,6 +300,50 @@ TEST_F(ServicesOnTheClient, AShotThatCannotBeWrittenStillRunsTheAfterCallback) {
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "[Share] cannot write "));
 }
 
+// A share whose routine is stopped before its shot (a script destroys the
+// share manager in the frame it asked, even from its own before callback)
+// shares nothing; what the script hid for the shot comes back all the same:
+// the after callback runs once.
+TEST_F(ServicesOnTheClient, AShareStoppedBeforeItsShotStillRunsTheAfterCallback) {
+  ZQ_REQUIRE_GPU();
+  struct Case {
+    const char* name;
+    const char* before;  // the before callback's body
+    const char* then;    // what the script does after asking
+  };
+  const Case cases[] = {
+      {"destroyed after the request", "events[#events + 1] = 'before'",
+       "GameObject.Destroy(ClientFramework.LuaHelper.GetVaskShareManager())"},
+      {"destroyed by its own before callback",
+       "events[#events + 1] = 'before'; GameObject.Destroy(ClientFramework.LuaHelper.GetVaskShareManager())", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VaskShareManager* m = ShareWithTemplate();
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->shareComponent(), nullptr);
+    sdk::ShareSdk* menu = m->shareComponent();
+    const engine::Ref<sdk::ShareSdk> menuRef(menu);
+    engine::LogCapture log;
+    DoString(std::string("events = {}\n"
+                         "ClientFramework.LuaHelper.GetVaskShareManager():OpenSomeChange({5}, 'x',\n"
+                         "  function() ") +
+             c.before +
+             " end,\n"
+             "  function() events[#events + 1] = 'after' end)\n" +
+             c.then);
+    Frames([] { return false; }, 3);
+    EXPECT_EQ(Share(), nullptr) << "the manager was not destroyed";
+    DoString("Debug.Log('[Share] then ' .. table.concat(events, ',') .. ' (' .. #events .. ')')");
+    EXPECT_TRUE(log.Contains("[Share] then before,after (2)")) << "the screen the script hid for the shot stays hidden";
+    if (sdk::ShareSdk* still = menuRef.get()) EXPECT_TRUE(still->shown.empty());
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+    // The next request has a manager again, as the scripts reach it.
+    DoString("ClientFramework.LuaHelper.GetVaskShareManager()");
+    ASSERT_NE(Share(), nullptr);
+  }
+}
+
 TEST_F(ServicesOnTheClient, AShareBeforeTheTemplateCapturesAndIsRefusedCleanly) {
   ZQ_REQUIRE_GPU();
   VaskShareManager* m = Share();
