@@ -805,5 +805,51 @@ TEST_F(SdkOnTheClientWithPublisher, APurchaseReportEndedByTheSdkObjectsDeactivat
 }
 
 
+
+// The pay-method screen is of the session that opened it: its order carries
+// that role's callback. Left standing over the login screen after the
+// platform signed the player out or switched the account, a press there had
+// the next player pay for the goods of the one before. The screen goes with
+// the game, its input mask with it, and nothing is ordered.
+TEST_F(SdkOnTheClientWithPublisher, APayMethodScreenOfTheGameGoesWhenThePlatformTakesThePlayerOut) {
+  ASSERT_NE(publisher, nullptr);
+  struct Case {
+    const char* what;
+    void (*post)();
+  } cases[] = {
+      {"sign-out", [] { NativeSdkStandIn::SendLogout(); }},
+      {"account switch", [] {
+         NativeSdkStandIn::SendRelogin();
+         NativeSdkStandIn::SendLoginSuccess("other-account");
+       }},
+  };
+  sdk::QNSDKConector* c = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ReadyTheStore(c));
+  auto chooser = [] {
+    for (const char* name : {"Purchase", "Purchase(Clone)"})
+      if (engine::GameObject* g = engine::GameObject::Find(name)) return g;
+    return static_cast<engine::GameObject*>(nullptr);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EnterTheGame();
+    if (HasFatalFailure()) return;
+    DoString("QNSDKConector._instance:Payment('gem_60', 'store.gem60', false, 1, 'probe', 'role-of-the-first')");
+    ASSERT_TRUE(FramesOverLoopback([&] { return chooser() != nullptr; }, std::chrono::seconds(10)));
+    const engine::Ref<engine::GameObject> screen(chooser());
+    ASSERT_TRUE(sdk::QNSDKConector::UIMasking);
+    const std::size_t orders = publisher->Orders().size();
+    k.post();
+    ASSERT_TRUE(Frames([&] { return lm->IsReturning(); }, 5));
+    ASSERT_TRUE(Frames([] { return engine::SceneManager::GetActiveScene().name() == "Scenes_Login"; }));
+    Frames([] { return false; }, 3);
+    EXPECT_FALSE(screen) << "the pay-method screen of the session left stands over the login screen";
+    EXPECT_FALSE(sdk::QNSDKConector::UIMasking);
+    EXPECT_EQ(publisher->Orders().size(), orders);
+    server->Stop();
+    server.reset();
+  }
+}
+
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "engine/objects/transform.h"
 #include "engine/render/texture2d.h"
 #include "engine/resources/resources.h"
+#include "login/login_manager.h"
 #include "sdk/publisher/page_request.h"
 #include "sdk/publisher/qnsdk.h"
 #include "sdk/publisher/qnsdk_conector.h"
@@ -38,6 +39,12 @@ std::string SchemeOf(const std::string& url) {
   return scheme ? "scheme " + url.substr(0, colon) : std::string("no scheme");
 }
 
+// The player is in the game, and not on the way out of it.
+bool InTheGame() {
+  const login::LoginManager* lm = login::LoginManager::Instance();
+  return lm && lm->IsInGame() && !lm->IsReturning();
+}
+
 }  // namespace
 
 void PurchaseControl::Register() {
@@ -58,6 +65,7 @@ void PurchaseControl::Start() {
 }
 
 void PurchaseControl::Update() {
+  if (LeftItsGame()) return;
   engine::Text* t = guide1Price.get(this);
   if (!t) return;
   if (notice.empty()) {
@@ -78,10 +86,20 @@ void PurchaseControl::Tell(const std::string& text) {
 
 void PurchaseControl::OnDestroy() { QNSDKConector::UIEventMaskEnd(); }
 
+bool PurchaseControl::LeftItsGame() {
+  if (!openedInGame_ || InTheGame()) return false;
+  if (!ordered_)
+    engine::Debug::Log("[Purchase] the game this pay-method screen was opened in has been left (" +
+                       util::OneLineText(digitalGoodsKey.value_or("")) + "): it closes, nothing is ordered");
+  Exit();
+  return true;
+}
+
 void PurchaseControl::initPurchase(bool openStorePay, const std::optional<std::string>& goodsKey, std::int32_t count,
                                    const std::optional<std::string>& commentText,
                                    const std::optional<std::string>& callback) {
   storeOnly_ = openStorePay;
+  openedInGame_ = InTheGame();
   digitalGoodsKey = goodsKey;
   comment = commentText;
   digitalGoodsCount = count;
@@ -223,7 +241,7 @@ void PurchaseControl::StartStorePurchase(bool openStorePay) {
 }
 
 void PurchaseControl::OpenStore(const PayMethodMode& method, bool openStorePay) {
-  if (ordered_) return;
+  if (ordered_ || LeftItsGame()) return;
   StoreNavigationCommand command;
   command.SetDigitalGoodsKey(digitalGoodsKey);
   try {

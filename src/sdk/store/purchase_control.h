@@ -8,7 +8,10 @@
 // index, labelled with the method's name, its icon downloaded into the
 // button's "Icon" image) and a pick opens the store with that method, then
 // closes. Closing ends the SDK's input mask. An app store payment that
-// cannot go on is logged and its (hidden) screen closes. Main thread.
+// cannot go on is logged and its (hidden) screen closes. A screen opened in
+// the game is of that game's session (its order carries the session's
+// callback): once the game is left (the player signed out, the account
+// switched) it closes with nothing ordered. Main thread.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -85,7 +88,10 @@ class PurchaseControl : public engine::Behaviour {
   void CreatePayMethodButtons();
   void MakeButton(std::size_t slot, const PayMethodMode& method, const engine::Template& tpl, engine::Transform* parent);
   void Tell(const std::string& text);
+  // A screen opened in the game once the game is left: closes it (true).
+  bool LeftItsGame();
   bool lookupDone_ = false;
+  bool openedInGame_ = false;
   bool ordered_ = false;  // one click, one store order; none once the player left
   bool storeOnly_ = false;  // an app store payment's screen, never shown
   // The price line as shown, with the notice under it: composed in place
