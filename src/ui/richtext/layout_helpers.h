@@ -38,7 +38,14 @@ class BackPackItemSaleSelect : public engine::Behaviour {};
 class PointerTrigger : public engine::Behaviour, public engine::IPointerClickHandler {
  public:
   std::shared_ptr<engine::Event<>> OnClick = std::make_shared<engine::Event<>>();
+  // A click raises OnClick, unless the object (or one above it) goes at the
+  // frame's end: its click closed its panel, say, and a second tap of the
+  // frame still hits it.
   void OnPointerClick(engine::PointerEventData&) override {
+    if (!gameObject()->goingAway()) Raise();
+  }
+  // Raises OnClick as a click does (a script's own OnPointerClick).
+  void Raise() {
     if (const std::shared_ptr<engine::Event<>> ev = OnClick) ev->Invoke();
   }
   void CopyFrom(const engine::Component& other) override;

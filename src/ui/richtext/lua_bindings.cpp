@@ -64,11 +64,8 @@ void BindLayout(lua::State& s) {
   script_callback::BindSharedEvent<>(s, "SharedUIEvent");
   auto trigger = s.BindClass<PointerTrigger>("PointerTrigger");
   trigger.Base<engine::Behaviour>()
-      .Method("OnPointerClick", [](PointerTrigger& t, PointerEventData& e) { t.OnPointerClick(e); })
-      .Method("OnPointerClick", [](PointerTrigger& t) {
-        PointerEventData e;
-        t.OnPointerClick(e);
-      });
+      .Method("OnPointerClick", [](PointerTrigger& t, PointerEventData&) { t.Raise(); })
+      .Method("OnPointerClick", [](PointerTrigger& t) { t.Raise(); });
   script_callback::EventProperty(trigger, "OnClick", &PointerTrigger::OnClick);
 
   // The grid a prefab helper's container lays its items out with.

@@ -7,7 +7,8 @@
 // comes after its tag changed back, none for a tag on a line cut off), the one-by-one
 // display (and items a script destroyed, never shown again) and the alpha
 // adapter as scripts set them up, and the pointer
-// trigger's event as scripts read and replace it.
+// trigger's event as scripts read and replace it, and a trigger tapped
+// again in the frame its listener closes its panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -803,6 +804,54 @@ TEST_F(RichTextOnClient, APointerTriggersEventIsReadAndReplacedByScripts) {
   Tap(ScreenOf(go));
   EXPECT_EQ(String("hits"), "abbc");
   EXPECT_TRUE(Global("none").AsBool());
+}
+
+// A trigger whose click closes its panel is tapped twice in one frame (a
+// double tap during a slow frame, or two fingers): the panel goes only at
+// the frame's end, so the second tap still finds the trigger there. A
+// trigger on its way out hears no more taps; a script's own
+// OnPointerClick still raises its event. Each row: what the trigger's
+// listener takes away, and how many taps it hears.
+TEST_F(RichTextOnClient, APointerTriggerGoingAtTheFramesEndHearsNoSecondTapOfThatFrame) {
+  const struct {
+    const char* what;
+    const char* takesAway;
+    int heard;
+  } rows[] = {
+      {"the listener closing the shipped panel the trigger is on", "panel", 1},
+      {"the listener destroying the trigger's object", "trigger", 1},
+      {"the listener taking nothing away", "nothing", 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    GameObject* panel = OpenPanel("UI_Hint_Panel");
+    ASSERT_NE(panel, nullptr);
+    GameObject* go = UiObject("Probe_Trigger", {0, 0}, {200, 120}, panel);
+    go->AddComponent<engine::Image>();
+    ASSERT_TRUE(Run(std::string("heard = 0 takesAway = \"") + r.takesAway + R"("
+      local panel = GameObject.Find("UI_Hint_Panel")
+      local go = GameObject.Find("Probe_Trigger")
+      trigger = go:AddComponent("PointerTrigger")
+      trigger.OnClick:AddListener(function()
+        heard = heard + 1
+        if takesAway == "panel" then ClientFramework.PanelManager.ClosePanelUI(panel)
+        elseif takesAway == "trigger" then GameObject.Destroy(go) end
+      end)
+    )"));
+    engine::Input::InjectTap(0, ScreenOf(go));
+    engine::Input::InjectTap(1, ScreenOf(go));
+    Step(1);
+    EXPECT_EQ(Number("heard"), r.heard) << "a trigger going away hears no second tap";
+    if (r.heard == 2) {
+      // A script's own call on a trigger it has just destroyed is heard.
+      ASSERT_TRUE(Run("GameObject.Destroy(GameObject.Find('Probe_Trigger')) trigger:OnPointerClick()"));
+      EXPECT_EQ(Number("heard"), 3) << "a script's own call still raises the event";
+    }
+    if (GameObject::Find("UI_Hint_Panel"))
+      Run("ClientFramework.PanelManager.ClosePanelUI(GameObject.Find('UI_Hint_Panel'))");
+    Step(2);
+    EXPECT_EQ(GameObject::Find("UI_Hint_Panel"), nullptr);
+  }
 }
 
 // The item count comes from the scripts, and a container makes every item
