@@ -154,6 +154,10 @@ const HrefInfo* EmojiText::LinkAt(const engine::Vector2& local) {
 }
 
 void EmojiText::OnPointerClick(engine::PointerEventData& e) {
+  if (!gameObject()->goingAway()) OpenLinkAt(e);
+}
+
+void EmojiText::OpenLinkAt(engine::PointerEventData& e) {
   engine::Vector2 local(0.0f);
   engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rectTransform(), e.position, nullptr, local);
   const HrefInfo* h = LinkAt(local);

@@ -54,7 +54,13 @@ class EmojiText : public engine::Text, public engine::IPointerClickHandler {
   float preferredWidth() const override;
   float preferredHeight() const override;
   bool IsRaycastLocationValid(const engine::Vector2&, const engine::Camera*) const override { return IsHandleHref; }
+  // A click opens the link under it, unless the text (or an object above
+  // it) goes at the frame's end: its link closed its panel, say, and a
+  // second tap of the frame still hits it.
   void OnPointerClick(engine::PointerEventData& e) override;
+  // Calls HrefClickAction with the link under the press, if any (a
+  // script's own OnPointerClick).
+  void OpenLinkAt(engine::PointerEventData& e);
   // The link whose rectangle holds a point of the text's own space, or null.
   const HrefInfo* LinkAt(const engine::Vector2& local);
 

@@ -316,6 +316,10 @@ float InlinePicText::preferredHeight() const {
 }
 
 void InlinePicText::OnPointerClick(engine::PointerEventData& e) {
+  if (!gameObject()->goingAway()) OpenLinkAt(e);
+}
+
+void InlinePicText::OpenLinkAt(engine::PointerEventData& e) {
   engine::RectTransform* rt = rectTransform();
   engine::Vector2 local(0.0f);
   engine::Vector3 world(0.0f);

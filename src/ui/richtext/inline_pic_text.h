@@ -78,8 +78,12 @@ class InlinePicText : public engine::Text, public engine::IPointerClickHandler {
   // Measures of the display text.
   float preferredWidth() const override;
   float preferredHeight() const override;
-  // The first link rectangle under the press raises onHrefClick, then luaFunction.
+  // A click opens the link under it, unless the text (or an object above
+  // it) goes at the frame's end, as for an emoji text.
   void OnPointerClick(engine::PointerEventData& e) override;
+  // The first link rectangle under the press raises onHrefClick, then
+  // luaFunction (a script's own OnPointerClick).
+  void OpenLinkAt(engine::PointerEventData& e);
 
   HrefClickEvent* onHrefClick() const { return m_OnHrefClick.get(); }
 

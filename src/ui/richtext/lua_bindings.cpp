@@ -40,7 +40,7 @@ void BindTexts(lua::State& s) {
       .Property("IsHandleHref", &EmojiText::IsHandleHref)
       .Property("preferredWidth", [](EmojiText& t) { return t.preferredWidth(); })
       .Property("preferredHeight", [](EmojiText& t) { return t.preferredHeight(); })
-      .Method("OnPointerClick", [](EmojiText& t, PointerEventData& e) { t.OnPointerClick(e); });
+      .Method("OnPointerClick", [](EmojiText& t, PointerEventData& e) { t.OpenLinkAt(e); });
   Property(emoji, "HrefClickAction", &EmojiText::HrefClickAction);
 
   // No members of its own: scripts only add it.
@@ -53,7 +53,7 @@ void BindTexts(lua::State& s) {
       .Property("text", [](InlinePicText& t) { return t.text(); },
                 [](InlinePicText& t, std::string v) { t.set_text(std::move(v)); })
       .Method("SetVerticesDirty", [](InlinePicText& t) { t.SetVerticesDirty(); })
-      .Method("OnPointerClick", [](InlinePicText& t, PointerEventData& e) { t.OnPointerClick(e); })
+      .Method("OnPointerClick", [](InlinePicText& t, PointerEventData& e) { t.OpenLinkAt(e); })
       .Property("preferredWidth", [](InlinePicText& t) { return t.preferredWidth(); })
       .Property("preferredHeight", [](InlinePicText& t) { return t.preferredHeight(); });
   script_callback::EventProperty(pic, "onHrefClick", &InlinePicText::m_OnHrefClick);

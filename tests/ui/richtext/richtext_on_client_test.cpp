@@ -7,8 +7,8 @@
 // comes after its tag changed back, none for a tag on a line cut off), the one-by-one
 // display (and items a script destroyed, never shown again) and the alpha
 // adapter as scripts set them up, and the pointer
-// trigger's event as scripts read and replace it, and a trigger tapped
-// again in the frame its listener closes its panel.
+// trigger's event as scripts read and replace it, and a trigger or a
+// text's link tapped again in the frame its listener closes its panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -847,6 +847,69 @@ TEST_F(RichTextOnClient, APointerTriggerGoingAtTheFramesEndHearsNoSecondTapOfTha
       ASSERT_TRUE(Run("GameObject.Destroy(GameObject.Find('Probe_Trigger')) trigger:OnPointerClick()"));
       EXPECT_EQ(Number("heard"), 3) << "a script's own call still raises the event";
     }
+    if (GameObject::Find("UI_Hint_Panel"))
+      Run("ClientFramework.PanelManager.ClosePanelUI(GameObject.Find('UI_Hint_Panel'))");
+    Step(2);
+    EXPECT_EQ(GameObject::Find("UI_Hint_Panel"), nullptr);
+  }
+}
+
+// A link whose tap closes the text's panel is tapped twice in one frame: the
+// panel goes only at the frame's end, so the second tap still finds the
+// link there. A text on its way out opens no link again; a script's own
+// OnPointerClick still opens it. Each row: the
+// text's kind, what its script binds (the first callback takes away what
+// the row says), what that takes away, and what the script hears.
+TEST_F(RichTextOnClient, ALinkInATextGoingAtTheFramesEndOpensOnceForTwoTapsOfThatFrame) {
+  const char* emoji = "t.IsHandleHref = true t.HrefClickAction = function(target) heard = heard .. target .. ';' TakeAway() end";
+  const char* pictures =
+      "t.onHrefClick:AddListener(function(target) heard = heard .. target .. ';' TakeAway() end) "
+      "t.luaFunction = function(target) heard = heard .. 'fn;' end";
+  const struct {
+    const char* kind;
+    const char* setup;
+    const char* takesAway;
+    const char* heard;
+  } rows[] = {
+      {"EmojiText", emoji, "panel", "shop;"},
+      {"EmojiText", emoji, "text", "shop;"},
+      {"EmojiText", emoji, "nothing", "shop;shop;"},
+      {"InlinePicText", pictures, "panel", "shop;fn;"},
+      {"InlinePicText", pictures, "text", "shop;fn;"},
+      {"InlinePicText", pictures, "nothing", "shop;fn;shop;fn;"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.kind) + " taking away " + r.takesAway);
+    GameObject* panel = OpenPanel("UI_Hint_Panel");
+    ASSERT_NE(panel, nullptr);
+    GameObject* go = UiObject("Probe_Link", {0, 0}, {400, 100}, panel);
+    ASSERT_TRUE(Run(std::string("heard = '' takesAway = '") + r.takesAway + R"('
+      function TakeAway()
+        if takesAway == "panel" then ClientFramework.PanelManager.ClosePanelUI(GameObject.Find("UI_Hint_Panel"))
+        elseif takesAway == "text" then GameObject.Destroy(GameObject.Find("Probe_Link")) end
+      end
+      t = GameObject.Find("Probe_Link"):AddComponent(")" + r.kind + "\") t.fontSize = 20 " + r.setup +
+                    " t.text = 'go <a href=shop>here</a>!'"));
+    Step();
+    auto* links = go->GetComponent<ui::EmojiText>();
+    const std::vector<ui::HrefInfo>& hrefs =
+        links ? links->hrefs() : go->GetComponent<ui::InlinePicText>()->hrefs();
+    ASSERT_EQ(hrefs.size(), 1u);
+    ASSERT_FALSE(hrefs[0].boxes.empty());
+    const Vector2 at = ScreenOf(go, hrefs[0].boxes[0].center());
+    engine::Input::InjectTap(0, at);
+    engine::Input::InjectTap(1, at);
+    Step(1);
+    EXPECT_EQ(String("heard"), r.heard) << "a text going away opens no link again";
+    if (std::string(r.takesAway) == "nothing") {
+      // A script's own call on a text it has just destroyed opens the link.
+      ASSERT_TRUE(Run("heard = '' GameObject.Destroy(GameObject.Find('Probe_Link')) local e = PointerEventData.New() "
+                      "e.position = Vector2.New(" + std::to_string(at.x) + ", " + std::to_string(at.y) +
+                      ") t:OnPointerClick(e)"));
+      EXPECT_EQ(String("heard"), std::string(r.heard).substr(0, std::string(r.heard).size() / 2))
+          << "a script's own call still opens the link";
+    }
+    ASSERT_TRUE(Run("t = nil"));
     if (GameObject::Find("UI_Hint_Panel"))
       Run("ClientFramework.PanelManager.ClosePanelUI(GameObject.Find('UI_Hint_Panel'))");
     Step(2);
