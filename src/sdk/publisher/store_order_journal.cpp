@@ -195,9 +195,22 @@ engine::DurableWriter::Ticket StoreOrderJournal::HandOver() {
     outcome_->failed.store(true);
     return engine::DurableWriter::Get().LastTicket();
   }
+  std::string text = Text();
+  // Records that would write the file past what a start reads back are not
+  // written: that start would keep the whole file aside as damaged, and with
+  // it every order it holds. The file keeps its last save, and the write
+  // fails in its turn behind the writes before it (until then the records
+  // are the newest content handed over, as with any write that may fail).
+  const std::size_t size = text.size();
+  const bool tooLarge = size > kMaxFileBytes;
   return engine::DurableWriter::Get().Write(
-      file_, Text(),
-      [](const std::filesystem::path& file, const std::string& content, std::string& why) {
+      file_, std::move(text),
+      [tooLarge, size](const std::filesystem::path& file, const std::string& content, std::string& why) {
+        if (tooLarge) {
+          why = "the records would take " + std::to_string(size) + " bytes, more than the " +
+                std::to_string(kMaxFileBytes) + " bytes the file may hold; it keeps its last save";
+          return false;
+        }
         return assets::TryWriteFileAtomic(file, content, why, assets::FileAccess::OwnerOnly);
       },
       // The writer ends the writes of a file in the order they came: the

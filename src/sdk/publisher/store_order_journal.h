@@ -69,7 +69,8 @@ class StoreOrderJournal {
   static constexpr int kMaxDamagedCopies = 16;
   static constexpr int kMaxDepth = 256;
   // Writes the file through the engine's background writer and waits until
-  // it is on the disk: false (logged) when it cannot be written.
+  // it is on the disk: false (logged) when it cannot be written, or when the
+  // records would take more than kMaxFileBytes (the file keeps its last save).
   bool Save();
   // Hands the file's content to the writer and goes on; a failure is logged
   // there (once until a write lands). Written() says when it is on the disk.

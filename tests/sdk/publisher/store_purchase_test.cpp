@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -397,6 +398,68 @@ TEST(StorePurchase, AFailingReportIsKeptAcrossARestartAndLandsOnce) {
   const std::string log = w.tmp().Read("store.log");
   EXPECT_NE(log.find("PurchaseConsumable store.gem60"), std::string::npos) << log;
   EXPECT_NE(log.find("ReportConsumableFulfillment store.gem60 4 "), std::string::npos) << log;
+}
+
+// A journal that holds all it may (records a newer client kept, of a
+// megabyte each) takes no order that would write it past what a start reads
+// back: the order is not bought, the file keeps its last save byte for
+// byte, and the next start reads every record of it, none kept aside as
+// damaged. A write past the bound was saved, and the next start set the
+// whole journal aside: the paid order and every record beside it were lost
+// to the client.
+TEST(StorePurchase, AnOrderThatWouldWriteTheJournalPastItsBoundIsNotBoughtAndTheJournalStaysReadable) {
+  PublisherWorld w;
+  const std::string file = std::string("persistent/") + sdk::StoreOrderJournal::kFileName;
+  const auto journal = [](std::size_t records, std::size_t last) {
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t i = 0; i < records; ++i)
+      list.push_back({{"orderKey", "NEWER-" + std::to_string(i)},
+                      {"state", "refunding"},
+                      {"description", std::string(i + 1 == records ? last : std::size_t{1} << 20, 'd')}});
+    return nlohmann::json({{"format", 1}, {"orders", list}}).dump();
+  };
+  // Sixteen records, the last cut so that the whole comes 64 bytes short of the bound.
+  const std::size_t bound = sdk::StoreOrderJournal::kMaxFileBytes;
+  const std::size_t full = (std::size_t{1} << 20) - 1024;
+  const std::string planted = journal(16, full + (bound - 64 - journal(16, full).size()));
+  ASSERT_EQ(planted.size(), bound - 64);
+  w.tmp().Write(file, planted);
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  w.StoreScript(R"({"purchase":["Succeeded"],"log":")" + w.tmp().str("store.log") + R"("})");
+  // Were it bought, its report would not land in this run.
+  w.server().SetRule("/store/notify", Misbehaviour::Fail);
+  w.StartSdk();
+  {
+    engine::LogCapture log;
+    Buy("gem_60", "store.gem60", 1);
+    ASSERT_TRUE(UntilQuarters([&] { return log.Contains("orderInfo.productId:gem_60"); }));
+    for (int i = 0; i < 40; ++i) PublisherWorld::Frame(0.25f);
+    ASSERT_TRUE(engine::DurableWriter::Get().Flush());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "more than the 16777216 bytes"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "the order cannot be kept: it is not bought"));
+  }
+  EXPECT_EQ(w.tmp().Read("store.log").find("PurchaseConsumable"), std::string::npos) << w.tmp().Read("store.log");
+  EXPECT_TRUE(Settled());
+  EXPECT_TRUE(w.tmp().Read(file) == planted) << "the journal did not keep its last save";
+
+  // The client stops and starts again: every record is read back.
+  engine::Object::DestroyImmediate(QNSDKConector::Instance()->gameObject());
+  sdk::QNSDK::ResetForTests();
+  QNSDKConector::ResetForTests();
+  StorePayments::ResetForTests();
+  sdk::StoreOrderJournal::ResetDefaultForTests();
+  w.server().ClearRules();
+  {
+    engine::LogCapture log;
+    w.StartSdk();
+    for (int i = 0; i < 20; ++i) PublisherWorld::Frame(0.25f);
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, "cannot be read"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "16 kept store order(s) in"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(w.tmp().str(file + ".damaged")));
+  EXPECT_TRUE(w.tmp().Read(file) == planted);
+  EXPECT_TRUE(w.server().Reports().empty());
+  sdk::StoreOrderJournal::ResetDefaultForTests();
 }
 
 // Keeps, in the store's order journal, a fulfilled order "GONE-1" that the
