@@ -34,6 +34,12 @@ void AppendAlpha(std::string& out, float alpha) {
 
 std::string TextAlphaAdapter::WithTagAlpha(std::string_view s, float alpha) {
   std::string out;
+  WriteWithTagAlpha(out, s, alpha);
+  return out;
+}
+
+void TextAlphaAdapter::WriteWithTagAlpha(std::string& out, std::string_view s, float alpha) {
+  out.clear();
   out.reserve(s.size() + 8);
   std::size_t i = 0;
   while (i < s.size()) {
@@ -56,7 +62,6 @@ std::string TextAlphaAdapter::WithTagAlpha(std::string_view s, float alpha) {
     out.push_back('>');
     i = end + 1;
   }
-  return out;
 }
 
 void TextAlphaAdapter::Start() {
@@ -86,10 +91,10 @@ void TextAlphaAdapter::RefreshColorTags() {
   const float alpha = t->color.value().a;
   seenAlpha_ = alpha;
   if (t->text().find('<') == std::string::npos) return;
-  std::string rewritten = WithTagAlpha(t->text(), alpha);
-  if (rewritten == t->text()) return;
+  WriteWithTagAlpha(rewritten_, t->text(), alpha);
+  if (rewritten_ == t->text()) return;
   refreshing_ = true;
-  t->set_text(std::move(rewritten));
+  t->AssignText(rewritten_);  // into the text's own room
   refreshing_ = false;
 }
 

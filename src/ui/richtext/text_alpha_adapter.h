@@ -26,6 +26,8 @@ class TextAlphaAdapter : public engine::Behaviour {
  public:
   // The text with every colour tag given the alpha (0..1).
   static std::string WithTagAlpha(std::string_view text, float alpha);
+  // The same, written into `out` (emptied first; its room is reused).
+  static void WriteWithTagAlpha(std::string& out, std::string_view text, float alpha);
   // Rewrites the text's tags now.
   void RefreshColorTags();
   bool active() const { return active_; }
@@ -41,6 +43,9 @@ class TextAlphaAdapter : public engine::Behaviour {
   bool active_ = false;
   bool refreshing_ = false;  // the rewrite's own assignment starts no rewrite
   float seenAlpha_ = -1.0f;
+  // The rewritten text, kept: a text whose alpha moves every frame (a
+  // fading or blinking label) is rewritten in the same room each time.
+  std::string rewritten_;
 };
 
 }  // namespace ui
