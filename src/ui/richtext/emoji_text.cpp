@@ -140,9 +140,15 @@ void EmojiText::FillLinkBoxes(const engine::VertexHelper& vh, const engine::Text
     if (linkVertices_.empty()) continue;
     // A plain text's rule over the gathered quads: a vertex left of the box,
     // or a quad on another line, starts the next line's box.
-    std::vector<HrefInfo> one{HrefInfo{0, static_cast<std::int32_t>(linkVertices_.size()) - 1, {}, {}}};
-    links::FillBoxes(one, linkVertices_, linkLines_);
-    h.boxes = std::move(one.front().boxes);
+    // The rule fills a kept record in the link's own room for its boxes,
+    // so a mesh built every frame (a fading line) builds them in place.
+    linkScratch_.resize(1);
+    HrefInfo& one = linkScratch_.front();
+    one.startIndex = 0;
+    one.endIndex = static_cast<std::int32_t>(linkVertices_.size()) - 1;
+    one.boxes.swap(h.boxes);
+    links::FillBoxes(linkScratch_, linkVertices_, linkLines_);
+    h.boxes.swap(one.boxes);
   }
 }
 

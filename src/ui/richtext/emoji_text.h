@@ -79,6 +79,7 @@ class EmojiText : public engine::Text, public engine::IPointerClickHandler {
   std::vector<EmojiLineWalker::Name> names_;
   std::vector<engine::Vector3> linkVertices_;
   std::vector<std::int32_t> linkLines_;  // the line of each quad of linkVertices_
+  std::vector<HrefInfo> linkScratch_;    // the one record the boxes of a link are measured in
   std::uint64_t builtIndex_ = 0;  // the emoji index's version at the last build
   mutable std::shared_ptr<const engine::TextLayout> displayLayout_;
 };
