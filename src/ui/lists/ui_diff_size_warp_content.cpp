@@ -173,6 +173,7 @@ void UIDiffSizeWarpContent::SetItems(ItemList items) {
   }
   *lstData = std::move(items);
   ++itemsSet_;
+  contentUnsized_ = true;
   SizesChanged();
 }
 
@@ -271,6 +272,7 @@ void UIDiffSizeWarpContent::SetItemList(std::shared_ptr<ItemList> list) {
 }
 
 void UIDiffSizeWarpContent::UpdateContentSize() {
+  contentUnsized_ = false;
   if (engine::RectTransform* ct = ContentOf()) ct->SetSizeDelta(GetContentSize());
 }
 
@@ -290,6 +292,10 @@ void UIDiffSizeWarpContent::UpdateItems() {
 }
 
 bool UIDiffSizeWarpContent::LayOutOnce() {
+  // Records set anew are laid out in a content as long as they are: one
+  // left as long as the records before would stand the view far past a
+  // shorter list (nothing shown) or end it before a longer one's last lines.
+  if (contentUnsized_ && listenedScroll_) UpdateContentSize();
   const std::int32_t f = GetFirstIndex();
   const std::int32_t n = GetShowCount();
   const std::int32_t count = GetItemCount();
@@ -370,7 +376,11 @@ void UIDiffSizeWarpContent::OnScrollValueChanged() {
   // The window moves at either end: below a record taller than the view
   // records come in while the first stays the same.
   const std::int32_t end = std::min(f + GetShowCount() + 1, GetItemCount());
-  if (f >= 0 && (f != lastFirstIndex || end != shownEnd_)) {
+  // Against the window last laid out, whatever laid it out: a layout of
+  // another cause (a refresh, records set anew) leaves lastFirstIndex as the
+  // last scroll left it, and a scroll back onto that line would keep the
+  // window of the other place.
+  if (f >= 0 && (f != lastFirstIndex || f != shownFirst_ || end != shownEnd_)) {
     UpdateItems();
     lastFirstIndex = f;
   }

@@ -87,7 +87,8 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   // Lays the list out again for the current scroll position.
   void Refresh() { UpdateItems(); }
   void SetSelf(lua::LuaTable self) { selfTable_ = std::move(self); }
-  // Replaces the item list (its records are shown from the next layout on).
+  // Replaces the item list (its records are shown from the next layout on,
+  // which sizes the content to them as well).
   void SetItems(ItemList items);
   void SetTopItems(ItemList items);
 
@@ -206,6 +207,9 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   std::int32_t shownFirst_ = 0, shownEnd_ = 0;
   std::uint64_t layoutPass_ = 0;  // counts the layouts (a fill may run one of its own)
   std::uint64_t itemsSet_ = 0;    // counts the record lists SetItems put in
+  // SetItems put records in that the content is not yet sized to: the next
+  // layout sizes it (once the list is set up on its scroll view).
+  bool contentUnsized_ = false;
   mutable std::vector<float> offsets_;
   mutable bool offsetsValid_ = false;
   // What the offsets were summed with: another gap or layout sums them anew.

@@ -9,7 +9,8 @@
 // mid-drag, given fewer items than its window shows, and an item's object
 // destroyed by a script as it removes the item; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
-// notice panel's list); a line of that list given a size of no number,
+// notice panel's list); that list's lines set anew by a script; a line of
+// that list given a size of no number,
 // negative or past any screen, and the list a gap of no number or a
 // negative one, and a line of it taller than its view scrolled through; a
 // fixed-size list asked to bring an index far below its window into view; a
@@ -974,6 +975,65 @@ TEST_F(ListsOnClient, AVariableSizeListScrolledThroughALineTallerThanItsViewShow
     EXPECT_GE(inView, 1) << "at " << at;
   }
   ASSERT_TRUE(Run("list:ClearItems() list = nil"));
+}
+
+// A script that sets the variable-size list's lines anew (lstData) and
+// refreshes it, the shipped notice panel's list scrolled to the end of a
+// long notice, sees the new lines in the view and can scroll just as far as
+// they reach. The content kept the height of the lines it had before: the
+// few new lines stood far above the place the view was left at, and the
+// list looked empty; set longer, the list could not be scrolled to its
+// last lines.
+TEST_F(ListsOnClient, AVariableSizeListWhoseLinesAreSetAnewIsAsTallAsTheyAre) {
+  struct Row {
+    const char* what;
+    int lines;  // set anew, each 40 high
+  } rows[] = {{"fewer lines", 5}, {"more lines", 200}};
+  constexpr float kHeight = 40.0f, kSpacing = 8.0f;
+  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
+  ASSERT_NE(panel, nullptr);
+  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
+  ASSERT_NE(list, nullptr);
+  engine::RectTransform* content = list->ContentOf();
+  ASSERT_NE(content, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    // A long notice, shown from its end.
+    ASSERT_TRUE(FillNoticeList("8", R"(
+      list.needMoveTop = true
+      for i = 0, 119 do list:AddItem(i, Vector2.New(400, 30 + (i % 3) * 20)) end)"));
+    Step(2);
+    const float view = list->ViewSize().y;
+    ASSERT_GT(view, 0.0f);
+    ASSERT_GT(content->anchoredPosition().y, 10.0f * view) << "the end of the long notice is in view";
+    ASSERT_TRUE(Run("local lines = {}\nfor i = 0, " + std::to_string(r.lines - 1) + R"( do
+        local line = ListItemData.New()
+        line.index = i
+        line.itemSize = Vector2.New(400, 40)
+        lines[#lines + 1] = line
+      end
+      list.lstData = lines
+      list:Refresh()
+    )"));
+    Step(3);
+    const float tall = static_cast<float>(r.lines) * (kHeight + kSpacing);
+    EXPECT_FLOAT_EQ(content->sizeDelta().y, tall) << "as tall as the lines set";
+    // Scrolled to its end, the last line stands in the view.
+    list->ScrollRectOf()->set_verticalNormalizedPosition(0.0f);
+    Step(3);
+    const float at = content->anchoredPosition().y;
+    EXPECT_FLOAT_EQ(at, std::max(tall - view, 0.0f)) << "the view ends at the content's end";
+    int inView = 0;
+    for (int p = 0; p < r.lines; ++p) {
+      const float top = static_cast<float>(p) * (kHeight + kSpacing);
+      if (top + kHeight <= at || top >= at + view) continue;
+      ++inView;
+      EXPECT_TRUE(list->Items()[static_cast<std::size_t>(p)].ItemPoolCtrl) << "line " << p << " in view";
+    }
+    EXPECT_GE(inView, std::min(r.lines, 5)) << "the lines in view at " << at;
+    EXPECT_TRUE(list->Items().back().ItemPoolCtrl) << "the last line is shown";
+  }
+  ASSERT_TRUE(Run("list:ClearItems() list.needMoveTop = false list = nil"));
 }
 
 // The item count comes from the scripts. The shipped list makes objects
