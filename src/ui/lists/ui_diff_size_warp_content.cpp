@@ -254,8 +254,25 @@ void UIDiffSizeWarpContent::Init() {
     return;
   }
   if (!ct) return;
+  OpenPool(prefab, ct->gameObject());
+}
+
+void UIDiffSizeWarpContent::OpenPool(engine::GameObject* prefab, engine::GameObject* parent) {
+  // A pool of another template's copies goes (its objects with it, at the
+  // end of the frame): the lines from here on are copies of this one.
+  if (const core::GameObjectPool* open = pool_.Get(); open && open->Prefab() != prefab) pool_.Close();
   prefabName = prefab->name();
-  pool_.Open(prefabName + std::to_string(GetInstanceID()), prefab, 4, ct->gameObject());
+  pool_.Open(prefabName + std::to_string(GetInstanceID()), prefab, 4, parent);
+}
+
+void UIDiffSizeWarpContent::TakeNewTemplate() {
+  const core::GameObjectPool* open = pool_.Get();
+  engine::GameObject* prefab = Prefab();
+  if (!open || !prefab || open->Prefab() == prefab) return;
+  engine::RectTransform* ct = ContentOf();
+  if (!ct) return;
+  ReleaseShown();
+  OpenPool(prefab, ct->gameObject());
 }
 
 void UIDiffSizeWarpContent::SetItemList(std::shared_ptr<ItemList> list) {
@@ -296,6 +313,7 @@ bool UIDiffSizeWarpContent::LayOutOnce() {
   // left as long as the records before would stand the view far past a
   // shorter list (nothing shown) or end it before a longer one's last lines.
   if (contentUnsized_ && listenedScroll_) UpdateContentSize();
+  TakeNewTemplate();
   const std::int32_t f = GetFirstIndex();
   const std::int32_t n = GetShowCount();
   const std::int32_t count = GetItemCount();

@@ -150,6 +150,12 @@ class UIDiffSizeWarpContent : public engine::Behaviour, public engine::IPointerC
   // The record with its size made one the layout can use.
   void CheckSize(ListItemData& record);
   void Init();
+  // Opens the list's pool of copies of `prefab` under `parent`; an open one
+  // of another template is closed first.
+  void OpenPool(engine::GameObject* prefab, engine::GameObject* parent);
+  // A template set since the pool was opened: the shown objects go back and
+  // the pool is opened anew for it, so that the next lines are its copies.
+  void TakeNewTemplate();
   void SetItemList(std::shared_ptr<ItemList> list);
   void UpdateItems();
   // One layout of the window; true when a fill set the records anew

@@ -9,7 +9,8 @@
 // mid-drag, given fewer items than its window shows, and an item's object
 // destroyed by a script as it removes the item; a fill callback
 // that scrolls its own list, fixed-size or variable-size (the shipped
-// notice panel's list); that list's lines set anew by a script; a line of
+// notice panel's list); that list's lines set anew by a script, and its
+// line template; a line of
 // that list given a size of no number,
 // negative or past any screen, and the list a gap of no number or a
 // negative one, and a line of it taller than its view scrolled through; a
@@ -1034,6 +1035,58 @@ TEST_F(ListsOnClient, AVariableSizeListWhoseLinesAreSetAnewIsAsTallAsTheyAre) {
     EXPECT_TRUE(list->Items().back().ItemPoolCtrl) << "the last line is shown";
   }
   ASSERT_TRUE(Run("list:ClearItems() list.needMoveTop = false list = nil"));
+}
+
+// A script that gives the variable-size list another line template (the
+// shipped notice panel's list, its line template copied and made narrower)
+// and starts it over sees its lines made from that template, named after
+// it; the lines set anew without starting over take it too. The list went
+// on handing out copies of the template it had first, named after the new one.
+TEST_F(ListsOnClient, AVariableSizeListGivenAnotherTemplateShowsLinesOfThatTemplate) {
+  struct Row {
+    const char* what;
+    const char* fill;  // run once the template is set
+  } rows[] = {
+      {"started over", "list:ClearItems() for i = 0, 19 do list:AddItem(i, Vector2.New(400, 40)) end list:Refresh()"},
+      {"lines set anew", "list.lstData = list.lstData list:Refresh()"},
+  };
+  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
+  ASSERT_NE(panel, nullptr);
+  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
+  ASSERT_NE(list, nullptr);
+  engine::RectTransform* content = list->ContentOf();
+  ASSERT_NE(content, nullptr);
+  const float width = 123.0f;  // the other template's, no other line's
+  int round = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(FillNoticeList("8", "for i = 0, 19 do list:AddItem(i, Vector2.New(400, 40)) end"));
+    Step(2);
+    const std::string name = "Item_Other" + std::to_string(++round);
+    ASSERT_TRUE(Run("other = GameObject.Instantiate(list.itemPrefab, list.itemPrefab.transform.parent) other.name = '" +
+                    name + "'"));
+    GameObject* other = GameObject::Find(name);
+    ASSERT_NE(other, nullptr);
+    other->rectTransform()->SetSizeDelta(Vector2(width, other->rectTransform()->sizeDelta().y));
+    ASSERT_TRUE(Run(std::string("original = list.itemPrefab list.itemPrefab = other ") + r.fill));
+    Step(2);
+    int shown = 0;
+    for (const ui::ListItemData& d : list->Items()) {
+      if (!d.ItemPoolCtrl) continue;
+      ++shown;
+      const GameObject* go = d.ItemPoolCtrl->gameObject();
+      EXPECT_EQ(go->name(), name + std::to_string(d.index));
+      EXPECT_FLOAT_EQ(go->rectTransform()->sizeDelta().x, width) << go->name() << " is a copy of the new template";
+    }
+    EXPECT_GT(shown, 3);
+    int standing = 0;
+    for (int i = 0; i < content->childCount(); ++i)
+      if (content->GetChild(i)->gameObject()->activeSelf()) ++standing;
+    EXPECT_EQ(standing, shown) << "no line of the old template stands in the list";
+    ASSERT_TRUE(Run("list.itemPrefab = original list:ClearItems() GameObject.Destroy(other) other, original = nil, nil"));
+    Step();
+  }
+  ASSERT_TRUE(Run("list = nil"));
 }
 
 // The item count comes from the scripts. The shipped list makes objects
