@@ -395,6 +395,21 @@ int Resolve(lua_State* L) {
   return 1;
 }
 
+// Scripts are text. The runtime takes a compiled chunk as well, and never
+// checks its instructions: a crafted one reads and writes memory outside the
+// state. Every script the state loads (a required module, a file, a text
+// from native code) is therefore loaded as text only, and a compiled chunk
+// is refused with an error that names it.
+int LoadText(lua_State* L, const char* data, std::size_t size, const char* chunk) {
+  if (size > 0 && data[0] == '\x1b') {
+    const char* name = chunk;
+    if (name[0] == '@' || name[0] == '=') ++name;
+    lua_pushfstring(L, "%s: a compiled chunk is refused: scripts are loaded as text", name);
+    return LUA_ERRSYNTAX;
+  }
+  return luaL_loadbufferx(L, data, size, chunk, "t");
+}
+
 // package.loaders entry that asks the state's file loader.
 int LoaderBody(lua_State* L, State* s, const char* name) {
   try {
@@ -407,7 +422,7 @@ int LoaderBody(lua_State* L, State* s, const char* name) {
       return 1;
     }
     const std::string chunk = "@" + path + ".lua";
-    if (luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) != 0) return -1;
+    if (LoadText(L, text->data(), text->size(), chunk.c_str()) != 0) return -1;
     return 1;
   } catch (const std::exception& e) {
     lua_pushstring(L, e.what());
@@ -588,7 +603,7 @@ bool State::DoString(std::string_view code, std::string_view chunk_name) {
   const int base = lua_gettop(L);
   PushTraceback(L);
   const std::string name(chunk_name);
-  if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0) {
+  if (LoadText(L, code.data(), code.size(), name.c_str()) != 0) {
     ScriptFaults::LogError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "lua: cannot load chunk");
     lua_settop(L, base);
     return false;
@@ -622,7 +637,7 @@ bool State::DoFile(const std::string& name) {
   }
   const int base = lua_gettop(L);
   PushTraceback(L);
-  if (luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) != 0) {
+  if (LoadText(L, text->data(), text->size(), chunk.c_str()) != 0) {
     ScriptFaults::LogError(lua_tostring(L, -1) ? lua_tostring(L, -1) : "lua: cannot load file");
     lua_settop(L, base);
     return false;
