@@ -46,6 +46,55 @@ local ffi = require "ffi"
 local i64t, u64t = ffi.typeof("int64_t"), ffi.typeof("uint64_t")
 local istype, type, tostring, error = ffi.istype, type, tostring, error
 
+-- Scripts are text: the runtime never checks a compiled chunk's
+-- instructions, and a crafted one reads and writes memory outside the
+-- state. The loaders the scripts call themselves (load, loadstring,
+-- loadfile, dofile) take text only, whatever mode they are asked for, and
+-- name a compiled chunk they refuse as the state's own loaders do.
+do
+  local load, loadfile, type, error, select, tostring = load, loadfile, type, error, select, tostring
+  local wrong_mode = "attempt to load chunk with wrong mode"
+  local function text_only(name, f, why)
+    if f == nil and why == wrong_mode then
+      local c = name:sub(1, 1)
+      if c == "@" or c == "=" then name = name:sub(2) end
+      why = name .. ": a compiled chunk is refused: scripts are loaded as text"
+    end
+    return f, why
+  end
+  -- A wrong argument is the caller's error, raised where it called.
+  local function check(level, v, n, fname, expected, given, ok1, ok2, ok3)
+    local t = type(v)
+    if t == ok1 or t == ok2 or t == ok3 then return end
+    error('bad argument #' .. n .. ' to \'' .. fname .. '\' (' .. expected .. ' expected, got ' ..
+          (given < n and 'no value' or t) .. ')', level + 1)
+  end
+  local function loader(fname)
+    return function(...)
+      local chunk, name, _, env = ...
+      local given = select("#", ...)
+      check(2, chunk, 1, fname, "function", given, "string", "number", "function")
+      check(2, name, 2, fname, "string", given, "string", "number", "nil")
+      local label = type(name) == "string" and name or (type(chunk) == "function" and '(load)' or '(string)')
+      return text_only(label, load(chunk, name, "t", env))
+    end
+  end
+  local function file_loader(fname, level)
+    return function(...)
+      local file, _, env = ...
+      check(level, file, 1, fname, "string", select("#", ...), "string", "number", "nil")
+      return text_only(file and tostring(file) or "stdin", loadfile(file, "t", env))
+    end
+  end
+  _G.load, _G.loadstring, _G.loadfile = loader("load"), loader("loadstring"), file_loader("loadfile", 2)
+  local loadfile_text = file_loader("dofile", 3)
+  _G.dofile = function(...)
+    local f, why = loadfile_text(...)
+    if not f then error(why, 0) end
+    return f()
+  end
+end
+
 reg.int64_new = function(u) if u then return u64t() end return i64t() end
 reg.gettable = function(t, k) return t[k] end
 reg.int64_kind = function(v)

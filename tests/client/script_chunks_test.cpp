@@ -114,4 +114,61 @@ TEST_F(ScriptChunks, ACompiledChunkGivenToDoStringIsRefused) {
   EXPECT_EQ(s->GetGlobal("RAN").AsString(), "text");
 }
 
+// The loaders the scripts call themselves, each given a compiled chunk: a
+// text, a reader function, a file in the download folder, with or without
+// the mode that asks for compiled chunks. Each refuses it, naming it, and
+// runs nothing; the same loaders still take text.
+TEST_F(ScriptChunks, TheScriptsOwnLoadersRefuseACompiledChunk) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  lua::State* s = script::LuaManager::Find()->state();
+  const std::string chunk = CompiledChunk("script");
+  fs::create_directories(persist.str("p/downloaded"));
+  persist.Write("p/downloaded/compiled.lua", chunk);
+  persist.Write("p/downloaded/text.lua", "return 'text file'");
+  s->SetGlobal("CHUNK", chunk);
+  s->SetGlobal("FILE", persist.str("p/downloaded/compiled.lua"));
+  s->SetGlobal("TEXT_FILE", persist.str("p/downloaded/text.lua"));
+  ASSERT_TRUE(s->DoString(R"(
+    local function reader(text)
+      local given = false
+      return function() if given then return nil end given = true return text end
+    end
+    local function refusal(f, why)
+      if f ~= nil then return 'loaded' end
+      return tostring(why)
+    end
+    GOT = {
+      refusal(loadstring(CHUNK)),
+      refusal(loadstring(CHUNK, 'named')),
+      refusal(load(CHUNK)),
+      refusal(load(CHUNK, 'named', 'b')),
+      refusal(load(CHUNK, 'named', 'bt', {})),
+      refusal(load(reader(CHUNK))),
+      refusal(load(reader(CHUNK), 'named', 'b')),
+      refusal(loadfile(FILE)),
+      refusal(loadfile(FILE, 'b')),
+      (function() local ok, e = pcall(dofile, FILE) return ok and 'ran' or tostring(e) end)(),
+    }
+    for i = 1, 10 do _G['GOT' .. i] = GOT[i] end
+    TEXTS = table.concat({
+      loadstring('return 1 + 1')(),
+      load('return ...', 'named', 'bt')('args'),
+      load(reader('return "read"'))(),
+      load('return X', 'env', 't', { X = 'env' })(),
+      loadfile(TEXT_FILE)(),
+      dofile(TEXT_FILE),
+    }, ' ')
+  )",
+                          "loaders"));
+  EXPECT_TRUE(s->GetGlobal("RAN").IsNil());
+  for (int i = 1; i <= 10; ++i) {
+    SCOPED_TRACE(i);
+    const std::string why = s->GetGlobal("GOT" + std::to_string(i)).AsString();
+    EXPECT_NE(why.find("compiled chunk"), std::string::npos) << why;
+  }
+  EXPECT_NE(s->GetGlobal("GOT8").AsString().find("compiled.lua"), std::string::npos);
+  EXPECT_NE(s->GetGlobal("GOT10").AsString().find("compiled.lua"), std::string::npos);
+  EXPECT_EQ(s->GetGlobal("TEXTS").AsString(), "2 args read env text file text file");
+}
+
 }  // namespace
