@@ -35,14 +35,19 @@ local function Give(up)
   DemoPlay.Fail(up)
 end
 
--- The server list over the login screen's blurred still, caught, then
--- left again by its back button; false when a step did not come.
-local function CaptureServerList()
-  -- The demo panel shows its waiting overlay and its fade once pressed
-  -- (about a second and a half): the list opens once they are over.
+-- The demo panel shows its waiting overlay and its fade once pressed
+-- (about a second and a half): the login screen is caught once they are
+-- over. When the panel comes, against the login screen, depends on how fast
+-- their bundles load.
+local function WaitForTheDemoPanel()
   DemoTown.WaitFor(function() return UI_Demo_Panel and UI_Demo_Panel.clicks and UI_Demo_Panel.clicks > 0 end, 5)
   coroutine.wait(1.6)
   DemoTown.WaitClear(5)
+end
+
+-- The server list over the login screen's blurred still, caught, then
+-- left again by its back button; false when a step did not come.
+local function CaptureServerList()
   if not Input.TapObject(Shown(kSelectButton)) or not WaitShown(kServerList, 5) then return false end
   coroutine.wait(0.5)
   DemoPlay.Capture("login_blur")
@@ -59,6 +64,7 @@ function DemoPlayer.Run()
   Debug.Log("[Demo] the player signs in on the platform")
   if not WaitShown(kEnterButton, 20) then return Give("the enter button never came (no platform sign-in)") end
   coroutine.wait(0.5)
+  WaitForTheDemoPanel()
   DemoPlay.Capture("login")
   if not CaptureServerList() then return Give("the server list did not open and close") end
   coroutine.wait(0.5)
