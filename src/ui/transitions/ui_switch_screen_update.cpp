@@ -154,9 +154,23 @@ struct UI_SwitchScreen_Update::PlayContext {
   Callback onFinished;
 };
 
-UI_SwitchScreen_Update::UI_SwitchScreen_Update() {
+UI_SwitchScreen_Update::UI_SwitchScreen_Update() { MeasureScreen(); }
+
+void UI_SwitchScreen_Update::MeasureScreen() {
   const int w = engine::Screen::width(), h = engine::Screen::height();
-  m_ScreenAspect = h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+  if (w > 0 && h > 0) m_ScreenAspect = static_cast<float>(w) / static_cast<float>(h);
+}
+
+void UI_SwitchScreen_Update::FitCutScreen() {
+  engine::GameObject* obj = S().cutScreenObj.get();
+  if (!obj) return;
+  if (engine::GameObject* canvas = engine::GameObject::Find("UICanvas")) {
+    if (auto* rect = dynamic_cast<engine::RectTransform*>(canvas->transform())) {
+      const engine::Rect r = rect->rect();
+      obj->transform()->SetLocalScale(
+          {(r.width + m_SizeMargin) / 100.0f, (r.height + m_SizeMargin) / 100.0f, 1.0f});
+    }
+  }
 }
 
 UI_SwitchScreen_Update* UI_SwitchScreen_Update::Instance() {
@@ -268,13 +282,7 @@ void UI_SwitchScreen_Update::CreateCutScreenObj() {
   m_CutScreenAnimLength = 0.0f;
   if (engine::Animation* anim = m_CutScreenAnim.get())
     if (engine::AnimationState* st = anim->GetState(kCutScreenClip)) m_CutScreenAnimLength = st->length();
-  if (engine::GameObject* canvas = engine::GameObject::Find("UICanvas")) {
-    if (auto* rect = dynamic_cast<engine::RectTransform*>(canvas->transform())) {
-      const engine::Rect r = rect->rect();
-      obj->transform()->SetLocalScale(
-          {(r.width + m_SizeMargin) / 100.0f, (r.height + m_SizeMargin) / 100.0f, 1.0f});
-    }
-  }
+  FitCutScreen();
 }
 
 void UI_SwitchScreen_Update::SetSwitchScreenParam(std::int32_t depth, std::int32_t height) {
@@ -328,6 +336,11 @@ void UI_SwitchScreen_Update::DoCaptureAndPlay(float delay, float holdTime, bool 
   if (S().running > 0)
     if (engine::GameObject* bg = S().blackBG.get()) bg->SetActive(false);
   ReleaseRenderTexture();
+  // The screen may have changed its shape since the host was made (a window
+  // resized, a split screen): the capture takes the screen's shape now, and
+  // the cut-screen the canvas's size now, so the cover shows the view in place.
+  MeasureScreen();
+  FitCutScreen();
   if (engine::SkinnedMeshRenderer* r = m_CutScreenRenderer.get()) {
     S().rt = CaptureToRenderTexture();
     r->material()->SetTexture("_MainTex", S().rt->name());

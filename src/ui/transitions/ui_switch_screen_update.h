@@ -91,6 +91,10 @@ class UI_SwitchScreen_Update : public engine::Behaviour {
   void InitShowCamera();
   void CreateCutScreenObj();
   static void CreateDoorObj();
+  // The screen's aspect (kept when the screen reports no size).
+  void MeasureScreen();
+  // The cut-screen scaled to cover the UI canvas, with the size margin.
+  void FitCutScreen();
   std::shared_ptr<engine::RenderTexture> CaptureToRenderTexture();
   void PlaySwitch(float delay, float holdTime, bool hideBlackBG, Callback onFinished);
   void Wait(float delay, Callback fn);

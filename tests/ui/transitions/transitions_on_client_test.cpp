@@ -226,6 +226,87 @@ TEST_F(TransitionsOnClient, TheCutScreenCoversTheWholeScreenWithItsCaptureUntilT
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 
+// The screen changes its shape after the switch's host was made (a window
+// resized, a tablet's screen split): the next switch pictures the view as
+// the screen now shows it and covers the screen with it in place. Its
+// capture kept the shape of the screen the host was made on, and the cut-
+// screen the size of the canvas then: the cover showed the view squeezed or
+// stretched, its corners drawn away from where they stood, until the end.
+TEST_F(TransitionsOnClient, ASwitchAfterTheScreenChangedItsShapeCoversItWithTheViewInPlace) {
+  ZQ_REQUIRE_GPU();
+  const int w = engine::Screen::width(), h = engine::Screen::height();
+  // The screen's own size again however the case ends.
+  struct Restore {
+    int w, h;
+    ~Restore() { engine::Screen::SetResolution(w, h); }
+  } restore{w, h};
+  ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  ASSERT_TRUE(Run(R"(
+    SW:SetSwitchScreenParam(24, 320)
+    SW:ClearCamera()
+    SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+    if Camera.main then SW:AddCamera(Camera.main) end
+  )"));
+  // Blocks of colour at the screen's corners and its centre, each anchored
+  // where it stands, over a backdrop of its own colour.
+  Backdrop({0.3f, 0.3f, 0.3f, 1.0f});
+  const struct {
+    engine::Vector2 anchor;
+    engine::Color color;
+  } blocks[] = {{{0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}}, {{1.0f, 0.0f}, {0.0f, 0.8f, 0.0f, 1.0f}},
+                {{0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}}, {{1.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}},
+                {{0.5f, 0.5f}, {0.6f, 0.0f, 0.6f, 1.0f}}};
+  for (const auto& b : blocks) {
+    engine::GameObject* go = UiObject("Block", {0.0f, 0.0f}, {240.0f, 160.0f});
+    engine::RectTransform* rt = go->rectTransform();
+    rt->SetAnchorMin(b.anchor);
+    rt->SetAnchorMax(b.anchor);
+    rt->SetPivot(b.anchor);
+    rt->SetAnchoredPosition({0.0f, 0.0f});
+    go->AddComponent<engine::Image>()->color = b.color;
+  }
+  const struct {
+    int width, height;
+  } sizes[] = {{h * 4 / 3, h}, {h * 2, h}, {w, h}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    engine::Screen::SetResolution(size.width, size.height);
+    Step(3);
+    const engine::PixelSurface view = engine::RenderTargets::Screen();
+    ASSERT_EQ(view.width(), size.width);
+    ASSERT_TRUE(Run("DONE = 0 SW:DoCaptureAndPlay(0.5, 0.3, true, function() DONE = DONE + 1 end)"));
+    const auto rt = UI_SwitchScreen_Update::CaptureTexture();
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(rt->height(), 320);
+    EXPECT_EQ(rt->width(), static_cast<int>(320.0f * static_cast<float>(size.width) / static_cast<float>(size.height)));
+    Step(30);
+    ASSERT_EQ(Number("DONE"), 0);
+    const engine::PixelSurface& covered = engine::RenderTargets::Screen();
+    int compared = 0, wrong = 0;
+    std::set<std::tuple<int, int, int>> colours;
+    for (int y = 12; y < view.height() - 12; y += 16)
+      for (int x = 12; x < view.width() - 12; x += 16) {
+        Color32 want;
+        if (!Flat(view, x, y, 10, want)) continue;
+        ++compared;
+        colours.insert({want.r / 16, want.g / 16, want.b / 16});
+        const Color32 got = covered.GetPixel(x, y);
+        if (!Near(got, want, 6) && ++wrong <= 5)
+          ADD_FAILURE() << "covered, the screen at " << x << "," << y << " is " << int{got.r} << "," << int{got.g}
+                        << "," << int{got.b} << "; the view there was " << int{want.r} << "," << int{want.g} << ","
+                        << int{want.b};
+      }
+    EXPECT_EQ(wrong, 0) << "of " << compared;
+    EXPECT_GT(compared, 500);
+    EXPECT_GE(colours.size(), 6u) << "the screen shows too few colours to tell a picture";
+    ASSERT_TRUE(Frames([this] { return Number("DONE") == 1; }, 200));
+    Step(1);
+  }
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
+}
+
 // The capture's height comes from the scripts (SetSwitchScreenParam, or the
 // field itself). One that would make a side longer than the devices render
 // into, or one below a pixel, is an error line and a capture of the
