@@ -359,9 +359,12 @@ std::shared_ptr<engine::RenderTexture> UI_SwitchScreen_Update::CaptureToRenderTe
   for (auto it = m_CamToRenderList.rbegin(); it != m_CamToRenderList.rend(); ++it) {
     engine::Camera* cam = it->get();
     if (!cam) continue;
+    // A camera that draws into a texture of its own (a model shown in the
+    // UI) draws there again after the capture, not to the screen.
+    std::shared_ptr<engine::RenderTexture> own = cam->targetTexture();
     cam->set_targetTexture(rt);
     cam->Render();
-    cam->set_targetTexture(nullptr);
+    cam->set_targetTexture(std::move(own));
   }
   engine::RenderTargets::SetActive(nullptr);
   return rt;

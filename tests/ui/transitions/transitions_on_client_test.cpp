@@ -307,6 +307,43 @@ TEST_F(TransitionsOnClient, ASwitchAfterTheScreenChangedItsShapeCoversItWithTheV
   ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll()"));
 }
 
+// A camera that draws into a texture of its own (a model shown in the UI
+// through a render-texture camera) listed for the capture: the capture
+// pictures it, and after it the camera draws into its own texture again,
+// frame after frame. It was left drawing to the screen: the texture it
+// fed stood still with its last frame, and the camera painted its view
+// over the screen under the UI for the rest of its life.
+TEST_F(TransitionsOnClient, ACameraOfATextureOfItsOwnDrawsThereAgainAfterTheCapture) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Frames([] { return engine::GameObject::Find("UI_Demo_Panel") != nullptr; }));
+  ASSERT_TRUE(Run("SW = UI_SwitchScreen_Update.Instance RTCAM = RTCameraCtrl.GetRTCamrea(7)"));
+  ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
+  engine::Camera* cam = Global("RTCAM").AsObject<engine::Camera>();
+  ASSERT_NE(cam, nullptr);
+  auto own = std::make_shared<engine::RenderTexture>(64, 64, 24, engine::RenderTextureFormat::ARGB32, "ModelView");
+  cam->set_targetTexture(own);
+  cam->backgroundColor = {1.0f, 0.0f, 0.0f, 1.0f};
+  Step(2);
+  ASSERT_TRUE(Near(engine::RenderTargets::Of(*own).GetPixel(32, 32), Color32{255, 0, 0, 255}, 2))
+      << "the camera does not draw into its texture";
+  ASSERT_TRUE(Run(R"(
+    DONE = 0
+    SW:ClearCamera()
+    SW:AddCamera(GameObject.Find("UICamera"):GetComponent("Camera"))
+    SW:AddCamera(RTCAM)
+    SW:DoCaptureAndPlay(0.1, 0.1, true, function() DONE = DONE + 1 end)
+  )"));
+  EXPECT_EQ(cam->targetTexture().get(), own.get());
+  ASSERT_TRUE(Frames([this] { return Number("DONE") == 1; }, 200));
+  cam->backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+  Step(2);
+  const Color32 got = engine::RenderTargets::Of(*own).GetPixel(32, 32);
+  EXPECT_TRUE(Near(got, Color32{0, 0, 255, 255}, 2))
+      << "the texture stands at " << int{got.r} << "," << int{got.g} << "," << int{got.b};
+  ASSERT_TRUE(Run("UI_SwitchScreen_Update.ReleaseAll() RTCameraCtrl.DeleteRTCameraObj(7)"));
+  Step(1);
+}
+
 // The capture's height comes from the scripts (SetSwitchScreenParam, or the
 // field itself). One that would make a side longer than the devices render
 // into, or one below a pixel, is an error line and a capture of the
