@@ -14,6 +14,22 @@ void Put(Map& m, std::string_view name, V&& v) {
   }
 }
 
+// A copy of one property table over another. Where both hold the same names
+// in the same order (a copy taken again of a material whose set of
+// properties stays, as the frame's record of each draw is), the values are
+// assigned in place: the names are not made again, and neither are texture
+// names that fit in what their entries hold.
+template <class Map>
+void CopyTable(Map& to, const Map& from) {
+  if (to.size() == from.size() &&
+      std::equal(to.begin(), to.end(), from.begin(), [](const auto& a, const auto& b) { return a.first == b.first; })) {
+    auto at = to.begin();
+    for (const auto& entry : from) (at++)->second = entry.second;
+    return;
+  }
+  to = from;
+}
+
 }  // namespace
 
 Material::Material(std::string name, std::string shader) : Asset(std::move(name)), shader_(std::move(shader)) {}
@@ -82,10 +98,10 @@ bool Material::HasProperty(std::string_view name) const {
 }
 
 void Material::CopyPropertiesFromMaterial(const Material& other) {
-  floats_ = other.floats_;
-  vectors_ = other.vectors_;
-  textures_ = other.textures_;
-  matrices_ = other.matrices_;
+  CopyTable(floats_, other.floats_);
+  CopyTable(vectors_, other.vectors_);
+  CopyTable(textures_, other.textures_);
+  CopyTable(matrices_, other.matrices_);
   keywords_ = other.keywords_;
   ++writes_;
   ++detail::drawnWrites;

@@ -193,6 +193,66 @@ TEST_F(MaterialTest, KeywordsAreASetAndInstancesCopyThem) {
   EXPECT_EQ(own->renderQueue(), shared->renderQueue());
 }
 
+// A copy of another material's properties holds the source's values, and
+// only its names, whatever the copy held before: nothing, the same names
+// with other values (as a copy taken again after the source changed), other
+// names, more or fewer of them.
+TEST_F(MaterialTest, ACopiedPropertySetIsTheSourcesWhateverTheCopyHeldBefore) {
+  const engine::Matrix4x4 rays(2.0f), other(3.0f);
+  auto fill = [&](Material& m, float f, const char* texture, const engine::Matrix4x4& matrix) {
+    m.SetFloat("_DownSampleValue", f);
+    m.SetVector("_HeightParams", engine::Vector4(f));
+    m.SetTexture("_MainTex", texture);
+    m.SetMatrix("_FrustumCornersWS", matrix);
+  };
+  Material source("Fog", "Hidden/UnderWaterFog");
+  fill(source, 1.5f, "a camera's picture whose name is longer than a short one", rays);
+  struct Row {
+    const char* what;
+    std::function<void(Material&)> before;
+  } rows[] = {
+      {"an empty copy", [](Material&) {}},
+      {"the same names, other values", [&](Material& m) { fill(m, 7.0f, "x", other); }},
+      {"other names", [](Material& m) {
+         m.SetFloat("_Alpha", 0.5f);
+         m.SetTexture("_Mask", "Mask");
+       }},
+      {"the same names and one more", [&](Material& m) {
+         fill(m, 7.0f, "x", other);
+         m.SetMatrix("_ZMatrix", other);
+       }},
+      {"as many names, one of them another", [&](Material& m) {
+         fill(m, 7.0f, "x", other);
+         m.SetFloat("_Alpha", 0.5f);
+         Material rest("Rest");
+         rest.SetVector("_HeightParams", engine::Vector4(7.0f));
+         rest.SetTexture("_MainTex", "x");
+         rest.SetMatrix("_FrustumCornersWS", other);
+         rest.SetFloat("_Alpha", 0.5f);
+         m.CopyPropertiesFromMaterial(rest);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Material copy("Copy");
+    row.before(copy);
+    copy.CopyPropertiesFromMaterial(source);
+    EXPECT_FLOAT_EQ(copy.GetFloat("_DownSampleValue"), 1.5f);
+    EXPECT_EQ(copy.GetVector("_HeightParams"), engine::Vector4(1.5f));
+    EXPECT_EQ(copy.GetTexture("_MainTex"), "a camera's picture whose name is longer than a short one");
+    EXPECT_EQ(copy.GetMatrix("_FrustumCornersWS"), rays);
+    for (const char* gone : {"_Alpha", "_Mask", "_ZMatrix"}) EXPECT_FALSE(copy.HasProperty(gone)) << gone;
+    // Taken again after the source changed, it follows.
+    fill(source, 2.5f, "short", other);
+    copy.CopyPropertiesFromMaterial(source);
+    EXPECT_FLOAT_EQ(copy.GetFloat("_DownSampleValue"), 2.5f);
+    EXPECT_EQ(copy.GetVector("_HeightParams"), engine::Vector4(2.5f));
+    EXPECT_EQ(copy.GetTexture("_MainTex"), "short");
+    EXPECT_EQ(copy.GetMatrix("_FrustumCornersWS"), other);
+    fill(source, 1.5f, "a camera's picture whose name is longer than a short one", rays);
+  }
+}
+
 TEST_F(MaterialTest, EachFrameRecordsItsLightsAndFog) {
   auto* cam = GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
   cam->cullingMask = 1 << 9;  // "Character" only

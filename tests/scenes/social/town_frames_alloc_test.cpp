@@ -10,10 +10,13 @@
 
 #include "assets/bundle_packer.h"
 #include "characters/doll_control.h"
+#include "effects/under_water_fog.h"
 #include "engine/core/debug.h"
 #include "engine/objects/template.h"
+#include "engine/render/camera.h"
 #include "engine/render/gui.h"
 #include "engine/objects/scene.h"
+#include "engine/objects/transform.h"
 #include "scenes/adventure/player_move_controller.h"
 #include "scenes/social/game_town_scene_control.h"
 #include "support/booted_client.h"
@@ -118,6 +121,24 @@ TEST_F(TownFrames, TheDebugLogsOverlayAllocatesNothingAFrame) {
   ASSERT_EQ(engine::GUI::labels().size(), 1u);
   EXPECT_EQ(engine::GUI::labels()[0].text, util::DebugLog::OutStr());
   EXPECT_EQ(AllocationsOfFrames(60), 0u);
+}
+
+// The town seen from under its water (the surface raised over the camera,
+// as where the camera dips under it): the fog draws over every frame, and
+// a frame of it allocates nothing, as one above the water does. The fog's
+// draw copied the name of its corner rays ("_FrustumCornersWS") afresh
+// into the frame's record of the draw in every frame.
+TEST_F(TownFrames, ATownFrameSeenFromUnderTheWaterAllocatesNothing) {
+  engine::Camera* camera = engine::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  auto* fog = camera->GetComponent<effects::UnderWaterFog>();
+  ASSERT_NE(fog, nullptr);
+  fog->height = camera->transform()->position().y + 1000.0f;
+  for (int i = 0; i < 240; ++i) Frames([] { return false; }, 1);
+  ASSERT_TRUE(fog->isActiveAndEnabled()) << "the fog is on under the water";
+  EXPECT_FLOAT_EQ(fog->fogColor.a, 1.0f) << "faded in";
+  EXPECT_EQ(AllocationsOfFrames(60), 0u);
+  EXPECT_TRUE(fog->isActiveAndEnabled());
 }
 
 }  // namespace
