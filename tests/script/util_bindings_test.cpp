@@ -133,6 +133,30 @@ TEST_F(ScriptFixture, TheHashFilterMasksALongTextOfManyWordsAtOnce) {
   EXPECT_EQ(Str("WHOLE"), "true|a*****b|** x**c **");
 }
 
+// A decimal operand is read as the number nearest to it. One too small for
+// any number but zero reads as zero, as the step that makes such a number
+// does; one too large for any finite number is the error of a step that
+// leaves the finite numbers. Either was refused as "not a number", and the
+// error quoted the whole operand.
+TEST_F(ScriptFixture, AnOperandBeyondTheNumbersReadsAsZeroOrHasNoFiniteValue) {
+  Start();
+  ASSERT_TRUE(Run(R"lua(
+    local tiny = "0." .. string.rep("0", 400) .. "1"
+    local huge = "1" .. string.rep("0", 400)
+    local out = {}
+    for _, text in ipairs({tiny .. "+2", "1-" .. tiny, "(" .. tiny .. ")*3", "000" .. tiny .. "+0.5",
+                           "0." .. string.rep("0", 323) .. "3*2^1000*2^74", "1e-5", huge .. "/" .. huge,
+                           "2-" .. huge .. "0.5", "7*" .. huge}) do
+      local ok, v = pcall(ExpressionEvaluator.Evaluate, text)
+      out[#out + 1] = tostring(ok) .. " " .. (ok and string.format("%.17g", v) or tostring(v))
+    end
+    VALUES = table.concat(out, "|")
+  )lua"));
+  const std::string noValue = "false a decimal of 401 characters has no finite value";
+  EXPECT_EQ(Str("VALUES"), "true 2|true 1|true 0|true 0.5|true 1|false '1e' is not a number|" + noValue +
+                               "|false a decimal of 404 characters has no finite value|" + noValue);
+}
+
 TEST_F(ScriptFixture, TextStoresReachTheScripts) {
   test_support::TempDir tmp;
   engine::Application::SetPersistentDataPath(tmp.str());

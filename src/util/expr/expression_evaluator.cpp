@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace util {
 
@@ -158,6 +159,25 @@ void CheckInfix(std::string_view infix) {
   if (open > 0) throw std::invalid_argument("a '(' without its ')'");
 }
 
+// The number nearest to a decimal operand (IsDecimal holds). The reader
+// takes a decimal past the numbers' range for no number at all: one below
+// the smallest rounds to zero, as a step's result does, and one above the
+// largest has no finite value, the error of a step that leaves the finite
+// numbers. Neither error quotes the digits, which may be many.
+double DecimalValue(const std::string& token) {
+  double v = 0.0;
+  const char* last = token.data() + token.size();
+  const auto [end, ec] = std::from_chars(token.data(), last, v);
+  if (ec == std::errc::result_out_of_range && end == last) {
+    const std::size_t point = token.find('.');
+    const std::string_view whole = std::string_view(token).substr(0, point);
+    if (whole.find_first_not_of('0') == std::string_view::npos) return 0.0;
+    throw std::domain_error("a decimal of " + std::to_string(token.size()) + " characters has no finite value");
+  }
+  if (ec != std::errc() || end != last) throw std::invalid_argument("'" + token + "' is not a number");
+  return v;
+}
+
 }  // namespace
 
 double ExpressionEvaluator::Evaluate(std::string_view infix) {
@@ -171,11 +191,7 @@ double ExpressionEvaluator::Evaluate(std::string_view infix) {
       values.back() = ApplyOperator(values.back(), right, token[0]);
       continue;
     }
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-    if (ec != std::errc() || end != token.data() + token.size())
-      throw std::invalid_argument("'" + token + "' is not a number");
-    values.push_back(v);
+    values.push_back(DecimalValue(token));
   }
   if (values.size() != 1) throw std::invalid_argument("the expression does not reduce to one value");
   return values.back();

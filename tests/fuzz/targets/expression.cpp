@@ -124,6 +124,11 @@ class Reference {
     // standard library's, as the evaluator's.
     double value = 0.0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    // Past the numbers' range: below the smallest (no digit but zeros before
+    // the point) it rounds to zero; above the largest it has no finite value.
+    if (ec == std::errc::result_out_of_range && end == t.data() + t.size())
+      return t.substr(0, t.find('.')).find_first_not_of('0') == std::string::npos ? std::optional<double>(0.0)
+                                                                                 : std::nullopt;
     if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
     return value;
   }
