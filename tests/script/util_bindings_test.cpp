@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +156,46 @@ TEST_F(ScriptFixture, AnOperandBeyondTheNumbersReadsAsZeroOrHasNoFiniteValue) {
   const std::string noValue = "false a decimal of 401 characters has no finite value";
   EXPECT_EQ(Str("VALUES"), "true 2|true 1|true 0|true 0.5|true 1|false '1e' is not a number|" + noValue +
                                "|false a decimal of 404 characters has no finite value|" + noValue);
+}
+
+// A store's file is read whole, and a pipe standing at its path never ends:
+// the first read of it held the main thread for good. Such a path is
+// refused, for the chat store and the text cache alike, and a write puts a
+// file in its place that reads back.
+TEST_F(ScriptFixture, AStoreFileThatIsAPipeIsRefusedRatherThanReadForEver) {
+  test_support::TempDir tmp;
+  engine::Application::SetPersistentDataPath(tmp.str());
+  Start();
+  ASSERT_TRUE(Run(R"lua(
+    CHAT = FriendChatTools.GetChatFileName("h", "s", "friend")
+    LIST = FriendChatTools.GetListFileName("friend")
+    CACHED = FileCacheManager.Instance:GetFilePath("notes", "n")
+  )lua"));
+  for (const char* name : {"CHAT", "LIST", "CACHED"}) {
+    const std::string path = Str(name);
+    ASSERT_TRUE(std::filesystem::remove(path)) << path;
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  }
+  {
+    const test_support::Watchdog watchdog(std::chrono::seconds(20));
+    ASSERT_TRUE(Run(R"lua(
+      local out = {}
+      for _, read in ipairs({function() return FriendChatTools.ReadChatHistory(CHAT) end,
+                             function() return FriendChatTools.ReadChatHistory(FriendChatTools.GetListFileName("friend")) end,
+                             function() return FileCacheManager.Instance:GetContent(CACHED) end}) do
+        local ok, e = pcall(read)
+        out[#out + 1] = tostring(ok) .. " " .. tostring(e)
+      end
+      READS = table.concat(out, "|")
+      FriendChatTools.WriteChatHistory(CHAT, "back")
+      FileCacheManager.Instance:WriteContent(CACHED, "again")
+      AFTER = FriendChatTools.ReadChatHistory(CHAT) .. "|" .. FileCacheManager.Instance:GetContent(CACHED)
+    )lua"));
+  }
+  const auto refused = [](const std::string& path) { return "false cannot read " + path + ": it is no regular file"; };
+  EXPECT_EQ(Str("READS"), refused(Str("CHAT")) + "|" + refused(Str("LIST")) + "|" + refused(Str("CACHED")));
+  EXPECT_EQ(Str("AFTER"), "back|again");
+  EXPECT_TRUE(std::filesystem::is_regular_file(Str("CHAT")));
 }
 
 TEST_F(ScriptFixture, TextStoresReachTheScripts) {

@@ -1,6 +1,7 @@
 #include "util/files/file_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,8 +71,21 @@ void FileStore::EnsureFileInside(const fs::path& root, const fs::path& folder, c
 }
 
 std::string FileStore::ReadAll(const fs::path& file) {
-  File f(std::fopen(file.c_str(), "rb"));
-  if (!f) ThrowErrno("cannot open", file);
+  // Opened without waiting, and read only when it is a file: a pipe or a
+  // device at the path would hold the reader for as long as it gives bytes,
+  // or for good when it gives none.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowErrno("cannot open", file);
+  File f(::fdopen(fd, "rb"));
+  if (!f) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    ThrowErrno("cannot open", file);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowErrno("cannot read", file);
+  if (!S_ISREG(st.st_mode)) throw std::invalid_argument("cannot read " + file.string() + ": it is no regular file");
   std::string text;
   char buf[8192];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f.get())) > 0;) text.append(buf, n);

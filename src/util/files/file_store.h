@@ -30,7 +30,8 @@ class FileStore {
   // and is checked again once made.
   static void EnsureFileInside(const std::filesystem::path& root, const std::filesystem::path& folder,
                                const std::filesystem::path& file);
-  // The whole file, a UTF-8 byte-order mark dropped; line breaks kept.
+  // The whole file, a UTF-8 byte-order mark dropped; line breaks kept. A
+  // path that is no regular file (a pipe, a device) is refused unread.
   static std::string ReadAll(const std::filesystem::path& file);
   // Replaces the file's content (made when missing; its folder must exist)
   // through a temporary file renamed over it: a failed write leaves the old
