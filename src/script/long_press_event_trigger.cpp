@@ -1,6 +1,7 @@
 #include "script/long_press_event_trigger.h"
 
 #include "engine/core/time.h"
+#include "engine/objects/gameobject.h"
 
 namespace script {
 
@@ -15,6 +16,9 @@ void LongPressEventTrigger::ResetPress() {
 
 void LongPressEventTrigger::Update() {
   if (!pressed_) return;
+  // A trigger going at the frame's end (its panel closed under the finger)
+  // raises no long press on its way out.
+  if (gameObject()->goingAway()) return;
   countdown_ -= engine::Time::deltaTime();
   if (countdown_ > 0) return;
   const float now = engine::Time::time();
@@ -27,7 +31,26 @@ void LongPressEventTrigger::Update() {
   if (self) lastLongPress_ = engine::Time::time();
 }
 
-void LongPressEventTrigger::OnPointerDown(engine::PointerEventData&) {
+void LongPressEventTrigger::OnPointerDown(engine::PointerEventData& e) {
+  // A trigger going at the frame's end (its press closed its panel, say) is
+  // still hit by the frame's later taps; it has done its work and takes no
+  // new press.
+  if (!gameObject()->goingAway()) PressDown(e);
+}
+
+void LongPressEventTrigger::OnPointerUp(engine::PointerEventData& e) {
+  if (!gameObject()->goingAway()) {
+    Release(e);
+    return;
+  }
+  // Going, the trigger raises no press; a press it took before it was going
+  // still ends with its up.
+  if (!pressed_) return;
+  OnUp.Invoke();
+  ResetPress();
+}
+
+void LongPressEventTrigger::PressDown(engine::PointerEventData&) {
   pressed_ = true;
   fired_ = false;
   lastLongPress_ = 0;
@@ -35,7 +58,7 @@ void LongPressEventTrigger::OnPointerDown(engine::PointerEventData&) {
   OnDown.Invoke();
 }
 
-void LongPressEventTrigger::OnPointerUp(engine::PointerEventData& e) {
+void LongPressEventTrigger::Release(engine::PointerEventData& e) {
   // A cancelled press is no press: it clicks nothing either.
   if (pressed_ && !IsRepeat && !fired_ && !e.dragging && !e.canceled) OnPress.Invoke();
   OnUp.Invoke();

@@ -3,7 +3,11 @@
 // press held for TimeDelay seconds raises OnLongPress (once, or every
 // TimeInterval seconds while IsRepeat); a short press that was not dragged
 // raises OnPress on release (not on a cancel's release, which clicks
-// nothing). OnDown and OnUp frame every press. A trigger
+// nothing). OnDown and OnUp frame every press. A trigger going at the
+// frame's end (its object, or one above it, destroyed) takes no new press
+// from the pointer and raises no press or long press; a press it took
+// before ends with its up. A script's own press and release are as ever.
+// A trigger
 // disabled or hidden mid-press drops the press without an event, as an
 // exit does: the finger's up and exit never reach an inactive object.
 #include "engine/objects/component.h"
@@ -32,6 +36,10 @@ class LongPressEventTrigger : public engine::Behaviour,
   void OnPointerDown(engine::PointerEventData& e) override;
   void OnPointerUp(engine::PointerEventData& e) override;
   void OnPointerExit(engine::PointerEventData& e) override;
+  // A press and a release as a script's own calls make them, the trigger
+  // going or not.
+  void PressDown(engine::PointerEventData& e);
+  void Release(engine::PointerEventData& e);
 
   bool pressed() const { return pressed_; }
 

@@ -52,8 +52,8 @@ void BindWidgets(lua::State& s) {
       .Property("TimeInterval", &LongPressEventTrigger::TimeInterval)
       .Property("TimeDelay", &LongPressEventTrigger::TimeDelay)
       .Property("IsRepeat", &LongPressEventTrigger::IsRepeat)
-      .Method("OnPointerDown", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerDown(e); })
-      .Method("OnPointerUp", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerUp(e); })
+      .Method("OnPointerDown", [](LongPressEventTrigger& t, PointerEventData& e) { t.PressDown(e); })
+      .Method("OnPointerUp", [](LongPressEventTrigger& t, PointerEventData& e) { t.Release(e); })
       .Method("OnPointerExit", [](LongPressEventTrigger& t, PointerEventData& e) { t.OnPointerExit(e); })
       .Property("OnLongPress", [](LongPressEventTrigger& t) { return lua::PartOf(&t.OnLongPress, t); },
                 [](LongPressEventTrigger& t, engine::Event<>* e) { AssignEvent(t.OnLongPress, e); })

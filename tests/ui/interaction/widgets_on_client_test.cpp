@@ -15,7 +15,8 @@
 // two fingers towards two slots, a hand card hidden by the drop on its
 // slot, two hand cards dropped in one frame where the first drop takes the
 // hand or the slot away, a long press
-// hidden or cancelled mid-press, the shipped joystick panel dragged and disabled
+// hidden or cancelled mid-press, a long-press button tapped again in the
+// frame its press takes it away or held while its panel closes, the shipped joystick panel dragged and disabled
 // mid-drag, steered while a second finger goes down and up or after a
 // button elsewhere was tapped, held still while the screen changes its
 // size, a script's
@@ -1527,6 +1528,143 @@ TEST_F(WidgetsOnClient, ALongPressCancelledMidPressRaisesNoPress) {
     Step(2);
     EXPECT_EQ(String("held"), "DUDPU");
     EXPECT_EQ(Number("clicks"), 1);
+  }
+}
+
+// A script's long-press button on the shipped hint panel (opened through
+// the panel manager) whose short press takes it away: the press closes the
+// panel, or destroys the button, which goes only at the frame's end. A
+// second tap of that frame (a double tap during a slow frame, or two
+// fingers) still finds the button; one on its way out takes no more
+// presses, so the script's press runs once (one purchase, one answer). The
+// second tap raised the press, and its down and up, again. Each row: how
+// the script binds the press, what it takes away, and what the script hears.
+TEST_F(WidgetsOnClient, ALongPressButtonGoingAtTheFramesEndTakesNoSecondTapOfThatFrame) {
+  const struct {
+    const char* what;
+    const char* bind;  // binds `t`, the trigger, and `go`, its object
+    const char* takesAway;
+    const char* heard;
+  } rows[] = {
+      {"a listener of the trigger's press closing its panel", R"(
+         t.OnDown:AddListener(function() held = held .. "D" end)
+         t.OnPress:AddListener(function() held = held .. "P" Take() end)
+         t.OnUp:AddListener(function() held = held .. "U" end)
+       )",
+       "panel", "DPU"},
+      {"a listener of the trigger's press destroying the button", R"(
+         t.OnDown:AddListener(function() held = held .. "D" end)
+         t.OnPress:AddListener(function() held = held .. "P" Take() end)
+         t.OnUp:AddListener(function() held = held .. "U" end)
+       )",
+       "control", "DPU"},
+      {"the panel's long click without the click window closing its panel", R"(
+         panel:GetComponent("LuaBehaviour"):AddLongClick(go, 0.5,
+           function() held = held .. "L" end,
+           function() held = held .. "P" Take() end,
+           function() held = held .. "D" end,
+           function() held = held .. "U" end, false)
+       )",
+       "panel", "DPU"},
+      {"a press that takes nothing away", R"(
+         t.OnDown:AddListener(function() held = held .. "D" end)
+         t.OnPress:AddListener(function() held = held .. "P" end)
+         t.OnUp:AddListener(function() held = held .. "U" end)
+       )",
+       "nothing", "DPUDPU"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    GameObject* panel = OpenPanel("UI_Hint_Panel");
+    ASSERT_NE(panel, nullptr);
+    GameObject* button = UiObject("Probe_Hold", {0, 60}, {300, 100}, panel);
+    button->AddComponent<engine::Image>();
+    ASSERT_TRUE(Run(std::string(R"(
+      held, takesAway = "", ")") + r.takesAway + R"("
+      panel = GameObject.Find("UI_Hint_Panel")
+      go = GameObject.Find("Probe_Hold")
+      t = go:AddComponent("LongPressEventTrigger")
+      t.TimeDelay = 0.5
+      function Take()
+        if takesAway == "panel" then ClientFramework.PanelManager.ClosePanelUI(panel)
+        elseif takesAway == "control" then GameObject.Destroy(go) end
+      end
+    )" + r.bind));
+    Step();
+    engine::Input::InjectTap(0, ScreenOf(button));
+    engine::Input::InjectTap(1, ScreenOf(button));
+    Step(2);
+    EXPECT_EQ(String("held"), r.heard);
+    if (GameObject::Find("UI_Hint_Panel"))
+      Run("ClientFramework.PanelManager.ClosePanelUI(GameObject.Find('UI_Hint_Panel'))");
+    Step(20);
+    EXPECT_EQ(GameObject::Find("UI_Hint_Panel"), nullptr);
+  }
+  // A script's own press and release on a trigger it has just destroyed are
+  // heard as before.
+  GameObject* button = UiObject("Probe_Hold", {0, 0}, {200, 200});
+  button->AddComponent<engine::Image>();
+  ASSERT_TRUE(Run(R"(
+    held = ""
+    local t = GameObject.Find("Probe_Hold"):AddComponent("LongPressEventTrigger")
+    t.OnDown:AddListener(function() held = held .. "D" end)
+    t.OnPress:AddListener(function() held = held .. "P" end)
+    t.OnUp:AddListener(function() held = held .. "U" end)
+    GameObject.Destroy(GameObject.Find("Probe_Hold"))
+    local e = PointerEventData.New()
+    t:OnPointerDown(e)
+    t:OnPointerUp(e)
+  )"));
+  EXPECT_EQ(String("held"), "DPU");
+  Step();
+}
+
+// A finger holds a script's long-press button on the shipped hint panel
+// while a second finger taps the panel's own button, which closes the
+// panel: the panel goes at the frame's end. The held button is on its way
+// out with it, and raises neither a long press (the hold running out in
+// that frame, a slow one) nor a press (the holding finger lifted in that
+// frame) on the closed panel; the press it took still ends with its up.
+// It raised them, and the script did its work on a panel it had closed.
+TEST_F(WidgetsOnClient, ALongPressButtonGoingAtTheFramesEndRaisesNoLongPressNorPress) {
+  const struct {
+    const char* what;
+    bool lift;      // the holding finger lifts in the closing frame
+    float frame;    // the closing frame's length
+    const char* heard;
+  } rows[] = {
+      {"the hold runs out in the closing frame", false, 1.0f, "D"},
+      {"the holding finger lifts in the closing frame", true, 1.0f / 60.0f, "DU"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    GameObject* panel = OpenPanel("UI_Hint_Panel");
+    ASSERT_NE(panel, nullptr);
+    engine::Transform* ok = panel->transform()->Find("Button_Ok");
+    ASSERT_NE(ok, nullptr);
+    GameObject* button = UiObject("Probe_Hold", {0, 60}, {300, 100}, panel);
+    button->AddComponent<engine::Image>();
+    ASSERT_TRUE(Run(R"(
+      held = ""
+      local t = GameObject.Find("Probe_Hold"):AddComponent("LongPressEventTrigger")
+      t.TimeDelay = 0.5
+      t.OnDown:AddListener(function() held = held .. "D" end)
+      t.OnLongPress:AddListener(function() held = held .. "L" end)
+      t.OnPress:AddListener(function() held = held .. "P" end)
+      t.OnUp:AddListener(function() held = held .. "U" end)
+    )"));
+    Step(20);
+    const Vector2 at = ScreenOf(button);
+    engine::Input::InjectPointerDown(0, at);
+    Step(3);
+    ASSERT_EQ(String("held"), "D");
+    engine::Input::InjectTap(1, ScreenOf(ok->gameObject()));
+    if (r.lift) engine::Input::InjectPointerUp(0, at);
+    Step(1, r.frame);
+    EXPECT_EQ(GameObject::Find("UI_Hint_Panel"), nullptr) << "the panel's own button closed it";
+    if (!r.lift) engine::Input::InjectPointerUp(0, at);
+    Step(20);
+    EXPECT_EQ(String("held"), r.heard);
   }
 }
 
