@@ -2,11 +2,14 @@
 // the shipped tutorial panel over the shipped demo panel through the panel
 // manager, finds the demo's button, highlights it, shows the arrow and
 // forwards taps injected through engine::Input to it, also when a script
-// points the forwarder back at itself. On the story
+// points the forwarder back at itself or the button's click takes it away
+// between two taps of one frame. On the story
 // fixture's script state: the search's time limits (a table), a search held
 // while a scene switch loads, a search that replaces the one running, the
 // arrow's sides (a table), the delayed call and the copies.
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,12 @@
 #include "engine/input/input.h"
 #include "engine/core/time.h"
 #include "core/facade.h"
+#include "engine/objects/object.h"
 #include "engine/objects/scene.h"
+#include "engine/ui/selectables.h"
 #include "engine/ui/ui.h"
 #include "scenes/scene_scheduler_native.h"
+#include "script/panel_manager.h"
 #include "story/tutorial_helper.h"
 #include "story_fixture.h"
 #include "support/booted_client.h"
@@ -216,6 +222,64 @@ TEST_F(TutorialOnTheClient, ATapThatTheTargetCannotTakeNowIsNotReported) {
   EXPECT_EQ(DemoClicks(), before + 1);
   EXPECT_EQ(Eval("Tut.events").AsNumber(), 1);
 }
+
+// A tutorial whose steps point at the demo's button again once it is
+// tapped (its script re-arms the forwarder on the step it heard), where the
+// button's click takes it away: its listener, bound in native code as the
+// client's own screens bind, destroys the button or closes its panel, which
+// goes only at the frame's end. Two taps on the hole in one frame (a double
+// tap during a slow frame, or two fingers): the button on its way out takes
+// no second click, and the scripts do not hear that the second tap was
+// handled. They heard of it and moved the tutorial on past a step that
+// nothing had done. A button that stays takes both taps, and both are
+// reported.
+TEST_F(TutorialOnTheClient, ASecondTapOfTheFrameOnATargetGoingAwayIsNotReported) {
+  const struct {
+    const char* what;
+    const char* takesAway;
+    int clicks;
+    int events;
+  } rows[] = {
+      {"the button's click destroys it", "button", 1, 1},
+      {"the button's click closes its panel", "panel", 1, 1},
+      {"the button's click takes nothing away", "nothing", 2, 2},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    SCOPED_TRACE(r.what);
+    // A fresh client for each row: the first two take the button away.
+    if (i > 0) {
+      TearDown();
+      SetUp();
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    DoString(R"(
+      Tut.helper.EventAction = function()
+        Tut.events = Tut.events + 1
+        Tut.helper:ForwardEvent(Tut.target)
+      end
+      local demo = UI_Demo_Panel.gameObject
+      demo:GetComponent("LuaBehaviour"):RemoveClick(demo.transform:Find("Btn_Start").gameObject)
+    )");
+    int clicks = 0;
+    const std::string takesAway = r.takesAway;
+    const engine::Ref<engine::GameObject> button(button_);
+    const engine::Ref<engine::GameObject> demo(button_->transform()->parent()->gameObject());
+    button_->GetComponent<engine::Button>()->onClick.AddListener([&clicks, takesAway, button, demo] {
+      ++clicks;
+      if (takesAway == "button" && button) engine::Object::Destroy(button.get());
+      if (takesAway == "panel" && demo) script::PanelManager::ClosePanelUI(demo.get());
+    });
+    DoString("Tut.PointAt('UI_Demo_Panel/Btn_Start', true)");
+    ASSERT_TRUE(Frames([&] { return Eval("Tut.found").AsNumber() == 1; }, 10));
+    engine::Input::InjectTap(0, ButtonCentre());
+    engine::Input::InjectTap(1, ButtonCentre());
+    Idle(20);
+    EXPECT_EQ(clicks, r.clicks);
+    EXPECT_EQ(Eval("Tut.events").AsNumber(), r.events) << "a tap the button did not take was reported";
+  }
+}
+
 // A right or middle click on the hole reaches the highlighted button, which
 // takes only the primary button's clicks and does nothing: the scripts do
 // not hear that it was handled. They heard of it and moved the tutorial on

@@ -18,10 +18,13 @@ void EventForward::OnPointerClick(engine::PointerEventData& e) {
   // A control that cannot be used just now (not interactable, or held by a
   // canvas group) lets the click go by: it is no handled click. Nor is a
   // click of another mouse button than the primary one, which the controls
-  // take no notice of.
+  // take no notice of. Nor is a click on a button or toggle going at the
+  // frame's end (an earlier click of the frame took it away), which takes
+  // no more clicks.
   const bool primary = e.button == engine::InputButton::Left;
+  const engine::Ref<engine::GameObject> to(target);
   bool handled = false;
-  engine::ExecuteEvents::Execute<engine::IPointerClickHandler>(target, [&e, &handled, primary](engine::IPointerClickHandler& h) {
+  engine::ExecuteEvents::Execute<engine::IPointerClickHandler>(target, [&e, &handled, primary, &to](engine::IPointerClickHandler& h) {
     // A forwarder there handles the click as far as what it hands it to
     // does: one that dropped it (the click came back to it while it handed
     // it on, or it had nowhere to send it) did not take it.
@@ -32,7 +35,9 @@ void EventForward::OnPointerClick(engine::PointerEventData& e) {
       return;
     }
     const auto* control = dynamic_cast<const engine::Selectable*>(&h);
-    if (!control || (primary && control->IsInteractable())) handled = true;
+    const bool turnedDown = (dynamic_cast<const engine::Button*>(&h) || dynamic_cast<const engine::Toggle*>(&h)) &&
+                            (!to || to->goingAway());
+    if (!control || (primary && control->IsInteractable() && !turnedDown)) handled = true;
     h.OnPointerClick(e);
   });
   if (!self) return;

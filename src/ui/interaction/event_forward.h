@@ -3,7 +3,8 @@
 // nothing without a target or while the scripts' click throttle is open;
 // when the target handled the click, the success action runs (a control
 // that cannot be used just now, not interactable or held by a canvas
-// group, handles none). Neither the
+// group, or a button or toggle going at the frame's end, handles none).
+// Neither the
 // target nor the action is cleared here. A click that comes back to a
 // forwarder while it is handing that click on (a target that is its own
 // object, or forwarders pointing at each other) goes no further, so that
