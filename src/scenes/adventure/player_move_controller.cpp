@@ -445,7 +445,12 @@ void PlayerMoveController::Update() {
     m_bWalkOrdered = false;
     StopWalkAni();
     CallMove(StopMoveFunc);
-    m_bIsAutoMoving = false;
+    // A walk the arrival's callback ordered (the next leg of a scripted
+    // round) goes on as this one did: the stick still waits for it. Taken
+    // for ended, it would give the held stick the player from the next
+    // frame, and the new walk would be told it arrived where the stick
+    // let go of it.
+    if (!m_bWalkOrdered) m_bIsAutoMoving = false;
   } else {
     if (m_bIsWalking && actor->IsPlayingAnim(AnimType::WALK)) return;
     m_bIsWalking = true;

@@ -225,6 +225,50 @@ TEST_F(LevelSceneTest, AWalkARangeOrdersWhileTheStickSteersTakesOverUntilItArriv
   EXPECT_EQ(Global("ARRIVED").AsNumber(), 1);
 }
 
+// A walk ordered by the arrival callback of the walk before it (a scripted
+// round of several legs) goes on as that walk did while the stick is held:
+// the stick waits until the last leg arrives, and each leg is told it
+// arrived at its own target, not where the stick has taken the player.
+TEST_F(LevelSceneTest, AWalkTheLastWalksArrivalOrdersGoesOnWhileTheStickIsHeld) {
+  Enter();
+  Scripts();
+  ASSERT_TRUE(Run(R"(
+    L = GameObject.Find("AdventureLevel"):GetComponent("AdventureLevelCtrl")
+    FIRST = 0
+    SECOND = 0
+  )"));
+  PlayerMoveController* own = MakeOwnPlayer();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(Run(R"(
+    L:LetOwnPlayerAutoGoTo(Vector3.New(0, 0, 0), function(c, p)
+        FIRST = FIRST + 1
+        AT1 = p.x
+        L:LetOwnPlayerAutoGoTo(Vector3.New(20, 0, 0), function(c2, p2) SECOND = SECOND + 1 AT2 = p2.x end)
+      end)
+  )"));
+  Frames(3);
+  ASSERT_TRUE(own->IsAutoMoving());
+  ASSERT_TRUE(Run(R"(JoystickAxes.SetAxis("Horizontal", -1))"));
+  ASSERT_TRUE(FramesUntil([&] { return Global("FIRST").AsNumber() > 0; }, 150))
+      << "held at x " << own->transform()->position().x;
+  EXPECT_LT(std::abs(Global("AT1").AsNumber()), 1.5) << "the first leg arrives at its target";
+  const float x = own->transform()->position().x;
+  Frames(10);
+  EXPECT_TRUE(own->IsAutoMoving()) << "the stick took the player off the second leg";
+  EXPECT_GT(own->transform()->position().x, x + 1.0f) << "the second leg does not go on";
+  // The second leg covers 20 at 8 a second: well within 150 frames.
+  ASSERT_TRUE(FramesUntil([&] { return Global("SECOND").AsNumber() > 0; }, 150))
+      << "held at x " << own->transform()->position().x;
+  EXPECT_LT(std::abs(Global("AT2").AsNumber() - 20.0), 1.5) << "the second leg arrives at its target";
+  EXPECT_FALSE(own->IsAutoMoving());
+  // Arrived, the held stick steers again.
+  const float end = own->transform()->position().x;
+  Frames(10);
+  EXPECT_LT(own->transform()->position().x, end - 1.0f);
+  EXPECT_EQ(Global("FIRST").AsNumber(), 1);
+  EXPECT_EQ(Global("SECOND").AsNumber(), 1);
+}
+
 // The stick switched off while it steers (a scene takes the player over)
 // ends its steering there: a walk the scene then orders is not cancelled
 // when the stick is switched on again before the walk arrives.
