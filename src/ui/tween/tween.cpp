@@ -5,6 +5,7 @@
 
 #include "engine/objects/component.h"
 #include "engine/objects/gameobject.h"
+#include "engine/core/pool_allocator.h"
 #include "engine/core/resets.h"
 #include "engine/core/time.h"
 #include "engine/render/material.h"
@@ -63,6 +64,15 @@ TweenPtr Add(TweenPtr t) {
   EnsureRunner();
   Reg().tweens.push_back(t);
   return t;
+}
+
+// The tweens' own pool: a tween and its control block take a block that an
+// ended tween of the same size gave back.
+struct TweenBlocks : engine::BlockPoolOf<TweenBlocks> {};
+
+template <class T, class... A>
+std::shared_ptr<T> Make(A&&... args) {
+  return std::allocate_shared<T>(engine::PoolAllocator<T, TweenBlocks>{}, std::forward<A>(args)...);
 }
 
 class MoveTween final : public Tween {
@@ -196,7 +206,7 @@ void Tween::Complete() {
   active_ = false;
   complete_ = true;
   if (onComplete_) {
-    const std::function<void()> action = std::move(onComplete_);
+    const engine::PoolFunction<void()> action = std::move(onComplete_);
     action();
   }
 }
@@ -214,33 +224,33 @@ namespace Tweens {
 
 TweenPtr DOMove(engine::Transform* target, const engine::Vector3& to, float duration) {
   if (!target) return nullptr;
-  return Add(std::make_shared<MoveTween>(target, to, duration));
+  return Add(Make<MoveTween>(target, to, duration));
 }
 
 TweenPtr DORotateQuaternion(engine::Transform* target, const engine::Quaternion& to, float duration) {
   if (!target) return nullptr;
-  return Add(std::make_shared<RotateTween>(target, to, duration));
+  return Add(Make<RotateTween>(target, to, duration));
 }
 
 TweenPtr DOVector(std::function<engine::Vector3()> getter, std::function<void(const engine::Vector3&)> setter,
                   const engine::Vector3& to, float duration) {
   if (!getter || !setter) return nullptr;
-  return Add(std::make_shared<VectorTween>(std::move(getter), std::move(setter), to, duration));
+  return Add(Make<VectorTween>(std::move(getter), std::move(setter), to, duration));
 }
 
 TweenPtr DOFloat(std::function<float()> getter, std::function<void(float)> setter, float to, float duration) {
   if (!getter || !setter) return nullptr;
-  return Add(std::make_shared<FloatTween>(std::move(getter), std::move(setter), to, duration));
+  return Add(Make<FloatTween>(std::move(getter), std::move(setter), to, duration));
 }
 
 TweenPtr DOColor(std::shared_ptr<engine::Material> material, const engine::Color& to, float duration,
                  std::string property) {
   if (!material) return nullptr;
-  return Add(std::make_shared<MaterialColorTween>(std::move(material), std::move(property), to, duration));
+  return Add(Make<MaterialColorTween>(std::move(material), std::move(property), to, duration));
 }
 
 TweenPtr DelayedCall(float delay, std::function<void()> action, bool ignoreTimeScale) {
-  TweenPtr t = Add(std::make_shared<DelayTween>(delay));
+  TweenPtr t = Add(Make<DelayTween>(delay));
   t->OnComplete(std::move(action)).SetUpdate(ignoreTimeScale);
   return t;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/pool_function.h"
 #include "engine/math/math.h"
 #include "engine/objects/object.h"
 #include "ui/tween/tween_settings.h"
@@ -37,8 +38,10 @@ class Tween {
     ease_ = e;
     return *this;
   }
-  // Replaces the completion action.
-  Tween& OnComplete(std::function<void()> action) {
+  // Replaces the completion action (kept in a pooled block, as the tween
+  // itself is: a chain of short tweens, each made by the last one's action,
+  // allocates nothing once its first run has warmed the pools).
+  Tween& OnComplete(engine::PoolFunction<void()> action) {
     onComplete_ = std::move(action);
     return *this;
   }
@@ -78,7 +81,7 @@ class Tween {
   bool begun_ = false;
   bool complete_ = false;
   int madeInFrame_;
-  std::function<void()> onComplete_;
+  engine::PoolFunction<void()> onComplete_;
 };
 
 using TweenPtr = std::shared_ptr<Tween>;

@@ -10,6 +10,7 @@
 
 #include "assets/bundle_packer.h"
 #include "characters/doll_control.h"
+#include "effects/ui/effect_player.h"
 #include "effects/under_water_fog.h"
 #include "engine/core/debug.h"
 #include "engine/objects/template.h"
@@ -139,6 +140,36 @@ TEST_F(TownFrames, ATownFrameSeenFromUnderTheWaterAllocatesNothing) {
   EXPECT_FLOAT_EQ(fog->fogColor.a, 1.0f) << "faded in";
   EXPECT_EQ(AllocationsOfFrames(60), 0u);
   EXPECT_TRUE(fog->isActiveAndEnabled());
+}
+
+// The shipped icon fly panel over the town, its coin flown once: the frames
+// of a later flight allocate nothing. Every leg of the flight (one frame or
+// two at this rate) made its tween and its completion action on the heap.
+TEST_F(TownFrames, AnIconFlysFlightAllocatesNothingAFrameOnceOneHasFlown) {
+  DoString(R"(ClientFramework.PanelManager.CreatePanel("UI_IconFly_Panel", function() end, {}))");
+  engine::GameObject* panel = nullptr;
+  ASSERT_TRUE(Frames([&] { return (panel = engine::GameObject::Find("UI_IconFly_Panel")) != nullptr; }, 120));
+  engine::Transform* coin = panel->transform()->Find("Mask_Reward/Item_Coin");
+  ASSERT_NE(coin, nullptr);
+  auto* fly = coin->GetComponent<effects::EffectPlayer>();
+  engine::Transform* move = coin->Find("Fx_Move");
+  ASSERT_TRUE(fly && move);
+  // Hold 0.1 s, fly 2 s (legs of 0.1 s), highlight 0.1 s.
+  const char* play = R"(
+    local coin = GameObject.Find("UI_IconFly_Panel").transform:Find("Mask_Reward/Item_Coin").gameObject
+    coin:GetComponent("EffectPlayer"):PlayEffect(0, 0, 0, 2, 0.1, 0.1)
+  )";
+  DoString(play);
+  ASSERT_TRUE(Frames([&] { return fly->finished(); }, 600));
+  for (int i = 0; i < 30; ++i) Frames([] { return false; }, 1);
+  DoString(play);
+  ASSERT_TRUE(Frames([&] { return move->gameObject()->activeSelf(); }, 120));
+  Frames([] { return false; }, 10);
+  ASSERT_TRUE(move->gameObject()->activeSelf());
+  // A second of the flight: ten legs.
+  EXPECT_EQ(AllocationsOfFrames(60), 0u);
+  EXPECT_TRUE(move->gameObject()->activeSelf()) << "the flight is over before it was counted";
+  ASSERT_TRUE(Frames([&] { return fly->finished(); }, 600));
 }
 
 }  // namespace
