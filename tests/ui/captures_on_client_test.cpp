@@ -6,12 +6,21 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "engine/render/camera.h"
 #include "engine/render/gpu_device.h"
+#include "engine/render/texture2d.h"
+#include "support/gpu.h"
 #include "ui/client_frame.h"
 
 namespace {
+
+bool Near(engine::Color32 a, engine::Color32 b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
 
 class CapturesOnClient : public ui_test::ClientFrame {
  protected:
@@ -54,6 +63,36 @@ TEST_F(CapturesOnClient, CapturesAScriptDropsGoBackWhileItRunsOn) {
   // At most a handful of captures' worth may still wait for the collector.
   EXPECT_LT(DevicePictures() - device, 8 * kEach) << "device pictures grew by " << (DevicePictures() - device);
   EXPECT_LT(Heap() - heap, 8 * kEach) << "the heap grew by " << (Heap() - heap);
+}
+
+// A camera that draws into a texture of its own (a model shown in the UI
+// through a render-texture camera) captured by a script with the camera
+// form: the capture pictures its view, and after it the camera draws into
+// its own texture again, frame after frame. It was left drawing to the
+// screen: the texture it fed stood still with its last frame, and the
+// camera painted its view over the screen under the UI.
+TEST_F(CapturesOnClient, ACameraOfATextureOfItsOwnDrawsThereAgainAfterACapture) {
+  ZQ_REQUIRE_GPU();
+  ASSERT_TRUE(Run("RTCAM = RTCameraCtrl.GetRTCamrea(7) TOOLS = GameObject.New('CaptureTools'):AddComponent('UITools')"));
+  engine::Camera* cam = Global("RTCAM").AsObject<engine::Camera>();
+  ASSERT_NE(cam, nullptr);
+  auto own = std::make_shared<engine::RenderTexture>(64, 64, 24, engine::RenderTextureFormat::ARGB32, "ModelView");
+  cam->set_targetTexture(own);
+  cam->backgroundColor = {1.0f, 0.0f, 0.0f, 1.0f};
+  Step(2);
+  ASSERT_TRUE(Near(engine::RenderTargets::Of(*own).GetPixel(32, 32), engine::Color32{255, 0, 0, 255}, 2))
+      << "the camera does not draw into its texture";
+  ASSERT_TRUE(Run("SHOT = TOOLS:CaptureScreen(RTCAM, {x = 0, y = 0, width = 16, height = 16})"));
+  ASSERT_TRUE(Run("W = SHOT and SHOT.width or -1"));
+  EXPECT_EQ(Number("W"), 16);
+  EXPECT_EQ(cam->targetTexture().get(), own.get()) << "the camera no longer draws into its texture";
+  cam->backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+  Step(2);
+  const engine::Color32 got = engine::RenderTargets::Of(*own).GetPixel(32, 32);
+  EXPECT_TRUE(Near(got, engine::Color32{0, 0, 255, 255}, 2))
+      << "the texture stands at " << int{got.r} << "," << int{got.g} << "," << int{got.b};
+  ASSERT_TRUE(Run("SHOT = nil RTCameraCtrl.DeleteRTCameraObj(7) GameObject.Destroy(TOOLS.gameObject) TOOLS = nil"));
+  Step(1);
 }
 
 }  // namespace

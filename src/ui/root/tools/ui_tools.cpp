@@ -383,11 +383,14 @@ std::unique_ptr<engine::Texture2D> UITools::CaptureScreen(engine::Camera* camera
   }
   CheckCaptureRect(rect);
   auto rt = std::make_shared<engine::RenderTexture>(static_cast<int>(rect.width), static_cast<int>(rect.height), 0);
+  // A camera that draws into a texture of its own (a model shown in the UI)
+  // draws there again after the capture, not to the screen.
+  std::shared_ptr<engine::RenderTexture> own = camera->targetTexture();
   camera->set_targetTexture(rt);
   engine::RenderCamera(*camera);
   engine::RenderTargets::SetActive(rt);
   auto tex = ReadCapture(rect);
-  camera->set_targetTexture(nullptr);
+  camera->set_targetTexture(std::move(own));
   engine::RenderTargets::SetActive(nullptr);
   engine::RenderTargets::Release(*rt);
   rt.reset();

@@ -237,7 +237,7 @@ TEST_F(Capture, TheCameraFormRendersIntoItsOwnTextureAndLeavesTheScreenTarget) {
   ASSERT_TRUE(tex);
   EXPECT_EQ(tex->width(), 64);
   EXPECT_EQ(tex->GetPixel(63, 31), (Color32{0, 128, 0, 255}));
-  EXPECT_FALSE(cam->targetTexture());  // back to the screen, whatever it drew into before
+  EXPECT_EQ(cam->targetTexture().get(), previous.get());  // back to what it drew into before
   EXPECT_FALSE(engine::RenderTargets::active());
   EXPECT_EQ(engine::RenderTargets::Screen().GetPixel(0, 0), (Color32{255, 255, 255, 255}));  // untouched
   Png file = ReadPng(File());
@@ -295,6 +295,7 @@ TEST_F(Capture, BothFormsShowTheUiAsTheFrameDrewIt) {
   auto* tools = GameObject::Create("Tools")->AddComponent<UITools>();
   auto tex = tools->CaptureScreen(cam, {0.0f, 0.0f, 64.0f, 32.0f});
   ASSERT_TRUE(tex);
+  EXPECT_FALSE(cam->targetTexture());  // a camera of the screen draws to the screen again
   EXPECT_EQ(tex->GetPixel(4, 4), (Color32{0, 255, 0, 255}));
   EXPECT_EQ(tex->GetPixel(11, 11), (Color32{0, 255, 0, 255}));
   EXPECT_EQ(tex->GetPixel(12, 12), (Color32{0, 0, 255, 255}));
