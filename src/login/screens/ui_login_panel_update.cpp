@@ -266,8 +266,15 @@ void UI_Login_Panel_Update::RefreshLoginState() {
         });
   }
   IEffectsLayer* effects = GetUpperLayers().effects;
+  // The list may be left for another view than the way back (a sign-in's
+  // report while it shows): its backdrop goes with it all the same.
+  if (m_ListBackdrop && m_LoginState != LoginState::SERVER_LIST && m_LoginState != LoginState::SERVER_LOGIN) {
+    m_ListBackdrop = false;
+    if (effects) effects->BlurRemove();
+  }
   switch (m_LoginState) {
     case LoginState::SERVER_LOGIN:
+      m_ListBackdrop = false;
       if (effects) effects->BlurRemove();
       [[fallthrough]];
     case LoginState::INITIAL:
@@ -279,6 +286,7 @@ void UI_Login_Panel_Update::RefreshLoginState() {
       if (effects) {
         effects->BlurSnapshot();
         effects->BlurMount(ObjectOf(Node_SelectServer, this), 0.0f);
+        m_ListBackdrop = true;
       }
       ShowRef(Node_SelectServer, this, true);
       break;

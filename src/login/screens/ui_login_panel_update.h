@@ -226,6 +226,10 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   int m_LogoRequestId = 0;
   std::shared_ptr<engine::Sprite> m_BgSprite;
   bool m_BgLoading = false;  // the background's picture is being decoded
+  // The blurred still stands behind the server list: the list left for any
+  // other view takes it away, or the list opened again would find it and
+  // show it in place of the new one.
+  bool m_ListBackdrop = false;
   std::map<std::int32_t, std::string> m_Labels;
   // The state mark each image of the list shows (by image), so that a page
   // that shows the same mark again asks for no sprite.

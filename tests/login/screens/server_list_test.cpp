@@ -283,6 +283,66 @@ TEST_F(ServerList, TheBlurredStillIsClampedAtTheScreensEdges) {
   blur.Remove(false);
 }
 
+// The list may be left by the platform rather than by its back button: a
+// failed sign-in reported while the list shows moves the screen to the
+// sign-in view. Signed in again, the player opens the list once more: it
+// shows the still taken as it opens (a square turned from red to blue in
+// between shows blue behind it), in the one backdrop under its node.
+TEST_F(ServerList, TheListLeftByAFailedSignInShowsTheNewStillWhenItOpensAgain) {
+  UI_Login_Panel_Update* p = Boot(Servers(3));
+  ASSERT_NE(p, nullptr);
+  sdk::NativeSdkStandIn::SendLoginSuccess("sdk-ticket");
+  Step();
+  engine::GameObject* square = engine::GameObject::Create("Square", true);
+  square->SetLayer(ui::UIManager::kUILayer);
+  square->transform()->SetParent(p->transform(), false);
+  square->rectTransform()->SetSizeDelta(engine::Vector2(200.0f, 200.0f));
+  auto* paint = square->AddComponent<engine::Image>();
+  paint->color = engine::Color(1.0f, 0.0f, 0.0f, 1.0f);
+  Step();
+  ASSERT_TRUE(Tap(p->Button_SelectServer, p));
+  ASSERT_EQ(p->m_LoginState, State::SERVER_LIST);
+
+  sdk::NativeSdkStandIn::SendLoginFailure();
+  Step();
+  EXPECT_EQ(p->m_LoginState, State::SDKLOGIN);
+  EXPECT_TRUE(Shown(p->Node_Sdk_Login_UI, p));
+  EXPECT_FALSE(Shown(p->Node_SelectServer, p));
+  ASSERT_TRUE(Tap(p->Button_Sdk_Login.get(p)->gameObject()));
+  sdk::NativeSdkStandIn::SendLoginSuccess("sdk-ticket-2");
+  Step();
+  ASSERT_EQ(p->m_LoginState, State::INITIAL);
+
+  paint->color = engine::Color(0.0f, 0.0f, 1.0f, 1.0f);
+  Step();
+  ASSERT_TRUE(Tap(p->Button_SelectServer, p));
+  ASSERT_EQ(p->m_LoginState, State::SERVER_LIST);
+  // Copies let go are removed at the frame's end.
+  Step();
+  auto& blur = effects::BlurShotManager::Instance();
+  ASSERT_TRUE(blur.ShotTexture());
+  engine::Transform* node = p->Node_SelectServer.get(p)->transform();
+  std::vector<engine::GameObject*> backdrops;
+  for (int i = 0; i < node->childCount(); ++i)
+    if (node->GetChild(i)->gameObject()->name() == effects::BlurShotManager::kMountedName)
+      backdrops.push_back(node->GetChild(i)->gameObject());
+  ASSERT_EQ(backdrops.size(), 1u) << "backdrops under the list";
+  EXPECT_EQ(node->GetChild(0)->gameObject(), backdrops[0]);
+  auto* image = backdrops[0]->GetComponent<engine::RawImage>();
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->texture.value(), nullptr);
+  EXPECT_EQ(image->texture.value(), blur.ShotTexture()) << "the list shows an earlier still";
+  if (test_support::GpuForPixels()) {
+    auto* shown = dynamic_cast<engine::RenderTexture*>(image->texture.value().get());
+    ASSERT_NE(shown, nullptr);
+    const engine::PixelSurface& s = engine::RenderTargets::Of(*shown);
+    const engine::Color32 c = s.GetPixel(s.width() / 2, s.height() / 2);
+    EXPECT_GT(int{c.b}, 200) << int{c.r} << "," << int{c.g} << "," << int{c.b};
+    EXPECT_LT(int{c.r}, 60) << int{c.r} << "," << int{c.g} << "," << int{c.b};
+  }
+  ASSERT_TRUE(TapPath("Node_SelectServer/Button_Back"));
+}
+
 TEST_F(ServerList, TheLastServerAndTheLoginRecordsMakeTheMyServersView) {
   Settle(Servers(20));
   PlayerPrefs::SetInt("LastServer", 5);
