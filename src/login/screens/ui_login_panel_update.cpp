@@ -349,8 +349,8 @@ void UI_Login_Panel_Update::OnLoginButtonClick() {
 
 void UI_Login_Panel_Update::DelayLogin() { StartLogin(); }
 
-bool UI_Login_Panel_Update::CheckServerMaintain() {
-  const auto state = launch::ServerListConfig::Instance().GetServerState(m_SelectServerId);
+bool UI_Login_Panel_Update::CheckServerMaintain(std::int32_t id) {
+  const auto state = launch::ServerListConfig::Instance().GetServerState(id);
   if (state != launch::ServerListConfig::ServerState::MAINTAIN) return true;
   ShowBox(Hint(m_MaintainHintTextId), [] { CloseBox(); });
   return false;
@@ -387,7 +387,10 @@ void UI_Login_Panel_Update::StartSDKLoginGame() {
   m_SDKLoginRetryCount = 0;
   m_SignInSpent = true;
   HandCredentials(kSdkAccount, *info);
-  if (CheckServerMaintain()) StartLogin();
+  // The login goes to the server given to the client when the player
+  // entered; the sign-in that came first may have let the player pick
+  // another in the list meanwhile, which this login does not go to.
+  if (CheckServerMaintain(config::Client::Zone())) StartLogin();
 }
 
 void UI_Login_Panel_Update::RetrySDKLoginGame() {

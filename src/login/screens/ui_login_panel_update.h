@@ -161,7 +161,10 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   void StartSDKLogin(std::function<void()> followUp);
   void StartSDKLoginGame();
   void RetrySDKLoginGame();
-  bool CheckServerMaintain();
+  // Whether server `id` may be entered: a server under maintenance shows the
+  // hint and is refused.
+  bool CheckServerMaintain(std::int32_t id);
+  bool CheckServerMaintain() { return CheckServerMaintain(m_SelectServerId); }
   void SetSdkLoginButtonActive(bool active);
   void AutoOpenNotice();
   const Server* GetServerById(std::int32_t id) const;

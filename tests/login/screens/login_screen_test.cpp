@@ -732,6 +732,56 @@ TEST_F(LoginScreen, AServerUnderMaintenanceIsRefusedWithTheHint) {
   EXPECT_EQ(PlayerPrefs::GetInt("LastServer"), 1);  // given to the client before the check
 }
 
+// Entering without sign-in information asks the platform for one, and the
+// switch-server node stays on screen meanwhile: the player may open the list
+// and pick another server before the sign-in answers. The login that follows
+// goes to the server entered, and it is that server whose maintenance stops
+// it, whatever the list shows selected by then.
+TEST_F(LoginScreen, AServerPickedWhileEnteringSignsInLeavesTheEnteredServersMaintenanceCheck) {
+  struct Row {
+    const char* what;
+    int enteredState, pickedState;
+    bool refused;
+  } rows[] = {
+      {"entered under maintenance, a sound one picked", 4, 3, true},
+      {"entered a sound one, one under maintenance picked", 3, 4, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::vector<ServerRow> servers = {{1, "S1", r.enteredState}, {2, "S2", r.pickedState}};
+    ResetProcess();
+    Settle(servers);
+    PlayerPrefs::SetInt("LastServer", 1);
+    PlayerPrefs::Save();
+    ResetProcess();
+    UILoginServerOption::serverOptionId = 0;
+    UI_Login_Panel_Update* p = Boot(servers);
+    ASSERT_NE(p, nullptr);
+    SdkSignsIn("old-account");
+    sdk::NativeSdkStandIn::SendLogout();
+    Step();
+    ASSERT_EQ(p->m_SelectServerId, 1);
+    const int before = LoginCalls();
+    ASSERT_TRUE(TapPath("Node_SwitchServer/Button_ServerLogin"));
+    ASSERT_EQ(LoginCalls(), before + 1) << "entering asked for no sign-in";
+    // While the sign-in runs the player picks server 2 from page 1.
+    ASSERT_TRUE(Tap(p->Button_SelectServer, p));
+    engine::GameObject* page = nullptr;
+    for (const auto& o : p->m_ServerOptions)
+      if (o && o->name() == "1") page = o.get();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Tap(page));
+    ASSERT_TRUE(Tap(p->m_ServerItems[1].get()));
+    ASSERT_EQ(p->m_SelectServerId, 2);
+    ASSERT_TRUE(TapPath("Node_SelectServer/Button_Back"));
+    engine::LogCapture log;
+    SdkSignsIn("new-account");
+    EXPECT_EQ(config::Client::Zone(), 1);
+    EXPECT_EQ(log.Contains("登录开始"), !r.refused) << "a login started";
+    EXPECT_EQ(BoxText(), r.refused ? "服务器已关闭" : "<no box>");
+  }
+}
+
 TEST_F(LoginScreen, WithoutSignInInformationEnteringSignsInAgainAtMostSixTimes) {
   // A platform SDK whose successes leave no sign-in information behind.
   class NoInfoSdk : public login::ISdkLayer {
