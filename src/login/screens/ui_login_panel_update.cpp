@@ -460,11 +460,19 @@ void UI_Login_Panel_Update::OnBackButtonClick() {
 
 // ---- notice and cache ----------------------------------------------------------------------
 
+// The login notice's button is the player's way past it, whatever its skip
+// mark says: the notice covers the screen, and nothing else takes it away.
+// A mark that closes it too then finds it closed already.
+void UI_Login_Panel_Update::OnLoginNoticeDone(engine::GameObject* /*pressed*/) {
+  launch::NoticeManager::Instance().CloseNoticeUI();
+}
+
 void UI_Login_Panel_Update::AutoOpenNotice() {
   const std::string caption = Interface(m_NoticeButtonTextId);
   launch::NoticeManager& notices = launch::NoticeManager::Instance();
   if (notices.CheckNoticeExist(launch::NoticeInfoType::LoginNotice)) {
-    notices.ShowNoticeUI(launch::NoticeInfoType::LoginNotice, [](engine::GameObject*) {}, caption, "", false);
+    notices.ShowNoticeUI(launch::NoticeInfoType::LoginNotice, &UI_Login_Panel_Update::OnLoginNoticeDone, caption,
+                         "", false);
     ui::UITools::SetGrayImageType(Image_OpenNotice.get(this), false);
   } else {
     ui::UITools::SetGrayImageType(Image_OpenNotice.get(this), true);
@@ -474,7 +482,7 @@ void UI_Login_Panel_Update::AutoOpenNotice() {
 void UI_Login_Panel_Update::OnOpenNotice() {
   launch::NoticeManager& notices = launch::NoticeManager::Instance();
   if (notices.CheckNoticeExist(launch::NoticeInfoType::LoginNotice)) {
-    notices.ShowNoticeUI(launch::NoticeInfoType::LoginNotice, [](engine::GameObject*) {},
+    notices.ShowNoticeUI(launch::NoticeInfoType::LoginNotice, &UI_Login_Panel_Update::OnLoginNoticeDone,
                          Interface(m_NoticeButtonTextId), "", true);
   } else {
     script::Util::CallMethod("UICtrlManager", "ShowNoLoginNoticeHint");

@@ -167,6 +167,7 @@ class UI_Login_Panel_Update : public engine::Behaviour, public ILoginPanelView {
   bool CheckServerMaintain() { return CheckServerMaintain(m_SelectServerId); }
   void SetSdkLoginButtonActive(bool active);
   void AutoOpenNotice();
+  static void OnLoginNoticeDone(engine::GameObject* pressed);
   const Server* GetServerById(std::int32_t id) const;
   void SetStateSprite(engine::Image* image, std::int32_t spriteId);
 

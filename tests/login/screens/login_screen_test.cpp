@@ -18,7 +18,9 @@
 #include "devtools/gameserver/game_server.h"
 #include "engine/resources/durable_writer.h"
 #include "engine/resources/resources.h"
+#include "launch/config/notice_manager.h"
 #include "launch/config/server_list_config.h"
+#include "login/screens/ui_login_notice_panel_update.h"
 #include "launch/logo/ui_logo_panel.h"
 #include "launch/resource_update_module.h"
 #include "login/login_manager.h"
@@ -1130,6 +1132,66 @@ TEST_F(LoginScreen, WithoutALoginNoticeTheButtonShowsTheShippedScriptsHint) {
   Step(2);
   EXPECT_EQ(engine::GameObject::Find("UI_Hint_Panel"), nullptr);
   EXPECT_NE(Screen(), nullptr);
+}
+
+// The login notice over the screen, from a notice file that leaves its
+// "skip" mark out or sets it to 0, as every key of a notice may be left out:
+// its button is the player's only way past it (its dark back covers the
+// screen), and the login screen's action for it closed nothing. The notice
+// stood over the screen for good, and the player could never log in. Its
+// button now closes it, shown at the sign-in or by the notice button; a
+// notice whose mark closes it on its own closes as before.
+TEST_F(LoginScreen, TheLoginNoticesButtonTakesItAwayWhateverItsSkipMark) {
+  struct Case {
+    const char* name;
+    const char* skip;  // the notice's "skip" field, or empty when left out
+    bool byButton;     // shown by the screen's notice button, not at the sign-in
+  };
+  const Case cases[] = {
+      {"no skip mark, at the sign-in", "", false},
+      {"skip 0, at the sign-in", R"(,"skip":0)", false},
+      {"skip 1, at the sign-in", R"(,"skip":1)", false},
+      {"no skip mark, by the notice button", "", true},
+      {"skip 0, by the notice button", R"(,"skip":0)", true},
+      {"skip 1, by the notice button", R"(,"skip":1)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetProcess();
+    UI_Login_Panel_Update* p = Boot(Servers(3));
+    ASSERT_NE(p, nullptr);
+    // The notice file as the launcher loads it from the group's folder.
+    std::ofstream(persist.str("notice.json"))
+        << R"([{"type":3,"show":1,"stringconst":1,"title":"Welcome","content":"Servers open at nine.")" << c.skip
+        << "}]";
+    ASSERT_TRUE(launch::NoticeManager::Instance().Load(persist.str("notice.json")));
+    SdkSignsIn();
+    if (c.byButton) {
+      // Seen at the sign-in, it is closed first; the button shows it again.
+      for (int i = 0; i < 120 && !launch::NoticeManager::Instance().HeldPanel(); ++i) Step();
+      launch::NoticeManager::Instance().CloseNoticeUI();
+      Step(2);
+      ASSERT_EQ(launch::NoticeManager::Instance().HeldPanel(), nullptr);
+      ASSERT_TRUE(Tap(p->Button_OpenNotice, p));
+    }
+    login::UI_LoginNotice_Panel_Update* w = nullptr;
+    for (int i = 0; i < 120 && !w; ++i) {
+      Step();
+      w = dynamic_cast<login::UI_LoginNotice_Panel_Update*>(launch::NoticeManager::Instance().HeldPanel());
+    }
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Title(), "Welcome");
+    // The notice covers the screen.
+    EXPECT_FALSE(engine::Input::InjectTapOn(p->Button_OpenNotice.get(p)->gameObject()));
+    Step();
+    ASSERT_TRUE(Tap(w->ButtonObject()));
+    Step(2);
+    EXPECT_EQ(launch::NoticeManager::Instance().HeldPanel(), nullptr) << "the notice stays over the screen";
+    EXPECT_EQ(engine::GameObject::Find("UI_ServerNotice2_Panel"), nullptr);
+    // The screen is the player's again.
+    EXPECT_EQ(engine::Input::RaycastUI(ScreenPoint(p->Button_OpenNotice.get(p)->gameObject())),
+              p->Button_OpenNotice.get(p)->gameObject());
+  }
 }
 
 TEST_F(LoginScreen, ResetCacheAsksFirstAndConfirmingGoesBackToTheUpdateCheck) {
