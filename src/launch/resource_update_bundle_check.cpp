@@ -239,8 +239,13 @@ void ResourceUpdateModule::AskPatchQuestion(float mb) {
   const std::string size = util::FloatText(mb);
   const std::string* pattern = config::StringConst::GetText(kPatchSizeButtonTextId);
   const std::string btnText = util::DebugLog::Format(pattern ? *pattern : std::string("{0}"), {size});
-  // The gate stays shut until the player confirms.
-  auto onConfirm = [](engine::GameObject*) {
+  // The gate stays shut until the player confirms. The answer takes the
+  // question's window away whatever the notice's skip mark says: left, it
+  // would stand over the update screen and then the login screen, with
+  // nothing else to close it. (The message-box form closes its own box and
+  // calls with no object.)
+  auto onConfirm = [](engine::GameObject* pressed) {
+    if (pressed) NoticeManager::Instance().CloseNoticeUI();
     if (ResourceUpdateModule* m = GetInst()) m->OnConfirmPatchDownload();
   };
   askingPatchQuestion_ = true;

@@ -33,6 +33,7 @@
 #include "config/client_config.h"
 #include "engine/core/debug.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/objects/gameobject.h"
 #include "engine/resources/prefs.h"
 #include "engine/core/resets.h"
@@ -162,5 +163,45 @@ TEST_F(PatchQuestionPanel, WithADamagedNoticeWindowTheQuestionComesInTheBuiltInW
   }));
   EXPECT_EQ(Panel(), nullptr);
 }
+
+// An update notice whose entry leaves its "skip" mark out (or sets it to 0),
+// as any key of a notice may be left out: its button let the download go on,
+// but the window stayed, its dark back over the update screen and then over
+// the login screen, which the player could never reach. The answer now takes
+// the question's window away, whatever its mark.
+class PatchQuestionPanelWithoutSkip : public PatchQuestionPanel, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PatchQuestionPanelWithoutSkip, TheAnswerTakesTheQuestionsWindowAway) {
+  Prepare(1600000);
+  if (HasFatalFailure()) return;
+  tmp.Write("demo/server/demo/notice.json",
+            std::string(R"([{"type":2,"show":1,"messagebox":0,"stringconst":1)") + GetParam() +
+                R"(,"title":"Update","content":"A new patch is ready."}])");
+  Boot();
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(FramesUntil([] { return Panel() != nullptr && Panel()->ButtonObject() != nullptr; }));
+  EXPECT_EQ(Panel()->Title(), "Update");
+  auto* m = launch::ResourceUpdateModule::GetInst();
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->IsContinueDownloadABFile);
+  // The player taps the window's button.
+  ASSERT_TRUE(engine::Input::InjectTapOn(Panel()->ButtonObject()));
+  FramesUntil([] { return false; }, 2);
+  EXPECT_TRUE(m->IsContinueDownloadABFile);
+  EXPECT_EQ(Panel(), nullptr) << "the question's window stays after its answer";
+  ASSERT_TRUE(FramesUntil([this] {
+    return log.Contains("[Login] the login screen is up") && core::GameManager::initialize;
+  }));
+  EXPECT_EQ(Panel(), nullptr);
+  EXPECT_FALSE(script::PanelManager::IsOpen(launch::NoticeManager::kBundlePanelName));
+  EXPECT_EQ(engine::GameObject::Find(launch::NoticeManager::kBundlePanelName), nullptr)
+      << "the question's window stands over the login screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(SkipMarks, PatchQuestionPanelWithoutSkip, ::testing::Values("", R"(,"skip":0)"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.index == 0 ? "NoSkipMark" : "SkipZero");
+                         });
 
 }  // namespace
