@@ -189,6 +189,9 @@ void ThreadManager::RunDownload(std::string url, std::string file) {
   util::HttpOptions o;
   o.protocols = "http,https";
   o.followRedirects = true;
+  // A few hops, as the update's own downloads take: this libcurl follows a
+  // server that sends the download round a loop for as long as it answers.
+  o.maxRedirects = 5;
   o.redirectProtocols = "http,https";
   o.failOnHttpError = true;
   util::CurlEasy easy = util::NewHttpRequest(url, o);

@@ -142,6 +142,29 @@ TEST_F(Threads, AFailedDownloadIsNotReportedAsFinished) {
   EXPECT_FALSE(fs::exists(file + ".download"));
 }
 
+// A server whose address sends the download back to itself: the download
+// gives up after a few hops (it followed the loop for as long as the server
+// answered) and nothing is reported as finished.
+TEST_F(Threads, ADownloadSentRoundARedirectLoopGivesUp) {
+  engine::LogCapture log;
+  std::atomic<int> hops{0};
+  server.Get("/loop", [&hops](const httplib::Request&, httplib::Response& res) {
+    ++hops;
+    res.set_redirect("/loop");
+  });
+  const std::string file = (dir / "loop.bin").string();
+  tm->AddEvent({"UpdateDownload", {Url("/loop"), file}}, Recorder());
+  for (int i = 0; i < 5000 && (tm->ActiveDownloads() > 0 || hops.load() == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(tm->ActiveDownloads(), 0) << "still following after " << hops.load() << " hops";
+  EXPECT_LE(hops.load(), 6);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "ThreadManager download failed"));
+  std::lock_guard<std::mutex> l(lock);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "UpdateDownload"), 0);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(file + ".download"));
+}
+
 TEST_F(Threads, UnsafeJobsAreRefused) {
   engine::LogCapture log;
   tm->AddEvent({"UpdateDownload", {std::string("file:///etc/passwd"), (dir / "x").string()}}, Recorder());
