@@ -115,6 +115,7 @@ void BundleLoadManager::ResetDownload() {
   m_WindowLoadTime = 0;
   m_DownloadSpeed = -1;
   m_ShowLoadedSize = 0;
+  m_ShowLoadedBytes = 0;
   m_DownloadingSizeDic.clear();
   s_LoadedProcess = 0;
   s_DownLoadABList.clear();
@@ -235,7 +236,7 @@ std::string BundleLoadManager::SpeedText(float s) {
   return Fixed(s, 0) + " B/s";
 }
 
-std::string BundleLoadManager::SizeText(std::int32_t shown, std::int32_t total) {
+std::string BundleLoadManager::SizeText(std::int64_t shown, std::int64_t total) {
   return Fixed(shown / 1048576.0, 2) + "M/" + Fixed(total / 1048576.0, 2) + "M";
 }
 
@@ -296,9 +297,11 @@ void BundleLoadManager::UpdateDownLoadProcess() {
   const double elapsed = now - m_LastSampleTime;
   if (!done && elapsed < 1.0) return;
   UpdateLoadedProcess();
-  const std::int32_t total = RU().NeedDownLoadAllSize();
-  std::int32_t shown = done ? total : AddBounded(0, std::min<std::int64_t>(total, m_LoadedSize + partialSum));
-  shown = std::max(shown, m_ShowLoadedSize);  // the shown size never goes back
+  // Counted in full: a patch past 2 GiB shows the part of it that arrived,
+  // where 32 bits stopped the bar full and the size and speed still at 2 GiB.
+  const std::int64_t total = std::max<std::int64_t>(RU().NeedDownLoadAllBytes(), 0);
+  std::int64_t shown = done ? total : std::clamp<std::int64_t>(m_LoadedBytes + partialSum, 0, total);
+  shown = std::max(shown, m_ShowLoadedBytes);  // the shown size never goes back
   const double speed = elapsed > 0 ? static_cast<double>(shown - m_LastSampleSize) / elapsed : 0.0;
   // The window's bundles seen finished whole and the bytes of the ones still
   // under way.
@@ -306,7 +309,8 @@ void BundleLoadManager::UpdateDownLoadProcess() {
          std::to_string(m_WindowLoadedSize) + ",downloading_size:" + std::to_string(partialSum));
   m_LastSampleTime = now;
   m_LastSampleSize = shown;
-  m_ShowLoadedSize = shown;
+  m_ShowLoadedBytes = shown;
+  m_ShowLoadedSize = AddBounded(0, shown);
   // A total of 0 would give 0/0: the bar then shows complete.
   s_LoadedProcess = total > 0 ? static_cast<float>(shown) / static_cast<float>(total) : 1.0f;
   lastSpeedText_ = SpeedText(static_cast<float>(speed));

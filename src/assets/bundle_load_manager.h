@@ -79,6 +79,9 @@ class BundleLoadManager {
   std::int32_t m_MaxDownloadNum = 10;
   // Inspection.
   std::int32_t showLoadedSize() const { return m_ShowLoadedSize; }
+  // The same in full: the bar and the size line read it, against the
+  // patch's whole size, which may pass 2 GiB.
+  std::int64_t showLoadedBytes() const { return m_ShowLoadedBytes; }
   // Bytes of the patch's bundles stored so far, as the progress counts them
   // (at most INT32_MAX), and in full.
   std::int32_t loadedSize() const { return m_LoadedSize; }
@@ -94,7 +97,7 @@ class BundleLoadManager {
 
   // Texts of the update screen ({n} placeholders).
   static std::string SpeedText(float bytesPerSecond);
-  static std::string SizeText(std::int32_t shown, std::int32_t total);
+  static std::string SizeText(std::int64_t shown, std::int64_t total);
 
  private:
   BundleLoadManager() = default;
@@ -106,13 +109,14 @@ class BundleLoadManager {
 
   std::map<std::string, float> m_ABDownLoadTimeDic;
   double m_LastSampleTime = 0;   // frame clock of the last sample
-  std::int32_t m_LastSampleSize = 0;  // the size shown at the last sample
+  std::int64_t m_LastSampleSize = 0;  // the size shown at the last sample
   std::int32_t m_LoadedSize = 0;
   std::int64_t m_LoadedBytes = 0;
   std::int32_t m_WindowLoadedSize = 0;
   float m_WindowLoadTime = 0;
   float m_DownloadSpeed = -1;
-  std::int32_t m_ShowLoadedSize = 0;
+  std::int32_t m_ShowLoadedSize = 0;  // m_ShowLoadedBytes, at most INT32_MAX
+  std::int64_t m_ShowLoadedBytes = 0;
   std::map<std::string, std::int32_t> m_DownloadingSizeDic;
   bool m_IsDownloading = false;
   std::string lastSpeedText_, lastSizeText_;

@@ -7,12 +7,15 @@
 
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -20,6 +23,7 @@
 
 #include "assets/asset_bundle_module.h"
 #include "assets/bundle_load_manager.h"
+#include "assets/file_list_signature.h"
 #include "assets/resource_manager.h"
 #include "client/wiring.h"
 #include "client_test_support.h"
@@ -42,6 +46,7 @@
 #include "script/lua_manager.h"
 #include "script/panel_manager.h"
 #include "util/debug_log.h"
+#include "util/md5.h"
 #include "support/message_box.h"
 #include "update_fixture.h"
 
@@ -243,6 +248,97 @@ void UpdateProgress::ExpectTheLinesFollowTheBytes(const HalfWay& w) {
   EXPECT_EQ(Describe(), line);
   EXPECT_EQ(Speed(), "0 B/s");
   EXPECT_EQ(Bar(), fraction);
+  EXPECT_FALSE(core::GameManager::initialize);
+}
+
+// The patch's file list on the server with some bundles' sizes replaced, its
+// digest and signature made again with the run's key; the bundles served
+// stay as they are.
+bool ResizeListedBundles(const fs::path& demo, const std::map<std::string, std::int32_t>& sizes) {
+  const fs::path folder = demo / "server" / kAssets;
+  std::ifstream in(folder / "files.txt", std::ios::binary);
+  std::string line, list;
+  while (std::getline(in, line)) {
+    const auto bar = line.find('|');
+    const std::string name = line.substr(0, bar);
+    if (auto s = sizes.find(name); s != sizes.end() && bar != std::string::npos)
+      line = name + "|" + std::to_string(s->second) + line.substr(line.find('|', bar + 1));
+    list += line + "\n";
+  }
+  std::ifstream keyFile(demo / "keys" / "file_list.pem", std::ios::binary);
+  const std::string key((std::istreambuf_iterator<char>(keyFile)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> sig = assets::SignDetached(key, list);
+  if (!sig) return false;
+  for (const auto& [file, text] : {std::pair<std::string, std::string>{"files.txt", list},
+                                   {"files.md5", util::Md5Hex(list) + "\n"},
+                                   {std::string(assets::kFileListSignatureName), *sig}}) {
+    std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return false;
+  }
+  return true;
+}
+
+// A patch past 2 GiB by the list's sizes (two bundles of 2,000 and 1,000 MB
+// by their lines, their bodies served a few KB or MB), every bundle but the
+// client version bundle stopping three quarters of the way: more than 2 GiB
+// of it has arrived, and the bar and the size line tell that part of the
+// whole patch, as they do for a smaller one: three quarters, not a full bar
+// over "2048.00M/2048.00M", the most 32 bits count.
+TEST_F(UpdateProgress, APatchPastTwoGigabytesShowsThePartThatArrivedOfItsWholeSize) {
+  Prepare();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(ResizeListedBundles(tmp.path() / "demo", {{"lua_base", 2000000000}, {"lua_config_normal", 1000000000}}));
+  const fs::path served = tmp.path() / "demo" / "server" / kAssets;
+  const std::map<std::string, std::int32_t> sizes = ReadSizes(served / "files.txt");
+  std::map<std::string, float> fraction;
+  for (const std::string& b : kChanged) {
+    ASSERT_TRUE(sizes.count(b)) << b;
+    if (b == kWhole) continue;
+    const auto body = static_cast<std::size_t>(fs::file_size(served / b));
+    const std::size_t stop = body / 4 * 3;
+    server->StallAfter(kAssets + b, stop);
+    fraction[b] = static_cast<float>(static_cast<double>(stop) / static_cast<double>(body));
+  }
+  acceptPatch = true;
+  Boot();
+  if (HasFatalFailure()) return;
+  auto progressOf = [](const std::string& b) {
+    auto* abm = assets::AssetBundleModule::GetInst();
+    return abm ? abm->GetDownLoadFileInfo(b) : 0.0f;
+  };
+  auto arrivedAll = [&] {
+    for (const auto& [b, f] : fraction)
+      if (progressOf(b) != f) return false;
+    return log.Contains(kWhole + " downloaded");
+  };
+  ASSERT_TRUE(FramesUntil([&] {
+    auto* loads = assets::BundleLoadManager::GetInst();
+    return arrivedAll() || (loads && loads->lastSampleTime() > 0);
+  }));
+  for (int i = 0; i < 200000 && !arrivedAll(); ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    engine::Engine::Get().Step(1e-6f);
+  }
+  ASSERT_TRUE(arrivedAll());
+  long long total = 0, arrived = sizes.at(kWhole);
+  for (const std::string& b : kChanged) total += sizes.at(b);
+  for (const auto& [b, f] : fraction)
+    arrived += static_cast<long long>(static_cast<float>(sizes.at(b)) * f);
+  ASSERT_GT(arrived, INT32_MAX);
+
+  const double began = assets::BundleLoadManager::GetInst()->lastSampleTime();
+  while (engine::Time::unscaledTime() - began < 1.0) Frame();
+  const std::string* pattern = config::StringConst::GetText(202);
+  ASSERT_NE(pattern, nullptr);
+  std::string line = *pattern;
+  line.replace(line.find("{0}"), 3, Fixed(arrived / 1048576.0, 2) + "M/" + Fixed(total / 1048576.0, 2) + "M");
+  EXPECT_EQ(Describe(), line);
+  const float part = static_cast<float>(arrived) / static_cast<float>(total);
+  EXPECT_LT(part, 0.8f);
+  EXPECT_EQ(assets::BundleLoadManager::LoadedProcess(), part);
+  Frame();
+  EXPECT_EQ(Bar(), part);
   EXPECT_FALSE(core::GameManager::initialize);
 }
 
