@@ -60,7 +60,13 @@ engine::Routine TcpClientHeartBeat::Run(std::shared_ptr<TcpClientHeartBeat> self
       // meanwhile is read only after the first frames back.
       const std::uint64_t awayNow = AwayMillis();
       const std::uint64_t away = awayNow > pingAway_ ? awayNow - pingAway_ : 0;
-      if (now > pingTime_ + away + PING_REPLY_TIMEOUT) {
+      // A packet already in the connection's inbound queue has come in
+      // time and only waits for the next frame's dispatch: a frame that
+      // stalled the game's thread past the limit (a long load) after the
+      // session's update has not made the server silent.
+      const TcpClient* client = net_.tcpClient();
+      const bool answered = client && client->QueuedPackets() > 0;
+      if (!answered && now > pingTime_ + away + PING_REPLY_TIMEOUT) {
         net_.Disconnect();
         break;
       }

@@ -3,7 +3,8 @@
 // either direction it sends a ping, and when no packet at all arrives within
 // 5 s after that it has the session front disconnect. Time is the monotonic
 // millisecond tick; the 5 s of an answer leave out the time the app spends
-// in the background.
+// in the background, and a packet that has come in and waits in the inbound
+// queue for its dispatch counts as the answer.
 #include <cstdint>
 #include <memory>
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "config/typed_prefs.h"
+#include "engine/core/clock.h"
 #include "engine/core/server_wait.h"
 #include "engine/core/time.h"
 #include "engine/resources/prefs.h"
@@ -1079,6 +1080,76 @@ TEST_F(LoginFlow, ALossBetweenTheVerdictAndTheResendLeadsToTheNextConnection) {
   ASSERT_NE(lm->autoReloginWait(), nullptr);
   EXPECT_FALSE(lm->autoReloginWait()->closed());
   EXPECT_NE(net::Net::Instance().heartBeat(), nullptr);
+}
+
+// Advances the test's clock by `seconds` in its Update, after the session's
+// update and before the routines run, once the server's reply it lets go
+// is in the client's inbound queue: a frame that stalls the game's thread
+// (a script's load of a large asset) while the answer to a ping comes in.
+class StallTheFrame : public engine::Behaviour {
+ public:
+  void Update() override {
+    if (!armed) return;
+    armed = false;
+    server->ReleaseHeld();
+    queued = nettest::PollUntil([] {
+      const net::TcpClient* c = net::Net::Instance().tcpClient();
+      return c && c->QueuedPackets() > 0;
+    });
+    clock->Advance(seconds);
+  }
+  devtools::GameServer* server = nullptr;
+  engine::ManualClock* clock = nullptr;
+  double seconds = 0;
+  bool armed = false;
+  bool queued = false;
+};
+
+// The server answers the heartbeat's ping at once, but the answer is read
+// in a frame that stalls past the ping's five seconds before the heartbeat
+// looks: the answer has come, and waits only for the next frame's dispatch.
+// The session stays up (no re-login, no new connection) and the answer ends
+// the ping's wait.
+TEST_F(LoginFlow, APingAnsweredDuringAStalledFrameKeepsTheSession) {
+  engine::ManualClock clock(engine::Clock::Get().Monotonic(), engine::Clock::Get().WallMillis());
+  engine::ScopedClock scoped{clock};
+  LoginToRoleList();
+  ASSERT_TRUE(Pump([this] { return HasLine("列举角色成功") && HasLine("心跳检测开始"); }));
+  ASSERT_TRUE(Pump([] { return net::Net::Instance().UnackedCount() == 0; }));
+  net::Net& n = net::Net::Instance();
+  ASSERT_NE(n.heartBeat(), nullptr);
+  const int accepted = server.AcceptedConnections();
+  const std::size_t pingsBefore = Got(Packet::CLIENT_PING).size();
+  // Ten seconds of silence: the heartbeat pings, and the server's answer is
+  // kept back until the stalled frame.
+  server.HoldReplies(true);
+  clock.Advance(10.5);
+  Frame();
+  ASSERT_EQ(n.heartBeat()->state(), net::TcpClientHeartBeat::HeartBeatState::PING_REPLY_WAIT);
+  ASSERT_TRUE(nettest::PollUntil([&] { return Got(Packet::CLIENT_PING).size() == pingsBefore + 1; }));
+  auto* stall = engine::GameObject::Create("StallTheFrame")->AddComponent<StallTheFrame>();
+  stall->server = &server;
+  stall->clock = &clock;
+  stall->seconds = 6.0;
+  stall->armed = true;
+  server.HoldReplies(false);
+  Frame();
+  ASSERT_TRUE(stall->queued) << "the answer to the ping never came";
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(n.Connected());
+  EXPECT_FALSE(HasLine("重登开始"));
+  EXPECT_FALSE(HasLine("心跳检测结束"));
+  EXPECT_EQ(server.AcceptedConnections(), accepted);
+  ASSERT_NE(n.heartBeat(), nullptr);
+  EXPECT_EQ(n.heartBeat()->state(), net::TcpClientHeartBeat::HeartBeatState::PING_WAIT);
+  // A server that is silent after all is still dropped five seconds after
+  // the next ping.
+  server.SetAnswerPings(false);
+  clock.Advance(10.5);
+  Frame();
+  ASSERT_EQ(n.heartBeat()->state(), net::TcpClientHeartBeat::HeartBeatState::PING_REPLY_WAIT);
+  clock.Advance(5.5);
+  ASSERT_TRUE(Pump([this] { return HasLine("重登开始"); }));
 }
 
 // More requests kept than half the numbers when the connection goes (made
