@@ -54,6 +54,17 @@ class ListsOnClient : public ui_test::ClientFrame {
     return Run("probe = GameObject.Instantiate(ClientFramework.LuaHelper.GetResManager():LoadPrefabFromResource('UIPrefab/" +
                prefab + "'), GameObject.Find('UICanvas').transform)\nprobe.name = '" + name + "'\n" + then);
   }
+  // The shipped notice panel opened, its variable-size list in `list` and,
+  // when asked for, the list's content in `content`.
+  void OpenNoticeList(ui::UIDiffSizeWarpContent*& list, engine::RectTransform** content = nullptr) {
+    GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
+    ASSERT_NE(panel, nullptr);
+    list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
+    ASSERT_NE(list, nullptr);
+    if (content == nullptr) return;
+    *content = list->ContentOf();
+    ASSERT_NE(*content, nullptr);
+  }
   // The login notice panel's variable-size list as the script's `list`,
   // filled anew: lines `gap` apart, added by `adds` (a chunk that calls
   // list:AddItem), and refreshed.
@@ -668,12 +679,9 @@ TEST_F(ListsOnClient, AFillThatMovesOrClearsAVariableSizeListLeavesOnlyItsWindow
       {"a fill clears the list", "list:ClearItems()"},
       {"a fill sets the lines anew", "list.lstData = list.lstData"},
   };
-  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
-  ASSERT_NE(panel, nullptr);
-  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
-  ASSERT_NE(list, nullptr);
-  engine::RectTransform* content = list->ContentOf();
-  ASSERT_NE(content, nullptr);
+  ui::UIDiffSizeWarpContent* list = nullptr;
+  engine::RectTransform* content = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNoticeList(list, &content));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     ASSERT_TRUE(Run(std::string(R"(
@@ -722,10 +730,8 @@ TEST_F(ListsOnClient, AVariableSizeWindowPastTheListsLimitShowsTheLimitsObjectsW
     int count;   // items a hundredth of a unit high
     bool said;   // an error line says the window was cut
   } rows[] = {{kLimit + 1, true}, {kLimit, false}};
-  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
-  ASSERT_NE(panel, nullptr);
-  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
-  ASSERT_NE(list, nullptr);
+  ui::UIDiffSizeWarpContent* list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNoticeList(list));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.count);
     engine::LogCapture log;
@@ -762,12 +768,9 @@ TEST_F(ListsOnClient, AVariableSizeLineOfABadSizeIsTakenAsNoneAndTheOthersKeepTh
       {"math.huge", ": the size (400, inf) of item 2 is out of 0 to 1e+06; it is taken as (400, 0)"},
       {"1e30", ": the size (400, 1e+30) of item 2 is out of 0 to 1e+06; it is taken as (400, 0)"},
   };
-  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
-  ASSERT_NE(panel, nullptr);
-  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
-  ASSERT_NE(list, nullptr);
-  engine::RectTransform* content = list->ContentOf();
-  ASSERT_NE(content, nullptr);
+  ui::UIDiffSizeWarpContent* list = nullptr;
+  engine::RectTransform* content = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNoticeList(list, &content));
   constexpr int kLines = 40;
   constexpr float kHeight = 30.0f, kSpacing = 8.0f;
   for (const Row& r : rows) {
@@ -828,12 +831,9 @@ TEST_F(ListsOnClient, AVariableSizeListGivenAGapOfNoNumberLaysItsLinesAtTheirPla
       {"-1/0", ": its spacing.y of -inf, out of -1e+06 to 1e+06, is taken as 0"},
       {"1e38", ": its spacing.y of 1e+38, out of -1e+06 to 1e+06, is taken as 0"},
   };
-  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
-  ASSERT_NE(panel, nullptr);
-  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
-  ASSERT_NE(list, nullptr);
-  engine::RectTransform* content = list->ContentOf();
-  ASSERT_NE(content, nullptr);
+  ui::UIDiffSizeWarpContent* list = nullptr;
+  engine::RectTransform* content = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNoticeList(list, &content));
   constexpr int kLines = 40;
   constexpr float kHeight = 30.0f;
   for (const Row& r : rows) {
@@ -882,12 +882,9 @@ TEST_F(ListsOnClient, AVariableSizeListGivenANegativeGapShowsEveryLineInView) {
   constexpr int kLines = 40;
   constexpr float kHeight = 30.0f;
   const float gaps[] = {0.0f, -10.0f, -30.0f, -31.0f, -50.0f};
-  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
-  ASSERT_NE(panel, nullptr);
-  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
-  ASSERT_NE(list, nullptr);
-  engine::RectTransform* content = list->ContentOf();
-  ASSERT_NE(content, nullptr);
+  ui::UIDiffSizeWarpContent* list = nullptr;
+  engine::RectTransform* content = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNoticeList(list, &content));
   for (const float gap : gaps) {
     SCOPED_TRACE(gap);
     engine::LogCapture log;
@@ -941,12 +938,9 @@ TEST_F(ListsOnClient, AVariableSizeListGivenANegativeGapShowsEveryLineInView) {
 TEST_F(ListsOnClient, AVariableSizeListScrolledThroughALineTallerThanItsViewShowsTheLinesBelowIt) {
   constexpr int kLines = 40;
   constexpr float kTall = 600.0f, kHeight = 30.0f, kSpacing = 8.0f;
-  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
-  ASSERT_NE(panel, nullptr);
-  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
-  ASSERT_NE(list, nullptr);
-  engine::RectTransform* content = list->ContentOf();
-  ASSERT_NE(content, nullptr);
+  ui::UIDiffSizeWarpContent* list = nullptr;
+  engine::RectTransform* content = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNoticeList(list, &content));
   ASSERT_TRUE(FillNoticeList("8", R"(
     list:AddItem(0, Vector2.New(400, 600))
     for i = 1, 39 do list:AddItem(i, Vector2.New(400, 30)) end)"));
@@ -991,12 +985,9 @@ TEST_F(ListsOnClient, AVariableSizeListWhoseLinesAreSetAnewIsAsTallAsTheyAre) {
     int lines;  // set anew, each 40 high
   } rows[] = {{"fewer lines", 5}, {"more lines", 200}};
   constexpr float kHeight = 40.0f, kSpacing = 8.0f;
-  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
-  ASSERT_NE(panel, nullptr);
-  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
-  ASSERT_NE(list, nullptr);
-  engine::RectTransform* content = list->ContentOf();
-  ASSERT_NE(content, nullptr);
+  ui::UIDiffSizeWarpContent* list = nullptr;
+  engine::RectTransform* content = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNoticeList(list, &content));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     // A long notice, shown from its end.
@@ -1050,12 +1041,9 @@ TEST_F(ListsOnClient, AVariableSizeListGivenAnotherTemplateShowsLinesOfThatTempl
       {"started over", "list:ClearItems() for i = 0, 19 do list:AddItem(i, Vector2.New(400, 40)) end list:Refresh()"},
       {"lines set anew", "list.lstData = list.lstData list:Refresh()"},
   };
-  GameObject* panel = OpenPanel("UI_ServerNotice2_Panel");
-  ASSERT_NE(panel, nullptr);
-  auto* list = panel->GetComponentInChildren<ui::UIDiffSizeWarpContent>(true);
-  ASSERT_NE(list, nullptr);
-  engine::RectTransform* content = list->ContentOf();
-  ASSERT_NE(content, nullptr);
+  ui::UIDiffSizeWarpContent* list = nullptr;
+  engine::RectTransform* content = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenNoticeList(list, &content));
   const float width = 123.0f;  // the other template's, no other line's
   int round = 0;
   for (const Row& r : rows) {
