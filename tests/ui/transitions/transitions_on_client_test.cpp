@@ -67,6 +67,25 @@ std::string ReadAll(const std::filesystem::path& file) {
 
 class TransitionsOnClient : public ui_test::ClientFrame {
  protected:
+  // Blocks of colour at the screen's corners and its centre, each anchored
+  // where it stands, on top of the UI root's children.
+  static void Blocks() {
+    const struct {
+      engine::Vector2 anchor;
+      engine::Color color;
+    } blocks[] = {{{0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}}, {{1.0f, 0.0f}, {0.0f, 0.8f, 0.0f, 1.0f}},
+                  {{0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}}, {{1.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}},
+                  {{0.5f, 0.5f}, {0.6f, 0.0f, 0.6f, 1.0f}}};
+    for (const auto& b : blocks) {
+      engine::GameObject* go = UiObject("Block", {0.0f, 0.0f}, {240.0f, 160.0f});
+      engine::RectTransform* rt = go->rectTransform();
+      rt->SetAnchorMin(b.anchor);
+      rt->SetAnchorMax(b.anchor);
+      rt->SetPivot(b.anchor);
+      rt->SetAnchoredPosition({0.0f, 0.0f});
+      go->AddComponent<engine::Image>()->color = b.color;
+    }
+  }
   // A full-screen image of `c` on top of the UI root's children.
   static engine::Image* Backdrop(engine::Color c) {
     engine::GameObject* go = UiObject("Backdrop", {0.0f, 0.0f}, {0.0f, 0.0f});
@@ -92,21 +111,7 @@ TEST_F(TransitionsOnClient, TheCapturedSwitchsPictureIsTheScreenItCovers) {
   ASSERT_TRUE(Frames([] { return UI_SwitchScreen_Update::CutScreenObject() != nullptr; }));
   // Blocks of colour at the screen's corners and its centre, each anchored
   // where it stands, over whatever the login screen shows.
-  const struct {
-    engine::Vector2 anchor;
-    engine::Color color;
-  } blocks[] = {{{0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}}, {{1.0f, 0.0f}, {0.0f, 0.8f, 0.0f, 1.0f}},
-                {{0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}}, {{1.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}},
-                {{0.5f, 0.5f}, {0.6f, 0.0f, 0.6f, 1.0f}}};
-  for (const auto& b : blocks) {
-    engine::GameObject* go = UiObject("Block", {0.0f, 0.0f}, {240.0f, 160.0f});
-    engine::RectTransform* rt = go->rectTransform();
-    rt->SetAnchorMin(b.anchor);
-    rt->SetAnchorMax(b.anchor);
-    rt->SetPivot(b.anchor);
-    rt->SetAnchoredPosition({0.0f, 0.0f});
-    go->AddComponent<engine::Image>()->color = b.color;
-  }
+  Blocks();
   Step(2);
   const engine::PixelSurface& drawn = engine::RenderTargets::Screen();
   engine::PixelSurface screen = drawn;  // the capture below draws again
@@ -252,21 +257,7 @@ TEST_F(TransitionsOnClient, ASwitchAfterTheScreenChangedItsShapeCoversItWithTheV
   // Blocks of colour at the screen's corners and its centre, each anchored
   // where it stands, over a backdrop of its own colour.
   Backdrop({0.3f, 0.3f, 0.3f, 1.0f});
-  const struct {
-    engine::Vector2 anchor;
-    engine::Color color;
-  } blocks[] = {{{0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}}, {{1.0f, 0.0f}, {0.0f, 0.8f, 0.0f, 1.0f}},
-                {{0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}}, {{1.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}},
-                {{0.5f, 0.5f}, {0.6f, 0.0f, 0.6f, 1.0f}}};
-  for (const auto& b : blocks) {
-    engine::GameObject* go = UiObject("Block", {0.0f, 0.0f}, {240.0f, 160.0f});
-    engine::RectTransform* rt = go->rectTransform();
-    rt->SetAnchorMin(b.anchor);
-    rt->SetAnchorMax(b.anchor);
-    rt->SetPivot(b.anchor);
-    rt->SetAnchoredPosition({0.0f, 0.0f});
-    go->AddComponent<engine::Image>()->color = b.color;
-  }
+  Blocks();
   const struct {
     int width, height;
   } sizes[] = {{h * 4 / 3, h}, {h * 2, h}, {w, h}};
