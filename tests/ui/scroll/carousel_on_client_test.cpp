@@ -25,7 +25,17 @@ namespace {
 using engine::GameObject;
 using engine::Vector3;
 
-class CarouselOnClient : public ui_test::ClientFrame {};
+class CarouselOnClient : public ui_test::ClientFrame {
+ protected:
+  // The scene's camera that the ring stands before, as a town scene has it.
+  static GameObject* SceneCamera() {
+    GameObject* eye = GameObject::Create("Main Camera");
+    eye->SetTag("MainCamera");
+    eye->AddComponent<engine::Camera>();
+    eye->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+    return eye;
+  }
+};
 
 TEST_F(CarouselOnClient, ARingLinkedAgainDuringATurnEndsWithTheAskedPageInFront) {
   struct Row {
@@ -42,11 +52,7 @@ TEST_F(CarouselOnClient, ARingLinkedAgainDuringATurnEndsWithTheAskedPageInFront)
       {"half way, on three of the pages, the third in front", "ring:StartSliding(SlideType.Right)", 9,
        "ring:InitScroll({ 'Page0', 'Page1', 'Page2' }, 2)", "Page2"},
   };
-  // The scene's camera that the ring stands before, as a town scene has it.
-  GameObject* eye = GameObject::Create("Main Camera");
-  eye->SetTag("MainCamera");
-  eye->AddComponent<engine::Camera>();
-  eye->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+  GameObject* eye = SceneCamera();
   ASSERT_EQ(engine::Camera::main(), eye->GetComponent<engine::Camera>());
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -94,10 +100,7 @@ TEST_F(CarouselOnClient, ARingLinkedAgainDuringATurnEndsWithTheAskedPageInFront)
 // turned into itself until the script stack ran out, and turned by as
 // many pages in one frame.
 TEST_F(CarouselOnClient, ATurnAskedFromTheTurnsOwnStartReportIsRefused) {
-  GameObject* eye = GameObject::Create("Main Camera");
-  eye->SetTag("MainCamera");
-  eye->AddComponent<engine::Camera>();
-  eye->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+  GameObject* eye = SceneCamera();
   ASSERT_TRUE(Run(R"(
     carousel = GameObject.Instantiate(ClientFramework.LuaHelper.GetResManager():LoadPrefabFromResource('UIPrefab/UI_Carousel'))
     carousel.name = 'Probe_Carousel'
@@ -145,10 +148,7 @@ TEST_F(CarouselOnClient, ATurnOfALengthOfNoNumberOrEndlessEndsAfterTheCarouselsO
       {"math.huge", "its playTime of inf, out of -1e+06 to 1e+06, is taken as 0.3"},
       {"-math.huge", "its playTime of -inf, out of -1e+06 to 1e+06, is taken as 0.3"},
   };
-  GameObject* eye = GameObject::Create("Main Camera");
-  eye->SetTag("MainCamera");
-  eye->AddComponent<engine::Camera>();
-  eye->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+  GameObject* eye = SceneCamera();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.length);
     engine::LogCapture log;
@@ -194,10 +194,7 @@ TEST_F(CarouselOnClient, ATurnUnderAnyTimeScaleEndsWithThePageItBringsInFront) {
       {"the game held by its time scale", "0"},
       {"the game slowed", "0.25"},
   };
-  GameObject* eye = GameObject::Create("Main Camera");
-  eye->SetTag("MainCamera");
-  eye->AddComponent<engine::Camera>();
-  eye->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+  GameObject* eye = SceneCamera();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     ASSERT_TRUE(Run(R"(
