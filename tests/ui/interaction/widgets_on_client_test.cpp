@@ -87,6 +87,20 @@ class WidgetsOnClient : public ui_test::ClientFrame {
     EXPECT_TRUE(Run("ClientFramework.PanelManager.ClosePanelUI(joystick) joystick, stick = nil, nil"));
     EXPECT_TRUE(Frames([] { return GameObject::Find("UI_Joystick_Panel") == nullptr; }));
   }
+  // A script's long-press trigger of half a second on `Probe_Hold`, its
+  // down, long press, press and up written into the script's `held` as D,
+  // L, P and U.
+  bool ListenToHold() {
+    return Run(R"(
+      held = ""
+      local t = GameObject.Find("Probe_Hold"):AddComponent("LongPressEventTrigger")
+      t.TimeDelay = 0.5
+      t.OnDown:AddListener(function() held = held .. "D" end)
+      t.OnLongPress:AddListener(function() held = held .. "L" end)
+      t.OnPress:AddListener(function() held = held .. "P" end)
+      t.OnUp:AddListener(function() held = held .. "U" end)
+    )");
+  }
   // A card of 160 x 160 left of the centre with a drag object whose end
   // callback counts into the script's `ups`; the script knows it as `card`.
   // Null when the script failed.
@@ -1456,15 +1470,7 @@ TEST_F(WidgetsOnClient, ALongPressHiddenMidPressFiresNothingWhenShownAgain) {
   GameObject* panel = UiObject("Probe_Panel", {0, 0}, {400, 400});
   GameObject* button = UiObject("Probe_Hold", {0, 0}, {200, 200}, panel);
   button->AddComponent<engine::Image>();
-  ASSERT_TRUE(Run(R"(
-    held = ""
-    local t = GameObject.Find("Probe_Hold"):AddComponent("LongPressEventTrigger")
-    t.TimeDelay = 0.5
-    t.OnDown:AddListener(function() held = held .. "D" end)
-    t.OnLongPress:AddListener(function() held = held .. "L" end)
-    t.OnPress:AddListener(function() held = held .. "P" end)
-    t.OnUp:AddListener(function() held = held .. "U" end)
-  )"));
+  ASSERT_TRUE(ListenToHold());
   Step();
   const Vector2 at = ScreenOf(button);
   engine::Input::InjectTouch(0, engine::TouchPhase::Began, at);
@@ -1644,15 +1650,7 @@ TEST_F(WidgetsOnClient, ALongPressButtonGoingAtTheFramesEndRaisesNoLongPressNorP
     ASSERT_NE(ok, nullptr);
     GameObject* button = UiObject("Probe_Hold", {0, 60}, {300, 100}, panel);
     button->AddComponent<engine::Image>();
-    ASSERT_TRUE(Run(R"(
-      held = ""
-      local t = GameObject.Find("Probe_Hold"):AddComponent("LongPressEventTrigger")
-      t.TimeDelay = 0.5
-      t.OnDown:AddListener(function() held = held .. "D" end)
-      t.OnLongPress:AddListener(function() held = held .. "L" end)
-      t.OnPress:AddListener(function() held = held .. "P" end)
-      t.OnUp:AddListener(function() held = held .. "U" end)
-    )"));
+    ASSERT_TRUE(ListenToHold());
     Step(20);
     const Vector2 at = ScreenOf(button);
     engine::Input::InjectPointerDown(0, at);
