@@ -162,6 +162,20 @@ class RoleReplies : public test_support::BootedClient {
     }
     return out;
   }
+  // The log's lines that start with `prefix`, in order.
+  Lines LinesFrom(const std::string& prefix) const {
+    Lines out;
+    for (const auto& l : log.Lines())
+      if (l.text.rfind(prefix, 0) == 0) out.push_back(l.text);
+    return out;
+  }
+  // A name of line breaks as its log line shows it: its first 256 bytes,
+  // each break written as the two characters \n, and the mark of the cut.
+  static std::string ShownBreaks() {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += "\\n";
+    return s + "...";
+  }
 
   nettest::SafeLog log;
   std::uint16_t seq_ = 1000;
@@ -597,17 +611,7 @@ TEST_F(RoleReplies, ARoleNameIsLoggedOnOneLineByItsFirst256Bytes) {
       {"257 bytes: cut", "string.rep('a', 256) .. 'b'", a256 + "b", a256 + "..."},
       {"a character across the cut goes whole", "string.rep('a', 255) .. '名' .. string.rep('b', 10)",
        std::string(255, 'a') + "名" + std::string(10, 'b'), std::string(255, 'a') + "..."},
-      {"4 MiB of line breaks", "string.rep('\\n', 4 * 1024 * 1024)", std::string(4u << 20, '\n'), [] {
-         std::string s;
-         for (int i = 0; i < 256; ++i) s += "\\n";
-         return s + "...";
-       }()},
-  };
-  const auto linesOf = [this](const std::string& prefix) {
-    Lines out;
-    for (const auto& l : log.Lines())
-      if (l.text.rfind(prefix, 0) == 0) out.push_back(l.text);
-    return out;
+      {"4 MiB of line breaks", "string.rep('\\n', 4 * 1024 * 1024)", std::string(4u << 20, '\n'), ShownBreaks()},
   };
   for (const NameRow& r : rows) {
     SCOPED_TRACE(r.what);
@@ -619,8 +623,8 @@ TEST_F(RoleReplies, ARoleNameIsLoggedOnOneLineByItsFirst256Bytes) {
     sent.set_nickname(r.name);
     sent.set_role(1);
     EXPECT_EQ(Requests(), (Lines{"9 " + sent.ShortDebugString()}));
-    EXPECT_EQ(linesOf("创建角色"), (Lines{"创建角色" + r.shown + "...",
-                                          "创建角色" + r.shown + "：上一个创建请求尚未回复，忽略"}));
+    EXPECT_EQ(LinesFrom("创建角色"), (Lines{"创建角色" + r.shown + "...",
+                                            "创建角色" + r.shown + "：上一个创建请求尚未回复，忽略"}));
     Receive(10, Code(1));
     test_support::PressOk();
     if (HasFatalFailure()) return;
@@ -647,17 +651,7 @@ TEST_F(RoleReplies, ARoleNameFromTheServerIsLoggedOnOneLineByItsFirst256Bytes) {
       {"257 bytes: cut", a256 + "b", a256 + "..."},
       {"a character across the cut goes whole", std::string(255, 'a') + "名" + std::string(10, 'b'),
        std::string(255, 'a') + "..."},
-      {"1 MiB of line breaks", std::string(1u << 20, '\n'), [] {
-         std::string s;
-         for (int i = 0; i < 256; ++i) s += "\\n";
-         return s + "...";
-       }()},
-  };
-  const auto linesOf = [this](const std::string& prefix) {
-    Lines out;
-    for (const auto& l : log.Lines())
-      if (l.text.rfind(prefix, 0) == 0) out.push_back(l.text);
-    return out;
+      {"1 MiB of line breaks", std::string(1u << 20, '\n'), ShownBreaks()},
   };
   std::uint64_t id = 20;
   for (const NameRow& r : rows) {
@@ -676,11 +670,11 @@ TEST_F(RoleReplies, ARoleNameFromTheServerIsLoggedOnOneLineByItsFirst256Bytes) {
     Receive(14, {});
     EXPECT_EQ(state::Player::Self().NickName, r.name);
     EXPECT_EQ(sdk::SDKManager::Instance().roleAttribute()->roleName, r.name);
-    EXPECT_EQ(linesOf("OnRoleCreate-->"),
+    EXPECT_EQ(LinesFrom("OnRoleCreate-->"),
               (Lines{"OnRoleCreate-->roleId:" + ids + "roleLevel:1roleName:" + r.shown + "roleCT:55roleLUT:"}));
-    EXPECT_EQ(linesOf("OnPlyerLogin-->"),
+    EXPECT_EQ(LinesFrom("OnPlyerLogin-->"),
               (Lines{"OnPlyerLogin-->roleId:" + ids + "roleLevel:1roleName:" + r.shown + "roleCT:66roleLUT:"}));
-    EXPECT_EQ(linesOf("OnRoleLogin-->"),
+    EXPECT_EQ(LinesFrom("OnRoleLogin-->"),
               (Lines{"OnRoleLogin-->roleId:" + ids + "roleLevel:0roleName:" + r.shown + "roleCT:66roleLUT:"}));
     if (HasFatalFailure()) return;
   }
