@@ -44,6 +44,19 @@ using Lines = std::vector<std::string>;
 using sdk::NativeSdkStandIn;
 using sdk::SDKManager;
 
+// The platform taking the player out of the game: by a sign-out, or by
+// switching the account and signing the new one in.
+struct TakeOut {
+  const char* what;
+  void (*post)();
+};
+const TakeOut kTakeOuts[] = {
+    {"sign-out", [] { NativeSdkStandIn::SendLogout(); }},
+    {"account switch", [] {
+       NativeSdkStandIn::SendRelogin();
+       NativeSdkStandIn::SendLoginSuccess("other-account");
+     }},
+};
 
 class SdkOnTheClient : public test_support::BootedClient {
  protected:
@@ -97,18 +110,7 @@ class SdkOnTheClient : public test_support::BootedClient {
 };
 
 TEST_F(SdkOnTheClient, APlatformSignOutOrAccountSwitchLogsThePlayerOutOfTheGame) {
-  struct Case {
-    const char* what;
-    void (*post)();
-  } cases[] = {
-      {"sign-out", [] { NativeSdkStandIn::SendLogout(); }},
-      // The platform switched the account and signed the new one in.
-      {"account switch", [] {
-         NativeSdkStandIn::SendRelogin();
-         NativeSdkStandIn::SendLoginSuccess("other-account");
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const TakeOut& c : kTakeOuts) {
     SCOPED_TRACE(c.what);
     EnterTheGame();
     if (HasFatalFailure()) return;
@@ -813,16 +815,6 @@ TEST_F(SdkOnTheClientWithPublisher, APurchaseReportEndedByTheSdkObjectsDeactivat
 // the game, its input mask with it, and nothing is ordered.
 TEST_F(SdkOnTheClientWithPublisher, APayMethodScreenOfTheGameGoesWhenThePlatformTakesThePlayerOut) {
   ASSERT_NE(publisher, nullptr);
-  struct Case {
-    const char* what;
-    void (*post)();
-  } cases[] = {
-      {"sign-out", [] { NativeSdkStandIn::SendLogout(); }},
-      {"account switch", [] {
-         NativeSdkStandIn::SendRelogin();
-         NativeSdkStandIn::SendLoginSuccess("other-account");
-       }},
-  };
   sdk::QNSDKConector* c = nullptr;
   ASSERT_NO_FATAL_FAILURE(ReadyTheStore(c));
   auto chooser = [] {
@@ -830,7 +822,7 @@ TEST_F(SdkOnTheClientWithPublisher, APayMethodScreenOfTheGameGoesWhenThePlatform
       if (engine::GameObject* g = engine::GameObject::Find(name)) return g;
     return static_cast<engine::GameObject*>(nullptr);
   };
-  for (const Case& k : cases) {
+  for (const TakeOut& k : kTakeOuts) {
     SCOPED_TRACE(k.what);
     EnterTheGame();
     if (HasFatalFailure()) return;
