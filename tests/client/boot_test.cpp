@@ -269,15 +269,7 @@ TEST_F(ClientBoot, AFailingPreLoadStopsTheStartAndTheNextArrivalStartsAgain) {
   persist.Write("lua/PreLoad.lua",
                 "if os.getenv('ZQ_TEST_PRELOAD_FAILS') == '1' then error('PreLoad refused to run') end\n" +
                     persist.Read("lua/PreLoad.lua"));
-  assets::PackOptions o;
-  o.outDir = persist.str("packed");
-  o.scriptRoots = {persist.str("lua")};
-  // The demo's bundles as the build packs them, its generated sounds with them
-  // (a press on the demo's button plays the click).
-  o.bundleRoots = {kData + "/bundles", std::string(ZQ_BINARY_DIR) + "/demo_sounds"};
-  o.configRoots = {{kData + "/config", ""}};
-  assets::PackResult packed = assets::PackBundles(o);
-  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
+  ASSERT_NO_FATAL_FAILURE(client_test::PackScriptsWithShippedData(persist));
 
   client::BootSettings st;
   st.dataDir = kData;

@@ -54,25 +54,8 @@ TEST_F(ScriptChunks, ACompiledScriptInAScriptBundleIsRefused) {
   ASSERT_EQ(chunk.rfind("\x1bLJ", 0), 0u);
   fs::copy(kData + "/lua", persist.str("lua"), fs::copy_options::recursive);
   persist.Write("lua/Base/Compiled.lua", chunk);
-  assets::PackOptions o;
-  o.outDir = persist.str("packed");
-  o.scriptRoots = {persist.str("lua")};
-  o.bundleRoots = {kData + "/bundles", std::string(ZQ_BINARY_DIR) + "/demo_sounds"};
-  o.configRoots = {{kData + "/config", ""}};
-  assets::PackResult packed = assets::PackBundles(o);
-  ASSERT_TRUE(packed.ok) << (packed.errors.empty() ? "" : packed.errors[0]);
-
-  client::BootSettings st;
-  st.dataDir = kData;
-  st.persistentDir = persist.str("p");
-  st.bundleDir = persist.str("packed");
-  st.resourceUpdate = false;
-  std::string error;
-  ASSERT_TRUE(client::ApplySettings(st, error)) << error;
-  client::WireLayers();
-  client::StartGame();
-  ASSERT_EQ(engine::Engine::Get().Run(60, 1.0f / 60.0f), 0);
-  ASSERT_TRUE(core::GameManager::initialize);
+  ASSERT_NO_FATAL_FAILURE(client_test::PackScriptsWithShippedData(persist));
+  ASSERT_NO_FATAL_FAILURE(Boot(persist.str("packed")));
   auto* lm = script::LuaManager::Find();
   ASSERT_NE(lm, nullptr);
   lua::State* s = lm->state();
