@@ -336,7 +336,9 @@ TEST_F(ServicesOnTheClient, AShareStoppedBeforeItsShotStillRunsTheAfterCallback)
     EXPECT_EQ(Share(), nullptr) << "the manager was not destroyed";
     DoString("Debug.Log('[Share] then ' .. table.concat(events, ',') .. ' (' .. #events .. ')')");
     EXPECT_TRUE(log.Contains("[Share] then before,after (2)")) << "the screen the script hid for the shot stays hidden";
-    if (sdk::ShareSdk* still = menuRef.get()) EXPECT_TRUE(still->shown.empty());
+    if (sdk::ShareSdk* still = menuRef.get()) {
+      EXPECT_TRUE(still->shown.empty());
+    }
     EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
     // The next request has a manager again, as the scripts reach it.
     DoString("ClientFramework.LuaHelper.GetVaskShareManager()");
