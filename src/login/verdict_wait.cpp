@@ -20,6 +20,12 @@ engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome&
   const net::TcpClient* client = n.tcpClient();
   outcome = Outcome::Lost;
   const engine::ServerWait wait;
+  // Set once the limit has been found passed with packets waiting in the
+  // inbound queue: they came in time (a frame that stalled the game's thread
+  // after the session's update, a long load) and the verdict may be among
+  // them, so the next frame's dispatch is let take them first. What comes
+  // after that frame holds the wait no longer.
+  bool dispatching = false;
   while (!disconnected_) {
     co_await engine::NextFrame{};
     if (state_ == State::VERIFIED_SUCCESS) {
@@ -33,6 +39,11 @@ engine::Routine VerdictWait::Wait(std::uint64_t timeoutMs, Lines lines, Outcome&
       break;
     }
     if (TickPassed(LoginTick(), start, timeoutMs)) {
+      const net::TcpClient* now = net::Net::Instance().tcpClient();
+      if (!dispatching && now && now->QueuedPackets() > 0) {
+        dispatching = true;
+        continue;
+      }
       if (onTimeout) onTimeout();
       outcome = Outcome::TimedOut;
       engine::Debug::Log(lines.timedOut);

@@ -3,6 +3,9 @@
 // game server's again after a lost connection) for the server's verdict on
 // its request: the verdict, a time-out on the login clock or the loss of the
 // connection, whichever comes first, each told by one log line of the step.
+// Packets already in the connection's inbound queue when the limit is found
+// passed came in time: the wait lets the next frame's dispatch take them
+// before it calls the wait timed out.
 // A connection lost at the end still ends the wait as lost, also after an
 // acceptance in the same frame; a refusal in that frame stays a refusal.
 #include <cstdint>

@@ -1943,5 +1943,117 @@ TEST_F(LoginFlow, ScriptsReachTheManagerByItsNames) {
   )", "flow_test"));
 }
 
+// A verification's verdict that comes in during a frame that stalls the
+// game's thread past the step's limit (a script's long load) after the
+// session's update: the verdict is in the connection's inbound queue, in
+// time, and waits only for the next frame's dispatch. Each step takes it as
+// the verdict it is, not as a time-out; a server that sends nothing still
+// times out just past the limit (tested above).
+enum class VerifyingStep { LoginServer, GameServer, GameServerAgain };
+struct StalledVerdict {
+  const char* name;
+  VerifyingStep step;
+  std::uint64_t limitMs;
+  const char* verified;
+  const char* timedOut;
+};
+void PrintTo(const StalledVerdict& v, std::ostream* os) { *os << v.name; }
+
+// Sends the server's verdict in its Update, after the session's update and
+// before the routines run, waits until it is in the client's inbound queue,
+// then moves the login clock past the limit: the frame stalled meanwhile.
+class SendTheVerdictInAStalledFrame : public engine::Behaviour {
+ public:
+  void Update() override {
+    if (!send) return;
+    std::function<bool()> s = std::move(send);
+    send = nullptr;
+    sent = s();
+    queued = sent && nettest::PollUntil([] {
+      const net::TcpClient* c = net::Net::Instance().tcpClient();
+      return c && c->QueuedPackets() > 0;
+    });
+    *tick += stallMs;
+  }
+  std::function<bool()> send;
+  std::uint64_t* tick = nullptr;
+  std::uint64_t stallMs = 0;
+  bool sent = false;
+  bool queued = false;
+};
+
+class AVerdictDuringAStalledFrame : public LoginFlow, public ::testing::WithParamInterface<StalledVerdict> {};
+
+TEST_P(AVerdictDuringAStalledFrame, IsTakenAsTheVerdict) {
+  const StalledVerdict& row = GetParam();
+  devtools::GameServer game(nettest::QuietServer());
+  devtools::GameServer* verifier = &game;
+  std::function<bool()> send;
+  if (row.step == VerifyingStep::LoginServer) {
+    verifier = &server;
+    server.SetSilent(true);
+    lm->Login();
+    send = [this] {
+      Packet::LoginRep ok;
+      ok.set_errcode(Packet::LoginRep::SUCCESS);
+      ok.mutable_token()->set_accid(4242);
+      return server.Push(Packet::LOGIN_REP, ok);
+    };
+  } else if (row.step == VerifyingStep::GameServer) {
+    ASSERT_NO_FATAL_FAILURE(ServeAsTheGameServer(game));
+    lm->Login();
+    send = [&game] { return game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}); };
+  } else {
+    ASSERT_NO_FATAL_FAILURE(LoginOnSilentGameServer(game));
+    log.Clear();
+    const std::size_t tokens = game.ReceivedCount();
+    game.DropConnections();
+    ASSERT_TRUE(Pump([&] { return HasLine("游戏服务器重新验证中...") && game.ReceivedCount() > tokens; }));
+    send = [&game] { return game.Push(Packet::TOKEN_LOGIN_REP, Packet::TokenLoginRep{}); };
+  }
+  ASSERT_TRUE(Pump([&] { return verifier->ReceivedCount() >= 1; }));
+  for (int i = 0; i < 3; ++i) Frame();
+  auto* stall = engine::GameObject::Create("SendTheVerdictInAStalledFrame")
+                    ->AddComponent<SendTheVerdictInAStalledFrame>();
+  stall->send = send;
+  stall->tick = &tick;
+  stall->stallMs = row.limitMs + 1;
+  Frame();
+  ASSERT_TRUE(stall->sent);
+  ASSERT_TRUE(stall->queued) << "the verdict never came";
+  ASSERT_TRUE(Pump([&] { return log.Contains(row.verified) || log.Contains(row.timedOut); }));
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_TRUE(log.Contains(row.verified));
+  EXPECT_FALSE(log.Contains(row.timedOut));
+  EXPECT_NE(BoxText(), Hint(10));
+  if (row.step == VerifyingStep::LoginServer) {
+    // The login goes on to the game server (the login server's connection
+    // closed behind the verdict).
+    ASSERT_NE(lm->token(), nullptr);
+    EXPECT_TRUE(Pump([this] { return HasLine("游戏服务器验证中..."); }));
+  } else if (row.step == VerifyingStep::GameServer) {
+    EXPECT_TRUE(net::Net::Instance().Connected());
+    EXPECT_TRUE(Pump([this] { return !lm->LoginRunning(); }));
+    EXPECT_NE(lm->gameEnter(), nullptr);
+    EXPECT_EQ(BoxText(), "<no box>");
+  } else {
+    EXPECT_TRUE(net::Net::Instance().Connected());
+  }
+  game.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoginFlow, AVerdictDuringAStalledFrame,
+    ::testing::Values(StalledVerdict{"TheLoginServers", VerifyingStep::LoginServer,
+                                     login::ProcessLoginVerify::VerifyTimeoutMs, "登录服务器验证成功",
+                                     "登录服务器验证超时"},
+                      StalledVerdict{"TheGameServers", VerifyingStep::GameServer,
+                                     login::ProcessGameVerify::VerifyTimeoutMs, "游戏服务器验证成功",
+                                     "游戏服务器验证超时"},
+                      StalledVerdict{"TheGameServersAgain", VerifyingStep::GameServerAgain,
+                                     login::ProcessGameReverify::VerifyTimeoutMs, "游戏服务器重新验证成功",
+                                     "游戏服务器重新验证超时"}),
+    [](const ::testing::TestParamInfo<StalledVerdict>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace login_test
